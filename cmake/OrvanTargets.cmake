@@ -1,0 +1,87 @@
+# Target helpers. A deliverable (shared library) is made of components: static,
+# position-independent libraries with hidden visibility. The deliverable links
+# its components whole; a test links the components it needs, so it can reach
+# internal classes without a second copy of the deliverable in the process.
+
+add_library(orvan_warnings INTERFACE)
+target_compile_options(orvan_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+
+# orvan_deliverable(<name> [USES <deliverable>...])
+# Makes <name> (shared), <name>_api (include paths and public dependencies, for
+# its components and its users) and <name>_static (all its components, for tests).
+function(orvan_deliverable name)
+  cmake_parse_arguments(A "" "ALIAS" "USES" ${ARGN})
+  set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_library.cpp)
+  if(NOT EXISTS ${stub})
+    file(WRITE ${stub} "// Objects come from the library's components.\n")
+  endif()
+  add_library(${name} SHARED ${stub})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  add_library(${name}_api INTERFACE)
+  add_library(${name}_static INTERFACE)
+  target_link_libraries(${name} PUBLIC ${name}_api)
+  foreach(dep IN LISTS A_USES)
+    target_link_libraries(${name}_api INTERFACE ${dep}_api)
+    target_link_libraries(${name} PUBLIC ${dep})
+    target_link_libraries(${name}_static INTERFACE ${dep}_static)
+  endforeach()
+  if(A_ALIAS)
+    add_library(Orvan::${A_ALIAS} ALIAS ${name})
+  endif()
+endfunction()
+
+# orvan_component(<name> OF <deliverable>)
+# A static part of <deliverable>. Add sources with target_sources(<name> ...).
+function(orvan_component name)
+  cmake_parse_arguments(A "" "OF" "" ${ARGN})
+  add_library(${name} STATIC)
+  set_target_properties(${name} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${name} PUBLIC ${A_OF}_api PRIVATE orvan_warnings)
+  target_link_libraries(${A_OF} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+  target_link_libraries(${A_OF}_static INTERFACE ${name})
+endfunction()
+
+# orvan_add_tests(): adds the tests/ folder beside the calling CMakeLists, if any.
+macro(orvan_add_tests)
+  if(ORVAN_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
+    add_subdirectory(tests)
+  endif()
+endmacro()
+
+# orvan_unit_test(<name> LIBS <targets>... [SOURCES <extra>...] [TIMEOUT <s>])
+# One executable per test file <name>.cpp, run by ctest.
+function(orvan_unit_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  add_executable(${name} ${name}.cpp ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} orvan_testing orvan_warnings)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
+    ENVIRONMENT "ORVAN_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORVAN_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# orvan_benchmark(<name> LIBS <targets>...): one executable per hot path, run by hand.
+function(orvan_benchmark name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark orvan_warnings)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# orvan_add_subdirectories(<dir>...): adds each folder that has a CMakeLists.txt,
+# so a parent can name its parts before they are written.
+macro(orvan_add_subdirectories)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endmacro()

@@ -1,0 +1,45 @@
+#include "testing/StdoutCapture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace ovtest {
+
+StdoutCapture::StdoutCapture()
+{
+    std::fflush(stdout);
+    char name[] = "/tmp/orvan-stdout-XXXXXX";
+    m_fileFd = ::mkstemp(name);
+    if (m_fileFd < 0)
+        throw std::runtime_error("mkstemp failed");
+    ::unlink(name);
+    m_savedFd = ::dup(STDOUT_FILENO);
+    ::dup2(m_fileFd, STDOUT_FILENO);
+}
+
+StdoutCapture::~StdoutCapture()
+{
+    take();
+}
+
+std::string StdoutCapture::take()
+{
+    if (m_savedFd < 0)
+        return m_text;
+    std::fflush(stdout);
+    ::dup2(m_savedFd, STDOUT_FILENO);
+    ::close(m_savedFd);
+    m_savedFd = -1;
+    ::lseek(m_fileFd, 0, SEEK_SET);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(m_fileFd, buf, sizeof buf)) > 0)
+        m_text.append(buf, static_cast<size_t>(n));
+    ::close(m_fileFd);
+    m_fileFd = -1;
+    return m_text;
+}
+
+}  // namespace ovtest
