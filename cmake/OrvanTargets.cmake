@@ -37,7 +37,11 @@ endfunction()
 # A static part of <deliverable>. Add sources with target_sources(<name> ...).
 function(orvan_component name)
   cmake_parse_arguments(A "" "OF" "" ${ARGN})
-  add_library(${name} STATIC)
+  set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_component.cpp)
+  if(NOT EXISTS ${stub})
+    file(WRITE ${stub} "// Sources are added by the component's folders.\n")
+  endif()
+  add_library(${name} STATIC ${stub})
   set_target_properties(${name} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
@@ -83,5 +87,16 @@ macro(orvan_add_subdirectories)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
       add_subdirectory(${dir})
     endif()
+  endforeach()
+endmacro()
+
+# orvan_add_subdirectories_matching(<glob>...): adds every folder whose
+# CMakeLists.txt matches, so parts can be added without editing their parent.
+macro(orvan_add_subdirectories_matching)
+  file(GLOB _orvan_lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${ARGN})
+  list(SORT _orvan_lists)
+  foreach(_orvan_list ${_orvan_lists})
+    get_filename_component(_orvan_dir ${_orvan_list} DIRECTORY)
+    add_subdirectory(${_orvan_dir})
   endforeach()
 endmacro()
