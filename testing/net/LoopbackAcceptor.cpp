@@ -1,0 +1,194 @@
+#include "testing/net/LoopbackAcceptor.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace ovtest {
+namespace {
+
+sockaddr_in loopback(int port)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return addr;
+}
+
+int boundSocket(int& port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = loopback(0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        throw std::runtime_error("loopback bind failed");
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+struct LoopbackAcceptor::Impl {
+    Handler handler;
+    int listenFd = -1;
+    int port = 0;
+    std::thread acceptThread;
+    mutable std::mutex mutex;
+    std::condition_variable stopped;
+    std::set<int> open;
+    std::vector<std::thread> workers;
+    std::atomic<bool> stopping{false};
+    std::atomic<int> accepted{0};
+
+    void acceptLoop();
+    void serve(int fd);
+};
+
+void LoopbackAcceptor::Impl::acceptLoop()
+{
+    for (;;) {
+        int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (stopping || errno != EINTR)
+                return;
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stopping) {
+            ::close(fd);
+            return;
+        }
+        ++accepted;
+        open.insert(fd);
+        workers.emplace_back([this, fd] { serve(fd); });
+    }
+}
+
+void LoopbackAcceptor::Impl::serve(int fd)
+{
+    handler(fd);
+    std::lock_guard<std::mutex> lock(mutex);
+    open.erase(fd);
+    ::close(fd);
+}
+
+LoopbackAcceptor::LoopbackAcceptor(Handler handler)
+    : m_impl(std::make_unique<Impl>())
+{
+    m_impl->handler = std::move(handler);
+    m_impl->listenFd = boundSocket(m_impl->port);
+    int one = 1;
+    ::setsockopt(m_impl->listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::listen(m_impl->listenFd, 64) != 0)
+        throw std::runtime_error("loopback listen failed");
+    m_impl->acceptThread = std::thread([this] { m_impl->acceptLoop(); });
+}
+
+LoopbackAcceptor::~LoopbackAcceptor()
+{
+    stop();
+}
+
+int LoopbackAcceptor::port() const
+{
+    return m_impl->port;
+}
+
+bool LoopbackAcceptor::stopping() const
+{
+    return m_impl->stopping;
+}
+
+int LoopbackAcceptor::accepted() const
+{
+    return m_impl->accepted;
+}
+
+void LoopbackAcceptor::waitForStop()
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    m_impl->stopped.wait(lock, [this] { return m_impl->stopping.load(); });
+}
+
+void LoopbackAcceptor::stop()
+{
+    if (m_impl->stopping.exchange(true))
+        return;
+    ::shutdown(m_impl->listenFd, SHUT_RDWR);
+    m_impl->acceptThread.join();
+    ::close(m_impl->listenFd);
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        for (int fd : m_impl->open)
+            ::shutdown(fd, SHUT_RDWR);
+        workers.swap(m_impl->workers);
+    }
+    m_impl->stopped.notify_all();
+    for (auto& t : workers)
+        t.join();
+}
+
+int unusedLoopbackPort()
+{
+    int port = 0;
+    int fd = boundSocket(port);
+    ::close(fd);
+    return port;
+}
+
+int connectLoopback(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = loopback(port);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+bool sendAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool recvAll(int fd, void* data, size_t size)
+{
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t n = ::recv(fd, p, size, 0);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace ovtest

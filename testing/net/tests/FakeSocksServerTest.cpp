@@ -1,0 +1,151 @@
+#include "testing/net/FakeSocksServer.h"
+#include "testing/net/LoopbackAcceptor.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace ovtest;
+
+namespace {
+
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values)
+        out += static_cast<char>(v);
+    return out;
+}
+
+std::string portBytes(int port)
+{
+    return bytes({port >> 8, port & 0xFF});
+}
+
+// A target that echoes what it gets.
+struct EchoTarget {
+    LoopbackAcceptor acceptor{[](int fd) {
+        char buf[256];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+            sendAll(fd, buf, static_cast<size_t>(n));
+    }};
+};
+
+struct Client {
+    int fd;
+    explicit Client(int port) : fd(connectLoopback(port)) {}
+    ~Client() { ::close(fd); }
+    bool send(const std::string& s) { return sendAll(fd, s.data(), s.size()); }
+    std::string recv(size_t n)
+    {
+        std::string s(n, '\0');
+        return recvAll(fd, s.data(), n) ? s : std::string();
+    }
+};
+
+}  // namespace
+
+TEST(FakeSocksServerTest, socks5WithoutAuthRecordsBytesAndRelays)
+{
+    EchoTarget target;
+    FakeSocksServer proxy;
+    Client c(proxy.port());
+    ASSERT_TRUE(c.send(bytes({5, 1, 0})));
+    EXPECT_EQ(c.recv(2), bytes({5, 0}));
+    std::string request = bytes({5, 1, 0, 1, 127, 0, 0, 1}) + portBytes(target.acceptor.port());
+    ASSERT_TRUE(c.send(request));
+    EXPECT_EQ(c.recv(10).substr(0, 2), bytes({5, 0}));
+    ASSERT_TRUE(c.send("ping"));
+    EXPECT_EQ(c.recv(4), "ping");
+    auto sessions = proxy.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].greeting, bytes({5, 1, 0}));
+    EXPECT_EQ(sessions[0].request, request);
+    EXPECT_EQ(sessions[0].host, "127.0.0.1");
+    EXPECT_EQ(sessions[0].port, target.acceptor.port());
+    EXPECT_TRUE(sessions[0].granted);
+}
+
+TEST(FakeSocksServerTest, socks5WithCredentialsChecksThemAndAcceptsHostNames)
+{
+    EchoTarget target;
+    FakeSocksServer proxy({"alice", "secret", FakeSocksServer::Reply::Grant, 3});
+    Client c(proxy.port());
+    c.send(bytes({5, 2, 0, 2}));
+    EXPECT_EQ(c.recv(2), bytes({5, 2}));
+    std::string auth = bytes({1, 5}) + "alice" + bytes({6}) + "secret";
+    c.send(auth);
+    EXPECT_EQ(c.recv(2), bytes({1, 0}));
+    c.send(bytes({5, 1, 0, 3, 9}) + "localhost" + portBytes(target.acceptor.port()));
+    EXPECT_EQ(c.recv(4), bytes({5, 0, 0, 3}));
+    EXPECT_EQ(c.recv(1 + 9 + 2).substr(1, 9), "localhost");
+    c.send("x");
+    EXPECT_EQ(c.recv(1), "x");
+    ASSERT_EQ(proxy.sessions().size(), 1u);
+    EXPECT_EQ(proxy.sessions()[0].auth, auth);
+    EXPECT_EQ(proxy.sessions()[0].host, "localhost");
+}
+
+TEST(FakeSocksServerTest, socks5WrongPasswordIsRefused)
+{
+    FakeSocksServer proxy({"alice", "secret"});
+    Client c(proxy.port());
+    c.send(bytes({5, 2, 0, 2}));
+    EXPECT_EQ(c.recv(2), bytes({5, 2}));
+    c.send(bytes({1, 5}) + "alice" + bytes({3}) + "bad");
+    EXPECT_EQ(c.recv(2), bytes({1, 1}));
+    EXPECT_FALSE(proxy.sessions().at(0).granted);
+}
+
+TEST(FakeSocksServerTest, socks5OfferWithoutTheRequiredMethodIsRejected)
+{
+    FakeSocksServer proxy({"alice", "secret"});
+    Client c(proxy.port());
+    c.send(bytes({5, 1, 0}));
+    EXPECT_EQ(c.recv(2), bytes({5, 0xFF}));
+}
+
+TEST(FakeSocksServerTest, socks4AndSocks4aAreParsed)
+{
+    EchoTarget target;
+    FakeSocksServer proxy;
+    int port = target.acceptor.port();
+    {
+        Client c(proxy.port());
+        c.send(bytes({4, 1}) + portBytes(port) + bytes({127, 0, 0, 1}) + "id" + bytes({0}));
+        EXPECT_EQ(c.recv(8).substr(0, 2), bytes({0, 90}));
+    }
+    {
+        Client c(proxy.port());
+        c.send(bytes({4, 1}) + portBytes(port) + bytes({0, 0, 0, 1, 0}) + "localhost" + bytes({0}));
+        EXPECT_EQ(c.recv(8).substr(0, 2), bytes({0, 90}));
+    }
+    auto sessions = proxy.sessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0].version, 4);
+    EXPECT_EQ(sessions[0].host, "127.0.0.1");
+    EXPECT_EQ(sessions[1].host, "localhost");
+    EXPECT_EQ(sessions[1].port, port);
+}
+
+TEST(FakeSocksServerTest, refusingProxyAnswersWithFailureCodes)
+{
+    FakeSocksServer proxy({"", "", FakeSocksServer::Reply::Refuse});
+    Client c4(proxy.port());
+    c4.send(bytes({4, 1, 0, 80, 127, 0, 0, 1, 0}));
+    EXPECT_EQ(c4.recv(8).substr(0, 2), bytes({0, 91}));
+    Client c5(proxy.port());
+    c5.send(bytes({5, 1, 0}));
+    c5.recv(2);
+    c5.send(bytes({5, 1, 0, 1, 127, 0, 0, 1, 0, 80}));
+    EXPECT_EQ(c5.recv(10).substr(0, 2), bytes({5, 5}));
+}
+
+TEST(FakeSocksServerTest, unreachableTargetIsRefused)
+{
+    FakeSocksServer proxy;
+    Client c(proxy.port());
+    c.send(bytes({4, 1}) + portBytes(unusedLoopbackPort()) + bytes({127, 0, 0, 1, 0}));
+    EXPECT_EQ(c.recv(8).substr(0, 2), bytes({0, 91}));
+}
