@@ -1,0 +1,50 @@
+#pragma once
+
+#include "testing/net/FakeHttpMessage.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ovtest {
+
+// A loopback HTTP/1.1 server (optionally over TLS) that answers with scripted
+// replies and records the raw requests. Replies come from the handler when one
+// is set, else from the queue in order, else the default reply (200, no body).
+// "Expect: 100-continue" is answered with an interim 100 before the body is read.
+class FakeHttpServer {
+public:
+    struct Tls {
+        std::string certPath;
+        std::string keyPath;
+    };
+    using Handler = std::function<HttpReply(const RecordedRequest&)>;
+
+    FakeHttpServer();
+    explicit FakeHttpServer(const Tls& tls);
+    ~FakeHttpServer();
+
+    int port() const;
+    // "http://127.0.0.1:<port>" (or https) followed by target.
+    std::string url(const std::string& target) const;
+
+    void enqueue(HttpReply reply);
+    void setDefaultReply(HttpReply reply);
+    void setHandler(Handler handler);
+    // When false, a request with "Expect: 100-continue" gets its reply at once,
+    // before the body is read.
+    void setAnswerContinue(bool answer);
+
+    std::vector<RecordedRequest> requests() const;
+    // Waits until n requests were recorded or the time ran out.
+    bool waitForRequests(size_t n, int timeoutMs) const;
+    int connections() const;
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace ovtest
