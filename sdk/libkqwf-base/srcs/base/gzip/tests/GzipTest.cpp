@@ -1,0 +1,232 @@
+#include "base/gzip/gzip.h"
+
+#include "testing/StdoutCapture.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string random_bytes(std::size_t n, unsigned seed)
+{
+    std::mt19937 engine(seed);
+    std::string bytes(n, '\0');
+    for (auto& b : bytes) {
+        b = char(engine());
+    }
+    return bytes;
+}
+
+// Compresses with room for the bound; fails the test on error.
+std::string compress(const std::string& input)
+{
+    std::string output(kqwf::gzip_compress_bound(input.size()), '\0');
+    std::size_t length = output.size();
+    EXPECT_EQ(kqwf::gzip_compress(input.data(), input.size(), output.data(), length), 0);
+    output.resize(length);
+    return output;
+}
+
+struct Inflated {
+    int result = 0;
+    char* buffer = nullptr;
+    std::size_t length = 0;
+    std::string text() const { return std::string(buffer, length); }
+    ~Inflated() { std::free(buffer); }
+};
+
+void uncompress(const std::string& input, Inflated& out, std::size_t max_output = kqwf::kGzipMaxOutput)
+{
+    out.result = kqwf::gzip_uncompress(input.data(), input.size(), &out.buffer, out.length, max_output);
+}
+
+// A gzip member of `n` zero bytes, made in pieces.
+std::string zeros_member(std::size_t n)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    const std::string chunk(1 << 20, '\0');
+    std::string out;
+    std::vector<char> room(1 << 16);
+    std::size_t left = n;
+    int flush = Z_NO_FLUSH;
+    do {
+        const std::size_t take = std::min(left, chunk.size());
+        left -= take;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+        stream.avail_in = uInt(take);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(room.data());
+            stream.avail_out = uInt(room.size());
+            deflate(&stream, flush);
+            out.append(room.data(), room.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+class GzipRoundTripTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(GzipRoundTripTest, incompressibleInputFitsTheBoundAndComesBack)
+{
+    const std::string input = random_bytes(GetParam(), unsigned(GetParam()));
+    const std::string packed = compress(input);
+    EXPECT_LE(packed.size(), kqwf::gzip_compress_bound(input.size()));
+    Inflated out;
+    uncompress(packed, out);
+    ASSERT_EQ(out.result, 0);
+    EXPECT_EQ(out.text(), input);
+    EXPECT_EQ(out.buffer[out.length], '\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(GzipTest, GzipRoundTripTest,
+                         ::testing::Values(1, 2, 17, 100, 4096, 16383, 16384, 65537, 300000));
+
+} // namespace
+
+TEST(GzipTest, boundMatchesZlibGzipBoundAndLeavesRoomForWrapper)
+{
+    EXPECT_EQ(kqwf::gzip_compress_bound(1), 26u);
+    for (uLong n : {0ul, 1ul, 2ul, 100ul, 4096ul, 1000000ul}) {
+        z_stream stream{};
+        ASSERT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        EXPECT_GE(kqwf::gzip_compress_bound(n), deflateBound(&stream, n)) << n;
+        deflateEnd(&stream);
+    }
+}
+
+TEST(GzipTest, tinyJsonObjectCompressesWithinTheBound)
+{
+    const std::string packed = compress("{}");
+    Inflated out;
+    uncompress(packed, out);
+    ASSERT_EQ(out.result, 0);
+    EXPECT_EQ(out.text(), "{}");
+}
+
+TEST(GzipTest, memberHeaderCarriesNoFlagsTimeOrSystem)
+{
+    const std::string packed = compress("hello hello hello");
+    ASSERT_GE(packed.size(), 18u);
+    const std::string expected("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x00", 10);
+    EXPECT_EQ(packed.substr(0, 10), expected);
+}
+
+TEST(GzipTest, emptyOrNullInputIsRefused)
+{
+    char room[64];
+    std::size_t length = sizeof room;
+    EXPECT_EQ(kqwf::gzip_compress("x", 0, room, length), -1);
+    EXPECT_EQ(kqwf::gzip_compress(nullptr, 5, room, length), -1);
+}
+
+TEST(GzipTest, oneByteNeedsMoreThanFourteenBytesOfRoom)
+{
+    char room[64];
+    std::size_t length = 14;
+    {
+        ovtest::StdoutCapture quiet;
+        EXPECT_NE(kqwf::gzip_compress("a", 1, room, length), 0);
+    }
+    length = sizeof room;
+    EXPECT_EQ(kqwf::gzip_compress("a", 1, room, length), 0);
+    EXPECT_EQ(length, 21u);
+}
+
+TEST(GzipTest, fullOutputReportsTheInputLeft)
+{
+    const std::string input = random_bytes(200000, 7);
+    std::string room(1000, '\0');
+    std::size_t length = room.size();
+    ovtest::StdoutCapture quiet;
+    const int left = kqwf::gzip_compress(input.data(), input.size(), room.data(), length);
+    EXPECT_GT(left, 0);
+    EXPECT_LT(left, int(input.size()));
+}
+
+TEST(GzipTest, zlibWrappedDataIsRejectedAndBufferFreed)
+{
+    const std::string input = "not a gzip member, only zlib";
+    std::string packed(compressBound(input.size()), '\0');
+    uLongf packedLength = packed.size();
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedLength,
+                        reinterpret_cast<const Bytef*>(input.data()), input.size(), 6),
+              Z_OK);
+    packed.resize(packedLength);
+    Inflated out;
+    out.buffer = static_cast<char*>(std::malloc(8)); // an earlier buffer of the caller
+    out.length = 8;
+    ovtest::StdoutCapture capture;
+    uncompress(packed, out);
+    EXPECT_EQ(capture.take(), "zlib: invalid or incomplete deflate data\n");
+    EXPECT_EQ(out.result, -1);
+    EXPECT_EQ(out.buffer, nullptr);
+    EXPECT_EQ(out.length, 0u);
+}
+
+TEST(GzipTest, malformedInputsFailCleanly)
+{
+    std::string corrupted = compress(random_bytes(5000, 3));
+    corrupted[20] = char(corrupted[20] ^ 0x55);
+    corrupted[21] = char(corrupted[21] ^ 0x55);
+    for (const std::string& input : {std::string("garbage that is not gzip"), std::string(), corrupted}) {
+        Inflated out;
+        ovtest::StdoutCapture quiet;
+        uncompress(input, out);
+        EXPECT_EQ(out.result, -1);
+        EXPECT_EQ(out.buffer, nullptr);
+        EXPECT_EQ(out.length, 0u);
+    }
+}
+
+TEST(GzipTest, truncatedMemberGivesWhatWasDecompressed)
+{
+    const std::string input(5000, 'q');
+    const std::string packed = compress(input);
+    Inflated out;
+    uncompress(packed.substr(0, packed.size() - 8), out); // trailer missing
+    ASSERT_EQ(out.result, 0);
+    EXPECT_EQ(out.text(), input);
+}
+
+TEST(GzipTest, bytesAfterTheMemberAreIgnored)
+{
+    Inflated out;
+    uncompress(compress("first member") + "trailing junk", out);
+    ASSERT_EQ(out.result, 0);
+    EXPECT_EQ(out.text(), "first member");
+}
+
+TEST(GzipTest, outputUpToTheCapSucceeds)
+{
+    Inflated out;
+    uncompress(zeros_member(4096), out, 4096);
+    ASSERT_EQ(out.result, 0);
+    EXPECT_EQ(out.length, 4096u);
+}
+
+TEST(GzipTest, bombBeyondTheCapFailsWithoutTheWholeOutput)
+{
+    Inflated out;
+    ovtest::StdoutCapture quiet;
+    uncompress(zeros_member(16u << 20), out, 1u << 20);
+    EXPECT_EQ(out.result, -1);
+    EXPECT_EQ(out.buffer, nullptr);
+    EXPECT_EQ(out.length, 0u);
+}
+
+TEST(GzipTest, defaultCapStopsAnOversizedMember)
+{
+    Inflated out;
+    ovtest::StdoutCapture quiet;
+    uncompress(zeros_member(kqwf::kGzipMaxOutput + 1), out);
+    EXPECT_EQ(out.result, -1);
+    EXPECT_EQ(out.buffer, nullptr);
+}
