@@ -1,0 +1,44 @@
+#pragma once
+
+#include "base/filesystem/path.h"
+#include "base/log/basic_appender.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace kqwf {
+namespace log {
+
+// Writes lines to a file that is switched for a fresh one once it has reached
+// the size limit; keeps at most files_kept switched-out copies.
+class RollingFileAppender : public BasicAppender {
+public:
+    RollingFileAppender(int level, const std::string& file, uint32_t size_limit, uint32_t files_kept);
+    ~RollingFileAppender() override;
+    RollingFileAppender(const RollingFileAppender&) = delete;
+    RollingFileAppender& operator=(const RollingFileAppender&) = delete;
+
+    bool is_file() const override { return true; }
+    // The current log file (the fallback beside the program after a failed open).
+    filesystem::path file_path();
+
+    // How often (in messages) the size is checked.
+    static constexpr uint32_t kCheckInterval = 10000;
+
+private:
+    void write_line(const char* header, const char* format, va_list args) override;
+    bool needs_switch() const;
+    void switch_file();
+    void remove_old_copies() const;
+    bool open_stream();
+    void close_stream();
+
+    FILE* m_stream = nullptr;
+    filesystem::path m_path;
+    uint32_t m_sizeLimit;
+    uint32_t m_filesKept;
+    uint32_t m_count = 0;
+};
+
+}  // namespace log
+}  // namespace kqwf

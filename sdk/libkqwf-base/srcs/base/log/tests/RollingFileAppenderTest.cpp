@@ -1,0 +1,193 @@
+#include "base/log/rolling_file_appender.h"
+
+#include "base/clock/clock.h"
+#include "base/filesystem/operations.h"
+
+#include "testing/LogReader.h"
+#include "testing/StdoutCapture.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <regex>
+
+namespace {
+
+using kqwf::log::RollingFileAppender;
+using ovtest::readFile;
+using ovtest::writeFile;
+
+class RollingFileAppenderTest : public ::testing::Test {
+protected:
+    std::string logFile() const { return m_dir.file("ft.log"); }
+
+    // Names in the folder, sorted.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        DIR* dir = opendir(m_dir.path().c_str());
+        while (const dirent* e = readdir(dir)) {
+            if (e->d_name[0] != '.')
+                out.push_back(e->d_name);
+        }
+        closedir(dir);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::vector<std::string> rolledNames() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& n : names()) {
+            if (std::regex_match(n, std::regex(R"(ft\.log-\d{4}-\d\d-\d\d \d{6}\.\d{3})")))
+                out.push_back(n);
+        }
+        return out;
+    }
+
+    // The stamp a copy switched out at ms would carry.
+    static std::string stampAt(uint64_t ms)
+    {
+        char text[64];
+        kqwf::format_time(static_cast<int64_t>(ms), text, sizeof(text), 1, 15, false);
+        return text;
+    }
+
+    ovtest::TempDir m_dir;
+};
+
+TEST_F(RollingFileAppenderTest, writesFormattedLinesOnlyToFile)
+{
+    RollingFileAppender out(8, logFile(), 1 << 20, 3);
+    EXPECT_TRUE(out.is_file());
+    EXPECT_FALSE(ovtest::fileExists(logFile()));
+    ovtest::StdoutCapture capture;
+    out.log(6, "first %d", 1);
+    out.log_fn(3, 9, "fn", "second");
+    EXPECT_EQ(capture.take(), "");
+    const std::string text = readFile(logFile());
+    const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\[\d+\])";
+    EXPECT_TRUE(std::regex_match(text, std::regex(stamp + R"(\[INFO\] - first 1\r\n)" + stamp
+                                                  + R"(\[ERROR\]\[9>fn\] - second\r\n)"))) << text;
+}
+
+TEST_F(RollingFileAppenderTest, appendsToExistingFile)
+{
+    writeFile(logFile(), "old\r\n");
+    RollingFileAppender out(8, logFile(), 1 << 20, 3);
+    out.log(6, "new");
+    const auto lines = ovtest::readLogLines(logFile());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "old");
+}
+
+TEST_F(RollingFileAppenderTest, switchesFullFileOnFirstMessage)
+{
+    writeFile(logFile(), std::string(200, 'x'));
+    RollingFileAppender out(8, logFile(), 100, 3);
+    out.log(6, "fresh");
+    const auto rolled = rolledNames();
+    ASSERT_EQ(rolled.size(), 1u);
+    EXPECT_EQ(readFile(m_dir.file(rolled[0])), std::string(200, 'x'));
+    const auto lines = ovtest::readLogLines(logFile());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("fresh"), std::string::npos);
+}
+
+TEST_F(RollingFileAppenderTest, checksSizeOnlyEveryTenThousandMessages)
+{
+    RollingFileAppender out(8, logFile(), 100, 3);
+    for (uint32_t i = 0; i < RollingFileAppender::kCheckInterval; ++i)
+        out.log(6, "line %u", i);
+    EXPECT_TRUE(rolledNames().empty());
+    EXPECT_EQ(ovtest::readLogLines(logFile()).size(), RollingFileAppender::kCheckInterval);
+    out.log(6, "switch");
+    EXPECT_EQ(rolledNames().size(), 1u);
+    EXPECT_EQ(ovtest::readLogLines(logFile()).size(), 1u);
+}
+
+TEST_F(RollingFileAppenderTest, droppedMessagesDoNotCount)
+{
+    writeFile(logFile(), std::string(200, 'x'));
+    RollingFileAppender out(6, logFile(), 100, 3);
+    out.log(7, "dropped");
+    out.log(0, "dropped");
+    EXPECT_EQ(readFile(logFile()), std::string(200, 'x'));
+    out.log(6, "kept");
+    EXPECT_EQ(rolledNames().size(), 1u);
+}
+
+TEST_F(RollingFileAppenderTest, keepsNewestCopiesAfterRepeatedSwitches)
+{
+    for (int round = 0; round < 3; ++round) {
+        writeFile(logFile(), std::string(200, 'a' + round));
+        const uint64_t start = kqwf::tick_count_ms();
+        while (kqwf::tick_count_ms() == start) {
+        }  // distinct stamp per switch
+        RollingFileAppender out(8, logFile(), 100, 2);
+        out.log(6, "round %d", round);
+    }
+    const auto rolled = rolledNames();
+    ASSERT_EQ(rolled.size(), 2u);
+    EXPECT_EQ(readFile(m_dir.file(rolled[0])), std::string(200, 'b'));
+    EXPECT_EQ(readFile(m_dir.file(rolled[1])), std::string(200, 'c'));
+    EXPECT_TRUE(ovtest::fileExists(logFile()));
+}
+
+TEST_F(RollingFileAppenderTest, retentionTouchesOnlyStampedCopies)
+{
+    for (const char* other : {"ft.log.bak", "ft.log-old", "ft.log-2020-01-01 000000.0001", "ft.logx"})
+        writeFile(m_dir.file(other), "keep");
+    writeFile(m_dir.file("ft.log-2020-01-01 000000.001"), "oldest");
+    writeFile(m_dir.file("ft.log-2020-01-02 000000.001"), "older");
+    writeFile(logFile(), std::string(200, 'x'));
+    RollingFileAppender out(8, logFile(), 100, 1);
+    out.log(6, "fresh");
+    const auto rolled = rolledNames();
+    ASSERT_EQ(rolled.size(), 1u);
+    EXPECT_EQ(readFile(m_dir.file(rolled[0])), std::string(200, 'x'));
+    for (const char* other : {"ft.log.bak", "ft.log-old", "ft.log-2020-01-01 000000.0001", "ft.logx"})
+        EXPECT_EQ(readFile(m_dir.file(other)), "keep") << other;
+}
+
+TEST_F(RollingFileAppenderTest, failedRenameKeepsActiveFile)
+{
+    // Occupy every name a switch in the next seconds could take.
+    const uint64_t now = kqwf::tick_count_ms();
+    for (uint64_t ms = now; ms < now + 3000; ++ms)
+        writeFile(logFile() + "-" + stampAt(ms), "");
+    writeFile(logFile(), std::string(200, 'x'));
+    RollingFileAppender out(8, logFile(), 100, 0);
+    out.log(6, "after");
+    EXPECT_TRUE(rolledNames().empty());
+    const std::string text = readFile(logFile());
+    EXPECT_EQ(text.substr(0, 200), std::string(200, 'x'));
+    EXPECT_NE(text.find("after"), std::string::npos);
+}
+
+TEST_F(RollingFileAppenderTest, unopenableFileMovesBesideProgram)
+{
+    writeFile(m_dir.file("blocker"), "x");
+    const std::string name = "fallback-" + std::to_string(getpid()) + ".log";
+    const std::string bad = m_dir.file("blocker/" + name);
+    kqwf::filesystem::path fallback = kqwf::filesystem::executable_path().parent_path();
+    fallback /= "log";
+    fallback /= name;
+
+    RollingFileAppender out(8, bad, 1 << 20, 3);
+    ovtest::StdoutCapture capture;
+    out.log(6, "lost");
+    EXPECT_EQ(capture.take(), "fopen " + bad + " failed ==> change to " + fallback.string() + " \r\n");
+    EXPECT_EQ(out.file_path().string(), fallback.string());
+    EXPECT_FALSE(ovtest::fileExists(fallback.string()));
+
+    out.log(6, "kept");
+    const auto lines = ovtest::readLogLines(fallback.string());
+    kqwf::filesystem::remove(fallback);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("kept"), std::string::npos);
+}
+
+}  // namespace
