@@ -1,0 +1,65 @@
+#include "base/sqlite/sqlite3_connection.h"
+
+#include "base/log/logger.h"
+
+#include <sqlite3.h>
+
+namespace kqwf {
+
+int init_sqlite()
+{
+    return sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+}
+
+SQlite3Connection::~SQlite3Connection()
+{
+    close();
+}
+
+int SQlite3Connection::open(const char* filename, int flags)
+{
+    close();
+    if ((flags & SQLITE_OPEN_FULLMUTEX) == 0)
+        flags |= SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(filename ? filename : "", &m_db, flags, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    m_open = true;
+    sqlite3_busy_timeout(m_db, 3000);
+    return SQLITE_OK;
+}
+
+void SQlite3Connection::close()
+{
+    if (m_open || m_db) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        m_open = false;
+    }
+}
+
+int SQlite3Connection::errcode() const
+{
+    return m_open ? sqlite3_errcode(m_db) : 0;
+}
+
+const char* SQlite3Connection::errmsg() const
+{
+    return m_open ? sqlite3_errmsg(m_db) : "";
+}
+
+int SQlite3Connection::execute(const char* sql)
+{
+    const int rc = m_open ? sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) : SQLITE_MISUSE;
+    log_result(rc);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+void SQlite3Connection::log_result(int code) const
+{
+    if (code == SQLITE_OK || code == SQLITE_DONE)
+        return;
+    log::get_logger("sqlite")->log(log::LV_DEBUG, " code=%d, errmsg=%s", code, errmsg());
+}
+
+}  // namespace kqwf
