@@ -1,0 +1,144 @@
+#include "testing/cms/FakeCmsServer.h"
+
+#include <deque>
+#include <mutex>
+
+namespace ovtest {
+
+namespace {
+
+Json::Value parseBody(const std::string& body)
+{
+    Json::Value root;
+    Json::Reader reader;
+    if (!reader.parse(body, root))
+        return Json::Value();
+    return root;
+}
+
+std::pair<int, int> typeOf(const Json::Value& body)
+{
+    if (!body.isObject() || !body["type"].isInt() || !body["subtype"].isInt())
+        return {0, 0};
+    return {body["type"].asInt(), body["subtype"].asInt()};
+}
+
+}  // namespace
+
+struct FakeCmsServer::Impl {
+    FakeHttpServer http;
+    mutable std::mutex mutex;
+    std::map<std::pair<int, int>, std::deque<HttpReply>> scripts;
+
+    HttpReply answer(const RecordedRequest& request)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = scripts.find(typeOf(parseBody(request.body)));
+        if (it == scripts.end() || it->second.empty())
+            return Json(R"({"result":{"code":0,"msg":""}})");
+        HttpReply reply = it->second.front();
+        if (it->second.size() > 1)
+            it->second.pop_front();
+        return reply;
+    }
+};
+
+FakeCmsServer::FakeCmsServer() : m_impl(std::make_unique<Impl>())
+{
+    m_impl->http.setHandler([impl = m_impl.get()](const RecordedRequest& r) { return impl->answer(r); });
+}
+
+FakeCmsServer::~FakeCmsServer()
+{
+    m_impl->http.stop();
+}
+
+std::string FakeCmsServer::url() const
+{
+    return m_impl->http.url("/");
+}
+
+int FakeCmsServer::port() const
+{
+    return m_impl->http.port();
+}
+
+void FakeCmsServer::script(int type, int subtype, std::vector<HttpReply> replies)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->scripts[{type, subtype}] = std::deque<HttpReply>(replies.begin(), replies.end());
+}
+
+HttpReply FakeCmsServer::Json(const std::string& rawdata)
+{
+    HttpReply reply;
+    reply.headers = {{"Content-Type", "application/json;charset=UTF-8"}};
+    reply.body = "{\"rawdata\":" + rawdata + "}";
+    return reply;
+}
+
+HttpReply FakeCmsServer::Refusal(int code, const std::string& msg)
+{
+    ::Json::Value rawdata;
+    rawdata["result"]["code"] = code;
+    rawdata["result"]["msg"] = msg;
+    return Json(rawdata.toStyledString());
+}
+
+HttpReply FakeCmsServer::Html(int status)
+{
+    HttpReply reply;
+    reply.status = status;
+    reply.reason = "Bad Gateway";
+    reply.headers = {{"Content-Type", "text/html"}};
+    reply.body = "<html><head><title>Error</title></head><body><h1>Bad Gateway</h1></body></html>";
+    return reply;
+}
+
+HttpReply FakeCmsServer::Stall()
+{
+    HttpReply reply;
+    reply.stall = true;
+    return reply;
+}
+
+HttpReply FakeCmsServer::CloseEarly()
+{
+    HttpReply reply = Json(R"({"result":{"code":0,"msg":""},"padding":"0123456789"})");
+    reply.closeMidBody = true;
+    return reply;
+}
+
+std::vector<Json::Value> FakeCmsServer::requests() const
+{
+    std::vector<Json::Value> list;
+    for (const RecordedRequest& r : m_impl->http.requests())
+        list.push_back(parseBody(r.body));
+    return list;
+}
+
+std::vector<Json::Value> FakeCmsServer::requestsOf(int type, int subtype) const
+{
+    std::vector<Json::Value> list;
+    for (const Json::Value& body : requests())
+        if (typeOf(body) == std::make_pair(type, subtype))
+            list.push_back(body);
+    return list;
+}
+
+std::vector<RecordedRequest> FakeCmsServer::rawRequests() const
+{
+    return m_impl->http.requests();
+}
+
+bool FakeCmsServer::waitForRequests(size_t n, int timeoutMs) const
+{
+    return m_impl->http.waitForRequests(n, timeoutMs);
+}
+
+void FakeCmsServer::stop()
+{
+    m_impl->http.stop();
+}
+
+}  // namespace ovtest

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "testing/net/FakeHttpServer.h"
+
+#include <json/json.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ovtest {
+
+// A loopback management server: reads "type" and "subtype" from each posted JSON
+// body, records it and answers from the script of that pair. A script's replies
+// are used in order and its last one repeats; a pair without a script gets
+// {"rawdata":{"result":{"code":0,"msg":""}}}.
+class FakeCmsServer {
+public:
+    FakeCmsServer();
+    ~FakeCmsServer();
+
+    // "http://127.0.0.1:<port>/"
+    std::string url() const;
+    int port() const;
+
+    void script(int type, int subtype, std::vector<HttpReply> replies);
+    void script(int type, int subtype, HttpReply reply) { script(type, subtype, std::vector<HttpReply>{reply}); }
+
+    // Replies to script with.
+    static HttpReply Json(const std::string& rawdata);  // {"rawdata": <rawdata>}
+    static HttpReply Refusal(int code, const std::string& msg);
+    static HttpReply Html(int status = 502);
+    static HttpReply Stall();       // never answers
+    static HttpReply CloseEarly();  // drops the connection in the middle of the reply
+
+    // The posted bodies in arrival order (null for a body that is not JSON).
+    std::vector<Json::Value> requests() const;
+    std::vector<Json::Value> requestsOf(int type, int subtype) const;
+    std::vector<RecordedRequest> rawRequests() const;
+    bool waitForRequests(size_t n, int timeoutMs) const;
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace ovtest
