@@ -1,0 +1,1 @@
+orvan_benchmark(FileMd5Bench LIBS ovsdk OpenSSL::Crypto)
