@@ -1,0 +1,104 @@
+#include "common/util/OHelperId.h"
+
+#include "common/util/CSMd5.h"
+#include "common/util/OHelperSystem.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <random>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
+namespace OHelper {
+namespace {
+
+uint64_t timeStampCounter()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc();
+#else
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+#endif
+}
+
+} // namespace
+
+uint64_t RandomSeed()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return GetThreadId() * 61631u + uint64_t(ts.tv_sec) * 64997u + uint64_t(ts.tv_nsec) * 111857u +
+           timeStampCounter() * 61837u;
+}
+
+std::vector<uint16_t> RandomBytes(size_t count, uint16_t low, uint16_t high)
+{
+    std::vector<uint16_t> values;
+    if (count == 0)
+        return values;
+    std::mt19937 engine(static_cast<uint32_t>(RandomSeed()));
+    std::uniform_int_distribution<int> distribution(low, high);
+    values.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        values.push_back(static_cast<uint16_t>(distribution(engine)));
+    return values;
+}
+
+std::string RandomHex16()
+{
+    std::string hex;
+    char digits[8];
+    for (uint16_t value : RandomBytes(16, 0, 255)) {
+        std::snprintf(digits, sizeof digits, "%02X", value);
+        hex += digits;
+    }
+    return hex;
+}
+
+std::wstring RandomHex16W()
+{
+    const std::string hex = RandomHex16();
+    return std::wstring(hex.begin(), hex.end());
+}
+
+Uuid NewUuid()
+{
+    const uint64_t tsc = timeStampCounter();
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const uint64_t t =
+        static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(now)
+                .count()) *
+        100;
+    Uuid id;
+    id.timeLow = static_cast<uint32_t>(t);
+    id.timeMid = static_cast<uint16_t>(t >> 32);
+    id.timeHiAndVersion = static_cast<uint16_t>(((t >> 48) & 0x0FFF) | 0x1000);
+    id.clockSeqHi = static_cast<uint8_t>(((tsc >> 8) & 0x3F) | 0x80);
+    id.clockSeqLow = static_cast<uint8_t>(tsc & 0xFF);
+    const std::vector<uint16_t> node = RandomBytes(6, 0, 255);
+    for (size_t i = 0; i < 6; ++i)
+        id.node[i] = static_cast<uint8_t>(node[i]);
+    return id;
+}
+
+std::string UuidToString(const Uuid& id, int style)
+{
+    const char* format = style == 1 ? "%08X%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X"
+                                    : "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X";
+    char text[64];
+    std::snprintf(text, sizeof text, format, id.timeLow, id.timeMid, id.timeHiAndVersion, id.clockSeqHi,
+                  id.clockSeqLow, id.node[0], id.node[1], id.node[2], id.node[3], id.node[4], id.node[5]);
+    return style == 2 ? Md5Upper(text) : std::string(text);
+}
+
+std::string NewGuidString()
+{
+    return UuidToString(NewUuid(), 1);
+}
+
+} // namespace OHelper

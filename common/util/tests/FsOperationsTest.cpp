@@ -1,0 +1,180 @@
+#include "common/util/FsOperations.h"
+
+#include "testing/StdoutCapture.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = OHelper::fs;
+using ovtest::TempDir;
+
+TEST(FsOperationsTest, existenceQueries)
+{
+    TempDir dir;
+    ovtest::writeFile(dir.file("f"), "x");
+    const fs::path file(dir.file("f"));
+    const fs::path folder(dir.path());
+    const fs::path missing(dir.file("missing"));
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(fs::exists_file(file));
+    EXPECT_FALSE(fs::exists_directory(file));
+    EXPECT_TRUE(fs::exists_directory(folder));
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_TRUE(fs::is_directory(folder));
+    std::error_code ec;
+    EXPECT_FALSE(fs::is_directory(missing, &ec));
+    EXPECT_EQ(ENOENT, ec.value());
+    EXPECT_TRUE(fs::is_not_found_errno(ENOENT));
+    EXPECT_TRUE(fs::is_not_found_errno(ENOTDIR));
+    EXPECT_FALSE(fs::is_not_found_errno(EACCES));
+}
+
+TEST(FsOperationsTest, createDirectoriesMakesMissingParents)
+{
+    TempDir dir;
+    const fs::path deep(dir.file("a/b/c"));
+    EXPECT_TRUE(fs::create_directories(deep));
+    EXPECT_TRUE(fs::exists_directory(deep));
+    EXPECT_TRUE(fs::create_directories(deep));
+    std::error_code ec;
+    EXPECT_FALSE(fs::create_directory(deep, &ec));
+    EXPECT_EQ(EEXIST, ec.value());
+}
+
+TEST(FsOperationsTest, createDirectoriesFailsOverAFile)
+{
+    TempDir dir;
+    ovtest::writeFile(dir.file("f"), "x");
+    ovtest::StdoutCapture capture;
+    EXPECT_FALSE(fs::create_directories(fs::path(dir.file("f/sub"))));
+    EXPECT_NE(std::string::npos, capture.take().find("create directory '" + dir.file("f/sub")));
+    EXPECT_FALSE(fs::create_directories(fs::path(dir.file("f"))));
+}
+
+TEST(FsOperationsTest, renameNeverReplacesTheTarget)
+{
+    TempDir dir;
+    ovtest::writeFile(dir.file("a"), "A");
+    ovtest::writeFile(dir.file("b"), "B");
+    std::error_code ec;
+    EXPECT_FALSE(fs::rename(fs::path(dir.file("a")), fs::path(dir.file("b")), &ec));
+    EXPECT_EQ(EEXIST, ec.value());
+    EXPECT_EQ("B", ovtest::readFile(dir.file("b")));
+    EXPECT_TRUE(fs::rename(fs::path(dir.file("a")), fs::path(dir.file("c")), &ec));
+    EXPECT_FALSE(ec);
+    EXPECT_EQ("A", ovtest::readFile(dir.file("c")));
+    EXPECT_FALSE(ovtest::fileExists(dir.file("a")));
+}
+
+TEST(FsOperationsTest, copyFileHonoursFailIfExists)
+{
+    TempDir dir;
+    ovtest::writeFile(dir.file("a"), "new content");
+    ovtest::writeFile(dir.file("b"), "old");
+    std::error_code ec;
+    EXPECT_FALSE(fs::copy_file(fs::path(dir.file("a")), fs::path(dir.file("b")), true, &ec));
+    EXPECT_EQ(EEXIST, ec.value());
+    EXPECT_EQ("old", ovtest::readFile(dir.file("b")));
+    EXPECT_TRUE(fs::copy_file(fs::path(dir.file("a")), fs::path(dir.file("b")), false));
+    EXPECT_EQ("new content", ovtest::readFile(dir.file("b")));
+    EXPECT_TRUE(fs::copy_file(fs::path(dir.file("a")), fs::path(dir.file("c")), true));
+    EXPECT_EQ("new content", ovtest::readFile(dir.file("c")));
+}
+
+TEST(FsOperationsTest, copyOntoItselfKeepsTheFile)
+{
+    TempDir dir;
+    ovtest::writeFile(dir.file("a"), "keep me");
+    EXPECT_FALSE(fs::copy_file(fs::path(dir.file("a")), fs::path(dir.file("a")), false));
+    EXPECT_EQ("keep me", ovtest::readFile(dir.file("a")));
+}
+
+TEST(FsOperationsTest, copyOfAMissingFileCreatesNothing)
+{
+    TempDir dir;
+    std::error_code ec;
+    EXPECT_FALSE(fs::copy_file(fs::path(dir.file("none")), fs::path(dir.file("b")), false, &ec));
+    EXPECT_EQ(ENOENT, ec.value());
+    EXPECT_FALSE(ovtest::fileExists(dir.file("b")));
+}
+
+TEST(FsOperationsTest, removeFilesAndEmptyDirectories)
+{
+    TempDir dir;
+    ovtest::writeFile(dir.file("f"), "x");
+    ASSERT_TRUE(fs::create_directory(fs::path(dir.file("d"))));
+    EXPECT_TRUE(fs::remove(fs::path(dir.file("f"))));
+    EXPECT_FALSE(fs::remove(fs::path(dir.file("f"))));
+    EXPECT_TRUE(fs::remove_directory(fs::path(dir.file("d"))));
+    EXPECT_FALSE(fs::exists(fs::path(dir.file("d"))));
+}
+
+TEST(FsOperationsTest, sizeTimesAndResize)
+{
+    TempDir dir;
+    const fs::path file(dir.file("f"));
+    ovtest::writeFile(dir.file("f"), "12345");
+    EXPECT_EQ(5u, fs::file_size(file));
+    EXPECT_TRUE(fs::resize_file(file, 2));
+    EXPECT_EQ("12", ovtest::readFile(dir.file("f")));
+    EXPECT_TRUE(fs::resize_file(file, 10));
+    EXPECT_EQ(10u, fs::file_size(file, false));
+    EXPECT_TRUE(fs::set_file_time(file, 1'000'000'000));
+    EXPECT_EQ(1'000'000'000, fs::last_write_time(file));
+    EXPECT_TRUE(fs::set_file_time(fs::path(dir.path()), 1'100'000'000));
+    EXPECT_EQ(1'100'000'000, fs::last_write_time(fs::path(dir.path())));
+}
+
+TEST(FsOperationsTest, missingFileHasNoSizeOrTime)
+{
+    TempDir dir;
+    const fs::path missing(dir.file("missing"));
+    EXPECT_EQ(-1, fs::last_write_time(missing));
+    EXPECT_EQ(0u, fs::file_size(missing));
+    EXPECT_FALSE(fs::resize_file(missing, 3));
+    EXPECT_FALSE(fs::open_close(missing));
+    const fs::space_info none = fs::space(missing);
+    EXPECT_EQ(0u, none.capacity);
+    const fs::space_info some = fs::space(fs::path(dir.path()));
+    EXPECT_GT(some.capacity, 0u);
+    EXPECT_LE(some.available, some.capacity);
+}
+
+TEST(FsOperationsTest, workingFolderAndRealpath)
+{
+    TempDir dir;
+    const fs::path before = fs::current_path();
+    ASSERT_TRUE(fs::set_current_path(fs::path(dir.path())));
+    EXPECT_EQ(fs::path(dir.path()), fs::current_path());
+    EXPECT_EQ(fs::path(dir.path() + "/x/z"), fs::realpath(fs::path("x/./y/../z")));
+    EXPECT_EQ("/a/c", fs::realpath(fs::path("/a/b/../c")).string());
+    EXPECT_EQ("/", fs::realpath(fs::path("/..")).string());
+    ASSERT_TRUE(fs::set_current_path(before));
+    EXPECT_EQ(fs::initial_path(), fs::initial_path());
+}
+
+TEST(FsOperationsTest, moduleDirIsTheExecutable)
+{
+    const fs::path exe = fs::module_dir();
+    EXPECT_TRUE(exe.is_absolute());
+    EXPECT_EQ("FsOperationsTest", exe.filename().string());
+    EXPECT_TRUE(fs::exists_file(exe));
+    const fs::path before = fs::current_path();
+    ASSERT_TRUE(fs::set_current_path_to_module_dir());
+    EXPECT_EQ(exe.parent_path(), fs::current_path());
+    fs::set_current_path(before);
+}
+
+TEST(FsOperationsTest, makeSubdirCreatesAndReturnsTheJoinedText)
+{
+    TempDir dir;
+    const std::string made = fs::make_subdir(fs::path(dir.path()), "user/images");
+    EXPECT_EQ(dir.path() + "/user/images", made);
+    EXPECT_TRUE(fs::exists_directory(fs::path(made)));
+}
+
+} // namespace
