@@ -1,0 +1,237 @@
+#include "http/parser/parser_impl.h"
+
+#include "base/gzip/gzip.h"
+#include "base/log/logger.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kqwf {
+namespace http {
+namespace {
+
+// Bytes of a malformed message that go into the error log line.
+const std::size_t kLoggedBytes = 512;
+
+}  // namespace
+
+template <class R>
+ParserImpl<R>::ParserImpl(int kind)
+    : m_kind(kind)
+{
+    http_parser_settings_init(&m_callbacks);
+    m_callbacks.on_message_begin = &on_message_begin;
+    m_callbacks.on_url = &on_url;
+    m_callbacks.on_status = &on_status;
+    m_callbacks.on_header_field = &on_header_field;
+    m_callbacks.on_header_value = &on_header_value;
+    m_callbacks.on_headers_complete = &on_headers_complete;
+    m_callbacks.on_body = &on_body;
+    m_callbacks.on_message_complete = &on_message_complete;
+    m_callbacks.on_chunk_header = &on_chunk_header;
+    m_callbacks.on_chunk_complete = &on_chunk_complete;
+    http_parser_init(&m_engine, kind == 0 ? HTTP_REQUEST : HTTP_RESPONSE);
+    m_engine.data = this;
+    m_headers.rehash(8);
+}
+
+template <class R>
+int ParserImpl<R>::parse(const char* data, std::size_t length)
+{
+    std::size_t consumed = http_parser_execute(&m_engine, &m_callbacks, data, length);
+    if (consumed == length) {
+        return 0;
+    }
+    http_errno code = HTTP_PARSER_ERRNO(&m_engine);
+    int shown = static_cast<int>(length < kLoggedBytes ? length : kLoggedBytes);
+    log::get_logger("http")->log(log::LV_ERROR, "Error: %s (%s)\n %.*s \n", http_errno_description(code),
+                                 http_errno_name(code), shown, data);
+    return -1;
+}
+
+template <class R>
+int ParserImpl<R>::error() const
+{
+    return static_cast<int>(HTTP_PARSER_ERRNO(&m_engine));
+}
+
+template <class R>
+const char* ParserImpl<R>::error_name() const
+{
+    return http_errno_name(HTTP_PARSER_ERRNO(&m_engine));
+}
+
+template <class R>
+const std::string* ParserImpl<R>::find_header(const char* name) const
+{
+    if (!name) {
+        return nullptr;
+    }
+    auto it = m_headers.find(name);
+    return it == m_headers.end() ? nullptr : &it->second;
+}
+
+template <class R>
+bool ParserImpl<R>::has_header(const char* name) const
+{
+    return find_header(name) != nullptr;
+}
+
+template <class R>
+const char* ParserImpl<R>::header(const char* name) const
+{
+    const std::string* value = find_header(name);
+    return value ? value->c_str() : "";
+}
+
+template <class R>
+bool ParserImpl<R>::body_is_final() const
+{
+    return http_body_is_final(&m_engine) != 0;
+}
+
+template <class R>
+bool ParserImpl<R>::keep_alive() const
+{
+    return http_should_keep_alive(&m_engine) != 0;
+}
+
+template <class R>
+ParserImpl<R>* ParserImpl<R>::self(http_parser* engine)
+{
+    return static_cast<ParserImpl*>(engine->data);
+}
+
+template <class R>
+int ParserImpl<R>::on_message_begin(http_parser* engine)
+{
+    ParserImpl* p = self(engine);
+    p->m_lastWasValue = false;
+    p->m_pendingName.clear();
+    p->m_pendingValue.clear();
+    p->m_headers.clear();
+    p->m_headers.rehash(8);
+    return 0;
+}
+
+template <class R>
+int ParserImpl<R>::on_url(http_parser* engine, const char* at, std::size_t length)
+{
+    ParserImpl* p = self(engine);
+    // A target split over two reads arrives in pieces: parse the whole of it.
+    p->m_urlText.append(at, length);
+    p->m_url = create_url(p->m_urlText.data(), p->m_urlText.size(), p->m_kind != 0);
+    return 0;
+}
+
+template <class R>
+int ParserImpl<R>::on_status(http_parser* engine, const char* at, std::size_t length)
+{
+    ParserImpl* p = self(engine);
+    p->m_statusCode = static_cast<int>(engine->status_code);
+    p->m_statusText.append(at, length);
+    return 0;
+}
+
+template <class R>
+void ParserImpl<R>::store_pending_header()
+{
+    m_headers[m_pendingName] = m_pendingValue;
+    m_pendingName.clear();
+    m_pendingValue.clear();
+}
+
+// Pieces of one name or one value (a header line split over two reads) are
+// joined; a name piece after a value starts the next header.
+template <class R>
+int ParserImpl<R>::on_header_field(http_parser* engine, const char* at, std::size_t length)
+{
+    ParserImpl* p = self(engine);
+    if (p->m_lastWasValue) {
+        p->store_pending_header();
+        p->m_lastWasValue = false;
+    }
+    p->m_pendingName.append(at, length);
+    return 0;
+}
+
+template <class R>
+int ParserImpl<R>::on_header_value(http_parser* engine, const char* at, std::size_t length)
+{
+    ParserImpl* p = self(engine);
+    p->m_pendingValue.append(at, length);
+    p->m_lastWasValue = true;
+    return 0;
+}
+
+template <class R>
+int ParserImpl<R>::on_headers_complete(http_parser* engine)
+{
+    ParserImpl* p = self(engine);
+    if (!p->m_pendingName.empty()) {
+        p->store_pending_header();
+    }
+    p->m_lastWasValue = false;
+    return 0;
+}
+
+template <class R>
+int ParserImpl<R>::on_body(http_parser* engine, const char* at, std::size_t length)
+{
+    self(engine)->m_body.append(at, length);
+    return 0;
+}
+
+template <class R>
+int ParserImpl<R>::on_message_complete(http_parser* engine)
+{
+    ParserImpl* p = self(engine);
+    p->m_complete = 1;
+    p->decode_content();
+    return 0;
+}
+
+template <class R>
+int ParserImpl<R>::on_chunk_header(http_parser*)
+{
+    std::printf("%s\n", "on_chunk_header");
+    return 0;
+}
+
+template <class R>
+int ParserImpl<R>::on_chunk_complete(http_parser*)
+{
+    std::printf("%s\n", "on_chunk_complete");
+    return 0;
+}
+
+template <class R>
+void ParserImpl<R>::decode_content()
+{
+    const std::string* coding = find_header("Content-Encoding");
+    if (m_body.empty() || !coding) {
+        return;
+    }
+    if (coding->find("deflate") != std::string::npos) {
+        std::printf("we does not support this old zip method");
+        return;
+    }
+    if (coding->find("gzip") == std::string::npos) {
+        return;
+    }
+    char* output = nullptr;
+    std::size_t output_length = 0;
+    // The inflated size is capped (64 MiB) so a small body cannot exhaust memory.
+    if (gzip_uncompress(m_body.data(), m_body.size(), &output, output_length) == 0 && output_length > 0) {
+        m_body.assign(output, output_length);
+    } else {
+        std::printf("http_uncompress failed.");
+    }
+    std::free(output);
+}
+
+template class ParserImpl<ParseRequestResult>;
+template class ParserImpl<ParseResponseResult>;
+
+}  // namespace http
+}  // namespace kqwf

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "http/parser/parser_impl.h"
+
+namespace kqwf {
+namespace http {
+
+class ResponseParserImpl : public ParserImpl<ParseResponseResult> {
+public:
+    ResponseParserImpl();
+
+    int status_code() const override { return m_statusCode; }
+    const char* status_text() const override { return m_statusText.c_str(); }
+};
+
+}  // namespace http
+}  // namespace kqwf

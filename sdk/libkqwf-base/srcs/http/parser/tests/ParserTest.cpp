@@ -1,0 +1,227 @@
+#include "http/parser/parser.h"
+#include "http/parser/request_parser_impl.h"
+
+#include "base/gzip/gzip.h"
+#include "testing/StdoutCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using kqwf::SharedPtr;
+using kqwf::http::ParseRequestResult;
+using kqwf::http::ParseResponseResult;
+using kqwf::http::Parser;
+
+namespace {
+
+SharedPtr<Parser> feed(int kind, const std::vector<std::string>& pieces)
+{
+    SharedPtr<Parser> p = kqwf::http::create_parser(kind);
+    for (const auto& piece : pieces)
+        EXPECT_EQ(p->parse(piece.data(), piece.size()), 0);
+    return p;
+}
+
+ParseResponseResult* response(const SharedPtr<Parser>& p)
+{
+    return static_cast<ParseResponseResult*>(p->result());
+}
+
+ParseRequestResult* request(const SharedPtr<Parser>& p)
+{
+    return static_cast<ParseRequestResult*>(p->result());
+}
+
+std::string gzip(const std::string& text)
+{
+    std::string out(kqwf::gzip_compress_bound(text.size()) + 64, '\0');
+    size_t length = out.size();
+    EXPECT_EQ(kqwf::gzip_compress(text.data(), text.size(), &out[0], length), 0);
+    out.resize(length);
+    return out;
+}
+
+std::string gzipReply(const std::string& coding, const std::string& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Encoding: " + coding + "\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+}  // namespace
+
+TEST(ParserTest, responseFedInTwoPiecesCompletesOnTheSecond)
+{
+    SharedPtr<Parser> p = kqwf::http::create_parser(1);
+    std::string first = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nab";
+    ASSERT_EQ(p->parse(first.data(), first.size()), 0);
+    EXPECT_EQ(p->complete(), 0);
+    ASSERT_EQ(p->parse("cde", 3), 0);
+    EXPECT_NE(p->complete(), 0);
+    EXPECT_EQ(response(p)->status_code(), 200);
+    EXPECT_STREQ(response(p)->status_text(), "OK");
+    EXPECT_EQ(response(p)->body_size(), 5u);
+    EXPECT_STREQ(response(p)->body(), "abcde");
+    EXPECT_TRUE(response(p)->is_response());
+    EXPECT_FALSE(response(p)->is_request());
+    EXPECT_EQ(response(p)->url(), nullptr);
+    EXPECT_EQ(response(p)->http_major(), 1);
+    EXPECT_EQ(response(p)->http_minor(), 1);
+    EXPECT_TRUE(response(p)->keep_alive());
+}
+
+TEST(ParserTest, chunkedBodyIsJoinedAndChunksAreAnnounced)
+{
+    ovtest::StdoutCapture out;
+    SharedPtr<Parser> p = feed(1, {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n",
+                                   "2\r\nde\r\n0\r\n\r\n"});
+    std::string printed = out.take();
+    EXPECT_NE(p->complete(), 0);
+    EXPECT_STREQ(response(p)->body(), "abcde");
+    EXPECT_NE(printed.find("on_chunk_header\n"), std::string::npos);
+    EXPECT_NE(printed.find("on_chunk_complete\n"), std::string::npos);
+}
+
+namespace {
+
+struct CodingCase {
+    const char* name;
+    std::string coding;
+    std::string body;
+    std::string expectedBody;
+    std::string printed;
+};
+
+class ParserContentCoding : public ::testing::TestWithParam<CodingCase> {};
+
+}  // namespace
+
+TEST_P(ParserContentCoding, bodyIsDecodedOnlyForPlainGzip)
+{
+    const CodingCase& c = GetParam();
+    ovtest::StdoutCapture out;
+    SharedPtr<Parser> p = feed(1, {gzipReply(c.coding, c.body)});
+    std::string printed = out.take();
+    EXPECT_NE(p->complete(), 0);
+    EXPECT_EQ(std::string(response(p)->body(), response(p)->body_size()), c.expectedBody);
+    if (c.printed.empty())
+        EXPECT_EQ(printed, "");
+    else
+        EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ParserTest, ParserContentCoding,
+    ::testing::Values(
+        CodingCase{"gzip", "gzip", gzip("{\"a\":1}"), "{\"a\":1}", ""},
+        CodingCase{"gzipAndDeflate", "gzip, deflate", gzip("x"), gzip("x"),
+                   "we does not support this old zip method"},
+        CodingCase{"brokenGzip", "gzip", "not gzip at all", "not gzip at all", "http_uncompress failed."},
+        CodingCase{"identity", "identity", "plain", "plain", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParserTest, headerTableKeepsExactNamesAndLastValue)
+{
+    SharedPtr<Parser> p = feed(1, {"HTTP/1.1 204 No Content\r\nX-A: 1\r\nX-A: 2\r\nContent-Length: 0\r\nX-Empty:\r\nX-B: b\r\n\r\n"});
+    auto* r = response(p);
+    EXPECT_STREQ(r->header("X-A"), "2");
+    EXPECT_TRUE(r->has_header("Content-Length"));
+    EXPECT_FALSE(r->has_header("content-length"));
+    EXPECT_FALSE(r->has_header(nullptr));
+    EXPECT_TRUE(r->has_header("X-Empty"));
+    EXPECT_STREQ(r->header("X-Empty"), "");
+    EXPECT_STREQ(r->header("X-B"), "b");
+    EXPECT_STREQ(r->header("Missing"), "");
+}
+
+TEST(ParserTest, headerSplitAcrossReadsIsJoined)
+{
+    SharedPtr<Parser> p = feed(1, {"HTTP/1.1 200 OK\r\nX-Lo", "ng-Name: val", "ue\r\nContent-Length: 0\r\n\r\n"});
+    EXPECT_STREQ(response(p)->header("X-Long-Name"), "value");
+    EXPECT_NE(p->complete(), 0);
+}
+
+TEST(ParserTest, requestParserGivesMethodTargetAndFlags)
+{
+    SharedPtr<Parser> p = feed(0, {"POST /api/v1?x=1 HTTP/1.1\r\nAccept-Encoding: GZIP, br\r\n"
+                                   "Connection: Keep-Alive\r\nContent-Length: 2\r\n\r\nhi"});
+    auto* r = request(p);
+    EXPECT_TRUE(r->is_request());
+    EXPECT_STREQ(r->method(), "POST");
+    ASSERT_NE(r->url(), nullptr);
+    EXPECT_STREQ(r->url()->path(), "/api/v1");
+    EXPECT_STREQ(r->url()->query(), "x=1");
+    EXPECT_TRUE(r->accepts_gzip());
+    EXPECT_TRUE(r->connection_keep_alive());
+    EXPECT_FALSE(r->upgrade());
+    EXPECT_STREQ(r->body(), "hi");
+}
+
+namespace {
+
+struct ClientIpCase {
+    const char* name;
+    bool trust;
+    std::string headers;
+    const char* expected;
+};
+
+class ParserClientIp : public ::testing::TestWithParam<ClientIpCase> {};
+
+}  // namespace
+
+TEST_P(ParserClientIp, forwardingHeadersCountOnlyWhenTrusted)
+{
+    SharedPtr<Parser> p = kqwf::http::create_parser(0);
+    static_cast<kqwf::http::RequestParserImpl*>(p->result())->set_trust_forwarded(GetParam().trust);
+    std::string text = "GET / HTTP/1.1\r\n" + GetParam().headers + "\r\n";
+    ASSERT_EQ(p->parse(text.data(), text.size()), 0);
+    EXPECT_STREQ(request(p)->client_ip(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ParserTest, ParserClientIp,
+    ::testing::Values(
+        ClientIpCase{"untrusted", false, "X-Real-IP: 1.2.3.4\r\n", ""},
+        ClientIpCase{"realIpFirst", true, "X-Forwarded-For: 5.6.7.8\r\nX-Real-IP: 1.2.3.4\r\n", "1.2.3.4"},
+        ClientIpCase{"emptyRealIp", true, "X-Real-IP:\r\nX-Forwarded-For: 5.6.7.8, 9.9.9.9\r\n",
+                     "5.6.7.8, 9.9.9.9"},
+        ClientIpCase{"none", true, "Host: h\r\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParserTest, malformedStartLineFails)
+{
+    SharedPtr<Parser> p = kqwf::http::create_parser(1);
+    const char text[] = "XYZ 200\r\n\r\n";
+    EXPECT_EQ(p->parse(text, std::strlen(text)), -1);
+    EXPECT_NE(p->error(), 0);
+    EXPECT_EQ(std::string(p->error_name()).rfind("HPE_", 0), 0u);
+    EXPECT_EQ(p->complete(), 0);
+}
+
+TEST(ParserTest, bodyIsFinalWhileTheLastBodyBytesAreHandled)
+{
+    SharedPtr<Parser> p = kqwf::http::create_parser(1);
+    const char head[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n";
+    ASSERT_EQ(p->parse(head, std::strlen(head)), 0);
+    EXPECT_FALSE(response(p)->body_is_final());
+}
+
+TEST(ParserTest, bytesAfterAnErrorAreNotCollected)
+{
+    SharedPtr<Parser> p = kqwf::http::create_parser(1);
+    const char text[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nab";
+    ASSERT_EQ(p->parse(text, std::strlen(text)), 0);
+    EXPECT_EQ(p->parse("XYZ", 3), -1);
+    EXPECT_STREQ(response(p)->body(), "ab");
+}
+
+TEST(ParserTest, unknownKindGivesNoParser)
+{
+    EXPECT_FALSE(kqwf::http::create_parser(2));
+    EXPECT_FALSE(kqwf::http::create_parser(-1));
+    SharedPtr<Parser> p = kqwf::http::create_parser(1);
+    EXPECT_EQ(p->use_count(), 1);
+}
