@@ -22,6 +22,32 @@ uint32_t rotateLeft(uint32_t x, int n)
     return (x << n) | (x >> (32 - n));
 }
 
+// One MD5 step: a = b + ((a + f(b, c, d) + x + t) <<< s).
+template <typename F>
+inline void step(F f, uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t, int s)
+{
+    a = b + rotateLeft(a + f(b, c, d) + x + t, s);
+}
+
+inline uint32_t roundF(uint32_t b, uint32_t c, uint32_t d) { return d ^ (b & (c ^ d)); }
+inline uint32_t roundG(uint32_t b, uint32_t c, uint32_t d) { return c ^ (d & (b ^ c)); }
+inline uint32_t roundH(uint32_t b, uint32_t c, uint32_t d) { return b ^ c ^ d; }
+inline uint32_t roundI(uint32_t b, uint32_t c, uint32_t d) { return c ^ (b | ~d); }
+
+// Sixteen steps of one round; the word index of step i is (first + i * stride) % 16.
+template <typename F>
+inline void round16(F f, uint32_t v[4], const uint32_t x[16], int round, int first, int stride)
+{
+    for (int i = 0; i < 16; i += 4) {
+        const int k = round * 16 + i;
+        const int* s = kShifts[round];
+        step(f, v[0], v[1], v[2], v[3], x[(first + i * stride) % 16], kSines[k], s[0]);
+        step(f, v[3], v[0], v[1], v[2], x[(first + (i + 1) * stride) % 16], kSines[k + 1], s[1]);
+        step(f, v[2], v[3], v[0], v[1], x[(first + (i + 2) * stride) % 16], kSines[k + 2], s[2]);
+        step(f, v[1], v[2], v[3], v[0], x[(first + (i + 3) * stride) % 16], kSines[k + 3], s[3]);
+    }
+}
+
 void transform(uint32_t state[4], const uint8_t block[64])
 {
     uint32_t x[16];
@@ -29,27 +55,13 @@ void transform(uint32_t state[4], const uint8_t block[64])
         x[i] = uint32_t(block[i * 4]) | uint32_t(block[i * 4 + 1]) << 8 | uint32_t(block[i * 4 + 2]) << 16
                | uint32_t(block[i * 4 + 3]) << 24;
     }
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    for (int i = 0; i < 64; ++i) {
-        const int round = i / 16;
-        uint32_t f;
-        int g;
-        switch (round) {
-        case 0: f = (b & c) | (~b & d); g = i; break;
-        case 1: f = (d & b) | (~d & c); g = (5 * i + 1) % 16; break;
-        case 2: f = b ^ c ^ d; g = (3 * i + 5) % 16; break;
-        default: f = c ^ (b | ~d); g = (7 * i) % 16; break;
-        }
-        const uint32_t next = b + rotateLeft(a + f + kSines[i] + x[g], kShifts[round][i % 4]);
-        a = d;
-        d = c;
-        c = b;
-        b = next;
-    }
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
+    uint32_t v[4] = {state[0], state[1], state[2], state[3]};
+    round16(roundF, v, x, 0, 0, 1);
+    round16(roundG, v, x, 1, 1, 5);
+    round16(roundH, v, x, 2, 5, 3);
+    round16(roundI, v, x, 3, 0, 7);
+    for (int i = 0; i < 4; ++i)
+        state[i] += v[i];
 }
 
 }  // namespace
