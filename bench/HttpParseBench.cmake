@@ -1,0 +1,1 @@
+orvan_benchmark(HttpParseBench LIBS ovsdk orvan_http_parser)
