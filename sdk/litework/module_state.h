@@ -1,0 +1,20 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace kqwf {
+class ContextPool;
+}
+
+namespace ov {
+namespace litework {
+
+// Executed requests whose run has not finished.
+std::atomic<int32_t>& inflight_requests();
+
+// The module's own pool: one context, created and started on first use.
+kqwf::ContextPool& litework_pool();
+
+} // namespace litework
+} // namespace ov
