@@ -1,0 +1,1 @@
+orvan_benchmark(GzipBench LIBS ovsdk ZLIB::ZLIB)

@@ -1,0 +1,198 @@
+// gzip members of the SDK against raw zlib (window bits 31, default level) on
+// chat-frame-sized JSON texts; prints the time ratio per size at the end.
+#include "base/gzip/gzip.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kFrameSizes[] = {128, 512, 2048, 8192, 32768};
+
+// A JSON chat frame of about `size` bytes with repeating keys and varied text.
+std::string chatFrame(int size)
+{
+    static const char* const kWords[] = {"任务",   "进度",   "meeting", "今天", "report", "完成",
+                                         "review", "请查看", "plan",    "附件", "update", "明天"};
+    uint32_t x = 2463534242u + uint32_t(size);
+    std::string frame = "{\"type\":\"chat\",\"workid\":1234567,\"messages\":[";
+    for (int id = 0; int(frame.size()) < size - 64; ++id) {
+        frame +=
+            "{\"id\":" + std::to_string(id) + ",\"from\":" + std::to_string(10000 + id % 7) + ",\"text\":\"";
+        for (int w = 0; w < 6; ++w) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            frame += kWords[x % 12];
+            frame += ' ';
+        }
+        frame += "\",\"time\":" + std::to_string(1765000000000ll + x % 100000) + "},";
+    }
+    frame.back() = ']';
+    frame += "}";
+    return frame;
+}
+
+const std::string& frameOf(int size)
+{
+    static std::map<int, std::string> frames;
+    auto found = frames.find(size);
+    if (found == frames.end()) {
+        found = frames.emplace(size, chatFrame(size)).first;
+    }
+    return found->second;
+}
+
+std::string sdkCompress(const std::string& text)
+{
+    std::string out(kqwf::gzip_compress_bound(text.size()), '\0');
+    std::size_t length = out.size();
+    if (kqwf::gzip_compress(text.data(), text.size(), out.data(), length) != 0) {
+        return std::string();
+    }
+    out.resize(length);
+    return out;
+}
+
+bool zlibCompress(const std::string& text, std::vector<unsigned char>& out, uLong& length)
+{
+    z_stream s{};
+    if (deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return false;
+    }
+    out.resize(deflateBound(&s, text.size()));
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    s.avail_in = uInt(text.size());
+    s.next_out = out.data();
+    s.avail_out = uInt(out.size());
+    const int result = deflate(&s, Z_FINISH);
+    length = s.total_out;
+    deflateEnd(&s);
+    return result == Z_STREAM_END;
+}
+
+void BM_SdkCompress(benchmark::State& state)
+{
+    const std::string& text = frameOf(int(state.range(0)));
+    std::string out(kqwf::gzip_compress_bound(text.size()), '\0');
+    for (auto _ : state) {
+        std::size_t length = out.size();
+        if (kqwf::gzip_compress(text.data(), text.size(), out.data(), length) != 0) {
+            state.SkipWithError("gzip_compress failed");
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void BM_ZlibCompress(benchmark::State& state)
+{
+    const std::string& text = frameOf(int(state.range(0)));
+    std::vector<unsigned char> out;
+    for (auto _ : state) {
+        uLong length = 0;
+        if (!zlibCompress(text, out, length)) {
+            state.SkipWithError("deflate failed");
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void BM_SdkUncompress(benchmark::State& state)
+{
+    const std::string& text = frameOf(int(state.range(0)));
+    const std::string packed = sdkCompress(text);
+    for (auto _ : state) {
+        char* buffer = nullptr;
+        std::size_t length = 0;
+        if (kqwf::gzip_uncompress(packed.data(), packed.size(), &buffer, length) != 0 ||
+            length != text.size()) {
+            state.SkipWithError("gzip_uncompress failed");
+        }
+        benchmark::DoNotOptimize(buffer);
+        std::free(buffer);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// One-shot inflate into a buffer sized from the member's trailer.
+void BM_ZlibUncompress(benchmark::State& state)
+{
+    const std::string& text = frameOf(int(state.range(0)));
+    const std::string packed = sdkCompress(text);
+    for (auto _ : state) {
+        std::vector<char> out(text.size() + 1);
+        z_stream s{};
+        inflateInit2(&s, 31);
+        s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+        s.avail_in = uInt(packed.size());
+        s.next_out = reinterpret_cast<Bytef*>(out.data());
+        s.avail_out = uInt(out.size());
+        if (inflate(&s, Z_FINISH) != Z_STREAM_END) {
+            state.SkipWithError("inflate failed");
+        }
+        inflateEnd(&s);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void frameSizes(benchmark::internal::Benchmark* b)
+{
+    for (int size : kFrameSizes) {
+        b->Arg(size);
+    }
+}
+
+BENCHMARK(BM_SdkCompress)->Apply(frameSizes);
+BENCHMARK(BM_ZlibCompress)->Apply(frameSizes);
+BENCHMARK(BM_SdkUncompress)->Apply(frameSizes);
+BENCHMARK(BM_ZlibUncompress)->Apply(frameSizes);
+
+// Keeps the time per iteration of every run besides printing it.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+void printRatio(const RatioReporter& reporter, const char* label, const std::string& sdk,
+                const std::string& zlib)
+{
+    const auto mine = reporter.times.find(sdk);
+    const auto raw = reporter.times.find(zlib);
+    if (mine != reporter.times.end() && raw != reporter.times.end() && raw->second > 0) {
+        std::printf("%s: SDK / zlib time ratio %.2f\n", label, mine->second / raw->second);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (int size : kFrameSizes) {
+        const std::string arg = "/" + std::to_string(size);
+        printRatio(reporter, ("compress " + std::to_string(size) + " B").c_str(), "BM_SdkCompress" + arg,
+                   "BM_ZlibCompress" + arg);
+        printRatio(reporter, ("uncompress " + std::to_string(size) + " B").c_str(), "BM_SdkUncompress" + arg,
+                   "BM_ZlibUncompress" + arg);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
