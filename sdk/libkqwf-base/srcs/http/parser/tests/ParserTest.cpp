@@ -106,10 +106,11 @@ TEST_P(ParserContentCoding, bodyIsDecodedOnlyForPlainGzip)
     std::string printed = out.take();
     EXPECT_NE(p->complete(), 0);
     EXPECT_EQ(std::string(response(p)->body(), response(p)->body_size()), c.expectedBody);
-    if (c.printed.empty())
+    if (c.printed.empty()) {
         EXPECT_EQ(printed, "");
-    else
+    } else {
         EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
