@@ -1,0 +1,80 @@
+#include "core/base/SQlite3Row.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// Optional '-', then digits only; anything else gives 0. Wraps like the
+// unsigned type, so negative texts come back as their bit pattern.
+template <typename Unsigned>
+Unsigned parseStrict(const unsigned char* text)
+{
+    if (!text)
+        return 0;
+    const bool negative = *text == '-';
+    if (negative)
+        ++text;
+    Unsigned value = 0;
+    for (; *text; ++text) {
+        if (*text < '0' || *text > '9')
+            return 0;
+        value = value * 10u + static_cast<Unsigned>(*text - '0');
+    }
+    return negative ? static_cast<Unsigned>(0u - value) : value;
+}
+
+}  // namespace
+
+int SQlite3Row::column_type(int i) const
+{
+    return m_statement ? sqlite3_column_type(m_statement, i) : SQLITE_NULL;
+}
+
+int SQlite3Row::column_bytes(int i) const
+{
+    return m_statement ? sqlite3_column_bytes(m_statement, i) : 0;
+}
+
+const char* SQlite3Row::get_text(int i, const char* defaultText) const
+{
+    const unsigned char* text = m_statement ? sqlite3_column_text(m_statement, i) : nullptr;
+    return text ? reinterpret_cast<const char*>(text) : defaultText;
+}
+
+std::string SQlite3Row::get_text_or(int i, const std::string& defaultText) const
+{
+    const unsigned char* text = m_statement ? sqlite3_column_text(m_statement, i) : nullptr;
+    if (!text)
+        return defaultText;
+    return std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(m_statement, i));
+}
+
+bool SQlite3Row::get_bool(int i) const
+{
+    return m_statement && sqlite3_column_int(m_statement, i) != 0;
+}
+
+int32_t SQlite3Row::get_int(int i) const
+{
+    return static_cast<int32_t>(get_uint(i));
+}
+
+uint32_t SQlite3Row::get_uint(int i) const
+{
+    return parseStrict<uint32_t>(m_statement ? sqlite3_column_text(m_statement, i) : nullptr);
+}
+
+uint64_t SQlite3Row::get_uint64(int i) const
+{
+    return parseStrict<uint64_t>(m_statement ? sqlite3_column_text(m_statement, i) : nullptr);
+}
+
+int64_t SQlite3Row::get_int64(int i) const
+{
+    return m_statement ? sqlite3_column_int64(m_statement, i) : 0;
+}
+
+double SQlite3Row::get_double(int i) const
+{
+    return m_statement ? sqlite3_column_double(m_statement, i) : 0.0;
+}
