@@ -20,6 +20,8 @@ function(orvan_deliverable name)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # The used deliverables come before the components on the link line; keep them.
+  target_link_options(${name} PRIVATE -Wl,--no-as-needed)
   add_library(${name}_api INTERFACE)
   add_library(${name}_static INTERFACE)
   target_link_libraries(${name} PUBLIC ${name}_api)
