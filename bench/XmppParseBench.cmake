@@ -1,0 +1,1 @@
+orvan_benchmark(XmppParseBench LIBS core_xmpp EXPAT::EXPAT)

@@ -1,0 +1,108 @@
+// Parsing a stream of typical message stanzas: the library's stream parser
+// (which builds stanza trees) against raw Expat with no-op handlers.
+
+#include "core/xmpp/XmppCtx.h"
+#include "core/xmpp/XmppParser.h"
+#include "core/xmpp/XmppStanza.h"
+
+#include <benchmark/benchmark.h>
+#include <expat.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+std::string makeStream(int messages)
+{
+    std::string s = "<stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' "
+                     "from='im.example.com' id='s1' version='1.0'>";
+    for (int i = 0; i < messages; ++i) {
+        s += "<message from='10001@im.example.com/pc_A1' to='10002@im.example.com' type='chat' id='msg" +
+             std::to_string(i) +
+             "'><action class='message' method='send' version='1.0'><body><![CDATA[Hello &amp; welcome, "
+             "this is message number " +
+             std::to_string(i) +
+             "]]></body><time>1700000000000</time><mentions><uid>10003</uid><uid>10004</uid></mentions>"
+             "</action></message>\n";
+    }
+    return s;
+}
+
+const std::string& stream()
+{
+    static const std::string s = makeStream(1000);
+    return s;
+}
+
+void noStanza(XmppStanza*, void* u) { ++*static_cast<int*>(u); }
+
+int parseWithLibrary(XmppCtx* ctx)
+{
+    int count = 0;
+    XmppParser* p = XmppParser_New(ctx, nullptr, nullptr, noStanza, &count);
+    XmppParser_Feed(p, stream().data(), stream().size());
+    XmppParser_Free(p);
+    return count;
+}
+
+void XMLCALL rawStart(void* u, const XML_Char*, const XML_Char**) { ++*static_cast<int*>(u); }
+void XMLCALL rawEnd(void*, const XML_Char*) {}
+void XMLCALL rawText(void*, const XML_Char*, int) {}
+
+int parseWithExpat()
+{
+    int count = 0;
+    XML_Parser p = XML_ParserCreate(nullptr);
+    XML_SetUserData(p, &count);
+    XML_SetElementHandler(p, rawStart, rawEnd);
+    XML_SetCharacterDataHandler(p, rawText);
+    XML_Parse(p, stream().data(), static_cast<int>(stream().size()), 0);
+    XML_ParserFree(p);
+    return count;
+}
+
+void BM_RawExpat(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseWithExpat());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stream().size()));
+}
+
+void BM_XmppParser(benchmark::State& state)
+{
+    XmppCtx* ctx = XmppCtx_New(nullptr, nullptr);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseWithLibrary(ctx));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stream().size()));
+    XmppCtx_Destroy(ctx);
+}
+
+// Both on the same bytes in each iteration; "ratio" is library time / Expat time.
+void BM_XmppParserVsExpat(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    XmppCtx* ctx = XmppCtx_New(nullptr, nullptr);
+    double lib = 0, raw = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(parseWithLibrary(ctx));
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(parseWithExpat());
+        auto t2 = Clock::now();
+        double l = std::chrono::duration<double>(t1 - t0).count();
+        lib += l;
+        raw += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(l);
+    }
+    state.counters["ratio"] = raw > 0 ? lib / raw : 0;
+    XmppCtx_Destroy(ctx);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawExpat)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XmppParser)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XmppParserVsExpat)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

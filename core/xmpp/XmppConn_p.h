@@ -1,0 +1,116 @@
+#pragma once
+
+// Internal layout of a connection, shared by the library's own files.
+
+#include "core/xmpp/XmppTypes.h"
+
+#include <mutex>
+
+struct XmppSendItem {
+    char* data;
+    size_t len;
+    size_t written;
+    int seq;
+    XmppSendItem* next;
+};
+
+struct XmppTimedEntry {
+    int key;
+    XmppTimedHandler handler;
+    void* userdata;
+    bool enabled;
+    bool removed;
+    XmppTimedEntry* next;
+    uint64_t period;
+    uint64_t lastRun;
+};
+
+struct XmppIdEntry {
+    int user;
+    XmppStanzaHandler handler;
+    void* userdata;
+    bool enabled;
+    bool removed;
+    XmppIdEntry* next;
+    char* id;
+};
+
+struct XmppStanzaEntry {
+    int user;
+    XmppStanzaHandler handler;
+    void* userdata;
+    bool enabled;
+    bool removed;
+    XmppStanzaEntry* next;
+    char* ns;
+    char* name;
+    char* type;
+};
+
+// Offered authentication methods.
+enum { XMPP_AUTH_PLAIN = 1, XMPP_AUTH_DIGEST_MD5 = 2, XMPP_AUTH_ANONYMOUS = 4, XMPP_AUTH_IQ = 8 };
+
+struct XmppConn {
+    int ref = 1;
+    XmppCtx* ctx = nullptr;
+    int type = 0;
+    int state = 0;
+    uint64_t connectStart = 0;
+    int error = 0;
+    char* errorText = nullptr;
+    XmppStreamError* streamError = nullptr;
+    int sock = -1;
+    XmppTls* tls = nullptr;
+    int tlsSupport = 0;
+    int tlsDisabled = 0;
+    int tlsFailed = 0;
+    int saslSupport = 0;
+    int secured = 0;
+    int bindRequired = 0;
+    int sessionRequired = 0;
+    char* lang = nullptr;
+    char* domain = nullptr;
+    char* jid = nullptr;
+    char* pass = nullptr;
+    char* boundJid = nullptr;
+    char* streamId = nullptr;
+    int authTimeout = 15000;
+    char* resource = nullptr;
+    char authId[33] = {0};
+    char* connectHost = nullptr;
+    unsigned short connectPort = 0;
+    char* appVersion = nullptr;
+    char* connectVersion = nullptr;
+    std::recursive_mutex mutex;
+    int sendQueueLen = 0;
+    int sendQueueSeq = 0;
+    XmppSendItem* sendQueueHead = nullptr;
+    XmppSendItem* sendQueueTail = nullptr;
+    int resetParser = 0;
+    XmppParser* parser = nullptr;
+    int connectTimeout = 15000;
+    XmppOpenHandler openHandler = nullptr;
+    int authenticated = 0;
+    XmppConnHandler handler = nullptr;
+    void* userdata = nullptr;
+    XmppTimedEntry* timedHandlers = nullptr;
+    XmppHash* idHandlers = nullptr;
+    XmppStanzaEntry* handlers = nullptr;
+
+    // Safety settings: TLS checks, plain-text login, time limits of steps.
+    int tlsVerify = 1;
+    char* tlsCaFile = nullptr;
+    char* tlsServerName = nullptr;
+    int allowPlain = 0;
+    int stepTimeout = 15000;
+    int tlsHandshakeTimeout = 5000;
+    // A login result is owed to the owner until one is raised.
+    int loginPending = 0;
+    // DIGEST-MD5: the server proof expected in the rspauth challenge.
+    char* digestRspauth = nullptr;
+
+    // Handler walks in progress: removals are deferred until they end.
+    const char* firingId = nullptr;
+    int firingStanzas = 0;
+    int firingTimed = 0;
+};

@@ -1,0 +1,151 @@
+#include "core/xmpp/XmppCtx.h"
+#include "core/xmpp/XmppCtx_p.h"
+#include "core/xmpp/XmppCodec.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void* heapAlloc(size_t size, void*) { return std::malloc(size); }
+void heapFree(void* p, void*) { std::free(p); }
+void* heapRealloc(void* p, size_t size, void*) { return std::realloc(p, size); }
+
+const XmppMemory kHeap = {heapAlloc, heapFree, heapRealloc, nullptr};
+const XmppLogger kNoLog = {nullptr, nullptr};
+
+const char* const kLevelNames[] = {"DEBUG", "INFO", "WARN", "ERROR"};
+
+int clampLevel(int level)
+{
+    return level < 0 ? 0 : (level > 3 ? 3 : level);
+}
+
+void defaultLogHandler(void* userdata, int level, const char* area, const char* msg)
+{
+    int threshold = *static_cast<const int*>(userdata);
+    if (clampLevel(level) >= threshold)
+        std::fprintf(stderr, "%s %s %s\n", area, kLevelNames[clampLevel(level)], msg);
+}
+
+const int kLevels[] = {0, 1, 2, 3};
+const XmppLogger kDefaultLoggers[] = {
+    {defaultLogHandler, const_cast<int*>(&kLevels[0])},
+    {defaultLogHandler, const_cast<int*>(&kLevels[1])},
+    {defaultLogHandler, const_cast<int*>(&kLevels[2])},
+    {defaultLogHandler, const_cast<int*>(&kLevels[3])},
+};
+
+}  // namespace
+
+void XmppCtx_Init()
+{
+    // Nothing yet: the TLS layer adds its start-up.
+}
+
+void XmppCtx_Shutdown()
+{
+
+}
+
+bool XmppVersionCheck(int major, int minor)
+{
+    return major == 0 && minor >= 0;
+}
+
+XmppCtx* XmppCtx_New(const XmppMemory* mem, const XmppLogger* log)
+{
+    const XmppMemory& m = mem ? *mem : kHeap;
+    void* p = m.alloc(sizeof(XmppCtx), m.userdata);
+    if (!p)
+        return nullptr;
+    XmppCtx* ctx = new (p) XmppCtx();
+    ctx->mem = m;
+    ctx->log = log ? *log : kNoLog;
+    return ctx;
+}
+
+void XmppCtx_Destroy(XmppCtx* ctx)
+{
+    if (!ctx)
+        return;
+    XmppMemory m = ctx->mem;
+    // Connection list entries left behind belong to connections not yet released.
+    ctx->~XmppCtx();
+    m.free(ctx, m.userdata);
+}
+
+void* XmppCtx_Alloc(const XmppCtx* ctx, size_t size)
+{
+    return ctx->mem.alloc(size, ctx->mem.userdata);
+}
+
+void XmppCtx_Free(const XmppCtx* ctx, void* p)
+{
+    if (p)
+        ctx->mem.free(p, ctx->mem.userdata);
+}
+
+void* XmppCtx_Realloc(const XmppCtx* ctx, void* p, size_t size)
+{
+    return ctx->mem.realloc(p, size, ctx->mem.userdata);
+}
+
+char* XmppCtx_Strdup(const XmppCtx* ctx, const char* s)
+{
+    size_t len = std::strlen(s);
+    char* copy = static_cast<char*>(XmppCtx_Alloc(ctx, len + 1));
+    if (!copy) {
+        XmppError(ctx, "xmpp", "failed to allocate required memory");
+        return nullptr;
+    }
+    std::memcpy(copy, s, len + 1);
+    return copy;
+}
+
+int XmppCtx_GetLoopState(const XmppCtx* ctx)
+{
+    return ctx->loopState.load();
+}
+
+void XmppCtx_SetLoopState(XmppCtx* ctx, int state)
+{
+    ctx->loopState.store(state);
+}
+
+void XmppLogV(const XmppCtx* ctx, int level, const char* area, const char* fmt, va_list ap)
+{
+    if (!ctx || !ctx->log.handler)
+        return;
+    char small[1024];
+    va_list copy;
+    va_copy(copy, ap);
+    int n = XmppVsnprintf(small, sizeof small, fmt, copy);
+    va_end(copy);
+    if (n < 0)
+        return;
+    if (static_cast<size_t>(n) < sizeof small) {
+        ctx->log.handler(ctx->log.userdata, level, area, small);
+        return;
+    }
+    char* big = static_cast<char*>(XmppCtx_Alloc(ctx, n + 1));
+    if (!big)
+        return;
+    XmppVsnprintf(big, n + 1, fmt, ap);
+    ctx->log.handler(ctx->log.userdata, level, area, big);
+    XmppCtx_Free(ctx, big);
+}
+
+void XmppLog(const XmppCtx* ctx, int level, const char* area, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    XmppLogV(ctx, level, area, fmt, ap);
+    va_end(ap);
+}
+
+const XmppLogger* XmppGetDefaultLogger(int level)
+{
+    return &kDefaultLoggers[clampLevel(level)];
+}

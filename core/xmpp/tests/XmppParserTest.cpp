@@ -1,0 +1,184 @@
+#include "core/xmpp/XmppCtx.h"
+#include "core/xmpp/XmppParser.h"
+#include "core/xmpp/XmppStanza.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Collects what the parser reports.
+struct Events {
+    std::vector<std::string> log;
+    std::vector<std::string> stanzas;
+    std::string streamTo;
+};
+
+void onStart(const char* name, const char** attrs, void* u)
+{
+    auto* e = static_cast<Events*>(u);
+    e->log.push_back(std::string("start:") + name);
+    const char* to = XmppAttrLookup(attrs, "to");
+    e->streamTo = to ? to : "";
+}
+
+void onEnd(const char* name, void* u)
+{
+    static_cast<Events*>(u)->log.push_back(std::string("end:") + name);
+}
+
+void onStanza(XmppStanza* s, void* u)
+{
+    auto* e = static_cast<Events*>(u);
+    char* text = nullptr;
+    size_t len = 0;
+    XmppStanza_ToText(s, &text, &len);
+    e->stanzas.push_back(text ? text : "");
+    e->log.push_back(std::string("stanza:") + XmppStanza_GetName(s));
+    XmppCtx_Free(XmppStanza_GetContext(s), text);
+}
+
+const char kHeader[] = "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+                       "xmlns:stream='http://etherx.jabber.org/streams' to='im.example.com' version='1.0'>";
+
+class XmppParserTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ctx = XmppCtx_New(nullptr, nullptr);
+        parser = XmppParser_New(ctx, onStart, onEnd, onStanza, &events);
+        ASSERT_NE(parser, nullptr);
+    }
+    void TearDown() override
+    {
+        XmppParser_Free(parser);
+        XmppCtx_Destroy(ctx);
+    }
+    int feed(const std::string& s) { return XmppParser_Feed(parser, s.data(), s.size()); }
+
+    XmppCtx* ctx = nullptr;
+    XmppParser* parser = nullptr;
+    Events events;
+};
+
+TEST_F(XmppParserTest, reportsStreamStartWithAttributes)
+{
+    EXPECT_EQ(feed(kHeader), 1);
+    EXPECT_EQ(events.log, (std::vector<std::string>{"start:stream:stream"}));
+    EXPECT_EQ(events.streamTo, "im.example.com");
+}
+
+TEST_F(XmppParserTest, stanzaSplitAcrossBlocksIsReportedOnceComplete)
+{
+    feed(kHeader);
+    EXPECT_EQ(feed("<message to='a@b'><bo"), 1);
+    EXPECT_TRUE(events.stanzas.empty());
+    EXPECT_EQ(feed("dy>hi</body></mess"), 1);
+    EXPECT_TRUE(events.stanzas.empty());
+    EXPECT_EQ(feed("age>"), 1);
+    ASSERT_EQ(events.stanzas.size(), 1u);
+    EXPECT_EQ(events.stanzas[0], "<message to=\"a@b\"><body>hi</body></message>");
+}
+
+TEST_F(XmppParserTest, twoStanzasInOneBlockComeInOrderWithoutWhitespaceNodes)
+{
+    feed(kHeader);
+    EXPECT_EQ(feed("\n  <presence/>\n\t<iq id='1' type='get'><ping xmlns='urn:xmpp:ping'/></iq>\n"), 1);
+    EXPECT_EQ(events.stanzas,
+              (std::vector<std::string>{"<presence/>", "<iq id=\"1\" type=\"get\"><ping xmlns=\"urn:xmpp:ping\"/></iq>"}));
+}
+
+TEST_F(XmppParserTest, entitiesArriveDecodedAndAttributesEscapedAgain)
+{
+    feed(kHeader);
+    feed("<message id='a&amp;b'><body>x &amp; y &lt;z&gt;</body></message>");
+    ASSERT_EQ(events.stanzas.size(), 1u);
+    // Text is written as stored; attributes are escaped when serialised.
+    EXPECT_EQ(events.stanzas[0], "<message id=\"a&amp;b\"><body>x & y <z></body></message>");
+}
+
+TEST_F(XmppParserTest, closingStreamReportsStreamEnd)
+{
+    feed(kHeader);
+    feed("<presence/>");
+    EXPECT_EQ(feed("</stream:stream>"), 1);
+    EXPECT_EQ(events.log,
+              (std::vector<std::string>{"start:stream:stream", "stanza:presence", "end:stream:stream"}));
+}
+
+TEST_F(XmppParserTest, resetDropsPartialStanzaAndStartsAFreshStream)
+{
+    feed(kHeader);
+    feed("<message><body>half");
+    EXPECT_EQ(XmppParser_Reset(parser), 1);
+    EXPECT_EQ(feed(kHeader), 1);
+    feed("<presence/>");
+    EXPECT_EQ(events.stanzas, (std::vector<std::string>{"<presence/>"}));
+    EXPECT_EQ(events.log.front(), "start:stream:stream");
+    EXPECT_EQ(events.log[1], "start:stream:stream");
+}
+
+TEST_F(XmppParserTest, byteByByteFeedingGivesTheSameStanzas)
+{
+    std::string all = std::string(kHeader) + "<message><body>a&amp;b</body></message><iq type='result'/>";
+    for (char c : all)
+        ASSERT_EQ(XmppParser_Feed(parser, &c, 1), 1);
+    ASSERT_EQ(events.stanzas.size(), 2u);
+    EXPECT_EQ(events.stanzas[0], "<message><body>a&b</body></message>");
+    EXPECT_EQ(events.stanzas[1], "<iq type=\"result\"/>");
+}
+
+struct BrokenCase {
+    const char* name;
+    std::string bytes;
+};
+
+class XmppParserBrokenTest : public XmppParserTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(XmppParserBrokenTest, malformedInputIsReportedAsError)
+{
+    std::string bytes = GetParam().bytes;
+    int rc = 1;
+    // Fed whole and, on a fresh parser, in small pieces: both must fail cleanly.
+    rc = feed(bytes);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(feed("<more/>"), 0);
+    XmppParser_Reset(parser);
+    int pieceRc = 1;
+    for (size_t i = 0; i < bytes.size() && pieceRc; i += 3)
+        pieceRc = XmppParser_Feed(parser, bytes.data() + i, std::min<size_t>(3, bytes.size() - i));
+    EXPECT_EQ(pieceRc, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Broken, XmppParserBrokenTest,
+    ::testing::Values(BrokenCase{"mismatchedEnd", std::string(kHeader) + "<a><b></a>"},
+                      BrokenCase{"garbageBeforeRoot", "hello <stream:stream>"},
+                      BrokenCase{"badAttribute", std::string(kHeader) + "<a x=1/>"},
+                      BrokenCase{"undefinedEntity", std::string(kHeader) + "<a>&bogus;</a>"},
+                      BrokenCase{"nulByte", std::string(kHeader) + std::string("<a>\0</a>", 8)},
+                      BrokenCase{"badUtf8", std::string(kHeader) + "<a>\xff\xfe</a>"},
+                      BrokenCase{"unclosedTag", std::string(kHeader) + "<a <b/>"},
+                      BrokenCase{"secondRoot", "<x/><y/>"},
+                      BrokenCase{"doctype", "<!DOCTYPE x [<!ENTITY a 'aaaa'>]><x>&a;</x>"},
+                      BrokenCase{"closeWithoutOpen", "</stream:stream>"},
+                      BrokenCase{"badCharRef", std::string(kHeader) + "<a>&#0;</a>"}),
+    [](const ::testing::TestParamInfo<BrokenCase>& info) { return info.param.name; });
+
+TEST_F(XmppParserTest, deepNestingAndLongTextStayIntact)
+{
+    feed(kHeader);
+    std::string open, close;
+    for (int i = 0; i < 200; ++i) {
+        open += "<n>";
+        close += "</n>";
+    }
+    std::string body(200000, 'q');
+    ASSERT_EQ(feed("<message>" + open + body + close + "</message>"), 1);
+    ASSERT_EQ(events.stanzas.size(), 1u);
+    EXPECT_EQ(events.stanzas[0], "<message>" + open + body + close + "</message>");
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+#include "core/xmpp/XmppCtx.h"
+#include "core/xmpp/XmppStanza.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class XmppStanzaTest : public ::testing::Test {
+protected:
+    void SetUp() override { ctx = XmppCtx_New(nullptr, nullptr); }
+    void TearDown() override { XmppCtx_Destroy(ctx); }
+
+    XmppStanza* tag(const char* name)
+    {
+        XmppStanza* s = XmppStanza_New(ctx);
+        XmppStanza_SetName(s, name);
+        return s;
+    }
+    XmppStanza* text(const char* t)
+    {
+        XmppStanza* s = XmppStanza_New(ctx);
+        XmppStanza_SetText(s, t);
+        return s;
+    }
+    // Adds child to parent and drops the creator's reference.
+    XmppStanza* add(XmppStanza* parent, XmppStanza* child)
+    {
+        XmppStanza_AddChild(parent, child);
+        XmppStanza_Release(child);
+        return child;
+    }
+    std::string serialise(XmppStanza* s, int* rc = nullptr)
+    {
+        char* out = nullptr;
+        size_t len = 0;
+        int r = XmppStanza_ToText(s, &out, &len);
+        if (rc)
+            *rc = r;
+        std::string result = out ? std::string(out, len) : std::string();
+        XmppCtx_Free(ctx, out);
+        return result;
+    }
+
+    XmppCtx* ctx = nullptr;
+};
+
+TEST_F(XmppStanzaTest, emptyTagSerialisesSelfClosing)
+{
+    XmppStanza* s = tag("presence");
+    EXPECT_EQ(serialise(s), "<presence/>");
+    XmppStanza_Release(s);
+}
+
+TEST_F(XmppStanzaTest, tagWithTextChildSerialisesStartTextEnd)
+{
+    XmppStanza* s = tag("body");
+    add(s, text("hello"));
+    EXPECT_EQ(serialise(s), "<body>hello</body>");
+    XmppStanza_Release(s);
+}
+
+TEST_F(XmppStanzaTest, attributesFollowTableOrder)
+{
+    XmppStanza* iq = tag("iq");
+    XmppStanza_SetType(iq, "set");
+    XmppStanza_SetId(iq, "abc");
+    XmppStanza_SetAttribute(iq, "to", "sso.example.com");
+    add(iq, tag("query"));
+    EXPECT_EQ(serialise(iq), "<iq id=\"abc\" to=\"sso.example.com\" type=\"set\"><query/></iq>");
+    XmppStanza_Release(iq);
+}
+
+TEST_F(XmppStanzaTest, attributeValuesAreEscapedAndPlainValuesUnchanged)
+{
+    XmppStanza* s = tag("a");
+    XmppStanza_SetAttribute(s, "x", "1&2<3>\"'");
+    XmppStanza_SetAttribute(s, "to", "10001@im.example.com/pc_AB12");
+    std::string out = serialise(s);
+    EXPECT_NE(out.find("x=\"1&amp;2&lt;3&gt;&quot;&apos;\""), std::string::npos) << out;
+    EXPECT_NE(out.find("to=\"10001@im.example.com/pc_AB12\""), std::string::npos) << out;
+    XmppStanza_Release(s);
+}
+
+TEST_F(XmppStanzaTest, textIsWrittenUnchangedButForbiddenCharactersDropped)
+{
+    XmppStanza* s = tag("b");
+    add(s, text("</a>\x01x\ty\x1f\xef\xbf\xbf"));
+    EXPECT_EQ(serialise(s), "<b></a>x\ty</b>");
+    XmppStanza_Release(s);
+}
+
+TEST_F(XmppStanzaTest, settingAttributeTwiceKeepsOneEntry)
+{
+    XmppStanza* s = tag("a");
+    XmppStanza_SetAttribute(s, "k", "1");
+    XmppStanza_SetAttribute(s, "k", "2");
+    EXPECT_EQ(XmppStanza_GetAttributeCount(s), 1);
+    EXPECT_STREQ(XmppStanza_GetAttribute(s, "k"), "2");
+    XmppStanza_Release(s);
+}
+
+TEST_F(XmppStanzaTest, kindErrorsReturnMinusTwoAndChangeNothing)
+{
+    XmppStanza* fresh = XmppStanza_New(ctx);
+    EXPECT_EQ(XmppStanza_SetAttribute(fresh, "a", "b"), XMPP_EINVOP);
+    int rc = 0;
+    EXPECT_EQ(serialise(fresh, &rc), "");
+    EXPECT_EQ(rc, XMPP_EINVOP);
+    XmppStanza* t = text("x");
+    EXPECT_EQ(XmppStanza_SetName(t, "n"), XMPP_EINVOP);
+    EXPECT_STREQ(XmppStanza_GetTextPtr(t), "x");
+    XmppStanza* g = tag("g");
+    EXPECT_EQ(XmppStanza_SetText(g, "y"), XMPP_EINVOP);
+    EXPECT_STREQ(XmppStanza_GetName(g), "g");
+    // A bad child ends the whole rendering with its code.
+    XmppStanza_AddChild(g, fresh);
+    EXPECT_EQ(serialise(g, &rc), "");
+    EXPECT_EQ(rc, XMPP_EINVOP);
+    XmppStanza_Release(fresh);
+    XmppStanza_Release(t);
+    XmppStanza_Release(g);
+}
+
+TEST_F(XmppStanzaTest, bufferBoundariesGiveCompleteNulTerminatedText)
+{
+    for (size_t total : {4095u, 4096u, 4097u, 9000u}) {
+        XmppStanza* s = tag("m");
+        // "<m>" + body + "</m>" is total bytes.
+        add(s, text(std::string(total - 7, 'x').c_str()));
+        char* out = nullptr;
+        size_t len = 0;
+        ASSERT_EQ(XmppStanza_ToText(s, &out, &len), 0);
+        EXPECT_EQ(len, total);
+        EXPECT_EQ(out[len], '\0');
+        EXPECT_EQ(std::string(out, 3), "<m>");
+        EXPECT_EQ(std::string(out + len - 4), "</m>");
+        XmppCtx_Free(ctx, out);
+        XmppStanza_Release(s);
+    }
+}
+
+TEST_F(XmppStanzaTest, getTextJoinsDirectTextChildrenOnly)
+{
+    XmppStanza* s = tag("p");
+    add(s, text("a"));
+    XmppStanza* inner = add(s, tag("i"));
+    add(inner, text("zzz"));
+    add(s, text("b"));
+    size_t len = 99;
+    char* t = XmppStanza_GetText(s, &len);
+    EXPECT_STREQ(t, "ab");
+    EXPECT_EQ(len, 2u);
+    XmppCtx_Free(ctx, t);
+    XmppStanza* empty = tag("e");
+    len = 99;
+    EXPECT_EQ(XmppStanza_GetText(empty, &len), nullptr);
+    EXPECT_EQ(len, 0u);
+    XmppStanza_Release(empty);
+    XmppStanza_Release(s);
+}
+
+struct PathCase {
+    const char* name;
+    const char* path;
+    const char* expectedId;  // none: nothing found
+};
+
+class XmppStanzaPathTest : public XmppStanzaTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(XmppStanzaPathTest, findsDescendantByPath)
+{
+    // <message><action><list><object id=o1/><object id=o2/></list><list><object id=o3/></list></action></message>
+    XmppStanza* msg = tag("message");
+    XmppStanza* action = add(msg, tag("action"));
+    XmppStanza* list1 = add(action, tag("list"));
+    XmppStanza_SetId(add(list1, tag("object")), "o1");
+    XmppStanza_SetId(add(list1, tag("object")), "o2");
+    XmppStanza* list2 = add(action, tag("list"));
+    XmppStanza_SetId(add(list2, tag("object")), "o3");
+    XmppStanza* found = XmppStanza_GetChildByPath(msg, GetParam().path);
+    if (GetParam().expectedId) {
+        ASSERT_NE(found, nullptr);
+        EXPECT_STREQ(XmppStanza_GetId(found), GetParam().expectedId);
+    } else {
+        EXPECT_EQ(found, nullptr);
+    }
+    XmppStanza_Release(msg);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, XmppStanzaPathTest,
+                         ::testing::Values(PathCase{"relative", "action/list/object", "o1"},
+                                           PathCase{"rooted", "/message/action/list/object", "o1"},
+                                           PathCase{"wrongRoot", "/iq/action/list/object", nullptr},
+                                           PathCase{"missingChild", "action/item", nullptr},
+                                           PathCase{"trailingSlash", "action/list/", nullptr}),
+                         [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+
+TEST_F(XmppStanzaTest, childLookupsByNameAndNamespace)
+{
+    XmppStanza* iq = tag("iq");
+    add(iq, text("t"));
+    XmppStanza* q = add(iq, tag("query"));
+    XmppStanza_SetNs(q, "jabber:iq:version");
+    EXPECT_EQ(XmppStanza_GetChildByName(iq, "query"), q);
+    EXPECT_EQ(XmppStanza_GetChildByNs(iq, "jabber:iq:version"), q);
+    EXPECT_EQ(XmppStanza_GetChildByNs(iq, "other"), nullptr);
+    EXPECT_TRUE(XmppStanza_IsText(XmppStanza_GetChildren(iq)));
+    EXPECT_EQ(XmppStanza_GetNext(XmppStanza_GetChildren(iq)), q);
+    XmppStanza_Release(iq);
+}
+
+TEST_F(XmppStanzaTest, copyIsDeepAndIndependent)
+{
+    XmppStanza* s = tag("a");
+    XmppStanza_SetAttribute(s, "k", "v");
+    add(add(s, tag("b")), text("t"));
+    XmppStanza* c = XmppStanza_Copy(s);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c, s);
+    XmppStanza_SetAttribute(s, "k", "changed");
+    EXPECT_EQ(serialise(c), "<a k=\"v\"><b>t</b></a>");
+    EXPECT_EQ(XmppStanza_GetParent(XmppStanza_GetChildren(c)), c);
+    XmppStanza_Release(c);
+    XmppStanza_Release(s);
+}
+
+TEST_F(XmppStanzaTest, releasingParentKeepsSharedChildAlive)
+{
+    XmppStanza* parent = tag("p");
+    XmppStanza* child = tag("c");
+    XmppStanza_AddChild(parent, child);
+    EXPECT_EQ(XmppStanza_RefCount(child), 2);
+    EXPECT_EQ(XmppStanza_Release(parent), 1);
+    EXPECT_EQ(XmppStanza_RefCount(child), 1);
+    EXPECT_EQ(XmppStanza_GetParent(child), nullptr);
+    EXPECT_EQ(serialise(child), "<c/>");
+    EXPECT_EQ(XmppStanza_Clone(child), child);
+    EXPECT_EQ(XmppStanza_Release(child), 0);
+    EXPECT_EQ(XmppStanza_Release(child), 1);
+    EXPECT_EQ(XmppStanza_Release(nullptr), 1);
+}
+
+TEST_F(XmppStanzaTest, attributesListFillsSlotsInOrder)
+{
+    XmppStanza* s = tag("iq");
+    XmppStanza_SetType(s, "get");
+    XmppStanza_SetId(s, "i1");
+    const char* slots[5] = {};
+    EXPECT_EQ(XmppStanza_GetAttributes(s, slots, 4), 4);
+    EXPECT_STREQ(slots[0], "id");
+    EXPECT_STREQ(slots[1], "i1");
+    EXPECT_STREQ(slots[2], "type");
+    EXPECT_STREQ(slots[3], "get");
+    EXPECT_EQ(XmppStanza_GetAttributes(s, slots, 3), 3);
+    EXPECT_STREQ(slots[2], "type");
+    XmppStanza_Release(s);
+}
+
+TEST_F(XmppStanzaTest, binaryTextRoundTripsThroughBase64)
+{
+    XmppStanza* t = XmppStanza_New(ctx);
+    const unsigned char bytes[] = {0, 1, 2, 250, 255};
+    ASSERT_EQ(XmppStanza_SetBinaryText(t, bytes, sizeof bytes), 0);
+    EXPECT_STREQ(XmppStanza_GetTextPtr(t), "AAEC+v8=");
+    size_t len = 0;
+    unsigned char* back = XmppStanza_GetBinaryText(t, &len);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back), len), std::string(reinterpret_cast<const char*>(bytes), 5));
+    XmppCtx_Free(ctx, back);
+    XmppStanza_SetText(t, "not base64!");
+    EXPECT_EQ(XmppStanza_GetBinaryText(t, &len), nullptr);
+    XmppStanza_Release(t);
+}
+
+}  // namespace
