@@ -2,6 +2,8 @@
 
 #include "core/base/SQlite3Connection.h"
 #include "SqliteErrorRecorder.h"
+#include "sdk/core/manager/imanager.h"
+#include "testing/LogReader.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +94,17 @@ TEST_F(SQlite3StatementTest, failedPrepareIsReported)
     EXPECT_EQ(statement.prepare("SELEC 1"), SQLITE_ERROR);
     EXPECT_EQ(statement.handle(), nullptr);
     EXPECT_EQ(handler.tags(), std::vector<std::string>{">>prepare_v2(SELEC 1)"});
+}
+
+TEST_F(SQlite3StatementTest, failuresAreLoggedUnderCoreSqlite)
+{
+    ovtest::TempDir logDir;
+    manager()->init(logDir.path().c_str(), 7);
+    SQlite3Statement statement(&connection, "SELEC 2");
+    const auto lines = ovtest::readLogLines(logDir.file("core-sqlite.log"));
+    EXPECT_TRUE(ovtest::logHasLine(lines, {"[ERROR] - (99)SQlite3Statement::prepare - sql = SELEC 2 "}));
+    EXPECT_TRUE(ovtest::logHasLine(lines, {"[ERROR] - (198)SQlite3Statement::check_bind_error"}));
+    manager()->init("", 7);
 }
 
 TEST_F(SQlite3StatementTest, failedPrepareAtConstructionIsReportedTwice)
