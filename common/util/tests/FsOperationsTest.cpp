@@ -70,6 +70,25 @@ TEST(FsOperationsTest, renameNeverReplacesTheTarget)
     EXPECT_FALSE(ovtest::fileExists(dir.file("a")));
 }
 
+TEST(FsOperationsTest, renameAcrossFileSystemsCopiesAndDeletes)
+{
+    TempDir dir;
+    struct stat here {};
+    struct stat shm {};
+    if (::stat(dir.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second file system at hand";
+    const std::string target = "/dev/shm/orvan-rename-" + std::to_string(::getpid());
+    ovtest::writeFile(dir.file("a"), "moved");
+    ovtest::writeFile(target, "existing");
+    EXPECT_FALSE(fs::rename(fs::path(dir.file("a")), fs::path(target)));
+    EXPECT_EQ("existing", ovtest::readFile(target));
+    ::unlink(target.c_str());
+    EXPECT_TRUE(fs::rename(fs::path(dir.file("a")), fs::path(target)));
+    EXPECT_EQ("moved", ovtest::readFile(target));
+    EXPECT_FALSE(ovtest::fileExists(dir.file("a")));
+    ::unlink(target.c_str());
+}
+
 TEST(FsOperationsTest, copyFileHonoursFailIfExists)
 {
     TempDir dir;
