@@ -8,7 +8,7 @@ packages=(
   libjsoncpp-dev libcurl4-openssl-dev libssl-dev openssl libsqlite3-dev sqlite3
   libexpat1-dev libboost-filesystem-dev libboost-system-dev libasio-dev
   libhttp-parser-dev zlib1g-dev libminizip-dev librapidxml-dev libstb-dev
-  unicode-data prosody microsocks
+  unicode-data bzip2 unzip prosody microsocks
   qtbase5-dev qtbase5-dev-tools
   xvfb xauth
 )
