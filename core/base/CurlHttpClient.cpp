@@ -1,0 +1,261 @@
+#include "core/base/CurlHttpClient.h"
+
+#include "common/util/CppFile.h"
+#include "common/util/OHelperFile.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+
+namespace {
+
+size_t appendToString(char* data, size_t size, size_t count, void* user)
+{
+    if (auto* reply = static_cast<std::string*>(user))
+        reply->append(data, size * count);
+    return size * count;
+}
+
+size_t discardData(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+size_t writeToFile(char* data, size_t size, size_t count, void* user)
+{
+    return std::fwrite(data, 1, size * count, static_cast<FILE*>(user));
+}
+
+size_t readFromFile(char* buffer, size_t size, size_t count, void* user)
+{
+    FILE* file = static_cast<FILE*>(user);
+    const size_t n = std::fread(buffer, 1, size * count, file);
+    return n == 0 && std::ferror(file) ? CURL_READFUNC_ABORT : n;
+}
+
+int seekFile(void* user, curl_off_t offset, int origin)
+{
+    return fseeko(static_cast<FILE*>(user), offset, origin) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+}
+
+// Sets one option; a failure is kept as the client's last code.
+class OptionSetter {
+public:
+    OptionSetter(CURL* curl, int& lastCode) : m_curl(curl), m_lastCode(lastCode) {}
+
+    template <typename T>
+    OptionSetter& set(CURLoption option, T value)
+    {
+        if (m_ok) {
+            const CURLcode rc = curl_easy_setopt(m_curl, option, value);
+            if (rc != CURLE_OK) {
+                m_lastCode = rc;
+                m_ok = false;
+            }
+        }
+        return *this;
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    CURL* m_curl;
+    int& m_lastCode;
+    bool m_ok = true;
+};
+
+bool setProxy(OptionSetter& options, const CurlProxySettings& proxy)
+{
+    if (!proxy.enabled)
+        return options.set(CURLOPT_PROXY, "").ok();  // no proxy from the environment either
+    options.set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5))
+        .set(CURLOPT_PROXY, proxy.host.c_str())
+        .set(CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
+    if (!proxy.user.empty() && !proxy.password.empty()) {
+        options.set(CURLOPT_PROXYUSERNAME, proxy.user.c_str())
+            .set(CURLOPT_PROXYPASSWORD, proxy.password.c_str());
+    }
+    return options.ok();
+}
+
+bool setTls(OptionSetter& options, const CurlTlsSettings& tls)
+{
+    options.set(CURLOPT_SSL_VERIFYPEER, tls.verify ? 1L : 0L).set(CURLOPT_SSL_VERIFYHOST, tls.verify ? 2L : 0L);
+    if (!tls.caFile.empty())
+        options.set(CURLOPT_CAINFO, tls.caFile.c_str());
+    return options.ok();
+}
+
+}  // namespace
+
+void CurlHttpClient::HandleDeleter::operator()(void* handle) const
+{
+    curl_easy_cleanup(static_cast<CURL*>(handle));
+}
+
+bool CurlHttpClient::GlobalInit()
+{
+    return curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+}
+
+void CurlHttpClient::GlobalCleanup()
+{
+    curl_global_cleanup();
+}
+
+void CurlHttpClient::EnableProxy(bool enable)
+{
+    CurlHttpSettings::Instance().EnableProxy(enable);
+}
+
+void CurlHttpClient::SetProxy(const std::string& host, int port, const std::string& user,
+                              const std::string& password)
+{
+    CurlHttpSettings::Instance().SetProxy(host, port, user, password);
+}
+
+CurlProxySettings CurlHttpClient::GetProxy()
+{
+    return CurlHttpSettings::Instance().Proxy();
+}
+
+void CurlHttpClient::SetVerifyTls(bool verify)
+{
+    CurlHttpSettings::Instance().SetVerifyTls(verify);
+}
+
+void CurlHttpClient::SetCaFile(const std::string& path)
+{
+    CurlHttpSettings::Instance().SetCaFile(path);
+}
+
+CurlHttpClient::CurlHttpClient() = default;
+
+CurlHttpClient::~CurlHttpClient()
+{
+    Cleanup();
+}
+
+void CurlHttpClient::Cleanup()
+{
+    m_handle.reset();
+}
+
+bool CurlHttpClient::Prepare()
+{
+    Cleanup();
+    m_handle.reset(curl_easy_init());
+    if (!m_handle) {
+        lastCode = CURLE_FAILED_INIT;
+        return false;
+    }
+    OptionSetter options(Curl(), lastCode);
+    options.set(CURLOPT_NOSIGNAL, 1L)
+        .set(CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs))
+        .set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs));
+    if (!setTls(options, CurlHttpSettings::Instance().Tls()))
+        return false;
+    if (!setProxy(options, CurlHttpSettings::Instance().Proxy()))
+        return false;
+    // URLs may come from servers: never let them reach local files or other schemes.
+    options.set(CURLOPT_VERBOSE, 0L)
+        .set(CURLOPT_PROTOCOLS_STR, "http,https")
+        .set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https")
+        .set(CURLOPT_URL, url.c_str())
+        .set(CURLOPT_FOLLOWLOCATION, 1L);
+    return options.ok();
+}
+
+void* CurlHttpClient::Curl() const
+{
+    return m_handle.get();
+}
+
+bool CurlHttpClient::Perform()
+{
+    lastCode = curl_easy_perform(Curl());
+    return lastCode == CURLE_OK;
+}
+
+bool CurlHttpClient::Post(const std::string& body, std::string* reply)
+{
+    lastCode = 0;
+    if (!Prepare())
+        return false;
+    OptionSetter options(Curl(), lastCode);
+    options.set(CURLOPT_POST, 1L)
+        .set(CURLOPT_POSTFIELDS, body.c_str())
+        .set(CURLOPT_WRITEFUNCTION, &appendToString)
+        .set(CURLOPT_WRITEDATA, static_cast<void*>(reply));
+    return options.ok() && Perform();
+}
+
+bool CurlHttpClient::UploadFile(std::string* reply, const std::string& localPath)
+{
+    lastCode = 0;
+    timeoutMs = kTransferTimeoutMs;
+    if (!Prepare())
+        return false;
+    CppFile file;
+    if (!file.Open(localPath, "rb")) {
+        lastCode = kFileError;
+        return false;
+    }
+    const std::string fileName = OHelper::GetFileName(localPath);
+    const curl_off_t fileSize = static_cast<curl_off_t>(OHelper::GetFileSize(localPath));
+    CURL* curl = Curl();
+    std::unique_ptr<curl_mime, void (*)(curl_mime*)> form(curl_mime_init(curl), &curl_mime_free);
+    curl_mimepart* part = form ? curl_mime_addpart(form.get()) : nullptr;
+    if (!part || curl_mime_name(part, "file") != CURLE_OK || curl_mime_filename(part, fileName.c_str()) != CURLE_OK ||
+        curl_mime_data_cb(part, fileSize, &readFromFile, &seekFile, nullptr, file.GetHandle()) != CURLE_OK) {
+        lastCode = kFormError;
+        return false;
+    }
+    OptionSetter options(curl, lastCode);
+    options.set(CURLOPT_MIMEPOST, form.get())
+        .set(CURLOPT_WRITEFUNCTION, &appendToString)
+        .set(CURLOPT_WRITEDATA, static_cast<void*>(reply));
+    const bool ok = options.ok() && Perform();
+    Cleanup();  // the handle refers to the form; let it go first
+    return ok;
+}
+
+bool CurlHttpClient::DownloadFile(const std::string& localPath)
+{
+    lastCode = 0;
+    timeoutMs = kTransferTimeoutMs;
+    if (!Prepare())
+        return false;
+    CppFile file;
+    if (!file.Open(localPath, "wb")) {
+        lastCode = kFileError;
+        return false;
+    }
+    OptionSetter options(Curl(), lastCode);
+    // An error status is a failed download, not a file holding the error page.
+    options.set(CURLOPT_FAILONERROR, 1L)
+        .set(CURLOPT_WRITEFUNCTION, &writeToFile)
+        .set(CURLOPT_WRITEDATA, static_cast<void*>(file.GetHandle()));
+    bool ok = options.ok() && Perform();
+    if (ok && std::fflush(file.GetHandle()) != 0) {
+        lastCode = CURLE_WRITE_ERROR;
+        ok = false;
+    }
+    file.Close();
+    if (!ok)
+        std::remove(localPath.c_str());
+    return ok;
+}
+
+int CurlHttpClient::GetContentLength()
+{
+    if (!Prepare())
+        return -1;
+    CURL* curl = Curl();
+    OptionSetter options(curl, lastCode);
+    options.set(CURLOPT_NOBODY, 1L).set(CURLOPT_HEADER, 1L).set(CURLOPT_WRITEFUNCTION, &discardData);
+    if (!options.ok() || curl_easy_perform(curl) != CURLE_OK)
+        return -1;
+    curl_off_t length = -1;
+    lastCode = curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return static_cast<int>(length);
+}

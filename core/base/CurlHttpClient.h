@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/base/CurlHttpSettings.h"
+
+#include <memory>
+#include <string>
+
+// One HTTP request at a time over a libcurl easy handle made anew for each
+// request. TLS peers are verified unless the process-wide setting says
+// otherwise; the process-wide SOCKS5 proxy is used when enabled.
+class CurlHttpClient {
+public:
+    // Whole-transfer time-outs in ms; uploads and downloads switch to the longer one.
+    static constexpr int kDefaultTimeoutMs = 9000;
+    static constexpr int kTransferTimeoutMs = 60000;
+    static constexpr int kConnectTimeoutMs = 30000;
+    // Last codes of local failures (libcurl's own codes otherwise).
+    static constexpr int kFileError = -1;
+    static constexpr int kFormError = -2;
+
+    static bool GlobalInit();
+    static void GlobalCleanup();
+
+    static void EnableProxy(bool enable);
+    static void SetProxy(const std::string& host, int port, const std::string& user, const std::string& password);
+    static CurlProxySettings GetProxy();
+    // TLS verification is on by default; off only for private deployments.
+    static void SetVerifyTls(bool verify);
+    // Trusted in addition to the system CAs; empty for none.
+    static void SetCaFile(const std::string& path);
+
+    CurlHttpClient();
+    ~CurlHttpClient();
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    void Cleanup();
+    // A new handle with the common options; on failure lastCode says why.
+    bool Prepare();
+    // POSTs body (kept alive by the caller); received text is appended to reply.
+    bool Post(const std::string& body, std::string* reply);
+    // Multipart upload of one file as the field "file".
+    bool UploadFile(std::string* reply, const std::string& localPath);
+    // GET into a new local file; on any failure, an HTTP error status included,
+    // no file is left behind.
+    bool DownloadFile(const std::string& localPath);
+    // Header-only request: the announced length, -1 when unknown or on failure.
+    int GetContentLength();
+
+    std::string url;
+    int timeoutMs = kDefaultTimeoutMs;
+    int connectTimeoutMs = kConnectTimeoutMs;
+    int lastCode = 0;
+
+private:
+    struct HandleDeleter {
+        void operator()(void* handle) const;
+    };
+
+    void* Curl() const;  // the easy handle (libcurl's CURL is void)
+    bool Perform();
+
+    std::unique_ptr<void, HandleDeleter> m_handle;
+};

@@ -1,0 +1,315 @@
+#include "core/base/CurlHttpClient.h"
+
+#include "testing/TempDir.h"
+#include "testing/net/FakeHttpServer.h"
+#include "testing/net/FakeSocksServer.h"
+#include "testing/net/TestCa.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ovtest;
+
+HttpReply replyWith(int status, const std::string& body)
+{
+    HttpReply reply;
+    reply.status = status;
+    reply.reason = status == 200 ? "OK" : "Error";
+    reply.body = body;
+    return reply;
+}
+
+// A port where nothing listens.
+int closedPort()
+{
+    FakeHttpServer server;
+    const int port = server.port();
+    server.stop();
+    return port;
+}
+
+class CurlHttpClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(CurlHttpClient::GlobalInit()); }
+    static void TearDownTestSuite() { CurlHttpClient::GlobalCleanup(); }
+    void TearDown() override
+    {
+        CurlHttpClient::EnableProxy(false);
+        CurlHttpClient::SetProxy("", 0, "", "");
+        CurlHttpClient::SetVerifyTls(true);
+        CurlHttpClient::SetCaFile("");
+    }
+
+    TempDir dir;
+    FakeHttpServer server;
+    CurlHttpClient client;
+};
+
+TEST_F(CurlHttpClientTest, startsWithDefaultTimeouts)
+{
+    EXPECT_EQ(client.timeoutMs, 9000);
+    EXPECT_EQ(client.connectTimeoutMs, 30000);
+    EXPECT_EQ(client.lastCode, 0);
+}
+
+TEST_F(CurlHttpClientTest, postSendsBodyAndAppendsReply)
+{
+    server.enqueue(replyWith(200, "{\"result\":0}"));
+    client.url = server.url("/cms");
+    std::string reply = "prev:";
+    ASSERT_TRUE(client.Post("{\"type\":1}", &reply));
+    EXPECT_EQ(client.lastCode, 0);
+    EXPECT_EQ(reply, "prev:{\"result\":0}");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/cms");
+    EXPECT_EQ(requests[0].body, "{\"type\":1}");
+}
+
+TEST_F(CurlHttpClientTest, postToClosedPortFails)
+{
+    client.url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    std::string reply;
+    EXPECT_FALSE(client.Post("x", &reply));
+    EXPECT_EQ(client.lastCode, CURLE_COULDNT_CONNECT);
+}
+
+TEST_F(CurlHttpClientTest, postGivesUpAtTimeout)
+{
+    HttpReply stall;
+    stall.stall = true;
+    server.enqueue(stall);
+    client.url = server.url("/slow");
+    client.timeoutMs = 300;
+    std::string reply;
+    EXPECT_FALSE(client.Post("x", &reply));
+    EXPECT_EQ(client.lastCode, CURLE_OPERATION_TIMEDOUT);
+}
+
+TEST_F(CurlHttpClientTest, followsRedirects)
+{
+    HttpReply moved = replyWith(302, "");
+    moved.headers = {{"Location", "/there"}};
+    server.enqueue(moved);
+    server.enqueue(replyWith(200, "here"));
+    client.url = server.url("/first");
+    ASSERT_TRUE(client.DownloadFile(dir.file("r.txt")));
+    EXPECT_EQ(readFile(dir.file("r.txt")), "here");
+    EXPECT_EQ(server.requests().back().target, "/there");
+}
+
+TEST_F(CurlHttpClientTest, refusesSchemesOtherThanHttp)
+{
+    writeFile(dir.file("secret.txt"), "local");
+    client.url = "file://" + dir.file("secret.txt");
+    EXPECT_FALSE(client.DownloadFile(dir.file("copy.txt")));
+    EXPECT_EQ(client.lastCode, CURLE_UNSUPPORTED_PROTOCOL);
+    EXPECT_FALSE(fileExists(dir.file("copy.txt")));
+}
+
+TEST_F(CurlHttpClientTest, uploadSendsFileAsMultipartFieldAndKeepsLongTimeout)
+{
+    writeFile(dir.file("photo.jpg"), std::string("\xff\xd8 image bytes", 14));
+    server.enqueue(replyWith(200, "http://files/1.jpg"));
+    server.enqueue(replyWith(200, "ok"));
+    client.url = server.url("/upload");
+    std::string reply;
+    ASSERT_TRUE(client.UploadFile(&reply, dir.file("photo.jpg")));
+    EXPECT_EQ(reply, "http://files/1.jpg");
+    const RecordedRequest request = server.requests().at(0);
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_NE(request.header("Content-Type").find("multipart/form-data"), std::string::npos);
+    EXPECT_NE(request.body.find("name=\"file\"; filename=\"photo.jpg\""), std::string::npos);
+    EXPECT_NE(request.body.find(std::string("\xff\xd8 image bytes", 14)), std::string::npos);
+    EXPECT_EQ(client.timeoutMs, 60000);
+    std::string postReply;
+    EXPECT_TRUE(client.Post("after", &postReply));
+    EXPECT_EQ(client.timeoutMs, 60000);
+}
+
+TEST_F(CurlHttpClientTest, uploadOfMissingFileFailsBeforeAnyTraffic)
+{
+    client.url = server.url("/upload");
+    std::string reply;
+    EXPECT_FALSE(client.UploadFile(&reply, dir.file("none.jpg")));
+    EXPECT_EQ(client.lastCode, CurlHttpClient::kFileError);
+    EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(CurlHttpClientTest, downloadWritesFile)
+{
+    HttpReply reply = replyWith(200, std::string(100000, 'z'));
+    reply.framing = HttpReply::Framing::Chunked;
+    reply.chunkSize = 4096;
+    server.enqueue(reply);
+    writeFile(dir.file("d.bin"), "older and longer content than nothing");
+    client.url = server.url("/pic");
+    ASSERT_TRUE(client.DownloadFile(dir.file("d.bin")));
+    EXPECT_EQ(readFile(dir.file("d.bin")), std::string(100000, 'z'));
+    EXPECT_EQ(server.requests().at(0).method, "GET");
+    EXPECT_EQ(client.timeoutMs, 60000);
+}
+
+TEST_F(CurlHttpClientTest, downloadIntoMissingFolderFailsWithFileError)
+{
+    client.url = server.url("/pic");
+    EXPECT_FALSE(client.DownloadFile(dir.file("no/such/d.bin")));
+    EXPECT_EQ(client.lastCode, CurlHttpClient::kFileError);
+}
+
+struct FailedDownload {
+    const char* name;
+    HttpReply reply;
+    int code;
+};
+
+class CurlHttpClientDownloadFailure : public CurlHttpClientTest,
+                                      public ::testing::WithParamInterface<FailedDownload> {};
+
+TEST_P(CurlHttpClientDownloadFailure, leavesNoFileAndReportsFailure)
+{
+    server.enqueue(GetParam().reply);
+    client.url = server.url("/pic");
+    EXPECT_FALSE(client.DownloadFile(dir.file("d.bin")));
+    EXPECT_EQ(client.lastCode, GetParam().code);
+    EXPECT_FALSE(fileExists(dir.file("d.bin")));
+}
+
+HttpReply cutOff(HttpReply::Framing framing)
+{
+    HttpReply reply = replyWith(200, std::string(20000, 'p'));
+    reply.framing = framing;
+    reply.chunkSize = 1000;
+    reply.closeMidBody = true;
+    return reply;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CurlHttpClientTest, CurlHttpClientDownloadFailure,
+    ::testing::Values(FailedDownload{"notFoundPage", replyWith(404, "<html>not found</html>"),
+                                     CURLE_HTTP_RETURNED_ERROR},
+                      FailedDownload{"serverError", replyWith(500, "oops"), CURLE_HTTP_RETURNED_ERROR},
+                      FailedDownload{"cutOffWithLength", cutOff(HttpReply::Framing::ContentLength), CURLE_PARTIAL_FILE},
+                      FailedDownload{"cutOffChunked", cutOff(HttpReply::Framing::Chunked), CURLE_PARTIAL_FILE}),
+    [](const ::testing::TestParamInfo<FailedDownload>& info) { return std::string(info.param.name); });
+
+TEST_F(CurlHttpClientTest, contentLengthFromHeaderOnlyRequest)
+{
+    HttpReply reply = replyWith(200, "");
+    reply.headers = {{"Content-Length", "1234"}};
+    server.setDefaultReply(reply);
+    client.url = server.url("/big");
+    EXPECT_EQ(client.GetContentLength(), 1234);
+    EXPECT_EQ(client.lastCode, 0);
+    EXPECT_EQ(server.requests().at(0).method, "HEAD");
+}
+
+TEST_F(CurlHttpClientTest, contentLengthFailureKeepsLastCode)
+{
+    client.lastCode = 77;
+    client.url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    EXPECT_EQ(client.GetContentLength(), -1);
+    EXPECT_EQ(client.lastCode, 77);
+}
+
+TEST_F(CurlHttpClientTest, proxyIsUsedOnlyWhenEnabled)
+{
+    FakeSocksServer socks;
+    CurlHttpClient::SetProxy("127.0.0.1", socks.port(), "", "");
+    client.url = server.url("/direct");
+    std::string reply;
+    ASSERT_TRUE(client.Post("x", &reply));
+    EXPECT_TRUE(socks.sessions().empty());
+
+    CurlHttpClient::EnableProxy(true);
+    client.url = server.url("/proxied");
+    ASSERT_TRUE(client.Post("x", &reply));
+    const auto sessions = socks.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].version, 5);
+    EXPECT_EQ(sessions[0].host, "127.0.0.1");  // resolved locally
+    EXPECT_EQ(sessions[0].port, server.port());
+    EXPECT_EQ(server.requests().back().target, "/proxied");
+}
+
+TEST_F(CurlHttpClientTest, proxyCredentialsOnlyWhenUserAndPasswordGiven)
+{
+    FakeSocksServer socks;
+    CurlHttpClient::EnableProxy(true);
+    CurlHttpClient::SetProxy("127.0.0.1", socks.port(), "alice", "");
+    client.url = server.url("/a");
+    std::string reply;
+    ASSERT_TRUE(client.Post("x", &reply));
+    ASSERT_EQ(socks.sessions().size(), 1u);
+    const std::string greeting = socks.sessions()[0].greeting;
+    ASSERT_GE(greeting.size(), 3u);
+    EXPECT_EQ(greeting.find('\x02', 2), std::string::npos);  // user/password not offered
+    EXPECT_TRUE(socks.sessions()[0].auth.empty());
+}
+
+TEST_F(CurlHttpClientTest, proxyWithCredentialsAuthenticates)
+{
+    FakeSocksServer::Options options;
+    options.user = "alice";
+    options.password = "s3cret";
+    FakeSocksServer socks(options);
+    CurlHttpClient::EnableProxy(true);
+    CurlHttpClient::SetProxy("127.0.0.1", socks.port(), "alice", "s3cret");
+    client.url = server.url("/a");
+    std::string reply;
+    ASSERT_TRUE(client.Post("x", &reply));
+    ASSERT_EQ(socks.sessions().size(), 1u);
+    EXPECT_EQ(socks.sessions()[0].auth, std::string("\x01\x05" "alice\x06" "s3cret"));
+    EXPECT_TRUE(socks.sessions()[0].granted);
+}
+
+class CurlHttpClientTlsTest : public CurlHttpClientTest {
+protected:
+    // A download from an HTTPS server with the given certificate; the last code.
+    int fetchOverTls(const TestCa::ServerCert& cert)
+    {
+        FakeHttpServer tlsServer(FakeHttpServer::Tls{cert.certPath, cert.keyPath});
+        tlsServer.setDefaultReply(replyWith(200, "secure"));
+        client.url = tlsServer.url("/s");
+        client.DownloadFile(dir.file("s.txt"));
+        return client.lastCode;
+    }
+
+    TestCa ca;
+};
+
+TEST_F(CurlHttpClientTlsTest, verifiesPeerByDefault)
+{
+    EXPECT_EQ(fetchOverTls(ca.server()), CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_FALSE(fileExists(dir.file("s.txt")));
+}
+
+TEST_F(CurlHttpClientTlsTest, trustsConfiguredCaFile)
+{
+    CurlHttpClient::SetCaFile(ca.caCertPath());
+    EXPECT_EQ(fetchOverTls(ca.server()), CURLE_OK);
+    EXPECT_EQ(readFile(dir.file("s.txt")), "secure");
+}
+
+TEST_F(CurlHttpClientTlsTest, rejectsCertificateForAnotherHost)
+{
+    CurlHttpClient::SetCaFile(ca.caCertPath());
+    EXPECT_EQ(fetchOverTls(ca.issue(TestCa::Kind::WrongHost)), CURLE_PEER_FAILED_VERIFICATION);
+}
+
+TEST_F(CurlHttpClientTlsTest, rejectsExpiredCertificate)
+{
+    CurlHttpClient::SetCaFile(ca.caCertPath());
+    EXPECT_EQ(fetchOverTls(ca.issue(TestCa::Kind::Expired)), CURLE_PEER_FAILED_VERIFICATION);
+}
+
+TEST_F(CurlHttpClientTlsTest, explicitSwitchTurnsChecksOff)
+{
+    CurlHttpClient::SetVerifyTls(false);
+    EXPECT_EQ(fetchOverTls(ca.issue(TestCa::Kind::SelfSigned)), CURLE_OK);
+}
+
+}  // namespace
