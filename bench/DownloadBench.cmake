@@ -1,0 +1,1 @@
+orvan_benchmark(DownloadBench LIBS ovsdk orvan_testing CURL::libcurl)
