@@ -53,4 +53,4 @@ enum DATA_CHANGE_TYPE {
     DATA_ADDED_BY_ACCEPT = 3,
 };
 
-}  // namespace Orvan
+} // namespace Orvan

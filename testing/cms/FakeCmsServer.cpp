@@ -23,7 +23,7 @@ std::pair<int, int> typeOf(const Json::Value& body)
     return {body["type"].asInt(), body["subtype"].asInt()};
 }
 
-}  // namespace
+} // namespace
 
 struct FakeCmsServer::Impl {
     FakeHttpServer http;
@@ -141,4 +141,4 @@ void FakeCmsServer::stop()
     m_impl->http.stop();
 }
 
-}  // namespace ovtest
+} // namespace ovtest

@@ -26,14 +26,17 @@ public:
     int port() const;
 
     void script(int type, int subtype, std::vector<HttpReply> replies);
-    void script(int type, int subtype, HttpReply reply) { script(type, subtype, std::vector<HttpReply>{reply}); }
+    void script(int type, int subtype, HttpReply reply)
+    {
+        script(type, subtype, std::vector<HttpReply>{reply});
+    }
 
     // Replies to script with.
-    static HttpReply Json(const std::string& rawdata);  // {"rawdata": <rawdata>}
+    static HttpReply Json(const std::string& rawdata); // {"rawdata": <rawdata>}
     static HttpReply Refusal(int code, const std::string& msg);
     static HttpReply Html(int status = 502);
-    static HttpReply Stall();       // never answers
-    static HttpReply CloseEarly();  // drops the connection in the middle of the reply
+    static HttpReply Stall();      // never answers
+    static HttpReply CloseEarly(); // drops the connection in the middle of the reply
 
     // The posted bodies in arrival order (null for a body that is not JSON).
     std::vector<Json::Value> requests() const;
@@ -47,4 +50,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace ovtest
+} // namespace ovtest

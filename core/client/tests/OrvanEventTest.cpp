@@ -21,7 +21,7 @@ public:
     Tracked tracked;
 };
 
-}  // namespace
+} // namespace
 
 TEST(OrvanEventTest, newEventIsOkWithoutData)
 {

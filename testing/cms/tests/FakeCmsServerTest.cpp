@@ -41,7 +41,7 @@ std::string request(int type, int subtype, const std::string& extra = "")
            ",\"rawdata\":{" + extra + "}}";
 }
 
-}  // namespace
+} // namespace
 
 TEST(FakeCmsServerTest, unscriptedPairGetsSuccessEnvelope)
 {
@@ -56,8 +56,9 @@ TEST(FakeCmsServerTest, unscriptedPairGetsSuccessEnvelope)
 TEST(FakeCmsServerTest, dispatchesOnTypeAndSubtypeAndRepeatsLastReply)
 {
     ovtest::FakeCmsServer server;
-    server.script(11000, 101, {ovtest::FakeCmsServer::Json(R"({"exists":1})"),
-                               ovtest::FakeCmsServer::Refusal(-21001, "no user")});
+    server.script(
+        11000, 101,
+        {ovtest::FakeCmsServer::Json(R"({"exists":1})"), ovtest::FakeCmsServer::Refusal(-21001, "no user")});
     server.script(14000, 1, ovtest::FakeCmsServer::Html());
     EXPECT_EQ(post(server.url(), request(11000, 101)).body, R"({"rawdata":{"exists":1}})");
     Json::Value refusal;
