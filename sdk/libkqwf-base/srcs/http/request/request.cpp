@@ -4,6 +4,7 @@
 #include "base/number/number_convert.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace kqwf {
 namespace http {
@@ -24,6 +25,11 @@ std::string host_header(const char* host, int port)
         text.resize(255);
     }
     return text + ":" + std::to_string(port);
+}
+
+Request::~Request()
+{
+    explicit_bzero(&m_body[0], m_body.size());
 }
 
 void Request::set_header(const char* name, const char* value)

@@ -12,6 +12,12 @@ namespace http {
 // An HTTP/1.1 request filled on the stack for one exchange.
 class Request {
 public:
+    Request() = default;
+    // Wipes the body: it may carry credentials.
+    ~Request();
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+
     void set_header(const char* name, const char* value);
     // Methods and targets with CR, LF or spaces are refused.
     void set_method(const char* text);

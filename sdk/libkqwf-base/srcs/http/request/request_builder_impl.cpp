@@ -3,8 +3,15 @@
 #include "base/number/number_convert.h"
 #include "http/request/request.h"
 
+#include <strings.h>
+
 namespace kqwf {
 namespace http {
+
+RequestBuilderImpl::~RequestBuilderImpl()
+{
+    explicit_bzero(&m_body[0], m_body.size());
+}
 
 void RequestBuilderImpl::build(secure_buffer& out)
 {

@@ -8,6 +8,7 @@ namespace http {
 
 class RequestBuilderImpl : public SharedObjectT<RequestBuilder, std_deleter<RequestBuilder>> {
 public:
+    ~RequestBuilderImpl() override;
     void build(secure_buffer& out) override;
     void build(std::string& out) override;
     void set_target(const char* text) override;

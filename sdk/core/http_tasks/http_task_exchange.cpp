@@ -1,0 +1,30 @@
+#include "sdk/core/http_tasks/http_task_exchange.h"
+
+#include <strings.h>
+
+namespace ov {
+namespace http_tasks {
+
+bool exchange(kqwf::HTTPBaseSyncRequester& requester, const kqwf::ServerOptions& options,
+              const char* schema, const kqwf::secure_buffer& request,
+              kqwf::SharedPtr<kqwf::http::Parser>& response, ov_error_code& error)
+{
+    if (strncasecmp(schema, "https", 5) == 0) {
+        requester.set_tls_method(5);
+    }
+    if (!requester.connect(options) || !requester.write(request.data(), request.size()) ||
+        !requester.read_response(response)) {
+        error = static_cast<ov_error_code_detail>(requester.last_error());
+        return false;
+    }
+    return true;
+}
+
+int status_code(const kqwf::SharedPtr<kqwf::http::Parser>& response)
+{
+    auto* result = static_cast<kqwf::http::ParseResponseResult*>(response->result());
+    return result->status_code();
+}
+
+}  // namespace http_tasks
+}  // namespace ov
