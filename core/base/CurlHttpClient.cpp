@@ -43,8 +43,7 @@ class OptionSetter {
 public:
     OptionSetter(CURL* curl, int& lastCode) : m_curl(curl), m_lastCode(lastCode) {}
 
-    template <typename T>
-    OptionSetter& set(CURLoption option, T value)
+    template <typename T> OptionSetter& set(CURLoption option, T value)
     {
         if (m_ok) {
             const CURLcode rc = curl_easy_setopt(m_curl, option, value);
@@ -66,7 +65,7 @@ private:
 bool setProxy(OptionSetter& options, const CurlProxySettings& proxy)
 {
     if (!proxy.enabled)
-        return options.set(CURLOPT_PROXY, "").ok();  // no proxy from the environment either
+        return options.set(CURLOPT_PROXY, "").ok(); // no proxy from the environment either
     options.set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5))
         .set(CURLOPT_PROXY, proxy.host.c_str())
         .set(CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
@@ -79,13 +78,14 @@ bool setProxy(OptionSetter& options, const CurlProxySettings& proxy)
 
 bool setTls(OptionSetter& options, const CurlTlsSettings& tls)
 {
-    options.set(CURLOPT_SSL_VERIFYPEER, tls.verify ? 1L : 0L).set(CURLOPT_SSL_VERIFYHOST, tls.verify ? 2L : 0L);
+    options.set(CURLOPT_SSL_VERIFYPEER, tls.verify ? 1L : 0L)
+        .set(CURLOPT_SSL_VERIFYHOST, tls.verify ? 2L : 0L);
     if (!tls.caFile.empty())
         options.set(CURLOPT_CAINFO, tls.caFile.c_str());
     return options.ok();
 }
 
-}  // namespace
+} // namespace
 
 void CurlHttpClient::HandleDeleter::operator()(void* handle) const
 {
@@ -205,7 +205,8 @@ bool CurlHttpClient::UploadFile(std::string* reply, const std::string& localPath
     CURL* curl = Curl();
     std::unique_ptr<curl_mime, void (*)(curl_mime*)> form(curl_mime_init(curl), &curl_mime_free);
     curl_mimepart* part = form ? curl_mime_addpart(form.get()) : nullptr;
-    if (!part || curl_mime_name(part, "file") != CURLE_OK || curl_mime_filename(part, fileName.c_str()) != CURLE_OK ||
+    if (!part || curl_mime_name(part, "file") != CURLE_OK ||
+        curl_mime_filename(part, fileName.c_str()) != CURLE_OK ||
         curl_mime_data_cb(part, fileSize, &readFromFile, &seekFile, nullptr, file.GetHandle()) != CURLE_OK) {
         lastCode = kFormError;
         return false;
@@ -215,7 +216,7 @@ bool CurlHttpClient::UploadFile(std::string* reply, const std::string& localPath
         .set(CURLOPT_WRITEFUNCTION, &appendToString)
         .set(CURLOPT_WRITEDATA, static_cast<void*>(reply));
     const bool ok = options.ok() && Perform();
-    Cleanup();  // the handle refers to the form; let it go first
+    Cleanup(); // the handle refers to the form; let it go first
     return ok;
 }
 

@@ -22,7 +22,8 @@ public:
     static void GlobalCleanup();
 
     static void EnableProxy(bool enable);
-    static void SetProxy(const std::string& host, int port, const std::string& user, const std::string& password);
+    static void SetProxy(const std::string& host, int port, const std::string& user,
+                         const std::string& password);
     static CurlProxySettings GetProxy();
     // TLS verification is on by default; off only for private deployments.
     static void SetVerifyTls(bool verify);
@@ -57,7 +58,7 @@ private:
         void operator()(void* handle) const;
     };
 
-    void* Curl() const;  // the easy handle (libcurl's CURL is void)
+    void* Curl() const; // the easy handle (libcurl's CURL is void)
     bool Perform();
 
     std::unique_ptr<void, HandleDeleter> m_handle;

@@ -15,8 +15,8 @@ struct CurlProxySettings {
 };
 
 struct CurlTlsSettings {
-    bool verify = true;   // chain and host name checked against the system CAs
-    std::string caFile;   // further trusted CAs (PEM); empty for none
+    bool verify = true; // chain and host name checked against the system CAs
+    std::string caFile; // further trusted CAs (PEM); empty for none
 };
 
 class CurlHttpSettings {

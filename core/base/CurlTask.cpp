@@ -37,10 +37,17 @@ void CurlTask::SetDownload(const std::string& path, const std::string& url)
 bool CurlTask::Run()
 {
     switch (m_mode) {
-    case MODE_POST: m_client->Post(m_postData, &m_reply); break;
-    case MODE_UPLOAD: m_client->UploadFile(&m_reply, m_filePath); break;
-    case MODE_DOWNLOAD: m_client->DownloadFile(m_filePath); break;
-    case MODE_NONE: break;
+    case MODE_POST:
+        m_client->Post(m_postData, &m_reply);
+        break;
+    case MODE_UPLOAD:
+        m_client->UploadFile(&m_reply, m_filePath);
+        break;
+    case MODE_DOWNLOAD:
+        m_client->DownloadFile(m_filePath);
+        break;
+    case MODE_NONE:
+        break;
     }
     if (m_client->lastCode == 0)
         return true;
@@ -62,7 +69,8 @@ std::string CurlTask::FailureText() const
     case MODE_DOWNLOAD:
         text += "\nDOWNLOAD, path: " + m_filePath + ", url: " + MaskSecrets(m_client->url);
         break;
-    case MODE_NONE: break;
+    case MODE_NONE:
+        break;
     }
     return text;
 }

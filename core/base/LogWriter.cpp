@@ -14,7 +14,7 @@ const char* const kLogger = "OrvanCore";
 // "YYYY-MM-DD " comes before the time of day in a formatted time.
 constexpr size_t kTimeOfDayOffset = 11;
 
-}  // namespace
+} // namespace
 
 struct LogWriter::Impl {
     std::atomic<bool> logSwitch{false};
@@ -52,9 +52,15 @@ std::string LogWriter::FormatLog(const std::string& text, LOG_TYPE level) const
 {
     const char* prefix = "";
     switch (level) {
-    case LOG_INFO: prefix = "INFOR "; break;
-    case LOG_WARNING: prefix = "WARNN "; break;
-    case LOG_ERROR: prefix = "ERROR "; break;
+    case LOG_INFO:
+        prefix = "INFOR ";
+        break;
+    case LOG_WARNING:
+        prefix = "WARNN ";
+        break;
+    case LOG_ERROR:
+        prefix = "ERROR ";
+        break;
     }
     return prefix + text + "\n";
 }
@@ -73,9 +79,15 @@ void LogWriter::PushLog(const std::string& text, LOG_TYPE level)
     }
     ov::ILOG* log = manager()->log();
     switch (level) {
-    case LOG_INFO: log->info(kLogger, "%s", text.c_str()); break;
-    case LOG_WARNING: log->warn(kLogger, "%s", text.c_str()); break;
-    case LOG_ERROR: log->error(kLogger, "%s", text.c_str()); break;
+    case LOG_INFO:
+        log->info(kLogger, "%s", text.c_str());
+        break;
+    case LOG_WARNING:
+        log->warn(kLogger, "%s", text.c_str());
+        break;
+    case LOG_ERROR:
+        log->error(kLogger, "%s", text.c_str());
+        break;
     }
 }
 

@@ -6,7 +6,7 @@ namespace {
 
 std::atomic<SQLite3BugReportCallback> g_bugReportCallback{nullptr};
 
-}  // namespace
+} // namespace
 
 void SetSQLite3BugReportHandler(SQLite3BugReportCallback callback)
 {

@@ -9,8 +9,7 @@ SQlite3Command::SQlite3Command(SQlite3Connection* connection) : SQlite3Statement
 
 SQlite3Command::SQlite3Command(SQlite3Connection* connection, const char* sql)
     : SQlite3Statement(connection, sql)
-{
-}
+{}
 
 int SQlite3Command::prepare(const char* sql)
 {
@@ -31,9 +30,11 @@ int SQlite3Command::execute()
         return 0;
     }
     if (rc == SQLITE_ROW) {
-        SQlite3ReportFailure(connection(), rc, 263, "SQlite3Command::execute", nullptr, ">>execute(SQLITE_ROW)");
+        SQlite3ReportFailure(connection(), rc, 263, "SQlite3Command::execute", nullptr,
+                             ">>execute(SQLITE_ROW)");
         return SQLITE_ROW;
     }
-    SQlite3ReportFailure(connection(), rc, 270, "SQlite3Command::execute", nullptr, ">>execute(!=SQLITE_DONE)");
+    SQlite3ReportFailure(connection(), rc, 270, "SQlite3Command::execute", nullptr,
+                         ">>execute(!=SQLITE_DONE)");
     return -1;
 }

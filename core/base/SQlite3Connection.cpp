@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 3000;
 
-}  // namespace
+} // namespace
 
 SQlite3Connection::SQlite3Connection(const std::string& path, ISQlite3ErrorHandler* handler)
     : m_handler(handler)

@@ -6,10 +6,8 @@
 
 SQlite3Query::SQlite3Query(SQlite3Connection* connection) : SQlite3Statement(connection) {}
 
-SQlite3Query::SQlite3Query(SQlite3Connection* connection, const char* sql)
-    : SQlite3Statement(connection, sql)
-{
-}
+SQlite3Query::SQlite3Query(SQlite3Connection* connection, const char* sql) : SQlite3Statement(connection, sql)
+{}
 
 int SQlite3Query::prepare(const char* sql)
 {

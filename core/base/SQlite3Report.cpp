@@ -8,7 +8,7 @@ namespace {
 
 const char* const kSqliteLogger = "core-sqlite";
 
-}  // namespace
+} // namespace
 
 void SQlite3ReportFailure(SQlite3Connection* connection, int code, int step, const char* where,
                           const char* sql, const char* tag)

@@ -6,8 +6,7 @@ namespace {
 
 // Optional '-', then digits only; anything else gives 0. Wraps like the
 // unsigned type, so negative texts come back as their bit pattern.
-template <typename Unsigned>
-Unsigned parseStrict(const unsigned char* text)
+template <typename Unsigned> Unsigned parseStrict(const unsigned char* text)
 {
     if (!text)
         return 0;
@@ -23,7 +22,7 @@ Unsigned parseStrict(const unsigned char* text)
     return negative ? static_cast<Unsigned>(0u - value) : value;
 }
 
-}  // namespace
+} // namespace
 
 int SQlite3Row::column_type(int i) const
 {

@@ -11,10 +11,9 @@ namespace {
 // SQLite's misuse code, which error handlers take for a damaged database.
 constexpr int kNoStatement = SQLITE_ERROR;
 
-}  // namespace
+} // namespace
 
-SQlite3Statement::SQlite3Statement(SQlite3Connection* connection, const char* sql)
-    : m_connection(connection)
+SQlite3Statement::SQlite3Statement(SQlite3Connection* connection, const char* sql) : m_connection(connection)
 {
     if (!sql)
         return;
@@ -112,12 +111,14 @@ bool SQlite3Statement::bind_float(int i, float value)
 bool SQlite3Statement::bind_text(int i, const char* text, int length)
 {
     const int n = length == 0 ? -1 : length;
-    return check_bind_error(m_statement ? sqlite3_bind_text(m_statement, i, text, n, SQLITE_TRANSIENT) : kNoStatement);
+    return check_bind_error(m_statement ? sqlite3_bind_text(m_statement, i, text, n, SQLITE_TRANSIENT)
+                                        : kNoStatement);
 }
 
 bool SQlite3Statement::bind_blob(int i, const void* bytes, int length)
 {
-    return check_bind_error(m_statement ? sqlite3_bind_blob(m_statement, i, bytes, length, SQLITE_TRANSIENT) : kNoStatement);
+    return check_bind_error(m_statement ? sqlite3_bind_blob(m_statement, i, bytes, length, SQLITE_TRANSIENT)
+                                        : kNoStatement);
 }
 
 bool SQlite3Statement::bind_null(int i)

@@ -13,7 +13,7 @@ bool lastStepSucceeded(int code)
     return code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE;
 }
 
-}  // namespace
+} // namespace
 
 SQlite3Transaction::SQlite3Transaction(SQlite3Connection* connection) : m_connection(connection)
 {
@@ -51,4 +51,3 @@ void SQlite3Transaction::end()
     if (m_connection->execute("COMMIT") != SQLITE_OK)
         m_connection->execute("ROLLBACK");
 }
-

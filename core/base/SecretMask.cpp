@@ -67,7 +67,7 @@ size_t maskValue(std::string& text, size_t keyEnd, const std::string& quote)
             return start + sizeof kMask - 1;
         }
         if (pos < text.size() && (text[pos] == '{' || text[pos] == '['))
-            return pos;  // members of a nested object are looked at one by one
+            return pos; // members of a nested object are looked at one by one
         const size_t end = scalarEnd(text, pos, ",}] \t\r\n\\");
         text.replace(pos, end - pos, kMask);
         return pos + sizeof kMask - 1;
@@ -79,7 +79,7 @@ size_t maskValue(std::string& text, size_t keyEnd, const std::string& quote)
     return pos + sizeof kMask;
 }
 
-}  // namespace
+} // namespace
 
 std::string MaskSecrets(const std::string& text)
 {

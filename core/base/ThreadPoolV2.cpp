@@ -10,7 +10,7 @@ constexpr int kDefaultThreads = 5;
 constexpr int kMaxThreads = 50;
 constexpr auto kIdleWait = std::chrono::milliseconds(10);
 
-}  // namespace
+} // namespace
 
 ThreadPoolV2& ThreadPoolV2::Instance()
 {

@@ -189,11 +189,11 @@ HttpReply cutOff(HttpReply::Framing framing)
 
 INSTANTIATE_TEST_SUITE_P(
     CurlHttpClientTest, CurlHttpClientDownloadFailure,
-    ::testing::Values(FailedDownload{"notFoundPage", replyWith(404, "<html>not found</html>"),
-                                     CURLE_HTTP_RETURNED_ERROR},
-                      FailedDownload{"serverError", replyWith(500, "oops"), CURLE_HTTP_RETURNED_ERROR},
-                      FailedDownload{"cutOffWithLength", cutOff(HttpReply::Framing::ContentLength), CURLE_PARTIAL_FILE},
-                      FailedDownload{"cutOffChunked", cutOff(HttpReply::Framing::Chunked), CURLE_PARTIAL_FILE}),
+    ::testing::Values(
+        FailedDownload{"notFoundPage", replyWith(404, "<html>not found</html>"), CURLE_HTTP_RETURNED_ERROR},
+        FailedDownload{"serverError", replyWith(500, "oops"), CURLE_HTTP_RETURNED_ERROR},
+        FailedDownload{"cutOffWithLength", cutOff(HttpReply::Framing::ContentLength), CURLE_PARTIAL_FILE},
+        FailedDownload{"cutOffChunked", cutOff(HttpReply::Framing::Chunked), CURLE_PARTIAL_FILE}),
     [](const ::testing::TestParamInfo<FailedDownload>& info) { return std::string(info.param.name); });
 
 TEST_F(CurlHttpClientTest, contentLengthFromHeaderOnlyRequest)
@@ -230,7 +230,7 @@ TEST_F(CurlHttpClientTest, proxyIsUsedOnlyWhenEnabled)
     const auto sessions = socks.sessions();
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].version, 5);
-    EXPECT_EQ(sessions[0].host, "127.0.0.1");  // resolved locally
+    EXPECT_EQ(sessions[0].host, "127.0.0.1"); // resolved locally
     EXPECT_EQ(sessions[0].port, server.port());
     EXPECT_EQ(server.requests().back().target, "/proxied");
 }
@@ -246,7 +246,7 @@ TEST_F(CurlHttpClientTest, proxyCredentialsOnlyWhenUserAndPasswordGiven)
     ASSERT_EQ(socks.sessions().size(), 1u);
     const std::string greeting = socks.sessions()[0].greeting;
     ASSERT_GE(greeting.size(), 3u);
-    EXPECT_EQ(greeting.find('\x02', 2), std::string::npos);  // user/password not offered
+    EXPECT_EQ(greeting.find('\x02', 2), std::string::npos); // user/password not offered
     EXPECT_TRUE(socks.sessions()[0].auth.empty());
 }
 
@@ -262,7 +262,9 @@ TEST_F(CurlHttpClientTest, proxyWithCredentialsAuthenticates)
     std::string reply;
     ASSERT_TRUE(client.Post("x", &reply));
     ASSERT_EQ(socks.sessions().size(), 1u);
-    EXPECT_EQ(socks.sessions()[0].auth, std::string("\x01\x05" "alice\x06" "s3cret"));
+    EXPECT_EQ(socks.sessions()[0].auth, std::string("\x01\x05"
+                                                    "alice\x06"
+                                                    "s3cret"));
     EXPECT_TRUE(socks.sessions()[0].granted);
 }
 
@@ -312,4 +314,4 @@ TEST_F(CurlHttpClientTlsTest, explicitSwitchTurnsChecksOff)
     EXPECT_EQ(fetchOverTls(ca.issue(TestCa::Kind::SelfSigned)), CURLE_OK);
 }
 
-}  // namespace
+} // namespace

@@ -58,4 +58,4 @@ TEST(CurlHttpSettingsTest, readersNeverSeeHalfWrittenProxy)
     EXPECT_EQ(mixed, 0);
 }
 
-}  // namespace
+} // namespace

@@ -97,7 +97,8 @@ TEST_F(CurlTaskTest, failedDownloadLeavesNoFileAndLogsCodeAndUrl)
     EXPECT_EQ(task.FilePath(), path);
     const auto lines = logLines();
     EXPECT_TRUE(logHasLine(lines, {"curl task failed, curl error code: 22"}));
-    EXPECT_TRUE(logHasLine(lines, {"DOWNLOAD, path: " + path + ", url: " + server.url("/p?uid=3&token=***")}));
+    EXPECT_TRUE(
+        logHasLine(lines, {"DOWNLOAD, path: " + path + ", url: " + server.url("/p?uid=3&token=***")}));
     EXPECT_EQ(logText().find("tk-99"), std::string::npos);
 }
 
@@ -115,7 +116,8 @@ TEST_F(CurlTaskTest, uploadOfMissingFileIsLogged)
 class ReplyCollector : public CurlTask {
 public:
     ReplyCollector(std::mutex& mutex, std::condition_variable& done, std::string& out)
-        : m_mutex(mutex), m_done(done), m_out(out) {}
+        : m_mutex(mutex), m_done(done), m_out(out)
+    {}
     bool Run() override
     {
         const bool ok = CurlTask::Run();
@@ -152,4 +154,4 @@ TEST_F(CurlTaskTest, derivedTaskRunsOnThePool)
     pool.Join();
 }
 
-}  // namespace
+} // namespace

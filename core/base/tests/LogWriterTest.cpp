@@ -84,7 +84,7 @@ struct LevelCase {
     const char* name;
     int level;
     const char* consolePrefix;
-    const char* sdkLevel;  // "" when nothing reaches the SDK
+    const char* sdkLevel; // "" when nothing reaches the SDK
 };
 
 class LogWriterLevelTest : public LogWriterTest, public ::testing::WithParamInterface<LevelCase> {};
@@ -103,12 +103,11 @@ TEST_P(LogWriterLevelTest, echoesPrefixedLineAndSendsPlainText)
         EXPECT_FALSE(logHasLine(sdkLines(), {text}));
 }
 
-INSTANTIATE_TEST_SUITE_P(LogWriterTest, LogWriterLevelTest,
-                         ::testing::Values(LevelCase{"info", 0, "INFOR ", "INFO"},
-                                           LevelCase{"warning", 1, "WARNN ", "WARN"},
-                                           LevelCase{"error", 2, "ERROR ", "ERROR"},
-                                           LevelCase{"unknown", 7, "", ""}),
-                         [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    LogWriterTest, LogWriterLevelTest,
+    ::testing::Values(LevelCase{"info", 0, "INFOR ", "INFO"}, LevelCase{"warning", 1, "WARNN ", "WARN"},
+                      LevelCase{"error", 2, "ERROR ", "ERROR"}, LevelCase{"unknown", 7, "", ""}),
+    [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LogWriterTest, noConsoleEchoUnlessAsked)
 {
@@ -159,4 +158,4 @@ TEST_F(LogWriterTest, concurrentLinesStayWhole)
     EXPECT_EQ(lines, 200u);
 }
 
-}  // namespace
+} // namespace

@@ -40,8 +40,8 @@ TEST_P(ModuleLogTest, writesUnderModuleLoggerAtItsLevel)
     GetParam().write("core-sqlite", "(%d)%s - sql = %s ", 99, GetParam().name, "SELECT 1");
     EXPECT_EQ(capture.take(), "");
     const auto lines = readLogLines(s_dir->file("core-sqlite.log"));
-    EXPECT_TRUE(logHasLine(lines, {std::string("[") + GetParam().level + "] - (99)" + GetParam().name +
-                                   " - sql = SELECT 1 "}));
+    EXPECT_TRUE(logHasLine(
+        lines, {std::string("[") + GetParam().level + "] - (99)" + GetParam().name + " - sql = SELECT 1 "}));
 }
 
 INSTANTIATE_TEST_SUITE_P(ModuleLogTest, ModuleLogTest,
@@ -53,4 +53,4 @@ INSTANTIATE_TEST_SUITE_P(ModuleLogTest, ModuleLogTest,
                              return std::string(info.param.name);
                          });
 
-}  // namespace
+} // namespace

@@ -48,4 +48,4 @@ TEST(SQLite3BugReportTest, fatalFailureReachesCallbackAndLeavesWrapperByExceptio
     EXPECT_NE(g_reported.find(" -- >>execute(CREATE TABLE t(a))"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

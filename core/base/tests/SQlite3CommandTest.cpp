@@ -1,7 +1,7 @@
 #include "core/base/SQlite3Command.h"
 
-#include "core/base/SQlite3Connection.h"
 #include "SqliteErrorRecorder.h"
+#include "core/base/SQlite3Connection.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -71,4 +71,4 @@ TEST_F(SQlite3CommandTest, failedPrepareIsReportedUnderCommandTagToo)
     EXPECT_EQ(handler.codes(), std::vector<int>{SQLITE_ERROR});
 }
 
-}  // namespace
+} // namespace

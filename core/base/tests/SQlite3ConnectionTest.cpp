@@ -94,4 +94,4 @@ TEST(SQlite3ConnectionTest, opensSerializedWhateverTheProcessWideMode)
     EXPECT_NE(sqlite3_db_mutex(asked.handle()), nullptr);
 }
 
-}  // namespace
+} // namespace

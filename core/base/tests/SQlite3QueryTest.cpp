@@ -1,7 +1,7 @@
 #include "core/base/SQlite3Query.h"
 
-#include "core/base/SQlite3Connection.h"
 #include "SqliteErrorRecorder.h"
+#include "core/base/SQlite3Connection.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,9 @@ class SQlite3QueryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        connection.execute("CREATE TABLE t(id INTEGER, name TEXT);"
-                           "INSERT INTO t VALUES(1, 'a'); INSERT INTO t VALUES(2, 'b'); INSERT INTO t VALUES(3, 'c');");
+        connection.execute(
+            "CREATE TABLE t(id INTEGER, name TEXT);"
+            "INSERT INTO t VALUES(1, 'a'); INSERT INTO t VALUES(2, 'b'); INSERT INTO t VALUES(3, 'c');");
     }
 
     ovtest::TempDir dir;
@@ -70,8 +71,8 @@ TEST_F(SQlite3QueryTest, failedPrepareIsReportedTwiceAndYieldsNoRows)
 {
     SQlite3Query query(&connection);
     EXPECT_EQ(query.prepare("SELECT nosuch FROM t"), SQLITE_ERROR);
-    EXPECT_EQ(handler.tags(),
-              (std::vector<std::string>{">>prepare_v2(SELECT nosuch FROM t)", ">>prepare(SELECT nosuch FROM t)"}));
+    EXPECT_EQ(handler.tags(), (std::vector<std::string>{">>prepare_v2(SELECT nosuch FROM t)",
+                                                        ">>prepare(SELECT nosuch FROM t)"}));
     EXPECT_FALSE(query.next_row().is_valid());
     EXPECT_EQ(query.count_rows(), 0);
     EXPECT_EQ(query.column_count(), 0);
@@ -88,4 +89,4 @@ TEST_F(SQlite3QueryTest, prepareAgainRestartsRowCounter)
     EXPECT_EQ(row.get_text_or(0, "none"), "c");
 }
 
-}  // namespace
+} // namespace

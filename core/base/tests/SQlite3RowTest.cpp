@@ -1,8 +1,8 @@
 #include "core/base/SQlite3Row.h"
 
+#include "SqliteErrorRecorder.h"
 #include "core/base/SQlite3Connection.h"
 #include "core/base/SQlite3Query.h"
-#include "SqliteErrorRecorder.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ private:
 
 struct ParseCase {
     const char* name;
-    const char* expression;  // the column as SQL
+    const char* expression; // the column as SQL
     int32_t asInt;
     uint32_t asUint;
     uint64_t asUint64;
@@ -51,19 +51,16 @@ TEST_P(SQlite3RowParseTest, integerGettersParseTextStrictly)
 
 INSTANTIATE_TEST_SUITE_P(
     SQlite3RowTest, SQlite3RowParseTest,
-    ::testing::Values(ParseCase{"plain", "'7'", 7, 7, 7},
-                      ParseCase{"integerColumn", "42", 42, 42, 42},
+    ::testing::Values(ParseCase{"plain", "'7'", 7, 7, 7}, ParseCase{"integerColumn", "42", 42, 42, 42},
                       ParseCase{"negativeText", "'-7'", -7, 4294967289u, 18446744073709551609ull},
-                      ParseCase{"leadingBlank", "' 7'", 0, 0, 0},
-                      ParseCase{"plusSign", "'+7'", 0, 0, 0},
-                      ParseCase{"trailingLetter", "'7a'", 0, 0, 0},
-                      ParseCase{"decimalPoint", "1.5", 0, 0, 0},
-                      ParseCase{"empty", "''", 0, 0, 0},
-                      ParseCase{"loneMinus", "'-'", 0, 0, 0},
+                      ParseCase{"leadingBlank", "' 7'", 0, 0, 0}, ParseCase{"plusSign", "'+7'", 0, 0, 0},
+                      ParseCase{"trailingLetter", "'7a'", 0, 0, 0}, ParseCase{"decimalPoint", "1.5", 0, 0, 0},
+                      ParseCase{"empty", "''", 0, 0, 0}, ParseCase{"loneMinus", "'-'", 0, 0, 0},
                       ParseCase{"null", "NULL", 0, 0, 0},
                       ParseCase{"storedUintMax", "-1", -1, 4294967295u, 18446744073709551615ull},
                       ParseCase{"wrapsAt32Bits", "4294967296", 0, 0, 4294967296ull},
-                      ParseCase{"uint64Max", "'18446744073709551615'", -1, 4294967295u, 18446744073709551615ull}),
+                      ParseCase{"uint64Max", "'18446744073709551615'", -1, 4294967295u,
+                                18446744073709551615ull}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SQlite3RowTest, unsignedValuesReadBackAsBound)
@@ -112,4 +109,4 @@ TEST_F(SQlite3RowTest, emptyRowGivesDefaults)
     EXPECT_EQ(row.column_type(0), SQLITE_NULL);
 }
 
-}  // namespace
+} // namespace

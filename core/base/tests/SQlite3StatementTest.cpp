@@ -1,7 +1,7 @@
 #include "core/base/SQlite3Statement.h"
 
-#include "core/base/SQlite3Connection.h"
 #include "SqliteErrorRecorder.h"
+#include "core/base/SQlite3Connection.h"
 #include "sdk/core/manager/imanager.h"
 #include "testing/LogReader.h"
 #include "testing/TempDir.h"
@@ -46,7 +46,8 @@ struct BindCase {
     const char* stored;
 };
 
-class SQlite3StatementBindTest : public SQlite3StatementTest, public ::testing::WithParamInterface<BindCase> {};
+class SQlite3StatementBindTest : public SQlite3StatementTest,
+                                 public ::testing::WithParamInterface<BindCase> {};
 
 TEST_P(SQlite3StatementBindTest, bindStoresValue)
 {
@@ -64,16 +65,20 @@ INSTANTIATE_TEST_SUITE_P(
         BindCase{"int", [](SQlite3Statement& s) { return s.bind_int(1, -42); }, "integer:-42"},
         BindCase{"uintHighBitStoredNegative", [](SQlite3Statement& s) { return s.bind_uint(1, 4294967295u); },
                  "integer:-1"},
-        BindCase{"uintLow", [](SQlite3Statement& s) { return s.bind_uint(1, 2147483647u); }, "integer:2147483647"},
+        BindCase{"uintLow", [](SQlite3Statement& s) { return s.bind_uint(1, 2147483647u); },
+                 "integer:2147483647"},
         BindCase{"int64", [](SQlite3Statement& s) { return s.bind_int64(1, -9000000000LL); },
                  "integer:-9000000000"},
         BindCase{"uint64HighBitStoredNegative",
                  [](SQlite3Statement& s) { return s.bind_uint64(1, 18446744073709551615ULL); }, "integer:-1"},
         BindCase{"double", [](SQlite3Statement& s) { return s.bind_double(1, 2.5); }, "real:2.5"},
         BindCase{"floatWidened", [](SQlite3Statement& s) { return s.bind_float(1, 0.25f); }, "real:0.25"},
-        BindCase{"textToZero", [](SQlite3Statement& s) { return s.bind_text(1, "hello", 0); }, "text:'hello'"},
-        BindCase{"textWithLength", [](SQlite3Statement& s) { return s.bind_text(1, "hello", 3); }, "text:'hel'"},
-        BindCase{"blob", [](SQlite3Statement& s) { return s.bind_blob(1, kWithZero, 4); }, "blob:X'61620063'"},
+        BindCase{"textToZero", [](SQlite3Statement& s) { return s.bind_text(1, "hello", 0); },
+                 "text:'hello'"},
+        BindCase{"textWithLength", [](SQlite3Statement& s) { return s.bind_text(1, "hello", 3); },
+                 "text:'hel'"},
+        BindCase{"blob", [](SQlite3Statement& s) { return s.bind_blob(1, kWithZero, 4); },
+                 "blob:X'61620063'"},
         BindCase{"null", [](SQlite3Statement& s) { return s.bind_null(1); }, "null:NULL"}),
     [](const ::testing::TestParamInfo<BindCase>& info) { return std::string(info.param.name); });
 
@@ -164,4 +169,4 @@ TEST_F(SQlite3StatementTest, stringPrepareForwardsToOverride)
     EXPECT_EQ(statement.handle(), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -1,8 +1,8 @@
 #include "core/base/SQlite3Transaction.h"
 
+#include "SqliteErrorRecorder.h"
 #include "core/base/SQlite3Connection.h"
 #include "core/base/SQlite3Query.h"
-#include "SqliteErrorRecorder.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ TEST_F(SQlite3TransactionTest, failedCommitRollsBack)
     {
         SQlite3Transaction transaction(&connection);
         connection.execute("INSERT INTO t VALUES(1)");
-        connection.execute("INSERT INTO child VALUES(99)");  // checked only at COMMIT
+        connection.execute("INSERT INTO child VALUES(99)"); // checked only at COMMIT
     }
     EXPECT_FALSE(inTransaction());
     EXPECT_EQ(handler.tags(), std::vector<std::string>{">>execute(COMMIT)"});
@@ -105,4 +105,4 @@ TEST_F(SQlite3TransactionTest, guardThatCouldNotBeginLeavesOuterTransactionAlone
     EXPECT_EQ(rowsSeenByAnotherConnection(), 1);
 }
 
-}  // namespace
+} // namespace

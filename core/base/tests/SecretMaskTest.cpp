@@ -20,7 +20,8 @@ TEST_P(SecretMaskTest, masksSecretValuesOnly)
 INSTANTIATE_TEST_SUITE_P(
     SecretMaskTest, SecretMaskTest,
     ::testing::Values(
-        MaskCase{"passwordDigest", R"({"mobile":"138","passwd":"e10adc39"})", R"({"mobile":"138","passwd":"***"})"},
+        MaskCase{"passwordDigest", R"({"mobile":"138","passwd":"e10adc39"})",
+                 R"({"mobile":"138","passwd":"***"})"},
         MaskCase{"nestedPassportToken", R"({"passport":{"uid":5,"token":"t0k","expires":9}})",
                  R"({"passport":{"uid":5,"token":"***","expires":9}})"},
         MaskCase{"numericSmsCode", "{\n  \"validcode\" : 123456,\n  \"x\" : 1\n}",
@@ -31,10 +32,11 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"rawdata":"{\"token\":\"***\",\"n\":1}"})"},
         MaskCase{"escapedQuoteInValue", R"({"password":"a\"b","k":2})", R"({"password":"***","k":2})"},
         MaskCase{"queryString", "http://h/p?uid=1&token=abc&x=2", "http://h/p?uid=1&token=***&x=2"},
-        MaskCase{"keyNameAsValueKept", R"({"type":"token","tokens":"x"})", R"({"type":"token","tokens":"x"})"},
-        MaskCase{"nothingSecret", R"({"result":{"code":0,"msg":"ok"}})", R"({"result":{"code":0,"msg":"ok"}})"},
-        MaskCase{"unterminatedValue", R"({"token":"abc)", R"({"token":"***)"},
-        MaskCase{"empty", "", ""}),
+        MaskCase{"keyNameAsValueKept", R"({"type":"token","tokens":"x"})",
+                 R"({"type":"token","tokens":"x"})"},
+        MaskCase{"nothingSecret", R"({"result":{"code":0,"msg":"ok"}})",
+                 R"({"result":{"code":0,"msg":"ok"}})"},
+        MaskCase{"unterminatedValue", R"({"token":"abc)", R"({"token":"***)"}, MaskCase{"empty", "", ""}),
     [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

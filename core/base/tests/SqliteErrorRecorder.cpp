@@ -15,7 +15,7 @@ bool isFatal(int code)
            code == SQLITE_MISUSE || code == SQLITE_NOTADB;
 }
 
-}  // namespace
+} // namespace
 
 void SqliteErrorRecorder::OnError(int code, sqlite3* db, const char* format, ...)
 {

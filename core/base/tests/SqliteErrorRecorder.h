@@ -13,7 +13,7 @@ public:
     struct Call {
         int code;
         sqlite3* db;
-        std::string tag;  // the format filled with its arguments
+        std::string tag; // the format filled with its arguments
     };
 
     void OnError(int code, sqlite3* db, const char* format, ...) override;

@@ -38,7 +38,8 @@ struct Journal {
 class RecordingTask : public ThreadTask {
 public:
     RecordingTask(Journal& journal, int id, bool waitAtGate = false)
-        : m_journal(journal), m_id(id), m_waitAtGate(waitAtGate) {}
+        : m_journal(journal), m_id(id), m_waitAtGate(waitAtGate)
+    {}
 
     bool Run() override
     {
@@ -110,7 +111,7 @@ TEST(ThreadPoolV2Test, idlePoolPicksUpNewTask)
 {
     Journal journal;
     ThreadPoolV2 pool(3);
-    std::this_thread::sleep_for(30ms);  // workers are now waiting on an empty queue
+    std::this_thread::sleep_for(30ms); // workers are now waiting on an empty queue
     pool.AddTask(new RecordingTask(journal, 7));
     EXPECT_TRUE(journal.waitFor([&] { return journal.released == 1; }));
     EXPECT_EQ(journal.ran, std::vector<int>{7});
@@ -178,4 +179,4 @@ TEST(ThreadPoolV2Test, instanceIsOneRunningPool)
     EXPECT_TRUE(journal.waitFor([&] { return journal.released == 1; }));
 }
 
-}  // namespace
+} // namespace
