@@ -8,6 +8,8 @@
 
 #include <sys/socket.h>
 
+#include <csignal>
+
 #include <string>
 
 using kqwf::ServerOptions;
@@ -99,6 +101,19 @@ TEST_F(SyncTcpConnectorTest, readReturnsPartialCountWhenPeerCloses)
     char buf[10];
     EXPECT_EQ(connector->read(buf, sizeof buf, 2000), 3u);
     EXPECT_EQ(std::string(buf, 3), "abc");
+    EXPECT_EQ(connector->is_connected(), 0);
+    EXPECT_EQ(connector->error(), 5);
+}
+
+TEST_F(SyncTcpConnectorTest, writeToClosedPeerFailsWithoutRaisingSigpipe)
+{
+    auto previous = std::signal(SIGPIPE, SIG_DFL);  // a signal would end the test process
+    LoopbackAcceptor server([](int) {});             // closes at once
+    ASSERT_TRUE(connector->connect(ServerOptions("127.0.0.1", server.port()), 2000));
+    std::string block(256 * 1024, 'x');
+    for (int i = 0; i < 50 && connector->is_connected(); ++i)
+        connector->write(block.data(), static_cast<unsigned>(block.size()), 2000);
+    std::signal(SIGPIPE, previous);
     EXPECT_EQ(connector->is_connected(), 0);
     EXPECT_EQ(connector->error(), 5);
 }
