@@ -42,8 +42,8 @@ ovtest::FakeHttpServer& server()
 std::string targetPath(const char* name)
 {
     const char* base = std::getenv("TMPDIR");
-    return std::string(base && *base ? base : "/tmp") + "/orvan-download-bench-" + name + "-"
-           + std::to_string(getpid()) + ".bin";
+    return std::string(base && *base ? base : "/tmp") + "/orvan-download-bench-" + name + "-" +
+           std::to_string(getpid()) + ".bin";
 }
 
 struct Completion {
@@ -125,7 +125,7 @@ public:
     std::map<std::string, double> times;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -65,8 +65,8 @@ EchoServer::EchoServer(const Tls& tls, Mode mode) : m_impl(std::make_unique<Impl
 {
     m_impl->mode = mode;
     m_impl->ctx = SSL_CTX_new(TLS_server_method());
-    if (SSL_CTX_use_certificate_chain_file(m_impl->ctx, tls.certPath.c_str()) != 1
-        || SSL_CTX_use_PrivateKey_file(m_impl->ctx, tls.keyPath.c_str(), SSL_FILETYPE_PEM) != 1)
+    if (SSL_CTX_use_certificate_chain_file(m_impl->ctx, tls.certPath.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(m_impl->ctx, tls.keyPath.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("echo server: cannot load the certificate");
     m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) {
         if (m_impl->mode != Mode::CloseAtOnce)
@@ -81,9 +81,21 @@ EchoServer::~EchoServer()
         SSL_CTX_free(m_impl->ctx);
 }
 
-int EchoServer::port() const { return m_impl->acceptor->port(); }
-int EchoServer::accepted() const { return m_impl->acceptor->accepted(); }
-size_t EchoServer::received() const { return m_impl->received; }
-void EchoServer::stop() { m_impl->acceptor->stop(); }
+int EchoServer::port() const
+{
+    return m_impl->acceptor->port();
+}
+int EchoServer::accepted() const
+{
+    return m_impl->acceptor->accepted();
+}
+size_t EchoServer::received() const
+{
+    return m_impl->received;
+}
+void EchoServer::stop()
+{
+    m_impl->acceptor->stop();
+}
 
-}  // namespace ovtest
+} // namespace ovtest

@@ -27,8 +27,7 @@ public:
     asio::io_context& io() { return m_io; }
 
     // Runs fn on the I/O thread and waits for it.
-    template <class F>
-    auto call(F fn) -> decltype(fn())
+    template <class F> auto call(F fn) -> decltype(fn())
     {
         std::packaged_task<decltype(fn())()> task(std::move(fn));
         auto result = task.get_future();
@@ -42,4 +41,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace ovtest
+} // namespace ovtest

@@ -29,7 +29,8 @@ public:
     }
 
     void on_connect(kqwf::IBaseConnection*) override { add("connect"); }
-    int on_read(int error, unsigned bytes, kqwf::IBaseConnection*, kqwf::SharedPtr<kqwf::ISharedBuffer> data) override
+    int on_read(int error, unsigned bytes, kqwf::IBaseConnection*,
+                kqwf::SharedPtr<kqwf::ISharedBuffer> data) override
     {
         ReadPolicy policy;
         {
@@ -42,7 +43,8 @@ public:
         add("read:" + std::to_string(error) + ":" + std::to_string(bytes));
         return policy ? policy(error, bytes, data.get()) : 0;
     }
-    void on_write(int error, unsigned bytes, kqwf::IBaseConnection*, kqwf::SharedPtr<kqwf::ISharedBuffer>) override
+    void on_write(int error, unsigned bytes, kqwf::IBaseConnection*,
+                  kqwf::SharedPtr<kqwf::ISharedBuffer>) override
     {
         add("write:" + std::to_string(error) + ":" + std::to_string(bytes));
     }
@@ -110,4 +112,4 @@ private:
     ReadPolicy m_policy;
 };
 
-}  // namespace ovtest
+} // namespace ovtest

@@ -16,7 +16,10 @@ void start_download(const DownloadOptions& options)
     asio::post(download_pool().get_one_context(), [downloader] { downloader->start(); });
 }
 
-void run_context_pool() { download_pool().run(); }
+void run_context_pool()
+{
+    download_pool().run();
+}
 
 void stop_context_pool()
 {
@@ -24,6 +27,6 @@ void stop_context_pool()
     download_pool().join();
 }
 
-}  // namespace download
-}  // namespace http
-}  // namespace kqwf
+} // namespace download
+} // namespace http
+} // namespace kqwf

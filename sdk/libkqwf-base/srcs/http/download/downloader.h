@@ -23,12 +23,12 @@ enum DownloadCode : int32_t {
 
 // Passed to the callback; valid only during the call.
 struct DownloadStatus {
-    char* id;  // at most 32 characters
+    char* id; // at most 32 characters
     int32_t status;
     char* path;
-    int64_t total;     // size of the whole resource, 0 until known
-    int64_t offset;    // bytes in the file before a resumed download
-    int64_t received;  // body bytes written by this download
+    int64_t total;    // size of the whole resource, 0 until known
+    int64_t offset;   // bytes in the file before a resumed download
+    int64_t received; // body bytes written by this download
     int32_t completed;
     void* user_data;
 };
@@ -36,12 +36,12 @@ struct DownloadStatus {
 using DownloadCallback = void (*)(DownloadStatus* status);
 
 struct DownloadOptions {
-    const char* id;  // null or empty: a new random id
+    const char* id; // null or empty: a new random id
     DownloadCallback callback;
     const char* url;
-    const char* referer;    // null or empty: the URL itself
-    const char* form_data;  // not empty: POSTed as a form, else a GET
-    const char* path;       // UTF-8, at most 2047 bytes
+    const char* referer;   // null or empty: the URL itself
+    const char* form_data; // not empty: POSTed as a form, else a GET
+    const char* path;      // UTF-8, at most 2047 bytes
     bool resume;
     uint16_t max_redirects;
     void* user_data;
@@ -55,6 +55,6 @@ void run_context_pool();
 // Stops the download pool and joins its threads.
 void stop_context_pool();
 
-}  // namespace download
-}  // namespace http
-}  // namespace kqwf
+} // namespace download
+} // namespace http
+} // namespace kqwf

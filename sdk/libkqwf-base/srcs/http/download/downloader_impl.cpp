@@ -63,7 +63,7 @@ std::string resolve_relative(const std::string& current, const std::string& loca
     return result + location;
 }
 
-}  // namespace
+} // namespace
 
 DownloaderImpl::DownloaderImpl(const DownloadOptions& options)
     : m_url(options.url ? options.url : ""), m_referer(options.referer ? options.referer : ""),
@@ -98,7 +98,10 @@ DownloaderImpl::~DownloaderImpl()
     m_parser = SharedPtr<Parser>();
 }
 
-void DownloaderImpl::hold_self() { m_self = shared_from_this(); }
+void DownloaderImpl::hold_self()
+{
+    m_self = shared_from_this();
+}
 
 void DownloaderImpl::open_file()
 {
@@ -142,8 +145,8 @@ void DownloaderImpl::start()
     }
     SharedPtr<Url> url = create_url(m_url.c_str(), m_url.size(), 0);
     const bool http = std::strcmp(url->schema(), "http") == 0;
-    if (!url->valid() || !url->has_schema() || !url->has_host()
-        || (!http && std::strcmp(url->schema(), "https") != 0)) {
+    if (!url->valid() || !url->has_schema() || !url->has_host() ||
+        (!http && std::strcmp(url->schema(), "https") != 0)) {
         fail(DL_BAD_URL);
         m_self.reset();
         return;
@@ -152,8 +155,8 @@ void DownloaderImpl::start()
     asio::io_context& io = download_pool().get_one_context();
     SharedPtr<IBaseConnection> connection;
     if (http) {
-        connection = create_async_tcp_connector(io, keep, 0, url->host(), url->port(), false, false, kIdleTimeout,
-                                                StandAllocator::instance());
+        connection = create_async_tcp_connector(io, keep, 0, url->host(), url->port(), false, false,
+                                                kIdleTimeout, StandAllocator::instance());
     } else {
         connection = create_async_tls_connector(io, keep, 0, kTlsMethod, url->host(), url->port(),
                                                 tls_verify_settings().verify_peer, false, false, kIdleTimeout,
@@ -202,7 +205,8 @@ void DownloaderImpl::on_connect(IBaseConnection* connection)
     connection->write(request.data(), request.size());
 }
 
-int DownloaderImpl::on_data(int error, unsigned bytes, IBaseConnection* connection, SharedPtr<ISharedBuffer> data)
+int DownloaderImpl::on_data(int error, unsigned bytes, IBaseConnection* connection,
+                            SharedPtr<ISharedBuffer> data)
 {
     if (error != 0) {
         if (connection == m_current && m_state != kDone) {
@@ -485,6 +489,6 @@ void DownloaderImpl::notify(int32_t code)
     }
 }
 
-}  // namespace download
-}  // namespace http
-}  // namespace kqwf
+} // namespace download
+} // namespace http
+} // namespace kqwf

@@ -28,7 +28,8 @@ public:
     void start();
 
     void on_connect(IBaseConnection* connection) override;
-    int on_data(int error, unsigned bytes, IBaseConnection* connection, SharedPtr<ISharedBuffer> data) override;
+    int on_data(int error, unsigned bytes, IBaseConnection* connection,
+                SharedPtr<ISharedBuffer> data) override;
     void on_close(IBaseConnection* connection) override;
     void on_destroy(IBaseConnection* connection) override;
 
@@ -68,13 +69,13 @@ private:
     SharedPtr<Parser> m_parser;
     std::string m_headTail;
     bool m_headDone = false;
-    IBaseConnection* m_current = nullptr;  // the connection of the running attempt
+    IBaseConnection* m_current = nullptr; // the connection of the running attempt
     int m_state = kNew;
     std::atomic<int> m_liveConnections{0};
     std::shared_ptr<DownloaderImpl> m_self;
     filesystem::file m_file;
 };
 
-}  // namespace download
-}  // namespace http
-}  // namespace kqwf
+} // namespace download
+} // namespace http
+} // namespace kqwf

@@ -12,8 +12,7 @@ namespace kqwf {
 AsyncTCPConnectorImpl::AsyncTCPConnectorImpl(asio::io_context& io, const char* host, int port,
                                              ISharedBufferAllocator* allocator)
     : AsyncClientConnectorT(io, nullptr, host, port, allocator)
-{
-}
+{}
 
 AsyncTCPConnectorImpl::~AsyncTCPConnectorImpl()
 {
@@ -28,7 +27,8 @@ void AsyncTCPConnectorImpl::request_connect()
 
 void AsyncTCPConnectorImpl::log_timer_reconnect()
 {
-    log::root_logger()->log(log::LV_DEBUG, "CAsyncClientTCPConnector::timer, reconnect to %s:%d, node_type=%d",
+    log::root_logger()->log(log::LV_DEBUG,
+                            "CAsyncClientTCPConnector::timer, reconnect to %s:%d, node_type=%d",
                             m_host.c_str(), static_cast<int>(m_port), node_type());
 }
 
@@ -61,8 +61,8 @@ void AsyncTCPConnectorImpl::handle_connect(const asio::error_code& ec)
 {
     --m_connecting;
     if (!ec) {
-        log::root_logger()->log(log::LV_INFO, "CAsyncClientTCPConnector:: connect to >> %s:%d ok", m_host.c_str(),
-                                static_cast<int>(m_port));
+        log::root_logger()->log(log::LV_INFO, "CAsyncClientTCPConnector:: connect to >> %s:%d ok",
+                                m_host.c_str(), static_cast<int>(m_port));
         touch();
         m_connected = true;
         write_next();
@@ -77,9 +77,10 @@ void AsyncTCPConnectorImpl::handle_connect(const asio::error_code& ec)
     connect_failed(ec);
 }
 
-SharedPtr<ITCPConnector> create_async_tcp_connector(asio::io_context& io, std::shared_ptr<IConnectionHandler> handler,
-                                                    int node_type, const char* host, int port, bool persistent,
-                                                    bool keep_timer, int idle_timeout,
+SharedPtr<ITCPConnector> create_async_tcp_connector(asio::io_context& io,
+                                                    std::shared_ptr<IConnectionHandler> handler,
+                                                    int node_type, const char* host, int port,
+                                                    bool persistent, bool keep_timer, int idle_timeout,
                                                     ISharedBufferAllocator* allocator)
 {
     auto* connector = new AsyncTCPConnectorImpl(io, host, port, allocator);
@@ -91,4 +92,4 @@ SharedPtr<ITCPConnector> create_async_tcp_connector(asio::io_context& io, std::s
     return SharedPtr<ITCPConnector>(connector);
 }
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -10,9 +10,10 @@
 namespace kqwf {
 
 // A plain TCP client connection on io; it does nothing until start().
-SharedPtr<ITCPConnector> create_async_tcp_connector(asio::io_context& io, std::shared_ptr<IConnectionHandler> handler,
-                                                    int node_type, const char* host, int port, bool persistent,
-                                                    bool keep_timer, int idle_timeout,
+SharedPtr<ITCPConnector> create_async_tcp_connector(asio::io_context& io,
+                                                    std::shared_ptr<IConnectionHandler> handler,
+                                                    int node_type, const char* host, int port,
+                                                    bool persistent, bool keep_timer, int idle_timeout,
                                                     ISharedBufferAllocator* allocator);
 
-}  // namespace kqwf
+} // namespace kqwf

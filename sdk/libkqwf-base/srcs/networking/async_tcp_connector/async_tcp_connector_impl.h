@@ -7,9 +7,11 @@ namespace kqwf {
 
 // Resolves, connects to the first address, and counts as connected as soon as
 // the TCP connect completes.
-class AsyncTCPConnectorImpl : public AsyncClientConnectorT<ITCPConnector, asio::ip::tcp::socket, kTcpConnector> {
+class AsyncTCPConnectorImpl
+    : public AsyncClientConnectorT<ITCPConnector, asio::ip::tcp::socket, kTcpConnector> {
 public:
-    AsyncTCPConnectorImpl(asio::io_context& io, const char* host, int port, ISharedBufferAllocator* allocator);
+    AsyncTCPConnectorImpl(asio::io_context& io, const char* host, int port,
+                          ISharedBufferAllocator* allocator);
     ~AsyncTCPConnectorImpl() override;
 
 protected:
@@ -22,4 +24,4 @@ private:
     void handle_connect(const asio::error_code& ec);
 };
 
-}  // namespace kqwf
+} // namespace kqwf

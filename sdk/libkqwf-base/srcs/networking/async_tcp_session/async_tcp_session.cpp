@@ -36,7 +36,8 @@ void AsyncTCPSessionImpl::start()
     }));
 }
 
-SharedPtr<IBaseConnection> create_async_tcp_session(asio::io_context& io, std::shared_ptr<IConnectionHandler> handler,
+SharedPtr<IBaseConnection> create_async_tcp_session(asio::io_context& io,
+                                                    std::shared_ptr<IConnectionHandler> handler,
                                                     int idle_timeout, ISharedBufferAllocator* allocator,
                                                     IAsyncConnectionCounter* counter)
 {
@@ -47,4 +48,4 @@ SharedPtr<IBaseConnection> create_async_tcp_session(asio::io_context& io, std::s
     return SharedPtr<IBaseConnection>(session);
 }
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -13,8 +13,9 @@ namespace kqwf {
 // The server side of one accepted connection; the server accepts into its
 // lowest_layer() and then calls start(). counter (may be null) counts the
 // session from creation to destruction.
-SharedPtr<IBaseConnection> create_async_tcp_session(asio::io_context& io, std::shared_ptr<IConnectionHandler> handler,
+SharedPtr<IBaseConnection> create_async_tcp_session(asio::io_context& io,
+                                                    std::shared_ptr<IConnectionHandler> handler,
                                                     int idle_timeout, ISharedBufferAllocator* allocator,
                                                     IAsyncConnectionCounter* counter);
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -10,7 +10,8 @@ class AsyncTCPSessionImpl
     : public AsyncBaseConnectionT<SharedObjectT<IBaseConnection, std_deleter<IBaseConnection>>,
                                   asio::ip::tcp::socket, IConnectionHandler, kTcpSession> {
 public:
-    AsyncTCPSessionImpl(asio::io_context& io, ISharedBufferAllocator* allocator, IAsyncConnectionCounter* counter);
+    AsyncTCPSessionImpl(asio::io_context& io, ISharedBufferAllocator* allocator,
+                        IAsyncConnectionCounter* counter);
     ~AsyncTCPSessionImpl() override;
 
     void start() override;
@@ -19,4 +20,4 @@ private:
     IAsyncConnectionCounter* m_counter;
 };
 
-}  // namespace kqwf
+} // namespace kqwf

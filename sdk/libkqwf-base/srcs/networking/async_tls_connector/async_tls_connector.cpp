@@ -35,7 +35,10 @@ int protocol_version(int tls_method)
     }
 }
 
-int context_slot(int tls_method) { return tls_method >= 1 && tls_method <= 4 ? tls_method - 1 : 4; }
+int context_slot(int tls_method)
+{
+    return tls_method >= 1 && tls_method <= 4 ? tls_method - 1 : 4;
+}
 
 std::unique_ptr<asio::ssl::context> make_context(int tls_method)
 {
@@ -77,7 +80,7 @@ bool is_ip_literal(const std::string& host)
     return !ec;
 }
 
-}  // namespace
+} // namespace
 
 asio::ssl::context& async_tls_context(int tls_method)
 {
@@ -88,12 +91,11 @@ asio::ssl::context& async_tls_context(int tls_method)
     return *contexts[slot];
 }
 
-AsyncTLSConnectorImpl::AsyncTLSConnectorImpl(asio::io_context& io, asio::ssl::context& tls, const char* host, int port,
-                                             bool verify_peer, const std::string& ca_file,
+AsyncTLSConnectorImpl::AsyncTLSConnectorImpl(asio::io_context& io, asio::ssl::context& tls, const char* host,
+                                             int port, bool verify_peer, const std::string& ca_file,
                                              ISharedBufferAllocator* allocator)
     : AsyncClientConnectorT(io, &tls, host, port, allocator), m_verifyPeer(verify_peer), m_caFile(ca_file)
-{
-}
+{}
 
 AsyncTLSConnectorImpl::~AsyncTLSConnectorImpl() = default;
 
@@ -111,7 +113,8 @@ void AsyncTLSConnectorImpl::log_timer_reconnect()
 
 const char* AsyncTLSConnectorImpl::queued_reconnect_format() const
 {
-    return "CAsyncClientTLSConnector::timer, The connection does not established, So we need connect to %s:%d, "
+    return "CAsyncClientTLSConnector::timer, The connection does not established, So we need connect to "
+           "%s:%d, "
            "node_type=%d";
 }
 
@@ -181,7 +184,8 @@ void AsyncTLSConnectorImpl::handle_handshake(const asio::error_code& ec)
     start_read();
 }
 
-SharedPtr<ITLSConnector> create_async_tls_connector(asio::io_context& io, std::shared_ptr<IConnectionHandler> handler,
+SharedPtr<ITLSConnector> create_async_tls_connector(asio::io_context& io,
+                                                    std::shared_ptr<IConnectionHandler> handler,
                                                     int node_type, int tls_method, const char* host, int port,
                                                     bool verify_peer, bool persistent, bool keep_timer,
                                                     int idle_timeout, ISharedBufferAllocator* allocator)
@@ -197,4 +201,4 @@ SharedPtr<ITLSConnector> create_async_tls_connector(asio::io_context& io, std::s
     return SharedPtr<ITLSConnector>(connector);
 }
 
-}  // namespace kqwf
+} // namespace kqwf

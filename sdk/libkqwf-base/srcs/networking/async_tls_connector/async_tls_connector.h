@@ -14,7 +14,8 @@ namespace kqwf {
 // 1 SSL 3.0, 2 TLS 1.0, 3 version-flexible, 4 TLS 1.1, anything else TLS 1.2.
 // With verify_peer the server's chain is checked against the system CAs and
 // the CA file of the TLS settings, and its certificate must name host.
-SharedPtr<ITLSConnector> create_async_tls_connector(asio::io_context& io, std::shared_ptr<IConnectionHandler> handler,
+SharedPtr<ITLSConnector> create_async_tls_connector(asio::io_context& io,
+                                                    std::shared_ptr<IConnectionHandler> handler,
                                                     int node_type, int tls_method, const char* host, int port,
                                                     bool verify_peer, bool persistent, bool keep_timer,
                                                     int idle_timeout, ISharedBufferAllocator* allocator);
@@ -22,4 +23,4 @@ SharedPtr<ITLSConnector> create_async_tls_connector(asio::io_context& io, std::s
 // The process-wide client context shared by all connectors of one method.
 asio::ssl::context& async_tls_context(int tls_method);
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -15,8 +15,8 @@ namespace kqwf {
 class AsyncTLSConnectorImpl
     : public AsyncClientConnectorT<ITLSConnector, asio::ssl::stream<asio::ip::tcp::socket>, kTlsConnector> {
 public:
-    AsyncTLSConnectorImpl(asio::io_context& io, asio::ssl::context& tls, const char* host, int port, bool verify_peer,
-                          const std::string& ca_file, ISharedBufferAllocator* allocator);
+    AsyncTLSConnectorImpl(asio::io_context& io, asio::ssl::context& tls, const char* host, int port,
+                          bool verify_peer, const std::string& ca_file, ISharedBufferAllocator* allocator);
     ~AsyncTLSConnectorImpl() override;
 
 protected:
@@ -34,4 +34,4 @@ private:
     std::string m_caFile;
 };
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -90,6 +90,6 @@ protected:
     std::deque<SharedPtr<ISharedBuffer>> m_pending;
 };
 
-}  // namespace kqwf
+} // namespace kqwf
 
 #include "networking/connection/async_base_connection_impl.h"

@@ -83,8 +83,8 @@ protected:
             this->m_handler->on_read(ec.value(), 0, this, create_shared_buffer(0, this->m_allocator));
         }
         if (!open) {
-            log::root_logger()->log(log::LV_ERROR, "native socket does not open >> ec = %d, msg=%s", ec.value(),
-                                    ec.message().c_str());
+            log::root_logger()->log(log::LV_ERROR, "native socket does not open >> ec = %d, msg=%s",
+                                    ec.value(), ec.message().c_str());
             if (this->m_handler) {
                 this->m_handler->on_close(this);
             }
@@ -99,4 +99,4 @@ protected:
     std::atomic<uint32_t> m_connecting{0};
 };
 
-}  // namespace kqwf
+} // namespace kqwf

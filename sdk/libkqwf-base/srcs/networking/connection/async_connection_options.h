@@ -9,8 +9,7 @@ namespace kqwf {
 
 // The option fields of an asynchronous connection, their accessors and the
 // handler. N is the connection type (0 TCP connector, 1 session, 2 TLS).
-template <class Base, class Handler, int N>
-class AsyncConnectionBasicOptions : public Base {
+template <class Base, class Handler, int N> class AsyncConnectionBasicOptions : public Base {
 public:
     bool is_connected() const override { return m_connected; }
     int connection_type() const override { return N; }
@@ -44,4 +43,4 @@ protected:
     std::shared_ptr<Handler> m_handler;
 };
 
-}  // namespace kqwf
+} // namespace kqwf

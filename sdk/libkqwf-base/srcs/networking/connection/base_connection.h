@@ -54,4 +54,4 @@ public:
     virtual void start() = 0;
 };
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -13,10 +13,8 @@ public:
     virtual bool set_reconnect(bool on) = 0;
 };
 
-class ITLSConnector : public IClientBaseConnector {
-};
+class ITLSConnector : public IClientBaseConnector {};
 
-class ITCPConnector : public IClientBaseConnector {
-};
+class ITCPConnector : public IClientBaseConnector {};
 
-}  // namespace kqwf
+} // namespace kqwf

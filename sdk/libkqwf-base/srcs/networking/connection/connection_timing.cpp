@@ -9,19 +9,25 @@ namespace {
 
 constexpr std::chrono::milliseconds kDefaultPeriod{5000};
 
-int64_t system_now() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t system_now()
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 std::atomic<int64_t> g_periodMs{kDefaultPeriod.count()};
 std::atomic<ConnectionTiming::Clock> g_clock{&system_now};
 
-}  // namespace
+} // namespace
 
 std::chrono::milliseconds ConnectionTiming::tick_period()
 {
     return std::chrono::milliseconds(g_periodMs.load());
 }
 
-int64_t ConnectionTiming::now() { return g_clock.load()(); }
+int64_t ConnectionTiming::now()
+{
+    return g_clock.load()();
+}
 
 void ConnectionTiming::set(std::chrono::milliseconds period, Clock clock)
 {
@@ -29,4 +35,4 @@ void ConnectionTiming::set(std::chrono::milliseconds period, Clock clock)
     g_clock = clock ? clock : &system_now;
 }
 
-}  // namespace kqwf
+} // namespace kqwf

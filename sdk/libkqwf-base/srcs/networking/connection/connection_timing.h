@@ -18,4 +18,4 @@ public:
     static void set(std::chrono::milliseconds period, Clock clock);
 };
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -20,4 +20,4 @@ private:
     SharedPtr<ISharedBuffer> m_buffer;
 };
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -12,18 +12,21 @@ namespace kqwf {
 namespace detail {
 
 inline std::shared_ptr<asio::ip::tcp::socket> make_stream(asio::io_context* io, asio::ssl::context*,
-                                                         asio::ip::tcp::socket*)
+                                                          asio::ip::tcp::socket*)
 {
     return std::make_shared<asio::ip::tcp::socket>(*io);
 }
 
-inline std::shared_ptr<asio::ssl::stream<asio::ip::tcp::socket>> make_stream(
-    asio::io_context* io, asio::ssl::context* tls, asio::ssl::stream<asio::ip::tcp::socket>*)
+inline std::shared_ptr<asio::ssl::stream<asio::ip::tcp::socket>>
+make_stream(asio::io_context* io, asio::ssl::context* tls, asio::ssl::stream<asio::ip::tcp::socket>*)
 {
     return std::make_shared<asio::ssl::stream<asio::ip::tcp::socket>>(*io, *tls);
 }
 
-inline asio::ip::tcp::socket& tcp_layer(asio::ip::tcp::socket& stream) { return stream; }
+inline asio::ip::tcp::socket& tcp_layer(asio::ip::tcp::socket& stream)
+{
+    return stream;
+}
 inline asio::ip::tcp::socket& tcp_layer(asio::ssl::stream<asio::ip::tcp::socket>& stream)
 {
     return stream.next_layer();
@@ -39,17 +42,15 @@ inline void shutdown_stream(asio::ssl::stream<asio::ip::tcp::socket>& stream)
     stream.shutdown(ec);
 }
 
-}  // namespace detail
+} // namespace detail
 
 // Holds a stream (a TCP socket, or a TLS stream over one) created on an I/O
 // context; shared by a connection and its operations in flight.
-template <class Stream>
-class socket_stream_adapter_t {
+template <class Stream> class socket_stream_adapter_t {
 public:
     socket_stream_adapter_t(asio::io_context* io, asio::ssl::context* tls)
         : m_io(io), m_tls(tls), m_stream(detail::make_stream(io, tls, static_cast<Stream*>(nullptr)))
-    {
-    }
+    {}
 
     asio::io_context* io_context() const { return m_io; }
     asio::ssl::context* tls_context() const { return m_tls; }
@@ -77,4 +78,4 @@ private:
     std::shared_ptr<Stream> m_stream;
 };
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -24,4 +24,4 @@ private:
     uint32_t m_offset = 0;
 };
 
-}  // namespace kqwf
+} // namespace kqwf

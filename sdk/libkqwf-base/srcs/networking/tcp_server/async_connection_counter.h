@@ -16,8 +16,7 @@ public:
 
 namespace detail {
 
-template <class Base>
-class ConnectionCounterImplT : public Base {
+template <class Base> class ConnectionCounterImplT : public Base {
 public:
     void increase() override { ++m_count; }
     void decrease() override { --m_count; }
@@ -27,5 +26,5 @@ private:
     std::atomic<int64_t> m_count{0};
 };
 
-}  // namespace detail
-}  // namespace kqwf
+} // namespace detail
+} // namespace kqwf

@@ -10,15 +10,18 @@
 
 namespace kqwf {
 
-BaseServerImpl::BaseServerImpl(const char* address, int port, int threads, std::shared_ptr<IConnectionHandler> handler,
-                               ISharedBufferAllocator* allocator, bool linger_on, uint16_t linger_seconds)
-    : m_address(address ? address : ""), m_port(port), m_pool(static_cast<unsigned>(threads < 0 ? 0 : threads)),
-      m_acceptor(m_pool.get_one_context(true)), m_handler(std::move(handler)), m_allocator(allocator),
-      m_linger(linger_on, linger_seconds)
-{
-}
+BaseServerImpl::BaseServerImpl(const char* address, int port, int threads,
+                               std::shared_ptr<IConnectionHandler> handler, ISharedBufferAllocator* allocator,
+                               bool linger_on, uint16_t linger_seconds)
+    : m_address(address ? address : ""), m_port(port),
+      m_pool(static_cast<unsigned>(threads < 0 ? 0 : threads)), m_acceptor(m_pool.get_one_context(true)),
+      m_handler(std::move(handler)), m_allocator(allocator), m_linger(linger_on, linger_seconds)
+{}
 
-BaseServerImpl::~BaseServerImpl() { m_handler.reset(); }
+BaseServerImpl::~BaseServerImpl()
+{
+    m_handler.reset();
+}
 
 bool BaseServerImpl::start()
 {
@@ -29,7 +32,8 @@ bool BaseServerImpl::start()
     m_acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
         log::root_logger()->log(log::LV_INFO, "Start server, >>(%s:%d)  failed, code=%d, message=%s",
-                                m_address.c_str(), static_cast<int>(m_port), ec.value(), ec.message().c_str());
+                                m_address.c_str(), static_cast<int>(m_port), ec.value(),
+                                ec.message().c_str());
         return false;
     }
     log::root_logger()->log(log::LV_INFO, "Start server, >>(%s:%d)  succeed", m_address.c_str(),
@@ -86,9 +90,8 @@ void BaseServerImpl::start_accept()
         return;
     }
     SharedPtr<IBaseConnection> session = create_session();
-    m_acceptor.async_accept(session->lowest_layer(), [this, session](const asio::error_code& ec) {
-        handle_accept(ec, session);
-    });
+    m_acceptor.async_accept(session->lowest_layer(),
+                            [this, session](const asio::error_code& ec) { handle_accept(ec, session); });
 }
 
 void BaseServerImpl::handle_accept(const asio::error_code& ec, SharedPtr<IBaseConnection> session)
@@ -158,6 +161,9 @@ void BaseServerImpl::stop()
     m_pool.stop();
 }
 
-void BaseServerImpl::join() { m_pool.join(); }
+void BaseServerImpl::join()
+{
+    m_pool.join();
+}
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -12,7 +12,8 @@
 namespace kqwf {
 
 // Listening and the accept loop; the session factory is left to a subclass.
-class BaseServerImpl : public detail::ConnectionCounterImplT<SharedObjectT<ITCPServer, std_deleter<ITCPServer>>> {
+class BaseServerImpl
+    : public detail::ConnectionCounterImplT<SharedObjectT<ITCPServer, std_deleter<ITCPServer>>> {
 public:
     BaseServerImpl(const char* address, int port, int threads, std::shared_ptr<IConnectionHandler> handler,
                    ISharedBufferAllocator* allocator, bool linger_on, uint16_t linger_seconds);
@@ -47,4 +48,4 @@ private:
     bool m_running = false;
 };
 
-}  // namespace kqwf
+} // namespace kqwf

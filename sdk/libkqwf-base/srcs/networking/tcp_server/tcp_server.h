@@ -23,6 +23,7 @@ public:
 // log tells, and local_port() then throws).
 SharedPtr<ITCPServer> create_tcp_server(const char* address, int port, int threads,
                                         std::shared_ptr<IConnectionHandler> handler,
-                                        ISharedBufferAllocator* allocator, bool linger_on, uint16_t linger_seconds);
+                                        ISharedBufferAllocator* allocator, bool linger_on,
+                                        uint16_t linger_seconds);
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -12,4 +12,4 @@ public:
     SharedPtr<IBaseConnection> create_session() override;
 };
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -52,9 +52,8 @@ public:
     std::vector<int32_t> statuses()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
-            return !m_notes.empty() && m_notes.back().status == DL_RELEASED;
-        });
+        m_changed.wait_for(lock, std::chrono::seconds(10),
+                           [&] { return !m_notes.empty() && m_notes.back().status == DL_RELEASED; });
         std::vector<int32_t> result;
         for (const auto& n : m_notes)
             result.push_back(n.status);
@@ -259,12 +258,11 @@ TEST_F(DownloaderTest, withoutResumeAnExistingFileIsReplaced)
 
 struct RedirectCase {
     const char* name;
-    std::string location;  // "<base>" stands for the server's own URL
+    std::string location; // "<base>" stands for the server's own URL
     std::string finalTarget;
 };
 
-class DownloaderRedirectTest : public DownloaderTest, public ::testing::WithParamInterface<RedirectCase> {
-};
+class DownloaderRedirectTest : public DownloaderTest, public ::testing::WithParamInterface<RedirectCase> {};
 
 TEST_P(DownloaderRedirectTest, redirectContinuesAtTheLocation)
 {
@@ -343,8 +341,7 @@ struct BadStartCase {
     std::vector<int32_t> statuses;
 };
 
-class DownloaderStartTest : public DownloaderTest, public ::testing::WithParamInterface<BadStartCase> {
-};
+class DownloaderStartTest : public DownloaderTest, public ::testing::WithParamInterface<BadStartCase> {};
 
 TEST_P(DownloaderStartTest, failsBeforeOrAtConnect)
 {
@@ -356,13 +353,13 @@ TEST_P(DownloaderStartTest, failsBeforeOrAtConnect)
     EXPECT_EQ(download(url), GetParam().statuses);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DownloaderStartTest,
-    ::testing::Values(BadStartCase{"ftpScheme", "ftp://127.0.0.1/file", false, {-3, 0}},
-                      BadStartCase{"notAUrl", "::::", false, {-3, 0}},
-                      BadStartCase{"refused", "", false, {3, -1, 0}},
-                      BadStartCase{"unwritablePath", "http://127.0.0.1:1/x", true, {-5, 0}}),
-    [](const ::testing::TestParamInfo<BadStartCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, DownloaderStartTest,
+                         ::testing::Values(BadStartCase{"ftpScheme", "ftp://127.0.0.1/file", false, {-3, 0}},
+                                           BadStartCase{"notAUrl", "::::", false, {-3, 0}},
+                                           BadStartCase{"refused", "", false, {3, -1, 0}},
+                                           BadStartCase{
+                                               "unwritablePath", "http://127.0.0.1:1/x", true, {-5, 0}}),
+                         [](const ::testing::TestParamInfo<BadStartCase>& info) { return info.param.name; });
 
 class DownloaderTlsTest : public ::testing::Test {
 protected:
@@ -399,4 +396,4 @@ TEST_F(DownloaderTlsTest, httpsDownloadVerifiesTheServer)
     }
 }
 
-}  // namespace
+} // namespace

@@ -22,7 +22,10 @@ using ovtest::RecordingHandler;
 namespace {
 
 std::atomic<int64_t> g_now{1000000};
-int64_t fakeNow() { return g_now.load(); }
+int64_t fakeNow()
+{
+    return g_now.load();
+}
 
 bool waitUntil(const std::function<bool()>& done)
 {
@@ -296,8 +299,8 @@ struct IdleCase {
     int stored;
 };
 
-class AsyncTcpConnectorIdleTest : public AsyncTcpConnectorTest, public ::testing::WithParamInterface<IdleCase> {
-};
+class AsyncTcpConnectorIdleTest : public AsyncTcpConnectorTest,
+                                  public ::testing::WithParamInterface<IdleCase> {};
 
 TEST_P(AsyncTcpConnectorIdleTest, idleTimeoutIsAtLeastFour)
 {
@@ -310,4 +313,4 @@ INSTANTIATE_TEST_SUITE_P(Values, AsyncTcpConnectorIdleTest,
                          ::testing::Values(IdleCase{0, 4}, IdleCase{3, 4}, IdleCase{4, 4}, IdleCase{60, 60},
                                            IdleCase{300, 300}));
 
-}  // namespace
+} // namespace

@@ -31,7 +31,10 @@ private:
 };
 
 std::atomic<int64_t> g_now{5000000};
-int64_t fakeNow() { return g_now.load(); }
+int64_t fakeNow()
+{
+    return g_now.load();
+}
 
 int localPort(int fd)
 {
@@ -55,11 +58,15 @@ protected:
         ConnectionTiming::set(std::chrono::milliseconds(0), nullptr);
     }
 
-    void create() { session = create_async_tcp_session(io.io(), handler, 30, StandAllocator::instance(), &counter); }
+    void create()
+    {
+        session = create_async_tcp_session(io.io(), handler, 30, StandAllocator::instance(), &counter);
+    }
     // Accepts a loopback client into the session and starts it.
     void acceptAndStart()
     {
-        asio::ip::tcp::acceptor acceptor(io.io(), asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+        asio::ip::tcp::acceptor acceptor(io.io(),
+                                         asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
         client = ovtest::connectLoopback(acceptor.local_endpoint().port());
         ASSERT_GE(client, 0);
         acceptor.accept(session->lowest_layer());
@@ -153,4 +160,4 @@ TEST_F(AsyncTcpSessionTest, peerCloseEndsTheSessionWithReadErrorThenClose)
     EXPECT_EQ(events[2], "close");
 }
 
-}  // namespace
+} // namespace

@@ -44,11 +44,14 @@ protected:
         set_tls_verify_settings(TlsVerifySettings());
     }
 
-    EchoServer::Tls tlsOf(const TestCa::ServerCert& cert) { return EchoServer::Tls{cert.certPath, cert.keyPath}; }
+    EchoServer::Tls tlsOf(const TestCa::ServerCert& cert)
+    {
+        return EchoServer::Tls{cert.certPath, cert.keyPath};
+    }
     void create(int port, bool verify = true, const char* host = "127.0.0.1", bool persistent = false)
     {
-        connector = create_async_tls_connector(io.io(), handler, 0, 5, host, port, verify, persistent, false, 60,
-                                               StandAllocator::instance());
+        connector = create_async_tls_connector(io.io(), handler, 0, 5, host, port, verify, persistent, false,
+                                               60, StandAllocator::instance());
     }
     AsyncTLSConnectorImpl* impl() { return static_cast<AsyncTLSConnectorImpl*>(connector.get()); }
     void expectFailedHandshake()
@@ -66,8 +69,8 @@ protected:
     SharedPtr<ITLSConnector> connector;
 };
 
-class AsyncTlsConnectorHostTest : public AsyncTlsConnectorTest, public ::testing::WithParamInterface<const char*> {
-};
+class AsyncTlsConnectorHostTest : public AsyncTlsConnectorTest,
+                                  public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(AsyncTlsConnectorHostTest, verifiedHandshakeConnectsAndEchoes)
 {
@@ -90,8 +93,7 @@ struct BadCertCase {
 };
 
 class AsyncTlsConnectorBadCertTest : public AsyncTlsConnectorTest,
-                                     public ::testing::WithParamInterface<BadCertCase> {
-};
+                                     public ::testing::WithParamInterface<BadCertCase> {};
 
 TEST_P(AsyncTlsConnectorBadCertTest, rejectsCertificateWhenVerifying)
 {
@@ -100,7 +102,8 @@ TEST_P(AsyncTlsConnectorBadCertTest, rejectsCertificateWhenVerifying)
     create(server.port(), true);
     connector->start();
     expectFailedHandshake();
-    EXPECT_NE(capture.take().find("CAsyncClientTLSConnector::SSL handle_handshake failed."), std::string::npos);
+    EXPECT_NE(capture.take().find("CAsyncClientTLSConnector::SSL handle_handshake failed."),
+              std::string::npos);
 }
 
 TEST_P(AsyncTlsConnectorBadCertTest, acceptsCertificateWhenVerificationIsOff)
@@ -182,4 +185,4 @@ TEST(AsyncTlsContextTest, methodsOutsideOneToFourShareTheTls12Context)
     EXPECT_EQ(SSL_CTX_get_max_proto_version(async_tls_context(3).native_handle()), 0);
 }
 
-}  // namespace
+} // namespace

@@ -95,7 +95,8 @@ TEST_F(TcpServerTest, takenPortLogsBindErrorAndHasNoLocalPort)
     ovtest::StdoutCapture capture;
     create(taken.port());
     const std::string out = capture.take();
-    EXPECT_NE(out.find("Bind error >>(127.0.0.1:" + std::to_string(taken.port()) + ") message="), std::string::npos);
+    EXPECT_NE(out.find("Bind error >>(127.0.0.1:" + std::to_string(taken.port()) + ") message="),
+              std::string::npos);
     EXPECT_EQ(out.find("succeed"), std::string::npos);
     EXPECT_THROW(server->local_port(), asio::system_error);
     EXPECT_EQ(server->count(), 0);
@@ -105,7 +106,8 @@ TEST_F(TcpServerTest, unresolvableAddressLogsAndOpensNothing)
 {
     ovtest::StdoutCapture capture;
     create(-1);
-    EXPECT_NE(capture.take().find("Resolve address/port failed. address=127.0.0.1, port=-1"), std::string::npos);
+    EXPECT_NE(capture.take().find("Resolve address/port failed. address=127.0.0.1, port=-1"),
+              std::string::npos);
     EXPECT_THROW(server->local_port(), asio::system_error);
 }
 
@@ -140,8 +142,7 @@ struct LayoutCase {
     bool alternates;
 };
 
-class TcpServerLayoutTest : public TcpServerTest, public ::testing::WithParamInterface<LayoutCase> {
-};
+class TcpServerLayoutTest : public TcpServerTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(TcpServerLayoutTest, sessionsAvoidTheAcceptorsContextWhenThereAreOthers)
 {
@@ -165,4 +166,4 @@ TEST_P(TcpServerLayoutTest, sessionsAvoidTheAcceptorsContextWhenThereAreOthers)
 INSTANTIATE_TEST_SUITE_P(Threads, TcpServerLayoutTest,
                          ::testing::Values(LayoutCase{1, false}, LayoutCase{2, false}, LayoutCase{3, true}));
 
-}  // namespace
+} // namespace
