@@ -1,0 +1,1 @@
+orvan_benchmark(OrgTreeBench LIBS core_db SQLite::SQLite3)

@@ -1,0 +1,193 @@
+#include "core/db/MemoryOrgTree.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+using Orvan::GroupInfo;
+using Orvan::MemberNameUid;
+
+namespace {
+
+MemberNameUid member(uint64_t id, const std::string& name, unsigned uid, const std::string& mobile = "",
+                     const std::string& userName = "")
+{
+    MemberNameUid m;
+    m.id = id;
+    m.name = name;
+    m.uid = uid;
+    m.mobile = mobile;
+    m.user_name = userName;
+    return m;
+}
+
+const uint64_t kInvited = uint64_t(77) << 32;
+
+// root 1 -> 2 -> 3, root 1 -> 4
+class MemoryOrgTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tree.SetOrgId(9);
+        tree.SetRoot({1, "Acme", 0, 0});
+        tree.AddGroup({2, "Sales", 5, 3}, 1);
+        tree.AddGroup({3, "Sales North", 1, 0}, 2);
+        tree.AddGroup({4, "Support", 2, 0}, 1);
+        tree.AddMember(member(10, "Alice", 100, "13800001111"), 2);
+        tree.AddMember(member(10, "Alice", 100, "13800001111"), 4);
+        tree.AddMember(member(11, "", 101, "13900002222", "Bob"), 3);
+        tree.AddMember(member(12, "Carol", 0), 3);
+        tree.AddMember(member(kInvited, "Dave", 103), 4);
+    }
+    MemoryOrgTree tree;
+};
+
+TEST_F(MemoryOrgTreeTest, memberInTwoGroupsIsOneRecordWithTwoLinks)
+{
+    EXPECT_EQ(tree.GetGroupIdsOfUid(100), (std::vector<unsigned>{2, 4}));
+    EXPECT_EQ(tree.SearchMembers("Alice").size(), 1u);
+}
+
+TEST_F(MemoryOrgTreeTest, rootCollectsEveryJoinedUidOnceIncludingZero)
+{
+    EXPECT_EQ(tree.GetAllMemberUids(1), (std::vector<unsigned>{0, 100, 101}));
+    EXPECT_EQ(tree.GetAllMemberUids(3), (std::vector<unsigned>{0, 101}));
+    EXPECT_TRUE(tree.GetAllMemberUids(42).empty());
+}
+
+TEST_F(MemoryOrgTreeTest, invitedPersonIsMemberButNotInUidCollection)
+{
+    EXPECT_TRUE(tree.HasMember(kInvited));
+    EXPECT_EQ(tree.GetAllMemberUids(4), std::vector<unsigned>{100});
+    EXPECT_EQ(tree.GetMemberIdOfUid(103), kInvited);
+    EXPECT_EQ(tree.GetGroupIdsOfUid(103), std::vector<unsigned>{4});
+}
+
+TEST_F(MemoryOrgTreeTest, firstMemberIdOfAUidStays)
+{
+    tree.AddMember(member(55, "Alice again", 100), 3);
+    EXPECT_EQ(tree.GetMemberIdOfUid(100), 10u);
+}
+
+TEST_F(MemoryOrgTreeTest, unknownIdsGiveEmptyAnswers)
+{
+    EXPECT_FALSE(tree.HasGroup(42));
+    EXPECT_EQ(tree.GetMemberIdOfUid(999), 0u);
+    EXPECT_TRUE(tree.GetGroupIdsOfUid(999).empty());
+}
+
+TEST_F(MemoryOrgTreeTest, memberShownUnderUserNameFollowsRename)
+{
+    EXPECT_EQ(tree.SearchMembers("Bob").size(), 1u);
+    tree.UpdateUserName(101, "Robert");
+    EXPECT_TRUE(tree.SearchMembers("Bob").empty());
+    ASSERT_EQ(tree.SearchMembers("Robert").size(), 1u);
+    EXPECT_EQ(tree.SearchMembers("Robert")[0].user_name, "Robert");
+
+    tree.UpdateUserName(100, "Alicia");  // has an organisation name: unchanged
+    EXPECT_EQ(tree.SearchMembers("Alice").size(), 1u);
+    EXPECT_TRUE(tree.SearchMembers("Alicia").empty());
+}
+
+TEST_F(MemoryOrgTreeTest, mobileIsSearchedFromFourBytes)
+{
+    EXPECT_TRUE(tree.SearchMembers("138").empty());
+    EXPECT_EQ(tree.SearchMembers("1380").size(), 1u);
+    tree.AddMember(member(20, "1381 fan", 120, "13810009999"), 2);
+    EXPECT_EQ(tree.SearchMembers("1381").size(), 2u);  // name and mobile both match
+}
+
+TEST_F(MemoryOrgTreeTest, groupSearchCarriesLocationAndNoPin)
+{
+    const auto found = tree.SearchGroups("Sales");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].id, 2u);
+    EXPECT_EQ(found[0].location, 5);
+    EXPECT_EQ(found[0].topmost, 0);
+}
+
+TEST_F(MemoryOrgTreeTest, repeatedGroupKeepsItsFirstParent)
+{
+    tree.AddGroup({3, "Moved", 0, 0}, 4);
+    EXPECT_EQ(tree.GetAllMemberUids(4), std::vector<unsigned>{100});
+    EXPECT_EQ(tree.SearchGroups("Moved").size(), 0u);
+}
+
+TEST_F(MemoryOrgTreeTest, unknownParentOrGroupDoesNotLink)
+{
+    tree.AddGroup({50, "Orphan", 0, 0}, 49);
+    tree.AddGroup({51, "Self", 0, 0}, 51);
+    tree.AddMember(member(30, "Eve", 130), 49);
+    EXPECT_TRUE(tree.HasGroup(50));
+    EXPECT_TRUE(tree.HasMember(30));
+    EXPECT_TRUE(tree.GetGroupIdsOfUid(130).empty());
+    EXPECT_EQ(tree.GetAllMemberUids(1), (std::vector<unsigned>{0, 100, 101}));
+    EXPECT_TRUE(tree.GetAllMemberUids(51).empty());
+}
+
+TEST_F(MemoryOrgTreeTest, clearEmptiesEverything)
+{
+    tree.Clear();
+    EXPECT_EQ(tree.OrgId(), 0u);
+    EXPECT_FALSE(tree.HasGroup(1));
+    EXPECT_FALSE(tree.HasMember(10));
+    EXPECT_TRUE(tree.SearchMembers("Alice").empty());
+    EXPECT_TRUE(tree.SearchGroups("Sales").empty());
+}
+
+// Random trees checked against a plain model of parents and links.
+TEST(MemoryOrgTreeModelTest, agreesWithNaiveModel)
+{
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 30; ++round) {
+        MemoryOrgTree tree;
+        std::map<unsigned, unsigned> parentOf;          // group -> parent (0 for root)
+        std::map<uint64_t, unsigned> uidOf;             // member -> uid (first record)
+        std::map<uint64_t, std::set<unsigned>> linksOf; // member -> groups
+        std::map<unsigned, uint64_t> firstMemberOfUid;
+        tree.SetRoot({1, "g1", 0, 0});
+        parentOf[1] = 0;
+        const unsigned groupCount = 2 + rng() % 20;
+        for (unsigned g = 2; g <= groupCount; ++g) {
+            const unsigned parent = 1 + rng() % (g - 1);
+            tree.AddGroup({g, "g" + std::to_string(g), 0, 0}, parent);
+            parentOf[g] = parent;
+        }
+        for (int i = 0; i < 60; ++i) {
+            const bool invited = rng() % 5 == 0;
+            const uint64_t id = invited ? (uint64_t(1 + rng() % 10) << 32) : 1 + rng() % 40;
+            const unsigned uid = rng() % 4 == 0 ? 0 : 1000 + rng() % 30;
+            const unsigned group = 1 + rng() % groupCount;
+            tree.AddMember(member(id, "m", uid), group);
+            if (!uidOf.count(id)) {
+                uidOf[id] = uid;
+                if (uid)
+                    firstMemberOfUid.emplace(uid, id);
+            }
+            linksOf[id].insert(group);
+        }
+        auto isBelow = [&](unsigned g, unsigned top) {
+            for (; g != 0; g = parentOf[g])
+                if (g == top)
+                    return true;
+            return false;
+        };
+        for (unsigned top = 1; top <= groupCount; ++top) {
+            std::set<unsigned> expected;
+            for (const auto& [id, groups] : linksOf)
+                for (unsigned g : groups)
+                    if (Orvan::IsJoinedMemberId(id) && isBelow(g, top))
+                        expected.insert(uidOf[id]);
+            EXPECT_EQ(tree.GetAllMemberUids(top), std::vector<unsigned>(expected.begin(), expected.end()));
+        }
+        for (const auto& [uid, id] : firstMemberOfUid) {
+            EXPECT_EQ(tree.GetMemberIdOfUid(uid), id);
+            EXPECT_EQ(tree.GetGroupIdsOfUid(uid),
+                      std::vector<unsigned>(linksOf[id].begin(), linksOf[id].end()));
+        }
+    }
+}
+
+}  // namespace

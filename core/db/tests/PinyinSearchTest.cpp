@@ -1,0 +1,122 @@
+#include "core/db/PinyinSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// 张三, 李张, 张三丰
+const char* kZhangSan = "\xE5\xBC\xA0\xE4\xB8\x89";
+const char* kLiZhang = "\xE6\x9D\x8E\xE5\xBC\xA0";
+const char* kZhangSanFeng = "\xE5\xBC\xA0\xE4\xB8\x89\xE4\xB8\xB0";
+const char* kZhang = "\xE5\xBC\xA0";
+const char* kWang = "\xE7\x8E\x8B";
+
+struct SearchCase {
+    const char* label;
+    std::string query;
+    std::vector<unsigned> expected;
+};
+
+class PinyinSearchQueryTest : public ::testing::TestWithParam<SearchCase> {
+protected:
+    void SetUp() override
+    {
+        index.Add(1, kZhangSan);
+        index.Add(2, kLiZhang);
+        index.Add(3, kZhangSanFeng);
+    }
+    PinyinSearch index;
+};
+
+TEST_P(PinyinSearchQueryTest, findsIdsInRankedOrder)
+{
+    EXPECT_EQ(index.Search(GetParam().query), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PinyinSearchQueryTest,
+    ::testing::Values(SearchCase{"chineseTextByNameThenPosition", kZhang, {1, 3, 2}},
+                      SearchCase{"initials", "zs", {1, 3}},
+                      SearchCase{"singleLetterSearchesInitialsOnly", "z", {1, 3, 2}},
+                      SearchCase{"upperCaseGoesToPinyinPhase", "ZHANG", {1, 3, 2}},
+                      SearchCase{"fullSyllable", "san", {1, 3}},
+                      SearchCase{"digitStopsPinyinPhase", "zhang1", {}},
+                      SearchCase{"mixedTextStopsPinyinPhase", std::string(kZhang) + "s", {}},
+                      SearchCase{"blankStopsPinyinPhase", "zs ", {}},
+                      SearchCase{"emptyQueryListsAllByPinyin", "", {2, 1, 3}},
+                      SearchCase{"nothingMatches", "qq", {}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(PinyinSearchTest, singleCharacterNameIsIndexedUnderFullKeyOnly)
+{
+    PinyinSearch index;
+    index.Add(7, kWang);
+    EXPECT_TRUE(index.Search("w").empty());
+    EXPECT_EQ(index.Search("wa"), std::vector<unsigned>{7});
+}
+
+TEST(PinyinSearchTest, asciiNameMatchesByNameAndLowerCasedPinyin)
+{
+    PinyinSearch index;
+    index.Add(4, "Tom");
+    EXPECT_EQ(index.Search("om"), std::vector<unsigned>{4});
+    EXPECT_EQ(index.Search("TOM"), std::vector<unsigned>{4});
+    EXPECT_EQ(index.Search("tom"), std::vector<unsigned>{4});
+}
+
+TEST(PinyinSearchTest, updateDropsTheOldKeys)
+{
+    PinyinSearch index;
+    index.Add(1, kZhangSan);
+    index.Update(1, kWang);
+    EXPECT_TRUE(index.Search("zs").empty());
+    EXPECT_TRUE(index.Search("zhang").empty());
+    EXPECT_EQ(index.Search("wang"), std::vector<unsigned>{1});
+}
+
+TEST(PinyinSearchTest, sameNameTwiceSurvivesRemovalOfOne)
+{
+    PinyinSearch index;
+    index.Add(1, kZhangSan);
+    index.Add(2, kZhangSan);
+    EXPECT_EQ(index.Search("zs").size(), 2u);
+    index.Remove(1);
+    index.Remove(99);
+    EXPECT_EQ(index.Search("zs"), std::vector<unsigned>{2});
+    EXPECT_EQ(index.Search("zhangsan"), std::vector<unsigned>{2});
+}
+
+TEST(PinyinSearchTest, idFoundByInitialsIsNotRepeatedByFullKey)
+{
+    PinyinSearch index;
+    index.Add(1, "\xE9\x98\xBF\xE5\xBC\xA0");  // a zhang: initials "az", full "azhang"
+    EXPECT_EQ(index.Search("az"), std::vector<unsigned>{1});
+}
+
+TEST(PinyinSearchTest, keyIndexKeepsOneKeyPerIdAcrossInsertsAndErases)
+{
+    PinyinKeyIndex index;
+    const std::vector<std::string> keys = {"zhang", "li", "wang", "zhao", "a", "zz", "li", "b", "zhang"};
+    for (unsigned i = 0; i < keys.size(); ++i)
+        index.Insert(keys[i], i + 1);
+    index.Erase(3);
+    index.Erase(6);
+    index.Erase(42);
+    index.Insert("liu", 3);
+    index.Insert("an", 1);  // re-keys id 1
+    index.Insert("", 50);   // empty keys are never stored
+    EXPECT_EQ(index.size(), 8u);
+    EXPECT_EQ(index.KeyOf(1), "an");
+    EXPECT_EQ(index.KeyOf(3), "liu");
+    EXPECT_EQ(index.KeyOf(6), "");
+    std::vector<std::pair<unsigned, size_t>> found;
+    for (const auto& m : index.Find("an"))
+        found.emplace_back(m.id, m.position);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::pair<unsigned, size_t>>{{1, 0}, {9, 2}}));
+}
+
+}  // namespace
