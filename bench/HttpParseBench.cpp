@@ -15,7 +15,8 @@ std::string jsonReply()
 {
     std::string body = "{\"code\":0,\"message\":\"ok\",\"data\":{\"items\":[";
     for (int i = 0; i < 20; ++i)
-        body += std::string(i ? "," : "") + "{\"id\":" + std::to_string(i) + ",\"name\":\"item-" + std::to_string(i) + "\"}";
+        body += std::string(i ? "," : "") + "{\"id\":" + std::to_string(i) + ",\"name\":\"item-" +
+                std::to_string(i) + "\"}";
     body += "]}}";
     return "HTTP/1.1 200 OK\r\nServer: nginx\r\nDate: Mon, 14 Dec 2026 08:00:00 GMT\r\n"
            "Content-Type: application/json;charset=UTF-8\r\nConnection: keep-alive\r\n"
@@ -30,7 +31,7 @@ std::string largeReply()
            std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-const size_t kReadSize = 8000;  // what the blocking requester reads at a time
+const size_t kReadSize = 8000; // what the blocking requester reads at a time
 
 struct RawState {
     std::unordered_map<std::string, std::string> headers;
@@ -96,7 +97,8 @@ void runRaw(benchmark::State& state, const std::string& reply)
         http_parser_init(&parser, HTTP_RESPONSE);
         parser.data = &s;
         for (size_t at = 0; at < reply.size(); at += kReadSize)
-            http_parser_execute(&parser, &settings, reply.data() + at, std::min(kReadSize, reply.size() - at));
+            http_parser_execute(&parser, &settings, reply.data() + at,
+                                std::min(kReadSize, reply.size() - at));
         benchmark::DoNotOptimize(s.complete);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(reply.size()));
@@ -113,12 +115,24 @@ void runSdk(benchmark::State& state, const std::string& reply)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(reply.size()));
 }
 
-void BM_RawJsonReply(benchmark::State& state) { runRaw(state, jsonReply()); }
-void BM_SdkJsonReply(benchmark::State& state) { runSdk(state, jsonReply()); }
-void BM_RawLargeReply(benchmark::State& state) { runRaw(state, largeReply()); }
-void BM_SdkLargeReply(benchmark::State& state) { runSdk(state, largeReply()); }
+void BM_RawJsonReply(benchmark::State& state)
+{
+    runRaw(state, jsonReply());
+}
+void BM_SdkJsonReply(benchmark::State& state)
+{
+    runSdk(state, jsonReply());
+}
+void BM_RawLargeReply(benchmark::State& state)
+{
+    runRaw(state, largeReply());
+}
+void BM_SdkLargeReply(benchmark::State& state)
+{
+    runSdk(state, largeReply());
+}
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_RawJsonReply);
 BENCHMARK(BM_SdkJsonReply);

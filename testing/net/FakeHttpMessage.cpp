@@ -36,7 +36,7 @@ std::string chunked(const std::string& body, size_t chunkSize)
     return out + "0\r\n\r\n";
 }
 
-}  // namespace
+} // namespace
 
 std::string HttpReply::serialize() const
 {
@@ -90,4 +90,4 @@ bool parseRequestHead(const std::string& head, RecordedRequest& out)
     return true;
 }
 
-}  // namespace ovtest
+} // namespace ovtest

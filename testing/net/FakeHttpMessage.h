@@ -12,9 +12,9 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // One scripted answer of the fake HTTP server.
 struct HttpReply {
     enum class Framing {
-        ContentLength,  // adds "Content-Length" unless the headers carry one
-        Chunked,        // adds "Transfer-Encoding: chunked"
-        UntilClose,     // no length; the connection closes after the body
+        ContentLength, // adds "Content-Length" unless the headers carry one
+        Chunked,       // adds "Transfer-Encoding: chunked"
+        UntilClose,    // no length; the connection closes after the body
     };
 
     int status = 200;
@@ -22,12 +22,12 @@ struct HttpReply {
     HeaderList headers;
     std::string body;
     Framing framing = Framing::ContentLength;
-    size_t chunkSize = 0;       // chunked: bytes per chunk; 0: one chunk
-    bool closeMidBody = false;  // sends the head and half the body, then drops
-    bool stall = false;         // reads the request, never answers
-    bool close = false;         // closes the connection after this reply
-    std::string raw;            // when not empty, sent instead of all of the above
-    std::vector<size_t> splitAt;  // byte offsets where the output pauses briefly
+    size_t chunkSize = 0;        // chunked: bytes per chunk; 0: one chunk
+    bool closeMidBody = false;   // sends the head and half the body, then drops
+    bool stall = false;          // reads the request, never answers
+    bool close = false;          // closes the connection after this reply
+    std::string raw;             // when not empty, sent instead of all of the above
+    std::vector<size_t> splitAt; // byte offsets where the output pauses briefly
 
     // The bytes on the wire (without the effect of closeMidBody).
     std::string serialize() const;
@@ -35,12 +35,12 @@ struct HttpReply {
 
 // One request as the fake HTTP server received it.
 struct RecordedRequest {
-    std::string raw;  // head and body bytes exactly as received
+    std::string raw; // head and body bytes exactly as received
     std::string method;
     std::string target;
     std::string version;
-    HeaderList headers;  // in arrival order, names as sent
-    std::string body;    // de-chunked when the request was chunked
+    HeaderList headers; // in arrival order, names as sent
+    std::string body;   // de-chunked when the request was chunked
 
     // Value of the first header with this name (any letter case); "" when absent.
     std::string header(const std::string& name) const;
@@ -52,4 +52,4 @@ bool parseRequestHead(const std::string& head, RecordedRequest& out);
 
 bool equalsNoCase(const std::string& a, const std::string& b);
 
-}  // namespace ovtest
+} // namespace ovtest

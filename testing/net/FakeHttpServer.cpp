@@ -9,8 +9,8 @@
 #include <sys/socket.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
@@ -30,8 +30,7 @@ struct Conn {
     bool fill()
     {
         char buf[8192];
-        int n = ssl ? SSL_read(ssl, buf, sizeof buf)
-                    : static_cast<int>(::recv(fd, buf, sizeof buf, 0));
+        int n = ssl ? SSL_read(ssl, buf, sizeof buf) : static_cast<int>(::recv(fd, buf, sizeof buf, 0));
         if (n <= 0)
             return false;
         pending.append(buf, static_cast<size_t>(n));
@@ -99,7 +98,7 @@ bool wantsClose(const RecordedRequest& r)
     return equalsNoCase(conn, "close") || (r.version == "HTTP/1.0" && !equalsNoCase(conn, "keep-alive"));
 }
 
-}  // namespace
+} // namespace
 
 struct FakeHttpServer::Impl {
     SSL_CTX* tls = nullptr;
@@ -232,19 +231,16 @@ bool FakeHttpServer::Impl::sendReply(Conn& c, const HttpReply& reply)
     return c.send(out.substr(at));
 }
 
-FakeHttpServer::FakeHttpServer()
-    : m_impl(std::make_unique<Impl>())
+FakeHttpServer::FakeHttpServer() : m_impl(std::make_unique<Impl>())
 {
     m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); });
 }
 
-FakeHttpServer::FakeHttpServer(const Tls& tls)
-    : m_impl(std::make_unique<Impl>())
+FakeHttpServer::FakeHttpServer(const Tls& tls) : m_impl(std::make_unique<Impl>())
 {
     m_impl->https = true;
     m_impl->tls = SSL_CTX_new(TLS_server_method());
-    if (!m_impl->tls ||
-        SSL_CTX_use_certificate_chain_file(m_impl->tls, tls.certPath.c_str()) != 1 ||
+    if (!m_impl->tls || SSL_CTX_use_certificate_chain_file(m_impl->tls, tls.certPath.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(m_impl->tls, tls.keyPath.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("fake HTTPS server: cannot load certificate");
     m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); });
@@ -263,8 +259,7 @@ int FakeHttpServer::port() const
 
 std::string FakeHttpServer::url(const std::string& target) const
 {
-    return std::string(m_impl->https ? "https" : "http") + "://127.0.0.1:" +
-           std::to_string(port()) + target;
+    return std::string(m_impl->https ? "https" : "http") + "://127.0.0.1:" + std::to_string(port()) + target;
 }
 
 void FakeHttpServer::enqueue(HttpReply reply)
@@ -314,4 +309,4 @@ void FakeHttpServer::stop()
     m_impl->acceptor->stop();
 }
 
-}  // namespace ovtest
+} // namespace ovtest

@@ -85,7 +85,7 @@ std::string socks5Reply(int code, int addressType)
     return r;
 }
 
-}  // namespace
+} // namespace
 
 struct FakeSocksServer::Impl {
     Options options;
@@ -220,13 +220,9 @@ void FakeSocksServer::Impl::finish(int fd, Session& s)
         ::close(target);
 }
 
-FakeSocksServer::FakeSocksServer()
-    : FakeSocksServer(Options())
-{
-}
+FakeSocksServer::FakeSocksServer() : FakeSocksServer(Options()) {}
 
-FakeSocksServer::FakeSocksServer(Options options)
-    : m_impl(std::make_unique<Impl>())
+FakeSocksServer::FakeSocksServer(Options options) : m_impl(std::make_unique<Impl>())
 {
     m_impl->options = std::move(options);
     m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); });
@@ -253,4 +249,4 @@ void FakeSocksServer::stop()
     m_impl->acceptor->stop();
 }
 
-}  // namespace ovtest
+} // namespace ovtest

@@ -12,9 +12,9 @@ namespace ovtest {
 class FakeSocksServer {
 public:
     enum class Reply {
-        Grant,   // connect to the target and relay
-        Refuse,  // answer the request with a failure code
-        Silent,  // read the first bytes and never answer
+        Grant,  // connect to the target and relay
+        Refuse, // answer the request with a failure code
+        Silent, // read the first bytes and never answer
     };
 
     struct Options {
@@ -27,11 +27,11 @@ public:
     };
 
     struct Session {
-        int version = 0;       // 4 or 5
-        std::string greeting;  // SOCKS5 method offer
-        std::string auth;      // SOCKS5 user/password sub-negotiation
-        std::string request;   // the CONNECT request, whole
-        std::string host;      // requested target: dotted address or name
+        int version = 0;      // 4 or 5
+        std::string greeting; // SOCKS5 method offer
+        std::string auth;     // SOCKS5 user/password sub-negotiation
+        std::string request;  // the CONNECT request, whole
+        std::string host;     // requested target: dotted address or name
         int port = 0;
         bool granted = false;
     };
@@ -50,4 +50,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace ovtest
+} // namespace ovtest

@@ -37,7 +37,7 @@ int boundSocket(int& port)
     return fd;
 }
 
-}  // namespace
+} // namespace
 
 struct LoopbackAcceptor::Impl {
     Handler handler;
@@ -83,8 +83,7 @@ void LoopbackAcceptor::Impl::serve(int fd)
     ::close(fd);
 }
 
-LoopbackAcceptor::LoopbackAcceptor(Handler handler)
-    : m_impl(std::make_unique<Impl>())
+LoopbackAcceptor::LoopbackAcceptor(Handler handler) : m_impl(std::make_unique<Impl>())
 {
     m_impl->handler = std::move(handler);
     m_impl->listenFd = boundSocket(m_impl->port);
@@ -191,4 +190,4 @@ bool recvAll(int fd, void* data, size_t size)
     return true;
 }
 
-}  // namespace ovtest
+} // namespace ovtest

@@ -39,4 +39,4 @@ bool sendAll(int fd, const void* data, size_t size);
 // Reads exactly size bytes; false when the peer closes or fails first.
 bool recvAll(int fd, void* data, size_t size);
 
-}  // namespace ovtest
+} // namespace ovtest

@@ -26,10 +26,10 @@ KeyPtr makeKey()
 
 void setName(X509_NAME* name, const char* commonName)
 {
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("Orvan Test"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Orvan Test"),
+                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
+                               -1, -1, 0);
 }
 
 void addExtension(X509* cert, X509* issuer, int nid, const char* value)
@@ -46,8 +46,8 @@ void addExtension(X509* cert, X509* issuer, int nid, const char* value)
 
 struct CertSpec {
     const char* commonName;
-    const char* altNames;  // null for a CA
-    long notBefore;        // seconds from now
+    const char* altNames; // null for a CA
+    long notBefore;       // seconds from now
     long notAfter;
 };
 
@@ -89,7 +89,7 @@ void writePem(const std::string& path, X509* cert, EVP_PKEY* key)
         throw std::runtime_error("test CA: PEM output failed");
 }
 
-}  // namespace
+} // namespace
 
 struct TestCa::Impl {
     TempDir dir;
@@ -100,12 +100,11 @@ struct TestCa::Impl {
     int issued = 0;
 };
 
-TestCa::TestCa()
-    : m_impl(std::make_unique<Impl>())
+TestCa::TestCa() : m_impl(std::make_unique<Impl>())
 {
     m_impl->caKey = makeKey();
-    m_impl->caCert = makeCert({"Orvan Test CA", nullptr, -kDay, 30 * kDay},
-                              m_impl->caKey.get(), nullptr, nullptr);
+    m_impl->caCert =
+        makeCert({"Orvan Test CA", nullptr, -kDay, 30 * kDay}, m_impl->caKey.get(), nullptr, nullptr);
     m_impl->caPath = m_impl->dir.file("ca.pem");
     writePem(m_impl->caPath, m_impl->caCert.get(), nullptr);
     m_impl->server = issue(Kind::Valid);
@@ -150,4 +149,4 @@ TestCa::ServerCert TestCa::issue(Kind kind)
     return out;
 }
 
-}  // namespace ovtest
+} // namespace ovtest

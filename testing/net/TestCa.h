@@ -12,10 +12,10 @@ namespace ovtest {
 class TestCa {
 public:
     enum class Kind {
-        Valid,       // signed by the CA, names localhost and 127.0.0.1, valid now
-        Expired,     // signed by the CA, validity ended yesterday
-        WrongHost,   // signed by the CA, names only "wrong.example" and 10.9.8.7
-        SelfSigned,  // valid names and dates, but not issued by the CA
+        Valid,      // signed by the CA, names localhost and 127.0.0.1, valid now
+        Expired,    // signed by the CA, validity ended yesterday
+        WrongHost,  // signed by the CA, names only "wrong.example" and 10.9.8.7
+        SelfSigned, // valid names and dates, but not issued by the CA
     };
 
     struct ServerCert {
@@ -41,4 +41,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace ovtest
+} // namespace ovtest

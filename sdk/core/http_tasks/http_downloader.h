@@ -18,8 +18,7 @@ public:
     // its last on_result.
     virtual int start(const char* url, const char* path, int async) = 0;
     // SOCKS proxy: type 4, anything else SOCKS5. Call before start.
-    virtual void set_proxy(const char* host, int port, int type, const char* user,
-                           const char* password) = 0;
+    virtual void set_proxy(const char* host, int port, int type, const char* user, const char* password) = 0;
 };
 
 // A new task with no proxy; handler may be null.

@@ -14,7 +14,7 @@ namespace {
 const char kStatusError[] = "file server error, http status !=200";
 const int kLocalFileError = 10003;
 
-}  // namespace
+} // namespace
 
 std::string normalise_download_path(const std::string& path)
 {
@@ -26,8 +26,8 @@ std::string normalise_download_path(const std::string& path)
         }
         out += separator ? '/' : c;
     }
-    bool leadingPair = path.size() > 1 && (path[0] == '/' || path[0] == '\\') &&
-                       (path[1] == '/' || path[1] == '\\');
+    bool leadingPair =
+        path.size() > 1 && (path[0] == '/' || path[0] == '\\') && (path[1] == '/' || path[1] == '\\');
     if (leadingPair && out.find(':') == std::string::npos) {
         out.insert(out.begin(), '/');
     }
@@ -36,8 +36,7 @@ std::string normalise_download_path(const std::string& path)
 
 HTTPDownloaderImpl::HTTPDownloaderImpl(HTTPTaskEventHandler* handler)
     : kqwf::HTTPBaseSyncRequester(0), m_handler(handler)
-{
-}
+{}
 
 int HTTPDownloaderImpl::start(const char* url, const char* path, int async)
 {

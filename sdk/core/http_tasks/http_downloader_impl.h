@@ -13,7 +13,7 @@ namespace kqwf {
 namespace http {
 class Url;
 }
-}  // namespace kqwf
+} // namespace kqwf
 
 class HTTPDownloaderImpl : public HTTPDownloader,
                            public kqwf::HTTPBaseSyncRequester,

@@ -5,9 +5,9 @@
 namespace ov {
 namespace http_tasks {
 
-bool exchange(kqwf::HTTPBaseSyncRequester& requester, const kqwf::ServerOptions& options,
-              const char* schema, const kqwf::secure_buffer& request,
-              kqwf::SharedPtr<kqwf::http::Parser>& response, ov_error_code& error)
+bool exchange(kqwf::HTTPBaseSyncRequester& requester, const kqwf::ServerOptions& options, const char* schema,
+              const kqwf::secure_buffer& request, kqwf::SharedPtr<kqwf::http::Parser>& response,
+              ov_error_code& error)
 {
     if (strncasecmp(schema, "https", 5) == 0) {
         requester.set_tls_method(5);
@@ -26,5 +26,5 @@ int status_code(const kqwf::SharedPtr<kqwf::http::Parser>& response)
     return result->status_code();
 }
 
-}  // namespace http_tasks
-}  // namespace ov
+} // namespace http_tasks
+} // namespace ov

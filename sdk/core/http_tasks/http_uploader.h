@@ -16,8 +16,7 @@ public:
     virtual const char* file_path() = 0;
     // As HTTPDownloader::start.
     virtual int start(const char* url, const char* file_path, int async) = 0;
-    virtual void set_proxy(const char* host, int port, int type, const char* user,
-                           const char* password) = 0;
+    virtual void set_proxy(const char* host, int port, int type, const char* user, const char* password) = 0;
 };
 
 extern "C" OVSDK_API HTTPUploader* createHTTPUploader(HTTPTaskEventHandler* handler);

@@ -24,7 +24,7 @@ std::string last_component(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
+} // namespace
 
 std::string escape_multipart_name(const std::string& name)
 {
@@ -52,8 +52,7 @@ std::string upload_image_type(const std::string& file_path)
 
 HTTPUploaderImpl::HTTPUploaderImpl(HTTPTaskEventHandler* handler)
     : kqwf::HTTPBaseSyncRequester(0), m_handler(handler)
-{
-}
+{}
 
 int HTTPUploaderImpl::start(const char* url, const char* file_path, int async)
 {
@@ -66,8 +65,7 @@ int HTTPUploaderImpl::start(const char* url, const char* file_path, int async)
     return 0;
 }
 
-void HTTPUploaderImpl::set_proxy(const char* host, int port, int type, const char* user,
-                                 const char* password)
+void HTTPUploaderImpl::set_proxy(const char* host, int port, int type, const char* user, const char* password)
 {
     m_options.proxy.set(host, port, type, user, password);
 }
@@ -89,8 +87,8 @@ bool HTTPUploaderImpl::build_body(const std::string& h, kqwf::secure_buffer& bod
         return false;
     }
     std::string head = "------" + h + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
-                       escape_multipart_name(last_component(m_filePath)) +
-                       "\"\r\nContent-Type: image/" + upload_image_type(m_filePath) + "\r\n\r\n";
+                       escape_multipart_name(last_component(m_filePath)) + "\"\r\nContent-Type: image/" +
+                       upload_image_type(m_filePath) + "\r\n\r\n";
     std::string tail = "\r\n------" + h + "--\r\n";
     body.reset();
     body.reserve(static_cast<uint32_t>(head.size() + size + tail.size()), false);
@@ -99,10 +97,9 @@ bool HTTPUploaderImpl::build_body(const std::string& h, kqwf::secure_buffer& bod
     size_t loaded = in.read(body.data() + head.size(), static_cast<size_t>(size));
     body.resize(static_cast<uint32_t>(head.size() + loaded));
     body.append(tail.data(), static_cast<uint32_t>(tail.size()));
-    kqwf::log::get_logger("common")->log(kqwf::log::LV_INFO,
-                                         "http upload file , file_size=%d, load buffer size=%d",
-                                         static_cast<int>(size + head.size() + tail.size()),
-                                         static_cast<int>(loaded));
+    kqwf::log::get_logger("common")->log(
+        kqwf::log::LV_INFO, "http upload file , file_size=%d, load buffer size=%d",
+        static_cast<int>(size + head.size() + tail.size()), static_cast<int>(loaded));
     return true;
 }
 
@@ -141,7 +138,7 @@ int HTTPUploaderImpl::run()
     if (response->result()->body_size() == 0) {
         return fail(-1, kEmptyError);
     }
-    m_result = response->result()->body();  // up to its first zero byte
+    m_result = response->result()->body(); // up to its first zero byte
     if (m_handler) {
         m_handler->on_success(static_cast<HTTPUploader*>(this));
         m_handler->on_result(static_cast<HTTPUploader*>(this), 0, "OK");

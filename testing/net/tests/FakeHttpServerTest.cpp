@@ -51,7 +51,7 @@ HttpReply reply(int status, std::string body, HttpReply::Framing framing, size_t
     return r;
 }
 
-}  // namespace
+} // namespace
 
 TEST_P(FakeHttpServerReplies, sendsTheScriptedBytes)
 {
@@ -62,30 +62,29 @@ TEST_P(FakeHttpServerReplies, sendsTheScriptedBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     FakeHttpServerTest, FakeHttpServerReplies,
-    ::testing::Values(
-        ReplyCase{"contentLength", reply(200, "hello", HttpReply::Framing::ContentLength),
-                  "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"},
-        ReplyCase{"chunked", reply(200, "hello", HttpReply::Framing::Chunked, 2),
-                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                  "2\r\nhe\r\n2\r\nll\r\n1\r\no\r\n0\r\n\r\n"},
-        ReplyCase{"untilClose", reply(404, "gone", HttpReply::Framing::UntilClose),
-                  "HTTP/1.1 404 Not Found\r\n\r\ngone"},
-        ReplyCase{"closeMidBody",
-                  [] {
-                      HttpReply r = reply(200, "0123456789", HttpReply::Framing::ContentLength);
-                      r.closeMidBody = true;
-                      return r;
-                  }(),
-                  "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234"},
-        ReplyCase{"raw",
-                  [] {
-                      HttpReply r;
-                      r.raw = "garbage\r\n";
-                      r.splitAt = {3};
-                      r.close = true;
-                      return r;
-                  }(),
-                  "garbage\r\n"}),
+    ::testing::Values(ReplyCase{"contentLength", reply(200, "hello", HttpReply::Framing::ContentLength),
+                                "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"},
+                      ReplyCase{"chunked", reply(200, "hello", HttpReply::Framing::Chunked, 2),
+                                "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                "2\r\nhe\r\n2\r\nll\r\n1\r\no\r\n0\r\n\r\n"},
+                      ReplyCase{"untilClose", reply(404, "gone", HttpReply::Framing::UntilClose),
+                                "HTTP/1.1 404 Not Found\r\n\r\ngone"},
+                      ReplyCase{"closeMidBody",
+                                [] {
+                                    HttpReply r = reply(200, "0123456789", HttpReply::Framing::ContentLength);
+                                    r.closeMidBody = true;
+                                    return r;
+                                }(),
+                                "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234"},
+                      ReplyCase{"raw",
+                                [] {
+                                    HttpReply r;
+                                    r.raw = "garbage\r\n";
+                                    r.splitAt = {3};
+                                    r.close = true;
+                                    return r;
+                                }(),
+                                "garbage\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FakeHttpServerTest, recordsRawRequestAndParsedFields)
@@ -115,7 +114,8 @@ TEST(FakeHttpServerTest, expectContinueGetsInterimReplyBeforeBody)
 {
     FakeHttpServer server;
     int fd = connectLoopback(server.port());
-    std::string head = "PUT / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\nConnection: close\r\n\r\n";
+    std::string head =
+        "PUT / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\nConnection: close\r\n\r\n";
     sendAll(fd, head.data(), head.size());
     std::string interim(25, '\0');
     ASSERT_TRUE(recvAll(fd, interim.data(), interim.size()));
@@ -144,7 +144,8 @@ TEST(FakeHttpServerTest, keepAliveServesQueuedRepliesInOrder)
 TEST(FakeHttpServerTest, handlerAnswersFromTheRequest)
 {
     FakeHttpServer server;
-    server.setHandler([](const RecordedRequest& r) { return reply(200, r.target, HttpReply::Framing::ContentLength); });
+    server.setHandler(
+        [](const RecordedRequest& r) { return reply(200, r.target, HttpReply::Framing::ContentLength); });
     EXPECT_NE(roundTrip(server.port(), kGet).find("\r\n\r\n/a?b=1"), std::string::npos);
 }
 

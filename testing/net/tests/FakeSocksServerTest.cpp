@@ -44,7 +44,7 @@ struct Client {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(FakeSocksServerTest, socks5WithoutAuthRecordsBytesAndRelays)
 {

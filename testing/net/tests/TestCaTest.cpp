@@ -45,7 +45,7 @@ struct CertCase {
 
 class TestCaKinds : public ::testing::TestWithParam<CertCase> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(TestCaKinds, issuesCertificateOfTheAskedKind)
 {
@@ -60,14 +60,14 @@ TEST_P(TestCaKinds, issuesCertificateOfTheAskedKind)
     EXPECT_EQ(ip, GetParam().matchesLocalhost);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TestCaTest, TestCaKinds,
-    ::testing::Values(CertCase{"valid", TestCa::Kind::Valid, X509_V_OK, true},
-                      CertCase{"expired", TestCa::Kind::Expired, X509_V_ERR_CERT_HAS_EXPIRED, true},
-                      CertCase{"wrongHost", TestCa::Kind::WrongHost, X509_V_OK, false},
-                      CertCase{"selfSigned", TestCa::Kind::SelfSigned,
-                               X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TestCaTest, TestCaKinds,
+                         ::testing::Values(CertCase{"valid", TestCa::Kind::Valid, X509_V_OK, true},
+                                           CertCase{"expired", TestCa::Kind::Expired,
+                                                    X509_V_ERR_CERT_HAS_EXPIRED, true},
+                                           CertCase{"wrongHost", TestCa::Kind::WrongHost, X509_V_OK, false},
+                                           CertCase{"selfSigned", TestCa::Kind::SelfSigned,
+                                                    X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TestCaTest, defaultServerCertificateAndKeyAreWrittenAsPem)
 {

@@ -47,22 +47,21 @@ struct PathCase {
 
 class HttpDownloaderPaths : public ::testing::TestWithParam<PathCase> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(HttpDownloaderPaths, pathIsNormalised)
 {
     EXPECT_EQ(normalise_download_path(GetParam().given), GetParam().stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HttpDownloaderTest, HttpDownloaderPaths,
-    ::testing::Values(PathCase{"mixedSeparators", "/tmp//a\\\\b/c", "/tmp/a/b/c"},
-                      PathCase{"networkPathKeepsTwo", "//server/share//f", "//server/share/f"},
-                      PathCase{"backslashNetworkPath", "\\\\server\\f", "//server/f"},
-                      PathCase{"driveLetterPathHasOne", "C://x//y", "C:/x/y"},
-                      PathCase{"relative", "a\\b", "a/b"},
-                      PathCase{"empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(HttpDownloaderTest, HttpDownloaderPaths,
+                         ::testing::Values(PathCase{"mixedSeparators", "/tmp//a\\\\b/c", "/tmp/a/b/c"},
+                                           PathCase{"networkPathKeepsTwo", "//server/share//f",
+                                                    "//server/share/f"},
+                                           PathCase{"backslashNetworkPath", "\\\\server\\f", "//server/f"},
+                                           PathCase{"driveLetterPathHasOne", "C://x//y", "C:/x/y"},
+                                           PathCase{"relative", "a\\b", "a/b"}, PathCase{"empty", "", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpDownloaderTest, downloadsBodyIntoTheFileWithAPlainGet)
 {

@@ -36,7 +36,7 @@ struct HttpUploaderTest : ::testing::Test {
     FakeHttpServer server;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(HttpUploaderTest, sendsTheFileAsMultipartImage)
 {
@@ -87,7 +87,7 @@ struct NameCase {
 
 class HttpUploaderNames : public HttpUploaderTest, public ::testing::WithParamInterface<NameCase> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(HttpUploaderNames, fileNameAndImageTypeAreSafe)
 {
@@ -99,7 +99,8 @@ TEST_P(HttpUploaderNames, fileNameAndImageTypeAreSafe)
     ASSERT_EQ(task->start(server.url("/").c_str(), (folder + "/" + c.file).c_str(), 0), 0);
     std::string body = server.requests().at(0).body;
     EXPECT_NE(body.find(std::string("filename=\"") + c.disposition + "\"\r\n"), std::string::npos) << body;
-    EXPECT_NE(body.find(std::string("Content-Type: image/") + c.type + "\r\n\r\n"), std::string::npos) << body;
+    EXPECT_NE(body.find(std::string("Content-Type: image/") + c.type + "\r\n\r\n"), std::string::npos)
+        << body;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"dottedFolderIsNotTheType", "v1.2", "scan", "scan", "jpg"},
                       NameCase{"lastDotCounts", ".", "a.b.gif", "a.b.gif", "gif"},
                       NameCase{"quoteIsEscaped", ".", "say\"hi\".png", "say%22hi%22.png", "png"},
-                      NameCase{"lineBreakIsEscaped", ".", "two\r\nlines.jpeg", "two%0D%0Alines.jpeg", "jpeg"}),
+                      NameCase{"lineBreakIsEscaped", ".", "two\r\nlines.jpeg", "two%0D%0Alines.jpeg",
+                               "jpeg"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpUploaderEscapeTest, quotedParameterCharactersArePercentEncoded)
@@ -131,7 +133,7 @@ struct FailureCase {
 
 class HttpUploaderFailures : public HttpUploaderTest, public ::testing::WithParamInterface<FailureCase> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(HttpUploaderFailures, failureIsReportedWithItsText)
 {
@@ -149,13 +151,14 @@ TEST_P(HttpUploaderFailures, failureIsReportedWithItsText)
     EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "success"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HttpUploaderTest, HttpUploaderFailures,
-    ::testing::Values(
-        FailureCase{"statusNot200", 500, "oops", false, -1, "file server error, http status !=200"},
-        FailureCase{"emptyBody", 200, "", false, -1, "file server error,  content(url) is empty"},
-        FailureCase{"cutOff", 200, "http://files/x", true, 5, ov_err2str(5)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(HttpUploaderTest, HttpUploaderFailures,
+                         ::testing::Values(FailureCase{"statusNot200", 500, "oops", false, -1,
+                                                       "file server error, http status !=200"},
+                                           FailureCase{"emptyBody", 200, "", false, -1,
+                                                       "file server error,  content(url) is empty"},
+                                           FailureCase{"cutOff", 200, "http://files/x", true, 5,
+                                                       ov_err2str(5)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpUploaderTest, earlyFailuresAreReported)
 {

@@ -61,5 +61,5 @@ public:
 // kind 0: request parser; 1: response parser; otherwise empty.
 SharedPtr<Parser> create_parser(int kind);
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

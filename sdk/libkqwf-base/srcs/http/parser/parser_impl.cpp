@@ -13,11 +13,9 @@ namespace {
 // Bytes of a malformed message that go into the error log line.
 const std::size_t kLoggedBytes = 512;
 
-}  // namespace
+} // namespace
 
-template <class R>
-ParserImpl<R>::ParserImpl(int kind)
-    : m_kind(kind)
+template <class R> ParserImpl<R>::ParserImpl(int kind) : m_kind(kind)
 {
     http_parser_settings_init(&m_callbacks);
     m_callbacks.on_message_begin = &on_message_begin;
@@ -35,8 +33,7 @@ ParserImpl<R>::ParserImpl(int kind)
     m_headers.rehash(8);
 }
 
-template <class R>
-int ParserImpl<R>::parse(const char* data, std::size_t length)
+template <class R> int ParserImpl<R>::parse(const char* data, std::size_t length)
 {
     std::size_t consumed = http_parser_execute(&m_engine, &m_callbacks, data, length);
     if (consumed == length) {
@@ -49,20 +46,17 @@ int ParserImpl<R>::parse(const char* data, std::size_t length)
     return -1;
 }
 
-template <class R>
-int ParserImpl<R>::error() const
+template <class R> int ParserImpl<R>::error() const
 {
     return static_cast<int>(HTTP_PARSER_ERRNO(&m_engine));
 }
 
-template <class R>
-const char* ParserImpl<R>::error_name() const
+template <class R> const char* ParserImpl<R>::error_name() const
 {
     return http_errno_name(HTTP_PARSER_ERRNO(&m_engine));
 }
 
-template <class R>
-const std::string* ParserImpl<R>::find_header(const char* name) const
+template <class R> const std::string* ParserImpl<R>::find_header(const char* name) const
 {
     if (!name) {
         return nullptr;
@@ -71,39 +65,33 @@ const std::string* ParserImpl<R>::find_header(const char* name) const
     return it == m_headers.end() ? nullptr : &it->second;
 }
 
-template <class R>
-bool ParserImpl<R>::has_header(const char* name) const
+template <class R> bool ParserImpl<R>::has_header(const char* name) const
 {
     return find_header(name) != nullptr;
 }
 
-template <class R>
-const char* ParserImpl<R>::header(const char* name) const
+template <class R> const char* ParserImpl<R>::header(const char* name) const
 {
     const std::string* value = find_header(name);
     return value ? value->c_str() : "";
 }
 
-template <class R>
-bool ParserImpl<R>::body_is_final() const
+template <class R> bool ParserImpl<R>::body_is_final() const
 {
     return http_body_is_final(&m_engine) != 0;
 }
 
-template <class R>
-bool ParserImpl<R>::keep_alive() const
+template <class R> bool ParserImpl<R>::keep_alive() const
 {
     return http_should_keep_alive(&m_engine) != 0;
 }
 
-template <class R>
-ParserImpl<R>* ParserImpl<R>::self(http_parser* engine)
+template <class R> ParserImpl<R>* ParserImpl<R>::self(http_parser* engine)
 {
     return static_cast<ParserImpl*>(engine->data);
 }
 
-template <class R>
-int ParserImpl<R>::on_message_begin(http_parser* engine)
+template <class R> int ParserImpl<R>::on_message_begin(http_parser* engine)
 {
     ParserImpl* p = self(engine);
     p->m_lastWasValue = false;
@@ -114,8 +102,7 @@ int ParserImpl<R>::on_message_begin(http_parser* engine)
     return 0;
 }
 
-template <class R>
-int ParserImpl<R>::on_url(http_parser* engine, const char* at, std::size_t length)
+template <class R> int ParserImpl<R>::on_url(http_parser* engine, const char* at, std::size_t length)
 {
     ParserImpl* p = self(engine);
     // A target split over two reads arrives in pieces: parse the whole of it.
@@ -124,8 +111,7 @@ int ParserImpl<R>::on_url(http_parser* engine, const char* at, std::size_t lengt
     return 0;
 }
 
-template <class R>
-int ParserImpl<R>::on_status(http_parser* engine, const char* at, std::size_t length)
+template <class R> int ParserImpl<R>::on_status(http_parser* engine, const char* at, std::size_t length)
 {
     ParserImpl* p = self(engine);
     p->m_statusCode = static_cast<int>(engine->status_code);
@@ -133,8 +119,7 @@ int ParserImpl<R>::on_status(http_parser* engine, const char* at, std::size_t le
     return 0;
 }
 
-template <class R>
-void ParserImpl<R>::store_pending_header()
+template <class R> void ParserImpl<R>::store_pending_header()
 {
     m_headers[m_pendingName] = m_pendingValue;
     m_pendingName.clear();
@@ -143,8 +128,7 @@ void ParserImpl<R>::store_pending_header()
 
 // Pieces of one name or one value (a header line split over two reads) are
 // joined; a name piece after a value starts the next header.
-template <class R>
-int ParserImpl<R>::on_header_field(http_parser* engine, const char* at, std::size_t length)
+template <class R> int ParserImpl<R>::on_header_field(http_parser* engine, const char* at, std::size_t length)
 {
     ParserImpl* p = self(engine);
     if (p->m_lastWasValue) {
@@ -155,8 +139,7 @@ int ParserImpl<R>::on_header_field(http_parser* engine, const char* at, std::siz
     return 0;
 }
 
-template <class R>
-int ParserImpl<R>::on_header_value(http_parser* engine, const char* at, std::size_t length)
+template <class R> int ParserImpl<R>::on_header_value(http_parser* engine, const char* at, std::size_t length)
 {
     ParserImpl* p = self(engine);
     p->m_pendingValue.append(at, length);
@@ -164,8 +147,7 @@ int ParserImpl<R>::on_header_value(http_parser* engine, const char* at, std::siz
     return 0;
 }
 
-template <class R>
-int ParserImpl<R>::on_headers_complete(http_parser* engine)
+template <class R> int ParserImpl<R>::on_headers_complete(http_parser* engine)
 {
     ParserImpl* p = self(engine);
     if (!p->m_pendingName.empty()) {
@@ -175,15 +157,13 @@ int ParserImpl<R>::on_headers_complete(http_parser* engine)
     return 0;
 }
 
-template <class R>
-int ParserImpl<R>::on_body(http_parser* engine, const char* at, std::size_t length)
+template <class R> int ParserImpl<R>::on_body(http_parser* engine, const char* at, std::size_t length)
 {
     self(engine)->m_body.append(at, length);
     return 0;
 }
 
-template <class R>
-int ParserImpl<R>::on_message_complete(http_parser* engine)
+template <class R> int ParserImpl<R>::on_message_complete(http_parser* engine)
 {
     ParserImpl* p = self(engine);
     p->m_complete = 1;
@@ -191,22 +171,19 @@ int ParserImpl<R>::on_message_complete(http_parser* engine)
     return 0;
 }
 
-template <class R>
-int ParserImpl<R>::on_chunk_header(http_parser*)
+template <class R> int ParserImpl<R>::on_chunk_header(http_parser*)
 {
     std::printf("%s\n", "on_chunk_header");
     return 0;
 }
 
-template <class R>
-int ParserImpl<R>::on_chunk_complete(http_parser*)
+template <class R> int ParserImpl<R>::on_chunk_complete(http_parser*)
 {
     std::printf("%s\n", "on_chunk_complete");
     return 0;
 }
 
-template <class R>
-void ParserImpl<R>::decode_content()
+template <class R> void ParserImpl<R>::decode_content()
 {
     const std::string* coding = find_header("Content-Encoding");
     if (m_body.empty() || !coding) {
@@ -233,5 +210,5 @@ void ParserImpl<R>::decode_content()
 template class ParserImpl<ParseRequestResult>;
 template class ParserImpl<ParseResponseResult>;
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

@@ -11,8 +11,7 @@ namespace kqwf {
 namespace http {
 
 // The parser over http-parser for one result interface R.
-template <class R>
-class ParserImpl : public SharedObjectT<Parser, std_deleter<Parser>>, public R {
+template <class R> class ParserImpl : public SharedObjectT<Parser, std_deleter<Parser>>, public R {
 public:
     explicit ParserImpl(int kind);
 
@@ -44,7 +43,7 @@ protected:
     std::string m_statusText;
     SharedPtr<Url> m_url;
     std::string m_urlText;
-    bool m_lastWasValue = false;  // the last header piece was a value
+    bool m_lastWasValue = false; // the last header piece was a value
     std::unordered_map<std::string, std::string> m_headers;
     std::string m_pendingName;
     std::string m_pendingValue;
@@ -67,5 +66,5 @@ private:
     void decode_content();
 };
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

@@ -18,12 +18,9 @@ bool contains_lower(const std::string* value, const char* word)
     return lower.find(word) != std::string::npos;
 }
 
-}  // namespace
+} // namespace
 
-RequestParserImpl::RequestParserImpl()
-    : ParserImpl(0)
-{
-}
+RequestParserImpl::RequestParserImpl() : ParserImpl(0) {}
 
 const char* RequestParserImpl::method() const
 {
@@ -59,5 +56,5 @@ const char* RequestParserImpl::client_ip() const
     return "";
 }
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

@@ -23,5 +23,5 @@ private:
     bool m_trustForwarded = false;
 };
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

@@ -5,10 +5,7 @@
 namespace kqwf {
 namespace http {
 
-ResponseParserImpl::ResponseParserImpl()
-    : ParserImpl(1)
-{
-}
+ResponseParserImpl::ResponseParserImpl() : ParserImpl(1) {}
 
 SharedPtr<Parser> create_parser(int kind)
 {
@@ -21,5 +18,5 @@ SharedPtr<Parser> create_parser(int kind)
     return SharedPtr<Parser>();
 }
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

@@ -13,5 +13,5 @@ public:
     const char* status_text() const override { return m_statusText.c_str(); }
 };
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

@@ -5,8 +5,7 @@
 namespace kqwf {
 namespace http {
 
-HeaderTable::HeaderTable()
-    : m_headers(8)
+HeaderTable::HeaderTable() : m_headers(8)
 {
     m_headers.max_load_factor(1.0f);
 }
@@ -49,8 +48,8 @@ void HeaderTable::apply_connection_rule()
     }
 }
 
-void HeaderTable::write_request(const std::string& method, const std::string& target,
-                                const std::string& body, std::string& out) const
+void HeaderTable::write_request(const std::string& method, const std::string& target, const std::string& body,
+                                std::string& out) const
 {
     out += method;
     out += ' ';
@@ -79,5 +78,5 @@ void write_request_into(const HeaderTable& headers, const std::string& method, c
     explicit_bzero(&head[0], head.size());
 }
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

@@ -42,5 +42,5 @@ bool has_line_break(const std::string& text);
 void write_request_into(const HeaderTable& headers, const std::string& method, const std::string& target,
                         const std::string& body, secure_buffer& out);
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

@@ -85,5 +85,5 @@ secure_buffer Request::serialize()
     return out;
 }
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

@@ -49,5 +49,5 @@ bool fits_request_line(const char* text);
 // "host:port", the host cut at 255 bytes.
 std::string host_header(const char* host, int port);
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

@@ -10,8 +10,7 @@
 namespace kqwf {
 namespace http {
 
-class BaseBuilder : public ISharedObject {
-};
+class BaseBuilder : public ISharedObject {};
 
 // A reference-counted HTTP/1.1 request with one setter per common header.
 class RequestBuilder : public BaseBuilder {
@@ -46,5 +45,5 @@ public:
 
 SharedPtr<RequestBuilder> create_request_builder();
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

@@ -52,25 +52,46 @@ void RequestBuilderImpl::set_body(const void* data, std::size_t length)
     m_headers.set("Content-Length", uint_to_string(static_cast<uint32_t>(m_body.size()), 10));
 }
 
-void RequestBuilderImpl::set_host(const char* text) { set_header("Host", text); }
+void RequestBuilderImpl::set_host(const char* text)
+{
+    set_header("Host", text);
+}
 
 void RequestBuilderImpl::set_host(const char* host, int port)
 {
     set_header("Host", host_header(host, port).c_str());
 }
 
-void RequestBuilderImpl::set_accept(const char* text) { set_header("Accept", text); }
-void RequestBuilderImpl::set_accept_charset(const char* text) { set_header("Accept-Charset", text); }
-void RequestBuilderImpl::set_accept_language(const char* text) { set_header("Accept-Language", text); }
-void RequestBuilderImpl::set_accept_encoding(const char* text) { set_header("Accept-Encoding", text); }
+void RequestBuilderImpl::set_accept(const char* text)
+{
+    set_header("Accept", text);
+}
+void RequestBuilderImpl::set_accept_charset(const char* text)
+{
+    set_header("Accept-Charset", text);
+}
+void RequestBuilderImpl::set_accept_language(const char* text)
+{
+    set_header("Accept-Language", text);
+}
+void RequestBuilderImpl::set_accept_encoding(const char* text)
+{
+    set_header("Accept-Encoding", text);
+}
 
 void RequestBuilderImpl::set_accept_ranges(bool bytes)
 {
     set_header("Accept-Ranges", bytes ? "bytes" : "none");
 }
 
-void RequestBuilderImpl::set_authorization(const char* text) { set_header("Authorization", text); }
-void RequestBuilderImpl::set_cache_control(const char* text) { set_header("Cache-Control", text); }
+void RequestBuilderImpl::set_authorization(const char* text)
+{
+    set_header("Authorization", text);
+}
+void RequestBuilderImpl::set_cache_control(const char* text)
+{
+    set_header("Cache-Control", text);
+}
 
 void RequestBuilderImpl::set_connection(bool keep_alive)
 {
@@ -79,18 +100,39 @@ void RequestBuilderImpl::set_connection(bool keep_alive)
 
 void RequestBuilderImpl::reserved(const char*) {}
 
-void RequestBuilderImpl::set_content_encoding(const char* text) { set_header("Content-Encoding", text); }
-void RequestBuilderImpl::set_content_type(const char* text) { set_header("Content-Type", text); }
-void RequestBuilderImpl::set_etag(const char* text) { set_header("ETag", text); }
-void RequestBuilderImpl::set_if_range(const char* text) { set_header("If-Range", text); }
-void RequestBuilderImpl::set_range(const char* text) { set_header("Range", text); }
-void RequestBuilderImpl::set_referer(const char* text) { set_header("Referer", text); }
-void RequestBuilderImpl::set_user_agent(const char* text) { set_header("User-Agent", text); }
+void RequestBuilderImpl::set_content_encoding(const char* text)
+{
+    set_header("Content-Encoding", text);
+}
+void RequestBuilderImpl::set_content_type(const char* text)
+{
+    set_header("Content-Type", text);
+}
+void RequestBuilderImpl::set_etag(const char* text)
+{
+    set_header("ETag", text);
+}
+void RequestBuilderImpl::set_if_range(const char* text)
+{
+    set_header("If-Range", text);
+}
+void RequestBuilderImpl::set_range(const char* text)
+{
+    set_header("Range", text);
+}
+void RequestBuilderImpl::set_referer(const char* text)
+{
+    set_header("Referer", text);
+}
+void RequestBuilderImpl::set_user_agent(const char* text)
+{
+    set_header("User-Agent", text);
+}
 
 SharedPtr<RequestBuilder> create_request_builder()
 {
     return SharedPtr<RequestBuilder>(new RequestBuilderImpl());
 }
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

@@ -41,5 +41,5 @@ private:
     std::string m_body;
 };
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

@@ -35,12 +35,11 @@ std::string compact_json(const Json::Value& value)
     return Json::writeString(writer, value);
 }
 
-}  // namespace
+} // namespace
 
 HTTPBaseSyncRequester::HTTPBaseSyncRequester(int tls_method)
     : m_tlsMethod(tls_method), m_lastActivity(now_seconds()), m_host("0.0.0.0"), m_port(0)
-{
-}
+{}
 
 HTTPBaseSyncRequester::~HTTPBaseSyncRequester() = default;
 
@@ -187,4 +186,4 @@ int HTTPBaseSyncRequester::last_error()
     return m_connector ? m_connector->error() : -1;
 }
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -52,4 +52,4 @@ private:
     int m_port;
 };
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -8,8 +8,8 @@ namespace http {
 
 bool is_secret_name(const std::string& name)
 {
-    static const char* const kParts[] = {"token", "passport", "password", "passwd", "pwd",
-                                         "secret", "smscode", "sms_code", "verifycode", "verify_code"};
+    static const char* const kParts[] = {"token",  "passport", "password", "passwd",     "pwd",
+                                         "secret", "smscode",  "sms_code", "verifycode", "verify_code"};
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -38,5 +38,5 @@ Json::Value mask_secrets(const Json::Value& value)
     return out;
 }
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

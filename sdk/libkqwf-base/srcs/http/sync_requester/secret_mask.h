@@ -15,5 +15,5 @@ Json::Value mask_secrets(const Json::Value& value);
 // Whether a member name names a secret (any letter case).
 bool is_secret_name(const std::string& name);
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

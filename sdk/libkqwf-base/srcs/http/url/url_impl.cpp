@@ -47,12 +47,30 @@ bool UrlImpl::has(int field) const
     return (m_parsed.field_set & (1 << field)) != 0;
 }
 
-bool UrlImpl::has_schema() const { return has(UF_SCHEMA); }
-bool UrlImpl::has_host() const { return has(UF_HOST); }
-bool UrlImpl::has_port() const { return has(UF_PORT); }
-bool UrlImpl::has_path() const { return has(UF_PATH); }
-bool UrlImpl::has_query() const { return has(UF_QUERY); }
-bool UrlImpl::has_fragment() const { return has(UF_FRAGMENT); }
+bool UrlImpl::has_schema() const
+{
+    return has(UF_SCHEMA);
+}
+bool UrlImpl::has_host() const
+{
+    return has(UF_HOST);
+}
+bool UrlImpl::has_port() const
+{
+    return has(UF_PORT);
+}
+bool UrlImpl::has_path() const
+{
+    return has(UF_PATH);
+}
+bool UrlImpl::has_query() const
+{
+    return has(UF_QUERY);
+}
+bool UrlImpl::has_fragment() const
+{
+    return has(UF_FRAGMENT);
+}
 
 const char* UrlImpl::component(int field, const char* fallback) const
 {
@@ -67,11 +85,26 @@ const char* UrlImpl::component(int field, const char* fallback) const
     return it->second.c_str();
 }
 
-const char* UrlImpl::schema() const { return component(UF_SCHEMA, "http"); }
-const char* UrlImpl::host() const { return component(UF_HOST, ""); }
-const char* UrlImpl::path() const { return component(UF_PATH, "/"); }
-const char* UrlImpl::query() const { return component(UF_QUERY, ""); }
-const char* UrlImpl::fragment() const { return component(UF_FRAGMENT, ""); }
+const char* UrlImpl::schema() const
+{
+    return component(UF_SCHEMA, "http");
+}
+const char* UrlImpl::host() const
+{
+    return component(UF_HOST, "");
+}
+const char* UrlImpl::path() const
+{
+    return component(UF_PATH, "/");
+}
+const char* UrlImpl::query() const
+{
+    return component(UF_QUERY, "");
+}
+const char* UrlImpl::fragment() const
+{
+    return component(UF_FRAGMENT, "");
+}
 
 int UrlImpl::port() const
 {
@@ -89,5 +122,5 @@ SharedPtr<Url> create_url(const char* text, size_t length, int connect)
     return SharedPtr<Url>(new UrlImpl(text, length, connect));
 }
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

@@ -41,5 +41,5 @@ private:
     mutable std::map<int, std::string> m_components;
 };
 
-}  // namespace http
-}  // namespace kqwf
+} // namespace http
+} // namespace kqwf

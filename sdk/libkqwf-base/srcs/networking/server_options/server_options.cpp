@@ -6,8 +6,7 @@ namespace kqwf {
 namespace {
 
 // Copies at most size - 1 characters and always terminates.
-template <size_t N>
-void copy_cut(char (&field)[N], const char* text)
+template <size_t N> void copy_cut(char (&field)[N], const char* text)
 {
     size_t n = text ? std::strlen(text) : 0;
     if (n > N - 1) {
@@ -17,15 +16,11 @@ void copy_cut(char (&field)[N], const char* text)
     field[n] = '\0';
 }
 
-}  // namespace
+} // namespace
 
-ServerAddress::ServerAddress()
-    : host{}, port(0)
-{
-}
+ServerAddress::ServerAddress() : host{}, port(0) {}
 
-ServerAddress::ServerAddress(const ServerAddress& other)
-    : host{}, port(other.port)
+ServerAddress::ServerAddress(const ServerAddress& other) : host{}, port(other.port)
 {
     copy_cut(host, other.host);
 }
@@ -36,10 +31,7 @@ void ServerAddress::set(const char* host_text, int port_number)
     port = port_number;
 }
 
-ProxyInfo::ProxyInfo()
-    : enabled(false), type(5), user{}, password{}
-{
-}
+ProxyInfo::ProxyInfo() : enabled(false), type(5), user{}, password{} {}
 
 void ProxyInfo::set(const char* host_text, int port_number, int proxy_type, const char* user_text,
                     const char* password_text)
@@ -56,4 +48,4 @@ ServerOptions::ServerOptions(const char* host_text, int port_number)
     server.set(host_text, port_number);
 }
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -41,4 +41,4 @@ struct ServerOptions {
     ServerAddress server;
 };
 
-}  // namespace kqwf
+} // namespace kqwf

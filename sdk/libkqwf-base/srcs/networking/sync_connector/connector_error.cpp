@@ -20,16 +20,15 @@ bool interrupted(const asio::error_code& e)
 {
     return e == asio::error::eof ||
            one_of(e, {asio::error::connection_aborted, asio::error::connection_reset,
-                      asio::error::not_connected, asio::error::broken_pipe,
-                      asio::error::interrupted, asio::error::bad_descriptor,
-                      asio::error::shut_down});
+                      asio::error::not_connected, asio::error::broken_pipe, asio::error::interrupted,
+                      asio::error::bad_descriptor, asio::error::shut_down});
 }
 
 bool connect_failed(const asio::error_code& e)
 {
-    return one_of(e, {asio::error::access_denied, asio::error::fault,
-                      asio::error::already_connected, asio::error::connection_refused,
-                      asio::error::host_unreachable, asio::error::network_unreachable});
+    return one_of(e, {asio::error::access_denied, asio::error::fault, asio::error::already_connected,
+                      asio::error::connection_refused, asio::error::host_unreachable,
+                      asio::error::network_unreachable});
 }
 
 bool tls_failed(const asio::error_code& e)
@@ -38,7 +37,7 @@ bool tls_failed(const asio::error_code& e)
            e.category() == asio::ssl::error::get_stream_category();
 }
 
-}  // namespace
+} // namespace
 
 int map_connector_error(const asio::error_code& error, bool connected)
 {
@@ -61,4 +60,4 @@ int map_connector_error(const asio::error_code& error, bool connected)
     return error.value();
 }
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -17,4 +17,4 @@ enum connector_error_code : int {
 // and are logged as a developer error.
 int map_connector_error(const asio::error_code& error, bool connected);
 
-}  // namespace kqwf
+} // namespace kqwf

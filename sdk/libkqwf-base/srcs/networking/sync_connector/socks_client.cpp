@@ -37,7 +37,7 @@ bool socks4(ISocksChannel& channel, const ServerAddress& destination)
     } else {
         request.append(reinterpret_cast<const char*>(&address.s_addr), 4);
     }
-    request += '\0';  // empty user id
+    request += '\0'; // empty user id
     if (by_name) {
         request.append(destination.host, host_length);
         request += '\0';
@@ -127,7 +127,7 @@ bool socks5(ISocksChannel& channel, const ProxyInfo& proxy, const ServerAddress&
     return socks5_greet(channel, proxy) && socks5_connect(channel, destination);
 }
 
-}  // namespace
+} // namespace
 
 bool socks_negotiate(ISocksChannel& channel, const ProxyInfo& proxy, const ServerAddress& destination)
 {
@@ -137,4 +137,4 @@ bool socks_negotiate(ISocksChannel& channel, const ProxyInfo& proxy, const Serve
     return socks5(channel, proxy, destination);
 }
 
-}  // namespace kqwf
+} // namespace kqwf

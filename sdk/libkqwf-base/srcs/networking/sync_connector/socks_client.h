@@ -19,4 +19,4 @@ public:
 // through an already connected proxy; true when the proxy granted it.
 bool socks_negotiate(ISocksChannel& channel, const ProxyInfo& proxy, const ServerAddress& destination);
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -17,15 +17,14 @@ namespace kqwf {
 template <class I, class Stream>
 SyncBaseConnectorT<I, Stream>::SyncBaseConnectorT(asio::io_context* io, asio::ssl::context* tls)
     : m_io(io), m_tls(tls), m_stream(std::make_shared<Adapter>(io, tls))
-{
-}
+{}
+
+template <class I, class Stream> SyncBaseConnectorT<I, Stream>::~SyncBaseConnectorT() = default;
 
 template <class I, class Stream>
-SyncBaseConnectorT<I, Stream>::~SyncBaseConnectorT() = default;
-
-template <class I, class Stream>
-asio::error_code SyncBaseConnectorT<I, Stream>::bounded_wait(
-    int timeout_ms, const std::function<void(Completion)>& start, std::size_t* transferred)
+asio::error_code SyncBaseConnectorT<I, Stream>::bounded_wait(int timeout_ms,
+                                                             const std::function<void(Completion)>& start,
+                                                             std::size_t* transferred)
 {
     bool done = false;
     bool expired = false;
@@ -62,8 +61,7 @@ unsigned SyncBaseConnectorT<I, Stream>::stream_write(S& stream, const void* data
 {
     std::size_t written = 0;
     m_lastError = bounded_wait(
-        timeout_ms,
-        [&](Completion done) { asio::async_write(stream, asio::buffer(data, size), done); },
+        timeout_ms, [&](Completion done) { asio::async_write(stream, asio::buffer(data, size), done); },
         &written);
     if (m_lastError) {
         close();
@@ -76,13 +74,11 @@ unsigned SyncBaseConnectorT<I, Stream>::stream_write(S& stream, const void* data
 
 template <class I, class Stream>
 template <class S>
-unsigned SyncBaseConnectorT<I, Stream>::stream_read(S& stream, void* buffer, unsigned size,
-                                                    int timeout_ms)
+unsigned SyncBaseConnectorT<I, Stream>::stream_read(S& stream, void* buffer, unsigned size, int timeout_ms)
 {
     std::size_t received = 0;
     m_lastError = bounded_wait(
-        timeout_ms,
-        [&](Completion done) { asio::async_read(stream, asio::buffer(buffer, size), done); },
+        timeout_ms, [&](Completion done) { asio::async_read(stream, asio::buffer(buffer, size), done); },
         &received);
     if (m_lastError) {
         close();
@@ -95,13 +91,11 @@ unsigned SyncBaseConnectorT<I, Stream>::stream_read(S& stream, void* buffer, uns
 
 template <class I, class Stream>
 template <class S>
-int SyncBaseConnectorT<I, Stream>::stream_read_some(S& stream, void* buffer, unsigned size,
-                                                    int timeout_ms)
+int SyncBaseConnectorT<I, Stream>::stream_read_some(S& stream, void* buffer, unsigned size, int timeout_ms)
 {
     std::size_t received = 0;
     m_lastError = bounded_wait(
-        timeout_ms,
-        [&](Completion done) { stream.async_read_some(asio::buffer(buffer, size), done); },
+        timeout_ms, [&](Completion done) { stream.async_read_some(asio::buffer(buffer, size), done); },
         &received);
     if (m_lastError && m_lastError != asio::error::would_block) {
         close();
@@ -128,8 +122,7 @@ unsigned SyncBaseConnectorT<I, Stream>::read(void* buffer, unsigned size, int ti
     return stream_read(m_stream->stream(), buffer, size, timeout_ms);
 }
 
-template <class I, class Stream>
-void SyncBaseConnectorT<I, Stream>::renew_stream()
+template <class I, class Stream> void SyncBaseConnectorT<I, Stream>::renew_stream()
 {
     if (!m_stream->is_open()) {
         m_stream = std::make_shared<Adapter>(m_io, m_tls);
@@ -185,8 +178,7 @@ bool SyncBaseConnectorT<I, Stream>::connect_tcp(const ServerOptions& options, in
     return !options.proxy.enabled || negotiate_proxy(options);
 }
 
-template <class I, class Stream>
-bool SyncBaseConnectorT<I, Stream>::set_socket_options()
+template <class I, class Stream> bool SyncBaseConnectorT<I, Stream>::set_socket_options()
 {
     asio::ip::tcp::socket& socket = m_stream->lowest_layer();
     asio::error_code ec;
@@ -235,32 +227,27 @@ bool SyncBaseConnectorT<I, Stream>::negotiate_proxy(const ServerOptions& options
     return false;
 }
 
-template <class I, class Stream>
-bool SyncBaseConnectorT<I, Stream>::would_block()
+template <class I, class Stream> bool SyncBaseConnectorT<I, Stream>::would_block()
 {
     return m_lastError == asio::error::would_block;
 }
 
-template <class I, class Stream>
-void SyncBaseConnectorT<I, Stream>::close()
+template <class I, class Stream> void SyncBaseConnectorT<I, Stream>::close()
 {
     m_stream->close();
 }
 
-template <class I, class Stream>
-int SyncBaseConnectorT<I, Stream>::is_connected()
+template <class I, class Stream> int SyncBaseConnectorT<I, Stream>::is_connected()
 {
     return m_connected;
 }
 
-template <class I, class Stream>
-int SyncBaseConnectorT<I, Stream>::error()
+template <class I, class Stream> int SyncBaseConnectorT<I, Stream>::error()
 {
     return map_connector_error(m_lastError, m_connected != 0);
 }
 
-template <class I, class Stream>
-int SyncBaseConnectorT<I, Stream>::error_value()
+template <class I, class Stream> int SyncBaseConnectorT<I, Stream>::error_value()
 {
     return m_lastError.value();
 }
@@ -268,4 +255,4 @@ int SyncBaseConnectorT<I, Stream>::error_value()
 template class SyncBaseConnectorT<CountedSyncTcpConnector, asio::ip::tcp::socket>;
 template class SyncBaseConnectorT<CountedSyncTcpConnector, asio::ssl::stream<asio::ip::tcp::socket>>;
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -17,8 +17,7 @@ namespace kqwf {
 // The counted connector interface that the connectors below implement.
 using CountedSyncTcpConnector = SharedObjectT<SyncTcpConnector, std_deleter<SyncTcpConnector>>;
 
-template <class I, class Stream>
-class SyncBaseConnectorT : public I {
+template <class I, class Stream> class SyncBaseConnectorT : public I {
 public:
     explicit SyncBaseConnectorT(asio::io_context* io, asio::ssl::context* tls = nullptr);
     ~SyncBaseConnectorT() override;
@@ -49,12 +48,9 @@ protected:
     // A fresh stream when the previous one was closed.
     void renew_stream();
 
-    template <class S>
-    unsigned stream_write(S& stream, const void* data, unsigned size, int timeout_ms);
-    template <class S>
-    unsigned stream_read(S& stream, void* buffer, unsigned size, int timeout_ms);
-    template <class S>
-    int stream_read_some(S& stream, void* buffer, unsigned size, int timeout_ms);
+    template <class S> unsigned stream_write(S& stream, const void* data, unsigned size, int timeout_ms);
+    template <class S> unsigned stream_read(S& stream, void* buffer, unsigned size, int timeout_ms);
+    template <class S> int stream_read_some(S& stream, void* buffer, unsigned size, int timeout_ms);
 
     asio::io_context* m_io;
     asio::ssl::context* m_tls;
@@ -68,4 +64,4 @@ private:
     bool negotiate_proxy(const ServerOptions& options);
 };
 
-}  // namespace kqwf
+} // namespace kqwf

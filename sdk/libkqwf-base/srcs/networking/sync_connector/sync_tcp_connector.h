@@ -30,4 +30,4 @@ public:
 
 SharedPtr<SyncTcpConnector> create_sync_tcp_connector();
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -4,8 +4,7 @@ namespace kqwf {
 
 SyncTcpConnectorImplBase::SyncTcpConnectorImplBase(std::shared_ptr<asio::io_context> io)
     : SyncBaseConnectorT(io.get()), m_ioOwner(std::move(io))
-{
-}
+{}
 
 SyncTcpConnectorImplBase::~SyncTcpConnectorImplBase()
 {
@@ -18,14 +17,12 @@ bool SyncTcpConnectorImplBase::is_server_side()
     return false;
 }
 
-SyncTcpConnectorImpl::SyncTcpConnectorImpl()
-    : SyncTcpConnectorImplBase(std::make_shared<asio::io_context>(1))
-{
-}
+SyncTcpConnectorImpl::SyncTcpConnectorImpl() : SyncTcpConnectorImplBase(std::make_shared<asio::io_context>(1))
+{}
 
 SharedPtr<SyncTcpConnector> create_sync_tcp_connector()
 {
     return SharedPtr<SyncTcpConnector>(new SyncTcpConnectorImpl());
 }
 
-}  // namespace kqwf
+} // namespace kqwf

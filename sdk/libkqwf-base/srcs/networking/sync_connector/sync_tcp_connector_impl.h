@@ -7,8 +7,7 @@
 namespace kqwf {
 
 // The plain TCP connector over its own private I/O context.
-class SyncTcpConnectorImplBase
-    : public SyncBaseConnectorT<CountedSyncTcpConnector, asio::ip::tcp::socket> {
+class SyncTcpConnectorImplBase : public SyncBaseConnectorT<CountedSyncTcpConnector, asio::ip::tcp::socket> {
 public:
     explicit SyncTcpConnectorImplBase(std::shared_ptr<asio::io_context> io);
     ~SyncTcpConnectorImplBase() override;
@@ -23,4 +22,4 @@ public:
     SyncTcpConnectorImpl();
 };
 
-}  // namespace kqwf
+} // namespace kqwf

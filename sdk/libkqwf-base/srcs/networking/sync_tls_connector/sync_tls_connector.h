@@ -9,4 +9,4 @@ namespace kqwf {
 // not offer falls back to TLS 1.2.
 SharedPtr<SyncTcpConnector> create_sync_tls_connector(int tls_method);
 
-}  // namespace kqwf
+} // namespace kqwf

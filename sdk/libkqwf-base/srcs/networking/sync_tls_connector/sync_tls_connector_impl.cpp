@@ -27,17 +27,26 @@ bool offers_protocol(asio::ssl::context& context)
     return usable;
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<asio::ssl::context> make_tls_client_context(int tls_method)
 {
     asio::ssl::context::method method = asio::ssl::context::tlsv12_client;
     switch (tls_method) {
-    case 1: method = asio::ssl::context::sslv3_client; break;
-    case 2: method = asio::ssl::context::tlsv1_client; break;
-    case 3: method = asio::ssl::context::sslv23_client; break;
-    case 4: method = asio::ssl::context::tlsv11_client; break;
-    default: break;
+    case 1:
+        method = asio::ssl::context::sslv3_client;
+        break;
+    case 2:
+        method = asio::ssl::context::tlsv1_client;
+        break;
+    case 3:
+        method = asio::ssl::context::sslv23_client;
+        break;
+    case 4:
+        method = asio::ssl::context::tlsv11_client;
+        break;
+    default:
+        break;
     }
     try {
         auto context = std::make_shared<asio::ssl::context>(method);
@@ -46,8 +55,8 @@ std::shared_ptr<asio::ssl::context> make_tls_client_context(int tls_method)
         }
         log::root_logger()->log(log::LV_WARN, "TLS method %d not available, using TLS 1.2", tls_method);
     } catch (const std::system_error& e) {
-        log::root_logger()->log(log::LV_WARN, "TLS method %d not available (%s), using TLS 1.2",
-                                tls_method, e.what());
+        log::root_logger()->log(log::LV_WARN, "TLS method %d not available (%s), using TLS 1.2", tls_method,
+                                e.what());
     }
     return std::make_shared<asio::ssl::context>(asio::ssl::context::tlsv12_client);
 }
@@ -79,14 +88,12 @@ bool SyncTlsConnectorImplBase::is_server_side()
 }
 
 SyncStarttlsConnectorImpl::SyncStarttlsConnectorImpl(int tls_method)
-    : SyncTlsConnectorImplBase(make_tls_client_context(tls_method),
-                               std::make_shared<asio::io_context>(1))
-{
-}
+    : SyncTlsConnectorImplBase(make_tls_client_context(tls_method), std::make_shared<asio::io_context>(1))
+{}
 
 SharedPtr<SyncTcpConnector> create_sync_tls_connector(int tls_method)
 {
     return SharedPtr<SyncTcpConnector>(new SyncStarttlsConnectorImpl(tls_method));
 }
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -11,8 +11,7 @@ using TlsStream = asio::ssl::stream<asio::ip::tcp::socket>;
 // Owns the private I/O context and the TLS context, and configures the latter.
 class SyncTlsConnectorImplBase : public SyncTLSConnectorT<CountedSyncTcpConnector, TlsStream> {
 public:
-    SyncTlsConnectorImplBase(std::shared_ptr<asio::ssl::context> tls,
-                             std::shared_ptr<asio::io_context> io);
+    SyncTlsConnectorImplBase(std::shared_ptr<asio::ssl::context> tls, std::shared_ptr<asio::io_context> io);
     ~SyncTlsConnectorImplBase() override;
     bool is_server_side() override;
 
@@ -29,4 +28,4 @@ public:
 // The client context for a selector (see create_sync_tls_connector).
 std::shared_ptr<asio::ssl::context> make_tls_client_context(int tls_method);
 
-}  // namespace kqwf
+} // namespace kqwf

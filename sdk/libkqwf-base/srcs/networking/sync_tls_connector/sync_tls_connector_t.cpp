@@ -12,8 +12,7 @@ namespace kqwf {
 template <class I, class Stream>
 SyncTLSConnectorT<I, Stream>::SyncTLSConnectorT(asio::io_context* io, asio::ssl::context* tls)
     : SyncBaseConnectorT<I, Stream>(io, tls)
-{
-}
+{}
 
 template <class I, class Stream>
 bool SyncTLSConnectorT<I, Stream>::connect(const ServerOptions& options, int timeout_ms)
@@ -26,8 +25,7 @@ bool SyncTLSConnectorT<I, Stream>::connect(const ServerOptions& options, int tim
     return handshake(timeout_ms) == 1;
 }
 
-template <class I, class Stream>
-void SyncTLSConnectorT<I, Stream>::prepare_peer_check(const char* host)
+template <class I, class Stream> void SyncTLSConnectorT<I, Stream>::prepare_peer_check(const char* host)
 {
     Stream& stream = this->m_stream->stream();
     asio::error_code ec;
@@ -41,8 +39,7 @@ void SyncTLSConnectorT<I, Stream>::prepare_peer_check(const char* host)
     }
 }
 
-template <class I, class Stream>
-int SyncTLSConnectorT<I, Stream>::handshake(int timeout_ms)
+template <class I, class Stream> int SyncTLSConnectorT<I, Stream>::handshake(int timeout_ms)
 {
     if (!this->m_connected) {
         return 0;
@@ -67,4 +64,4 @@ int SyncTLSConnectorT<I, Stream>::handshake(int timeout_ms)
 
 template class SyncTLSConnectorT<CountedSyncTcpConnector, asio::ssl::stream<asio::ip::tcp::socket>>;
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -8,8 +8,7 @@ namespace kqwf {
 // TCP connect (and SOCKS) on the socket under the TLS stream, then the
 // handshake with the same time-out. The peer is checked as the process-wide
 // TLS settings say (chain and host name by default).
-template <class I, class Stream>
-class SyncTLSConnectorT : public SyncBaseConnectorT<I, Stream> {
+template <class I, class Stream> class SyncTLSConnectorT : public SyncBaseConnectorT<I, Stream> {
 public:
     SyncTLSConnectorT(asio::io_context* io, asio::ssl::context* tls);
 
@@ -28,4 +27,4 @@ private:
     int m_handshake = 0;
 };
 
-}  // namespace kqwf
+} // namespace kqwf

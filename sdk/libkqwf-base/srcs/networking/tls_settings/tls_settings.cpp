@@ -17,7 +17,7 @@ TlsVerifySettings& stored()
     return settings;
 }
 
-}  // namespace
+} // namespace
 
 void set_tls_verify_settings(const TlsVerifySettings& settings)
 {
@@ -45,11 +45,11 @@ bool apply_tls_verify_settings(asio::ssl::context& context, const TlsVerifySetti
     }
     context.load_verify_file(settings.ca_file, ec);
     if (ec) {
-        log::root_logger()->log(log::LV_ERROR, "TLS CA file not loaded: %s, %s",
-                                settings.ca_file.c_str(), ec.message().c_str());
+        log::root_logger()->log(log::LV_ERROR, "TLS CA file not loaded: %s, %s", settings.ca_file.c_str(),
+                                ec.message().c_str());
         return false;
     }
     return true;
 }
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -6,7 +6,7 @@ namespace asio {
 namespace ssl {
 class context;
 }
-}  // namespace asio
+} // namespace asio
 
 namespace kqwf {
 
@@ -16,7 +16,7 @@ namespace kqwf {
 // off is an explicit choice for private deployments.
 struct TlsVerifySettings {
     bool verify_peer = true;
-    std::string ca_file;  // extra trusted CAs (PEM); empty: system store only
+    std::string ca_file; // extra trusted CAs (PEM); empty: system store only
 };
 
 // Process-wide settings, read by every TLS client when it is created.
@@ -27,4 +27,4 @@ TlsVerifySettings tls_verify_settings();
 // false when the CA file could not be loaded.
 bool apply_tls_verify_settings(asio::ssl::context& context, const TlsVerifySettings& settings);
 
-}  // namespace kqwf
+} // namespace kqwf

@@ -11,9 +11,9 @@
 #include <vector>
 
 using kqwf::SharedPtr;
+using kqwf::http::Parser;
 using kqwf::http::ParseRequestResult;
 using kqwf::http::ParseResponseResult;
-using kqwf::http::Parser;
 
 namespace {
 
@@ -46,11 +46,11 @@ std::string gzip(const std::string& text)
 
 std::string gzipReply(const std::string& coding, const std::string& body)
 {
-    return "HTTP/1.1 200 OK\r\nContent-Encoding: " + coding + "\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
+    return "HTTP/1.1 200 OK\r\nContent-Encoding: " + coding +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ParserTest, responseFedInTwoPiecesCompletesOnTheSecond)
 {
@@ -75,8 +75,8 @@ TEST(ParserTest, responseFedInTwoPiecesCompletesOnTheSecond)
 TEST(ParserTest, chunkedBodyIsJoinedAndChunksAreAnnounced)
 {
     ovtest::StdoutCapture out;
-    SharedPtr<Parser> p = feed(1, {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n",
-                                   "2\r\nde\r\n0\r\n\r\n"});
+    SharedPtr<Parser> p = feed(
+        1, {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n", "2\r\nde\r\n0\r\n\r\n"});
     std::string printed = out.take();
     EXPECT_NE(p->complete(), 0);
     EXPECT_STREQ(response(p)->body(), "abcde");
@@ -96,7 +96,7 @@ struct CodingCase {
 
 class ParserContentCoding : public ::testing::TestWithParam<CodingCase> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(ParserContentCoding, bodyIsDecodedOnlyForPlainGzip)
 {
@@ -113,19 +113,20 @@ TEST_P(ParserContentCoding, bodyIsDecodedOnlyForPlainGzip)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ParserTest, ParserContentCoding,
-    ::testing::Values(
-        CodingCase{"gzip", "gzip", gzip("{\"a\":1}"), "{\"a\":1}", ""},
-        CodingCase{"gzipAndDeflate", "gzip, deflate", gzip("x"), gzip("x"),
-                   "we does not support this old zip method"},
-        CodingCase{"brokenGzip", "gzip", "not gzip at all", "not gzip at all", "http_uncompress failed."},
-        CodingCase{"identity", "identity", "plain", "plain", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ParserTest, ParserContentCoding,
+                         ::testing::Values(CodingCase{"gzip", "gzip", gzip("{\"a\":1}"), "{\"a\":1}", ""},
+                                           CodingCase{"gzipAndDeflate", "gzip, deflate", gzip("x"), gzip("x"),
+                                                      "we does not support this old zip method"},
+                                           CodingCase{"brokenGzip", "gzip", "not gzip at all",
+                                                      "not gzip at all", "http_uncompress failed."},
+                                           CodingCase{"identity", "identity", "plain", "plain", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParserTest, headerTableKeepsExactNamesAndLastValue)
 {
-    SharedPtr<Parser> p = feed(1, {"HTTP/1.1 204 No Content\r\nX-A: 1\r\nX-A: 2\r\nContent-Length: 0\r\nX-Empty:\r\nX-B: b\r\n\r\n"});
+    SharedPtr<Parser> p = feed(
+        1,
+        {"HTTP/1.1 204 No Content\r\nX-A: 1\r\nX-A: 2\r\nContent-Length: 0\r\nX-Empty:\r\nX-B: b\r\n\r\n"});
     auto* r = response(p);
     EXPECT_STREQ(r->header("X-A"), "2");
     EXPECT_TRUE(r->has_header("Content-Length"));
@@ -139,7 +140,8 @@ TEST(ParserTest, headerTableKeepsExactNamesAndLastValue)
 
 TEST(ParserTest, headerSplitAcrossReadsIsJoined)
 {
-    SharedPtr<Parser> p = feed(1, {"HTTP/1.1 200 OK\r\nX-Lo", "ng-Name: val", "ue\r\nContent-Length: 0\r\n\r\n"});
+    SharedPtr<Parser> p =
+        feed(1, {"HTTP/1.1 200 OK\r\nX-Lo", "ng-Name: val", "ue\r\nContent-Length: 0\r\n\r\n"});
     EXPECT_STREQ(response(p)->header("X-Long-Name"), "value");
     EXPECT_NE(p->complete(), 0);
 }
@@ -171,7 +173,7 @@ struct ClientIpCase {
 
 class ParserClientIp : public ::testing::TestWithParam<ClientIpCase> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(ParserClientIp, forwardingHeadersCountOnlyWhenTrusted)
 {
@@ -184,12 +186,12 @@ TEST_P(ParserClientIp, forwardingHeadersCountOnlyWhenTrusted)
 
 INSTANTIATE_TEST_SUITE_P(
     ParserTest, ParserClientIp,
-    ::testing::Values(
-        ClientIpCase{"untrusted", false, "X-Real-IP: 1.2.3.4\r\n", ""},
-        ClientIpCase{"realIpFirst", true, "X-Forwarded-For: 5.6.7.8\r\nX-Real-IP: 1.2.3.4\r\n", "1.2.3.4"},
-        ClientIpCase{"emptyRealIp", true, "X-Real-IP:\r\nX-Forwarded-For: 5.6.7.8, 9.9.9.9\r\n",
-                     "5.6.7.8, 9.9.9.9"},
-        ClientIpCase{"none", true, "Host: h\r\n", ""}),
+    ::testing::Values(ClientIpCase{"untrusted", false, "X-Real-IP: 1.2.3.4\r\n", ""},
+                      ClientIpCase{"realIpFirst", true, "X-Forwarded-For: 5.6.7.8\r\nX-Real-IP: 1.2.3.4\r\n",
+                                   "1.2.3.4"},
+                      ClientIpCase{"emptyRealIp", true, "X-Real-IP:\r\nX-Forwarded-For: 5.6.7.8, 9.9.9.9\r\n",
+                                   "5.6.7.8, 9.9.9.9"},
+                      ClientIpCase{"none", true, "Host: h\r\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParserTest, malformedStartLineFails)

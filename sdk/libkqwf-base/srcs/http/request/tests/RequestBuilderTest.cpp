@@ -54,8 +54,7 @@ struct Front {
 Front recordFront(Request& r)
 {
     return {[&r](const char* n, const char* v) { r.set_header(n, v); },
-            [&r](const void* d, size_t n) { r.set_body(d, n); },
-            [&r](bool k) { r.set_connection(k); },
+            [&r](const void* d, size_t n) { r.set_body(d, n); }, [&r](bool k) { r.set_connection(k); },
             [&r] {
                 kqwf::secure_buffer b = r.serialize();
                 return std::string(b.data() ? b.data() : "", b.size());
@@ -65,8 +64,7 @@ Front recordFront(Request& r)
 Front builderFront(RequestBuilder& b)
 {
     return {[&b](const char* n, const char* v) { b.set_header(n, v); },
-            [&b](const void* d, size_t n) { b.set_body(d, n); },
-            [&b](bool k) { b.set_connection(k); },
+            [&b](const void* d, size_t n) { b.set_body(d, n); }, [&b](bool k) { b.set_connection(k); },
             [&b] {
                 std::string out = "stale";
                 b.build(out);
@@ -89,7 +87,7 @@ protected:
     Front front;
 };
 
-}  // namespace
+} // namespace
 
 TEST_P(RequestBuilderFronts, withoutConnectionHeaderCloseIsAdded)
 {
@@ -99,7 +97,7 @@ TEST_P(RequestBuilderFronts, withoutConnectionHeaderCloseIsAdded)
     EXPECT_EQ(p.headers.count("Connection"), 1u);
     EXPECT_EQ(p.headers.find("Connection")->second, "Close");
     EXPECT_EQ(p.headers.count("Keep-Alive"), 0u);
-    EXPECT_EQ(p.headers.size(), 1u);  // nothing else is added
+    EXPECT_EQ(p.headers.size(), 1u); // nothing else is added
 }
 
 TEST_P(RequestBuilderFronts, keepAliveGainsKeepAliveThirty)
@@ -206,7 +204,8 @@ TEST(RequestBuilderTest, bothFrontEndsWriteIdenticalBytes)
     builder->build(fromBuilder);
     std::string text;
     builder->build(text);
-    EXPECT_EQ(std::string(fromRecord.data(), fromRecord.size()), std::string(fromBuilder.data(), fromBuilder.size()));
+    EXPECT_EQ(std::string(fromRecord.data(), fromRecord.size()),
+              std::string(fromBuilder.data(), fromBuilder.size()));
     EXPECT_EQ(text, std::string(fromBuilder.data(), fromBuilder.size()));
     EXPECT_EQ(parse(text).headers.find("Host")->second, "example.org:8080");
 }
@@ -237,11 +236,11 @@ TEST(RequestBuilderTest, builderSettersWriteTheirHeaders)
     EXPECT_EQ(before, after);
     Parsed p = parse(after);
     std::map<std::string, std::string> expected = {
-        {"Host", "h.example"}, {"Accept-Charset", "utf-8"}, {"Accept-Language", "zh-CN"},
-        {"Accept-Encoding", "gzip"}, {"Accept-Ranges", "none"}, {"Authorization", "Bearer t"},
+        {"Host", "h.example"},         {"Accept-Charset", "utf-8"},  {"Accept-Language", "zh-CN"},
+        {"Accept-Encoding", "gzip"},   {"Accept-Ranges", "none"},    {"Authorization", "Bearer t"},
         {"Cache-Control", "no-cache"}, {"Content-Encoding", "gzip"}, {"ETag", "\"e\""},
-        {"If-Range", "\"e\""}, {"Range", "bytes=10-"}, {"Referer", "http://r/"},
-        {"User-Agent", "ua"}, {"Connection", "Close"}};
+        {"If-Range", "\"e\""},         {"Range", "bytes=10-"},       {"Referer", "http://r/"},
+        {"User-Agent", "ua"},          {"Connection", "Close"}};
     std::map<std::string, std::string> written(p.headers.begin(), p.headers.end());
     EXPECT_EQ(written, expected);
     b->set_accept_ranges(true);

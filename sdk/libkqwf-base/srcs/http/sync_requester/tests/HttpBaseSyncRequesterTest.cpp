@@ -51,7 +51,7 @@ Json::Value loginBody()
     return v;
 }
 
-}  // namespace
+} // namespace
 
 TEST(HttpBaseSyncRequesterTest, beforeConnectNothingIsSent)
 {
@@ -94,7 +94,7 @@ struct KeepAliveCase {
 
 class HttpBaseSyncRequesterJson : public ::testing::TestWithParam<KeepAliveCase> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(HttpBaseSyncRequesterJson, postJsonSendsTheJsonHeaders)
 {
@@ -184,7 +184,7 @@ HttpReply scripted(std::string body, HttpReply::Framing framing, bool closeMid =
     return r;
 }
 
-}  // namespace
+} // namespace
 
 TEST_P(HttpBaseSyncRequesterReplies, readsOneResponse)
 {
@@ -206,12 +206,15 @@ TEST_P(HttpBaseSyncRequesterReplies, readsOneResponse)
 INSTANTIATE_TEST_SUITE_P(
     HttpBaseSyncRequesterTest, HttpBaseSyncRequesterReplies,
     ::testing::Values(
-        ReplyCase{"contentLength", scripted("0123456789", HttpReply::Framing::ContentLength), true, "0123456789"},
+        ReplyCase{"contentLength", scripted("0123456789", HttpReply::Framing::ContentLength), true,
+                  "0123456789"},
         ReplyCase{"chunked", scripted("0123456789", HttpReply::Framing::Chunked), true, "0123456789"},
-        ReplyCase{"splitInPieces", scripted("0123456789", HttpReply::Framing::ContentLength, false, {5, 20, 40}),
-                  true, "0123456789"},
+        ReplyCase{"splitInPieces",
+                  scripted("0123456789", HttpReply::Framing::ContentLength, false, {5, 20, 40}), true,
+                  "0123456789"},
         ReplyCase{"gzip", jsonReply(gzip("{\"ok\":true}"), "gzip"), true, "{\"ok\":true}"},
-        ReplyCase{"closedMidBody", scripted("0123456789", HttpReply::Framing::ContentLength, true), false, ""},
+        ReplyCase{"closedMidBody", scripted("0123456789", HttpReply::Framing::ContentLength, true), false,
+                  ""},
         ReplyCase{"closeDelimited", scripted("0123456789", HttpReply::Framing::UntilClose), false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -259,7 +262,7 @@ TEST(HttpBaseSyncRequesterTest, secretNamesAreMaskedAtAnyDepth)
     v["list"][0]["pwd"] = "b";
     v["smsCode"] = "1234";
     v["name"] = "visible";
-    v["tokens"]["inner"] = "kept";  // an object is walked, not replaced
+    v["tokens"]["inner"] = "kept"; // an object is walked, not replaced
     Json::Value masked = kqwf::http::mask_secrets(v);
     EXPECT_EQ(masked["Token"].asString(), "***");
     EXPECT_EQ(masked["list"][0]["pwd"].asString(), "***");

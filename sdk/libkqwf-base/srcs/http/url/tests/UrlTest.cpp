@@ -26,7 +26,7 @@ struct UrlCase {
 
 class UrlParts : public ::testing::TestWithParam<UrlCase> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(UrlParts, componentsPortAndTargetFollowTheRules)
 {
@@ -38,19 +38,20 @@ TEST_P(UrlParts, componentsPortAndTargetFollowTheRules)
     EXPECT_STREQ(url->host(), c.host);
     EXPECT_EQ(url->port(), c.port);
     EXPECT_STREQ(url->target(), c.target);
-    EXPECT_STREQ(url->target(), c.target);  // cached
+    EXPECT_STREQ(url->target(), c.target); // cached
 }
 
 INSTANTIATE_TEST_SUITE_P(
     UrlTest, UrlParts,
-    ::testing::Values(
-        UrlCase{"allParts", "http://example.org:8080/a/b?x=1#top", "http", "example.org", 8080, "/a/b?x=1#top"},
-        UrlCase{"httpDefaultPort", "http://example.org/", "http", "example.org", 80, "/"},
-        UrlCase{"httpsDefaultPort", "https://example.org/f", "https", "example.org", 443, "/f"},
-        UrlCase{"capitalSchemaIsNotHttp", "HTTP://example.org/", "HTTP", "example.org", 443, "/"},
-        UrlCase{"barePathHasNoPort", "/only/path", "http", "", 0, "/only/path"},
-        UrlCase{"queryWithoutPath", "http://h?q=2", "http", "h", 80, "/?q=2"},
-        UrlCase{"emptyQueryAddsNothing", "http://h/p?", "http", "h", 80, "/p"}),
+    ::testing::Values(UrlCase{"allParts", "http://example.org:8080/a/b?x=1#top", "http", "example.org", 8080,
+                              "/a/b?x=1#top"},
+                      UrlCase{"httpDefaultPort", "http://example.org/", "http", "example.org", 80, "/"},
+                      UrlCase{"httpsDefaultPort", "https://example.org/f", "https", "example.org", 443, "/f"},
+                      UrlCase{"capitalSchemaIsNotHttp", "HTTP://example.org/", "HTTP", "example.org", 443,
+                              "/"},
+                      UrlCase{"barePathHasNoPort", "/only/path", "http", "", 0, "/only/path"},
+                      UrlCase{"queryWithoutPath", "http://h?q=2", "http", "h", 80, "/?q=2"},
+                      UrlCase{"emptyQueryAddsNothing", "http://h/p?", "http", "h", 80, "/p"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UrlTest, presenceFlagsAndDefaults)

@@ -17,7 +17,7 @@ struct TypeCase {
 
 class ServerOptionsProxyType : public ::testing::TestWithParam<TypeCase> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(ServerOptionsProxyType, setStoresSocks4OrSocks5AndEnables)
 {
@@ -32,8 +32,8 @@ TEST_P(ServerOptionsProxyType, setStoresSocks4OrSocks5AndEnables)
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerOptionsTest, ServerOptionsProxyType,
-                         ::testing::Values(TypeCase{4, 4}, TypeCase{5, 5}, TypeCase{0, 5},
-                                           TypeCase{1, 5}, TypeCase{6, 5}));
+                         ::testing::Values(TypeCase{4, 4}, TypeCase{5, 5}, TypeCase{0, 5}, TypeCase{1, 5},
+                                           TypeCase{6, 5}));
 
 TEST(ServerOptionsTest, defaultProxyIsDisabledSocks5)
 {

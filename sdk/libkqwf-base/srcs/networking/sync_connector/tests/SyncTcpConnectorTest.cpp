@@ -43,7 +43,7 @@ struct SyncTcpConnectorTest : ::testing::Test {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SyncTcpConnectorTest, newConnectorIsNotConnected)
 {
@@ -107,8 +107,8 @@ TEST_F(SyncTcpConnectorTest, readReturnsPartialCountWhenPeerCloses)
 
 TEST_F(SyncTcpConnectorTest, writeToClosedPeerFailsWithoutRaisingSigpipe)
 {
-    auto previous = std::signal(SIGPIPE, SIG_DFL);  // a signal would end the test process
-    LoopbackAcceptor server([](int) {});             // closes at once
+    auto previous = std::signal(SIGPIPE, SIG_DFL); // a signal would end the test process
+    LoopbackAcceptor server([](int) {});           // closes at once
     ASSERT_TRUE(connector->connect(ServerOptions("127.0.0.1", server.port()), 2000));
     std::string block(256 * 1024, 'x');
     for (int i = 0; i < 50 && connector->is_connected(); ++i)
@@ -156,8 +156,8 @@ struct SocksCase {
     int type;
     const char* user;
     const char* password;
-    const char* proxyUser;  // what the fake proxy demands
-    const char* target;     // "127.0.0.1" or "localhost"
+    const char* proxyUser; // what the fake proxy demands
+    const char* target;    // "127.0.0.1" or "localhost"
     int replyAddressType;
     std::string greeting;
     std::string auth;
@@ -168,7 +168,7 @@ struct SocksCase {
 
 class SyncTcpConnectorSocks : public ::testing::TestWithParam<SocksCase> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(SyncTcpConnectorSocks, negotiatesWithExactBytesAndRelays)
 {
@@ -193,22 +193,21 @@ TEST_P(SyncTcpConnectorSocks, negotiatesWithExactBytesAndRelays)
 
 INSTANTIATE_TEST_SUITE_P(
     SyncTcpConnectorTest, SyncTcpConnectorSocks,
-    ::testing::Values(
-        SocksCase{"socks4Address", 4, "ignored", "pw", "", "127.0.0.1", 1, "", "",
-                  bytes({4, 1}), bytes({127, 0, 0, 1, 0})},
-        SocksCase{"socks4aHostName", 4, "", "", "", "localhost", 1, "", "",
-                  bytes({4, 1}), bytes({0, 0, 0, 1, 0}) + "localhost" + bytes({0})},
-        SocksCase{"socks5NoAuth", 5, "", "", "", "127.0.0.1", 1, bytes({5, 1, 0}), "",
-                  bytes({5, 1, 0, 1, 127, 0, 0, 1}), ""},
-        SocksCase{"socks5UserWithoutPasswordOffersNoAuth", 5, "bob", "", "", "127.0.0.1", 1,
-                  bytes({5, 1, 0}), "", bytes({5, 1, 0, 1, 127, 0, 0, 1}), ""},
-        SocksCase{"socks5WithCredentials", 5, "alice", "secret", "alice", "localhost", 1,
-                  bytes({5, 2, 0, 2}), bytes({1, 5}) + "alice" + bytes({6}) + "secret",
-                  bytes({5, 1, 0, 3, 9}) + "localhost", ""},
-        SocksCase{"socks5DomainBoundAddress", 5, "", "", "", "127.0.0.1", 3, bytes({5, 1, 0}), "",
-                  bytes({5, 1, 0, 1, 127, 0, 0, 1}), ""},
-        SocksCase{"socks5Ipv6BoundAddress", 5, "", "", "", "127.0.0.1", 4, bytes({5, 1, 0}), "",
-                  bytes({5, 1, 0, 1, 127, 0, 0, 1}), ""}),
+    ::testing::Values(SocksCase{"socks4Address", 4, "ignored", "pw", "", "127.0.0.1", 1, "", "",
+                                bytes({4, 1}), bytes({127, 0, 0, 1, 0})},
+                      SocksCase{"socks4aHostName", 4, "", "", "", "localhost", 1, "", "", bytes({4, 1}),
+                                bytes({0, 0, 0, 1, 0}) + "localhost" + bytes({0})},
+                      SocksCase{"socks5NoAuth", 5, "", "", "", "127.0.0.1", 1, bytes({5, 1, 0}), "",
+                                bytes({5, 1, 0, 1, 127, 0, 0, 1}), ""},
+                      SocksCase{"socks5UserWithoutPasswordOffersNoAuth", 5, "bob", "", "", "127.0.0.1", 1,
+                                bytes({5, 1, 0}), "", bytes({5, 1, 0, 1, 127, 0, 0, 1}), ""},
+                      SocksCase{"socks5WithCredentials", 5, "alice", "secret", "alice", "localhost", 1,
+                                bytes({5, 2, 0, 2}), bytes({1, 5}) + "alice" + bytes({6}) + "secret",
+                                bytes({5, 1, 0, 3, 9}) + "localhost", ""},
+                      SocksCase{"socks5DomainBoundAddress", 5, "", "", "", "127.0.0.1", 3, bytes({5, 1, 0}),
+                                "", bytes({5, 1, 0, 1, 127, 0, 0, 1}), ""},
+                      SocksCase{"socks5Ipv6BoundAddress", 5, "", "", "", "127.0.0.1", 4, bytes({5, 1, 0}), "",
+                                bytes({5, 1, 0, 1, 127, 0, 0, 1}), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SyncTcpConnectorProxyTest, refusingProxyFailsWithConnectError)
@@ -249,7 +248,7 @@ TEST(SyncTcpConnectorProxyTest, disabledProxyConnectsDirectly)
     LoopbackAcceptor server(echo);
     FakeSocksServer proxy;
     ServerOptions options("127.0.0.1", server.port());
-    options.proxy.address.set("127.0.0.1", proxy.port());  // set but not enabled
+    options.proxy.address.set("127.0.0.1", proxy.port()); // set but not enabled
     SharedPtr<SyncTcpConnector> connector = kqwf::create_sync_tcp_connector();
     ASSERT_TRUE(connector->connect(options, 2000));
     EXPECT_TRUE(proxy.sessions().empty());

@@ -63,7 +63,7 @@ protected:
 
 std::unique_ptr<TestCa> SyncTlsConnectorTest::s_ca;
 
-}  // namespace
+} // namespace
 
 TEST_F(SyncTlsConnectorTest, verifiedConnectionCarriesApplicationBytes)
 {
@@ -94,10 +94,9 @@ struct PeerCase {
     bool accepted;
 };
 
-class SyncTlsConnectorPeers : public SyncTlsConnectorTest,
-                              public ::testing::WithParamInterface<PeerCase> {};
+class SyncTlsConnectorPeers : public SyncTlsConnectorTest, public ::testing::WithParamInterface<PeerCase> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(SyncTlsConnectorPeers, peerCertificateIsAcceptedOnlyWhenItVerifies)
 {
@@ -128,10 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-class SyncTlsConnectorMethods : public SyncTlsConnectorTest,
-                                public ::testing::WithParamInterface<int> {};
+class SyncTlsConnectorMethods : public SyncTlsConnectorTest, public ::testing::WithParamInterface<int> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(SyncTlsConnectorMethods, selectorGivesAWorkingClient)
 {

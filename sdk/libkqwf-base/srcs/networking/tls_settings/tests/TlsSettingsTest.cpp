@@ -17,7 +17,7 @@ struct TlsSettingsTest : ::testing::Test {
     asio::ssl::context context{asio::ssl::context::tlsv12_client};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(TlsSettingsTest, checksAreOnByDefault)
 {
