@@ -137,6 +137,19 @@ TEST_F(TcpServerTest, stopAbortsThePendingAcceptAndDropsItsSession)
     server->join();
 }
 
+TEST_F(TcpServerTest, releasingAStoppedServerEndsSessionsStillConnected)
+{
+    create(0);
+    const int fd = connectClient(0);
+    server->stop();
+    server->join();
+    // Only the session prepared for the next accept is gone so far.
+    EXPECT_EQ(handler->count("destroy"), 1u);
+    server = SharedPtr<ITCPServer>();
+    EXPECT_EQ(handler->count("destroy"), 2u);
+    ::close(fd);
+}
+
 struct LayoutCase {
     int threads;
     bool alternates;
