@@ -1,6 +1,8 @@
 #include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppCtx_p.h"
 #include "core/xmpp/XmppCodec.h"
+#include "core/xmpp/XmppSock.h"
+#include "core/xmpp/XmppTls.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,12 +43,14 @@ const XmppLogger kDefaultLoggers[] = {
 
 void XmppCtx_Init()
 {
-    // Nothing yet: the TLS layer adds its start-up.
+    XmppSock_Initialize();
+    XmppTls_Init();
 }
 
 void XmppCtx_Shutdown()
 {
-
+    XmppTls_Shutdown();
+    XmppSock_Shutdown();
 }
 
 bool XmppVersionCheck(int major, int minor)
