@@ -142,6 +142,20 @@ TEST_F(AsyncTlsConnectorTest, refusedConnectIsReadOfZeroBytesThenClose)
     EXPECT_EQ(impl()->connecting(), 0u);
 }
 
+TEST_F(AsyncTlsConnectorTest, unresolvableAddressReportsWithoutSocketAndCloses)
+{
+    ovtest::StdoutCapture capture;
+    create(-1);
+    connector->start();
+    ASSERT_TRUE(handler->waitFor("close"));
+    EXPECT_NE(capture.take().find("native socket does not open"), std::string::npos);
+    const auto events = handler->events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].rfind("read:", 0), 0u);
+    EXPECT_EQ(events[0].substr(events[0].size() - 2), ":0");
+    EXPECT_EQ(impl()->connecting(), 0u);
+}
+
 TEST_F(AsyncTlsConnectorTest, writesBeforeHandshakeGoOutAfterConnect)
 {
     EchoServer server(tlsOf(ca.server()));
