@@ -1,6 +1,6 @@
 #include "core/client/CoreGlobals.h"
 
-#include "core/client/SystemIdentity_p.h"
+#include "common/util/OHelperSystem.h"
 
 namespace {
 
@@ -17,13 +17,13 @@ const std::string& GetHardwareIdentifier()
 
 const std::string& GetOSIdentifier()
 {
-    static const std::string identifier = SystemIdentity::MakeOSIdentifier(SystemIdentity::KernelRelease());
+    static const std::string identifier = GetOSVersionString();
     return identifier;
 }
 
 const std::string& GetDeviceId()
 {
-    static const std::string id = SystemIdentity::FirstMacAddress();
+    static const std::string id = OHelper::GetMacAddress();
     return id;
 }
 
