@@ -1,4 +1,5 @@
 #include "core/client/CMSClient.h"
+#include "core/client/BusinessMngr.h"
 #include "core/client/CMSCheckMobileData.h"
 #include "core/client/CMSDelayGetStruct.h"
 #include "core/client/CMSGetStructGroupsData.h"
@@ -221,3 +222,37 @@ TEST_F(CMSClientTest, deferredStructureRequestWaitsForItsDelay)
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(handler.count(), 0u);
 }
+
+namespace {
+
+struct MalformedCase {
+    const char* name;
+    const char* body;
+    int transport;
+};
+
+class CMSClientMalformedTest : public CMSClientTest, public ::testing::WithParamInterface<MalformedCase> {};
+
+} // namespace
+
+TEST_P(CMSClientMalformedTest, unusableReplyGivesTransportCode)
+{
+    ovtest::HttpReply reply;
+    reply.body = GetParam().body;
+    server.script(11000, 101, reply);
+    CMSCheckMobileData request;
+    const std::string log = runLogged(request);
+    EXPECT_EQ(request.transport_code, GetParam().transport);
+    EXPECT_EQ(BusinessMngr::CmsTaskErr2OrvanErr(request), Orvan::JSON_PARSE_ERR);
+    EXPECT_NE(log.find("CMS Response Json:\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CMSClientMalformedTest,
+    ::testing::Values(MalformedCase{"emptyBody", "", -1}, MalformedCase{"notJson", "Service Unavailable", -1},
+                      MalformedCase{"noRawdata", R"({"result":{"code":0},"exists":1})", -1},
+                      MalformedCase{"missingKey", R"({"rawdata":{}})", -1},
+                      MalformedCase{"arrayRoot", R"([{"rawdata":{"exists":1}}])", -1},
+                      MalformedCase{"textWhereNumber", R"({"rawdata":{"exists":"yes"}})", -2},
+                      MalformedCase{"rawdataNumber", R"({"rawdata":5})", -2}),
+    [](const auto& info) { return std::string(info.param.name); });
