@@ -59,18 +59,21 @@ std::unique_ptr<asio::ssl::context> make_context(int tls_method)
 // on each connection, so the shared contexts stay free of trust anchors.
 X509_STORE* verify_store(const std::string& ca_file)
 {
+    struct StoreFree {
+        void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+    };
     static std::mutex mutex;
-    static std::map<std::string, X509_STORE*> stores;
+    static std::map<std::string, std::unique_ptr<X509_STORE, StoreFree>> stores;
     std::lock_guard<std::mutex> lock(mutex);
-    X509_STORE*& store = stores[ca_file];
+    auto& store = stores[ca_file];
     if (!store) {
-        store = X509_STORE_new();
-        X509_STORE_set_default_paths(store);
-        if (!ca_file.empty() && X509_STORE_load_file(store, ca_file.c_str()) != 1) {
+        store.reset(X509_STORE_new());
+        X509_STORE_set_default_paths(store.get());
+        if (!ca_file.empty() && X509_STORE_load_file(store.get(), ca_file.c_str()) != 1) {
             log::root_logger()->log(log::LV_ERROR, "TLS CA file not loaded: %s", ca_file.c_str());
         }
     }
-    return store;
+    return store.get();
 }
 
 bool is_ip_literal(const std::string& host)
