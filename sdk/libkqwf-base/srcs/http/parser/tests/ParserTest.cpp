@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -121,6 +123,27 @@ INSTANTIATE_TEST_SUITE_P(ParserTest, ParserContentCoding,
                                                       "not gzip at all", "http_uncompress failed."},
                                            CodingCase{"identity", "identity", "plain", "plain", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParserTest, inflatedSizeIsCapped)
+{
+    // 65 MiB of zeros in a small gzip member: past the cap, the body stays compressed.
+    std::string zeros(65u << 20, '\0');
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 1, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string packed(deflateBound(&z, zeros.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(&zeros[0]);
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(&packed[0]);
+    z.avail_out = static_cast<uInt>(packed.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    ovtest::StdoutCapture out;
+    SharedPtr<Parser> p = feed(1, {gzipReply("gzip", packed)});
+    EXPECT_NE(out.take().find("http_uncompress failed."), std::string::npos);
+    EXPECT_NE(p->complete(), 0);
+    EXPECT_EQ(response(p)->body_size(), packed.size());
+}
 
 TEST(ParserTest, headerTableKeepsExactNamesAndLastValue)
 {
