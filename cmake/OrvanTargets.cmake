@@ -37,6 +37,7 @@ endfunction()
 
 # orvan_component(<name> OF <deliverable>)
 # A static part of <deliverable>. Add sources with target_sources(<name> ...).
+# Sibling components link each other with target_link_libraries as usual.
 function(orvan_component name)
   cmake_parse_arguments(A "" "OF" "" ${ARGN})
   set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_component.cpp)
@@ -48,7 +49,9 @@ function(orvan_component name)
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PUBLIC ${A_OF}_api PRIVATE orvan_warnings)
-  target_link_libraries(${A_OF} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+  # Raw flags rather than the WHOLE_ARCHIVE feature: sibling components may
+  # link each other plainly, which CMake refuses to mix with the feature.
+  target_link_libraries(${A_OF} PRIVATE "-Wl,--whole-archive" ${name} "-Wl,--no-whole-archive")
   target_link_libraries(${A_OF}_static INTERFACE ${name})
 endfunction()
 
