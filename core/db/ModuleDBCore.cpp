@@ -1,0 +1,329 @@
+#include "core/db/ModuleDBCore.h"
+
+#include "common/util/FsOperations.h"
+#include "common/util/OHelperFile.h"
+#include "common/util/OHelperTime.h"
+#include "core/base/ModuleLog.h"
+#include "core/base/SQLite3BugReport.h"
+#include "core/base/SQlite3Command.h"
+#include "core/base/SQlite3Query.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr const char* kLogger = "core-sqlite";
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+constexpr size_t kMessageSize = 2048;
+constexpr const char* kBackupSuffix = ".latestbackup";
+
+// Only these mean the file itself is damaged.
+bool isCorruption(int code)
+{
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+// Protocol, too big and misuse fail the operation but leave the file alone.
+bool isSevere(int code)
+{
+    return code == SQLITE_PROTOCOL || code == SQLITE_TOOBIG || code == SQLITE_MISUSE;
+}
+
+size_t formatMessage(char* buffer, int code, sqlite3* db, const char* format, va_list args)
+{
+    int used = std::snprintf(buffer, kMessageSize, "code=%d, message=%s -- ", code, sqlite3_errmsg(db));
+    if (used < 0)
+        used = 0;
+    if (static_cast<size_t>(used) < kMessageSize - 1 && format)
+        std::vsnprintf(buffer + used, kMessageSize - used, format, args);
+    buffer[kMessageSize - 1] = '\0';
+    return std::strlen(buffer);
+}
+
+} // namespace
+
+ModuleDBCore::ModuleDBCore() : connection(this) {}
+
+ModuleDBCore::~ModuleDBCore()
+{
+    CloseDB();
+}
+
+void ModuleDBCore::OnError(int code, sqlite3* db, const char* format, ...)
+{
+    if (!db || code == SQLITE_OK)
+        return;
+    char message[kMessageSize];
+    va_list args;
+    va_start(args, format);
+    const size_t length = formatMessage(message, code, db, format, args);
+    va_end(args);
+    handleError(code, message, static_cast<int>(length));
+}
+
+void ModuleDBCore::OnSQLiteError(int code, sqlite3* db, const char* format, ...)
+{
+    if (!db || code == SQLITE_OK)
+        return;
+    char message[kMessageSize];
+    va_list args;
+    va_start(args, format);
+    const size_t length = formatMessage(message, code, db, format, args);
+    va_end(args);
+    handleError(code, message, static_cast<int>(length));
+}
+
+void ModuleDBCore::handleError(int code, const char* message, int length)
+{
+    if (code == SQLITE_DONE)
+        return;
+    if (isSevere(code)) {
+        ModuleLogError(kLogger, "Error >>> %s ", message);
+        return;
+    }
+    if (!isCorruption(code)) {
+        ModuleLogWarn(kLogger, "Warning >>> %s ", message);
+        return;
+    }
+    ModuleLogError(kLogger, "Fetal error occur >>> %s", message);
+    // Errors met while restoring must not restore again.
+    if (!inFatalError) {
+        inFatalError = true;
+        setAsideAndRestore(code, message);
+        inFatalError = false;
+    }
+    if (SQLite3BugReportCallback report = GetSQLite3BugReportHandler())
+        report(message, length);
+    throw ModuleDBFatalError(message);
+}
+
+void ModuleDBCore::setAsideAndRestore(int code, const char* message)
+{
+    connection.close();
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".%lld.code-%d.err",
+                  static_cast<long long>(OHelper::GetTimeMs() / 1000), code);
+    const std::string damaged = fileName + suffix;
+    // The damaged file is kept: moved aside, never deleted.
+    if (!OHelper::fs::rename(OHelper::fs::path(fileName), OHelper::fs::path(damaged))) {
+        ModuleLogError(kLogger, "could not set damaged db aside: %s", fileName.c_str());
+        return;
+    }
+    RestrictToOwner(damaged);
+    ModuleLogError(kLogger, "To ensure Orvan Run OK, Delete DB File: %s", fileName.c_str());
+    const std::string backup = fileName + kBackupSuffix;
+    if (!OHelper::IsFileExist(backup))
+        return;
+    if (!OHelper::FileCopy(backup, fileName))
+        return;
+    RestrictToOwner(fileName);
+    if (OpenByName(fileName))
+        ExecuteSQL("PRAGMA synchronous=FULL;");
+}
+
+bool ModuleDBCore::dbUpgradeCheckdb(const std::string&)
+{
+    return true;
+}
+
+void ModuleDBCore::dbUpgrade(const std::string&, bool&) {}
+
+bool ModuleDBCore::OpenByName(const std::string& path)
+{
+    fileName = path;
+    return ReopenDB();
+}
+
+bool ModuleDBCore::ReopenDB()
+{
+    CloseDB();
+    return OpenDB();
+}
+
+bool ModuleDBCore::OpenDB()
+{
+    ModuleLogInfo(kLogger, "try to open db='%s' ", fileName.c_str());
+    if (connection.is_open())
+        return true;
+    const bool existed = OHelper::fs::exists(OHelper::fs::path(fileName));
+    connection.open(fileName, kOpenFlags);
+    if (connection.is_open()) {
+        if (!existed)
+            RestrictToOwner(fileName);
+        ExecuteSQL("PRAGMA synchronous=OFF;");
+        return true;
+    }
+    ModuleLogInfo(kLogger, "open db failed,  dbname='%s' ", fileName.c_str());
+    CheckDBError();
+    return false;
+}
+
+void ModuleDBCore::CloseDB()
+{
+    if (connection.is_open())
+        connection.close();
+}
+
+int ModuleDBCore::ExecuteSQL(const std::string& sql)
+{
+    connection.execute(sql.c_str());
+    return 0;
+}
+
+bool ModuleDBCore::HasDBError() const
+{
+    const int code = connection.error_code();
+    return code != SQLITE_OK && code != SQLITE_DONE;
+}
+
+int ModuleDBCore::CheckDBError()
+{
+    lastErrorCode = connection.error_code();
+    if (HasDBError())
+        ModuleLogError(kLogger, "check db error, error=%d,msg=%s", lastErrorCode,
+                       connection.error_message().c_str());
+    return lastErrorCode;
+}
+
+bool ModuleDBCore::CheckIntegrity()
+{
+    if (!connection.is_open())
+        return true;
+    SQlite3Query query(&connection);
+    if (query.prepare("PRAGMA integrity_check;") != SQLITE_OK)
+        return false;
+    for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
+        if (std::string(row.get_text(0)) == "ok")
+            return true;
+    }
+    return false;
+}
+
+bool ModuleDBCore::CheckIntegrityLocked()
+{
+    std::unique_lock<std::shared_mutex> guard(lock);
+    return CheckIntegrity();
+}
+
+void ModuleDBCore::BackupDB()
+{
+    if (!connection.is_open() || !CheckIntegrity())
+        return;
+    connection.close();
+    const std::string backup = fileName + kBackupSuffix;
+    const std::string partial = backup + ".part";
+    // The previous backup stays until a complete new copy replaces it.
+    if (OHelper::FileCopy(fileName, partial)) {
+        RestrictToOwner(partial);
+        if (std::rename(partial.c_str(), backup.c_str()) != 0)
+            OHelper::RemoveFile(partial);
+    }
+    connection.open(fileName, kOpenFlags);
+    if (connection.is_open())
+        ExecuteSQL("PRAGMA synchronous=OFF;");
+}
+
+void ModuleDBCore::BackupDBLocked()
+{
+    std::unique_lock<std::shared_mutex> guard(lock);
+    BackupDB();
+}
+
+bool ModuleDBCore::OpenAndUpgrade(const std::string& path)
+{
+    bool result = false;
+    try {
+        result = OpenByName(path);
+        if (result && !dbUpgradeCheckdb(path))
+            dbUpgrade(path, result);
+    } catch (const std::exception&) {
+        result = false;
+    }
+    return result;
+}
+
+int ModuleDBCore::ExecWithInt(const std::string& sql, int value)
+{
+    SQlite3Command command(&connection);
+    if (command.prepare(sql.c_str()) != SQLITE_OK)
+        return 0;
+    command.bind_int(1, value);
+    return command.execute() == 0 ? command.changes : 0;
+}
+
+int ModuleDBCore::ExecWithInt2(const std::string& sql, int value1, int value2)
+{
+    SQlite3Command command(&connection);
+    if (command.prepare(sql.c_str()) != SQLITE_OK)
+        return 0;
+    command.bind_int(1, value1);
+    command.bind_int(2, value2);
+    return command.execute() == 0 ? command.changes : 0;
+}
+
+int ModuleDBCore::QueryIntByInt(const std::string& sql, int value)
+{
+    SQlite3Query query(&connection);
+    if (query.prepare(sql.c_str()) != SQLITE_OK)
+        return 0;
+    query.bind_int(1, value);
+    const SQlite3Row row = query.next_row();
+    return row.is_valid() ? row.get_int(0) : 0;
+}
+
+int ModuleDBCore::QueryIntByText(const std::string& sql, const std::string& value)
+{
+    SQlite3Query query(&connection);
+    if (query.prepare(sql.c_str()) != SQLITE_OK)
+        return 0;
+    query.bind_text(1, value.c_str(), static_cast<int>(value.size()));
+    const SQlite3Row row = query.next_row();
+    return row.is_valid() ? row.get_int(0) : 0;
+}
+
+std::string ModuleDBCore::QueryTextByInt64(const std::string& sql, int64_t value)
+{
+    SQlite3Query query(&connection);
+    if (query.prepare(sql.c_str()) != SQLITE_OK)
+        return std::string();
+    query.bind_int64(1, value);
+    const SQlite3Row row = query.next_row();
+    return row.is_valid() ? std::string(row.get_text(0)) : std::string();
+}
+
+std::string ModuleDBCore::TemplateDir() const
+{
+    return templateDir.empty() ? ProgramDir() : templateDir;
+}
+
+void ModuleDBCore::SetTemplateDir(const std::string& folder)
+{
+    templateDir = folder;
+}
+
+std::string ModuleDBCore::TemplatePath(const std::string& templateFile) const
+{
+    const std::string dir = TemplateDir();
+    if (dir.empty())
+        return std::string();
+    OHelper::fs::path p(dir);
+    p /= templateFile;
+    return p.string();
+}
+
+std::string ModuleDBCore::ProgramDir()
+{
+    const std::string module = OHelper::GetModuleDir();
+    return module.empty() ? std::string() : OHelper::GetParentPath(module);
+}
+
+void ModuleDBCore::RestrictToOwner(const std::string& path)
+{
+    ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+}

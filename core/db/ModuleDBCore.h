@@ -1,0 +1,120 @@
+#pragma once
+
+#include "core/base/CoreExport.h"
+#include "core/base/ISQlite3ErrorHandler.h"
+#include "core/base/SQlite3Connection.h"
+
+#include <cstdint>
+#include <map>
+#include <shared_mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Raised after a damaged database was set aside; carries the error message.
+class ORVANCORE_API ModuleDBFatalError : public std::runtime_error {
+public:
+    explicit ModuleDBFatalError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// What every local database object shares: one connection, one reader/writer
+// lock, the remembered file, error handling with set-aside and restore of the
+// ".latestbackup" copy, integrity check, backup, one-parameter queries and the
+// steps of the template schema check and upgrade. Members take no lock except
+// the *Locked ones; subclasses lock around their own operations.
+class ORVANCORE_API ModuleDBCore : public ISQlite3ErrorHandler {
+public:
+    using ColumnMap = std::map<std::string, std::string>;
+    using TableColumns = std::map<std::string, std::vector<std::string>>;
+
+    ModuleDBCore();
+    ~ModuleDBCore() override;
+    ModuleDBCore(const ModuleDBCore&) = delete;
+    ModuleDBCore& operator=(const ModuleDBCore&) = delete;
+
+    // The wrapper's error callback: warnings are logged; corruption (codes 11
+    // and 26) sets the file aside, restores the backup and throws
+    // ModuleDBFatalError.
+    void OnError(int code, sqlite3* db, const char* format, ...) override
+        __attribute__((format(printf, 4, 5)));
+    void OnSQLiteError(int code, sqlite3* db, const char* format, ...) __attribute__((format(printf, 4, 5)));
+
+    // The file matches its template; the default accepts every file.
+    virtual bool dbUpgradeCheckdb(const std::string& path);
+    // Brings the file up to its template; opened tells whether the connection
+    // is open on it afterwards. The default does nothing.
+    virtual void dbUpgrade(const std::string& path, bool& opened);
+
+    bool OpenByName(const std::string& path);
+    bool ReopenDB();
+    bool OpenDB();
+    void CloseDB();
+    bool IsOpen() const { return connection.is_open(); }
+    const std::string& FileName() const { return fileName; }
+
+    // Always 0; errors reach OnError.
+    int ExecuteSQL(const std::string& sql);
+    bool HasDBError() const;
+    int CheckDBError();
+
+    // True on a closed connection.
+    bool CheckIntegrity();
+    bool CheckIntegrityLocked();
+    // Copies a sound, open file to its ".latestbackup" copy.
+    void BackupDB();
+    void BackupDBLocked();
+    // Opens, then checks against the template and upgrades; false when the
+    // file cannot be opened or a fatal error was raised.
+    bool OpenAndUpgrade(const std::string& path);
+
+    // Rows changed, 0 on failure.
+    int ExecWithInt(const std::string& sql, int value);
+    int ExecWithInt2(const std::string& sql, int value1, int value2);
+    // First column of the first row; 0 / "" without a row.
+    int QueryIntByInt(const std::string& sql, int value);
+    int QueryIntByText(const std::string& sql, const std::string& value);
+    std::string QueryTextByInt64(const std::string& sql, int64_t value);
+
+    // Schema comparison and copy; each opens the files it reads on this
+    // object's connection.
+    std::vector<std::string> GetTableNames(const std::string& path);
+    ColumnMap GetTableColumns(const std::string& path, const std::string& table);
+    void GetCommonTables(const std::string& source, const std::string& target,
+                         std::vector<std::string>& tables);
+    void GetCommonColumns(const std::string& source, const std::string& target,
+                          const std::vector<std::string>& tables, TableColumns& columns);
+    void CopyTableData(const std::string& source, const std::string& target,
+                       const std::vector<std::string>& tables, const TableColumns& columns);
+    void CopyDBData(const std::string& source, const std::string& target);
+
+    // Folder of the installed templates; the program folder unless set.
+    std::string TemplateDir() const;
+    void SetTemplateDir(const std::string& folder);
+    // TemplateDir() / fileName
+    std::string TemplatePath(const std::string& templateFile) const;
+
+    // The file at path has the template's tables and every template column.
+    // The check is logged to "dbCheckLog.txt" beside the file with the titles
+    // given; the connection ends open on the file. No template: true.
+    bool MatchesTemplate(const std::string& path, const std::string& templateFile,
+                         const std::string& startTitle, const std::string& endTitle);
+
+    // The program folder: the parent of the running executable.
+    static std::string ProgramDir();
+    // Makes a database or copy readable and writable by its owner only.
+    static void RestrictToOwner(const std::string& path);
+
+protected:
+    SQlite3Connection connection;
+    std::shared_mutex lock;
+    int lastErrorCode = 0;
+    std::string fileName;
+
+private:
+    void handleError(int code, const char* message, int length);
+    void setAsideAndRestore(int code, const char* message);
+    bool compareWithTemplateCopy(const std::string& path, const std::string& copy);
+
+    std::string templateDir;
+    bool inFatalError = false;
+};

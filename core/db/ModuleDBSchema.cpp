@@ -1,0 +1,177 @@
+// Template schema comparison and copy steps of ModuleDBCore.
+#include "core/db/ModuleDBCore.h"
+
+#include "common/util/FsPath.h"
+#include "common/util/OHelperFile.h"
+#include "core/base/ModuleLog.h"
+#include "core/base/SQlite3Command.h"
+#include "core/base/SQlite3Query.h"
+#include "core/db/DBCheckLog.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace {
+
+// Table and column names come from files; they are always quoted.
+std::string quoted(const std::string& identifier)
+{
+    std::string out = "\"";
+    for (char c : identifier) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
+std::string templateCopyName(const std::string& path, const std::string& templateFile)
+{
+    OHelper::fs::path templateName(templateFile);
+    std::string copyName = templateName.stem().string() + "_tpl" + templateName.extension().string();
+    OHelper::fs::path copy(path);
+    copy = copy.parent_path();
+    copy /= copyName;
+    return copy.string();
+}
+
+} // namespace
+
+std::vector<std::string> ModuleDBCore::GetTableNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (!OpenByName(path))
+        return names;
+    SQlite3Query query(&connection);
+    if (query.prepare("select name from sqlite_master where type = 'table' order by name;") != SQLITE_OK)
+        return names;
+    for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
+        names.push_back(row.get_text(0));
+    return names;
+}
+
+ModuleDBCore::ColumnMap ModuleDBCore::GetTableColumns(const std::string& path, const std::string& table)
+{
+    ColumnMap columns;
+    if (!OpenByName(path))
+        return columns;
+    SQlite3Query query(&connection);
+    if (query.prepare("PRAGMA  table_info(" + quoted(table) + ")") != SQLITE_OK)
+        return columns;
+    for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
+        columns[row.get_text(1)] = row.get_text(2);
+    return columns;
+}
+
+void ModuleDBCore::GetCommonTables(const std::string& source, const std::string& target,
+                                   std::vector<std::string>& tables)
+{
+    const std::vector<std::string> sourceTables = GetTableNames(source);
+    const std::vector<std::string> targetTables = GetTableNames(target);
+    for (const std::string& name : sourceTables) {
+        if (std::find(targetTables.begin(), targetTables.end(), name) != targetTables.end())
+            tables.push_back(name);
+    }
+}
+
+void ModuleDBCore::GetCommonColumns(const std::string& source, const std::string& target,
+                                    const std::vector<std::string>& tables, TableColumns& columns)
+{
+    for (const std::string& table : tables) {
+        const ColumnMap sourceColumns = GetTableColumns(source, table);
+        const ColumnMap targetColumns = GetTableColumns(target, table);
+        std::vector<std::string>& common = columns[table];
+        for (const auto& column : targetColumns) {
+            if (sourceColumns.count(column.first))
+                common.push_back(column.first);
+        }
+    }
+}
+
+void ModuleDBCore::CopyTableData(const std::string& source, const std::string& target,
+                                 const std::vector<std::string>& tables, const TableColumns& columns)
+{
+    if (!OpenByName(target))
+        return;
+    {
+        // The path is bound, so any character in it is harmless.
+        SQlite3Command attach(&connection);
+        if (attach.prepare("attach database ? as db_src;") != SQLITE_OK)
+            return;
+        attach.bind_text(1, source.c_str(), static_cast<int>(source.size()));
+        if (attach.execute() != 0)
+            return;
+    }
+    for (const std::string& table : tables) {
+        const auto found = columns.find(table);
+        if (found == columns.end() || found->second.empty())
+            continue;
+        std::string list;
+        for (const std::string& column : found->second)
+            list += quoted(column) + ",";
+        list.pop_back();
+        const std::string sql = "insert into " + quoted(table) + " (" + list + ") select " + list +
+                                " from db_src." + quoted(table) + ";";
+        DBCheckLog log(source);
+        log.Write({sql, "\r\n"});
+        log.Close();
+        ExecuteSQL(sql);
+    }
+    ExecuteSQL("detach database db_src;");
+}
+
+void ModuleDBCore::CopyDBData(const std::string& source, const std::string& target)
+{
+    std::vector<std::string> tables;
+    TableColumns columns;
+    GetCommonTables(source, target, tables);
+    GetCommonColumns(source, target, tables, columns);
+    CopyTableData(source, target, tables, columns);
+}
+
+bool ModuleDBCore::MatchesTemplate(const std::string& path, const std::string& templateFile,
+                                   const std::string& startTitle, const std::string& endTitle)
+{
+    DBCheckLog log(path);
+    log.Write({startTitle, DBCheckLog::Now(), "\r\n"});
+    bool result = true;
+    const std::string templatePath = TemplatePath(templateFile);
+    if (!templatePath.empty() && OHelper::IsFileExist(templatePath)) {
+        const std::string copy = templateCopyName(path, templateFile);
+        if (OHelper::FileCopy(templatePath, copy)) {
+            try {
+                result = compareWithTemplateCopy(path, copy);
+            } catch (...) {
+                OHelper::RemoveFile(copy);
+                throw;
+            }
+            OHelper::RemoveFile(copy);
+        } else {
+            ModuleLogWarn("core-sqlite", "could not copy template %s", templatePath.c_str());
+        }
+    }
+    if (result)
+        OpenByName(path);
+    log.Write({endTitle, DBCheckLog::Now(), result ? "true" : "false", "\r\n"});
+    return result;
+}
+
+bool ModuleDBCore::compareWithTemplateCopy(const std::string& path, const std::string& copy)
+{
+    const std::vector<std::string> templateTables = GetTableNames(copy);
+    const std::vector<std::string> tables = GetTableNames(path);
+    if (templateTables != tables)
+        return false;
+    for (const std::string& table : tables) {
+        const ColumnMap templateColumns = GetTableColumns(copy, table);
+        const ColumnMap columns = GetTableColumns(path, table);
+        if (columns.size() < templateColumns.size())
+            return false;
+        for (const auto& column : templateColumns) {
+            if (!columns.count(column.first))
+                return false;
+        }
+    }
+    return true;
+}
