@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/util/OHelperFile.h"
+
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -11,8 +13,10 @@ namespace storagetest {
 // The build's program folder, which holds the template databases.
 inline std::string BuildTemplateDir()
 {
-    const char* binary = std::getenv("ORVAN_TEST_BINARY_DIR");
-    return std::string(binary ? binary : ".") + "/bin";
+    if (const char* binary = std::getenv("ORVAN_TEST_BINARY_DIR"))
+        return std::string(binary) + "/bin";
+    // Tests run from <build>/tests.
+    return OHelper::GetParentPath(OHelper::GetParentPath(OHelper::GetModuleDir())) + "/bin";
 }
 
 // Runs SQL on a file directly, outside the classes under test.
