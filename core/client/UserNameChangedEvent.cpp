@@ -1,0 +1,5 @@
+#include "core/client/UserNameChangedEvent.h"
+
+UserNameChangedEvent::UserNameChangedEvent() : OrvanEvent(USER_NAME_CHANGED) {}
+
+UserNameChangedEvent::~UserNameChangedEvent() = default;
