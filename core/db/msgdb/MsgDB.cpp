@@ -1,0 +1,153 @@
+#include "core/db/msgdb/MsgDB.h"
+
+#include "core/db/DBCheckLog.h"
+#include "core/db/msgdb/MsgDB_p.h"
+#include "core/db/msgdb/MsgJson_p.h"
+
+#include "common/util/FsPath.h"
+#include "common/util/OHelperFile.h"
+
+#include <exception>
+#include <tuple>
+
+using namespace MsgDBDetail;
+
+namespace {
+
+constexpr const char* kTemplateFile = "1002.db3";
+constexpr const char* kUpgradeBackupFile = "1002_backup.db3";
+
+std::string besideFile(const std::string& path, const char* name)
+{
+    OHelper::fs::path p(OHelper::GetParentPath(path));
+    p /= name;
+    return p.string();
+}
+
+} // namespace
+
+MsgDB::MsgDB() = default;
+
+MsgDB::~MsgDB()
+{
+    roomCache.clear();
+    pendingAlerts.clear();
+}
+
+bool MsgDB::dbUpgradeCheckdb(const std::string& path)
+{
+    return MatchesTemplate(path, kTemplateFile, "MsgDB::dbUpgradeCheckdb start\xEF\xBC\x9A",
+                           "MsgDB::dbUpgradeCheckdb end\xEF\xBC\x9A");
+}
+
+void MsgDB::dbUpgrade(const std::string& path, bool& opened)
+{
+    DBCheckLog log(path);
+    log.Write({"MsgDB::dbUpgrade start\xEF\xBC\x9A", DBCheckLog::Now(), "\r\n"});
+    const std::string backup = besideFile(path, kUpgradeBackupFile);
+    const std::string templatePath = TemplatePath(kTemplateFile);
+    // Nothing is copied over an open file, and without a complete backup the
+    // old file stays as it is.
+    CloseDB();
+    if (OHelper::FileCopy(path, backup)) {
+        RestrictToOwner(backup);
+        if (OHelper::FileCopy(templatePath, path)) {
+            RestrictToOwner(path);
+            CopyDBData(backup, path);
+        } else if (!OHelper::IsFileExist(path)) {
+            OHelper::FileCopy(backup, path);
+        }
+    }
+    opened = OpenByName(path);
+    log.Write({"MsgDB::dbUpgrade end\xEF\xBC\x9A", DBCheckLog::Now(), "\r\n"});
+}
+
+bool MsgDB::Open(const std::string& path)
+{
+    Exclusive guard(lock);
+    if (!OpenAndUpgrade(path))
+        return false;
+    try {
+        const std::string table = "table";
+        const std::string name = "roomstat";
+        if (MsgStmt::queryInt64(connection, MsgSql::kTableExists, table, name) < 1)
+            ExecuteSQL(MsgSql::kCreateRoomStat);
+        roomCache.clear();
+        if (!IsOpen())
+            return false;
+        std::vector<std::tuple<std::string, int, int, int64_t>> rooms;
+        MsgStmt::forEachRow(
+            connection, MsgSql::kCachedRooms,
+            [&](const SQlite3Row& row) {
+                rooms.emplace_back(row.get_text(0), static_cast<int>(row.get_int64(1)),
+                                   static_cast<int>(row.get_int64(2)), row.get_int64(3));
+            },
+            kMassRoomType);
+        for (const auto& [id, type, active, syncTime] : rooms)
+            LoadRoomCacheEntry(id, type, active, syncTime);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void MsgDB::SetOwnJid(const std::string& jid)
+{
+    Exclusive guard(lock);
+    ownJid = jid;
+}
+
+std::string MsgDB::ownUidText() const
+{
+    return std::to_string(MsgJson::Str2UInt(ownJid));
+}
+
+RoomCacheEntry* MsgDB::cached(const std::string& id)
+{
+    const auto found = roomCache.find(id);
+    return found == roomCache.end() ? nullptr : &found->second;
+}
+
+void MsgDB::LoadRoomCacheEntry(const std::string& id, int type, int active, int64_t syncTime)
+{
+    if (roomCache.count(id))
+        return;
+    RoomCacheEntry& entry = roomCache[id];
+    entry.type = type;
+    entry.active = active;
+    const bool stored = MsgStmt::firstRow(
+        connection, MsgSql::kRoomStatRow,
+        [&](const SQlite3Row& row) {
+            entry.last_time = row.get_int64(1);
+            entry.recv_last_time = row.get_int64(2);
+            entry.recv_last_id = row.get_text(3);
+            entry.last_recved_read = row.get_int64(4);
+            entry.unread_count = static_cast<int>(row.get_int64(5));
+        },
+        id);
+    if (stored)
+        return;
+    entry.last_time = MsgStmt::queryInt64(connection, MsgSql::kRoomLastTime, id);
+    entry.recv_last_time = MsgStmt::queryInt64(connection, MsgSql::kRoomRecvLastTime, id);
+    entry.recv_last_id = MsgStmt::queryText(connection, MsgSql::kRoomRecvIdAtTime, id, entry.recv_last_time);
+    entry.last_recved_read = MsgStmt::queryInt64(connection, MsgSql::kRoomLastRecvedRead, id);
+    entry.unread_count = static_cast<int>(MsgStmt::queryInt64(connection, MsgSql::kRoomUnreadCount, id));
+    if (syncTime > entry.last_recved_read)
+        entry.last_recved_read = syncTime;
+    InsertRoomStat(id, entry);
+}
+
+void MsgDB::InsertRoomStat(const std::string& id, const RoomCacheEntry& stat)
+{
+    if (!IsOpen() || MsgStmt::queryInt64(connection, MsgSql::kRoomStatCount, id) != 0)
+        return;
+    MsgStmt::exec(connection, MsgSql::kInsertRoomStat, id, stat.last_time, stat.recv_last_time, stat.recv_last_id,
+                  stat.last_recved_read, stat.unread_count);
+}
+
+void MsgDB::InsertEmptyRoomStat(const Orvan::RoomInfo& info)
+{
+    if (!IsOpen() || MsgStmt::queryInt64(connection, MsgSql::kRoomStatCount, info.id) != 0)
+        return;
+    MsgStmt::exec(connection, MsgSql::kInsertEmptyRoomStat, info.id);
+}

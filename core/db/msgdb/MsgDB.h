@@ -1,0 +1,165 @@
+#pragma once
+
+#include "core/db/ModuleDBBase.h"
+#include "core/db/msgdb/MsgRecords.h"
+#include "core/db/msgdb/RoomCacheEntry.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class SQlite3Row;
+
+// The account's message database "1002.db3": rooms, members, messages, room
+// statistics, cards and file records, with an in-memory room cache. Every
+// operation takes the lock for its whole run (not re-entrant) and returns its
+// empty result while the connection is closed.
+class ORVANCORE_API MsgDB : public ModuleDBBase<MsgDB> {
+public:
+    using IdMap = std::map<std::string, std::string>; // member JID to message id
+
+    MsgDB();
+    ~MsgDB() override;
+
+    bool dbUpgradeCheckdb(const std::string& path) override;
+    void dbUpgrade(const std::string& path, bool& opened) override;
+    // Opens, checks and upgrades against the template, loads the room cache.
+    virtual bool Open(const std::string& path);
+
+    // The own account's JID: its number is the own user id, its domain the
+    // domain of member JIDs.
+    void SetOwnJid(const std::string& jid);
+
+    // Rooms.
+    std::vector<Orvan::RoomInfo> GetRoomList();
+    std::vector<Orvan::RoomInfo> GetGroupChatsByNameKey(const std::string& key);
+    std::vector<Orvan::RoomInfo> GetUserInGrpRooms(uint32_t uid);
+    std::vector<uint32_t> GetLatestContacts();
+    bool IsRoomExist(const std::string& id);
+    bool GetRoomInfo(const std::string& id, Orvan::RoomInfo& info);
+    int GetRoomType(const std::string& id);
+    void SaveRoom(const Orvan::RoomInfo& info);
+    bool SetRoomName(const std::string& id, const std::string& name);
+    void SetRoomTopmost(const std::string& id, bool pin);
+    int GetRoomAlert(const std::string& id);
+    void SetRoomAlert(const std::string& id, int alert);
+    int IsRoomActive(const std::string& id);
+    void SetRoomActive(const std::string& id, int active);
+    int GetRoomDetailTries(const std::string& id);
+    void ResetRoomDetailTries(const std::string& id);
+    bool GetMsgVersion(const std::string& msgId);
+
+    // Members.
+    bool IsUserInRoom(const std::string& id, uint32_t uid);
+    std::vector<uint32_t> GetRoomUsers(const std::string& id);
+    void AddRoomUser(const std::string& id, uint32_t uid);
+    void RemoveRoomUser(const std::string& id, uint32_t uid);
+    void SetRoomUserAdmin(const std::string& id, uint32_t uid, int admin);
+    void ResetRoomUsers(const std::string& id, const std::vector<uint32_t>& uids);
+    void SetRoomMembers(const std::string& id, const std::vector<std::pair<uint32_t, int>>& members);
+
+    // Offline bookkeeping in the room cache.
+    void SetRoomOfflineInfo(const std::string& id, int type, int msgCount, int unreadCount);
+    void ClearRoomOfflineMsgCount(const std::string& id);
+    int GetRoomOfflineMsgCount(const std::string& id);
+    int GetRoomMsgLoadLimit(const std::string& id);
+    int GetCountOfUnreadMsgs(const std::string& id);
+    void DecreaseOfflineUnreads(const std::string& id, bool echo);
+    void SetRoomOfflineMark(const std::string& id, int64_t mark);
+    int64_t GetRoomOfflineMark(const std::string& id);
+    int64_t GetRoomLastMsgTime(const std::string& id);
+    std::pair<std::string, int64_t> GetRoomRecvLastMsg(const std::string& id);
+
+    // Counts and positions.
+    int GetCountOfRoomMsgs(const std::string& id);
+    void GetRoomMsgNewestOldestTime(const std::string& id, int64_t& oldest, int64_t& newest);
+    int64_t GetMsgShiftTime(const std::string& id, int64_t time, int n, bool forward);
+    int GetRoomMsgPeriodCount(const std::string& id, int64_t from, int64_t to);
+    int GetCountOfMultiSendMsgs();
+
+    // Messages.
+    void AddMsg(Orvan::RoomMsg& msg);
+    bool IsMsgExist(const std::string& msgId);
+    bool IsMsgRecalled(const std::string& msgId);
+    bool GetMsg(const std::string& msgId, Orvan::RoomMsg& msg);
+    bool GetRoomIdByMsgId(const std::string& msgId, std::string& roomId);
+    int SetMsgUrl(const std::string& msgId, const std::string& url);
+    bool GetLatestMsg(const std::string& id, Orvan::RoomMsg& msg);
+    bool GetLastMultiSendMsg(Orvan::RoomMsg& msg);
+    int DeleteMsg(const std::string& msgId);
+    int RecallMsg(const std::string& msgId);
+
+    // Pages, newest first unless told otherwise.
+    void GetMsgsOlderThanTime(const std::string& id, int n, int64_t time, std::vector<Orvan::RoomMsg>& msgs);
+    std::vector<Orvan::RoomMsg> GetMsgsNewerThanTime(const std::string& id, int n, int64_t time);
+    std::vector<Orvan::RoomMsg> GetMsgsTimePeriod(const std::string& id, int64_t from, int64_t to); // oldest first
+    std::vector<Orvan::RoomMsg> GetMultiSendMsgsOlderThanTime(int64_t time, int n);
+    std::vector<std::string> GetNextImages(const std::string& id, int64_t& lower, int64_t& upper, int n);
+    std::vector<std::string> GetLastImages(const std::string& id, int64_t& lower, int64_t& upper, int n);
+    std::vector<std::string> GetNextImagesByRoomType(int64_t& lower, int64_t& upper, int n);
+    std::vector<std::string> GetLastImagesByRoomType(int64_t& lower, int64_t& upper, int n);
+
+    // Read state and room statistics.
+    int SetMsgRead(const std::string& msgId, int read);
+    int SetRoomRecvedRead(const std::string& id, const std::string& msgId);
+    int SetRoomReadBySync(const std::string& id, const std::string& msgId, int64_t syncTime, bool keepOffline);
+    int SetMyMsgsReadByPeer(const std::string& id, const std::string& msgId);
+    bool SetRoomUserLatestRead(const std::string& id, const IdMap& reads);
+    int SetMyLatestRead(const std::string& id, uint32_t ownUid);
+    void GetMyMsgsReadState(const std::string& id, Orvan::MsgReadStateMap& states);
+    void UpdateLatestReadOthers(const std::string& id, IdMap& reports);
+    void UpdateRoomStat(const Orvan::RoomMsg& removed, bool newerThanLogin);
+
+    // Search; the key matches literally inside the text.
+    int GetSrchMsgPeriodCount(const std::string& key, int64_t from, int64_t to);
+    int GetSrchMsgPeriodCountByRoom(const std::string& key, const std::string& id, int64_t from, int64_t to);
+    std::vector<Orvan::MsgSearchItem> GetSrchMsgsTimePeriod(const std::string& key, int64_t from, int64_t to);
+    std::vector<Orvan::MsgSearchItem> GetSrchMsgsTimePeriodByRoom(const std::string& key, const std::string& id,
+                                                                  int64_t from, int64_t to);
+    std::vector<Orvan::MsgSearchBrief> GetSrchMsgsBrief(const std::string& key, int64_t from, int64_t to);
+    int64_t GetSrchMsgShiftTime(const std::string& key, int64_t begin, int64_t end, int64_t position, int n,
+                                bool forward);
+    int64_t GetSrchMsgShiftTimeByRoom(const std::string& key, const std::string& id, int64_t begin, int64_t end,
+                                      int64_t position, int n, bool forward);
+    int GetSearchResultCntON(const std::string& key, int64_t from, int64_t to, int64_t& newest, int64_t& oldest);
+    int GetSearchResultCntONByRoom(const std::string& key, const std::string& id, int64_t from, int64_t to,
+                                   int64_t& newest, int64_t& oldest);
+
+    // Cards and file records.
+    int AddUserCard(const Orvan::UserCard& card);
+    bool GetUserCard(int cardId, Orvan::UserCard& card);
+    int AddOrgCard(const Orvan::OrgCard& card);
+    bool GetOrgCard(int cardId, Orvan::OrgCard& card);
+    int SaveFileInfo(Orvan::FileInfo& info);
+    int AddFileInfoIfNew(Orvan::FileInfo& info);
+    bool GetFileInfo(int fileId, Orvan::FileInfo& info);
+    bool GetFileInfoByTransId(const std::string& transId, Orvan::FileInfo& info);
+    int GetMsgFileId(const std::string& msgId);
+    void GetFileInfoByMsgId(const std::string& msgId, Orvan::FileInfo& info);
+
+private:
+    using Cache = std::map<std::string, RoomCacheEntry>;
+
+    RoomCacheEntry* cached(const std::string& id);
+    void LoadRoomCacheEntry(const std::string& id, int type, int active, int64_t syncTime);
+    void InsertRoomStat(const std::string& id, const RoomCacheEntry& stat);
+    void InsertEmptyRoomStat(const Orvan::RoomInfo& info);
+    void replaceMembers(const std::string& id, const std::vector<std::pair<uint32_t, int>>& members, bool admins);
+    void ReleaseMsgContent(const std::string& msgId);
+    bool removableMediaFile(const std::string& path) const;
+    int ReadRoomType(const std::string& id);
+    void UpdateRoomStatAtAdd(const Orvan::RoomMsg& msg);
+    void FillOwnMsgReadState(Orvan::RoomMsg& msg);
+    void FillGroupReadState(Orvan::RoomMsg& msg);
+    int64_t GetRoomUserLatestRead(const std::string& id, uint32_t uid);
+    std::string ownUidText() const;
+    int nextFreeId(const char* sql);
+    std::vector<std::string> images(const char* sql, const std::string* id, int64_t bound, int n, bool ascending,
+                                    int64_t& lower, int64_t& upper);
+
+    std::map<std::string, int> pendingAlerts;
+    Cache roomCache;
+    std::string ownJid;
+};

@@ -1,0 +1,219 @@
+#include "core/db/msgdb/MsgDB.h"
+
+#include "core/db/msgdb/MsgDB_p.h"
+#include "core/db/msgdb/MsgJson_p.h"
+
+using namespace MsgDBDetail;
+
+int MsgDB::SetMsgRead(const std::string& msgId, int read)
+{
+    Exclusive guard(lock);
+    if (!IsOpen() || MsgStmt::queryInt64(connection, MsgSql::kMsgRead, msgId) == 2)
+        return 0;
+    return MsgStmt::exec(connection, MsgSql::kSetMsgReadValue, read, msgId);
+}
+
+int MsgDB::SetRoomRecvedRead(const std::string& id, const std::string& msgId)
+{
+    Exclusive guard(lock);
+    RoomCacheEntry* entry = IsOpen() ? cached(id) : nullptr;
+    if (!entry)
+        return 0;
+    const int64_t time = MsgStmt::queryInt64(connection, MsgSql::kMsgTime, msgId);
+    if (time == 0)
+        return 0;
+    if (time > entry->last_recved_read) {
+        entry->last_recved_read = time;
+        MsgStmt::exec(connection, MsgSql::kSetLastRecvedRead, time, id);
+    }
+    int count = entry->offline_unread_count;
+    entry->offline_unread_count = 0;
+    count += MsgStmt::exec(connection, MsgSql::kReadReceivedUpTo, id, time);
+    entry->unread_count = 0;
+    MsgStmt::exec(connection, MsgSql::kSetUnreadCount, 0, id);
+    return count;
+}
+
+int MsgDB::SetRoomReadBySync(const std::string& id, const std::string& msgId, int64_t syncTime, bool keepOffline)
+{
+    Exclusive guard(lock);
+    RoomCacheEntry* entry = IsOpen() ? cached(id) : nullptr;
+    if (!entry)
+        return 0;
+    int64_t time = MsgStmt::queryInt64(connection, MsgSql::kMsgTime, msgId);
+    if (time == 0)
+        time = syncTime;
+    MsgStmt::exec(connection, MsgSql::kSetSyncTime, time, id);
+    if (time > entry->last_recved_read) {
+        entry->last_recved_read = time;
+        MsgStmt::exec(connection, MsgSql::kSetLastRecvedRead, time, id);
+    }
+    int count = MsgStmt::exec(connection, MsgSql::kReadReceivedUpTo, id, time);
+    entry->unread_count -= count;
+    MsgStmt::exec(connection, MsgSql::kSetUnreadCount, entry->unread_count, id);
+    if (!keepOffline) {
+        count += entry->offline_unread_count;
+        entry->offline_unread_count = 0;
+    }
+    return count;
+}
+
+int MsgDB::SetMyMsgsReadByPeer(const std::string& id, const std::string& msgId)
+{
+    Exclusive guard(lock);
+    if (!IsOpen())
+        return 0;
+    const int64_t time = MsgStmt::queryInt64(connection, MsgSql::kMsgTime, msgId);
+    return time == 0 ? 0 : MsgStmt::exec(connection, MsgSql::kOwnReadByPeer, id, time);
+}
+
+bool MsgDB::SetRoomUserLatestRead(const std::string& id, const IdMap& reads)
+{
+    Exclusive guard(lock);
+    if (!IsOpen())
+        return false;
+    bool changed = false;
+    for (const auto& [jid, msgId] : reads) {
+        const int64_t time = MsgStmt::queryInt64(connection, MsgSql::kMsgTime, msgId);
+        const uint32_t uid = MsgJson::Str2UInt(jid);
+        if (GetRoomUserLatestRead(id, uid) < time && MsgStmt::exec(connection, MsgSql::kSetMemberLatestRead, time, id, uid) > 0)
+            changed = true;
+    }
+    return changed;
+}
+
+int MsgDB::SetMyLatestRead(const std::string& id, uint32_t ownUid)
+{
+    Exclusive guard(lock);
+    if (!IsOpen())
+        return 0;
+    const int64_t newest = MsgStmt::queryInt64(connection, MsgSql::kOwnLastTime, id);
+    if (GetRoomUserLatestRead(id, ownUid) >= newest)
+        return 0;
+    return MsgStmt::exec(connection, MsgSql::kSetMemberLatestRead, newest, id, ownUid);
+}
+
+void MsgDB::GetMyMsgsReadState(const std::string& id, Orvan::MsgReadStateMap& states)
+{
+    Shared guard(lock);
+    if (!IsOpen())
+        return;
+    const std::string own = ownUidText();
+    std::vector<std::string> ids;
+    MsgStmt::forEachRow(
+        connection, MsgSql::kOwnMsgIds, [&](const SQlite3Row& row) { ids.push_back(row.get_text(0)); }, id);
+    for (const std::string& msgId : ids) {
+        std::map<uint32_t, bool>& members = states[msgId];
+        MsgStmt::forEachRow(
+            connection, MsgSql::kOwnMsgMemberReads,
+            [&](const SQlite3Row& row) { members[row.get_uint(1)] = row.get_int64(2) >= row.get_int64(0); }, msgId,
+            own);
+    }
+}
+
+void MsgDB::UpdateLatestReadOthers(const std::string& id, IdMap& reports)
+{
+    Exclusive guard(lock);
+    if (!IsOpen())
+        return;
+    struct Newest {
+        uint32_t uid;
+        std::string msgId;
+        int64_t time;
+    };
+    std::vector<Newest> newest;
+    MsgStmt::forEachRow(
+        connection, MsgSql::kNewestPerSender,
+        [&](const SQlite3Row& row) { newest.push_back({row.get_uint(0), row.get_text(1), row.get_int64(2)}); }, id);
+    const auto at = ownJid.find('@');
+    const std::string domain = at == std::string::npos ? std::string() : ownJid.substr(at);
+    for (const Newest& sender : newest) {
+        bool member = false;
+        int64_t reported = 0;
+        MsgStmt::firstRow(
+            connection, MsgSql::kLatestReadOthers,
+            [&](const SQlite3Row& row) {
+                member = true;
+                reported = row.get_int64(0);
+            },
+            id, sender.uid);
+        if (!member || reported >= sender.time)
+            continue;
+        reports[std::to_string(sender.uid) + domain] = sender.msgId;
+        MsgStmt::exec(connection, MsgSql::kSetLatestReadOthers, sender.time, id, sender.uid);
+    }
+}
+
+void MsgDB::UpdateRoomStat(const Orvan::RoomMsg& removed, bool newerThanLogin)
+{
+    Exclusive guard(lock);
+    RoomCacheEntry* entry = IsOpen() ? cached(removed.room_id) : nullptr;
+    if (!entry)
+        return;
+    const std::string& id = removed.room_id;
+    if (newerThanLogin)
+        --entry->load_limit;
+    if (entry->last_time == removed.time) {
+        const int64_t last = MsgStmt::queryInt64(connection, MsgSql::kRoomLastTime, id);
+        if (last != 0) {
+            entry->last_time = last;
+            MsgStmt::exec(connection, MsgSql::kSetStatLastTime, last, id);
+        }
+    }
+    if (entry->recv_last_time == removed.time) {
+        entry->recv_last_time = MsgStmt::queryInt64(connection, MsgSql::kRoomRecvLastTime, id);
+        entry->recv_last_id = MsgStmt::queryText(connection, MsgSql::kRoomRecvIdAtTime, id, entry->recv_last_time);
+        MsgStmt::exec(connection, MsgSql::kSetStatRecvLastTime, entry->recv_last_time, id);
+        MsgStmt::exec(connection, MsgSql::kSetStatRecvLastId, entry->recv_last_id, id);
+    }
+    if (entry->last_recved_read == removed.time) {
+        entry->last_recved_read = MsgStmt::queryInt64(connection, MsgSql::kRoomLastRecvedRead, id);
+        MsgStmt::exec(connection, MsgSql::kSetLastRecvedRead, entry->last_recved_read, id);
+    }
+}
+
+int MsgDB::ReadRoomType(const std::string& id)
+{
+    return IsOpen() ? static_cast<int>(MsgStmt::queryInt64(connection, MsgSql::kRoomType, id)) : 0;
+}
+
+void MsgDB::UpdateRoomStatAtAdd(const Orvan::RoomMsg& msg)
+{
+    if (!IsOpen())
+        return;
+    RoomCacheEntry& entry = roomCache[msg.room_id];
+    ++entry.load_limit;
+    if (msg.time >= entry.last_time)
+        entry.last_time = msg.time;
+    if (msg.from_uid != 0) {
+        if (msg.time >= entry.recv_last_time) {
+            entry.recv_last_time = msg.time;
+            entry.recv_last_id = msg.id;
+        }
+        if (msg.read == 0)
+            ++entry.unread_count;
+    }
+    MsgStmt::exec(connection, MsgSql::kStatAtAdd, entry.last_time, entry.recv_last_time, entry.recv_last_id,
+                  entry.unread_count, msg.room_id);
+}
+
+void MsgDB::FillOwnMsgReadState(Orvan::RoomMsg& msg)
+{
+    if (msg.from_uid == 0)
+        FillGroupReadState(msg);
+}
+
+void MsgDB::FillGroupReadState(Orvan::RoomMsg& msg)
+{
+    if (ReadRoomType(msg.room_id) != kGroupRoomType)
+        return;
+    MsgStmt::forEachRow(
+        connection, MsgSql::kOtherMemberReads,
+        [&](const SQlite3Row& row) { msg.member_read[row.get_uint(0)] = row.get_int64(1) >= msg.time; }, msg.room_id,
+        ownUidText());
+}
+
+int64_t MsgDB::GetRoomUserLatestRead(const std::string& id, uint32_t uid)
+{
+    return IsOpen() ? MsgStmt::queryInt64(connection, MsgSql::kMemberLatestRead, id, uid) : 0;
+}

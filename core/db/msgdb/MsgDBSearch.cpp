@@ -1,0 +1,155 @@
+#include "core/db/msgdb/MsgDB.h"
+
+#include "core/db/msgdb/MsgDB_p.h"
+
+using namespace MsgDBDetail;
+
+namespace {
+
+// The key matches as typed: its '%', '_' and '\' are escaped for LIKE ... ESCAPE '\'.
+std::string pattern(const std::string& key)
+{
+    std::string text = "%";
+    for (char c : key) {
+        if (c == '%' || c == '_' || c == '\\')
+            text += '\\';
+        text += c;
+    }
+    text += '%';
+    return text;
+}
+
+template <class... A>
+std::vector<Orvan::MsgSearchItem> readHits(SQlite3Connection& c, const char* sql, const A&... args)
+{
+    std::vector<Orvan::MsgSearchItem> hits;
+    MsgStmt::forEachRow(
+        c, sql,
+        [&](const SQlite3Row& row) {
+            Orvan::MsgSearchItem item;
+            item.id = row.get_text(0);
+            item.time = row.get_int64(1);
+            item.room_id = row.get_text(2);
+            item.from_uid = row.get_uint(3);
+            item.type = static_cast<int32_t>(row.get_int64(4));
+            item.text = row.get_text(5);
+            hits.push_back(std::move(item));
+        },
+        args...);
+    return hits;
+}
+
+// Count of the first row; the first row's time is the hit stored first, the
+// second row's the hit stored last.
+template <class... A>
+int countWithEnds(SQlite3Connection& c, const char* sql, int64_t& newest, int64_t& oldest, const A&... args)
+{
+    int count = 0;
+    int index = 0;
+    newest = 0;
+    oldest = 0;
+    MsgStmt::forEachRow(
+        c, sql,
+        [&](const SQlite3Row& row) {
+            if (index == 0) {
+                count = static_cast<int>(row.get_int64(0));
+                oldest = row.get_int64(2);
+            } else {
+                newest = row.get_int64(2);
+            }
+            ++index;
+        },
+        args...);
+    return count;
+}
+
+} // namespace
+
+int MsgDB::GetSrchMsgPeriodCount(const std::string& key, int64_t from, int64_t to)
+{
+    Shared guard(lock);
+    return IsOpen() ? static_cast<int>(MsgStmt::queryInt64(connection, MsgSql::kSrchCount, pattern(key), from, to))
+                    : 0;
+}
+
+int MsgDB::GetSrchMsgPeriodCountByRoom(const std::string& key, const std::string& id, int64_t from, int64_t to)
+{
+    Shared guard(lock);
+    if (!IsOpen())
+        return 0;
+    return static_cast<int>(MsgStmt::queryInt64(connection, MsgSql::kSrchCountByRoom, pattern(key), from, to, id));
+}
+
+std::vector<Orvan::MsgSearchItem> MsgDB::GetSrchMsgsTimePeriod(const std::string& key, int64_t from, int64_t to)
+{
+    Shared guard(lock);
+    if (!IsOpen())
+        return {};
+    return readHits(connection, MsgSql::kSrchPeriod, pattern(key), from, to);
+}
+
+std::vector<Orvan::MsgSearchItem> MsgDB::GetSrchMsgsTimePeriodByRoom(const std::string& key, const std::string& id,
+                                                                     int64_t from, int64_t to)
+{
+    Shared guard(lock);
+    if (!IsOpen())
+        return {};
+    return readHits(connection, MsgSql::kSrchPeriodByRoom, pattern(key), from, to, id);
+}
+
+std::vector<Orvan::MsgSearchBrief> MsgDB::GetSrchMsgsBrief(const std::string& key, int64_t from, int64_t to)
+{
+    Shared guard(lock);
+    std::vector<Orvan::MsgSearchBrief> briefs;
+    if (!IsOpen())
+        return briefs;
+    MsgStmt::forEachRow(
+        connection, MsgSql::kSrchBrief,
+        [&](const SQlite3Row& row) {
+            briefs.push_back({static_cast<int32_t>(row.get_int64(0)), row.get_text(1)});
+        },
+        pattern(key), from, to);
+    return briefs;
+}
+
+int64_t MsgDB::GetSrchMsgShiftTime(const std::string& key, int64_t begin, int64_t end, int64_t position, int n,
+                                   bool forward)
+{
+    Shared guard(lock);
+    if (!IsOpen())
+        return 0;
+    if (forward)
+        return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftForward, pattern(key), position, end, n - 1);
+    return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftBackward, pattern(key), position, begin, n - 1);
+}
+
+int64_t MsgDB::GetSrchMsgShiftTimeByRoom(const std::string& key, const std::string& id, int64_t begin, int64_t end,
+                                         int64_t position, int n, bool forward)
+{
+    Shared guard(lock);
+    if (!IsOpen())
+        return 0;
+    if (forward)
+        return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftForwardByRoom, pattern(key), position, end, id,
+                                   n - 1);
+    return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftBackwardByRoom, pattern(key), position, begin, id, n - 1);
+}
+
+int MsgDB::GetSearchResultCntON(const std::string& key, int64_t from, int64_t to, int64_t& newest, int64_t& oldest)
+{
+    Shared guard(lock);
+    if (!IsOpen())
+        return 0;
+    const std::string p = pattern(key);
+    return countWithEnds(connection, MsgSql::kSrchCntON, newest, oldest, p, from, to, p, from, to);
+}
+
+int MsgDB::GetSearchResultCntONByRoom(const std::string& key, const std::string& id, int64_t from, int64_t to,
+                                      int64_t& newest, int64_t& oldest)
+{
+    Shared guard(lock);
+    if (!IsOpen())
+        return 0;
+    const std::string p = pattern(key);
+    return countWithEnds(connection, MsgSql::kSrchCntONByRoom, newest, oldest, p, from, to, id, p, from, to, id);
+}

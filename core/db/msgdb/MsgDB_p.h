@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/db/msgdb/MsgSql_p.h"
+#include "core/db/msgdb/MsgStmt_p.h"
+
+#include "core/db/msgdb/MsgRecords.h"
+
+#include <mutex>
+#include <shared_mutex>
+
+// Shared by the sources of MsgDB.
+namespace MsgDBDetail {
+
+using Exclusive = std::unique_lock<std::shared_mutex>;
+using Shared = std::shared_lock<std::shared_mutex>;
+
+constexpr int kMassRoomType = 5;
+constexpr int kGroupRoomType = 2;
+constexpr int kImageType = 6;
+constexpr int kStoredVersion = 250;
+
+// Columns 0 to 9 of a msg row; the mention list is appended to.
+void ReadMsgRow(const SQlite3Row& row, Orvan::RoomMsg& msg);
+
+} // namespace MsgDBDetail

@@ -1,0 +1,108 @@
+#include "core/db/msgdb/MsgJson_p.h"
+
+#include <json/json.h>
+
+#include <memory>
+#include <sstream>
+
+namespace MsgJson {
+namespace {
+
+bool parse(const std::string& text, Json::Value& root)
+{
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+}
+
+bool stringMember(const Json::Value& object, const char* key, std::string& out)
+{
+    if (!object.isObject() || !object.isMember(key) || !object[key].isString())
+        return false;
+    out = object[key].asString();
+    return true;
+}
+
+} // namespace
+
+std::string BuildAtList(const std::vector<uint32_t>& uids, const std::vector<std::string>& names)
+{
+    Json::Value root;
+    for (size_t i = 0; i < uids.size(); ++i) {
+        Json::Value item(Json::objectValue);
+        item["uid"] = std::to_string(uids[i]);
+        item["name"] = i < names.size() ? names[i] : std::string();
+        root.append(item);
+    }
+    return root.toStyledString();
+}
+
+void ParseAtList(const std::string& text, std::vector<uint32_t>& uids, std::vector<std::string>& names)
+{
+    Json::Value root;
+    if (text.empty() || !parse(text, root) || !root.isArray())
+        return;
+    for (const Json::Value& item : root) {
+        std::string uid;
+        std::string name;
+        if (stringMember(item, "uid", uid) && stringMember(item, "name", name)) {
+            uids.push_back(Str2UInt(uid));
+            names.push_back(name);
+        }
+    }
+}
+
+std::string CustomListToJson(const CustomList& list)
+{
+    if (list.empty())
+        return "{\"CustomList\":[]}";
+    Json::Value root(Json::objectValue);
+    Json::Value& items = root["CustomList"];
+    for (const auto& [title, content] : list) {
+        Json::Value item(Json::objectValue);
+        item["title"] = title;
+        item["content"] = content;
+        items.append(item);
+    }
+    return root.toStyledString();
+}
+
+CustomList ParseCustomList(const std::string& text)
+{
+    CustomList list;
+    Json::Value root;
+    if (text.empty() || !parse(text, root) || !root.isObject() || !root["CustomList"].isArray())
+        return list;
+    for (const Json::Value& item : root["CustomList"]) {
+        std::string title;
+        std::string content;
+        if (stringMember(item, "title", title) && stringMember(item, "content", content))
+            list.emplace_back(title, content);
+    }
+    return list;
+}
+
+uint32_t Str2UInt(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    std::istringstream in(text);
+    uint32_t value = 0;
+    if (!(in >> value))
+        return 0;
+    return value;
+}
+
+int64_t Str2Int64(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    std::istringstream in(text);
+    int64_t value = 0;
+    if (!(in >> value))
+        return 0;
+    return value;
+}
+
+} // namespace MsgJson

@@ -1,0 +1,213 @@
+#pragma once
+
+// Every statement of the message database, by name. Parameters are bound by
+// 1-based position.
+namespace MsgSql {
+
+// Open and the room cache.
+inline constexpr const char* kCreateRoomStat =
+    "CREATE TABLE [roomstat] ([id] VARCHAR,[last_time] INT64,[recv_last_time] INT64,"
+    "[recv_last_id] VARCHAR,[last_recved_read] INT64,[unread_count] INT);";
+inline constexpr const char* kTableExists = "select count(*) from sqlite_master where type=? and name=?";
+inline constexpr const char* kCachedRooms = "select id, type, active, sync_time from room where type<>?;";
+inline constexpr const char* kRoomStatRow = "select * from roomstat where id=?";
+inline constexpr const char* kRoomStatCount = "select count(*) from roomstat where id=?;";
+inline constexpr const char* kInsertRoomStat = "insert into roomstat values(?,?,?,?,?,?);";
+inline constexpr const char* kInsertEmptyRoomStat = "insert into roomstat values(?,0,'',0,0,0);";
+inline constexpr const char* kRoomLastTime = "select max(time) from msg where room_id=?;";
+inline constexpr const char* kRoomFirstTime = "select min(time) from msg where room_id=?;";
+inline constexpr const char* kRoomRecvLastTime = "select max(time) from msg where room_id=? and from_uid<>0;";
+// Within the room: another room's message of the same time must not be taken.
+inline constexpr const char* kRoomRecvIdAtTime =
+    "select id from msg where room_id=? and time=? and from_uid<>0;";
+inline constexpr const char* kRoomLastRecvedRead =
+    "select max(time) from msg where room_id=? and from_uid<>0 and read=1;";
+inline constexpr const char* kRoomUnreadCount =
+    "select count(*) from msg where room_id=? and from_uid<>0 and read=0;";
+
+// Rooms.
+#define MSGSQL_ROOM_COLUMNS                                                                        \
+    "room.id, room.name, room.type, room.active, room.topmost,room.subject, room.description, "    \
+    "room.mode, room.level, room.create_time,room.alert "
+#define MSGSQL_ROOM_COLUMNS_A                                                                      \
+    "a.id, a.name, a.type, a.active, a.topmost, a.subject, a.description, a.mode, a.level, "       \
+    "a.create_time, a.alert "
+inline constexpr const char* kRoomList =
+    "select " MSGSQL_ROOM_COLUMNS "from room, roomstat where roomstat.id=room.id and room.type<>? "
+    "group by room.id order by topmost desc,max(roomstat.last_time) desc;";
+inline constexpr const char* kGroupChatsByName =
+    "select " MSGSQL_ROOM_COLUMNS "from room, roomstat where roomstat.id=room.id and room.type=? "
+    "and room.name like ? group by room.id order by topmost desc,max(roomstat.last_time) desc;";
+inline constexpr const char* kUserInGrpRooms =
+    "select " MSGSQL_ROOM_COLUMNS_A "from room a, room_user b, roomstat c "
+    "where a.id = b.room_id and a.id = c.id and a.type = ? and b.uid = ? "
+    "group by a.id order by a.topmost desc, max(c.last_time) desc;";
+#undef MSGSQL_ROOM_COLUMNS
+#undef MSGSQL_ROOM_COLUMNS_A
+inline constexpr const char* kLatestContacts =
+    "select room.id from room, roomstat where room.type=? and roomstat.id=room.id "
+    "group by room.id order by roomstat.last_time desc;";
+inline constexpr const char* kRoomCount = "select count(*) from room where id=?;";
+inline constexpr const char* kRoomRow = "select * from room where id=?;";
+inline constexpr const char* kRoomType = "select type from room where id=?;";
+inline constexpr const char* kUpdateRoom =
+    "update room set name=?,active=?,subject=?,description=?,mode=?,level=?,create_time=? where id=?;";
+inline constexpr const char* kInsertRoom = "insert into room values(?,?,?,?,0,?,?,?,?,?,?,0);";
+inline constexpr const char* kSetRoomName = "update room set name=? where id=?;";
+inline constexpr const char* kMaxTopmost = "select max(topmost) from room where type<>?;";
+inline constexpr const char* kSetTopmost = "update room set topmost=? where id=?;";
+inline constexpr const char* kRoomAlert = "select alert from room where id=?;";
+inline constexpr const char* kSetRoomAlert = "update room set alert=? where id=?;";
+inline constexpr const char* kSetRoomActive = "update room set active=? where id=?;";
+inline constexpr const char* kMsgVersion = "select version from msg where id=?;";
+
+// Members.
+inline constexpr const char* kIsUserInRoom = "select uid from room_user where room_id=? and uid=?;";
+inline constexpr const char* kRoomUsers = "select uid from room_user where room_id=?;";
+inline constexpr const char* kAddRoomUser = "insert into room_user values(?,?,0,0,0);";
+inline constexpr const char* kRemoveRoomUser = "delete from room_user where room_id=? and uid=?;";
+inline constexpr const char* kSetRoomUserAdmin = "update room_user set is_admin=? where room_id=? and uid=?;";
+inline constexpr const char* kMemberMarks =
+    "select latest_read, latest_read_others from room_user where room_id=? and uid=?;";
+inline constexpr const char* kDeleteRoomUsers = "delete from room_user where room_id=?;";
+inline constexpr const char* kInsertMember = "insert into room_user values(?,?,0,?,?);";
+inline constexpr const char* kInsertMemberAdmin = "insert into room_user values(?,?,?,?,?);";
+
+// Messages.
+inline constexpr const char* kRoomMsgCount = "select count(*) from msg where room_id=?;";
+inline constexpr const char* kRoomNewestOldest = "select max(time),min(time) from msg where room_id=?;";
+inline constexpr const char* kShiftForward =
+    "select time from msg where room_id=? and time>=? order by time asc limit ?,1;";
+inline constexpr const char* kShiftBackward =
+    "select time from msg where room_id=? and time<=? order by time desc limit ?,1;";
+inline constexpr const char* kRoomPeriodCount =
+    "select count(*) from msg where room_id=? and time>=? and time<=?;";
+inline constexpr const char* kMultiSendCount =
+    "select count(*) from msg where room_id in (select id from room where type=?);";
+inline constexpr const char* kInsertMsg = "insert into msg values(?,?,?,?,?,?,?,?,?,?,?);";
+inline constexpr const char* kMsgCount = "select count(*) from msg where id=?;";
+inline constexpr const char* kMsgType = "select type from msg where id=?;";
+inline constexpr const char* kMsgRow = "select * from msg where id=?;";
+inline constexpr const char* kMsgRoomId = "select msg.room_id from msg where id=?;";
+inline constexpr const char* kSetMsgUrl = "update msg set url=? where id=?;";
+// Within the room: the cached time alone could name another room's message.
+inline constexpr const char* kMsgAtRoomTime = "select * from msg where room_id=? and time=?;";
+inline constexpr const char* kLatestRoomMsg = "select * from msg where room_id=? order by time desc limit 1;";
+inline constexpr const char* kLastMultiSendMsg =
+    "select * from msg where room_id in (select id from room where type=?) order by time desc limit 1;";
+inline constexpr const char* kDeleteMsg = "delete from msg where id=?;";
+inline constexpr const char* kMsgRoomAndRead = "select room_id, read from msg where id=?;";
+inline constexpr const char* kSetUnreadCount = "update roomstat set unread_count=? where id=?;";
+inline constexpr const char* kSetMsgReadValue = "update msg set read=? where id=?;";
+inline constexpr const char* kBlankMsg = "update msg set type=?, text='', url='' where id=?;";
+inline constexpr const char* kSameUserCardCount = "select count(*) from msg where type=3 and text=?;";
+inline constexpr const char* kSameOrgCardCount = "select count(*) from msg where type=4 and text=?;";
+inline constexpr const char* kSameFileCount = "select count(*) from msg where type=5 and text=?;";
+inline constexpr const char* kSameImageCount = "select count(*) from msg where type=6 and text=?;";
+inline constexpr const char* kSameAudioCount = "select count(*) from msg where type=7 and text=?;";
+inline constexpr const char* kDeleteUserCard = "delete from usercard where id=?;";
+inline constexpr const char* kDeleteOrgCard = "delete from orgcard where id=?;";
+inline constexpr const char* kDeleteFile = "delete from file where id=?;";
+
+// Pages.
+inline constexpr const char* kOlderPage =
+    "select *  from msg where room_id=? and time<? order by time desc limit ?;";
+inline constexpr const char* kNewerPage = "select * from msg where room_id=? and time>? order by time asc limit ?;";
+inline constexpr const char* kPeriodPage =
+    "select * from msg where room_id=? and time>=? and time<=? order by time asc;";
+inline constexpr const char* kMultiSendOlderPage =
+    "select * from msg where room_id in (select id from room where type=?) and time<? "
+    "order by time desc limit ?;";
+inline constexpr const char* kNextImages =
+    "select time, text from msg where room_id=? and type=? and time>? order by time asc limit ?;";
+inline constexpr const char* kLastImages =
+    "select time, text from msg where room_id=? and type=? and time<? order by time desc limit ?;";
+inline constexpr const char* kNextImagesByRoomType =
+    "select time, text from msg where room_id in (select id from room where type=?) and type=? "
+    "and time>? order by time asc limit ?;";
+inline constexpr const char* kLastImagesByRoomType =
+    "select time, text from msg where room_id in (select id from room where type=?) and type=? "
+    "and time<? order by time desc limit ?;";
+
+// Read state and statistics.
+inline constexpr const char* kMsgRead = "select read from msg where id=?;";
+inline constexpr const char* kMsgTime = "select time from msg where id=?;";
+inline constexpr const char* kSetLastRecvedRead = "update roomstat set last_recved_read=? where id=?;";
+inline constexpr const char* kReadReceivedUpTo =
+    "update msg set read=1 where room_id=? and read=0 and from_uid<>0 and time<=?;";
+inline constexpr const char* kSetSyncTime = "update room set sync_time=? where id=?;";
+inline constexpr const char* kOwnReadByPeer =
+    "update msg set read=1 where room_id=? and read<=0 and from_uid=0 and time<=?;";
+inline constexpr const char* kMemberLatestRead =
+    "select latest_read            from room_user             where room_id = ?             and uid = ?;";
+inline constexpr const char* kSetMemberLatestRead =
+    "update room_user set latest_read = ? where room_id = ? and uid = ?;";
+inline constexpr const char* kOwnLastTime = "select max(time) from msg where room_id=? and from_uid=0;";
+inline constexpr const char* kOwnMsgIds = "select id from msg where msg.room_id = ? and msg.from_uid = 0;";
+inline constexpr const char* kOwnMsgMemberReads =
+    "select a.time, b.uid, b.latest_read         from msg a, room_user b         where a.room_id = "
+    "b.room_id         and a.id = ?         and b.uid <> ?         and a.version > 249;";
+inline constexpr const char* kOtherMemberReads =
+    "select uid,latest_read from room_user where room_id = ? and uid<>?;";
+inline constexpr const char* kNewestPerSender =
+    "select from_uid, id, max(time)         from msg         where room_id = ?         and from_uid "
+    "<> 0         and version > 249         group by from_uid;";
+inline constexpr const char* kLatestReadOthers =
+    "select latest_read_others             from room_user             where room_id = ? and uid=?;";
+inline constexpr const char* kSetLatestReadOthers =
+    "update room_user set latest_read_others=?                     where room_id=? and uid=?;";
+inline constexpr const char* kStatAtAdd =
+    "update roomstat set last_time=?, recv_last_time=?, recv_last_id=?, unread_count=? where id=?;";
+inline constexpr const char* kSetStatLastTime = "update roomstat set last_time=? where id=?;";
+inline constexpr const char* kSetStatRecvLastTime = "update roomstat set recv_last_time=? where id=?;";
+inline constexpr const char* kSetStatRecvLastId = "update roomstat set recv_last_id=? where id=?;";
+
+// Search: the key's own '%', '_' and backslash are escaped with a backslash.
+#define MSGSQL_LIKE "text like ? escape '\\'"
+inline constexpr const char* kSrchCount =
+    "select count(*) from msg where " MSGSQL_LIKE " and time>=? and time<=?;";
+inline constexpr const char* kSrchCountByRoom =
+    "select count(*) from msg where " MSGSQL_LIKE " and time>=? and time<=? and room_id=?;";
+inline constexpr const char* kSrchPeriod = "select id,time,room_id,from_uid,type,text from msg where " MSGSQL_LIKE
+                                           " and time>=? and time<=? order by time asc;";
+inline constexpr const char* kSrchPeriodByRoom =
+    "select id,time,room_id,from_uid,type,text from msg where " MSGSQL_LIKE
+    " and time>=? and time<=? and room_id=? order by time asc;";
+inline constexpr const char* kSrchBrief = "select count(text),room_id from msg where " MSGSQL_LIKE
+                                          " and time>=? and time<=? and type<>0 group by room_id order by time asc;";
+inline constexpr const char* kSrchShiftForward =
+    "select time from msg where " MSGSQL_LIKE " and time>=? and time<=? order by time asc limit ?,1;";
+inline constexpr const char* kSrchShiftBackward =
+    "select time from msg where " MSGSQL_LIKE " and  time<=? and time>=? order by time desc limit ?,1;";
+inline constexpr const char* kSrchShiftForwardByRoom =
+    "select time from msg where " MSGSQL_LIKE " and time>=? and time<=? and room_id=? order by time asc limit ?,1;";
+inline constexpr const char* kSrchShiftBackwardByRoom =
+    "select time from msg where " MSGSQL_LIKE " and  time<=? and time>=? and room_id=? order by time desc limit ?,1;";
+inline constexpr const char* kSrchCntON =
+    "select count(*), min(rowid), time from msg where " MSGSQL_LIKE " and time>=? and time<=? and type<>0 "
+    "union all select count(*), max(rowid), time from msg where " MSGSQL_LIKE
+    " and time>=? and time<=? and type<>0;";
+inline constexpr const char* kSrchCntONByRoom =
+    "select count(*), min(rowid), time from msg where " MSGSQL_LIKE " and time>=? and time<=? and room_id=? "
+    "union all select count(*), max(rowid), time from msg where " MSGSQL_LIKE
+    " and time>=? and time<=? and room_id=?;";
+#undef MSGSQL_LIKE
+
+// Cards and file records.
+inline constexpr const char* kMaxUserCardId = "select max(id) from usercard where id>?;";
+inline constexpr const char* kMaxOrgCardId = "select max(id) from orgcard where id>?;";
+inline constexpr const char* kMaxFileId = "select max(id) from file where id>?;";
+inline constexpr const char* kInsertUserCard = "insert into usercard values(?,?,?,?,?,?,?);";
+inline constexpr const char* kUserCardRow = "select * from usercard where id=?;";
+inline constexpr const char* kInsertOrgCard = "insert into orgcard values(?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+inline constexpr const char* kOrgCardRow = "select * from orgcard where id=?;";
+inline constexpr const char* kUpdateFile =
+    "update file set offline=?,file_name=?,file_md5=?,trans_id=?,server_expires=?,url=?,file_path=?,"
+    "file_size=?,finished=?,error_type=? where id=?;";
+inline constexpr const char* kInsertFile = "insert into file values(?,?,?,?,?,?,?,?,?,?,?);";
+inline constexpr const char* kFileTransId = "select trans_id from file where trans_id=?;";
+inline constexpr const char* kFileRow = "select * from file where id=?;";
+inline constexpr const char* kFileRowByTransId = "select * from file where trans_id=?;";
+inline constexpr const char* kMsgText = "select text from msg where id=?;";
+
+} // namespace MsgSql

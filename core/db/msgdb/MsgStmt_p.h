@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/base/SQlite3Command.h"
+#include "core/base/SQlite3Connection.h"
+#include "core/base/SQlite3Query.h"
+#include "core/base/SQlite3Row.h"
+
+#include <cstdint>
+#include <string>
+
+// Prepare, bind by position, step: the statement routines of the message
+// database. A statement that fails to prepare is not run (the failure has been
+// reported); it gives no row and no change.
+namespace MsgStmt {
+
+inline void bindOne(SQlite3Statement& s, int i, int32_t v) { s.bind_int(i, v); }
+inline void bindOne(SQlite3Statement& s, int i, uint32_t v) { s.bind_uint(i, v); }
+inline void bindOne(SQlite3Statement& s, int i, int64_t v) { s.bind_int64(i, v); }
+inline void bindOne(SQlite3Statement& s, int i, const std::string& v)
+{
+    s.bind_text(i, v.c_str(), static_cast<int>(v.size()));
+}
+
+template <class... A>
+bool prepare(SQlite3Statement& s, const char* sql, const A&... args)
+{
+    if (s.prepare(sql) != 0)
+        return false;
+    int i = 0;
+    (bindOne(s, ++i, args), ...);
+    return true;
+}
+
+// Rows changed; 0 when the statement failed.
+template <class... A>
+int exec(SQlite3Connection& c, const char* sql, const A&... args)
+{
+    SQlite3Command command(&c);
+    if (!prepare(command, sql, args...))
+        return 0;
+    return command.execute() == 0 ? command.changes : 0;
+}
+
+// Calls f(row) for every row.
+template <class F, class... A>
+void forEachRow(SQlite3Connection& c, const char* sql, F&& f, const A&... args)
+{
+    SQlite3Query query(&c);
+    if (!prepare(query, sql, args...))
+        return;
+    for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
+        f(row);
+}
+
+// Calls f(row) for the first row; false when there is none.
+template <class F, class... A>
+bool firstRow(SQlite3Connection& c, const char* sql, F&& f, const A&... args)
+{
+    SQlite3Query query(&c);
+    if (!prepare(query, sql, args...))
+        return false;
+    const SQlite3Row row = query.next_row();
+    if (!row.is_valid())
+        return false;
+    f(row);
+    return true;
+}
+
+// Column 0 of the first row as a 64-bit number; 0 without a row or for NULL.
+template <class... A>
+int64_t queryInt64(SQlite3Connection& c, const char* sql, const A&... args)
+{
+    int64_t value = 0;
+    firstRow(c, sql, [&](const SQlite3Row& row) { value = row.get_int64(0); }, args...);
+    return value;
+}
+
+// Column 0 of the first row as text; empty without a row or for NULL.
+template <class... A>
+std::string queryText(SQlite3Connection& c, const char* sql, const A&... args)
+{
+    std::string value;
+    firstRow(c, sql, [&](const SQlite3Row& row) { value = row.get_text(0); }, args...);
+    return value;
+}
+
+} // namespace MsgStmt
