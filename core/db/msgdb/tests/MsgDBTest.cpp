@@ -1,0 +1,225 @@
+#include "MsgDBFixture.h"
+
+#include "common/util/OHelperFile.h"
+#include "core/base/SQLite3BugReport.h"
+#include "core/db/tests/StorageTestSupport.h"
+#include "testing/LogReader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using storagetest::RawRows;
+
+std::string g_report;
+
+void recordReport(const char* text, int length)
+{
+    g_report.assign(text, static_cast<size_t>(length));
+}
+
+std::string joined(const std::vector<std::string>& rows)
+{
+    std::string text;
+    for (const std::string& row : rows)
+        text += (text.empty() ? "" : ",") + row;
+    return text;
+}
+
+class MsgDBTest : public MsgDBFixture {
+protected:
+    // A file of an older layout: DataFormat 5, msg without "version", a room
+    // table without "sync_time", and a table the template does not have.
+    void makeOlderFile(const std::string& file)
+    {
+        sqlExecOn(file, "create table DataFormat(version INT);"
+                        "insert into DataFormat values(5);"
+                        "create table msg(id VARCHAR(32), time INT64, room_id VARCHAR(32), from_uid INT, to_uid INT,"
+                        " type INT, text VARCHAR, read INT, at_list VARCHAR, url VARCHAR);"
+                        "insert into msg values('m1',100,'7@im',7,0,1,'hello',1,'','');"
+                        "create table room(id VARCHAR(32) PRIMARY KEY, name VARCHAR, type INT, active INT);"
+                        "insert into room values('7@im','Bob',1,1);"
+                        "create table legacy(x INT);");
+    }
+    std::string tableNames(const std::string& file)
+    {
+        return joined(RawRows(file, "select name from sqlite_master where type='table' order by name"));
+    }
+    std::vector<std::string> checkLog() { return ovtest::readLogLines(dir.file("dbCheckLog.txt")); }
+};
+
+TEST_F(MsgDBTest, templateHasTheLayoutPageSizeAndFormatRow)
+{
+    const std::string tpl = templateDir() + "/1002.db3";
+    EXPECT_EQ(tableNames(tpl), "DataFormat,file,msg,orgcard,room,room_user,roomstat,usercard");
+    EXPECT_EQ(joined(RawRows(tpl, "select name from sqlite_master where type='index' and name like 'idx%' order by name")),
+              "idx_id,idx_r_t,idx_r_tp,idx_r_u,idx_t");
+    EXPECT_EQ(joined(RawRows(tpl, "pragma page_size")), "1024");
+    EXPECT_EQ(joined(RawRows(tpl, "pragma encoding")), "UTF-8");
+    EXPECT_EQ(joined(RawRows(tpl, "select version from DataFormat")), "6");
+    EXPECT_EQ(joined(RawRows(tpl, "select sql from sqlite_master where name='idx_r_t'")),
+              "CREATE INDEX [idx_r_t] ON [msg] ([room_id] ASC, [time] DESC)");
+}
+
+struct TableCase {
+    const char* table;
+    const char* columns; // name:type:notnull:default, in column order
+};
+
+class MsgDBTemplateTest : public MsgDBTest, public ::testing::WithParamInterface<TableCase> {};
+
+TEST_P(MsgDBTemplateTest, freshFileHasTheTemplatesColumns)
+{
+    const std::vector<std::string> rows =
+        RawRows(path, std::string("select name||':'||type||':'||\"notnull\"||':'||ifnull(dflt_value,'') from "
+                                  "pragma_table_info('") +
+                          GetParam().table + "')");
+    EXPECT_EQ(joined(rows), GetParam().columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, MsgDBTemplateTest,
+    ::testing::Values(
+        TableCase{"DataFormat", "version:INT:1:6"},
+        TableCase{"file", "id:INT:0:,offline:INT:1:0,file_name:TEXT:1:\"\",file_md5:TEXT:1:\"\",trans_id:TEXT:1:\"\","
+                          "server_expires:INT:1:0,url:TEXT:1:\"\",file_path:TEXT:1:\"\",file_size:INT:1:0,"
+                          "finished:INT:1:0,error_type:INT:1:0"},
+        TableCase{"msg", "id:VARCHAR(32):0:,time:INT64:1:0,room_id:VARCHAR(32):0:,from_uid:INT:1:0,to_uid:INT:1:0,"
+                         "type:INT:1:0,text:VARCHAR:1:\"\",read:INT:1:0,at_list:VARCHAR:1:\"\",url:VARCHAR:1:\"\","
+                         "version:INT:1:249"},
+        TableCase{"orgcard", "id:INT:0:,uid:INT:0:,name:VARCHAR:1:\"\",mobile:VARCHAR(16):1:\"\",sex:INT:1:0,"
+                             "signature:VARCHAR:1:\"\",photourl:VARCHAR:1:\"\",telephone:VARCHAR(16):1:\"\","
+                             "position:VARCHAR:1:\"\",email:VARCHAR:1:\"\",member_state:INT:1:0,"
+                             "org_name:VARCHAR:1:\"\",org_info:VARCHAR:1:\"\",custom_data:VARCHAR:1:\"\""},
+        TableCase{"room", "id:VARCHAR(32):0:,name:VARCHAR:1:\"\",type:INT:1:0,active:INT:1:0,topmost:INT:1:0,"
+                          "subject:VARCHAR:1:\"\",description:VARCHAR:1:\"\",mode:VARCHAR:1:\"\","
+                          "level:VARCHAR:1:\"\",create_time:INT64:1:0,alert:INT:1:0,sync_time:INT64:1:0"},
+        TableCase{"room_user", "room_id:VARCHAR:0:,uid:INT:0:,is_admin:INT:1:0,latest_read:INT64:1:0,"
+                               "latest_read_others:INT64:1:0"},
+        TableCase{"roomstat", "id:VARCHAR:0:,last_time:INT64:1:0,recv_last_time:INT64:1:0,"
+                              "recv_last_id:VARCHAR:1:\"\",last_recved_read:INT64:1:0,unread_count:INT:1:0"},
+        TableCase{"usercard", "id:INT:0:,uid:INT:0:,name:VARCHAR(128):1:\"\",mobile:VARCHAR(24):1:\"\","
+                              "sex:INT:1:0,signature:VARCHAR:1:\"\",photourl:VARCHAR:1:\"\""}),
+    [](const auto& info) { return std::string(info.param.table); });
+
+TEST_F(MsgDBTest, freshFileIsTheTemplateWithOneFormatRow)
+{
+    EXPECT_EQ(tableNames(path), "DataFormat,file,msg,orgcard,room,room_user,roomstat,usercard");
+    EXPECT_EQ(joined(RawRows(path, "select version from DataFormat")), "6");
+    EXPECT_EQ(joined(RawRows(path, "pragma page_size")), "1024");
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::group_read,
+              std::filesystem::perms::none);
+}
+
+TEST_F(MsgDBTest, olderFileIsUpgradedWithItsRows)
+{
+    MsgDB older;
+    older.SetTemplateDir(templateDir());
+    const std::string file = dir.file("old/1002.db3");
+    std::filesystem::create_directories(dir.file("old"));
+    makeOlderFile(file);
+    ASSERT_TRUE(older.Open(file));
+    EXPECT_EQ(tableNames(file), "DataFormat,file,msg,orgcard,room,room_user,roomstat,usercard");
+    EXPECT_EQ(joined(RawRows(file, "select version from DataFormat")), "6,5");
+    EXPECT_EQ(joined(RawRows(file, "select id||'|'||text||'|'||version from msg")), "m1|hello|249");
+    EXPECT_EQ(joined(RawRows(file, "select name||'|'||alert||'|'||sync_time from room")), "Bob|0|0");
+    EXPECT_TRUE(OHelper::IsFileExist(dir.file("old/1002_backup.db3")));
+    EXPECT_FALSE(OHelper::IsFileExist(dir.file("old/1002_tpl.db3")));
+    Orvan::RoomMsg msg;
+    ASSERT_TRUE(older.GetMsg("m1", msg));
+    EXPECT_EQ(msg.text, "hello");
+    EXPECT_FALSE(older.GetMsgVersion("m1"));
+    EXPECT_EQ(older.GetRoomRecvLastMsg("7@im"), std::make_pair(std::string("m1"), int64_t(100)));
+    const auto log = ovtest::readLogLines(dir.file("old/dbCheckLog.txt"));
+    EXPECT_TRUE(ovtest::logHasLine(log, {"MsgDB::dbUpgradeCheckdb start\xEF\xBC\x9A"}));
+    EXPECT_TRUE(ovtest::logHasLine(log, {"MsgDB::dbUpgradeCheckdb end\xEF\xBC\x9A", "false"}));
+    EXPECT_TRUE(ovtest::logHasLine(log, {"MsgDB::dbUpgrade start\xEF\xBC\x9A"}));
+    EXPECT_TRUE(ovtest::logHasLine(log, {"insert into", "msg", "select", "db_src."}));
+    EXPECT_TRUE(ovtest::logHasLine(log, {"MsgDB::dbUpgrade end\xEF\xBC\x9A"}));
+}
+
+TEST_F(MsgDBTest, upgradeWithoutABackupCopyLeavesTheFileAsItWas)
+{
+    const std::string file = dir.file("keep/1002.db3");
+    std::filesystem::create_directories(dir.file("keep/1002_backup.db3"));
+    makeOlderFile(file);
+    MsgDB older;
+    older.SetTemplateDir(templateDir());
+    ASSERT_TRUE(older.Open(file));
+    EXPECT_EQ(tableNames(file), "DataFormat,legacy,msg,room,roomstat");
+    EXPECT_EQ(joined(RawRows(file, "select version from DataFormat")), "5");
+}
+
+TEST_F(MsgDBTest, extraColumnPassesTheCheckWithoutUpgrade)
+{
+    db.CloseDB();
+    sqlExec("alter table msg add column extra INT;");
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_EQ(joined(RawRows(path, "select version from DataFormat")), "6");
+    EXPECT_EQ(joined(RawRows(path, "select count(*) from pragma_table_info('msg')")), "12");
+    EXPECT_TRUE(ovtest::logHasLine(checkLog(), {"MsgDB::dbUpgradeCheckdb end\xEF\xBC\x9A", "true"}));
+}
+
+TEST_F(MsgDBTest, withoutTemplateAnEmptyFileGetsOnlyRoomStatWithoutConstraints)
+{
+    MsgDB bare;
+    bare.SetTemplateDir(dir.file("no-templates"));
+    const std::string file = dir.file("bare.db3");
+    ASSERT_TRUE(bare.Open(file));
+    EXPECT_EQ(tableNames(file), "roomstat");
+    EXPECT_EQ(joined(RawRows(file, "select sum(\"notnull\") from pragma_table_info('roomstat')")), "0");
+}
+
+TEST_F(MsgDBTest, damagedFileIsSetAsideAndTheLastGoodCopyRestored)
+{
+    addMsg("good", "1@im", 10, 2);
+    db.CloseDB();
+    ASSERT_TRUE(OHelper::FileCopy(path, path + ".latestbackup"));
+    ovtest::writeFile(path, std::string(4096, 'x'));
+    SetSQLite3BugReportHandler(&recordReport);
+    g_report.clear();
+    EXPECT_FALSE(db.Open(path));
+    SetSQLite3BugReportHandler(nullptr);
+    EXPECT_NE(g_report.find("code=26"), std::string::npos);
+    bool setAside = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("1002.db3.", 0) == 0 && name.find(".code-26.err") != std::string::npos)
+            setAside = ovtest::readFile(entry.path().string()) == std::string(4096, 'x');
+    }
+    EXPECT_TRUE(setAside);
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_TRUE(db.IsMsgExist("good"));
+}
+
+TEST_F(MsgDBTest, closedStoreAnswersWithNothingAndChangesNothing)
+{
+    saveRoom("1@im", 1);
+    addMsg("m", "1@im", 10, 2);
+    db.SetRoomOfflineInfo("1@im", 1, 3, 0);
+    db.CloseDB();
+    Orvan::RoomMsg msg = makeMsg("n", "1@im", 20, 2);
+    db.AddMsg(msg);
+    saveRoom("2@im", 1);
+    EXPECT_TRUE(db.GetRoomList().empty());
+    EXPECT_FALSE(db.IsMsgExist("m"));
+    EXPECT_EQ(db.GetCountOfRoomMsgs("1@im"), 0);
+    EXPECT_EQ(db.DeleteMsg("m"), 0);
+    EXPECT_EQ(db.GetCountOfUnreadMsgs("1@im"), 0);
+    EXPECT_EQ(db.GetRoomOfflineMsgCount("1@im"), 3);
+    EXPECT_EQ(db.GetRoomRecvLastMsg("1@im").first, "m");
+    std::vector<Orvan::RoomMsg> page;
+    db.GetMsgsOlderThanTime("1@im", 10, 0, page);
+    EXPECT_TRUE(page.empty());
+    int64_t oldest = -5;
+    int64_t newest = -5;
+    db.GetRoomMsgNewestOldestTime("1@im", oldest, newest);
+    EXPECT_EQ(oldest, -5);
+    EXPECT_EQ(db.AddUserCard(Orvan::UserCard()), 0);
+    EXPECT_EQ(sqlInt("select count(*) from msg"), 1);
+    EXPECT_EQ(sqlInt("select count(*) from room"), 1);
+}
+
+} // namespace
