@@ -172,7 +172,9 @@ void* CurlHttpClient::Curl() const
 
 bool CurlHttpClient::Perform()
 {
+    httpStatus = 0;
     lastCode = curl_easy_perform(Curl());
+    curl_easy_getinfo(Curl(), CURLINFO_RESPONSE_CODE, &httpStatus);
     return lastCode == CURLE_OK;
 }
 

@@ -52,6 +52,8 @@ public:
     int timeoutMs = kDefaultTimeoutMs;
     int connectTimeoutMs = kConnectTimeoutMs;
     int lastCode = 0;
+    // HTTP status of the last transfer; 0 when none was received.
+    long httpStatus = 0;
 
 private:
     struct HandleDeleter {

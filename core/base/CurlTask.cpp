@@ -55,6 +55,11 @@ bool CurlTask::Run()
     return false;
 }
 
+int CurlTask::LastCode() const
+{
+    return m_client->lastCode;
+}
+
 std::string CurlTask::FailureText() const
 {
     std::string text = "curl task failed, curl error code: " + std::to_string(m_client->lastCode);

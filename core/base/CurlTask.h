@@ -25,6 +25,8 @@ public:
 
     const std::string& FilePath() const { return m_filePath; }
     const std::string& ReplyText() const { return m_reply; }
+    // libcurl's code of the last transfer (0 success), or a local failure code.
+    int LastCode() const;
 
 private:
     std::string FailureText() const;
