@@ -1,0 +1,165 @@
+#include "MsgDBFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MsgDBReadStateTest : public MsgDBFixture {};
+
+TEST_F(MsgDBReadStateTest, storingRaisesStatisticsOfReceivedUnreadMessagesOnly)
+{
+    saveRoom("r@im", 1);
+    addMsg("own", "r@im", 10, 0);
+    EXPECT_EQ(db.GetCountOfUnreadMsgs("r@im"), 0);
+    addMsg("in", "r@im", 20, 7);
+    EXPECT_EQ(db.GetCountOfUnreadMsgs("r@im"), 1);
+    EXPECT_EQ(sqlText("select last_time||'|'||recv_last_time||'|'||recv_last_id||'|'||unread_count from roomstat "
+                      "where id='r@im'"),
+              "20|20|in|1");
+    addMsg("early", "r@im", 5, 7, 1, "", 1);
+    EXPECT_EQ(db.GetRoomLastMsgTime("r@im"), 20);
+    EXPECT_EQ(db.GetRoomRecvLastMsg("r@im").first, "in");
+}
+
+TEST_F(MsgDBReadStateTest, readingOnThisDeviceCountsOfflineUnreadsToo)
+{
+    saveRoom("r@im", 1);
+    for (int i = 1; i <= 3; ++i)
+        addMsg("u" + std::to_string(i), "r@im", i * 10, 7);
+    db.SetRoomOfflineInfo("r@im", 1, 2, 2);
+    EXPECT_EQ(db.SetRoomRecvedRead("r@im", db.GetRoomRecvLastMsg("r@im").first), 5);
+    EXPECT_EQ(db.GetCountOfUnreadMsgs("r@im"), 0);
+    EXPECT_EQ(sqlInt("select count(*) from msg where read=0"), 0);
+    EXPECT_EQ(sqlText("select last_recved_read||'|'||unread_count from roomstat where id='r@im'"), "30|0");
+    EXPECT_EQ(db.SetRoomRecvedRead("r@im", "none"), 0);
+    EXPECT_EQ(db.SetRoomRecvedRead("uncached@im", "u1"), 0);
+}
+
+struct SyncCase {
+    const char* name;
+    const char* msgId;
+    int64_t syncTime;
+    bool keepOffline;
+    int expected;
+    int64_t syncStored;
+};
+
+class MsgDBSyncTest : public MsgDBReadStateTest, public ::testing::WithParamInterface<SyncCase> {};
+
+TEST_P(MsgDBSyncTest, readingOnAnotherDevice)
+{
+    const SyncCase& c = GetParam();
+    saveRoom("r@im", 1);
+    for (int i = 1; i <= 3; ++i)
+        addMsg("u" + std::to_string(i), "r@im", i * 10, 7);
+    db.SetRoomOfflineInfo("r@im", 1, 0, 4);
+    EXPECT_EQ(db.SetRoomReadBySync("r@im", c.msgId, c.syncTime, c.keepOffline), c.expected);
+    EXPECT_EQ(sqlInt("select sync_time from room where id='r@im'"), c.syncStored);
+    EXPECT_EQ(sqlInt("select last_recved_read from roomstat where id='r@im'"), c.syncStored);
+    EXPECT_EQ(sqlInt("select unread_count from roomstat where id='r@im'"), 3 - sqlInt("select count(*) from msg where read=1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sync, MsgDBSyncTest,
+                         ::testing::Values(SyncCase{"storedMessage", "u2", 99, false, 6, 20},
+                                           SyncCase{"keepOffline", "u2", 99, true, 2, 20},
+                                           SyncCase{"unknownMessageUsesSyncTime", "zz", 15, true, 1, 15}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MsgDBReadStateTest, peerReadMarksOwnMessagesUpToItsTime)
+{
+    saveRoom("r@im", 1);
+    addMsg("s1", "r@im", 10, 0, 1, "", -2);
+    addMsg("s2", "r@im", 20, 0, 1, "", -1);
+    addMsg("s3", "r@im", 30, 0, 1, "", 0);
+    addMsg("in", "r@im", 25, 7);
+    EXPECT_EQ(db.SetMyMsgsReadByPeer("r@im", "s2"), 2);
+    EXPECT_EQ(sqlText("select group_concat(read) from (select read from msg order by time)"), "1,1,0,0");
+    EXPECT_EQ(db.SetMyMsgsReadByPeer("r@im", "none"), 0);
+}
+
+TEST_F(MsgDBReadStateTest, setMsgReadNeverUndoesARecall)
+{
+    addMsg("a", "r@im", 10, 7);
+    EXPECT_EQ(db.SetMsgRead("a", 1), 1);
+    sqlExec("update msg set read=2 where id='a';");
+    EXPECT_EQ(db.SetMsgRead("a", 0), 0);
+    EXPECT_EQ(sqlInt("select read from msg where id='a'"), 2);
+}
+
+TEST_F(MsgDBReadStateTest, groupReceiptsOnlyRaiseMemberMarks)
+{
+    saveRoom("g@conf", 2);
+    db.SetRoomMembers("g@conf", {{100, 0}, {7, 0}, {8, 0}});
+    addMsg("o1", "g@conf", 10, 0);
+    addMsg("o2", "g@conf", 20, 0);
+    EXPECT_TRUE(db.SetRoomUserLatestRead("g@conf", {{"7@im.test", "o2"}, {"8@im.test", "o1"}}));
+    EXPECT_FALSE(db.SetRoomUserLatestRead("g@conf", {{"7@im.test", "o1"}, {"8@im.test", "none"}}));
+    EXPECT_EQ(sqlInt("select latest_read from room_user where uid=7"), 20);
+    EXPECT_EQ(sqlInt("select latest_read from room_user where uid=8"), 10);
+
+    Orvan::MsgReadStateMap states;
+    sqlExec("insert into msg(id,time,room_id,from_uid) values('o0',5,'g@conf',0);");
+    db.GetMyMsgsReadState("g@conf", states);
+    ASSERT_EQ(states.size(), 3u);
+    EXPECT_TRUE(states["o0"].empty());
+    EXPECT_EQ(states["o1"], (std::map<uint32_t, bool>{{7, true}, {8, true}}));
+    EXPECT_EQ(states["o2"], (std::map<uint32_t, bool>{{7, true}, {8, false}}));
+
+    std::vector<Orvan::RoomMsg> page;
+    db.GetMsgsOlderThanTime("g@conf", 1, 0, page);
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].member_read, (std::map<uint32_t, bool>{{7, true}, {8, false}}));
+}
+
+TEST_F(MsgDBReadStateTest, ownLatestReadFollowsTheNewestOwnMessage)
+{
+    saveRoom("g@conf", 2);
+    db.AddRoomUser("g@conf", 100);
+    addMsg("o1", "g@conf", 40, 0);
+    EXPECT_EQ(db.SetMyLatestRead("g@conf", 100), 1);
+    EXPECT_EQ(sqlInt("select latest_read from room_user where uid=100"), 40);
+    EXPECT_EQ(db.SetMyLatestRead("g@conf", 100), 0);
+}
+
+TEST_F(MsgDBReadStateTest, readReportsAreChosenOncePerNewMessage)
+{
+    saveRoom("g@conf", 2);
+    db.SetRoomMembers("g@conf", {{7, 0}, {8, 0}});
+    addMsg("a", "g@conf", 10, 7);
+    addMsg("b", "g@conf", 20, 7);
+    addMsg("c", "g@conf", 15, 8);
+    addMsg("d", "g@conf", 30, 9);
+    MsgDB::IdMap reports;
+    db.UpdateLatestReadOthers("g@conf", reports);
+    EXPECT_EQ(reports, (MsgDB::IdMap{{"7@im.test", "b"}, {"8@im.test", "c"}}));
+    reports.clear();
+    db.UpdateLatestReadOthers("g@conf", reports);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(MsgDBReadStateTest, removingTheOnlyMessageKeepsLastTimeAndClearsReceivedMarks)
+{
+    saveRoom("r@im", 1);
+    const Orvan::RoomMsg msg = addMsg("a", "r@im", 10, 7, 1, "", 1);
+    db.SetRoomRecvedRead("r@im", "a");
+    ASSERT_EQ(db.DeleteMsg("a"), 1);
+    db.UpdateRoomStat(msg, true);
+    EXPECT_EQ(sqlText("select last_time||'|'||recv_last_time||'|'||recv_last_id||'|'||last_recved_read from roomstat "
+                      "where id='r@im'"),
+              "10|0||0");
+    EXPECT_EQ(db.GetRoomMsgLoadLimit("r@im"), 0);
+}
+
+TEST_F(MsgDBReadStateTest, removingTheNewestMessageFallsBackWithinTheRoom)
+{
+    saveRoom("r@im", 1);
+    addMsg("a", "r@im", 10, 7);
+    addMsg("other", "s@im", 10, 9);
+    const Orvan::RoomMsg newest = addMsg("b", "r@im", 20, 7);
+    db.DeleteMsg("b");
+    db.UpdateRoomStat(newest, false);
+    EXPECT_EQ(db.GetRoomRecvLastMsg("r@im"), std::make_pair(std::string("a"), int64_t(10)));
+    EXPECT_EQ(sqlText("select last_time||'|'||recv_last_id from roomstat where id='r@im'"), "10|a");
+}
+
+} // namespace
