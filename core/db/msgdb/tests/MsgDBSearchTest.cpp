@@ -1,0 +1,122 @@
+#include "MsgDBFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MsgDBSearchTest : public MsgDBFixture {
+protected:
+    void SetUp() override
+    {
+        MsgDBFixture::SetUp();
+        addMsg("a", "r@im", 10, 7, 1, "100% sure");
+        addMsg("b", "r@im", 20, 0, 1, "file_name.txt");
+        addMsg("c", "s@im", 30, 8, 1, "Hello World");
+        addMsg("d", "s@im", 40, 8, 0, "hello event");
+        addMsg("e", "r@im", 50, 7, 1, "\xC3\x84pfel");
+        addMsg("f", "r@im", 60, 7, 1, "back\\slash");
+        addMsg("g", "s@im", 70, 8, 1, "");
+    }
+};
+
+std::string hitIds(const std::vector<Orvan::MsgSearchItem>& hits)
+{
+    std::string text;
+    for (const Orvan::MsgSearchItem& hit : hits)
+        text += hit.id;
+    return text;
+}
+
+struct KeyCase {
+    const char* name;
+    const char* key;
+    const char* hits;
+};
+
+class MsgDBSearchKeyTest : public MsgDBSearchTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(MsgDBSearchKeyTest, keyMatchesLiterallyInsideTheText)
+{
+    const KeyCase& c = GetParam();
+    const auto hits = db.GetSrchMsgsTimePeriod(c.key, 0, 100);
+    EXPECT_EQ(hitIds(hits), c.hits);
+    EXPECT_EQ(db.GetSrchMsgPeriodCount(c.key, 0, 100), static_cast<int>(std::string(c.hits).size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MsgDBSearchKeyTest,
+                         ::testing::Values(KeyCase{"percentIsLiteral", "%", "a"},
+                                           KeyCase{"underscoreIsLiteral", "_", "b"},
+                                           KeyCase{"percentInWord", "0% s", "a"},
+                                           KeyCase{"underscoreInWord", "e_n", "b"},
+                                           KeyCase{"backslashIsLiteral", "k\\s", "f"},
+                                           KeyCase{"emptyKeyMatchesEverything", "", "abcdefg"},
+                                           KeyCase{"asciiCaseIgnored", "HELLO", "cd"},
+                                           KeyCase{"nonAsciiExact", "\xC3\xA4pfel", ""},
+                                           KeyCase{"nonAsciiSame", "\xC3\x84pf", "e"},
+                                           KeyCase{"quoteIsHarmless", "' or 1=1 --", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MsgDBSearchTest, windowBoundsAreInclusiveAndRoomsFilter)
+{
+    EXPECT_EQ(hitIds(db.GetSrchMsgsTimePeriod("l", 20, 40)), "bcd");
+    EXPECT_EQ(hitIds(db.GetSrchMsgsTimePeriodByRoom("l", "s@im", 0, 100)), "cd");
+    EXPECT_EQ(db.GetSrchMsgPeriodCountByRoom("l", "r@im", 0, 100), 3);
+    const auto hits = db.GetSrchMsgsTimePeriodByRoom("World", "s@im", 30, 30);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].time, 30);
+    EXPECT_EQ(hits[0].room_id, "s@im");
+    EXPECT_EQ(hits[0].from_uid, 8u);
+    EXPECT_EQ(hits[0].type, 1);
+    EXPECT_EQ(hits[0].text, "Hello World");
+}
+
+TEST_F(MsgDBSearchTest, briefAndCountWithEndsLeaveOutEventLines)
+{
+    const auto briefs = db.GetSrchMsgsBrief("hello", 0, 100);
+    ASSERT_EQ(briefs.size(), 1u);
+    EXPECT_EQ(briefs[0].count, 1);
+    EXPECT_EQ(briefs[0].room_id, "s@im");
+    int64_t newest = -1;
+    int64_t oldest = -1;
+    EXPECT_EQ(db.GetSearchResultCntON("l", 0, 100, newest, oldest), 4);
+    EXPECT_EQ(oldest, 20);
+    EXPECT_EQ(newest, 60);
+    EXPECT_EQ(db.GetSearchResultCntONByRoom("hello", "s@im", 0, 100, newest, oldest), 2);
+    EXPECT_EQ(oldest, 30);
+    EXPECT_EQ(newest, 40);
+    EXPECT_EQ(db.GetSearchResultCntON("nothing", 0, 100, newest, oldest), 0);
+    EXPECT_EQ(newest, 0);
+    EXPECT_EQ(oldest, 0);
+}
+
+struct ShiftCase {
+    const char* name;
+    int64_t position;
+    int n;
+    bool forward;
+    int64_t expected;
+};
+
+class MsgDBSearchShiftTest : public MsgDBSearchTest, public ::testing::WithParamInterface<ShiftCase> {};
+
+TEST_P(MsgDBSearchShiftTest, timeOfTheNthHitFromAPosition)
+{
+    const ShiftCase& c = GetParam();
+    EXPECT_EQ(db.GetSrchMsgShiftTime("l", 10, 60, c.position, c.n, c.forward), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shifts, MsgDBSearchShiftTest,
+                         ::testing::Values(ShiftCase{"zeroIsFirst", 20, 0, true, 20},
+                                           ShiftCase{"oneIsFirst", 20, 1, true, 20},
+                                           ShiftCase{"thirdForward", 15, 3, true, 40},
+                                           ShiftCase{"secondBackward", 40, 2, false, 30},
+                                           ShiftCase{"pastTheHits", 20, 9, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MsgDBSearchTest, shiftWithinOneRoom)
+{
+    EXPECT_EQ(db.GetSrchMsgShiftTimeByRoom("l", "r@im", 0, 100, 0, 2, true), 50);
+    EXPECT_EQ(db.GetSrchMsgShiftTimeByRoom("l", "r@im", 0, 100, 100, 1, false), 60);
+}
+
+} // namespace
