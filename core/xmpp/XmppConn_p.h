@@ -114,3 +114,18 @@ struct XmppConn {
     int firingStanzas = 0;
     int firingTimed = 0;
 };
+
+// Library-internal steps of a connection (XmppConnStream.cpp).
+void XmppConn_OnStreamStart(const char* name, const char** attrs, void* userdata);
+void XmppConn_OnStreamEnd(const char* name, void* userdata);
+void XmppConn_OnStanza(XmppStanza* stanza, void* userdata);
+// Raises an event; a login result (authenticated or session) settles the owed one.
+void XmppConn_Raise(XmppConn* conn, XmppConnEvent event, int result, XmppStreamError* detail);
+// Writes the queue as far as the socket takes it (event loop, state 2);
+// false after a write error, which is stored as the error number.
+bool XmppConn_SendQueued(XmppConn* conn);
+// The read step: reads, raises the receive event and feeds the parser.
+void XmppConn_OnReadError(XmppConn* conn);
+// The log line of a sent text, with passwords, digests and SASL data masked.
+char* XmppConn_MaskSecrets(const XmppConn* conn, const char* text);
+void XmppConn_FreeStreamError(XmppCtx* ctx, XmppStreamError* err);

@@ -1,5 +1,6 @@
 #include "core/xmpp/XmppDns.h"
 #include "testing/TempDir.h"
+#include "testing/xmpp/FakeDnsServer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,99 +17,18 @@
 
 namespace {
 
-struct Srv {
-    uint16_t priority, weight, port;
-    std::string target;
-};
-
-std::string u16(uint16_t v)
-{
-    return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xff)};
-}
+using ovtest::FakeDnsServer;
+using Srv = FakeDnsServer::Srv;
 
 std::string encodeName(const std::string& name)
 {
-    std::string out;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t dot = name.find('.', start);
-        if (dot == std::string::npos)
-            dot = name.size();
-        out += static_cast<char>(dot - start);
-        out += name.substr(start, dot - start);
-        start = dot + 1;
-    }
-    return out + '\0';
+    return FakeDnsServer::encodeName(name);
 }
 
-// An answer to a query: its header id and question echoed, then the records
-// (the first record's name compressed as a pointer to the question).
 std::string answerFor(const std::string& query, const std::vector<Srv>& records, int rcode = 0)
 {
-    std::string a = query.substr(0, 2) + "\x81" + static_cast<char>(0x80 | rcode) + u16(1) +
-                    u16(static_cast<uint16_t>(records.size())) + u16(0) + u16(0);
-    a += query.substr(12);
-    for (const Srv& r : records) {
-        std::string rdata = u16(r.priority) + u16(r.weight) + u16(r.port) + encodeName(r.target);
-        a += std::string("\xc0\x0c", 2) + u16(33) + u16(1) + std::string("\0\0\x0e\x10", 4) +
-             u16(static_cast<uint16_t>(rdata.size())) + rdata;
-    }
-    return a;
+    return FakeDnsServer::srvAnswer(query, records, rcode);
 }
-
-// A UDP name server on loopback that answers through a callback (empty: silent).
-class FakeDnsServer {
-public:
-    using Responder = std::function<std::vector<std::string>(const std::string& query)>;
-
-    explicit FakeDnsServer(Responder responder)
-        : m_responder(std::move(responder))
-    {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~FakeDnsServer()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_fd);
-    }
-    unsigned short port() const { return m_port; }
-    std::vector<std::string> queries() const { return m_queries; }
-
-private:
-    void run()
-    {
-        while (!m_stop) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            char buf[1024];
-            sockaddr_in from{};
-            socklen_t len = sizeof from;
-            ssize_t n = ::recvfrom(m_fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-            if (n <= 0)
-                continue;
-            std::string q(buf, static_cast<size_t>(n));
-            m_queries.push_back(q);
-            for (const std::string& reply : m_responder(q))
-                ::sendto(m_fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
-        }
-    }
-    Responder m_responder;
-    int m_fd = -1;
-    unsigned short m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-    std::vector<std::string> m_queries;
-};
 
 class XmppDnsTest : public ::testing::Test {
 protected:

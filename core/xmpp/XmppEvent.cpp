@@ -1,0 +1,138 @@
+#include "core/xmpp/XmppEvent.h"
+#include "core/xmpp/XmppConn.h"
+#include "core/xmpp/XmppConn_p.h"
+#include "core/xmpp/XmppCtx.h"
+#include "core/xmpp/XmppCtx_p.h"
+#include "core/xmpp/XmppHandler.h"
+#include "core/xmpp/XmppParser.h"
+#include "core/xmpp/XmppSock.h"
+#include "core/xmpp/XmppTime.h"
+#include "core/xmpp/XmppTls.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <vector>
+
+namespace {
+
+const int kMaxSockets = 64;
+
+void writeQueues(XmppCtx* ctx)
+{
+    for (XmppConnList* item = ctx->connList; item; item = item->next) {
+        XmppConn* conn = item->conn;
+        if (conn->state != 2)
+            continue;
+        if (conn->resetParser) {
+            conn->resetParser = 0;
+            XmppParser_Reset(conn->parser);
+        }
+        if (!XmppConn_SendQueued(conn)) {
+            XmppError(ctx, "xmpp", "Send error occured, disconnecting.");
+            conn->error = XMPP_SOCK_ECONNABORTED;
+            XmppConn_Close(conn);
+        }
+    }
+}
+
+struct Watch {
+    XmppConn* conn;
+    size_t slot;  // index into the poll set, or none
+};
+
+void completeConnect(XmppConn* conn)
+{
+    int err = XmppSock_ConnectError(conn->sock);
+    if (err != 0) {
+        XmppConn_SetError(conn, XMPP_SE_HOST_UNKNOWN, err, "Connection failed.");
+        XmppConn_Close(conn);
+        return;
+    }
+    conn->state = 2;
+    XmppConn_Raise(conn, XMPP_CONN_CONNECTED, 0, nullptr);
+    // The handler may have failed the connection (a proxy handshake that failed).
+    if (conn->state == 2 && conn->sock >= 0)
+        XmppConn_OpenStream(conn);
+}
+
+}  // namespace
+
+int XmppRunOnce(XmppCtx* ctx, unsigned long timeoutMs)
+{
+    writeQueues(ctx);
+    uint64_t next = XmppHandler_FireTimed(ctx);
+    int wait = static_cast<int>(next < timeoutMs ? next : timeoutMs);
+    std::vector<pollfd> fds;
+    std::vector<Watch> watches;
+    int tlsPending = 0;
+    for (XmppConnList* item = ctx->connList; item; item = item->next) {
+        XmppConn* conn = item->conn;
+        if (conn->state == 1 && XmppTimeDiff(conn->connectStart, XmppTimeMs()) > static_cast<uint64_t>(conn->connectTimeout)) {
+            XmppConn_SetError(conn, XMPP_SE_CONN_TIMEOUT, XMPP_SOCK_ETIMEDOUT, "Connection attempt timed out.");
+            XmppConn_Close(conn);
+            continue;
+        }
+        if (conn->sock < 0 || (conn->state != 1 && conn->state != 2) || fds.size() >= kMaxSockets)
+            continue;
+        fds.push_back(pollfd{conn->sock, static_cast<short>(conn->state == 1 ? POLLOUT : POLLIN), 0});
+        watches.push_back(Watch{conn, fds.size() - 1});
+        if (conn->state == 2 && conn->tls)
+            tlsPending += XmppTls_Pending(conn->tls);
+    }
+    if (fds.empty()) {
+        XmppDebug(ctx, "event", "No more connection.");
+        return -1;
+    }
+    int rc = ::poll(fds.data(), fds.size(), tlsPending > 0 ? 0 : wait);
+    if (rc < 0) {
+        int err = XmppSock_MapErrno(errno);
+        if (XmppSock_IsRecoverable(err))
+            return 0;
+        XmppError(ctx, "event", "event watcher internal error %d", err);
+        return -err;
+    }
+    if (rc == 0 && tlsPending == 0) {
+        XmppDebug(ctx, "event", "Connection waiting...%d msec", wait);
+        return 0;
+    }
+    for (const Watch& w : watches) {
+        XmppConn* conn = w.conn;
+        short ready = fds[w.slot].revents;
+        if (conn->sock != fds[w.slot].fd)
+            continue;
+        if (conn->state == 1 && ready)
+            completeConnect(conn);
+        else if (conn->state == 2 && (ready || (conn->tls && XmppTls_Pending(conn->tls) > 0)))
+            XmppConn_OnReadError(conn);
+    }
+    XmppHandler_FireTimed(ctx);
+    return 0;
+}
+
+int XmppRun(XmppCtx* ctx)
+{
+    int rc = 0;
+    int state = XmppCtx_GetLoopState(ctx);
+    if (state == XMPP_LOOP_IDLE || state == XMPP_LOOP_RUNNING) {
+        XmppCtx_SetLoopState(ctx, XMPP_LOOP_RUNNING);
+        do {
+            rc = XmppRunOnce(ctx, 1000);
+        } while (rc >= 0 && XmppCtx_GetLoopState(ctx) == XMPP_LOOP_RUNNING);
+    }
+    // A stop that came before or during the loop: one more pass writes what is queued.
+    if (XmppCtx_GetLoopState(ctx) == XMPP_LOOP_QUIT) {
+        if (rc >= 0)
+            rc = XmppRunOnce(ctx, 1000);
+        XmppCtx_SetLoopState(ctx, XMPP_LOOP_STOPPED);
+    }
+    XmppDebug(ctx, "event", "Event loop completed.");
+    return rc;
+}
+
+void XmppStop(XmppCtx* ctx)
+{
+    XmppDebug(ctx, "event", "Stopping event loop.");
+    int running = XMPP_LOOP_RUNNING;
+    ctx->loopState.compare_exchange_strong(running, XMPP_LOOP_QUIT);
+}
+

@@ -1,0 +1,308 @@
+#include "XmppTestClient.h"
+#include "core/xmpp/XmppConn_p.h"
+#include "core/xmpp/XmppDns.h"
+#include "core/xmpp/XmppHandler.h"
+#include "core/xmpp/XmppSocks.h"
+#include "testing/TempDir.h"
+#include "testing/net/LoopbackAcceptor.h"
+#include "testing/xmpp/FakeDnsServer.h"
+#include "testing/xmpp/FakeXmppServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+namespace {
+
+using ovtest::FakeXmppServer;
+using xmpptest::Client;
+
+const char kHeader[] = "<stream:stream to=\"localhost\" xml:lang=\"en\" version=\"1.0\" orvanconnectVersion=\"1.0\" "
+                       "appVersion=\"5.2.1\" xmlns=\"jabber:client\" "
+                       "xmlns:stream=\"http://etherx.jabber.org/streams\">";
+
+FakeXmppServer::Options silentFeatures()
+{
+    FakeXmppServer::Options o;
+    o.sendFeatures = false;
+    return o;
+}
+
+class XmppConnTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        XmppConn_SetJid(client.conn, "10001@localhost");
+        XmppConn_SetConnectVersion(client.conn, "1.0");
+        XmppConn_SetAppVersion(client.conn, "5.2.1");
+        XmppConn_SetStepTimeout(client.conn, 60000);
+    }
+    void connectTo(FakeXmppServer& server)
+    {
+        ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(server.port())), 0);
+        ASSERT_TRUE(client.runUntil([&] { return server.headers().size() == 1; }));
+    }
+    Client client;
+};
+
+TEST_F(XmppConnTest, streamHeaderCarriesExtraAttributesInOrder)
+{
+    FakeXmppServer server(silentFeatures());
+    connectTo(server);
+    auto header = server.headers()[0];
+    EXPECT_EQ(header["to"], "localhost");
+    EXPECT_EQ(header["orvanconnectVersion"], "1.0");
+    EXPECT_EQ(header["appVersion"], "5.2.1");
+    EXPECT_EQ(header["xml:lang"], "en");
+    EXPECT_EQ(client.sentText(), kHeader);
+    EXPECT_EQ(client.eventKinds().front(), XMPP_CONN_CONNECTED);
+    ASSERT_TRUE(client.runUntil([&] { return XmppConn_GetStreamId(client.conn) != nullptr; }));
+    EXPECT_STREQ(XmppConn_GetStreamId(client.conn), "fake1");
+}
+
+TEST_F(XmppConnTest, sendNeedsConnectedStateAndNumbersFromOne)
+{
+    XmppStanza* s = XmppStanza_New(client.ctx);
+    XmppStanza_SetName(s, "presence");
+    EXPECT_EQ(XmppConn_Send(client.conn, s), -1);
+    FakeXmppServer server(silentFeatures());
+    ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(server.port())), 0);
+    EXPECT_EQ(XmppConn_GetState(client.conn), 1);
+    EXPECT_EQ(XmppConn_Send(client.conn, s), -1);
+    ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_CONNECTED));
+    EXPECT_EQ(XmppConn_Send(client.conn, s), 2);  // the stream header took 1
+    ASSERT_TRUE(client.runUntil([&] { return server.received().size() == 1; }));
+    EXPECT_EQ(server.received()[0].name, "presence");
+    XmppStanza_Release(s);
+}
+
+TEST_F(XmppConnTest, sequenceNumbersWrapAfterLargestValue)
+{
+    FakeXmppServer server(silentFeatures());
+    connectTo(server);
+    client.conn->sendQueueSeq = 2147483645;
+    EXPECT_EQ(XmppConn_SendRaw(client.conn, "<a/>"), 0);
+    EXPECT_EQ(client.conn->sendQueueSeq, 2147483646);
+    XmppConn_SendRaw(client.conn, "<b/>");
+    EXPECT_EQ(client.conn->sendQueueSeq, 0);
+    XmppConn_SendRaw(client.conn, "<c/>");
+    EXPECT_EQ(client.conn->sendQueueSeq, 1);
+    ASSERT_TRUE(client.runUntil([&] { return server.received().size() == 3; }));
+    std::vector<int> seqs;
+    for (const auto& e : client.events)
+        if (e.event == XMPP_CONN_SENT && e.text != kHeader)
+            seqs.push_back(e.sequence);
+    EXPECT_EQ(seqs, (std::vector<int>{2147483646, 0, 1}));
+}
+
+TEST_F(XmppConnTest, disconnectSendsStreamEndAndClosesLater)
+{
+    FakeXmppServer::Options o = silentFeatures();
+    o.answerStreamEnd = false;
+    FakeXmppServer server(o);
+    connectTo(server);
+    auto start = std::chrono::steady_clock::now();
+    XmppConn_Disconnect(client.conn);
+    ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
+    // The library's clock counts whole milliseconds.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(99));
+    EXPECT_NE(client.sentText().find("</stream:stream>"), std::string::npos);
+    EXPECT_EQ(client.find(XMPP_CONN_DISCONNECT)->result, 0);
+    EXPECT_EQ(XmppConn_GetState(client.conn), 0);
+}
+
+TEST_F(XmppConnTest, serverEndingStreamGivesStreamEndThenDisconnect)
+{
+    FakeXmppServer server(silentFeatures());
+    connectTo(server);
+    server.endStream();
+    ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
+    auto kinds = client.eventKinds();
+    auto end = std::find(kinds.begin(), kinds.end(), XMPP_CONN_STREAM_END);
+    auto disc = std::find(kinds.begin(), kinds.end(), XMPP_CONN_DISCONNECT);
+    ASSERT_NE(end, kinds.end());
+    EXPECT_LT(end, disc);
+}
+
+TEST_F(XmppConnTest, wrongRootElementEndsInDisconnect)
+{
+    FakeXmppServer::Options o = silentFeatures();
+    o.rootName = "html";
+    FakeXmppServer server(o);
+    ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(server.port())), 0);
+    ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
+}
+
+struct CloseCase {
+    const char* name;
+    std::function<void(FakeXmppServer&)> act;
+    int code;
+    int error;
+    const char* text;
+};
+
+class XmppConnCloseTest : public XmppConnTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(XmppConnCloseTest, serverSideEndIsReportedWithCodeAndText)
+{
+    FakeXmppServer server(silentFeatures());
+    connectTo(server);
+    GetParam().act(server);
+    ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
+    const auto* e = client.find(XMPP_CONN_DISCONNECT);
+    EXPECT_EQ(e->result, GetParam().error);
+    EXPECT_EQ(e->code, GetParam().code);
+    EXPECT_EQ(e->text, GetParam().text);
+    // The login had not completed: it is reported as failed first.
+    const auto* login = client.find(XMPP_CONN_AUTHENTICATED);
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->result, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, XmppConnCloseTest,
+    ::testing::Values(CloseCase{"socketClosed", [](FakeXmppServer& s) { s.closeSocket(); }, 6, 10054,
+                                "Socket closed by remote host."},
+                      CloseCase{"malformedXml", [](FakeXmppServer& s) { s.inject("<a><b></a>"); }, 15, -1,
+                                "XML parse error."}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+TEST_F(XmppConnTest, receiveComesBeforeHandlersAndParsedAfter)
+{
+    FakeXmppServer server(silentFeatures());
+    connectTo(server);
+    std::vector<std::string> order;
+    client.onEvent = [&](XmppConn*, const xmpptest::Event& e) {
+        if (e.event == XMPP_CONN_RECV || e.event == XMPP_CONN_PARSED)
+            order.push_back(e.event == XMPP_CONN_RECV ? "recv" : "parsed");
+    };
+    static std::vector<std::string>* s_order = nullptr;
+    s_order = &order;
+    XmppHandler_AddUser(
+        client.conn, [](XmppConn*, XmppStanza*, void*) { s_order->push_back("stanza"); return 1; }, nullptr,
+        "message", nullptr, nullptr);
+    server.inject("<message><body>hi</body></message>");
+    ASSERT_TRUE(client.runUntil([&] { return order.size() >= 3; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"recv", "stanza", "parsed"}));
+}
+
+TEST_F(XmppConnTest, reconnectWhileConnectedDoesNothing)
+{
+    FakeXmppServer server(silentFeatures());
+    connectTo(server);
+    EXPECT_EQ(XmppConn_Reconnect(client.conn), 1);
+    EXPECT_EQ(XmppConn_GetState(client.conn), 2);
+    EXPECT_EQ(server.connections(), 1);
+}
+
+TEST_F(XmppConnTest, reconnectUsesStoredHostAfterClose)
+{
+    FakeXmppServer server(silentFeatures());
+    connectTo(server);
+    XmppConn_Close(client.conn);
+    EXPECT_EQ(XmppConn_Reconnect(client.conn), 0);
+    ASSERT_TRUE(client.runUntil([&] { return server.headers().size() == 2; }));
+    EXPECT_EQ(server.connections(), 2);
+}
+
+TEST_F(XmppConnTest, explicitHostWithoutPortUses5222)
+{
+    XmppConn_Connect(client.conn, "127.0.0.1", 0, nullptr, nullptr);
+    EXPECT_EQ(XmppConn_GetConnectPort(client.conn), 5222);
+    EXPECT_STREQ(XmppConn_GetConnectHost(client.conn), "127.0.0.1");
+}
+
+TEST_F(XmppConnTest, connectFailingAtOnceReportsLoginResult)
+{
+    // An IPv6 literal cannot resolve for IPv4: the connect fails before any traffic.
+    EXPECT_EQ(client.connect("::1", 5222), -1);
+    const auto* e = client.find(XMPP_CONN_AUTHENTICATED);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->result, -1);
+    EXPECT_EQ(e->code, XMPP_SE_HOST_UNKNOWN);
+    EXPECT_EQ(e->text, "Connection failed.");
+}
+
+TEST_F(XmppConnTest, refusedConnectEndsWithConnectionFailed)
+{
+    int port = ovtest::unusedLoopbackPort();
+    if (client.connect("127.0.0.1", static_cast<unsigned short>(port)) == 0) {
+        ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_AUTHENTICATED));
+    }
+    const auto* e = client.find(XMPP_CONN_AUTHENTICATED);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->result, -1);
+    EXPECT_EQ(e->code, XMPP_SE_HOST_UNKNOWN);
+    EXPECT_FALSE(client.has(XMPP_CONN_CONNECTED));
+}
+
+TEST_F(XmppConnTest, withoutHostTheSrvRecordIsUsed)
+{
+    FakeXmppServer server(silentFeatures());
+    unsigned short port = static_cast<unsigned short>(server.port());
+    ovtest::FakeDnsServer dns([port](const std::string& q) {
+        return std::vector<std::string>{ovtest::FakeDnsServer::srvAnswer(q, {{0, 0, port, "127.0.0.1"}})};
+    });
+    ovtest::TempDir dir;
+    ovtest::writeFile(dir.file("resolv.conf"), "nameserver 127.0.0.1\n");
+    std::string conf = dir.file("resolv.conf");
+    XmppDnsConfig cfg{conf.c_str(), dns.port(), 1000};
+    XmppDns_SetConfig(&cfg);
+    ASSERT_EQ(client.connect(nullptr, 0), 0);
+    XmppDns_SetConfig(nullptr);
+    EXPECT_EQ(XmppConn_GetConnectPort(client.conn), port);
+    ASSERT_TRUE(client.runUntil([&] { return server.headers().size() == 1; }));
+}
+
+TEST_F(XmppConnTest, failedProxyHandshakeInConnectedEventEndsWithoutStreamHeader)
+{
+    // A "proxy" that refuses every method.
+    ovtest::LoopbackAcceptor proxy([](int fd) {
+        char buf[3];
+        if (ovtest::recvAll(fd, buf, 3))
+            ovtest::sendAll(fd, "\x05\xff", 2);
+    });
+    client.onEvent = [](XmppConn* conn, const xmpptest::Event& e) {
+        if (e.event != XMPP_CONN_CONNECTED)
+            return;
+        if (!XmppSocks_Handshake(5, XmppConn_GetSocket(conn), "im.example.com", 5222, "", "",
+                                 XmppConn_GetConnectTimeout(conn))) {
+            XmppConn_SetError(conn, XMPP_SE_REMOTE_CONN_FAILED, -1, "Proxy handshake failed.");
+            XmppConn_Close(conn);
+        }
+    };
+    ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(proxy.port())), 0);
+    ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
+    const auto* e = client.find(XMPP_CONN_DISCONNECT);
+    EXPECT_EQ(e->code, XMPP_SE_REMOTE_CONN_FAILED);
+    EXPECT_EQ(client.find(XMPP_CONN_AUTHENTICATED)->result, -1);
+    EXPECT_EQ(client.sentText(), "");
+}
+
+TEST_F(XmppConnTest, sentLogLineMasksSecrets)
+{
+    XmppConn_SetPass(client.conn, "{\"passport\":\"TOPSECRET\"}");
+    FakeXmppServer server(silentFeatures());
+    connectTo(server);
+    XmppStanza* iq = XmppStanza_New(client.ctx);
+    XmppStanza_SetName(iq, "iq");
+    XmppStanza* digest = XmppStanza_New(client.ctx);
+    XmppStanza_SetName(digest, "digest");
+    XmppStanza* t = XmppStanza_New(client.ctx);
+    XmppStanza_SetText(t, "{\"passport\":\"TOPSECRET\"}");
+    XmppStanza_AddChild(digest, t);
+    XmppStanza_AddChild(iq, digest);
+    XmppConn_Send(client.conn, iq);
+    for (XmppStanza* s : {t, digest, iq})
+        XmppStanza_Release(s);
+    bool found = false;
+    for (const std::string& line : client.logLines) {
+        EXPECT_EQ(line.find("TOPSECRET"), std::string::npos) << line;
+        found = found || line.find("SENT: <iq><digest>***</digest></iq>") != std::string::npos;
+    }
+    EXPECT_TRUE(found);
+}
+
+}  // namespace

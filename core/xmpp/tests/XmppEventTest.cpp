@@ -1,0 +1,124 @@
+#include "XmppTestClient.h"
+#include "core/xmpp/XmppTime.h"
+#include "testing/xmpp/FakeXmppServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <time.h>
+
+namespace {
+
+using ovtest::FakeXmppServer;
+using xmpptest::Client;
+
+FakeXmppServer::Options silent()
+{
+    FakeXmppServer::Options o;
+    o.sendFeatures = false;
+    return o;
+}
+
+int countLines(const std::vector<std::string>& lines, const std::string& piece)
+{
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::string& l) { return l.find(piece) != std::string::npos; }));
+}
+
+TEST(XmppEventTest, withoutConnectionsPassAndLoopReturnMinusOne)
+{
+    Client client;
+    EXPECT_EQ(XmppRunOnce(client.ctx, 10), -1);
+    EXPECT_EQ(XmppRun(client.ctx), -1);
+    EXPECT_EQ(countLines(client.logLines, "Event loop completed."), 1);
+}
+
+TEST(XmppEventTest, stopRequestedBeforeRunGivesExactlyOnePass)
+{
+    FakeXmppServer server(silent());
+    Client client;
+    XmppConn_SetJid(client.conn, "u@localhost");
+    ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(server.port())), 0);
+    ASSERT_TRUE(client.runUntil([&] { return server.headers().size() == 1; }));
+    client.logLines.clear();
+    XmppCtx_SetLoopState(client.ctx, XMPP_LOOP_RUNNING);
+    XmppStop(client.ctx);
+    EXPECT_EQ(XmppCtx_GetLoopState(client.ctx), XMPP_LOOP_QUIT);
+    EXPECT_EQ(XmppRun(client.ctx), 0);
+    EXPECT_EQ(XmppCtx_GetLoopState(client.ctx), XMPP_LOOP_STOPPED);
+    EXPECT_EQ(countLines(client.logLines, "Connection waiting"), 1);
+    // A stopped loop runs nothing until the owner sets it idle again.
+    client.logLines.clear();
+    XmppRun(client.ctx);
+    EXPECT_EQ(countLines(client.logLines, "Connection waiting"), 0);
+}
+
+TEST(XmppEventTest, stopFromAnotherThreadEndsLoopAfterWritingQueue)
+{
+    FakeXmppServer server(silent());
+    Client client;
+    XmppConn_SetJid(client.conn, "u@localhost");
+    ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(server.port())), 0);
+    ASSERT_TRUE(client.runUntil([&] { return server.headers().size() == 1; }));
+    std::atomic<int> result{99};
+    std::thread loop([&] { result = XmppRun(client.ctx); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    XmppConn_SendRaw(client.conn, "<presence/>");
+    XmppStop(client.ctx);
+    loop.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(XmppCtx_GetLoopState(client.ctx), XMPP_LOOP_STOPPED);
+    for (int i = 0; i < 100 && server.received().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.received().size(), 1u);
+    EXPECT_EQ(server.received()[0].name, "presence");
+}
+
+std::atomic<uint64_t> g_offset{0};
+// The monotonic clock moved on by the test.
+uint64_t shiftedClock()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec / 1000000) + g_offset;
+}
+
+TEST(XmppEventTest, connectNotDoneWithinTimeoutEndsWithCodeFour)
+{
+    FakeXmppServer server(silent());
+    Client client;
+    XmppConn_SetJid(client.conn, "u@localhost");
+    XmppConn_SetConnectTimeout(client.conn, 10000);
+    g_offset = 0;
+    XmppTime_SetClock(shiftedClock);
+    ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(server.port())), 0);
+    g_offset = 10001;
+    XmppRunOnce(client.ctx, 10);
+    XmppTime_SetClock(nullptr);
+    const auto* e = client.find(XMPP_CONN_DISCONNECT);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->result, 10060);
+    EXPECT_EQ(e->code, XMPP_SE_CONN_TIMEOUT);
+    EXPECT_EQ(e->text, "Connection attempt timed out.");
+    EXPECT_FALSE(client.has(XMPP_CONN_CONNECTED));
+    EXPECT_EQ(XmppRunOnce(client.ctx, 10), -1);
+}
+
+TEST(XmppEventTest, oneLoopDrivesTwoConnections)
+{
+    FakeXmppServer server(silent());
+    Client a;
+    Client b(a.ctx);
+    for (Client* c : {&a, &b}) {
+        XmppConn_SetJid(c->conn, "u@localhost");
+        ASSERT_EQ(c->connect("127.0.0.1", static_cast<unsigned short>(server.port())), 0);
+    }
+    ASSERT_TRUE(a.runUntil([&] { return server.headers().size() == 2; }));
+    EXPECT_TRUE(a.has(XMPP_CONN_CONNECTED));
+    EXPECT_TRUE(b.has(XMPP_CONN_CONNECTED));
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#pragma once
+
+// A connection on its own context that records every event, driven by the
+// test thread through the event loop. Shared by the connection, loop and
+// login tests.
+
+#include "core/xmpp/XmppConn.h"
+#include "core/xmpp/XmppCtx.h"
+#include "core/xmpp/XmppEvent.h"
+#include "core/xmpp/XmppStanza.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace xmpptest {
+
+struct Event {
+    int event;
+    int result;
+    bool hasDetail;
+    int code;
+    std::string text;
+    std::string stanza;  // serialised detail stanza, if any
+    int sequence;
+};
+
+inline std::string toText(XmppStanza* s)
+{
+    if (!s)
+        return std::string();
+    char* text = nullptr;
+    size_t len = 0;
+    XmppStanza_ToText(s, &text, &len);
+    std::string out = text ? std::string(text, len) : std::string();
+    XmppCtx_Free(XmppStanza_GetContext(s), text);
+    return out;
+}
+
+class Client {
+public:
+    // Called for each event after it is recorded (on the loop thread).
+    std::function<void(XmppConn*, const Event&)> onEvent;
+    std::vector<Event> events;
+    std::vector<std::string> logLines;
+
+    explicit Client(XmppCtx* shared = nullptr)
+    {
+        XmppLogger logger{&Client::log, this};
+        m_ownCtx = shared == nullptr;
+        ctx = shared ? shared : XmppCtx_New(nullptr, &logger);
+        conn = XmppConn_New(ctx);
+    }
+    ~Client()
+    {
+        if (XmppConn_GetState(conn) != 0)
+            XmppConn_Close(conn);
+        XmppConn_Reset(conn);
+        XmppConn_Release(conn);
+        if (m_ownCtx)
+            XmppCtx_Destroy(ctx);
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    int connect(const char* host, unsigned short port)
+    {
+        return XmppConn_Connect(conn, host, port, &Client::handler, this);
+    }
+    // Runs loop passes until the predicate holds or the time is up.
+    bool runUntil(const std::function<bool()>& done, int ms = 10000)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            if (XmppRunOnce(ctx, 20) < 0 && !done())
+                return false;
+        }
+        return true;
+    }
+    bool runUntilEvent(int event, int ms = 10000)
+    {
+        return runUntil([&] { return has(event); }, ms);
+    }
+    bool has(int event) const { return find(event) != nullptr; }
+    const Event* find(int event) const
+    {
+        for (const Event& e : events)
+            if (e.event == event)
+                return &e;
+        return nullptr;
+    }
+    std::vector<int> eventKinds() const
+    {
+        std::vector<int> kinds;
+        for (const Event& e : events)
+            kinds.push_back(e.event);
+        return kinds;
+    }
+    std::string sentText() const
+    {
+        std::string all;
+        for (const Event& e : events)
+            if (e.event == XMPP_CONN_SENT)
+                all += e.text;
+        return all;
+    }
+
+    XmppCtx* ctx = nullptr;
+    XmppConn* conn = nullptr;
+
+private:
+    static void handler(XmppConn* conn, XmppConnEvent event, int result, XmppStreamError* detail, void* userdata)
+    {
+        auto* self = static_cast<Client*>(userdata);
+        Event e{event, result, detail != nullptr, detail ? detail->code : 0,
+                detail && detail->text ? std::string(detail->text) : std::string(),
+                detail ? toText(detail->stanza) : std::string(), detail ? detail->sequence : 0};
+        self->events.push_back(e);
+        if (self->onEvent)
+            self->onEvent(conn, e);
+    }
+    static void log(void* userdata, int level, const char* area, const char* msg)
+    {
+        static_cast<Client*>(userdata)->logLines.push_back(std::to_string(level) + " " + area + " " + msg);
+    }
+    bool m_ownCtx = true;
+};
+
+}  // namespace xmpptest

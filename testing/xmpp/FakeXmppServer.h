@@ -1,0 +1,77 @@
+#pragma once
+
+#include "testing/net/TestCa.h"
+#include "testing/xmpp/XmlElement.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ovtest {
+
+// A scriptable XMPP server on 127.0.0.1 (port chosen by the system) that
+// parses with raw Expat. It answers every stream header with its own header
+// and the features of the stream's stage, runs STARTTLS itself when given a
+// certificate, and answers other elements by rules; tests can inject stanzas
+// and end the stream with an error at any time.
+class FakeXmppServer {
+public:
+    struct Options {
+        // Inner XML of <stream:features/> on the first stream, after STARTTLS
+        // (default: the first without its starttls element) and after a SASL
+        // success (default: a bind feature).
+        std::string features;
+        std::string featuresAfterTls;
+        std::string featuresAfterSasl = "<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>";
+        bool sendFeatures = true;
+        // Name of the root element the server opens its stream with.
+        std::string rootName = "stream:stream";
+        // When set, STARTTLS is answered with proceed and a handshake.
+        std::shared_ptr<TestCa::ServerCert> cert;
+        // Answers STARTTLS with proceed and then never handshakes.
+        bool stallTls = false;
+        // Closes its own stream when the client closes its stream.
+        bool answerStreamEnd = true;
+    };
+
+    // What to do for a matching element: send the replies, then restart the
+    // stream (after a SASL success) or end it (with a stream error when given).
+    struct Action {
+        std::vector<std::string> replies;
+        bool restartStream = false;
+        bool endStream = false;
+        std::string streamError;  // inner XML of <stream:error/>
+    };
+    using Matcher = std::function<bool(const XmlElement&)>;
+    using Responder = std::function<Action(const XmlElement&)>;
+
+    explicit FakeXmppServer(Options options);
+    ~FakeXmppServer();
+    FakeXmppServer(const FakeXmppServer&) = delete;
+    FakeXmppServer& operator=(const FakeXmppServer&) = delete;
+
+    int port() const;
+    // Rules are tried in the order added; the first match answers.
+    void on(Matcher match, Responder respond);
+    static Matcher named(const std::string& name);
+    static Action reply(const std::string& xml);
+
+    // To the latest connection.
+    void inject(const std::string& xml);
+    void endStream(const std::string& streamError = std::string());
+    void closeSocket();
+
+    std::vector<XmlElement> received() const;
+    // Attributes of every stream header received, in order.
+    std::vector<std::map<std::string, std::string>> headers() const;
+    int connections() const;
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace ovtest
