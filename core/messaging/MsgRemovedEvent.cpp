@@ -1,0 +1,5 @@
+#include "core/messaging/MsgRemovedEvent.h"
+
+MsgRemovedEvent::MsgRemovedEvent() : OrvanEvent(MSG_REMOVED) {}
+
+MsgRemovedEvent::~MsgRemovedEvent() = default;

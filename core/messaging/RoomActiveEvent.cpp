@@ -1,0 +1,5 @@
+#include "core/messaging/RoomActiveEvent.h"
+
+RoomActiveEvent::RoomActiveEvent() : OrvanEvent(ROOM_ACTIVE) {}
+
+RoomActiveEvent::~RoomActiveEvent() = default;

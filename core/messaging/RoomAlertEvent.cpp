@@ -1,0 +1,5 @@
+#include "core/messaging/RoomAlertEvent.h"
+
+RoomAlertEvent::RoomAlertEvent() : OrvanEvent(ROOM_ALERT) {}
+
+RoomAlertEvent::~RoomAlertEvent() = default;

@@ -1,0 +1,106 @@
+#include "core/messaging/ImagesUploadReportEvent.h"
+#include "core/messaging/MsgCallbackEvent.h"
+#include "core/messaging/MsgOfflineCountEvent.h"
+#include "core/messaging/MsgRecvedLatestEvent.h"
+#include "core/messaging/MsgRemovedEvent.h"
+#include "core/messaging/MsgSendResultEvent.h"
+#include "core/messaging/MsgSentReadEvent.h"
+#include "core/messaging/MsgUnreadCountEvent.h"
+#include "core/messaging/RecvRemindMsgEvent.h"
+#include "core/messaging/RoomActiveEvent.h"
+#include "core/messaging/RoomAlertEvent.h"
+#include "core/messaging/RoomCreateEvent.h"
+#include "core/messaging/RoomMemberChangedEvent.h"
+#include "core/messaging/RoomNameChangedEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct TypeCase {
+    const char* name;
+    std::function<OrvanEvent*()> make;
+    int type;
+};
+
+class MessagingEventsTypeTest : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(MessagingEventsTypeTest, constructorSetsTypeAndNoError)
+{
+    OrvanEvent* event = GetParam().make();
+    EXPECT_EQ(GetParam().type, event->Type());
+    EXPECT_TRUE(event->IsOK());
+    EXPECT_EQ(nullptr, event->Data());
+    event->Delete();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, MessagingEventsTypeTest,
+    ::testing::Values(TypeCase{"RoomCreate", [] { return new RoomCreateEvent(); }, 18},
+                      TypeCase{"RoomNameChanged", [] { return new RoomNameChangedEvent(); }, 20},
+                      TypeCase{"RoomActive", [] { return new RoomActiveEvent(); }, 21},
+                      TypeCase{"RoomAlert", [] { return new RoomAlertEvent(); }, 22},
+                      TypeCase{"RoomMemberChanged", [] { return new RoomMemberChangedEvent(1); }, 23},
+                      TypeCase{"MsgRecvedLatest", [] { return new MsgRecvedLatestEvent(); }, 24},
+                      TypeCase{"MsgUnreadCount", [] { return new MsgUnreadCountEvent(); }, 25},
+                      TypeCase{"MsgSendResult", [] { return new MsgSendResultEvent(); }, 26},
+                      TypeCase{"MsgSentRead", [] { return new MsgSentReadEvent(); }, 27},
+                      TypeCase{"MsgCallback", [] { return new MsgCallbackEvent(); }, 28},
+                      TypeCase{"ImagesUploadReport", [] { return new ImagesUploadReportEvent(); }, 30},
+                      TypeCase{"MsgOfflineCount", [] { return new MsgOfflineCountEvent(); }, 31},
+                      TypeCase{"MsgRemoved", [] { return new MsgRemovedEvent(); }, 32},
+                      TypeCase{"RecvRemindMsg", [] { return new RecvRemindMsgEvent(); }, 37}),
+    [](const ::testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
+
+TEST(MessagingEventsTest, freshEventsCarryTheirDefaults)
+{
+    RoomAlertEvent alert;
+    EXPECT_EQ(1, alert.alert);
+    EXPECT_EQ(1, alert.vibrate);
+    RoomActiveEvent active;
+    EXPECT_EQ(1, active.active);
+    for (int change : {0, 1, 2}) {
+        RoomMemberChangedEvent members(change);
+        EXPECT_EQ(change, members.change);
+        EXPECT_EQ(0u, members.operator_uid);
+        EXPECT_TRUE(members.uids.empty());
+    }
+    MsgSendResultEvent result;
+    EXPECT_FALSE(result.show_grp_read);
+    MsgCallbackEvent callback;
+    EXPECT_EQ(0u, callback.sender_uid);
+    MsgRecvedLatestEvent latest;
+    EXPECT_EQ(1, latest.msg.type);
+    EXPECT_TRUE(latest.read_state.empty());
+}
+
+TEST(MessagingEventsTest, timeoutResultCarriesErrorAndNoGroupRead)
+{
+    auto* event = new MsgSendResultEvent();
+    event->SetError(Orvan::IM_SERVER_TIMEOUT);
+    EXPECT_EQ(24, event->ErrorCode());
+    EXPECT_FALSE(event->show_grp_read);
+    event->Delete();
+}
+
+TEST(MessagingEventsTest, deleteThroughBaseFreesFilledPayload)
+{
+    auto* latest = new MsgRecvedLatestEvent();
+    latest->msg.text = std::string(1000, 'x');
+    latest->msg.member_read = {{1, true}, {2, false}};
+    latest->read_state["m1"] = {{3, true}};
+    OrvanEvent* base = latest;
+    base->Delete();
+    auto* read = new MsgSentReadEvent();
+    read->room_type = 2;
+    read->read_state["m2"] = {{4, false}};
+    EXPECT_TRUE(read->msg_id.empty());
+    static_cast<OrvanEvent*>(read)->Delete();
+    auto* members = new RoomMemberChangedEvent(0);
+    members->uids = {1, 2, 3};
+    static_cast<OrvanEvent*>(members)->Delete();
+}
+
+} // namespace
