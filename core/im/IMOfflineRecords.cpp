@@ -1,0 +1,172 @@
+#include "core/im/IMOfflineRecords.h"
+
+#include "common/util/OHelperId.h"
+#include "core/im/CppStanza.h"
+#include "core/im/IMClient.h"
+#include "core/im/IMDomain.h"
+#include "core/im/StanzaText.h"
+
+#include <cstring>
+
+namespace {
+
+// Counts and texts of an entry, read from the children of node.
+void readEntryHeader(const CppStanza& node, IMData::offline_t& entry)
+{
+    entry.type = node.GetChildText("type");
+    entry.conversation = node.GetChildText("conversation");
+    entry.count = Str2Int(node.GetChildText("count"));
+    entry.unread = Str2Int(node.GetChildText("unread"));
+}
+
+void copyMessages(const CppStanza& node, IMData::offline_t& entry)
+{
+    ForEachAtPath(node, "list/message",
+                  [&entry](const CppStanza& message) { entry.messages.push_back(message.Copy()); });
+}
+
+} // namespace
+
+IMDataOffline::IMDataOffline(int32_t subType) : IMData(IMDATA_OFFLINE, subType) {}
+
+IMDataOffline::~IMDataOffline() = default;
+
+IMOfflineListData::IMOfflineListData() : IMDataOffline(0) {}
+
+std::unique_ptr<CppStanza> IMOfflineListData::BuildStanza()
+{
+    auto stanza = BuildHeader(IMDomain::Store(), "get");
+    if (stanza)
+        AddAction(*stanza, "offline", "list");
+    return stanza;
+}
+
+bool IMOfflineListData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    auto action = errorCode == 0 ? stanza->GetChildByPath("action") : nullptr;
+    if (!action)
+        return true;
+    messageCount = Str2Int(action->GetChildText("messagecount"));
+    userCount = Str2Int(action->GetChildText("usercount"));
+    ForEachAtPath(*action, "list/object", [this](const CppStanza& object) {
+        offline_t entry;
+        readEntryHeader(object, entry);
+        copyMessages(object, entry);
+        conversations.push_back(std::move(entry));
+    });
+    return true;
+}
+
+IMOfflineDetailData::IMOfflineDetailData() : IMDataOffline(1) {}
+
+std::unique_ptr<CppStanza> IMOfflineDetailData::BuildStanza()
+{
+    auto stanza = BuildHeader(IMDomain::Store(), "get");
+    if (!stanza)
+        return nullptr;
+    if (auto action = AddAction(*stanza, "offline", "detail")) {
+        action->AddTextChild("type", requestType);
+        action->AddTextChild("conversation", requestConversation);
+    }
+    return stanza;
+}
+
+bool IMOfflineDetailData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    auto action = errorCode == 0 ? stanza->GetChildByPath("action") : nullptr;
+    if (!action)
+        return true;
+    readEntryHeader(*action, answer);
+    copyMessages(*action, answer);
+    if (!answer.messages.empty()) {
+        if (const char* last = answer.messages.back()->GetId())
+            lastMessageId = last;
+    }
+    return true;
+}
+
+IMOfflineUpdateData::IMOfflineUpdateData() : IMDataOffline(2)
+{
+    name = "message";
+}
+
+std::unique_ptr<CppStanza> IMOfflineUpdateData::BuildStanza()
+{
+    auto stanza = BuildHeader(IMDomain::Store(), "sync");
+    if (!stanza)
+        return nullptr;
+    if (auto action = AddAction(*stanza, "offline", "update")) {
+        action->AddTextChild("type", conversationType);
+        action->AddTextChild("conversation", conversation);
+        action->AddTextChild("messageid", messageId);
+        action->AddTextChild("timestamp", UInt64ToString(timestamp));
+        action->AddTextChild("sublable", Int2Str(subLabel));
+        action->AddTextChild("replyid", Int64ToString(replyId));
+        action->AddTextChild("workid", Int64ToString(workId));
+    }
+    return stanza;
+}
+
+bool IMOfflineUpdateData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    auto action = IsMessagePayload(stanza) ? stanza->GetChildByPath("action") : nullptr;
+    if (!action)
+        return true;
+    conversationType = action->GetChildText("type");
+    conversation = action->GetChildText("conversation");
+    messageId = action->GetChildText("messageid");
+    timestamp = StringToUInt64(action->GetChildText("timestamp"));
+    subLabel = Str2Int(action->GetChildText("sublable"));
+    replyId = StringToInt64(action->GetChildText("replyid"));
+    workId = StringToInt64(action->GetChildText("workid"));
+    return true;
+}
+
+IMOfflineConfirmData::IMOfflineConfirmData() : IMDataOffline(3)
+{
+    name = "iq";
+    type = "offack";
+}
+
+std::unique_ptr<CppStanza> IMOfflineConfirmData::BuildStanza()
+{
+    auto stanza = IMClient::NewMessageStanza();
+    if (!stanza)
+        return nullptr;
+    if (id.empty())
+        id = OHelper::NewGuidString();
+    stanza->SetId(id);
+    stanza->SetTo(IMDomain::Store());
+    stanza->SetType(type);
+    auto action = AddAction(*stanza, "count", "update");
+    auto list = action ? action->AddChild("list") : nullptr;
+    auto object = list ? list->AddChild("object") : nullptr;
+    if (!object)
+        return stanza;
+    object->AddTextChild("type", conversationType);
+    if (conversationType != "others") {
+        object->AddTextChild("conversation", conversation);
+        object->AddTextChild("starttime", UInt64ToString(startTime));
+        object->AddTextChild("endtime", UInt64ToString(endTime));
+        object->AddTextChild("echocount", Int2Str(echoCount));
+    }
+    return stanza;
+}
+
+IMData* CreateOfflineUpdateFromMessage(CppStanza* stanza)
+{
+    auto action = stanza ? stanza->GetChild("action") : nullptr;
+    if (!action)
+        return nullptr;
+    const char* cls = action->GetAttribute("class");
+    const char* method = action->GetAttribute("method");
+    if (cls && method && std::strcmp(cls, "offline") == 0 && std::strcmp(method, "update") == 0)
+        return new IMOfflineUpdateData;
+    return nullptr;
+}

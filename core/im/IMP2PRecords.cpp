@@ -1,0 +1,145 @@
+#include "core/im/IMP2PRecords.h"
+
+#include "common/util/OHelperId.h"
+#include "core/im/CppStanza.h"
+#include "core/im/IMClient.h"
+#include "core/im/RecordText_p.h"
+#include "core/im/StanzaText.h"
+
+#include <cstring>
+
+namespace {
+
+std::unique_ptr<CppStanza> buildP2P(IMData& record, const char* method, std::unique_ptr<CppStanza>& action)
+{
+    auto stanza = IMClient::NewMessageStanza();
+    if (!stanza)
+        return nullptr;
+    if (record.id.empty())
+        record.id = OHelper::NewGuidString();
+    stanza->SetId(record.id);
+    stanza->SetTo(record.to);
+    stanza->SetType("p2p");
+    action = AddAction(*stanza, "p2ptunnel", method);
+    return stanza;
+}
+
+void addEndpoint(CppStanza& channel, const char* name, const std::string& ip, int32_t port)
+{
+    if (auto node = channel.AddChild(name)) {
+        node->SetAttribute("ip", ip);
+        node->SetAttribute("port", Int2Str(port));
+    }
+}
+
+void readEndpoint(const CppStanza& channel, const char* name, std::string& ip, int32_t& port)
+{
+    if (auto node = channel.GetChild(name)) {
+        ip = attrText(*node, "ip");
+        port = Str2Int(attrText(*node, "port"));
+    }
+}
+
+} // namespace
+
+IMDataP2P::IMDataP2P(int32_t subType) : IMData(IMDATA_P2P, subType)
+{
+    name = "message";
+}
+
+IMDataP2P::~IMDataP2P() = default;
+
+IMP2PFTAskData::IMP2PFTAskData() : IMDataP2P(0) {}
+
+std::unique_ptr<CppStanza> IMP2PFTAskData::BuildStanza()
+{
+    std::unique_ptr<CppStanza> action;
+    auto stanza = buildP2P(*this, "ask", action);
+    if (!action)
+        return stanza;
+    action->AddTextChild("trans_id", transId);
+    action->AddTextChild("file_id", fileId);
+    if (auto file = action->AddChild("file")) {
+        file->SetAttribute("is_folder", Int2Str(isFolder));
+        file->SetAttribute("name", fileName);
+        file->SetAttribute("size", Int64ToString(size));
+        file->SetAttribute("expires", Int64ToString(expires));
+    }
+    if (auto node = action->AddChild("channel")) {
+        addEndpoint(*node, "wan", channel.wanIp, channel.wanPort);
+        addEndpoint(*node, "lan", channel.lanIp, channel.lanPort);
+        addEndpoint(*node, "turn", channel.turnIp, channel.turnPort);
+    }
+    return stanza;
+}
+
+bool IMP2PFTAskData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (errorCode != 0)
+        return true;
+    peerJid = from;
+    auto action = stanza->GetChild("action");
+    if (!action)
+        return true;
+    transId = action->GetChildText("trans_id");
+    fileId = action->GetChildText("file_id");
+    if (auto file = action->GetChild("file")) {
+        isFolder = Str2Int(attrText(*file, "is_folder"));
+        fileName = attrText(*file, "name");
+        size = StringToInt64(attrText(*file, "size"));
+        expires = StringToInt64(attrText(*file, "expires"));
+    }
+    if (auto node = action->GetChild("channel")) {
+        readEndpoint(*node, "wan", channel.wanIp, channel.wanPort);
+        readEndpoint(*node, "lan", channel.lanIp, channel.lanPort);
+        readEndpoint(*node, "turn", channel.turnIp, channel.turnPort);
+    }
+    return true;
+}
+
+IMP2PFTAnswerData::IMP2PFTAnswerData() : IMDataP2P(1) {}
+
+std::unique_ptr<CppStanza> IMP2PFTAnswerData::BuildStanza()
+{
+    std::unique_ptr<CppStanza> action;
+    auto stanza = buildP2P(*this, "answer", action);
+    if (!action)
+        return stanza;
+    action->SetAttribute("accept", Int2Str(accept));
+    action->SetAttribute("error_type", Int2Str(errorType));
+    action->AddTextChild("trans_id", transId);
+    action->AddTextChild("msgid", messageId);
+    action->AddTextChild("sendrecv", sendRecv);
+    return stanza;
+}
+
+bool IMP2PFTAnswerData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    auto action = errorCode == 0 ? stanza->GetChild("action") : nullptr;
+    if (!action)
+        return true;
+    accept = Str2Int(attrText(*action, "accept"));
+    errorType = Str2Int(attrText(*action, "error_type"));
+    transId = action->GetChildText("trans_id");
+    messageId = action->GetChildText("msgid");
+    sendRecv = action->GetChildText("sendrecv");
+    return true;
+}
+
+IMData* CreateP2PDataFromMessage(CppStanza* stanza)
+{
+    auto action = stanza ? stanza->GetChild("action") : nullptr;
+    const char* cls = action ? action->GetAttribute("class") : nullptr;
+    const char* method = action ? action->GetAttribute("method") : nullptr;
+    if (!cls || !method || std::strcmp(cls, "p2ptunnel") != 0)
+        return nullptr;
+    if (std::strcmp(method, "ask") == 0)
+        return new IMP2PFTAskData;
+    if (std::strcmp(method, "answer") == 0)
+        return new IMP2PFTAnswerData;
+    return nullptr;
+}

@@ -1,0 +1,367 @@
+#include "core/im/IMRoomRecords.h"
+
+#include "core/base/LogWriter.h"
+#include "core/im/CppStanza.h"
+#include "core/im/IMDomain.h"
+#include "core/im/StanzaText.h"
+
+#include <json/json.h>
+
+#include <cstring>
+
+namespace {
+
+const size_t kMinMemberJid = 18;
+
+std::string roomIdOf(const std::string& id)
+{
+    return id.empty() ? id : id + "@" + IMDomain::Conference();
+}
+
+// The six texts of a room; the id by the room id rule.
+void readRoom(const CppStanza& node, IMData::room_t& room)
+{
+    room.id = roomIdOf(node.GetChildText("id"));
+    room.name = node.GetChildText("name");
+    room.subject = node.GetChildText("subject");
+    room.description = node.GetChildText("description");
+    room.mode = node.GetChildText("mode");
+    room.level = node.GetChildText("level");
+}
+
+Json::Value idArray(const std::vector<uint32_t>& ids)
+{
+    Json::Value list(Json::arrayValue);
+    for (uint32_t id : ids)
+        list.append(Json::Value(id));
+    return list;
+}
+
+std::string userStructureJson(const IMRoomAddData& data)
+{
+    Json::Value root(Json::nullValue);
+    if (data.orgId != 0)
+        root["orgID"] = Json::Value(data.orgId);
+    if (data.groupId != 0)
+        root["groupID"] = Json::Value(data.groupId);
+    if (!data.include.empty())
+        root["include"] = idArray(data.include);
+    if (!data.exclude.empty())
+        root["exclude"] = idArray(data.exclude);
+    return root.toStyledString();
+}
+
+} // namespace
+
+IMDataRoom::IMDataRoom(int32_t subType) : IMData(IMDATA_ROOM, subType)
+{
+    name = "iq";
+}
+
+IMDataRoom::~IMDataRoom() = default;
+
+IMRoomListData::IMRoomListData() : IMDataRoom(0) {}
+
+std::unique_ptr<CppStanza> IMRoomListData::BuildStanza()
+{
+    auto stanza = BuildHeader(IMDomain::Conference(), "get");
+    if (stanza)
+        AddAction(*stanza, "room", "list");
+    return stanza;
+}
+
+bool IMRoomListData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (errorCode != 0)
+        return true;
+    ForEachAtPath(*stanza, "action/list/object", [this](const CppStanza& object) {
+        room_t room;
+        readRoom(object, room);
+        room.createTime = object.GetChildText("createTime");
+        rooms.push_back(room);
+    });
+    return true;
+}
+
+IMRoomDetailData::IMRoomDetailData() : IMDataRoom(1) {}
+
+std::unique_ptr<CppStanza> IMRoomDetailData::BuildStanza()
+{
+    to = roomId;
+    auto stanza = BuildHeader(to, "get");
+    if (stanza)
+        AddAction(*stanza, "room", "detail");
+    return stanza;
+}
+
+bool IMRoomDetailData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    auto action = errorCode == 0 ? stanza->GetChildByPath("action") : nullptr;
+    if (action) {
+        readRoom(*action, room);
+        room.createTime = action->GetChildText("createTime");
+    }
+    return true;
+}
+
+IMRoomUpdateData::IMRoomUpdateData() : IMDataRoom(2) {}
+
+std::unique_ptr<CppStanza> IMRoomUpdateData::BuildStanza()
+{
+    to = roomId;
+    auto stanza = BuildHeader(to, "set");
+    if (!stanza)
+        return nullptr;
+    if (auto action = AddAction(*stanza, "room", "update")) {
+        action->AddTextChild("name", room.name);
+        action->AddTextChild("sendername", senderName);
+    }
+    return stanza;
+}
+
+bool IMRoomUpdateData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (!IsMessagePayload(stanza))
+        return true;
+    roomId = from;
+    auto action = stanza->GetChildByPath("action");
+    if (!action)
+        return true;
+    room.id = from;
+    room.name = action->GetChildText("name");
+    room.subject = action->GetChildText("subject");
+    room.description = action->GetChildText("description");
+    room.mode = action->GetChildText("mode");
+    room.level = action->GetChildText("level");
+    room.createTime = action->GetChildText("createTime");
+    senderName = action->GetChildText("sendername");
+    sender = action->GetChildText("sender");
+    return true;
+}
+
+IMRoomAddData::IMRoomAddData() : IMDataRoom(3) {}
+
+std::unique_ptr<CppStanza> IMRoomAddData::BuildStanza()
+{
+    auto stanza = BuildHeader(IMDomain::Conference(), "set");
+    if (!stanza)
+        return nullptr;
+    auto action = AddAction(*stanza, "room", "add");
+    if (!action)
+        return stanza;
+    if (auto structure = action->AddChild("user_structure")) {
+        structure->SetAttribute("type", "json");
+        structure->AddText(userStructureJson(*this));
+    }
+    action->AddTextChild("name", room.name);
+    action->AddTextChild("subject", room.subject);
+    action->AddTextChild("description", room.description);
+    action->AddTextChild("mode", room.mode);
+    action->AddTextChild("level", room.level);
+    return stanza;
+}
+
+bool IMRoomAddData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (errorCode != 0)
+        return true;
+    roomId = from;
+    if (auto action = stanza->GetChildByPath("action"))
+        readRoom(*action, room);
+    return true;
+}
+
+IMRoomRemoveData::IMRoomRemoveData() : IMDataRoom(4) {}
+
+std::unique_ptr<CppStanza> IMRoomRemoveData::BuildStanza()
+{
+    to = roomId;
+    auto stanza = BuildHeader(to, "set");
+    if (stanza)
+        AddAction(*stanza, "room", "remove");
+    return stanza;
+}
+
+bool IMRoomRemoveData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (IsMessagePayload(stanza))
+        roomId = from;
+    return true;
+}
+
+IMRoomMemberListData::IMRoomMemberListData() : IMDataRoom(5) {}
+
+std::unique_ptr<CppStanza> IMRoomMemberListData::BuildStanza()
+{
+    to = roomId;
+    auto stanza = BuildHeader(to, "get");
+    if (stanza)
+        AddAction(*stanza, "member", "list");
+    return stanza;
+}
+
+bool IMRoomMemberListData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (errorCode != 0)
+        return true;
+    ForEachAtPath(*stanza, "action/list/object", [this](const CppStanza& object) {
+        member_t member;
+        member.jid = object.GetChildText("jid");
+        if (member.jid.size() < kMinMemberJid)
+            LogWriter::WriteError("Invalid Jid, object stanza: \n" + object.ToText());
+        member.name = object.GetChildText("name");
+        member.role = object.GetChildText("role");
+        members.push_back(member);
+    });
+    return true;
+}
+
+IMRoomMemberAddData::IMRoomMemberAddData() : IMDataRoom(7) {}
+
+void IMRoomMemberAddData::AddMember(const std::string& jid, const std::string& memberName)
+{
+    members.push_back(member_t{jid, memberName, "member"});
+}
+
+std::unique_ptr<CppStanza> IMRoomMemberAddData::BuildStanza()
+{
+    to = roomId;
+    auto stanza = BuildHeader(to, "set");
+    if (!stanza)
+        return nullptr;
+    auto action = AddAction(*stanza, "member", "add");
+    auto list = action ? action->AddChild("list") : nullptr;
+    if (!list)
+        return stanza;
+    for (const member_t& member : members) {
+        if (auto object = list->AddChild("object")) {
+            object->AddTextChild("receiver", member.jid);
+            object->AddTextChild("receivername", member.name);
+            object->AddTextChild("role", member.role);
+        }
+    }
+    return stanza;
+}
+
+bool IMRoomMemberAddData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (!IsMessagePayload(stanza))
+        return true;
+    roomId = from;
+    auto action = stanza->GetChildByPath("action");
+    if (!action)
+        return true;
+    sender = action->GetChildText("sender");
+    ForEachAtPath(*action, "list/object", [this](const CppStanza& object) {
+        members.push_back(member_t{object.GetChildText("receiver"), object.GetChildText("receivername"),
+                                   object.GetChildText("role")});
+    });
+    return true;
+}
+
+IMRoomMemberRemoveData::IMRoomMemberRemoveData() : IMDataRoom(8) {}
+
+std::unique_ptr<CppStanza> IMRoomMemberRemoveData::BuildStanza()
+{
+    to = roomId;
+    auto stanza = BuildHeader(to, "set");
+    if (!stanza)
+        return nullptr;
+    if (auto action = AddAction(*stanza, "member", "remove"))
+        action->AddTextChild("receiver", receiver);
+    return stanza;
+}
+
+bool IMRoomMemberRemoveData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (!IsMessagePayload(stanza))
+        return true;
+    roomId = from;
+    auto action = stanza->GetChildByPath("action");
+    if (!action)
+        return true;
+    sender = action->GetChildText("sender");
+    receiver = action->GetChildText("receiver");
+    count = Str2Int(action->GetChildText("count"));
+    return true;
+}
+
+IMRoomAlertDetailData::IMRoomAlertDetailData() : IMDataRoom(9) {}
+
+std::unique_ptr<CppStanza> IMRoomAlertDetailData::BuildStanza()
+{
+    auto stanza = BuildHeader(IMDomain::Profile(), "get");
+    if (!stanza)
+        return nullptr;
+    if (auto action = AddAction(*stanza, "alert", "detail"))
+        action->AddTextChild("terminal", "4");
+    return stanza;
+}
+
+bool IMRoomAlertDetailData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (errorCode != 0)
+        return true;
+    ForEachAtPath(*stanza, "action/list/object", [this](const CppStanza& object) {
+        std::string jid = object.GetChildText("jid");
+        alerts[jid] = TextIsTrue(object.GetChildText("alert"));
+        if (object.GetChild("vibrate"))
+            vibrations[jid] = TextIsTrue(object.GetChildText("vibrate"));
+    });
+    return true;
+}
+
+IMRoomAlertUpdateData::IMRoomAlertUpdateData() : IMDataRoom(10) {}
+
+std::unique_ptr<CppStanza> IMRoomAlertUpdateData::BuildStanza()
+{
+    auto stanza = BuildHeader(IMDomain::Profile(), "set");
+    if (!stanza)
+        return nullptr;
+    if (auto action = AddAction(*stanza, "alert", "update")) {
+        action->AddTextChild("jid", jid);
+        action->AddTextChild("terminal", "4");
+        action->AddTextChild("alert", BoolToText(alert));
+        if (jid == IMDomain::AllRooms())
+            action->AddTextChild("vibrate", BoolToText(vibrate));
+    }
+    return stanza;
+}
+
+IMData* CreateRoomDataFromMessage(CppStanza* stanza)
+{
+    auto action = stanza ? stanza->GetChild("action") : nullptr;
+    const char* cls = action ? action->GetAttribute("class") : nullptr;
+    const char* method = action ? action->GetAttribute("method") : nullptr;
+    if (!cls || !method)
+        return nullptr;
+    std::string c = cls;
+    std::string m = method;
+    if (c == "room" && m == "update")
+        return new IMRoomUpdateData;
+    if (c == "room" && m == "remove")
+        return new IMRoomRemoveData;
+    if (c == "member" && m == "add")
+        return new IMRoomMemberAddData;
+    if (c == "member" && m == "remove")
+        return new IMRoomMemberRemoveData;
+    return nullptr;
+}

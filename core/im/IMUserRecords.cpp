@@ -1,0 +1,319 @@
+#include "core/im/IMUserRecords.h"
+
+#include "core/im/CppStanza.h"
+#include "core/im/IMDomain.h"
+#include "core/im/IMJid.h"
+#include "core/im/StanzaText.h"
+
+namespace {
+
+// The profile component request with its action.
+std::unique_ptr<CppStanza> profileRequest(std::unique_ptr<CppStanza> stanza, const char* cls,
+                                          const char* method, std::unique_ptr<CppStanza>& action)
+{
+    if (stanza)
+        action = AddAction(*stanza, cls, method);
+    return stanza;
+}
+
+void addJidList(CppStanza& action, const std::vector<uint32_t>& uids)
+{
+    auto list = action.AddChild("list");
+    if (!list)
+        return;
+    for (uint32_t uid : uids) {
+        if (auto object = list->AddChild("object"))
+            object->AddTextChild("jid", UidToJid(uid));
+    }
+}
+
+void readBatItems(const CppStanza& root, const char* path, std::vector<IMBatUserItem>& items)
+{
+    ForEachAtPath(root, path, [&items](const CppStanza& object) {
+        items.push_back(IMBatUserItem{object.GetChildText("jid"), object.GetChildText("name"),
+                                      object.GetChildText("avatar"), object.GetChildText("signature")});
+    });
+}
+
+// The first "action" child of a received message without error; else none.
+std::unique_ptr<CppStanza> pushAction(const IMData& record, CppStanza* stanza)
+{
+    if (record.errorCode != 0 || !stanza->IsMessage())
+        return nullptr;
+    return stanza->GetChild("action");
+}
+
+} // namespace
+
+IMDataUser::IMDataUser(int32_t subType) : IMData(IMDATA_USER, subType)
+{
+    name = "iq";
+}
+
+IMDataUser::~IMDataUser() = default;
+
+IMGetUserStatusData::IMGetUserStatusData() : IMDataUser(0) {}
+
+std::unique_ptr<CppStanza> IMGetUserStatusData::BuildStanza()
+{
+    std::unique_ptr<CppStanza> action;
+    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "get"), "status", "detail", action);
+    if (action)
+        action->AddTextChild("jid", UidToJid(uid));
+    return stanza;
+}
+
+bool IMGetUserStatusData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (errorCode != 0)
+        return true;
+    ForEachAtPath(*stanza, "action/list/object", [this](const CppStanza& object) {
+        items.push_back(IMUserStatusItem{object.GetChildText("terminal"), object.GetChildText("presence"),
+                                         StringToUInt64(object.GetChildText("last")),
+                                         TextIsTrue(object.GetChildText("login"))});
+    });
+    return true;
+}
+
+IMGetUserInfoData::IMGetUserInfoData() : IMDataUser(1) {}
+
+std::unique_ptr<CppStanza> IMGetUserInfoData::BuildStanza()
+{
+    std::unique_ptr<CppStanza> action;
+    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "get"), "user", "detail", action);
+    if (action)
+        action->AddTextChild("jid", UidToJid(uid));
+    return stanza;
+}
+
+bool IMGetUserInfoData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (errorCode != 0)
+        return true;
+    auto action = stanza->GetChildByPath("action");
+    if (!action)
+        return false;
+    profile.birthday = action->GetChildText("birthday");
+    profile.email = action->GetChildText("email");
+    profile.fav = action->GetChildText("fav");
+    profile.remark = action->GetChildText("remark");
+    profile.sex = Str2Int(action->GetChildText("sex"));
+    profile.telephone = action->GetChildText("telephone");
+    profile.mobile = action->GetChildText("mobile");
+    profile.jid = action->GetChildText("jid");
+    profile.uid = JidToUid(action->GetChildText("uid"));
+    profile.name = action->GetChildText("name");
+    profile.signature = action->GetChildText("signature");
+    profile.avatar = action->GetChildText("avatar");
+    return true;
+}
+
+IMSetUserInfoData::IMSetUserInfoData() : IMDataUser(2) {}
+
+std::unique_ptr<CppStanza> IMSetUserInfoData::BuildStanza()
+{
+    std::unique_ptr<CppStanza> action;
+    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "set"), "user", "update", action);
+    if (!action)
+        return stanza;
+    action->AddTextChild("jid", UidToJid(uid));
+    for (const auto& value : values)
+        action->AddTextChild(value.first, value.second);
+    return stanza;
+}
+
+bool IMSetUserInfoData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    auto action = pushAction(*this, stanza);
+    if (!action)
+        return true;
+    values["jid"] = action->GetChildText("jid");
+    values["uid"] = action->GetChildText("uid");
+    for (const char* key : {"name", "signature", "avatar"}) {
+        if (action->GetChild(key))
+            values[key] = action->GetChildText(key);
+    }
+    return true;
+}
+
+IMGetUserInfoBatData::IMGetUserInfoBatData() : IMDataUser(3) {}
+
+std::unique_ptr<CppStanza> IMGetUserInfoBatData::BuildStanza()
+{
+    std::unique_ptr<CppStanza> action;
+    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "get"), "user", "list", action);
+    if (action)
+        addJidList(*action, uids);
+    return stanza;
+}
+
+bool IMGetUserInfoBatData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (errorCode == 0)
+        readBatItems(*stanza, "action/list/object", items);
+    return true;
+}
+
+IMRosterListData::IMRosterListData() : IMDataUser(4) {}
+
+std::unique_ptr<CppStanza> IMRosterListData::BuildStanza()
+{
+    std::unique_ptr<CppStanza> action;
+    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "get"), "roster", "list", action);
+    if (action)
+        action->AddTextChild("version", Int2Str(version));
+    return stanza;
+}
+
+bool IMRosterListData::ParseStanza(CppStanza* stanza)
+{
+    items.clear();
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (errorCode != 0)
+        return true;
+    if (auto node = stanza->GetChildByPath("action/version"))
+        version = Str2Int(node->GetText());
+    readBatItems(*stanza, "action/list/object", items);
+    return true;
+}
+
+IMRosterAddData::IMRosterAddData() : IMDataUser(5) {}
+
+std::unique_ptr<CppStanza> IMRosterAddData::BuildStanza()
+{
+    std::unique_ptr<CppStanza> action;
+    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "set"), "roster", "add", action);
+    if (action) {
+        action->AddTextChild("receiver", UidToJid(receiver));
+        action->AddTextChild("name", userName);
+        action->AddTextChild("reason", reason);
+    }
+    return stanza;
+}
+
+bool IMRosterAddData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (auto action = pushAction(*this, stanza)) {
+        sender = JidToUid(action->GetChildText("sender"));
+        userName = action->GetChildText("name");
+        reason = action->GetChildText("reason");
+    }
+    return true;
+}
+
+IMRosterAddAnswerData::IMRosterAddAnswerData() : IMDataUser(6) {}
+
+std::unique_ptr<CppStanza> IMRosterAddAnswerData::BuildStanza()
+{
+    std::unique_ptr<CppStanza> action;
+    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "set"), "roster", "add", action);
+    if (action) {
+        action->AddTextChild("receiver", UidToJid(receiver));
+        action->AddTextChild("name", userName);
+        action->AddTextChild("answer", BoolToText(answer));
+    }
+    return stanza;
+}
+
+bool IMRosterAddAnswerData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (auto action = pushAction(*this, stanza)) {
+        sender = JidToUid(action->GetChildText("sender"));
+        receiver = JidToUid(action->GetChildText("receiver"));
+        userName = action->GetChildText("name");
+        answer = TextIsTrue(action->GetChildText("answer"));
+        sync = TextIsTrue(action->GetChildText("sync"));
+    }
+    return true;
+}
+
+IMRosterRemoveData::IMRosterRemoveData() : IMDataUser(7) {}
+
+std::unique_ptr<CppStanza> IMRosterRemoveData::BuildStanza()
+{
+    std::unique_ptr<CppStanza> action;
+    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "set"), "roster", "remove", action);
+    if (action) {
+        action->AddTextChild("receiver", UidToJid(receiver));
+        action->AddTextChild("name", userName);
+        action->AddTextChild("reason", reason);
+    }
+    return stanza;
+}
+
+bool IMRosterRemoveData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (auto action = pushAction(*this, stanza)) {
+        sender = JidToUid(action->GetChildText("sender"));
+        receiver = JidToUid(action->GetChildText("receiver"));
+        userName = action->GetChildText("name");
+        reason = action->GetChildText("reason");
+        sync = TextIsTrue(action->GetChildText("sync"));
+    }
+    return true;
+}
+
+IMRosterPendingRemoveData::IMRosterPendingRemoveData() : IMDataUser(8) {}
+
+std::unique_ptr<CppStanza> IMRosterPendingRemoveData::BuildStanza()
+{
+    std::unique_ptr<CppStanza> action;
+    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "set"), "pending.roster", "remove", action);
+    if (action)
+        addJidList(*action, uids);
+    return stanza;
+}
+
+bool IMRosterPendingRemoveData::ParseStanza(CppStanza* stanza)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    auto action = pushAction(*this, stanza);
+    if (!action)
+        return true;
+    ForEachAtPath(*action, "list/object",
+                  [this](const CppStanza& object) { uids.push_back(JidToUid(object.GetChildText("jid"))); });
+    sync = TextIsTrue(action->GetChildText("sync"));
+    return true;
+}
+
+IMData* CreateUserDataFromMessage(CppStanza* stanza)
+{
+    auto action = stanza ? stanza->GetChild("action") : nullptr;
+    const char* cls = action ? action->GetAttribute("class") : nullptr;
+    const char* method = action ? action->GetAttribute("method") : nullptr;
+    if (!cls || !method)
+        return nullptr;
+    std::string c = cls;
+    std::string m = method;
+    std::string type = stanza->AttributeText("type");
+    if (c == "user" && m == "update")
+        return new IMSetUserInfoData;
+    if (c == "roster" && m == "add") {
+        if (type == "request")
+            return new IMRosterAddData;
+        if (type == "notice")
+            return new IMRosterAddAnswerData;
+        return nullptr;
+    }
+    if (c == "roster" && m == "remove")
+        return new IMRosterRemoveData;
+    if (c == "pending.roster" && m == "remove")
+        return new IMRosterPendingRemoveData;
+    return nullptr;
+}

@@ -1,0 +1,160 @@
+#include "core/im/StanzaText.h"
+
+#include <sstream>
+
+namespace {
+
+const char kCDataOpen[] = "<![CDATA[";
+const char kCDataClose[] = "]]>";
+
+// Formatted stream extraction: 0 when no number can be read.
+template <typename T> T readNumber(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    std::istringstream in(text);
+    T value = 0;
+    if (!(in >> value))
+        return 0;
+    return value;
+}
+
+template <typename T> std::string writeNumber(T value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+} // namespace
+
+std::string XmlEscape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '"':
+            out += "&quot;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool NeedsCData(const std::string& text)
+{
+    for (char c : text) {
+        if (c == '\0')
+            return false;
+        if (c == '<' || c == '>' || c == '&' || c == '"' || c == '\'')
+            return true;
+    }
+    return false;
+}
+
+std::string ToXmlText(const std::string& text)
+{
+    return NeedsCData(text) ? WrapCData(text) : text;
+}
+
+std::string WrapCData(const std::string& text)
+{
+    std::string out;
+    size_t start = 0;
+    for (size_t p = text.find(kCDataClose, start); p != std::string::npos;
+         p = text.find(kCDataClose, start)) {
+        out += kCDataOpen;
+        out.append(text, start, p + 2 - start);
+        out += kCDataClose;
+        start = p + 2;
+    }
+    out += kCDataOpen;
+    out.append(text, start, std::string::npos);
+    out += kCDataClose;
+    return out;
+}
+
+std::string Int64ToString(int64_t value)
+{
+    return writeNumber(value);
+}
+
+std::string UInt64ToString(uint64_t value)
+{
+    return writeNumber(value);
+}
+
+uint64_t StringToUInt64(const std::string& text)
+{
+    // A stream reads "-5" into an unsigned as a wrapped value; refuse signs.
+    size_t first = text.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string::npos || text[first] == '-')
+        return 0;
+    return readNumber<uint64_t>(text);
+}
+
+int64_t StringToInt64(const std::string& text)
+{
+    return readNumber<int64_t>(text);
+}
+
+std::string FirstToken(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string word;
+    in >> word;
+    return word;
+}
+
+std::string BoolToText(bool flag)
+{
+    return flag ? "true" : "false";
+}
+
+bool TextIsTrue(const char* text)
+{
+    return text && std::string(text) == "true";
+}
+
+bool TextIsTrue(const std::string& text)
+{
+    return text == "true";
+}
+
+std::string Int2Str(int32_t value)
+{
+    return writeNumber(value);
+}
+
+std::string IntToString(uint32_t value)
+{
+    return writeNumber(value);
+}
+
+int32_t Str2Int(const std::string& text)
+{
+    return readNumber<int32_t>(text);
+}
+
+uint32_t Str2UInt(const std::string& text)
+{
+    size_t first = text.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string::npos || text[first] == '-')
+        return 0;
+    return readNumber<uint32_t>(text);
+}
