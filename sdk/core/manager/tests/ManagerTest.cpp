@@ -8,6 +8,7 @@
 
 #include "testing/StdoutCapture.h"
 #include "testing/TempDir.h"
+#include "testing/asyncnet/Polling.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,6 @@
 #include <thread>
 
 namespace {
-
-int thread_count()
-{
-    int count = 0;
-    DIR* dir = opendir("/proc/self/task");
-    while (dirent* entry = readdir(dir)) {
-        count += entry->d_name[0] != '.';
-    }
-    closedir(dir);
-    return count;
-}
 
 int entries_in(const std::string& folder)
 {
@@ -215,10 +205,10 @@ TEST(ManagerTest, stopWithoutTasksCreatesThenJoinsTheSharedPool)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const int before = thread_count();
+            const int before = ovtest::threadCount();
             manager()->stop();
             const bool created = kqwf::shared_io_pool() != nullptr;
-            std::exit(created && thread_count() == before ? 0 : 1);
+            std::exit(created && ovtest::threadCount() == before ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -228,11 +218,11 @@ TEST(ManagerTest, stopJoinsEveryPoolThread)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const int before = thread_count();
+            const int before = ovtest::threadCount();
             kqwf::ContextPool* pool = kqwf::shared_io_pool();
-            const bool started = thread_count() == before + int(pool->size());
+            const bool started = ovtest::threadCount() == before + int(pool->size());
             manager()->stop();
-            std::exit(started && thread_count() == before ? 0 : 1);
+            std::exit(started && ovtest::threadCount() == before ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -243,7 +233,7 @@ TEST(ManagerTest, shutdownDrainsLiteWorkThenJoinsItsPoolAndTheDownloadPool)
     EXPECT_EXIT(
         {
             kqwf::ContextPool* shared = kqwf::shared_io_pool();
-            const int before = thread_count();
+            const int before = ovtest::threadCount();
             kqwf::download_pool().run();
             ov::litework::litework_pool();
             ov::litework::inflight_requests() = 1;
@@ -256,7 +246,7 @@ TEST(ManagerTest, shutdownDrainsLiteWorkThenJoinsItsPoolAndTheDownloadPool)
             manager()->shutdown();
             const bool waited = drained;
             request.join();
-            const bool joined = thread_count() == before;
+            const bool joined = ovtest::threadCount() == before;
             std::promise<void> ran;
             asio::post(shared->get_one_context(), [&] { ran.set_value(); });
             const bool sharedRuns =

@@ -6,6 +6,7 @@
 #include "testing/StdoutCapture.h"
 #include "testing/asyncnet/EchoServer.h"
 #include "testing/asyncnet/IoThread.h"
+#include "testing/asyncnet/Polling.h"
 #include "testing/asyncnet/RecordingHandler.h"
 #include "testing/net/LoopbackAcceptor.h"
 
@@ -18,6 +19,7 @@
 using namespace kqwf;
 using ovtest::EchoServer;
 using ovtest::RecordingHandler;
+using ovtest::waitUntil;
 
 namespace {
 
@@ -25,13 +27,6 @@ std::atomic<int64_t> g_now{1000000};
 int64_t fakeNow()
 {
     return g_now.load();
-}
-
-bool waitUntil(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 500 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
 }
 
 size_t countOf(const std::string& text, const std::string& piece)

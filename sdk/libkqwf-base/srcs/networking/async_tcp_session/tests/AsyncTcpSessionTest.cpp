@@ -1,5 +1,6 @@
 #include "networking/async_tcp_session/async_tcp_session.h"
 #include "networking/connection/connection_timing.h"
+#include "networking/tcp_server/async_connection_counter.h"
 
 #include "base/buffer/stand_allocator.h"
 #include "testing/asyncnet/IoThread.h"
@@ -20,15 +21,7 @@ using ovtest::RecordingHandler;
 
 namespace {
 
-class Counter : public IAsyncConnectionCounter {
-public:
-    void increase() override { ++m_count; }
-    void decrease() override { --m_count; }
-    int64_t count() const override { return m_count; }
-
-private:
-    std::atomic<int64_t> m_count{0};
-};
+using Counter = detail::ConnectionCounterImplT<IAsyncConnectionCounter>;
 
 std::atomic<int64_t> g_now{5000000};
 int64_t fakeNow()

@@ -6,6 +6,7 @@
 #include "testing/StdoutCapture.h"
 #include "testing/asyncnet/EchoServer.h"
 #include "testing/asyncnet/IoThread.h"
+#include "testing/asyncnet/Polling.h"
 #include "testing/asyncnet/RecordingHandler.h"
 #include "testing/net/LoopbackAcceptor.h"
 #include "testing/net/TestCa.h"
@@ -18,16 +19,10 @@
 using namespace kqwf;
 using ovtest::EchoServer;
 using ovtest::RecordingHandler;
+using ovtest::waitUntil;
 using ovtest::TestCa;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 500 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-}
 
 class AsyncTlsConnectorTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #include "networking/context_pool/context_pool.h"
 
 #include "testing/StdoutCapture.h"
+#include "testing/asyncnet/Polling.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <dirent.h>
 #include <future>
 #include <mutex>
 #include <set>
@@ -17,17 +17,6 @@ namespace {
 
 using kqwf::ContextPool;
 using kqwf::net_io_context;
-
-int thread_count()
-{
-    int count = 0;
-    DIR* dir = opendir("/proc/self/task");
-    while (dirent* entry = readdir(dir)) {
-        count += entry->d_name[0] != '.';
-    }
-    closedir(dir);
-    return count;
-}
 
 // Posts a job and waits (bounded) for the thread that ran it.
 std::thread::id run_on(net_io_context& context)
@@ -120,11 +109,11 @@ TEST(ContextPoolTest, twoContextsSendEverySessionToContextOne)
 TEST(ContextPoolTest, emptyPoolRunsNothingAndAbortsOnPick)
 {
     ContextPool pool(0);
-    const int before = thread_count();
+    const int before = ovtest::threadCount();
     ovtest::StdoutCapture console;
     pool.run();
     EXPECT_EQ(console.take(), "");
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(ovtest::threadCount(), before);
     pool.join();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(pool.get_one_context(), "");
@@ -134,9 +123,9 @@ TEST(ContextPoolTest, emptyPoolRunsNothingAndAbortsOnPick)
 TEST(ContextPoolTest, eachContextRunsOnItsOwnThread)
 {
     ContextPool pool(3);
-    const int before = thread_count();
+    const int before = ovtest::threadCount();
     pool.run();
-    EXPECT_EQ(thread_count(), before + 3);
+    EXPECT_EQ(ovtest::threadCount(), before + 3);
     std::set<std::thread::id> ids;
     for (int i = 0; i < 3; ++i) {
         ids.insert(run_on(pool.get_one_context()));
@@ -145,7 +134,7 @@ TEST(ContextPoolTest, eachContextRunsOnItsOwnThread)
     EXPECT_EQ(ids.count(std::this_thread::get_id()), 0u);
     pool.stop();
     pool.join();
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(ovtest::threadCount(), before);
 }
 
 TEST(ContextPoolTest, secondRunGivesEachContextAnotherThread)
@@ -167,7 +156,7 @@ TEST(ContextPoolTest, secondRunGivesEachContextAnotherThread)
 TEST(ContextPoolTest, stopSkipsQueuedHandlersAndJoinWaitsForTheRunningOne)
 {
     ContextPool pool(1);
-    const int before = thread_count();
+    const int before = ovtest::threadCount();
     pool.run();
     std::promise<void> started;
     std::promise<void> release;
@@ -186,7 +175,7 @@ TEST(ContextPoolTest, stopSkipsQueuedHandlersAndJoinWaitsForTheRunningOne)
     pool.join();
     EXPECT_TRUE(runningDone);
     EXPECT_FALSE(queuedRan);
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(ovtest::threadCount(), before);
     pool.join(); // a second join has nothing left to wait for
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/buffer/stand_allocator.h"
 #include "testing/StdoutCapture.h"
+#include "testing/asyncnet/Polling.h"
 #include "testing/asyncnet/RecordingHandler.h"
 #include "testing/net/LoopbackAcceptor.h"
 
@@ -16,15 +17,9 @@
 
 using namespace kqwf;
 using ovtest::RecordingHandler;
+using ovtest::waitUntil;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 500 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-}
 
 // Records the thread of every session's on_connect.
 class ThreadRecorder : public RecordingHandler {
