@@ -206,7 +206,10 @@ bool FakeSocksServer::Impl::readRequest5(int fd, Session& s)
 
 void FakeSocksServer::Impl::finish(int fd, Session& s)
 {
-    int target = options.reply == Reply::Grant ? connectTarget(s.host, s.port) : -1;
+    const bool relayed = !options.relayHost.empty();
+    int target = options.reply != Reply::Grant ? -1
+                 : relayed ? connectTarget(options.relayHost, options.relayPort)
+                           : connectTarget(s.host, s.port);
     s.granted = target >= 0;
     record(s);
     std::string reply;
@@ -247,6 +250,19 @@ std::vector<FakeSocksServer::Session> FakeSocksServer::sessions() const
 void FakeSocksServer::stop()
 {
     m_impl->acceptor->stop();
+}
+
+std::string wireBytes(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values)
+        out += static_cast<char>(v);
+    return out;
+}
+
+std::string portBytes(int port)
+{
+    return wireBytes({port >> 8, port & 0xFF});
 }
 
 } // namespace ovtest

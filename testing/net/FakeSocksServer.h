@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ public:
         Reply reply = Reply::Grant;
         // Address type of the bound address in a SOCKS5 reply: 1, 3 or 4.
         int replyAddressType = 1;
+        // When set, granted connections go here instead of the requested
+        // target (a server that only the proxy can reach).
+        std::string relayHost;
+        int relayPort = 0;
     };
 
     struct Session {
@@ -49,5 +54,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+// Negotiation bytes written as numbers, and a port in network byte order.
+std::string wireBytes(std::initializer_list<int> values);
+std::string portBytes(int port);
 
 } // namespace ovtest

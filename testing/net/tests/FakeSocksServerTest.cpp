@@ -10,19 +10,6 @@ using namespace ovtest;
 
 namespace {
 
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int v : values)
-        out += static_cast<char>(v);
-    return out;
-}
-
-std::string portBytes(int port)
-{
-    return bytes({port >> 8, port & 0xFF});
-}
-
 // A target that echoes what it gets.
 struct EchoTarget {
     LoopbackAcceptor acceptor{[](int fd) {
@@ -51,16 +38,16 @@ TEST(FakeSocksServerTest, socks5WithoutAuthRecordsBytesAndRelays)
     EchoTarget target;
     FakeSocksServer proxy;
     Client c(proxy.port());
-    ASSERT_TRUE(c.send(bytes({5, 1, 0})));
-    EXPECT_EQ(c.recv(2), bytes({5, 0}));
-    std::string request = bytes({5, 1, 0, 1, 127, 0, 0, 1}) + portBytes(target.acceptor.port());
+    ASSERT_TRUE(c.send(wireBytes({5, 1, 0})));
+    EXPECT_EQ(c.recv(2), wireBytes({5, 0}));
+    std::string request = wireBytes({5, 1, 0, 1, 127, 0, 0, 1}) + portBytes(target.acceptor.port());
     ASSERT_TRUE(c.send(request));
-    EXPECT_EQ(c.recv(10).substr(0, 2), bytes({5, 0}));
+    EXPECT_EQ(c.recv(10).substr(0, 2), wireBytes({5, 0}));
     ASSERT_TRUE(c.send("ping"));
     EXPECT_EQ(c.recv(4), "ping");
     auto sessions = proxy.sessions();
     ASSERT_EQ(sessions.size(), 1u);
-    EXPECT_EQ(sessions[0].greeting, bytes({5, 1, 0}));
+    EXPECT_EQ(sessions[0].greeting, wireBytes({5, 1, 0}));
     EXPECT_EQ(sessions[0].request, request);
     EXPECT_EQ(sessions[0].host, "127.0.0.1");
     EXPECT_EQ(sessions[0].port, target.acceptor.port());
@@ -72,13 +59,13 @@ TEST(FakeSocksServerTest, socks5WithCredentialsChecksThemAndAcceptsHostNames)
     EchoTarget target;
     FakeSocksServer proxy({"alice", "secret", FakeSocksServer::Reply::Grant, 3});
     Client c(proxy.port());
-    c.send(bytes({5, 2, 0, 2}));
-    EXPECT_EQ(c.recv(2), bytes({5, 2}));
-    std::string auth = bytes({1, 5}) + "alice" + bytes({6}) + "secret";
+    c.send(wireBytes({5, 2, 0, 2}));
+    EXPECT_EQ(c.recv(2), wireBytes({5, 2}));
+    std::string auth = wireBytes({1, 5}) + "alice" + wireBytes({6}) + "secret";
     c.send(auth);
-    EXPECT_EQ(c.recv(2), bytes({1, 0}));
-    c.send(bytes({5, 1, 0, 3, 9}) + "localhost" + portBytes(target.acceptor.port()));
-    EXPECT_EQ(c.recv(4), bytes({5, 0, 0, 3}));
+    EXPECT_EQ(c.recv(2), wireBytes({1, 0}));
+    c.send(wireBytes({5, 1, 0, 3, 9}) + "localhost" + portBytes(target.acceptor.port()));
+    EXPECT_EQ(c.recv(4), wireBytes({5, 0, 0, 3}));
     EXPECT_EQ(c.recv(1 + 9 + 2).substr(1, 9), "localhost");
     c.send("x");
     EXPECT_EQ(c.recv(1), "x");
@@ -91,10 +78,10 @@ TEST(FakeSocksServerTest, socks5WrongPasswordIsRefused)
 {
     FakeSocksServer proxy({"alice", "secret"});
     Client c(proxy.port());
-    c.send(bytes({5, 2, 0, 2}));
-    EXPECT_EQ(c.recv(2), bytes({5, 2}));
-    c.send(bytes({1, 5}) + "alice" + bytes({3}) + "bad");
-    EXPECT_EQ(c.recv(2), bytes({1, 1}));
+    c.send(wireBytes({5, 2, 0, 2}));
+    EXPECT_EQ(c.recv(2), wireBytes({5, 2}));
+    c.send(wireBytes({1, 5}) + "alice" + wireBytes({3}) + "bad");
+    EXPECT_EQ(c.recv(2), wireBytes({1, 1}));
     EXPECT_FALSE(proxy.sessions().at(0).granted);
 }
 
@@ -102,8 +89,8 @@ TEST(FakeSocksServerTest, socks5OfferWithoutTheRequiredMethodIsRejected)
 {
     FakeSocksServer proxy({"alice", "secret"});
     Client c(proxy.port());
-    c.send(bytes({5, 1, 0}));
-    EXPECT_EQ(c.recv(2), bytes({5, 0xFF}));
+    c.send(wireBytes({5, 1, 0}));
+    EXPECT_EQ(c.recv(2), wireBytes({5, 0xFF}));
 }
 
 TEST(FakeSocksServerTest, socks4AndSocks4aAreParsed)
@@ -113,13 +100,13 @@ TEST(FakeSocksServerTest, socks4AndSocks4aAreParsed)
     int port = target.acceptor.port();
     {
         Client c(proxy.port());
-        c.send(bytes({4, 1}) + portBytes(port) + bytes({127, 0, 0, 1}) + "id" + bytes({0}));
-        EXPECT_EQ(c.recv(8).substr(0, 2), bytes({0, 90}));
+        c.send(wireBytes({4, 1}) + portBytes(port) + wireBytes({127, 0, 0, 1}) + "id" + wireBytes({0}));
+        EXPECT_EQ(c.recv(8).substr(0, 2), wireBytes({0, 90}));
     }
     {
         Client c(proxy.port());
-        c.send(bytes({4, 1}) + portBytes(port) + bytes({0, 0, 0, 1, 0}) + "localhost" + bytes({0}));
-        EXPECT_EQ(c.recv(8).substr(0, 2), bytes({0, 90}));
+        c.send(wireBytes({4, 1}) + portBytes(port) + wireBytes({0, 0, 0, 1, 0}) + "localhost" + wireBytes({0}));
+        EXPECT_EQ(c.recv(8).substr(0, 2), wireBytes({0, 90}));
     }
     auto sessions = proxy.sessions();
     ASSERT_EQ(sessions.size(), 2u);
@@ -133,19 +120,19 @@ TEST(FakeSocksServerTest, refusingProxyAnswersWithFailureCodes)
 {
     FakeSocksServer proxy({"", "", FakeSocksServer::Reply::Refuse});
     Client c4(proxy.port());
-    c4.send(bytes({4, 1, 0, 80, 127, 0, 0, 1, 0}));
-    EXPECT_EQ(c4.recv(8).substr(0, 2), bytes({0, 91}));
+    c4.send(wireBytes({4, 1, 0, 80, 127, 0, 0, 1, 0}));
+    EXPECT_EQ(c4.recv(8).substr(0, 2), wireBytes({0, 91}));
     Client c5(proxy.port());
-    c5.send(bytes({5, 1, 0}));
+    c5.send(wireBytes({5, 1, 0}));
     c5.recv(2);
-    c5.send(bytes({5, 1, 0, 1, 127, 0, 0, 1, 0, 80}));
-    EXPECT_EQ(c5.recv(10).substr(0, 2), bytes({5, 5}));
+    c5.send(wireBytes({5, 1, 0, 1, 127, 0, 0, 1, 0, 80}));
+    EXPECT_EQ(c5.recv(10).substr(0, 2), wireBytes({5, 5}));
 }
 
 TEST(FakeSocksServerTest, unreachableTargetIsRefused)
 {
     FakeSocksServer proxy;
     Client c(proxy.port());
-    c.send(bytes({4, 1}) + portBytes(unusedLoopbackPort()) + bytes({127, 0, 0, 1, 0}));
-    EXPECT_EQ(c.recv(8).substr(0, 2), bytes({0, 91}));
+    c.send(wireBytes({4, 1}) + portBytes(unusedLoopbackPort()) + wireBytes({127, 0, 0, 1, 0}));
+    EXPECT_EQ(c.recv(8).substr(0, 2), wireBytes({0, 91}));
 }

@@ -17,6 +17,8 @@ using kqwf::SharedPtr;
 using kqwf::SyncTcpConnector;
 using ovtest::FakeSocksServer;
 using ovtest::LoopbackAcceptor;
+using ovtest::portBytes;
+using ovtest::wireBytes;
 
 namespace {
 
@@ -138,19 +140,6 @@ TEST_F(SyncTcpConnectorTest, connectWhileConnectedFailsAndCloses)
 
 namespace {
 
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int v : values)
-        out += static_cast<char>(v);
-    return out;
-}
-
-std::string portBytes(int port)
-{
-    return bytes({port >> 8, port & 0xFF});
-}
-
 struct SocksCase {
     const char* name;
     int type;
@@ -194,20 +183,20 @@ TEST_P(SyncTcpConnectorSocks, negotiatesWithExactBytesAndRelays)
 INSTANTIATE_TEST_SUITE_P(
     SyncTcpConnectorTest, SyncTcpConnectorSocks,
     ::testing::Values(SocksCase{"socks4Address", 4, "ignored", "pw", "", "127.0.0.1", 1, "", "",
-                                bytes({4, 1}), bytes({127, 0, 0, 1, 0})},
-                      SocksCase{"socks4aHostName", 4, "", "", "", "localhost", 1, "", "", bytes({4, 1}),
-                                bytes({0, 0, 0, 1, 0}) + "localhost" + bytes({0})},
-                      SocksCase{"socks5NoAuth", 5, "", "", "", "127.0.0.1", 1, bytes({5, 1, 0}), "",
-                                bytes({5, 1, 0, 1, 127, 0, 0, 1}), ""},
+                                wireBytes({4, 1}), wireBytes({127, 0, 0, 1, 0})},
+                      SocksCase{"socks4aHostName", 4, "", "", "", "localhost", 1, "", "", wireBytes({4, 1}),
+                                wireBytes({0, 0, 0, 1, 0}) + "localhost" + wireBytes({0})},
+                      SocksCase{"socks5NoAuth", 5, "", "", "", "127.0.0.1", 1, wireBytes({5, 1, 0}), "",
+                                wireBytes({5, 1, 0, 1, 127, 0, 0, 1}), ""},
                       SocksCase{"socks5UserWithoutPasswordOffersNoAuth", 5, "bob", "", "", "127.0.0.1", 1,
-                                bytes({5, 1, 0}), "", bytes({5, 1, 0, 1, 127, 0, 0, 1}), ""},
+                                wireBytes({5, 1, 0}), "", wireBytes({5, 1, 0, 1, 127, 0, 0, 1}), ""},
                       SocksCase{"socks5WithCredentials", 5, "alice", "secret", "alice", "localhost", 1,
-                                bytes({5, 2, 0, 2}), bytes({1, 5}) + "alice" + bytes({6}) + "secret",
-                                bytes({5, 1, 0, 3, 9}) + "localhost", ""},
-                      SocksCase{"socks5DomainBoundAddress", 5, "", "", "", "127.0.0.1", 3, bytes({5, 1, 0}),
-                                "", bytes({5, 1, 0, 1, 127, 0, 0, 1}), ""},
-                      SocksCase{"socks5Ipv6BoundAddress", 5, "", "", "", "127.0.0.1", 4, bytes({5, 1, 0}), "",
-                                bytes({5, 1, 0, 1, 127, 0, 0, 1}), ""}),
+                                wireBytes({5, 2, 0, 2}), wireBytes({1, 5}) + "alice" + wireBytes({6}) + "secret",
+                                wireBytes({5, 1, 0, 3, 9}) + "localhost", ""},
+                      SocksCase{"socks5DomainBoundAddress", 5, "", "", "", "127.0.0.1", 3, wireBytes({5, 1, 0}),
+                                "", wireBytes({5, 1, 0, 1, 127, 0, 0, 1}), ""},
+                      SocksCase{"socks5Ipv6BoundAddress", 5, "", "", "", "127.0.0.1", 4, wireBytes({5, 1, 0}), "",
+                                wireBytes({5, 1, 0, 1, 127, 0, 0, 1}), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SyncTcpConnectorProxyTest, refusingProxyFailsWithConnectError)
