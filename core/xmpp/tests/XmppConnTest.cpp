@@ -305,4 +305,47 @@ TEST_F(XmppConnTest, sentLogLineMasksSecrets)
     EXPECT_TRUE(found);
 }
 
+int keepHandler(XmppConn*, XmppStanza*, void*)
+{
+    return 1;
+}
+int keepTimed(XmppConn*, int, void*)
+{
+    return 1;
+}
+
+TEST_F(XmppConnTest, resetClosesWithoutEventAndEmptiesTablesAndQueue)
+{
+    FakeXmppServer server(silentFeatures());
+    connectTo(server);
+    XmppHandler_Add(client.conn, keepHandler, nullptr, "message", nullptr, nullptr);
+    XmppHandler_AddId(client.conn, keepHandler, "x", nullptr);
+    XmppHandler_AddTimed(client.conn, keepTimed, 1000, nullptr);
+    XmppConn_SendRaw(client.conn, "<never/>");
+    size_t before = client.events.size();
+    XmppConn_Reset(client.conn);
+    EXPECT_EQ(client.events.size(), before);
+    EXPECT_EQ(XmppConn_GetState(client.conn), 0);
+    EXPECT_EQ(XmppConn_GetSocket(client.conn), -1);
+    EXPECT_EQ(client.conn->sendQueueHead, nullptr);
+    EXPECT_EQ(client.conn->sendQueueSeq, 0);
+    EXPECT_EQ(client.conn->handlers, nullptr);
+    EXPECT_EQ(client.conn->timedHandlers, nullptr);
+    EXPECT_EQ(XmppRunOnce(client.ctx, 10), -1);
+}
+
+TEST(XmppConnLifeTest, releaseRemovesFromContextAfterLastReference)
+{
+    XmppCtx* ctx = XmppCtx_New(nullptr, nullptr);
+    XmppConn* a = XmppConn_New(ctx);
+    XmppConn* b = XmppConn_New(ctx);
+    EXPECT_EQ(XmppConn_GetContext(a), ctx);
+    EXPECT_EQ(XmppConn_GetSocket(a), -1);
+    EXPECT_EQ(XmppConn_Clone(a), a);
+    EXPECT_EQ(XmppConn_Release(a), 0);
+    EXPECT_EQ(XmppConn_Release(a), 1);
+    EXPECT_EQ(XmppConn_Release(b), 1);
+    XmppCtx_Destroy(ctx);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,42 @@ TEST_F(XmppParserTest, deepNestingAndLongTextStayIntact)
     ASSERT_EQ(feed("<message>" + open + body + close + "</message>"), 1);
     ASSERT_EQ(events.stanzas.size(), 1u);
     EXPECT_EQ(events.stanzas[0], "<message>" + open + body + close + "</message>");
+}
+
+TEST(XmppParserFuzzTest, mutatedStreamsNeverCrashAndReportErrors)
+{
+    const std::string valid = std::string(kHeader) +
+                              "<message id='m1' to='a@b'><body>x &amp; y</body><action class='c' method='m'>"
+                              "<list><object id='1'/></list></action></message><iq type='result' id='r'/>"
+                              "</stream:stream>";
+    XmppCtx* ctx = XmppCtx_New(nullptr, nullptr);
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    int errors = 0;
+    for (int round = 0; round < 500; ++round) {
+        std::string bytes = valid;
+        for (int m = 0; m < 1 + static_cast<int>(next() % 4); ++m) {
+            size_t at = next() % bytes.size();
+            switch (next() % 3) {
+            case 0: bytes[at] = static_cast<char>(next() & 0xff); break;
+            case 1: bytes.erase(at, 1 + next() % 5); break;
+            default: bytes.insert(at, 1, "<>&'\"/="[next() % 7]); break;
+            }
+        }
+        Events events;
+        XmppParser* parser = XmppParser_New(ctx, onStart, onEnd, onStanza, &events);
+        int rc = 1;
+        for (size_t i = 0; i < bytes.size() && rc;) {
+            size_t n = std::min<size_t>(1 + next() % 40, bytes.size() - i);
+            rc = XmppParser_Feed(parser, bytes.data() + i, n);
+            i += n;
+        }
+        errors += rc == 0;
+        XmppParser_Free(parser);
+    }
+    // Most mutations break the XML and are reported; none may crash or leak.
+    EXPECT_GT(errors, 250);
+    XmppCtx_Destroy(ctx);
 }
 
 }  // namespace

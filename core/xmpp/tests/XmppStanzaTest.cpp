@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -272,6 +273,69 @@ TEST_F(XmppStanzaTest, binaryTextRoundTripsThroughBase64)
     XmppStanza_SetText(t, "not base64!");
     EXPECT_EQ(XmppStanza_GetBinaryText(t, &len), nullptr);
     XmppStanza_Release(t);
+}
+
+}  // namespace
+
+namespace {
+
+// An allocator that fails every allocation from the n-th on.
+struct Budget {
+    int left;
+};
+void* budgetAlloc(size_t n, void* u)
+{
+    auto* b = static_cast<Budget*>(u);
+    return b->left-- > 0 ? std::malloc(n) : nullptr;
+}
+void budgetFree(void* p, void*) { std::free(p); }
+void* budgetRealloc(void* p, size_t n, void* u)
+{
+    auto* b = static_cast<Budget*>(u);
+    return b->left-- > 0 ? std::realloc(p, n) : nullptr;
+}
+
+TEST(XmppStanzaMemoryTest, outOfMemoryGivesNoneOrMinusOneAndKeepsStanza)
+{
+    Budget budget{1 << 30};
+    XmppMemory mem{budgetAlloc, budgetFree, budgetRealloc, &budget};
+    XmppCtx* ctx = XmppCtx_New(&mem, nullptr);
+    XmppStanza* s = XmppStanza_New(ctx);
+    XmppStanza_SetName(s, "iq");
+    XmppStanza_SetId(s, "1");
+    XmppStanza* q = XmppStanza_New(ctx);
+    XmppStanza_SetName(q, "query");
+    XmppStanza_AddChild(s, q);
+    XmppStanza_Release(q);
+    XmppStanza_SetAttribute(s, "to", "a@b");
+    for (int n = 0; n < 40; ++n) {
+        budget.left = n;
+        XmppStanza* copy = XmppStanza_Copy(s);
+        budget.left = 1 << 30;
+        if (copy) {
+            char* text = nullptr;
+            size_t len = 0;
+            ASSERT_EQ(XmppStanza_ToText(copy, &text, &len), 0);
+            EXPECT_STREQ(text, "<iq id=\"1\" to=\"a@b\"><query/></iq>");
+            XmppCtx_Free(ctx, text);
+            XmppStanza_Release(copy);
+        }
+        budget.left = n;
+        int rc = XmppStanza_SetAttribute(s, "to", "a@b");
+        budget.left = 1 << 30;
+        EXPECT_TRUE(rc == 0 || rc == XMPP_EMEM);
+        XmppStanza_SetAttribute(s, "to", "a@b");
+    }
+    budget.left = 0;
+    char* text = nullptr;
+    size_t len = 7;
+    EXPECT_EQ(XmppStanza_ToText(s, &text, &len), XMPP_EMEM);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(len, 0u);
+    budget.left = 1 << 30;
+    EXPECT_STREQ(XmppStanza_GetId(s), "1");
+    XmppStanza_Release(s);
+    XmppCtx_Destroy(ctx);
 }
 
 }  // namespace
