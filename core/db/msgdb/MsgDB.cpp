@@ -141,8 +141,8 @@ void MsgDB::InsertRoomStat(const std::string& id, const RoomCacheEntry& stat)
 {
     if (!IsOpen() || MsgStmt::queryInt64(connection, MsgSql::kRoomStatCount, id) != 0)
         return;
-    MsgStmt::exec(connection, MsgSql::kInsertRoomStat, id, stat.last_time, stat.recv_last_time, stat.recv_last_id,
-                  stat.last_recved_read, stat.unread_count);
+    MsgStmt::exec(connection, MsgSql::kInsertRoomStat, id, stat.last_time, stat.recv_last_time,
+                  stat.recv_last_id, stat.last_recved_read, stat.unread_count);
 }
 
 void MsgDB::InsertEmptyRoomStat(const Orvan::RoomInfo& info)

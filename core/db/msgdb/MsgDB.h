@@ -94,7 +94,8 @@ public:
     // Pages, newest first unless told otherwise.
     void GetMsgsOlderThanTime(const std::string& id, int n, int64_t time, std::vector<Orvan::RoomMsg>& msgs);
     std::vector<Orvan::RoomMsg> GetMsgsNewerThanTime(const std::string& id, int n, int64_t time);
-    std::vector<Orvan::RoomMsg> GetMsgsTimePeriod(const std::string& id, int64_t from, int64_t to); // oldest first
+    std::vector<Orvan::RoomMsg> GetMsgsTimePeriod(const std::string& id, int64_t from,
+                                                  int64_t to); // oldest first
     std::vector<Orvan::RoomMsg> GetMultiSendMsgsOlderThanTime(int64_t time, int n);
     std::vector<std::string> GetNextImages(const std::string& id, int64_t& lower, int64_t& upper, int n);
     std::vector<std::string> GetLastImages(const std::string& id, int64_t& lower, int64_t& upper, int n);
@@ -104,7 +105,8 @@ public:
     // Read state and room statistics.
     int SetMsgRead(const std::string& msgId, int read);
     int SetRoomRecvedRead(const std::string& id, const std::string& msgId);
-    int SetRoomReadBySync(const std::string& id, const std::string& msgId, int64_t syncTime, bool keepOffline);
+    int SetRoomReadBySync(const std::string& id, const std::string& msgId, int64_t syncTime,
+                          bool keepOffline);
     int SetMyMsgsReadByPeer(const std::string& id, const std::string& msgId);
     bool SetRoomUserLatestRead(const std::string& id, const IdMap& reads);
     int SetMyLatestRead(const std::string& id, uint32_t ownUid);
@@ -116,14 +118,15 @@ public:
     int GetSrchMsgPeriodCount(const std::string& key, int64_t from, int64_t to);
     int GetSrchMsgPeriodCountByRoom(const std::string& key, const std::string& id, int64_t from, int64_t to);
     std::vector<Orvan::MsgSearchItem> GetSrchMsgsTimePeriod(const std::string& key, int64_t from, int64_t to);
-    std::vector<Orvan::MsgSearchItem> GetSrchMsgsTimePeriodByRoom(const std::string& key, const std::string& id,
-                                                                  int64_t from, int64_t to);
+    std::vector<Orvan::MsgSearchItem>
+    GetSrchMsgsTimePeriodByRoom(const std::string& key, const std::string& id, int64_t from, int64_t to);
     std::vector<Orvan::MsgSearchBrief> GetSrchMsgsBrief(const std::string& key, int64_t from, int64_t to);
     int64_t GetSrchMsgShiftTime(const std::string& key, int64_t begin, int64_t end, int64_t position, int n,
                                 bool forward);
-    int64_t GetSrchMsgShiftTimeByRoom(const std::string& key, const std::string& id, int64_t begin, int64_t end,
-                                      int64_t position, int n, bool forward);
-    int GetSearchResultCntON(const std::string& key, int64_t from, int64_t to, int64_t& newest, int64_t& oldest);
+    int64_t GetSrchMsgShiftTimeByRoom(const std::string& key, const std::string& id, int64_t begin,
+                                      int64_t end, int64_t position, int n, bool forward);
+    int GetSearchResultCntON(const std::string& key, int64_t from, int64_t to, int64_t& newest,
+                             int64_t& oldest);
     int GetSearchResultCntONByRoom(const std::string& key, const std::string& id, int64_t from, int64_t to,
                                    int64_t& newest, int64_t& oldest);
 
@@ -146,18 +149,21 @@ private:
     void LoadRoomCacheEntry(const std::string& id, int type, int active, int64_t syncTime);
     void InsertRoomStat(const std::string& id, const RoomCacheEntry& stat);
     void InsertEmptyRoomStat(const Orvan::RoomInfo& info);
-    void replaceMembers(const std::string& id, const std::vector<std::pair<uint32_t, int>>& members, bool admins);
+    void replaceMembers(const std::string& id, const std::vector<std::pair<uint32_t, int>>& members,
+                        bool admins);
     void ReleaseMsgContent(const std::string& msgId);
     bool removableMediaFile(const std::string& path) const;
     int ReadRoomType(const std::string& id);
     void UpdateRoomStatAtAdd(const Orvan::RoomMsg& msg);
-    void FillOwnMsgReadState(Orvan::RoomMsg& msg);
-    void FillGroupReadState(Orvan::RoomMsg& msg);
+    using MemberReads = std::vector<std::pair<uint32_t, int64_t>>; // uid, latest_read
+    // The other members' read marks when the room is a group room, else empty.
+    MemberReads groupMemberReads(const std::string& id);
+    static void FillOwnMsgReadState(Orvan::RoomMsg& msg, const MemberReads& reads);
     int64_t GetRoomUserLatestRead(const std::string& id, uint32_t uid);
     std::string ownUidText() const;
     int nextFreeId(const char* sql);
-    std::vector<std::string> images(const char* sql, const std::string* id, int64_t bound, int n, bool ascending,
-                                    int64_t& lower, int64_t& upper);
+    std::vector<std::string> images(const char* sql, const std::string* id, int64_t bound, int n,
+                                    bool ascending, int64_t& lower, int64_t& upper);
 
     std::map<std::string, int> pendingAlerts;
     Cache roomCache;

@@ -16,8 +16,8 @@ int MsgDB::AddUserCard(const Orvan::UserCard& card)
     if (!IsOpen())
         return 0;
     const int id = nextFreeId(MsgSql::kMaxUserCardId);
-    const int rows = MsgStmt::exec(connection, MsgSql::kInsertUserCard, id, card.uid, card.name, card.mobile, card.sex,
-                                   card.signature, card.photourl);
+    const int rows = MsgStmt::exec(connection, MsgSql::kInsertUserCard, id, card.uid, card.name, card.mobile,
+                                   card.sex, card.signature, card.photourl);
     return rows > 0 ? id : 0;
 }
 
@@ -45,9 +45,9 @@ int MsgDB::AddOrgCard(const Orvan::OrgCard& card)
     if (!IsOpen())
         return 0;
     const int id = nextFreeId(MsgSql::kMaxOrgCardId);
-    const int rows = MsgStmt::exec(connection, MsgSql::kInsertOrgCard, id, card.uid, card.name, card.mobile, card.sex,
-                                   card.signature, card.photourl, card.telephone, card.position, card.email,
-                                   card.member_state, card.org_name, card.org_info,
+    const int rows = MsgStmt::exec(connection, MsgSql::kInsertOrgCard, id, card.uid, card.name, card.mobile,
+                                   card.sex, card.signature, card.photourl, card.telephone, card.position,
+                                   card.email, card.member_state, card.org_name, card.org_info,
                                    MsgJson::CustomListToJson(card.custom_data));
     return rows > 0 ? id : 0;
 }
@@ -87,9 +87,9 @@ int MsgDB::SaveFileInfo(Orvan::FileInfo& info)
                              info.trans_id, info.server_expires, info.url, info.file_path, info.file_size,
                              info.finished, info.error_type, info.id);
     info.id = nextFreeId(MsgSql::kMaxFileId);
-    return MsgStmt::exec(connection, MsgSql::kInsertFile, info.id, info.offline, info.file_name, info.file_md5,
-                         info.trans_id, info.server_expires, info.url, info.file_path, info.file_size, info.finished,
-                         info.error_type);
+    return MsgStmt::exec(connection, MsgSql::kInsertFile, info.id, info.offline, info.file_name,
+                         info.file_md5, info.trans_id, info.server_expires, info.url, info.file_path,
+                         info.file_size, info.finished, info.error_type);
 }
 
 int MsgDB::AddFileInfoIfNew(Orvan::FileInfo& info)
@@ -98,9 +98,9 @@ int MsgDB::AddFileInfoIfNew(Orvan::FileInfo& info)
     if (!IsOpen() || !MsgStmt::queryText(connection, MsgSql::kFileTransId, info.trans_id).empty())
         return 0;
     info.id = nextFreeId(MsgSql::kMaxFileId);
-    return MsgStmt::exec(connection, MsgSql::kInsertFile, info.id, info.offline, info.file_name, info.file_md5,
-                         info.trans_id, info.server_expires, info.url, info.file_path, info.file_size, info.finished,
-                         info.error_type);
+    return MsgStmt::exec(connection, MsgSql::kInsertFile, info.id, info.offline, info.file_name,
+                         info.file_md5, info.trans_id, info.server_expires, info.url, info.file_path,
+                         info.file_size, info.finished, info.error_type);
 }
 
 namespace {
@@ -143,7 +143,8 @@ bool MsgDB::GetFileInfoByTransId(const std::string& transId, Orvan::FileInfo& in
     if (!IsOpen())
         return false;
     return MsgStmt::firstRow(
-        connection, MsgSql::kFileRowByTransId, [&](const SQlite3Row& row) { readFileRow(row, info, true); }, transId);
+        connection, MsgSql::kFileRowByTransId, [&](const SQlite3Row& row) { readFileRow(row, info, true); },
+        transId);
 }
 
 int MsgDB::GetMsgFileId(const std::string& msgId)

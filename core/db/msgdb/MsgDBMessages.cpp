@@ -61,19 +61,24 @@ int64_t MsgDB::GetMsgShiftTime(const std::string& id, int64_t time, int n, bool 
     Shared guard(lock);
     if (!IsOpen() || n == 0)
         return 0;
-    return MsgStmt::queryInt64(connection, forward ? MsgSql::kShiftForward : MsgSql::kShiftBackward, id, time, n);
+    return MsgStmt::queryInt64(connection, forward ? MsgSql::kShiftForward : MsgSql::kShiftBackward, id, time,
+                               n);
 }
 
 int MsgDB::GetRoomMsgPeriodCount(const std::string& id, int64_t from, int64_t to)
 {
     Exclusive guard(lock);
-    return IsOpen() ? static_cast<int>(MsgStmt::queryInt64(connection, MsgSql::kRoomPeriodCount, id, from, to)) : 0;
+    return IsOpen()
+               ? static_cast<int>(MsgStmt::queryInt64(connection, MsgSql::kRoomPeriodCount, id, from, to))
+               : 0;
 }
 
 int MsgDB::GetCountOfMultiSendMsgs()
 {
     Shared guard(lock);
-    return IsOpen() ? static_cast<int>(MsgStmt::queryInt64(connection, MsgSql::kMultiSendCount, kMassRoomType)) : 0;
+    return IsOpen()
+               ? static_cast<int>(MsgStmt::queryInt64(connection, MsgSql::kMultiSendCount, kMassRoomType))
+               : 0;
 }
 
 void MsgDB::AddMsg(Orvan::RoomMsg& msg)
@@ -86,8 +91,9 @@ void MsgDB::AddMsg(Orvan::RoomMsg& msg)
         if (msg.time < entry.last_recved_read)
             msg.read = 1;
     }
-    MsgStmt::exec(connection, MsgSql::kInsertMsg, msg.id, msg.time, msg.room_id, msg.from_uid, msg.to_uid, msg.type,
-                  msg.text, msg.read, MsgJson::BuildAtList(msg.at_uids, msg.at_names), msg.url, kStoredVersion);
+    MsgStmt::exec(connection, MsgSql::kInsertMsg, msg.id, msg.time, msg.room_id, msg.from_uid, msg.to_uid,
+                  msg.type, msg.text, msg.read, MsgJson::BuildAtList(msg.at_uids, msg.at_names), msg.url,
+                  kStoredVersion);
     UpdateRoomStatAtAdd(msg);
 }
 
@@ -104,7 +110,8 @@ bool MsgDB::IsMsgRecalled(const std::string& msgId)
         return false;
     bool recalled = false;
     MsgStmt::firstRow(
-        connection, MsgSql::kMsgType, [&](const SQlite3Row& row) { recalled = row.get_int64(0) == -1; }, msgId);
+        connection, MsgSql::kMsgType, [&](const SQlite3Row& row) { recalled = row.get_int64(0) == -1; },
+        msgId);
     return recalled;
 }
 
@@ -113,7 +120,8 @@ bool MsgDB::GetMsg(const std::string& msgId, Orvan::RoomMsg& msg)
     Shared guard(lock);
     if (!IsOpen())
         return false;
-    return MsgStmt::firstRow(connection, MsgSql::kMsgRow, [&](const SQlite3Row& row) { ReadMsgRow(row, msg); }, msgId);
+    return MsgStmt::firstRow(
+        connection, MsgSql::kMsgRow, [&](const SQlite3Row& row) { ReadMsgRow(row, msg); }, msgId);
 }
 
 bool MsgDB::GetRoomIdByMsgId(const std::string& msgId, std::string& roomId)
@@ -150,7 +158,8 @@ bool MsgDB::GetLastMultiSendMsg(Orvan::RoomMsg& msg)
     if (!IsOpen())
         return false;
     return MsgStmt::firstRow(
-        connection, MsgSql::kLastMultiSendMsg, [&](const SQlite3Row& row) { ReadMsgRow(row, msg); }, kMassRoomType);
+        connection, MsgSql::kLastMultiSendMsg, [&](const SQlite3Row& row) { ReadMsgRow(row, msg); },
+        kMassRoomType);
 }
 
 int MsgDB::DeleteMsg(const std::string& msgId)
@@ -204,7 +213,8 @@ void MsgDB::ReleaseMsgContent(const std::string& msgId)
     if (!IsOpen())
         return;
     Orvan::RoomMsg msg;
-    if (!MsgStmt::firstRow(connection, MsgSql::kMsgRow, [&](const SQlite3Row& row) { ReadMsgRow(row, msg); }, msgId))
+    if (!MsgStmt::firstRow(
+            connection, MsgSql::kMsgRow, [&](const SQlite3Row& row) { ReadMsgRow(row, msg); }, msgId))
         return;
     struct Release {
         int type;
@@ -249,7 +259,8 @@ bool MsgDB::removableMediaFile(const std::string& path) const
     return false;
 }
 
-void MsgDB::GetMsgsOlderThanTime(const std::string& id, int n, int64_t time, std::vector<Orvan::RoomMsg>& msgs)
+void MsgDB::GetMsgsOlderThanTime(const std::string& id, int n, int64_t time,
+                                 std::vector<Orvan::RoomMsg>& msgs)
 {
     Shared guard(lock);
     if (!IsOpen() || n <= 0)
@@ -257,16 +268,23 @@ void MsgDB::GetMsgsOlderThanTime(const std::string& id, int n, int64_t time, std
     // The newest page: just above the newest message (an empty room has none).
     if (time == 0)
         time = MsgStmt::queryInt64(connection, MsgSql::kRoomLastTime, id) + 1;
+    const size_t first = msgs.size();
+    bool anyOwn = false;
     MsgStmt::forEachRow(
         connection, MsgSql::kOlderPage,
         [&](const SQlite3Row& row) {
-            Orvan::RoomMsg msg;
-            ReadMsgRow(row, msg);
-            msg.show_grp_read = row.get_int64(10) > 249;
-            FillOwnMsgReadState(msg);
-            msgs.push_back(std::move(msg));
+            msgs.emplace_back();
+            ReadMsgRow(row, msgs.back());
+            msgs.back().show_grp_read = row.get_int64(10) > 249;
+            anyOwn = anyOwn || msgs.back().from_uid == 0;
         },
         id, time, n);
+    // The page is one room: its members' read marks are read once for it.
+    if (!anyOwn)
+        return;
+    const MemberReads reads = groupMemberReads(id);
+    for (size_t i = first; i < msgs.size(); ++i)
+        FillOwnMsgReadState(msgs[i], reads);
 }
 
 std::vector<Orvan::RoomMsg> MsgDB::GetMsgsNewerThanTime(const std::string& id, int n, int64_t time)

@@ -34,7 +34,8 @@ int MsgDB::SetRoomRecvedRead(const std::string& id, const std::string& msgId)
     return count;
 }
 
-int MsgDB::SetRoomReadBySync(const std::string& id, const std::string& msgId, int64_t syncTime, bool keepOffline)
+int MsgDB::SetRoomReadBySync(const std::string& id, const std::string& msgId, int64_t syncTime,
+                             bool keepOffline)
 {
     Exclusive guard(lock);
     RoomCacheEntry* entry = IsOpen() ? cached(id) : nullptr;
@@ -76,7 +77,8 @@ bool MsgDB::SetRoomUserLatestRead(const std::string& id, const IdMap& reads)
     for (const auto& [jid, msgId] : reads) {
         const int64_t time = MsgStmt::queryInt64(connection, MsgSql::kMsgTime, msgId);
         const uint32_t uid = MsgJson::Str2UInt(jid);
-        if (GetRoomUserLatestRead(id, uid) < time && MsgStmt::exec(connection, MsgSql::kSetMemberLatestRead, time, id, uid) > 0)
+        if (GetRoomUserLatestRead(id, uid) < time &&
+            MsgStmt::exec(connection, MsgSql::kSetMemberLatestRead, time, id, uid) > 0)
             changed = true;
     }
     return changed;
@@ -106,8 +108,8 @@ void MsgDB::GetMyMsgsReadState(const std::string& id, Orvan::MsgReadStateMap& st
         std::map<uint32_t, bool>& members = states[msgId];
         MsgStmt::forEachRow(
             connection, MsgSql::kOwnMsgMemberReads,
-            [&](const SQlite3Row& row) { members[row.get_uint(1)] = row.get_int64(2) >= row.get_int64(0); }, msgId,
-            own);
+            [&](const SQlite3Row& row) { members[row.get_uint(1)] = row.get_int64(2) >= row.get_int64(0); },
+            msgId, own);
     }
 }
 
@@ -124,7 +126,10 @@ void MsgDB::UpdateLatestReadOthers(const std::string& id, IdMap& reports)
     std::vector<Newest> newest;
     MsgStmt::forEachRow(
         connection, MsgSql::kNewestPerSender,
-        [&](const SQlite3Row& row) { newest.push_back({row.get_uint(0), row.get_text(1), row.get_int64(2)}); }, id);
+        [&](const SQlite3Row& row) {
+            newest.push_back({row.get_uint(0), row.get_text(1), row.get_int64(2)});
+        },
+        id);
     const auto at = ownJid.find('@');
     const std::string domain = at == std::string::npos ? std::string() : ownJid.substr(at);
     for (const Newest& sender : newest) {
@@ -162,7 +167,8 @@ void MsgDB::UpdateRoomStat(const Orvan::RoomMsg& removed, bool newerThanLogin)
     }
     if (entry->recv_last_time == removed.time) {
         entry->recv_last_time = MsgStmt::queryInt64(connection, MsgSql::kRoomRecvLastTime, id);
-        entry->recv_last_id = MsgStmt::queryText(connection, MsgSql::kRoomRecvIdAtTime, id, entry->recv_last_time);
+        entry->recv_last_id =
+            MsgStmt::queryText(connection, MsgSql::kRoomRecvIdAtTime, id, entry->recv_last_time);
         MsgStmt::exec(connection, MsgSql::kSetStatRecvLastTime, entry->recv_last_time, id);
         MsgStmt::exec(connection, MsgSql::kSetStatRecvLastId, entry->recv_last_id, id);
     }
@@ -197,20 +203,24 @@ void MsgDB::UpdateRoomStatAtAdd(const Orvan::RoomMsg& msg)
                   entry.unread_count, msg.room_id);
 }
 
-void MsgDB::FillOwnMsgReadState(Orvan::RoomMsg& msg)
+MsgDB::MemberReads MsgDB::groupMemberReads(const std::string& id)
 {
-    if (msg.from_uid == 0)
-        FillGroupReadState(msg);
-}
-
-void MsgDB::FillGroupReadState(Orvan::RoomMsg& msg)
-{
-    if (ReadRoomType(msg.room_id) != kGroupRoomType)
-        return;
+    MemberReads reads;
+    if (ReadRoomType(id) != kGroupRoomType)
+        return reads;
     MsgStmt::forEachRow(
         connection, MsgSql::kOtherMemberReads,
-        [&](const SQlite3Row& row) { msg.member_read[row.get_uint(0)] = row.get_int64(1) >= msg.time; }, msg.room_id,
+        [&](const SQlite3Row& row) { reads.emplace_back(row.get_uint(0), row.get_int64(1)); }, id,
         ownUidText());
+    return reads;
+}
+
+void MsgDB::FillOwnMsgReadState(Orvan::RoomMsg& msg, const MemberReads& reads)
+{
+    if (msg.from_uid != 0)
+        return;
+    for (const auto& [uid, latestRead] : reads)
+        msg.member_read[uid] = latestRead >= msg.time;
 }
 
 int64_t MsgDB::GetRoomUserLatestRead(const std::string& id, uint32_t uid)

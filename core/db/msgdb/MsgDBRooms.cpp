@@ -30,7 +30,8 @@ template <class... A>
 std::vector<Orvan::RoomInfo> readRooms(SQlite3Connection& c, const char* sql, const A&... args)
 {
     std::vector<Orvan::RoomInfo> rooms;
-    MsgStmt::forEachRow(c, sql, [&](const SQlite3Row& row) { rooms.push_back(readRoom(row)); }, args...);
+    MsgStmt::forEachRow(
+        c, sql, [&](const SQlite3Row& row) { rooms.push_back(readRoom(row)); }, args...);
     return rooms;
 }
 
@@ -83,7 +84,8 @@ bool MsgDB::GetRoomInfo(const std::string& id, Orvan::RoomInfo& info)
     Shared guard(lock);
     if (!IsOpen())
         return false;
-    return MsgStmt::firstRow(connection, MsgSql::kRoomRow, [&](const SQlite3Row& row) { info = readRoom(row); }, id);
+    return MsgStmt::firstRow(
+        connection, MsgSql::kRoomRow, [&](const SQlite3Row& row) { info = readRoom(row); }, id);
 }
 
 int MsgDB::GetRoomType(const std::string& id)
@@ -108,8 +110,8 @@ void MsgDB::SaveRoom(const Orvan::RoomInfo& info)
             alert = pending->second;
             pendingAlerts.erase(pending);
         }
-        MsgStmt::exec(connection, MsgSql::kInsertRoom, info.id, info.name, info.type, info.active, info.subject,
-                      info.description, info.mode, info.level, info.create_time, alert);
+        MsgStmt::exec(connection, MsgSql::kInsertRoom, info.id, info.name, info.type, info.active,
+                      info.subject, info.description, info.mode, info.level, info.create_time, alert);
     }
     if (RoomCacheEntry* entry = cached(info.id))
         entry->active = info.active;
@@ -191,7 +193,8 @@ bool MsgDB::GetMsgVersion(const std::string& msgId)
 bool MsgDB::IsUserInRoom(const std::string& id, uint32_t uid)
 {
     Shared guard(lock);
-    return IsOpen() && MsgStmt::firstRow(connection, MsgSql::kIsUserInRoom, [](const SQlite3Row&) {}, id, uid);
+    return IsOpen() && MsgStmt::firstRow(
+                           connection, MsgSql::kIsUserInRoom, [](const SQlite3Row&) {}, id, uid);
 }
 
 std::vector<uint32_t> MsgDB::GetRoomUsers(const std::string& id)
@@ -200,7 +203,8 @@ std::vector<uint32_t> MsgDB::GetRoomUsers(const std::string& id)
     std::vector<uint32_t> uids;
     if (IsOpen())
         MsgStmt::forEachRow(
-            connection, MsgSql::kRoomUsers, [&](const SQlite3Row& row) { uids.push_back(row.get_uint(0)); }, id);
+            connection, MsgSql::kRoomUsers, [&](const SQlite3Row& row) { uids.push_back(row.get_uint(0)); },
+            id);
     return uids;
 }
 
@@ -241,7 +245,8 @@ void MsgDB::SetRoomMembers(const std::string& id, const std::vector<std::pair<ui
     replaceMembers(id, members, true);
 }
 
-void MsgDB::replaceMembers(const std::string& id, const std::vector<std::pair<uint32_t, int>>& members, bool admins)
+void MsgDB::replaceMembers(const std::string& id, const std::vector<std::pair<uint32_t, int>>& members,
+                           bool admins)
 {
     if (!IsOpen())
         return;
@@ -250,8 +255,10 @@ void MsgDB::replaceMembers(const std::string& id, const std::vector<std::pair<ui
     for (const auto& member : members) {
         MsgStmt::firstRow(
             connection, MsgSql::kMemberMarks,
-            [&](const SQlite3Row& row) { marks[member.first] = {row.get_int64(0), row.get_int64(1)}; }, id,
-            member.first);
+            [&](const SQlite3Row& row) {
+                marks[member.first] = {row.get_int64(0), row.get_int64(1)};
+            },
+            id, member.first);
     }
     MsgStmt::exec(connection, MsgSql::kDeleteRoomUsers, id);
     for (const auto& [uid, admin] : members) {
@@ -259,7 +266,8 @@ void MsgDB::replaceMembers(const std::string& id, const std::vector<std::pair<ui
         const int64_t latestRead = found == marks.end() ? 0 : found->second.first;
         const int64_t latestReadOthers = found == marks.end() ? 0 : found->second.second;
         if (admins)
-            MsgStmt::exec(connection, MsgSql::kInsertMemberAdmin, id, uid, admin, latestRead, latestReadOthers);
+            MsgStmt::exec(connection, MsgSql::kInsertMemberAdmin, id, uid, admin, latestRead,
+                          latestReadOthers);
         else
             MsgStmt::exec(connection, MsgSql::kInsertMember, id, uid, latestRead, latestReadOthers);
     }
@@ -351,5 +359,6 @@ std::pair<std::string, int64_t> MsgDB::GetRoomRecvLastMsg(const std::string& id)
 {
     Shared guard(lock);
     const RoomCacheEntry* entry = cached(id);
-    return entry ? std::make_pair(entry->recv_last_id, entry->recv_last_time) : std::make_pair(std::string(), int64_t(0));
+    return entry ? std::make_pair(entry->recv_last_id, entry->recv_last_time)
+                 : std::make_pair(std::string(), int64_t(0));
 }

@@ -68,19 +68,23 @@ int countWithEnds(SQlite3Connection& c, const char* sql, int64_t& newest, int64_
 int MsgDB::GetSrchMsgPeriodCount(const std::string& key, int64_t from, int64_t to)
 {
     Shared guard(lock);
-    return IsOpen() ? static_cast<int>(MsgStmt::queryInt64(connection, MsgSql::kSrchCount, pattern(key), from, to))
-                    : 0;
+    return IsOpen()
+               ? static_cast<int>(MsgStmt::queryInt64(connection, MsgSql::kSrchCount, pattern(key), from, to))
+               : 0;
 }
 
-int MsgDB::GetSrchMsgPeriodCountByRoom(const std::string& key, const std::string& id, int64_t from, int64_t to)
+int MsgDB::GetSrchMsgPeriodCountByRoom(const std::string& key, const std::string& id, int64_t from,
+                                       int64_t to)
 {
     Shared guard(lock);
     if (!IsOpen())
         return 0;
-    return static_cast<int>(MsgStmt::queryInt64(connection, MsgSql::kSrchCountByRoom, pattern(key), from, to, id));
+    return static_cast<int>(
+        MsgStmt::queryInt64(connection, MsgSql::kSrchCountByRoom, pattern(key), from, to, id));
 }
 
-std::vector<Orvan::MsgSearchItem> MsgDB::GetSrchMsgsTimePeriod(const std::string& key, int64_t from, int64_t to)
+std::vector<Orvan::MsgSearchItem> MsgDB::GetSrchMsgsTimePeriod(const std::string& key, int64_t from,
+                                                               int64_t to)
 {
     Shared guard(lock);
     if (!IsOpen())
@@ -88,8 +92,8 @@ std::vector<Orvan::MsgSearchItem> MsgDB::GetSrchMsgsTimePeriod(const std::string
     return readHits(connection, MsgSql::kSrchPeriod, pattern(key), from, to);
 }
 
-std::vector<Orvan::MsgSearchItem> MsgDB::GetSrchMsgsTimePeriodByRoom(const std::string& key, const std::string& id,
-                                                                     int64_t from, int64_t to)
+std::vector<Orvan::MsgSearchItem>
+MsgDB::GetSrchMsgsTimePeriodByRoom(const std::string& key, const std::string& id, int64_t from, int64_t to)
 {
     Shared guard(lock);
     if (!IsOpen())
@@ -112,8 +116,8 @@ std::vector<Orvan::MsgSearchBrief> MsgDB::GetSrchMsgsBrief(const std::string& ke
     return briefs;
 }
 
-int64_t MsgDB::GetSrchMsgShiftTime(const std::string& key, int64_t begin, int64_t end, int64_t position, int n,
-                                   bool forward)
+int64_t MsgDB::GetSrchMsgShiftTime(const std::string& key, int64_t begin, int64_t end, int64_t position,
+                                   int n, bool forward)
 {
     Shared guard(lock);
     if (!IsOpen())
@@ -123,19 +127,21 @@ int64_t MsgDB::GetSrchMsgShiftTime(const std::string& key, int64_t begin, int64_
     return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftBackward, pattern(key), position, begin, n - 1);
 }
 
-int64_t MsgDB::GetSrchMsgShiftTimeByRoom(const std::string& key, const std::string& id, int64_t begin, int64_t end,
-                                         int64_t position, int n, bool forward)
+int64_t MsgDB::GetSrchMsgShiftTimeByRoom(const std::string& key, const std::string& id, int64_t begin,
+                                         int64_t end, int64_t position, int n, bool forward)
 {
     Shared guard(lock);
     if (!IsOpen())
         return 0;
     if (forward)
-        return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftForwardByRoom, pattern(key), position, end, id,
-                                   n - 1);
-    return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftBackwardByRoom, pattern(key), position, begin, id, n - 1);
+        return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftForwardByRoom, pattern(key), position, end,
+                                   id, n - 1);
+    return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftBackwardByRoom, pattern(key), position, begin,
+                               id, n - 1);
 }
 
-int MsgDB::GetSearchResultCntON(const std::string& key, int64_t from, int64_t to, int64_t& newest, int64_t& oldest)
+int MsgDB::GetSearchResultCntON(const std::string& key, int64_t from, int64_t to, int64_t& newest,
+                                int64_t& oldest)
 {
     Shared guard(lock);
     if (!IsOpen())
@@ -151,5 +157,6 @@ int MsgDB::GetSearchResultCntONByRoom(const std::string& key, const std::string&
     if (!IsOpen())
         return 0;
     const std::string p = pattern(key);
-    return countWithEnds(connection, MsgSql::kSrchCntONByRoom, newest, oldest, p, from, to, id, p, from, to, id);
+    return countWithEnds(connection, MsgSql::kSrchCntONByRoom, newest, oldest, p, from, to, id, p, from, to,
+                         id);
 }

@@ -40,8 +40,12 @@ std::string BuildAtList(const std::vector<uint32_t>& uids, const std::vector<std
 
 void ParseAtList(const std::string& text, std::vector<uint32_t>& uids, std::vector<std::string>& names)
 {
+    // Only an array adds entries; "null" (no mentions) and other texts are cut short.
+    const size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos || text[start] != '[')
+        return;
     Json::Value root;
-    if (text.empty() || !parse(text, root) || !root.isArray())
+    if (!parse(text, root) || !root.isArray())
         return;
     for (const Json::Value& item : root) {
         std::string uid;

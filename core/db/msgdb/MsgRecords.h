@@ -26,8 +26,8 @@ struct RoomMsg {
     std::string room_id;
     uint32_t from_uid = 0; // 0: sent by this account
     uint32_t to_uid = 0;
-    int32_t type = 1;      // -1 recalled, 0 event, 1 text, 2 expression, 3 user card,
-                           // 4 org card, 5 file, 6 image, 7 voice, 8 HTML, 10000 reminder
+    int32_t type = 1; // -1 recalled, 0 event, 1 text, 2 expression, 3 user card,
+                      // 4 org card, 5 file, 6 image, 7 voice, 8 HTML, 10000 reminder
     std::string text;
     int32_t read = 0;
     std::string url;

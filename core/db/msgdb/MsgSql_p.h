@@ -26,11 +26,11 @@ inline constexpr const char* kRoomUnreadCount =
     "select count(*) from msg where room_id=? and from_uid<>0 and read=0;";
 
 // Rooms.
-#define MSGSQL_ROOM_COLUMNS                                                                        \
-    "room.id, room.name, room.type, room.active, room.topmost,room.subject, room.description, "    \
+#define MSGSQL_ROOM_COLUMNS                                                                                  \
+    "room.id, room.name, room.type, room.active, room.topmost,room.subject, room.description, "              \
     "room.mode, room.level, room.create_time,room.alert "
-#define MSGSQL_ROOM_COLUMNS_A                                                                      \
-    "a.id, a.name, a.type, a.active, a.topmost, a.subject, a.description, a.mode, a.level, "       \
+#define MSGSQL_ROOM_COLUMNS_A                                                                                \
+    "a.id, a.name, a.type, a.active, a.topmost, a.subject, a.description, a.mode, a.level, "                 \
     "a.create_time, a.alert "
 inline constexpr const char* kRoomList =
     "select " MSGSQL_ROOM_COLUMNS "from room, roomstat where roomstat.id=room.id and room.type<>? "
@@ -112,7 +112,8 @@ inline constexpr const char* kDeleteFile = "delete from file where id=?;";
 // Pages.
 inline constexpr const char* kOlderPage =
     "select *  from msg where room_id=? and time<? order by time desc limit ?;";
-inline constexpr const char* kNewerPage = "select * from msg where room_id=? and time>? order by time asc limit ?;";
+inline constexpr const char* kNewerPage =
+    "select * from msg where room_id=? and time>? order by time asc limit ?;";
 inline constexpr const char* kPeriodPage =
     "select * from msg where room_id=? and time>=? and time<=? order by time asc;";
 inline constexpr const char* kMultiSendOlderPage =
@@ -168,21 +169,25 @@ inline constexpr const char* kSrchCount =
     "select count(*) from msg where " MSGSQL_LIKE " and time>=? and time<=?;";
 inline constexpr const char* kSrchCountByRoom =
     "select count(*) from msg where " MSGSQL_LIKE " and time>=? and time<=? and room_id=?;";
-inline constexpr const char* kSrchPeriod = "select id,time,room_id,from_uid,type,text from msg where " MSGSQL_LIKE
-                                           " and time>=? and time<=? order by time asc;";
+inline constexpr const char* kSrchPeriod =
+    "select id,time,room_id,from_uid,type,text from msg where " MSGSQL_LIKE
+    " and time>=? and time<=? order by time asc;";
 inline constexpr const char* kSrchPeriodByRoom =
     "select id,time,room_id,from_uid,type,text from msg where " MSGSQL_LIKE
     " and time>=? and time<=? and room_id=? order by time asc;";
-inline constexpr const char* kSrchBrief = "select count(text),room_id from msg where " MSGSQL_LIKE
-                                          " and time>=? and time<=? and type<>0 group by room_id order by time asc;";
+inline constexpr const char* kSrchBrief =
+    "select count(text),room_id from msg where " MSGSQL_LIKE
+    " and time>=? and time<=? and type<>0 group by room_id order by time asc;";
 inline constexpr const char* kSrchShiftForward =
     "select time from msg where " MSGSQL_LIKE " and time>=? and time<=? order by time asc limit ?,1;";
 inline constexpr const char* kSrchShiftBackward =
     "select time from msg where " MSGSQL_LIKE " and  time<=? and time>=? order by time desc limit ?,1;";
 inline constexpr const char* kSrchShiftForwardByRoom =
-    "select time from msg where " MSGSQL_LIKE " and time>=? and time<=? and room_id=? order by time asc limit ?,1;";
+    "select time from msg where " MSGSQL_LIKE
+    " and time>=? and time<=? and room_id=? order by time asc limit ?,1;";
 inline constexpr const char* kSrchShiftBackwardByRoom =
-    "select time from msg where " MSGSQL_LIKE " and  time<=? and time>=? and room_id=? order by time desc limit ?,1;";
+    "select time from msg where " MSGSQL_LIKE
+    " and  time<=? and time>=? and room_id=? order by time desc limit ?,1;";
 inline constexpr const char* kSrchCntON =
     "select count(*), min(rowid), time from msg where " MSGSQL_LIKE " and time>=? and time<=? and type<>0 "
     "union all select count(*), max(rowid), time from msg where " MSGSQL_LIKE

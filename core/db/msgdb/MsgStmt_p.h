@@ -13,16 +13,24 @@
 // reported); it gives no row and no change.
 namespace MsgStmt {
 
-inline void bindOne(SQlite3Statement& s, int i, int32_t v) { s.bind_int(i, v); }
-inline void bindOne(SQlite3Statement& s, int i, uint32_t v) { s.bind_uint(i, v); }
-inline void bindOne(SQlite3Statement& s, int i, int64_t v) { s.bind_int64(i, v); }
+inline void bindOne(SQlite3Statement& s, int i, int32_t v)
+{
+    s.bind_int(i, v);
+}
+inline void bindOne(SQlite3Statement& s, int i, uint32_t v)
+{
+    s.bind_uint(i, v);
+}
+inline void bindOne(SQlite3Statement& s, int i, int64_t v)
+{
+    s.bind_int64(i, v);
+}
 inline void bindOne(SQlite3Statement& s, int i, const std::string& v)
 {
     s.bind_text(i, v.c_str(), static_cast<int>(v.size()));
 }
 
-template <class... A>
-bool prepare(SQlite3Statement& s, const char* sql, const A&... args)
+template <class... A> bool prepare(SQlite3Statement& s, const char* sql, const A&... args)
 {
     if (s.prepare(sql) != 0)
         return false;
@@ -32,8 +40,7 @@ bool prepare(SQlite3Statement& s, const char* sql, const A&... args)
 }
 
 // Rows changed; 0 when the statement failed.
-template <class... A>
-int exec(SQlite3Connection& c, const char* sql, const A&... args)
+template <class... A> int exec(SQlite3Connection& c, const char* sql, const A&... args)
 {
     SQlite3Command command(&c);
     if (!prepare(command, sql, args...))
@@ -42,8 +49,7 @@ int exec(SQlite3Connection& c, const char* sql, const A&... args)
 }
 
 // Calls f(row) for every row.
-template <class F, class... A>
-void forEachRow(SQlite3Connection& c, const char* sql, F&& f, const A&... args)
+template <class F, class... A> void forEachRow(SQlite3Connection& c, const char* sql, F&& f, const A&... args)
 {
     SQlite3Query query(&c);
     if (!prepare(query, sql, args...))
@@ -53,8 +59,7 @@ void forEachRow(SQlite3Connection& c, const char* sql, F&& f, const A&... args)
 }
 
 // Calls f(row) for the first row; false when there is none.
-template <class F, class... A>
-bool firstRow(SQlite3Connection& c, const char* sql, F&& f, const A&... args)
+template <class F, class... A> bool firstRow(SQlite3Connection& c, const char* sql, F&& f, const A&... args)
 {
     SQlite3Query query(&c);
     if (!prepare(query, sql, args...))
@@ -67,20 +72,20 @@ bool firstRow(SQlite3Connection& c, const char* sql, F&& f, const A&... args)
 }
 
 // Column 0 of the first row as a 64-bit number; 0 without a row or for NULL.
-template <class... A>
-int64_t queryInt64(SQlite3Connection& c, const char* sql, const A&... args)
+template <class... A> int64_t queryInt64(SQlite3Connection& c, const char* sql, const A&... args)
 {
     int64_t value = 0;
-    firstRow(c, sql, [&](const SQlite3Row& row) { value = row.get_int64(0); }, args...);
+    firstRow(
+        c, sql, [&](const SQlite3Row& row) { value = row.get_int64(0); }, args...);
     return value;
 }
 
 // Column 0 of the first row as text; empty without a row or for NULL.
-template <class... A>
-std::string queryText(SQlite3Connection& c, const char* sql, const A&... args)
+template <class... A> std::string queryText(SQlite3Connection& c, const char* sql, const A&... args)
 {
     std::string value;
-    firstRow(c, sql, [&](const SQlite3Row& row) { value = row.get_text(0); }, args...);
+    firstRow(
+        c, sql, [&](const SQlite3Row& row) { value = row.get_text(0); }, args...);
     return value;
 }
 

@@ -79,7 +79,8 @@ TEST_F(MsgDBCardsTest, orgCardRoundTripsWithCustomFields)
     EXPECT_EQ(read.org_info, "Info");
     EXPECT_EQ(read.custom_data, card.custom_data);
     const int empty = db.AddOrgCard(Orvan::OrgCard());
-    EXPECT_EQ(sqlText("select custom_data from orgcard where id=" + std::to_string(empty)), "{\"CustomList\":[]}");
+    EXPECT_EQ(sqlText("select custom_data from orgcard where id=" + std::to_string(empty)),
+              "{\"CustomList\":[]}");
     ASSERT_TRUE(db.GetOrgCard(empty, read));
     EXPECT_TRUE(read.custom_data.empty());
 }
@@ -139,9 +140,10 @@ TEST_P(MsgDBFileIdTest, messageTextReadAsFileId)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, MsgDBFileIdTest,
-                         ::testing::Values(FileIdCase{"number", "12", 12}, FileIdCase{"leadingBlank", " 7", 7},
-                                           FileIdCase{"numberThenText", "3abc", 3}, FileIdCase{"text", "abc", 0},
-                                           FileIdCase{"empty", "", 0}),
+                         ::testing::Values(FileIdCase{"number", "12", 12},
+                                           FileIdCase{"leadingBlank", " 7", 7},
+                                           FileIdCase{"numberThenText", "3abc", 3},
+                                           FileIdCase{"text", "abc", 0}, FileIdCase{"empty", "", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MsgDBCardsTest, fileRecordOfAMessage)

@@ -41,8 +41,8 @@ std::vector<std::string> MsgDBFixture::logLines(const std::string& logger)
     return ovtest::readLogLines(g_logDir->file(logger + ".log"));
 }
 
-Orvan::RoomMsg MsgDBFixture::makeMsg(const std::string& id, const std::string& room, int64_t time, uint32_t from,
-                                     int type, const std::string& text, int read)
+Orvan::RoomMsg MsgDBFixture::makeMsg(const std::string& id, const std::string& room, int64_t time,
+                                     uint32_t from, int type, const std::string& text, int read)
 {
     Orvan::RoomMsg msg;
     msg.id = id;
@@ -55,8 +55,8 @@ Orvan::RoomMsg MsgDBFixture::makeMsg(const std::string& id, const std::string& r
     return msg;
 }
 
-Orvan::RoomMsg MsgDBFixture::addMsg(const std::string& id, const std::string& room, int64_t time, uint32_t from,
-                                    int type, const std::string& text, int read)
+Orvan::RoomMsg MsgDBFixture::addMsg(const std::string& id, const std::string& room, int64_t time,
+                                    uint32_t from, int type, const std::string& text, int read)
 {
     Orvan::RoomMsg msg = makeMsg(id, room, time, from, type, text, read);
     db.AddMsg(msg);

@@ -23,8 +23,8 @@ protected:
 
     static Orvan::RoomMsg makeMsg(const std::string& id, const std::string& room, int64_t time, uint32_t from,
                                   int type = 1, const std::string& text = std::string(), int read = 0);
-    Orvan::RoomMsg addMsg(const std::string& id, const std::string& room, int64_t time, uint32_t from, int type = 1,
-                          const std::string& text = std::string(), int read = 0);
+    Orvan::RoomMsg addMsg(const std::string& id, const std::string& room, int64_t time, uint32_t from,
+                          int type = 1, const std::string& text = std::string(), int read = 0);
     void saveRoom(const std::string& id, int type, const std::string& name = std::string());
 
     // Straight SQL on the database file through a second connection.

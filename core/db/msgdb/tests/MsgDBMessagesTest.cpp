@@ -57,16 +57,15 @@ TEST_P(MsgDBPageTest, pagesAreNewestFirst)
     EXPECT_EQ(ids(page), c.ids);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, MsgDBPageTest,
-    ::testing::Values(PageCase{"newestPage", true, 2, 0, {"m5", "m4"}},
-                      PageCase{"olderThanTime", true, 2, 40, {"m3", "m2"}},
-                      PageCase{"olderPastTheStart", true, 9, 25, {"m2", "m1"}},
-                      PageCase{"olderNothingAskedFor", true, 0, 0, {}},
-                      PageCase{"oldestPage", false, 2, 0, {"m2", "m1"}},
-                      PageCase{"newerThanTime", false, 2, 20, {"m4", "m3"}},
-                      PageCase{"newerNothingAskedFor", false, -1, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, MsgDBPageTest,
+                         ::testing::Values(PageCase{"newestPage", true, 2, 0, {"m5", "m4"}},
+                                           PageCase{"olderThanTime", true, 2, 40, {"m3", "m2"}},
+                                           PageCase{"olderPastTheStart", true, 9, 25, {"m2", "m1"}},
+                                           PageCase{"olderNothingAskedFor", true, 0, 0, {}},
+                                           PageCase{"oldestPage", false, 2, 0, {"m2", "m1"}},
+                                           PageCase{"newerThanTime", false, 2, 20, {"m4", "m3"}},
+                                           PageCase{"newerNothingAskedFor", false, -1, 0, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MsgDBMessagesTest, emptyRoomHasNoPages)
 {
@@ -201,7 +200,8 @@ TEST_F(MsgDBMessagesTest, recallBlanksTheMessageAndLowersUnreadOnce)
     EXPECT_EQ(sqlInt("select unread_count from roomstat where id='r@im'"), 1);
     EXPECT_EQ(db.RecallMsg("u1"), 1);
     EXPECT_EQ(db.GetCountOfUnreadMsgs("r@im"), 1);
-    EXPECT_EQ(sqlText("select type||'|'||text||'|'||url||'|'||read||'|'||time from msg where id='u1'"), "-1|||2|10");
+    EXPECT_EQ(sqlText("select type||'|'||text||'|'||url||'|'||read||'|'||time from msg where id='u1'"),
+              "-1|||2|10");
     EXPECT_TRUE(db.IsMsgRecalled("u1"));
     EXPECT_EQ(db.RecallMsg("none"), 0);
     EXPECT_EQ(db.SetMsgRead("u1", 1), 0);

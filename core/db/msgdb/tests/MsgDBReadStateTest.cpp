@@ -13,9 +13,10 @@ TEST_F(MsgDBReadStateTest, storingRaisesStatisticsOfReceivedUnreadMessagesOnly)
     EXPECT_EQ(db.GetCountOfUnreadMsgs("r@im"), 0);
     addMsg("in", "r@im", 20, 7);
     EXPECT_EQ(db.GetCountOfUnreadMsgs("r@im"), 1);
-    EXPECT_EQ(sqlText("select last_time||'|'||recv_last_time||'|'||recv_last_id||'|'||unread_count from roomstat "
-                      "where id='r@im'"),
-              "20|20|in|1");
+    EXPECT_EQ(
+        sqlText("select last_time||'|'||recv_last_time||'|'||recv_last_id||'|'||unread_count from roomstat "
+                "where id='r@im'"),
+        "20|20|in|1");
     addMsg("early", "r@im", 5, 7, 1, "", 1);
     EXPECT_EQ(db.GetRoomLastMsgTime("r@im"), 20);
     EXPECT_EQ(db.GetRoomRecvLastMsg("r@im").first, "in");
@@ -56,7 +57,8 @@ TEST_P(MsgDBSyncTest, readingOnAnotherDevice)
     EXPECT_EQ(db.SetRoomReadBySync("r@im", c.msgId, c.syncTime, c.keepOffline), c.expected);
     EXPECT_EQ(sqlInt("select sync_time from room where id='r@im'"), c.syncStored);
     EXPECT_EQ(sqlInt("select last_recved_read from roomstat where id='r@im'"), c.syncStored);
-    EXPECT_EQ(sqlInt("select unread_count from roomstat where id='r@im'"), 3 - sqlInt("select count(*) from msg where read=1"));
+    EXPECT_EQ(sqlInt("select unread_count from roomstat where id='r@im'"),
+              3 - sqlInt("select count(*) from msg where read=1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sync, MsgDBSyncTest,
@@ -144,9 +146,11 @@ TEST_F(MsgDBReadStateTest, removingTheOnlyMessageKeepsLastTimeAndClearsReceivedM
     db.SetRoomRecvedRead("r@im", "a");
     ASSERT_EQ(db.DeleteMsg("a"), 1);
     db.UpdateRoomStat(msg, true);
-    EXPECT_EQ(sqlText("select last_time||'|'||recv_last_time||'|'||recv_last_id||'|'||last_recved_read from roomstat "
-                      "where id='r@im'"),
-              "10|0||0");
+    EXPECT_EQ(
+        sqlText(
+            "select last_time||'|'||recv_last_time||'|'||recv_last_id||'|'||last_recved_read from roomstat "
+            "where id='r@im'"),
+        "10|0||0");
     EXPECT_EQ(db.GetRoomMsgLoadLimit("r@im"), 0);
 }
 

@@ -34,14 +34,16 @@ protected:
     // table without "sync_time", and a table the template does not have.
     void makeOlderFile(const std::string& file)
     {
-        sqlExecOn(file, "create table DataFormat(version INT);"
-                        "insert into DataFormat values(5);"
-                        "create table msg(id VARCHAR(32), time INT64, room_id VARCHAR(32), from_uid INT, to_uid INT,"
-                        " type INT, text VARCHAR, read INT, at_list VARCHAR, url VARCHAR);"
-                        "insert into msg values('m1',100,'7@im',7,0,1,'hello',1,'','');"
-                        "create table room(id VARCHAR(32) PRIMARY KEY, name VARCHAR, type INT, active INT);"
-                        "insert into room values('7@im','Bob',1,1);"
-                        "create table legacy(x INT);");
+        sqlExecOn(
+            file,
+            "create table DataFormat(version INT);"
+            "insert into DataFormat values(5);"
+            "create table msg(id VARCHAR(32), time INT64, room_id VARCHAR(32), from_uid INT, to_uid INT,"
+            " type INT, text VARCHAR, read INT, at_list VARCHAR, url VARCHAR);"
+            "insert into msg values('m1',100,'7@im',7,0,1,'hello',1,'','');"
+            "create table room(id VARCHAR(32) PRIMARY KEY, name VARCHAR, type INT, active INT);"
+            "insert into room values('7@im','Bob',1,1);"
+            "create table legacy(x INT);");
     }
     std::string tableNames(const std::string& file)
     {
@@ -54,8 +56,10 @@ TEST_F(MsgDBTest, templateHasTheLayoutPageSizeAndFormatRow)
 {
     const std::string tpl = templateDir() + "/1002.db3";
     EXPECT_EQ(tableNames(tpl), "DataFormat,file,msg,orgcard,room,room_user,roomstat,usercard");
-    EXPECT_EQ(joined(RawRows(tpl, "select name from sqlite_master where type='index' and name like 'idx%' order by name")),
-              "idx_id,idx_r_t,idx_r_tp,idx_r_u,idx_t");
+    EXPECT_EQ(
+        joined(RawRows(
+            tpl, "select name from sqlite_master where type='index' and name like 'idx%' order by name")),
+        "idx_id,idx_r_t,idx_r_tp,idx_r_u,idx_t");
     EXPECT_EQ(joined(RawRows(tpl, "pragma page_size")), "1024");
     EXPECT_EQ(joined(RawRows(tpl, "pragma encoding")), "UTF-8");
     EXPECT_EQ(joined(RawRows(tpl, "select version from DataFormat")), "6");
@@ -83,12 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
     Tables, MsgDBTemplateTest,
     ::testing::Values(
         TableCase{"DataFormat", "version:INT:1:6"},
-        TableCase{"file", "id:INT:0:,offline:INT:1:0,file_name:TEXT:1:\"\",file_md5:TEXT:1:\"\",trans_id:TEXT:1:\"\","
-                          "server_expires:INT:1:0,url:TEXT:1:\"\",file_path:TEXT:1:\"\",file_size:INT:1:0,"
-                          "finished:INT:1:0,error_type:INT:1:0"},
-        TableCase{"msg", "id:VARCHAR(32):0:,time:INT64:1:0,room_id:VARCHAR(32):0:,from_uid:INT:1:0,to_uid:INT:1:0,"
-                         "type:INT:1:0,text:VARCHAR:1:\"\",read:INT:1:0,at_list:VARCHAR:1:\"\",url:VARCHAR:1:\"\","
-                         "version:INT:1:249"},
+        TableCase{"file",
+                  "id:INT:0:,offline:INT:1:0,file_name:TEXT:1:\"\",file_md5:TEXT:1:\"\",trans_id:TEXT:1:\"\","
+                  "server_expires:INT:1:0,url:TEXT:1:\"\",file_path:TEXT:1:\"\",file_size:INT:1:0,"
+                  "finished:INT:1:0,error_type:INT:1:0"},
+        TableCase{"msg",
+                  "id:VARCHAR(32):0:,time:INT64:1:0,room_id:VARCHAR(32):0:,from_uid:INT:1:0,to_uid:INT:1:0,"
+                  "type:INT:1:0,text:VARCHAR:1:\"\",read:INT:1:0,at_list:VARCHAR:1:\"\",url:VARCHAR:1:\"\","
+                  "version:INT:1:249"},
         TableCase{"orgcard", "id:INT:0:,uid:INT:0:,name:VARCHAR:1:\"\",mobile:VARCHAR(16):1:\"\",sex:INT:1:0,"
                              "signature:VARCHAR:1:\"\",photourl:VARCHAR:1:\"\",telephone:VARCHAR(16):1:\"\","
                              "position:VARCHAR:1:\"\",email:VARCHAR:1:\"\",member_state:INT:1:0,"

@@ -50,8 +50,9 @@ TEST(MsgJsonTest, customListRoundTripsAndSkipsIncompleteItems)
     EXPECT_EQ(MsgJson::CustomListToJson({}), "{\"CustomList\":[]}");
     const MsgJson::CustomList list{{"a", "1"}, {"b", "2"}};
     EXPECT_EQ(MsgJson::ParseCustomList(MsgJson::CustomListToJson(list)), list);
-    EXPECT_EQ(MsgJson::ParseCustomList("{\"CustomList\":[{\"title\":\"a\"},{\"title\":\"t\",\"content\":\"c\"}]}"),
-              (MsgJson::CustomList{{"t", "c"}}));
+    EXPECT_EQ(
+        MsgJson::ParseCustomList("{\"CustomList\":[{\"title\":\"a\"},{\"title\":\"t\",\"content\":\"c\"}]}"),
+        (MsgJson::CustomList{{"t", "c"}}));
     EXPECT_TRUE(MsgJson::ParseCustomList("[]").empty());
     EXPECT_TRUE(MsgJson::ParseCustomList("").empty());
 }

@@ -1,0 +1,438 @@
+// The message database on its hot paths, each set against raw sqlite3 running
+// the same statements in the same transactions: storing 100,000 messages,
+// paging through a room of that store, and searching a store of 1,000,000
+// messages. Prints the time ratios at the end.
+#include "core/db/msgdb/MsgDB.h"
+
+#include "common/util/OHelperFile.h"
+#include "core/db/ModuleDBCore.h"
+#include "sdk/core/manager/imanager.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kInsertMessages = 100000;
+constexpr int kRooms = 100;
+constexpr int kSearchMessages = 1000000;
+constexpr int kPageSize = 20;
+const char* const kWords[] = {"meeting", "report",  "lunch",  "deadline",
+                              "invoice", "holiday", "server", "design"};
+
+std::string g_workDir;
+
+std::string templatePath()
+{
+    // Benchmarks run from <build>/bench; the build's program folder is <build>/bin.
+    return OHelper::GetParentPath(ModuleDBCore::ProgramDir()) + "/bin/1002.db3";
+}
+
+std::string templateDir()
+{
+    return std::filesystem::path(templatePath()).parent_path().string();
+}
+
+std::string roomId(int i)
+{
+    return std::to_string(1000 + i % kRooms) + "@im.bench";
+}
+
+std::string msgText(int i)
+{
+    // One message in a hundred carries the search key.
+    return std::string(kWords[i % 8]) + " " + kWords[(i / 8) % 8] + (i % 100 == 7 ? " needle" : "") + " #" +
+           std::to_string(i);
+}
+
+Orvan::RoomMsg makeMsg(int i)
+{
+    Orvan::RoomMsg msg;
+    msg.id = "MSG" + std::to_string(i);
+    msg.time = 1600000000000 + i;
+    msg.room_id = roomId(i);
+    msg.from_uid = i % 2 ? 1000 + i % kRooms : 0;
+    msg.text = msgText(i);
+    return msg;
+}
+
+std::string freshCopy(const std::string& name)
+{
+    const std::string file = g_workDir + "/" + name;
+    std::filesystem::remove(file);
+    std::filesystem::copy_file(templatePath(), file);
+    return file;
+}
+
+// Raw sqlite3 helpers: statements prepared once, each step its own transaction.
+struct Raw {
+    explicit Raw(const std::string& file)
+    {
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
+    }
+    ~Raw()
+    {
+        for (auto& entry : statements)
+            sqlite3_finalize(entry.second);
+        sqlite3_close(db);
+    }
+    sqlite3_stmt* get(const char* sql)
+    {
+        sqlite3_stmt*& statement = statements[sql];
+        if (!statement)
+            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        sqlite3_reset(statement);
+        return statement;
+    }
+    void text(sqlite3_stmt* s, int i, const std::string& v)
+    {
+        sqlite3_bind_text(s, i, v.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    sqlite3* db = nullptr;
+    std::map<const char*, sqlite3_stmt*> statements;
+};
+
+void rawAddMsg(Raw& raw, const Orvan::RoomMsg& msg, std::map<std::string, std::pair<int64_t, int>>& stats)
+{
+    sqlite3_stmt* insert = raw.get("insert into msg values(?,?,?,?,?,?,?,?,?,?,?);");
+    raw.text(insert, 1, msg.id);
+    sqlite3_bind_int64(insert, 2, msg.time);
+    raw.text(insert, 3, msg.room_id);
+    sqlite3_bind_int(insert, 4, static_cast<int>(msg.from_uid));
+    sqlite3_bind_int(insert, 5, 0);
+    sqlite3_bind_int(insert, 6, msg.type);
+    raw.text(insert, 7, msg.text);
+    sqlite3_bind_int(insert, 8, msg.read);
+    raw.text(insert, 9, "null\n");
+    raw.text(insert, 10, msg.url);
+    sqlite3_bind_int(insert, 11, 250);
+    sqlite3_step(insert);
+    auto& stat = stats[msg.room_id];
+    stat.first = msg.time;
+    stat.second += msg.from_uid != 0;
+    sqlite3_stmt* update = raw.get(
+        "update roomstat set last_time=?, recv_last_time=?, recv_last_id=?, unread_count=? where id=?;");
+    sqlite3_bind_int64(update, 1, msg.time);
+    sqlite3_bind_int64(update, 2, msg.time);
+    raw.text(update, 3, msg.id);
+    sqlite3_bind_int(update, 4, stat.second);
+    raw.text(update, 5, msg.room_id);
+    sqlite3_step(update);
+}
+
+void BM_MsgDBInsert(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string file = freshCopy("insert.db3");
+        MsgDB db;
+        db.SetTemplateDir(templateDir());
+        db.Open(file);
+        for (int r = 0; r < kRooms; ++r) {
+            Orvan::RoomInfo room;
+            room.id = roomId(r);
+            db.SaveRoom(room);
+        }
+        state.ResumeTiming();
+        for (int i = 0; i < kInsertMessages; ++i) {
+            Orvan::RoomMsg msg = makeMsg(i);
+            db.AddMsg(msg);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kInsertMessages);
+}
+BENCHMARK(BM_MsgDBInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RawInsert(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string file = freshCopy("raw-insert.db3");
+        Raw raw(file);
+        for (int r = 0; r < kRooms; ++r) {
+            const std::string sql = "insert into room(id,type) values('" + roomId(r) + "',1);" +
+                                    "insert into roomstat values('" + roomId(r) + "',0,0,'',0,0);";
+            sqlite3_exec(raw.db, sql.c_str(), nullptr, nullptr, nullptr);
+        }
+        std::map<std::string, std::pair<int64_t, int>> stats;
+        state.ResumeTiming();
+        for (int i = 0; i < kInsertMessages; ++i)
+            rawAddMsg(raw, makeMsg(i), stats);
+    }
+    state.SetItemsProcessed(state.iterations() * kInsertMessages);
+}
+BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The store of 100,000 messages, made once (by the raw path, fast).
+std::string pagingStore()
+{
+    static std::string file;
+    if (file.empty()) {
+        file = freshCopy("paging.db3");
+        Raw raw(file);
+        sqlite3_exec(raw.db, "begin;", nullptr, nullptr, nullptr);
+        for (int r = 0; r < kRooms; ++r) {
+            const std::string sql = "insert into room(id,type) values('" + roomId(r) + "',1);" +
+                                    "insert into roomstat values('" + roomId(r) + "',0,0,'',0,0);";
+            sqlite3_exec(raw.db, sql.c_str(), nullptr, nullptr, nullptr);
+        }
+        std::map<std::string, std::pair<int64_t, int>> stats;
+        for (int i = 0; i < kInsertMessages; ++i)
+            rawAddMsg(raw, makeMsg(i), stats);
+        sqlite3_exec(raw.db, "commit;", nullptr, nullptr, nullptr);
+    }
+    return file;
+}
+
+std::string column(sqlite3_stmt* s, int i)
+{
+    const unsigned char* text = sqlite3_column_text(s, i);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+// A msg row into a record, as the store reads it (the mention list left as text).
+Orvan::RoomMsg rawRow(sqlite3_stmt* s)
+{
+    Orvan::RoomMsg msg;
+    msg.id = column(s, 0);
+    msg.time = sqlite3_column_int64(s, 1);
+    msg.room_id = column(s, 2);
+    msg.from_uid = static_cast<uint32_t>(sqlite3_column_int(s, 3));
+    msg.to_uid = static_cast<uint32_t>(sqlite3_column_int(s, 4));
+    msg.type = sqlite3_column_int(s, 5);
+    msg.text = column(s, 6);
+    msg.read = sqlite3_column_int(s, 7);
+    msg.url = column(s, 9);
+    msg.show_grp_read = sqlite3_column_int(s, 10) > 249;
+    return msg;
+}
+
+// Every page of one room, newest first, as the history view scrolls back.
+void BM_MsgDBPageRoom(benchmark::State& state)
+{
+    MsgDB db;
+    db.SetTemplateDir(templateDir());
+    db.Open(pagingStore());
+    const std::string room = roomId(7);
+    size_t total = 0;
+    for (auto _ : state) {
+        std::vector<Orvan::RoomMsg> page;
+        int64_t before = 0;
+        total = 0;
+        do {
+            page.clear();
+            db.GetMsgsOlderThanTime(room, kPageSize, before, page);
+            total += page.size();
+            if (!page.empty())
+                before = page.back().time;
+        } while (page.size() == static_cast<size_t>(kPageSize));
+    }
+    state.counters["messages"] = static_cast<double>(total);
+}
+BENCHMARK(BM_MsgDBPageRoom)->Unit(benchmark::kMillisecond);
+
+void BM_RawPageRoom(benchmark::State& state)
+{
+    Raw raw(pagingStore());
+    const std::string room = roomId(7);
+    size_t total = 0;
+    for (auto _ : state) {
+        total = 0;
+        sqlite3_stmt* newest = raw.get("select max(time) from msg where room_id=?;");
+        raw.text(newest, 1, room);
+        sqlite3_step(newest);
+        int64_t before = sqlite3_column_int64(newest, 0) + 1;
+        int rows = 0;
+        do {
+            sqlite3_stmt* page =
+                raw.get("select *  from msg where room_id=? and time<? order by time desc limit ?;");
+            raw.text(page, 1, room);
+            sqlite3_bind_int64(page, 2, before);
+            sqlite3_bind_int(page, 3, kPageSize);
+            rows = 0;
+            bool anyOwn = false;
+            while (sqlite3_step(page) == SQLITE_ROW) {
+                ++rows;
+                const Orvan::RoomMsg msg = rawRow(page);
+                before = msg.time;
+                anyOwn = anyOwn || msg.from_uid == 0;
+                benchmark::DoNotOptimize(msg);
+            }
+            if (anyOwn) {
+                sqlite3_stmt* type = raw.get("select type from room where id=?;");
+                raw.text(type, 1, room);
+                sqlite3_step(type);
+            }
+            total += rows;
+        } while (rows == kPageSize);
+    }
+    state.counters["messages"] = static_cast<double>(total);
+}
+BENCHMARK(BM_RawPageRoom)->Unit(benchmark::kMillisecond);
+
+// The search store: 1,000,000 messages written in one transaction.
+std::string searchStore()
+{
+    static std::string file;
+    if (file.empty()) {
+        file = freshCopy("search.db3");
+        Raw raw(file);
+        sqlite3_exec(raw.db, "begin;", nullptr, nullptr, nullptr);
+        for (int r = 0; r < kRooms; ++r) {
+            const std::string sql = "insert into room(id,type) values('" + roomId(r) + "',1);" +
+                                    "insert into roomstat values('" + roomId(r) + "',0,0,'',0,0);";
+            sqlite3_exec(raw.db, sql.c_str(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_stmt* insert =
+            raw.get("insert into msg(id,time,room_id,from_uid,text,version) values(?,?,?,?,?,250);");
+        for (int i = 0; i < kSearchMessages; ++i) {
+            const Orvan::RoomMsg msg = makeMsg(i);
+            sqlite3_reset(insert);
+            raw.text(insert, 1, msg.id);
+            sqlite3_bind_int64(insert, 2, msg.time);
+            raw.text(insert, 3, msg.room_id);
+            sqlite3_bind_int(insert, 4, static_cast<int>(msg.from_uid));
+            raw.text(insert, 5, msg.text);
+            sqlite3_step(insert);
+        }
+        sqlite3_exec(raw.db, "commit;", nullptr, nullptr, nullptr);
+    }
+    return file;
+}
+
+constexpr int64_t kFrom = 1600000000000;
+constexpr int64_t kTo = kFrom + kSearchMessages;
+
+void BM_MsgDBSearch(benchmark::State& state)
+{
+    MsgDB db;
+    db.SetTemplateDir(templateDir());
+    db.Open(searchStore());
+    size_t hits = 0;
+    for (auto _ : state) {
+        const int count = db.GetSrchMsgPeriodCount("needle", kFrom, kTo);
+        hits = db.GetSrchMsgsTimePeriod("needle", kFrom, kTo).size();
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK(BM_MsgDBSearch)->Unit(benchmark::kMillisecond);
+
+void BM_RawSearch(benchmark::State& state)
+{
+    Raw raw(searchStore());
+    size_t hits = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* count =
+            raw.get("select count(*) from msg where text like ? escape '\\' and time>=? and time<=?;");
+        raw.text(count, 1, "%needle%");
+        sqlite3_bind_int64(count, 2, kFrom);
+        sqlite3_bind_int64(count, 3, kTo);
+        sqlite3_step(count);
+        benchmark::DoNotOptimize(sqlite3_column_int(count, 0));
+        sqlite3_stmt* list = raw.get("select id,time,room_id,from_uid,type,text from msg where text like ? "
+                                     "escape '\\' and time>=? and time<=? order by time asc;");
+        raw.text(list, 1, "%needle%");
+        sqlite3_bind_int64(list, 2, kFrom);
+        sqlite3_bind_int64(list, 3, kTo);
+        hits = 0;
+        std::vector<Orvan::MsgSearchItem> items;
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            Orvan::MsgSearchItem item;
+            item.id = column(list, 0);
+            item.time = sqlite3_column_int64(list, 1);
+            item.room_id = column(list, 2);
+            item.from_uid = static_cast<uint32_t>(sqlite3_column_int(list, 3));
+            item.type = sqlite3_column_int(list, 4);
+            item.text = column(list, 5);
+            items.push_back(std::move(item));
+        }
+        hits = items.size();
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK(BM_RawSearch)->Unit(benchmark::kMillisecond);
+
+// Opening the account's store of 1,000,000 messages: the room cache comes from
+// the statistics rows, no room is read through.
+void BM_MsgDBOpen(benchmark::State& state)
+{
+    const std::string file = searchStore();
+    for (auto _ : state) {
+        MsgDB db;
+        db.SetTemplateDir(templateDir());
+        benchmark::DoNotOptimize(db.Open(file));
+    }
+}
+BENCHMARK(BM_MsgDBOpen)->Unit(benchmark::kMillisecond);
+
+void BM_RawOpen(benchmark::State& state)
+{
+    const std::string file = searchStore();
+    for (auto _ : state) {
+        Raw raw(file);
+        sqlite3_stmt* rooms = raw.get("select id, type, active, sync_time from room where type<>?;");
+        sqlite3_bind_int(rooms, 1, 5);
+        std::vector<std::string> ids;
+        while (sqlite3_step(rooms) == SQLITE_ROW)
+            ids.push_back(column(rooms, 0));
+        for (const std::string& id : ids) {
+            sqlite3_stmt* stat = raw.get("select * from roomstat where id=?");
+            raw.text(stat, 1, id);
+            sqlite3_step(stat);
+            benchmark::DoNotOptimize(sqlite3_column_int64(stat, 1));
+        }
+    }
+}
+BENCHMARK(BM_RawOpen)->Unit(benchmark::kMillisecond);
+
+// Keeps the time per iteration of every run besides printing it.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+void printRatio(const RatioReporter& reporter, const char* label, const std::string& mine,
+                const std::string& raw)
+{
+    const auto a = reporter.times.find(mine);
+    const auto b = reporter.times.find(raw);
+    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
+        std::printf("%s: MsgDB / raw sqlite3 time ratio %.2f\n", label, a->second / b->second);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    char pattern[] = "/tmp/msgstorebench.XXXXXX";
+    if (!mkdtemp(pattern))
+        return 1;
+    g_workDir = pattern;
+    manager()->init(g_workDir.c_str(), 7);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatio(reporter, "insert 100000 messages", "BM_MsgDBInsert/iterations:1",
+               "BM_RawInsert/iterations:1");
+    printRatio(reporter, "page through a room", "BM_MsgDBPageRoom", "BM_RawPageRoom");
+    printRatio(reporter, "search 1000000 messages", "BM_MsgDBSearch", "BM_RawSearch");
+    printRatio(reporter, "open a store of 1000000 messages", "BM_MsgDBOpen", "BM_RawOpen");
+    benchmark::Shutdown();
+    std::filesystem::remove_all(g_workDir);
+    return 0;
+}
