@@ -16,7 +16,7 @@ class SQlite3Row;
 // statistics, cards and file records, with an in-memory room cache. Every
 // operation takes the lock for its whole run (not re-entrant) and returns its
 // empty result while the connection is closed.
-class ORVANCORE_API MsgDB : public ModuleDBBase<MsgDB> {
+class MsgDB : public ModuleDBBase<MsgDB> {
 public:
     using IdMap = std::map<std::string, std::string>; // member JID to message id
 

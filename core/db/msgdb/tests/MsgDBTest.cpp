@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -198,6 +200,54 @@ TEST_F(MsgDBTest, damagedFileIsSetAsideAndTheLastGoodCopyRestored)
     EXPECT_TRUE(setAside);
     ASSERT_TRUE(db.Open(path));
     EXPECT_TRUE(db.IsMsgExist("good"));
+}
+
+TEST_F(MsgDBTest, backupReplacesTheLastGoodCopyWhole)
+{
+    addMsg("a", "1@im", 10, 2);
+    ovtest::writeFile(path + ".latestbackup", "old copy");
+    db.BackupDBLocked();
+    EXPECT_FALSE(OHelper::IsFileExist(path + ".latestbackup.part"));
+    EXPECT_EQ(joined(RawRows(path + ".latestbackup", "select id from msg")), "a");
+    EXPECT_TRUE(db.IsMsgExist("a"));
+    addMsg("b", "1@im", 20, 2);
+    EXPECT_TRUE(db.IsMsgExist("b"));
+}
+
+TEST_F(MsgDBTest, concurrentWritersAndReadersKeepEveryMessage)
+{
+    saveRoom("1@im", 1);
+    saveRoom("2@im", 1);
+    constexpr int kEach = 150;
+    std::atomic<bool> writing{true};
+    std::vector<std::thread> threads;
+    for (int w = 1; w <= 2; ++w) {
+        threads.emplace_back([this, w] {
+            const std::string room = std::to_string(w) + "@im";
+            for (int i = 0; i < kEach; ++i)
+                addMsg(room + "-" + std::to_string(i), room, i + 1, static_cast<uint32_t>(w));
+        });
+    }
+    for (int r = 0; r < 2; ++r) {
+        threads.emplace_back([this, &writing] {
+            while (writing) {
+                std::vector<Orvan::RoomMsg> page;
+                db.GetMsgsOlderThanTime("1@im", 20, 0, page);
+                EXPECT_LE(page.size(), 20u);
+                db.GetSrchMsgPeriodCount("text", 0, 1000);
+                db.GetRoomList();
+            }
+        });
+    }
+    threads[0].join();
+    threads[1].join();
+    writing = false;
+    threads[2].join();
+    threads[3].join();
+    EXPECT_EQ(sqlInt("select count(*) from msg"), 2 * kEach);
+    EXPECT_EQ(db.GetCountOfUnreadMsgs("1@im"), kEach);
+    EXPECT_EQ(db.GetCountOfUnreadMsgs("2@im"), kEach);
+    EXPECT_EQ(db.GetRoomLastMsgTime("2@im"), kEach);
 }
 
 TEST_F(MsgDBTest, closedStoreAnswersWithNothingAndChangesNothing)
