@@ -38,6 +38,21 @@ std::string chunked(const std::string& body, size_t chunkSize)
 
 } // namespace
 
+HttpReply HttpReply::make(int status, std::string body)
+{
+    HttpReply r;
+    r.status = status;
+    switch (status) {
+    case 200: r.reason = "OK"; break;
+    case 206: r.reason = "Partial Content"; break;
+    case 302: r.reason = "Found"; break;
+    case 404: r.reason = "Not Found"; break;
+    default: r.reason = "Other"; break;
+    }
+    r.body = std::move(body);
+    return r;
+}
+
 std::string HttpReply::serialize() const
 {
     if (!raw.empty())

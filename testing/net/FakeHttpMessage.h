@@ -29,6 +29,9 @@ struct HttpReply {
     std::string raw;             // when not empty, sent instead of all of the above
     std::vector<size_t> splitAt; // byte offsets where the output pauses briefly
 
+    // A reply with this status, its usual reason text and body.
+    static HttpReply make(int status, std::string body = std::string());
+
     // The bytes on the wire (without the effect of closeMidBody).
     std::string serialize() const;
 };

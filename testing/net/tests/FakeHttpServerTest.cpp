@@ -42,10 +42,7 @@ class FakeHttpServerReplies : public ::testing::TestWithParam<ReplyCase> {};
 
 HttpReply reply(int status, std::string body, HttpReply::Framing framing, size_t chunk = 0)
 {
-    HttpReply r;
-    r.status = status;
-    r.reason = status == 200 ? "OK" : "Not Found";
-    r.body = std::move(body);
+    HttpReply r = HttpReply::make(status, std::move(body));
     r.framing = framing;
     r.chunkSize = chunk;
     return r;

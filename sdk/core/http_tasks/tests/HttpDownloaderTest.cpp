@@ -22,15 +22,6 @@ using ovtest::HttpReply;
 
 namespace {
 
-HttpReply reply(int status, const std::string& body)
-{
-    HttpReply r;
-    r.status = status;
-    r.reason = status == 200 ? "OK" : "Not Found";
-    r.body = body;
-    return r;
-}
-
 struct HttpDownloaderTest : ::testing::Test {
     ovtest::TempDir dir;
     TaskRecorder recorder;
@@ -65,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(HttpDownloaderTest, HttpDownloaderPaths,
 
 TEST_F(HttpDownloaderTest, downloadsBodyIntoTheFileWithAPlainGet)
 {
-    server.enqueue(reply(200, std::string("bin\0ary", 7)));
+    server.enqueue(HttpReply::make(200, std::string("bin\0ary", 7)));
     EXPECT_EQ(task->start(server.url("/files/a.bin?v=2").c_str(), target.c_str(), 0), 0);
     EXPECT_EQ(ovtest::readFile(target), std::string("bin\0ary", 7));
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"success", "result"}));
@@ -86,12 +77,12 @@ TEST_F(HttpDownloaderTest, downloadsBodyIntoTheFileWithAPlainGet)
 TEST_F(HttpDownloaderTest, existingFilesAreReplaced)
 {
     ovtest::writeFile(target, "old content that is longer");
-    server.enqueue(reply(200, "new"));
+    server.enqueue(HttpReply::make(200, "new"));
     ASSERT_EQ(task->start(server.url("/f").c_str(), target.c_str(), 0), 0);
     EXPECT_EQ(ovtest::readFile(target), "new");
     ovtest::writeFile(target, "");
     std::unique_ptr<HTTPDownloader> again(createHTTPDownloader(nullptr));
-    server.enqueue(reply(200, "fresh"));
+    server.enqueue(HttpReply::make(200, "fresh"));
     ASSERT_EQ(again->start(server.url("/f").c_str(), target.c_str(), 0), 0);
     EXPECT_EQ(ovtest::readFile(target), "fresh");
 }
@@ -99,7 +90,7 @@ TEST_F(HttpDownloaderTest, existingFilesAreReplaced)
 TEST_F(HttpDownloaderTest, errorStatusFailsAndKeepsTheOldFile)
 {
     ovtest::writeFile(target, "old");
-    server.enqueue(reply(404, "<html>missing</html>"));
+    server.enqueue(HttpReply::make(404, "<html>missing</html>"));
     EXPECT_EQ(task->start(server.url("/f").c_str(), target.c_str(), 0), -1);
     EXPECT_EQ(recorder.code, -1);
     EXPECT_EQ(recorder.message, "file server error, http status !=200");
@@ -112,7 +103,7 @@ TEST_F(HttpDownloaderTest, targetThatCannotBeWrittenFailsAndKeepsTheOldFile)
     // A non-empty folder where the file would be written first.
     ::mkdir((target + ".part").c_str(), 0700);
     ovtest::writeFile(target + ".part/keep", "k");
-    server.enqueue(reply(200, "new"));
+    server.enqueue(HttpReply::make(200, "new"));
     EXPECT_EQ(task->start(server.url("/f").c_str(), target.c_str(), 0), -1);
     EXPECT_EQ(recorder.code, 10003);
     EXPECT_EQ(recorder.message, ov_err2str(10003));
@@ -129,7 +120,7 @@ TEST_F(HttpDownloaderTest, badUrlAndTransportFailuresAreReported)
     EXPECT_EQ(task->start(refused.c_str(), target.c_str(), 0), -1);
     EXPECT_EQ(recorder.code, 3);
     EXPECT_EQ(recorder.message, ov_err2str(3));
-    HttpReply cut = reply(200, "0123456789");
+    HttpReply cut = HttpReply::make(200, "0123456789");
     cut.closeMidBody = true;
     server.enqueue(cut);
     EXPECT_EQ(task->start(server.url("/f").c_str(), target.c_str(), 0), -1);
@@ -142,7 +133,7 @@ TEST_F(HttpDownloaderTest, capitalHttpsSchemaUsesVerifiedTls)
     ovtest::TestCa ca;
     kqwf::set_tls_verify_settings({true, ca.caCertPath()});
     FakeHttpServer secure(FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath});
-    secure.enqueue(reply(200, "over tls"));
+    secure.enqueue(HttpReply::make(200, "over tls"));
     std::string url = "HTTPS://localhost:" + std::to_string(secure.port()) + "/s";
     EXPECT_EQ(task->start(url.c_str(), target.c_str(), 0), 0);
     EXPECT_EQ(ovtest::readFile(target), "over tls");
@@ -153,7 +144,7 @@ TEST_F(HttpDownloaderTest, proxySettingIsUsed)
 {
     ovtest::FakeSocksServer proxy({"u", "p"});
     task->set_proxy("127.0.0.1", proxy.port(), 7, "u", "p");
-    server.enqueue(reply(200, "proxied"));
+    server.enqueue(HttpReply::make(200, "proxied"));
     EXPECT_EQ(task->start(server.url("/p").c_str(), target.c_str(), 0), 0);
     EXPECT_EQ(ovtest::readFile(target), "proxied");
     ASSERT_EQ(proxy.sessions().size(), 1u);
@@ -165,7 +156,7 @@ TEST(HttpDownloaderAsyncTest, asyncRunReportsFromItsOwnThreadAndEndsItself)
 {
     ovtest::TempDir dir;
     FakeHttpServer server;
-    server.enqueue(reply(200, "async"));
+    server.enqueue(HttpReply::make(200, "async"));
     TaskRecorder recorder;
     HTTPDownloader* task = createHTTPDownloader(&recorder);
     EXPECT_EQ(task->start(server.url("/a").c_str(), dir.file("a").c_str(), 1), 0);

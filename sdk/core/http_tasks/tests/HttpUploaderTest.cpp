@@ -20,15 +20,6 @@ using ovtest::HttpReply;
 
 namespace {
 
-HttpReply reply(int status, const std::string& body)
-{
-    HttpReply r;
-    r.status = status;
-    r.reason = "R";
-    r.body = body;
-    return r;
-}
-
 struct HttpUploaderTest : ::testing::Test {
     ovtest::TempDir dir;
     TaskRecorder recorder;
@@ -42,7 +33,7 @@ TEST_F(HttpUploaderTest, sendsTheFileAsMultipartImage)
 {
     std::string file = dir.file("photo.png");
     ovtest::writeFile(file, std::string("PNG\0data", 8));
-    server.enqueue(reply(200, "http://files.example/p/1.png"));
+    server.enqueue(HttpReply::make(200, "http://files.example/p/1.png"));
     ovtest::StdoutCapture out;
     ASSERT_EQ(task->start(server.url("/upload?u=1").c_str(), file.c_str(), 0), 0);
     std::string printed = out.take();
@@ -95,7 +86,7 @@ TEST_P(HttpUploaderNames, fileNameAndImageTypeAreSafe)
     std::string folder = dir.file(c.folder);
     std::filesystem::create_directories(folder);
     ovtest::writeFile(folder + "/" + c.file, "x");
-    server.enqueue(reply(200, "u"));
+    server.enqueue(HttpReply::make(200, "u"));
     ASSERT_EQ(task->start(server.url("/").c_str(), (folder + "/" + c.file).c_str(), 0), 0);
     std::string body = server.requests().at(0).body;
     EXPECT_NE(body.find(std::string("filename=\"") + c.disposition + "\"\r\n"), std::string::npos) << body;
@@ -140,7 +131,7 @@ TEST_P(HttpUploaderFailures, failureIsReportedWithItsText)
     const FailureCase& c = GetParam();
     std::string file = dir.file("f.png");
     ovtest::writeFile(file, "img");
-    HttpReply r = reply(c.status, c.body);
+    HttpReply r = HttpReply::make(c.status, c.body);
     r.closeMidBody = c.closeMid;
     server.enqueue(r);
     EXPECT_EQ(task->start(server.url("/up").c_str(), file.c_str(), 0), -1);
@@ -185,7 +176,7 @@ TEST(HttpUploaderAsyncTest, asyncUploadEndsWithItsResult)
     ovtest::TempDir dir;
     ovtest::writeFile(dir.file("a.jpg"), "jpeg");
     FakeHttpServer server;
-    server.enqueue(reply(200, "http://f/a.jpg"));
+    server.enqueue(HttpReply::make(200, "http://f/a.jpg"));
     TaskRecorder recorder;
     HTTPUploader* task = createHTTPUploader(&recorder);
     EXPECT_EQ(task->start(server.url("/up").c_str(), dir.file("a.jpg").c_str(), 1), 0);

@@ -88,15 +88,6 @@ std::vector<int32_t> folded(const std::vector<int32_t>& statuses)
     return out;
 }
 
-HttpReply reply(int status, const std::string& body = std::string())
-{
-    HttpReply r;
-    r.status = status;
-    r.reason = status == 200 ? "OK" : "Other";
-    r.body = body;
-    return r;
-}
-
 class DownloaderTest : public ::testing::Test {
 protected:
     std::vector<int32_t> download(const std::string& url, bool resume = false, uint16_t maxRedirects = 1,
@@ -122,7 +113,7 @@ protected:
 
 TEST_F(DownloaderTest, lengthBodyInTwoReadsNotifiesProgressThenComplete)
 {
-    HttpReply r = reply(200, "0123456789");
+    HttpReply r = HttpReply::make(200, "0123456789");
     const size_t head = r.serialize().size() - 10;
     r.splitAt = {head + 4};
     server.enqueue(r);
@@ -138,7 +129,7 @@ TEST_F(DownloaderTest, lengthBodyInTwoReadsNotifiesProgressThenComplete)
 
 TEST_F(DownloaderTest, getRequestCarriesHostWithPortRefererAndClose)
 {
-    server.enqueue(reply(200, "x"));
+    server.enqueue(HttpReply::make(200, "x"));
     download(server.url("/a/b?q=1"));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -155,7 +146,7 @@ TEST_F(DownloaderTest, getRequestCarriesHostWithPortRefererAndClose)
 
 TEST_F(DownloaderTest, formDataIsPostedAsAForm)
 {
-    server.enqueue(reply(200, "ok"));
+    server.enqueue(HttpReply::make(200, "ok"));
     EXPECT_EQ(download(server.url("/form"), false, 1, "a=1&b=2"), (std::vector<int32_t>{3, 1, 0}));
     const auto request = server.requests().at(0);
     EXPECT_EQ(request.method, "POST");
@@ -169,7 +160,7 @@ TEST_F(DownloaderTest, formDataIsPostedAsAForm)
 
 TEST_F(DownloaderTest, chunkedBodyIsWrittenWhole)
 {
-    HttpReply r = reply(200, "abcdefghij");
+    HttpReply r = HttpReply::make(200, "abcdefghij");
     r.framing = HttpReply::Framing::Chunked;
     r.chunkSize = 3;
     server.enqueue(r);
@@ -185,7 +176,7 @@ TEST_F(DownloaderTest, gzipBodiesAreDecoded)
     ASSERT_EQ(kqwf::gzip_compress(plain.data(), plain.size(), &packed[0], packedSize), 0);
     packed.resize(packedSize);
     for (auto framing : {HttpReply::Framing::Chunked, HttpReply::Framing::ContentLength}) {
-        HttpReply r = reply(200, packed);
+        HttpReply r = HttpReply::make(200, packed);
         r.framing = framing;
         r.headers = {{"Content-Encoding", "gzip"}};
         server.enqueue(r);
@@ -206,7 +197,7 @@ TEST_F(DownloaderTest, resumeContinuesAfterTheExistingBytes)
 {
     const std::string all(100, 'r');
     ovtest::writeFile(target, all.substr(0, 40));
-    HttpReply r = reply(206, all.substr(40));
+    HttpReply r = HttpReply::make(206, all.substr(40));
     r.headers = {{"Content-Range", "bytes 40-99/100"}};
     server.enqueue(r);
     EXPECT_EQ(folded(download(server.url("/r"), true)), (std::vector<int32_t>{3, 1, 0}));
@@ -221,7 +212,7 @@ TEST_F(DownloaderTest, resumeContinuesAfterTheExistingBytes)
 TEST_F(DownloaderTest, resumeAnsweredWithTheWholeResourceStartsOver)
 {
     ovtest::writeFile(target, "OLD-BYTES");
-    server.enqueue(reply(200, "fresh content"));
+    server.enqueue(HttpReply::make(200, "fresh content"));
     EXPECT_EQ(folded(download(server.url("/r"), true)), (std::vector<int32_t>{3, 1, 0}));
     EXPECT_EQ(ovtest::readFile(target), "fresh content");
 }
@@ -232,11 +223,11 @@ TEST_F(DownloaderTest, resumeWithARangeThatDoesNotContinueTheFileStartsOver)
     ovtest::writeFile(target, std::string(40, 'o'));
     server.setHandler([&](const ovtest::RecordedRequest& request) {
         if (request.hasHeader("Range")) {
-            HttpReply r = reply(206, all.substr(10));
+            HttpReply r = HttpReply::make(206, all.substr(10));
             r.headers = {{"Content-Range", "bytes 10-99/100"}};
             return r;
         }
-        return reply(200, all);
+        return HttpReply::make(200, all);
     });
     const auto statuses = download(server.url("/r"), true);
     EXPECT_EQ(statuses.back(), 0);
@@ -250,7 +241,7 @@ TEST_F(DownloaderTest, resumeWithARangeThatDoesNotContinueTheFileStartsOver)
 TEST_F(DownloaderTest, withoutResumeAnExistingFileIsReplaced)
 {
     ovtest::writeFile(target, "a much longer old file content");
-    server.enqueue(reply(200, "new"));
+    server.enqueue(HttpReply::make(200, "new"));
     download(server.url("/n"));
     EXPECT_EQ(ovtest::readFile(target), "new");
     EXPECT_FALSE(server.requests().at(0).hasHeader("Range"));
@@ -269,10 +260,10 @@ TEST_P(DownloaderRedirectTest, redirectContinuesAtTheLocation)
     std::string location = GetParam().location;
     if (location.rfind("<base>", 0) == 0)
         location = server.url(location.substr(6));
-    HttpReply moved = reply(302);
+    HttpReply moved = HttpReply::make(302);
     moved.headers = {{"Location", location}};
     server.enqueue(moved);
-    server.enqueue(reply(200, "there"));
+    server.enqueue(HttpReply::make(200, "there"));
     EXPECT_EQ(folded(download(server.url("/dir/start"))), (std::vector<int32_t>{3, 3, 1, 0}));
     EXPECT_EQ(ovtest::readFile(target), "there");
     const auto requests = server.requests();
@@ -289,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Locations, DownloaderRedirectTest,
 
 TEST_F(DownloaderTest, secondRedirectBeyondTheLimitFails)
 {
-    HttpReply again = reply(302);
+    HttpReply again = HttpReply::make(302);
     again.headers = {{"Location", server.url("/again")}};
     server.setDefaultReply(again);
     EXPECT_EQ(download(server.url("/loop"), false, 1), (std::vector<int32_t>{3, 3, -6, 0}));
@@ -297,13 +288,13 @@ TEST_F(DownloaderTest, secondRedirectBeyondTheLimitFails)
 
 TEST_F(DownloaderTest, redirectWithoutLocationFails)
 {
-    server.enqueue(reply(302));
+    server.enqueue(HttpReply::make(302));
     EXPECT_EQ(download(server.url("/x")), (std::vector<int32_t>{3, -4, 0}));
 }
 
 TEST_F(DownloaderTest, errorStatusFailsAndNeverWritesTheErrorPage)
 {
-    server.enqueue(reply(404, "<html>Not Found</html>"));
+    server.enqueue(HttpReply::make(404, "<html>Not Found</html>"));
     ovtest::StdoutCapture capture;
     EXPECT_EQ(download(server.url("/missing")), (std::vector<int32_t>{3, -4, 0}));
     EXPECT_NE(capture.take().find("http download have error code = 404"), std::string::npos);
@@ -320,14 +311,14 @@ TEST_F(DownloaderTest, otherTransferCodingIsUnsupported)
 
 TEST_F(DownloaderTest, emptyBodyCompletes)
 {
-    server.enqueue(reply(200, ""));
+    server.enqueue(HttpReply::make(200, ""));
     EXPECT_EQ(folded(download(server.url("/empty"))), (std::vector<int32_t>{3, 2, 1, 0}));
     EXPECT_EQ(ovtest::readFile(target), "");
 }
 
 TEST_F(DownloaderTest, peerDroppingMidBodyIsAConnectionLoss)
 {
-    HttpReply r = reply(200, std::string(1000, 'd'));
+    HttpReply r = HttpReply::make(200, std::string(1000, 'd'));
     r.closeMidBody = true;
     server.enqueue(r);
     const auto statuses = folded(download(server.url("/drop")));
@@ -374,7 +365,7 @@ TEST_F(DownloaderTlsTest, httpsDownloadVerifiesTheServer)
 {
     kqwf::set_tls_verify_settings(kqwf::TlsVerifySettings{true, ca.caCertPath()});
     FakeHttpServer good(FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath});
-    good.enqueue(reply(200, "tls body"));
+    good.enqueue(HttpReply::make(200, "tls body"));
     const auto bad = ca.issue(ovtest::TestCa::Kind::SelfSigned);
     FakeHttpServer selfSigned(FakeHttpServer::Tls{bad.certPath, bad.keyPath});
     for (auto* server : {&good, &selfSigned}) {
