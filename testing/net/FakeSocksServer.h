@@ -27,7 +27,7 @@ public:
         int replyAddressType = 1;
         // When set, granted connections go here instead of the requested
         // target (a server that only the proxy can reach).
-        std::string relayHost;
+        std::string relayHost = {};
         int relayPort = 0;
     };
 
