@@ -182,7 +182,7 @@ void FakeXmppServer::Impl::onStreamStart(Session& s, const std::map<std::string,
     std::string header = "<?xml version='1.0'?><" + options.rootName + " id='fake" +
                          std::to_string(++counter) + "' from='" + (to == attrs.end() ? "" : to->second) + "'" +
                          kHeaderTail;
-    if (options.sendFeatures) {
+    if (options.sendFeatures && (s.stage != "sasl" || options.sendFeaturesAfterSasl)) {
         std::string features = options.features;
         if (s.stage == "tls")
             features = options.featuresAfterTls.empty() ? withoutStartTls(options.features) : options.featuresAfterTls;

@@ -26,6 +26,8 @@ public:
         std::string featuresAfterTls;
         std::string featuresAfterSasl = "<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>";
         bool sendFeatures = true;
+        // When false, the stream after a SASL success gets no features.
+        bool sendFeaturesAfterSasl = true;
         // Name of the root element the server opens its stream with.
         std::string rootName = "stream:stream";
         // When set, STARTTLS is answered with proceed and a handshake.

@@ -515,4 +515,100 @@ INSTANTIATE_TEST_SUITE_P(Conditions, XmppAuthStreamErrorTest,
                                            StreamErrorCase{"unknownCondition", "made-up-condition", 24}),
                          [](const ::testing::TestParamInfo<StreamErrorCase>& info) { return info.param.name; });
 
+struct StepCase {
+    const char* name;
+    bool featuresAfterSasl;
+    std::string saslFeatures;
+    std::string bindReplyType;     // "" = no reply
+    std::string sessionReplyType;  // "" = no reply
+    int sessionResult;             // expected XMPP_CONN_SESSION result, or 1 for none
+    int sessionCode;
+    const char* loginText;         // expected text of the failed login, or none
+};
+
+class XmppAuthStepTest : public XmppAuthTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(XmppAuthStepTest, failedStepAfterSaslEndsTheConnection)
+{
+    const StepCase& c = GetParam();
+    XmppConn_SetStepTimeout(client.conn, 200);
+    FakeXmppServer::Options o = tlsOptions(mechanisms({"PLAIN"}));
+    o.sendFeaturesAfterSasl = c.featuresAfterSasl;
+    o.featuresAfterSasl = c.saslFeatures;
+    start(o);
+    server->on(authWith("PLAIN"), [](const XmlElement&) {
+        Action a = FakeXmppServer::reply("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>");
+        a.restartStream = true;
+        return a;
+    });
+    if (!c.bindReplyType.empty())
+        server->on(iqWithId("_xmpp_bind1"), [c](const XmlElement& e) { return iqReply(e, c.bindReplyType); });
+    if (!c.sessionReplyType.empty())
+        server->on(iqWithId("_xmpp_session1"), [c](const XmlElement& e) { return iqReply(e, c.sessionReplyType); });
+    connect();
+    ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
+    const auto* session = client.find(XMPP_CONN_SESSION);
+    if (c.sessionResult == 1) {
+        EXPECT_EQ(session, nullptr);
+        const auto* login = client.find(XMPP_CONN_AUTHENTICATED);
+        ASSERT_NE(login, nullptr);
+        EXPECT_EQ(login->result, -1);
+        EXPECT_EQ(login->text, c.loginText);
+    } else {
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(session->result, c.sessionResult);
+        EXPECT_EQ(session->code, c.sessionCode);
+    }
+    EXPECT_FALSE(XmppConn_IsAuthenticated(client.conn));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, XmppAuthStepTest,
+    ::testing::Values(
+        StepCase{"noFeaturesAfterSasl", false, "", "", "", 1, 0, "Did not receive stream features after SASL authentication."},
+        StepCase{"noBindFeature", true, kSessionFeature, "", "", 1, 0, "Stream features does not allow resource bind."},
+        StepCase{"bindUnanswered", true, kBindFeature, "", "", 1, 0, "Server did not reply to bind request."},
+        StepCase{"bindError", true, kBindFeature, "error", "", 1, 0, "Binding failed."},
+        StepCase{"bindBadType", true, kBindFeature, "get", "", 1, 0, "Server sent malformed bind reply."},
+        StepCase{"sessionUnanswered", true, kBindFeature + kSessionFeature, "result", "", 1, 0,
+                 "Server did not reply to session request."},
+        StepCase{"sessionError", true, kBindFeature + kSessionFeature, "result", "error", -1, 30, nullptr},
+        StepCase{"sessionBadType", true, kBindFeature + kSessionFeature, "result", "set", -1, 31, nullptr}),
+    [](const ::testing::TestParamInfo<StepCase>& info) { return info.param.name; });
+
+TEST_F(XmppAuthTest, unparsableRejectionStillReportsLoginResult)
+{
+    start(tlsOptions(kIqAuth));
+    server->on(authIq(), [](const XmlElement& e) {
+        return FakeXmppServer::reply("<iq type='error' id='" + e.attr("id") + "'><oops></iq>");
+    });
+    connect();
+    const auto& result = loginResult();
+    EXPECT_EQ(result.result, -1);
+    EXPECT_EQ(result.code, XMPP_SE_INVALID_XML);
+    EXPECT_EQ(result.text, "XML parse error.");
+    EXPECT_TRUE(client.has(XMPP_CONN_DISCONNECT));
+}
+
+TEST_F(XmppAuthTest, plainPayloadAndLegacyPasswordAreMaskedInLog)
+{
+    XmppConn_SetJid(client.conn, "10001@localhost/pc_DEV1");
+    XmppConn_SetPass(client.conn, "hunter2-secret");
+    start(tlsOptions(mechanisms({"PLAIN"})));
+    server->on(authWith("PLAIN"), [](const XmlElement&) {
+        return FakeXmppServer::reply("<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>");
+    });
+    server->on(iqWithId("_xmpp_auth1"), [](const XmlElement& e) { return iqReply(e, "result"); });
+    connect();
+    ASSERT_EQ(loginResult().result, 0);
+    std::string payload = b64(std::string("\0" "10001\0hunter2-secret", 21));
+    int masked = 0;
+    for (const std::string& line : client.logLines) {
+        EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+        EXPECT_EQ(line.find(payload), std::string::npos) << line;
+        masked += line.find(">***</") != std::string::npos;
+    }
+    EXPECT_EQ(masked, 2);
+}
+
 }  // namespace

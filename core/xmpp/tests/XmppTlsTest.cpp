@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
+#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -31,6 +32,12 @@ public:
         SSL_CTX_free(m_ctx);
     }
     int port() const { return m_acceptor->port(); }
+    // The server name the client sent (SNI), once a handshake is done.
+    std::string serverName() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sni;
+    }
 
 private:
     void serve(int fd)
@@ -38,6 +45,11 @@ private:
         SSL* ssl = SSL_new(m_ctx);
         SSL_set_fd(ssl, fd);
         if (SSL_accept(ssl) == 1) {
+            {
+                const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_sni = name ? name : "";
+            }
             char buf[256];
             int n;
             while ((n = SSL_read(ssl, buf, sizeof buf)) > 0) {
@@ -50,6 +62,8 @@ private:
         SSL_free(ssl);
     }
     SSL_CTX* m_ctx;
+    mutable std::mutex m_mutex;
+    std::string m_sni;
     std::unique_ptr<ovtest::LoopbackAcceptor> m_acceptor;
 };
 
@@ -102,12 +116,17 @@ TEST_F(XmppTlsTest, verifiedHandshakeCarriesData)
     EXPECT_EQ(XmppTls_GetVerifyResult(tls), X509_V_OK);
     EXPECT_EQ(XmppTls_Write(tls, "hello", 5), 5);
     EXPECT_EQ(readSome(64), "hello");
+    EXPECT_EQ(server.serverName(), "localhost");
 }
 
 TEST_F(XmppTlsTest, ipAddressNameIsVerifiedAgainstCertificate)
 {
     TlsEchoServer server(ca.server());
     EXPECT_EQ(handshake(server.port(), {1, ca.caCertPath().c_str(), "127.0.0.1", 5000}), 1);
+    XmppTls_Write(tls, "x", 1);
+    EXPECT_EQ(readSome(64), "x");
+    // Addresses are not sent as SNI.
+    EXPECT_EQ(server.serverName(), "");
 }
 
 struct BadCertCase {
