@@ -1,6 +1,7 @@
 // The asynchronous downloader against a plain libcurl download of the same file
 // from the same loopback server into a file; prints the time ratio at the end.
 #include "base/log/logger.h"
+#include "bench/RatioReporter.h"
 #include "http/download/downloader.h"
 
 #include "testing/net/FakeHttpServer.h"
@@ -11,7 +12,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -113,18 +113,6 @@ void BM_Curl(benchmark::State& state)
 BENCHMARK(BM_Downloader)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the time per iteration of every run besides printing it.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,12 +122,10 @@ int main(int argc, char** argv)
     // Per-read debug lines would measure the console, not the download.
     kqwf::log::set_root_console(kqwf::log::LV_ERROR);
     kqwf::http::download::run_context_pool();
-    RatioReporter reporter;
+    orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto sdk = reporter.times.find("BM_Downloader/real_time");
-    const auto curl = reporter.times.find("BM_Curl/real_time");
-    if (sdk != reporter.times.end() && curl != reporter.times.end() && curl->second > 0)
-        std::printf("downloader / libcurl time ratio: %.2f\n", sdk->second / curl->second);
+    if (const double ratio = reporter.ratio("BM_Downloader/real_time", "BM_Curl/real_time"))
+        std::printf("downloader / libcurl time ratio: %.2f\n", ratio);
     kqwf::http::download::stop_context_pool();
     curl_global_cleanup();
     benchmark::Shutdown();

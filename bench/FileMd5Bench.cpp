@@ -1,13 +1,13 @@
 // File MD5 of the SDK against OpenSSL's MD5 reading the same file with the same
 // chunks; prints the time ratio at the end.
 #include "base/md5/file_md5.h"
+#include "bench/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <openssl/evp.h>
 #include <string>
 #include <unistd.h>
@@ -74,29 +74,15 @@ void BM_OpenSslFileMd5(benchmark::State& state)
 BENCHMARK(BM_SdkFileMd5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSslFileMd5)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run besides printing it.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto sdk = reporter.times.find("BM_SdkFileMd5");
-    const auto openssl = reporter.times.find("BM_OpenSslFileMd5");
-    if (sdk != reporter.times.end() && openssl != reporter.times.end() && openssl->second > 0)
-        std::printf("file MD5 / OpenSSL MD5 time ratio: %.2f\n", sdk->second / openssl->second);
+    if (const double ratio = reporter.ratio("BM_SdkFileMd5", "BM_OpenSslFileMd5"))
+        std::printf("file MD5 / OpenSSL MD5 time ratio: %.2f\n", ratio);
     std::remove(benchFile().c_str());
     benchmark::Shutdown();
     return 0;

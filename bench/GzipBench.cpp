@@ -1,6 +1,7 @@
 // gzip members of the SDK against raw zlib (window bits 31, default level) on
 // chat-frame-sized JSON texts; prints the time ratio per size at the end.
 #include "base/gzip/gzip.h"
+#include "bench/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -156,26 +157,11 @@ BENCHMARK(BM_ZlibCompress)->Apply(frameSizes);
 BENCHMARK(BM_SdkUncompress)->Apply(frameSizes);
 BENCHMARK(BM_ZlibUncompress)->Apply(frameSizes);
 
-// Keeps the time per iteration of every run besides printing it.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void printRatio(const RatioReporter& reporter, const char* label, const std::string& sdk,
+void printRatio(const orvanbench::RatioReporter& reporter, const char* label, const std::string& sdk,
                 const std::string& zlib)
 {
-    const auto mine = reporter.times.find(sdk);
-    const auto raw = reporter.times.find(zlib);
-    if (mine != reporter.times.end() && raw != reporter.times.end() && raw->second > 0) {
-        std::printf("%s: SDK / zlib time ratio %.2f\n", label, mine->second / raw->second);
+    if (const double ratio = reporter.ratio(sdk, zlib)) {
+        std::printf("%s: SDK / zlib time ratio %.2f\n", label, ratio);
     }
 }
 
@@ -184,7 +170,7 @@ void printRatio(const RatioReporter& reporter, const char* label, const std::str
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (int size : kFrameSizes) {
         const std::string arg = "/" + std::to_string(size);
