@@ -1,7 +1,6 @@
 #include "sdk/core/manager/task_runner.h"
 
 #include "base/log/logger.h"
-#include "base/shared/shared_ptr.h"
 #include "networking/context_pool/shared_pools.h"
 #include "sdk/core/manager/itask.h"
 
@@ -14,15 +13,35 @@ namespace ov {
 
 namespace {
 
-// Runs the task once and drops the reference right after the run, so the
-// task may end on this thread.
-struct TaskJob {
-    kqwf::SharedPtr<ITask> task;
+// Holds the one reference taken for the run and drops it right after the run,
+// so the task may end on this thread. Moved, never copied: a copy would raise
+// the count while the task runs. A job dropped unrun releases the task.
+class TaskJob {
+public:
+    explicit TaskJob(ITask* task) : m_task(task) { m_task->add_ref(); }
+    TaskJob(TaskJob&& other) noexcept : m_task(other.m_task) { other.m_task = nullptr; }
+    TaskJob(const TaskJob&) = delete;
+    TaskJob& operator=(const TaskJob&) = delete;
+    TaskJob& operator=(TaskJob&&) = delete;
+    ~TaskJob() { release(); }
+
     void operator()()
     {
-        task->run();
-        task = nullptr;
+        m_task->run();
+        release();
     }
+
+private:
+    void release()
+    {
+        ITask* task = m_task;
+        m_task = nullptr;
+        if (task) {
+            task->release();
+        }
+    }
+
+    ITask* m_task;
 };
 
 } // namespace
@@ -32,7 +51,7 @@ void post_task_to_shared_pool(ITask* task)
     if (!task) {
         return;
     }
-    TaskJob job{kqwf::SharedPtr<ITask>(task)};
+    TaskJob job(task);
     kqwf::ContextPool* pool = kqwf::shared_io_pool();
     if (!pool) {
         return;
@@ -46,7 +65,7 @@ void run_task_detached(ITask* task)
         return;
     }
     try {
-        std::thread(TaskJob{kqwf::SharedPtr<ITask>(task)}).detach();
+        std::thread(TaskJob(task)).detach();
     } catch (const std::exception& error) {
         kqwf::log::root_logger()->log(kqwf::log::LV_ERROR, "run_task_detached: no thread: %s", error.what());
     }
