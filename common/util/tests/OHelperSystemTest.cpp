@@ -1,5 +1,6 @@
 #include "common/util/OHelperSystem.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <regex>
@@ -119,10 +120,13 @@ TEST_F(OHelperSystemTest, appDataPathFollowsXdgDataHome)
 
 TEST_F(OHelperSystemTest, negativeSignedSleepReturnsAtOnce)
 {
-    OHelper::SleepMsSigned(-1000);
+    // Read as a magnitude or as unsigned, -5000 would sleep 5 s or for ages.
+    const auto start = std::chrono::steady_clock::now();
+    OHelper::SleepMsSigned(-5000);
+    OHelper::SleepMsSigned(0);
     OHelper::SleepMs(0);
     OHelper::SleepUs(0);
-    SUCCEED();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 } // namespace

@@ -69,9 +69,13 @@ TEST_P(TaskRunnerTest, callerReferenceOutlivesTheRun)
     EXPECT_EQ(record.runs, 1);
 }
 
-TEST_P(TaskRunnerTest, nullTaskIsIgnored)
+TEST_P(TaskRunnerTest, nullTaskIsIgnoredAndLaterTasksStillRun)
 {
     GetParam()(nullptr);
+    Record record;
+    GetParam()(new RecordingTask(&record));
+    ASSERT_EQ(record.destroyed.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(record.runs, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(TaskRunnerTest, TaskRunnerTest,
