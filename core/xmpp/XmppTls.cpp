@@ -8,6 +8,8 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <sys/socket.h>
 #include <poll.h>
 
 struct XmppTls {
@@ -22,6 +24,52 @@ struct XmppTls {
 namespace {
 
 const int kDefaultHandshakeMs = 5000;
+
+// A socket BIO that never raises SIGPIPE: a peer that closed first must give
+// an error, not end the process.
+int bioWrite(BIO* bio, const char* data, int len)
+{
+    BIO_clear_retry_flags(bio);
+    ssize_t n = ::send(BIO_get_fd(bio, nullptr), data, static_cast<size_t>(len), MSG_NOSIGNAL);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        BIO_set_retry_write(bio);
+    return static_cast<int>(n);
+}
+
+int bioRead(BIO* bio, char* buf, int len)
+{
+    BIO_clear_retry_flags(bio);
+    ssize_t n = ::recv(BIO_get_fd(bio, nullptr), buf, static_cast<size_t>(len), 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        BIO_set_retry_read(bio);
+    return static_cast<int>(n);
+}
+
+const BIO_METHOD* socketMethod()
+{
+    static BIO_METHOD* method = [] {
+        const BIO_METHOD* base = BIO_s_socket();
+        BIO_METHOD* m = BIO_meth_new(BIO_TYPE_SOCKET, "xmpp socket");
+        BIO_meth_set_write(m, bioWrite);
+        BIO_meth_set_read(m, bioRead);
+        BIO_meth_set_puts(m, BIO_meth_get_puts(base));
+        BIO_meth_set_ctrl(m, BIO_meth_get_ctrl(base));
+        BIO_meth_set_create(m, BIO_meth_get_create(base));
+        BIO_meth_set_destroy(m, BIO_meth_get_destroy(base));
+        return m;
+    }();
+    return method;
+}
+
+bool attachSocket(SSL* ssl, int sock)
+{
+    BIO* bio = BIO_new(socketMethod());
+    if (!bio)
+        return false;
+    BIO_set_fd(bio, sock, BIO_NOCLOSE);
+    SSL_set_bio(ssl, bio, bio);
+    return true;
+}
 
 bool isIpAddress(const char* name)
 {
@@ -73,7 +121,7 @@ XmppTls* XmppTls_New(XmppCtx* ctx, int sock, const XmppTlsConfig* config)
         SSL_CTX_set_mode(tls->sslCtx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
         tls->ssl = SSL_new(tls->sslCtx);
     }
-    if (!tls->ssl || SSL_set_fd(tls->ssl, sock) != 1 || !setupVerification(tls, cfg)) {
+    if (!tls->ssl || !attachSocket(tls->ssl, sock) || !setupVerification(tls, cfg)) {
         if (tls->ssl)
             tls->lastError = SSL_get_error(tls->ssl, 0);
         XmppTls_Free(tls);

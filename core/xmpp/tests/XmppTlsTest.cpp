@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
+#include <csignal>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -195,6 +196,37 @@ TEST_F(XmppTlsTest, unsupportedCallsReportSo)
     EXPECT_TRUE(XmppTls_IsRecoverable(2));
     EXPECT_FALSE(XmppTls_IsRecoverable(1));
     EXPECT_FALSE(XmppTls_IsRecoverable(5));
+}
+
+TEST_F(XmppTlsTest, writingToClosedPeerFailsWithoutSigpipe)
+{
+    SSL_CTX* serverCtx = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate_chain_file(serverCtx, ca.server().certPath.c_str());
+    SSL_CTX_use_PrivateKey_file(serverCtx, ca.server().keyPath.c_str(), SSL_FILETYPE_PEM);
+    ovtest::LoopbackAcceptor server([&](int fd) {
+        SSL* ssl = SSL_new(serverCtx);
+        SSL_set_fd(ssl, fd);
+        SSL_accept(ssl);
+        SSL_free(ssl);  // the acceptor closes the socket
+    });
+    ASSERT_EQ(handshake(server.port(), {0, nullptr, "localhost", 5000}), 1);
+    // Wait until the peer has gone, so that writes meet a closed socket.
+    char buf[64];
+    for (int i = 0; i < 50 && (XmppTls_Read(tls, buf, sizeof buf) > 0 || XmppTls_IsRecoverable(XmppTls_GetError(tls)));
+         ++i) {
+    }
+    // The test main ignores SIGPIPE; the library must not rely on that.
+    auto previous = std::signal(SIGPIPE, SIG_DFL);
+    int rc = 1;
+    for (int i = 0; i < 200 && rc > 0; ++i) {
+        rc = XmppTls_Write(tls, "data", 4);
+        ::usleep(2000);
+    }
+    std::signal(SIGPIPE, previous);
+    EXPECT_LE(rc, 0);
+    EXPECT_FALSE(XmppTls_IsRecoverable(XmppTls_GetError(tls)));
+    server.stop();
+    SSL_CTX_free(serverCtx);
 }
 
 }  // namespace
