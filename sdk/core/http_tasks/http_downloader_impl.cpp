@@ -2,19 +2,13 @@
 
 #include "base/filesystem/file.h"
 #include "base/filesystem/operations.h"
-#include "http/request/request.h"
-#include "http/url/url.h"
 #include "sdk/core/http_tasks/http_task_exchange.h"
 #include "sdk/core/manager/task_runner.h"
 
 #include <cstring>
 
-namespace {
-
-const char kStatusError[] = "file server error, http status !=200";
-const int kLocalFileError = 10003;
-
-} // namespace
+using ov::http_tasks::kLocalFileError;
+using ov::http_tasks::kStatusError;
 
 std::string normalise_download_path(const std::string& path)
 {
@@ -94,11 +88,7 @@ int HTTPDownloaderImpl::run()
     }
     m_options.server.set(url->host(), url->port());
     kqwf::http::Request request;
-    request.set_method("GET");
-    request.set_target(url->target());
-    request.set_host(url->host(), url->port());
-    request.set_accept("*/*");
-    request.set_connection(false);
+    ov::http_tasks::start_request(request, *url, "GET", false);
     kqwf::secure_buffer wire = request.serialize();
     kqwf::SharedPtr<kqwf::http::Parser> response;
     if (!ov::http_tasks::exchange(*this, m_options, url->schema(), wire, response, m_error)) {

@@ -5,6 +5,18 @@
 namespace ov {
 namespace http_tasks {
 
+const char kStatusError[] = "file server error, http status !=200";
+
+void start_request(kqwf::http::Request& request, const kqwf::http::Url& url, const char* method,
+                   bool keep_alive)
+{
+    request.set_method(method);
+    request.set_target(url.target());
+    request.set_host(url.host(), url.port());
+    request.set_accept("*/*");
+    request.set_connection(keep_alive);
+}
+
 bool exchange(kqwf::HTTPBaseSyncRequester& requester, const kqwf::ServerOptions& options, const char* schema,
               const kqwf::secure_buffer& request, kqwf::SharedPtr<kqwf::http::Parser>& response,
               ov_error_code& error)

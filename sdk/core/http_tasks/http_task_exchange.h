@@ -3,11 +3,23 @@
 #include "base/buffer/basic_buffer.h"
 #include "base/shared/shared_ptr.h"
 #include "http/parser/parser.h"
+#include "http/request/request.h"
+#include "http/url/url.h"
 #include "http/sync_requester/http_base_sync_requester.h"
 #include "sdk/core/errors/ov_error_code.h"
 
 namespace ov {
 namespace http_tasks {
+
+// What the tasks report for a reply status other than 200.
+extern const char kStatusError[];
+// A local file that cannot be opened; its text is ov_err2str's.
+const int kLocalFileError = OV_ERR_FT_LOCAL_OPEN;
+
+// The request line and the headers both tasks send: the URL's target, Host,
+// Accept "*/*" and the Connection flag.
+void start_request(kqwf::http::Request& request, const kqwf::http::Url& url, const char* method,
+                   bool keep_alive);
 
 // TLS when the schema starts with "https" (any case), then connect, send and
 // read one response. On a transport failure error holds the requester's code.

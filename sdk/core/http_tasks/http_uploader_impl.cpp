@@ -5,8 +5,6 @@
 #include "base/filesystem/path.h"
 #include "base/log/logger.h"
 #include "base/random/random_id.h"
-#include "http/request/request.h"
-#include "http/url/url.h"
 #include "sdk/core/http_tasks/http_task_exchange.h"
 #include "sdk/core/manager/task_runner.h"
 
@@ -14,9 +12,7 @@
 
 namespace {
 
-const char kStatusError[] = "file server error, http status !=200";
 const char kEmptyError[] = "file server error,  content(url) is empty";
-const int kLocalFileError = 10003;
 
 std::string last_component(const std::string& path)
 {
@@ -25,6 +21,9 @@ std::string last_component(const std::string& path)
 }
 
 } // namespace
+
+using ov::http_tasks::kLocalFileError;
+using ov::http_tasks::kStatusError;
 
 std::string escape_multipart_name(const std::string& name)
 {
@@ -120,11 +119,7 @@ int HTTPUploaderImpl::run()
         return fail(kLocalFileError, ov_err2str(kLocalFileError));
     }
     kqwf::http::Request request;
-    request.set_method("POST");
-    request.set_target(url->target());
-    request.set_host(url->host(), url->port());
-    request.set_accept("*/*");
-    request.set_connection(true);
+    ov::http_tasks::start_request(request, *url, "POST", true);
     request.set_content_type(("multipart/form-data; boundary=----" + h).c_str());
     request.set_body(body.data(), body.size());
     kqwf::secure_buffer wire = request.serialize();
