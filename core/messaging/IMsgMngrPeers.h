@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/im/IMData.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace OHelper::fs {
+struct stcFileInfo;
+}
+class IMFileData;
+class IMP2PFTAskData;
+
+// What the messaging manager asks of the client's other managers (users,
+// organisations, files) and of its upload addresses.
+class IMsgMngrPeers {
+public:
+    virtual ~IMsgMngrPeers() = default;
+
+    virtual std::string GetUserNameFromDB(uint32_t uid) = 0;
+    virtual void UpdateUserName(uint32_t uid, const std::string& name) = 0;
+    // (uid, name) of the users the directory knows, by the names' pinyin.
+    virtual void GetUserNameList(const std::vector<uint32_t>& uids,
+                                 std::vector<std::pair<uint32_t, std::string>>& names) = 0;
+    virtual bool IsOrgAdmin(uint32_t uid, uint32_t root_group_id) = 0;
+
+    // The file-transfer manager: record ids, -1 without a transfer module, -2 refused.
+    virtual int SendOfflineFile(IMFileData* data, const std::string& room_id, const std::string& path) = 0;
+    virtual int SendOnlineP2PFile(IMP2PFTAskData* data, const std::string& room_id, const std::string& msg_id,
+                                  const std::string& path, const OHelper::fs::stcFileInfo& info) = 0;
+    virtual int SendOnlineP2PFolder(IMP2PFTAskData* data, const std::string& room_id,
+                                    const std::string& msg_id, const std::string& path) = 0;
+    virtual int NotifyFileManager(const IMData::file_t& file, const std::string& msg_id) = 0;
+    virtual int P2PNotifyFileManager(IMP2PFTAskData* offer, const std::string& msg_id) = 0;
+
+    virtual std::string UploadImageUrlForChat() = 0;
+    virtual std::string UploadImageUrl() = 0;
+    virtual std::string UploadAudioUrl() = 0;
+};
