@@ -94,9 +94,17 @@ void ModuleDBCore::handleError(int code, const char* message, int length)
     ModuleLogError(kLogger, "Fetal error occur >>> %s", message);
     // Errors met while restoring must not restore again.
     if (!inFatalError) {
-        inFatalError = true;
-        setAsideAndRestore(code, message);
-        inFatalError = false;
+        struct Reentry {
+            bool& flag;
+            explicit Reentry(bool& flag) : flag(flag) { flag = true; }
+            ~Reentry() { flag = false; }
+        } reentry(inFatalError);
+        try {
+            setAsideAndRestore(code, message);
+        } catch (const ModuleDBFatalError&) {
+            // The restored copy is damaged as well; it has been closed.
+            connection.close();
+        }
     }
     if (SQLite3BugReportCallback report = GetSQLite3BugReportHandler())
         report(message, length);
@@ -109,7 +117,9 @@ void ModuleDBCore::setAsideAndRestore(int code, const char* message)
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".%lld.code-%d.err",
                   static_cast<long long>(OHelper::GetTimeMs() / 1000), code);
-    const std::string damaged = fileName + suffix;
+    std::string damaged = fileName + suffix;
+    for (int n = 1; OHelper::fs::exists(OHelper::fs::path(damaged)); ++n)
+        damaged = fileName + suffix + "-" + std::to_string(n);
     // The damaged file is kept: moved aside, never deleted.
     if (!OHelper::fs::rename(OHelper::fs::path(fileName), OHelper::fs::path(damaged))) {
         ModuleLogError(kLogger, "could not set damaged db aside: %s", fileName.c_str());

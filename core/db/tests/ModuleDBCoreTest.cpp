@@ -173,14 +173,26 @@ TEST_F(ModuleDBCoreTest, corruptionWithoutBackupSetsFileAsideAndCloses)
     EXPECT_EQ(db.QueryTextByInt64("select ?;", 5), "");
 }
 
+TEST_F(ModuleDBCoreTest, secondCorruptionInOneSecondGetsItsOwnName)
+{
+    makeDatabase(path, 1);
+    writeFile(errName(SQLITE_CORRUPT), "earlier");
+    SampleDB db;
+    ASSERT_TRUE(db.OpenByName(path));
+    const std::string damaged = readFile(path);
+    EXPECT_THROW(db.OnSQLiteError(SQLITE_CORRUPT, db.Handle(), "x"), ModuleDBFatalError);
+    EXPECT_EQ(readFile(errName(SQLITE_CORRUPT)), "earlier");
+    EXPECT_EQ(readFile(errName(SQLITE_CORRUPT) + "-1"), damaged);
+}
+
 TEST_F(ModuleDBCoreTest, corruptionThatCannotBeSetAsideKeepsTheFile)
 {
+    // The set-aside name is longer than a file name may be, so the move fails;
+    // the backup name still fits.
+    path = dir.file(std::string(238, 'd') + ".db3");
     makeDatabase(path, 1);
     makeDatabase(path + ".latestbackup", 42);
     const std::string damaged = readFile(path);
-    ASSERT_EQ(::mkdir(errName(SQLITE_CORRUPT).c_str(), 0700), 0);
-    // A non-empty folder under the set-aside name makes the move fail.
-    writeFile(errName(SQLITE_CORRUPT) + "/x", "x");
     SampleDB db;
     ASSERT_TRUE(db.OpenByName(path));
     EXPECT_THROW(db.OnSQLiteError(SQLITE_CORRUPT, db.Handle(), "x"), ModuleDBFatalError);

@@ -1,0 +1,391 @@
+#include "core/db/OrvanDataModel.h"
+
+#include "common/util/CSMd5.h"
+#include "common/util/FsOperations.h"
+#include "common/util/OHelperFile.h"
+#include "common/util/OHelperTime.h"
+#include "core/base/ModuleLog.h"
+
+#include <json/json.h>
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kLogger = "core-sqlite";
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    OHelper::fs::path p(folder);
+    p /= name;
+    return p.string();
+}
+
+std::string withExtension(const std::string& folder, const std::string& name, const std::string& extension)
+{
+    OHelper::fs::path p(folder);
+    p /= name;
+    p.replace_extension(extension);
+    return p.string();
+}
+
+bool parseJson(const std::string& text, Json::Value& value)
+{
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+}
+
+} // namespace
+
+OrvanDataModel::OrvanDataModel(const OSUserPathsApi& paths) : paths(&paths) {}
+
+OrvanDataModel::~OrvanDataModel()
+{
+    stopBackupThread();
+}
+
+bool OrvanDataModel::Init(const std::string& dataFolderName)
+{
+    this->dataFolderName = dataFolderName;
+    if (appDB.IsOpen())
+        return false;
+    const std::string path = GetAppDBPath();
+    if (path.empty())
+        return false;
+    appDB.SetKeyFile(joinPath(GetOrvanPath(), AppDB::kKeyFileName));
+    return appDB.OpenAndUpgrade(path);
+}
+
+bool OrvanDataModel::SetAccount(const std::string& account)
+{
+    if (IsAccountInUse())
+        return false;
+    this->account = account;
+    if (!OpenAccountDBs())
+        return false;
+    if (!appDB.IsOpen())
+        return false;
+    Orvan::AccountInfo info;
+    if (appDB.GetAccountByMobile(account, info)) {
+        password = info.password;
+        loginOption = info.option;
+    } else {
+        password.clear();
+        loginOption = 0;
+    }
+    return true;
+}
+
+void OrvanDataModel::CloseAccount()
+{
+    userDB.CloseDB();
+    msgDB.CloseDB();
+    lwSwapDB.CloseDB();
+    lwDB.CloseDB();
+    // A lock held for the closed account would keep it locked for nobody.
+    lockFile.Unlock();
+    account.clear();
+    password.clear();
+    loginOption = 0;
+    loginState.store(0);
+    loginTime = 0;
+}
+
+void OrvanDataModel::ClearAccountPassword(const std::string& account)
+{
+    if (appDB.IsOpen())
+        appDB.SetAccountPassword(account);
+}
+
+void OrvanDataModel::SetCurrentUser(const CMSData::passport_t& passport)
+{
+    this->passport.uid = passport.uid;
+    this->passport.token = passport.token;
+    this->passport.expires = passport.expires;
+}
+
+std::string OrvanDataModel::GetMyName()
+{
+    if (!userDB.IsOpen())
+        return std::string();
+    const std::string name = userDB.GetFriendName(passport.uid);
+    return name.empty() ? userDB.GetUserName(passport.uid) : name;
+}
+
+bool OrvanDataModel::SetLoginOption(int option)
+{
+    loginOption = option;
+    if (!IsLoggedIn() || !appDB.IsOpen())
+        return false;
+    return appDB.SetAccountOption(passport.uid, option);
+}
+
+void OrvanDataModel::SaveAccountLogin(int64_t time)
+{
+    loginTime = time;
+    OHelper::SetServerTime(time);
+    if (loginState.load() != 5 && appDB.IsOpen()) {
+        Orvan::AccountInfo info;
+        info.uid = passport.uid;
+        info.mobile = account;
+        info.password = (loginOption & 1) ? password : std::string();
+        info.option = loginOption;
+        info.last_time = time;
+        appDB.SaveAccount(info);
+    }
+    SetLoginState(4);
+}
+
+std::string OrvanDataModel::GetAccountPhoto(const std::string& account)
+{
+    Orvan::AccountInfo info;
+    const std::string folder = GetAccountFolder(account);
+    if (folder.empty() || !appDB.IsOpen() || !appDB.GetAccountByMobile(account, info))
+        return std::string();
+    return withExtension(joinPath(folder, "CustomHead"), std::to_string(info.uid), ".png");
+}
+
+void OrvanDataModel::SetLoginState(int state)
+{
+    loginState.store(state);
+    SetAccountLock(account, loginState.load() >= 2);
+}
+
+bool OrvanDataModel::IsAccountLocked(const std::string& account)
+{
+    const std::string path = GetLockFilePath(account);
+    if (path.empty())
+        return true;
+    if (lockFile.IsHeld(path))
+        return true;
+    if (lockFile.Lock(path)) {
+        lockFile.Unlock();
+        return false;
+    }
+    return true;
+}
+
+void OrvanDataModel::SetAccountLock(const std::string& account, bool wanted)
+{
+    const std::string path = GetLockFilePath(account);
+    if (path.empty())
+        return;
+    const bool held = lockFile.IsHeld(path);
+    if (wanted && !held)
+        lockFile.Lock(path);
+    else if (!wanted && held)
+        lockFile.Unlock();
+}
+
+std::string OrvanDataModel::GetLockFilePath(const std::string& account) const
+{
+    const std::string base = baseFolder();
+    if (base.empty())
+        return std::string();
+    OHelper::fs::path p(base);
+    p /= dataFolderName;
+    p /= "orvan-" + OHelper::Md5Lower(account) + ".lock";
+    return p.string();
+}
+
+std::string OrvanDataModel::GetProgramDir()
+{
+    return ModuleDBCore::ProgramDir();
+}
+
+std::string OrvanDataModel::baseFolder() const
+{
+    return paths && paths->documents ? paths->documents() : std::string();
+}
+
+std::string OrvanDataModel::GetOrvanPath() const
+{
+    const std::string base = baseFolder();
+    // Without a base folder nothing is made relative to the working folder.
+    if (base.empty())
+        return std::string();
+    return OHelper::fs::make_subdir(OHelper::fs::path(base), dataFolderName);
+}
+
+std::string OrvanDataModel::GetDBFilePath(const std::string& folder, const std::string& fileName) const
+{
+    if (folder.empty())
+        return std::string();
+    const std::string path = joinPath(folder, fileName);
+    if (!OHelper::fs::exists_file(OHelper::fs::path(path))) {
+        const std::string dir = TemplateDir();
+        if (!dir.empty() && OHelper::fs::copy_file(OHelper::fs::path(joinPath(dir, fileName)),
+                                                   OHelper::fs::path(path), false))
+            ModuleDBCore::RestrictToOwner(path);
+    }
+    return path;
+}
+
+std::string OrvanDataModel::GetAppDBPath() const
+{
+    return GetDBFilePath(GetOrvanPath(), "1000.db3");
+}
+
+bool OrvanDataModel::IsPlainAccount(const std::string& account)
+{
+    if (account.empty() || account == "." || account == "..")
+        return false;
+    for (const char c : account) {
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    }
+    return true;
+}
+
+std::string OrvanDataModel::GetAccountFolder(const std::string& account) const
+{
+    if (!IsPlainAccount(account))
+        return std::string();
+    const std::string base = baseFolder();
+    if (base.empty())
+        return std::string();
+    OHelper::fs::path p(base);
+    p /= dataFolderName;
+    p /= account;
+    return p.string();
+}
+
+std::string OrvanDataModel::GetUserPath() const
+{
+    if (!IsPlainAccount(account))
+        return std::string();
+    const std::string data = GetOrvanPath();
+    return data.empty() ? std::string() : OHelper::fs::make_subdir(OHelper::fs::path(data), account);
+}
+
+std::string OrvanDataModel::accountSubDir(const std::string& sub) const
+{
+    const std::string user = GetUserPath();
+    return user.empty() ? std::string() : OHelper::fs::make_subdir(OHelper::fs::path(user), sub);
+}
+
+std::string OrvanDataModel::GetUserDBPath() const
+{
+    return GetDBFilePath(GetUserPath(), "1001.db3");
+}
+
+std::string OrvanDataModel::GetMsgDBPath() const
+{
+    return GetDBFilePath(GetUserPath(), "1002.db3");
+}
+
+std::string OrvanDataModel::GetLwSwapDBPath() const
+{
+    return GetDBFilePath(GetUserPath(), "lwswap.db3");
+}
+
+std::string OrvanDataModel::GetLwDBPath() const
+{
+    return GetDBFilePath(GetUserPath(), "lw.db3");
+}
+
+std::string OrvanDataModel::GetCustomHeadDir() const
+{
+    return accountSubDir("CustomHead");
+}
+
+std::string OrvanDataModel::GetImagePath() const
+{
+    return accountSubDir("Image");
+}
+
+std::string OrvanDataModel::GetAudioPath() const
+{
+    return accountSubDir("Audio");
+}
+
+std::string OrvanDataModel::GetCacheDir() const
+{
+    return accountSubDir("cache");
+}
+
+std::string OrvanDataModel::GetUserPhotoPath(unsigned uid) const
+{
+    const std::string dir = GetCustomHeadDir();
+    return dir.empty() ? std::string() : withExtension(dir, std::to_string(uid), ".png");
+}
+
+std::string OrvanDataModel::GetImageFilePath(const std::string& name, const std::string& extension) const
+{
+    const std::string dir = GetImagePath();
+    return dir.empty() ? std::string() : withExtension(dir, name, extension);
+}
+
+std::string OrvanDataModel::GetCacheFilePath(const std::string& name) const
+{
+    const std::string dir = GetCacheDir();
+    return dir.empty() ? std::string() : joinPath(dir, name);
+}
+
+std::string OrvanDataModel::GetAudioFilePath(const std::string& name) const
+{
+    const std::string dir = GetAudioPath();
+    return dir.empty() ? std::string() : withExtension(dir, name, ".amr");
+}
+
+Orvan::NetworkProxy OrvanDataModel::GetNetworkProxy()
+{
+    Orvan::NetworkProxy proxy;
+    std::string text;
+    Json::Value value;
+    if (!appDB.IsOpen() || !appDB.GetVariable("proxy", text) || !parseJson(text, value) || !value.isObject())
+        return proxy;
+    if (value.isMember("type") && value["type"].isInt())
+        proxy.type = value["type"].asInt();
+    if (value.isMember("ip") && value["ip"].isString())
+        proxy.ip = value["ip"].asString();
+    if (value.isMember("port") && value["port"].isInt())
+        proxy.port = value["port"].asInt();
+    if (value.isMember("user") && value["user"].isString())
+        proxy.user = value["user"].asString();
+    if (value.isMember("password") && value["password"].isString() &&
+        !appDB.Secrets().Open(value["password"].asString(), proxy.password))
+        ModuleLogWarn(kLogger, "the proxy password could not be read");
+    return proxy;
+}
+
+bool OrvanDataModel::SetNetworkProxy(const Orvan::NetworkProxy& proxy)
+{
+    if (!appDB.IsOpen())
+        return false;
+    const std::string sealed = appDB.Secrets().Seal(proxy.password);
+    if (sealed.empty() && !proxy.password.empty()) {
+        ModuleLogError(kLogger, "the proxy password cannot be sealed; the setting is not stored");
+        return false;
+    }
+    Json::Value value(Json::objectValue);
+    value["type"] = proxy.type;
+    value["ip"] = proxy.ip;
+    value["port"] = proxy.port;
+    value["user"] = proxy.user;
+    value["password"] = sealed;
+    return appDB.SetVariable("proxy", value.toStyledString());
+}
+
+void OrvanDataModel::SetTemplateDir(const std::string& folder)
+{
+    templateDir = folder;
+    appDB.SetTemplateDir(folder);
+    userDB.SetTemplateDir(folder);
+    msgDB.SetTemplateDir(folder);
+    lwSwapDB.SetTemplateDir(folder);
+    lwDB.SetTemplateDir(folder);
+}
+
+std::string OrvanDataModel::TemplateDir() const
+{
+    return templateDir.empty() ? GetProgramDir() : templateDir;
+}
+
+void OrvanDataModel::SetBackupSleeper(Sleeper sleeper)
+{
+    this->sleeper = std::move(sleeper);
+}

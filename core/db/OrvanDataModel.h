@@ -1,0 +1,138 @@
+#pragma once
+
+#include "common/util/FileLock.h"
+#include "core/client/CMSData.h"
+#include "core/client/OSUserPathsApi.h"
+#include "core/db/AppDB.h"
+#include "core/db/LwDB.h"
+#include "core/db/LwSwapDB.h"
+#include "core/db/NetworkProxy.h"
+#include "core/db/UserDB.h"
+#include "core/db/msgdb/MsgDB.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// The storage root of the core: the installation's account database, the
+// selected account's databases, folders and lock file, the login state and
+// passport, and the proxy setting.
+class ORVANCORE_API OrvanDataModel {
+public:
+    // Sleeps the backup thread for one step; may return early once running
+    // turns false. Tests pass their own.
+    using Sleeper = std::function<void(uint32_t ms, const std::atomic<bool>& running)>;
+
+    // Keeps the address of the client's table; the table must outlive the model.
+    explicit OrvanDataModel(const OSUserPathsApi& paths);
+    ~OrvanDataModel();
+    OrvanDataModel(const OrvanDataModel&) = delete;
+    OrvanDataModel& operator=(const OrvanDataModel&) = delete;
+
+    bool Init(const std::string& dataFolderName);
+    AppDB& GetAppDB() { return appDB; }
+    UserDB& GetUserDB() { return userDB; }
+    MsgDB& GetMsgDB() { return msgDB; }
+    LwSwapDB& GetLwSwapDB() { return lwSwapDB; }
+    LwDB& GetLwDB() { return lwDB; }
+
+    // The account.
+    bool SetAccount(const std::string& account);
+    // Closes the account's databases and releases its lock file.
+    void CloseAccount();
+    void ClearAccountPassword(const std::string& account);
+    void SetCurrentUser(const CMSData::passport_t& passport);
+    CMSData::passport_t& GetCurrentUser() { return passport; }
+    std::string GetMyName();
+    bool SetLoginOption(int option);
+    int GetLoginOption() const { return loginOption; }
+    void SaveAccountLogin(int64_t time);
+    int64_t GetLoginTime() const { return loginTime; }
+    std::string GetAccountPhoto(const std::string& account);
+
+    // Login state and lock file.
+    void SetLoginState(int state);
+    int GetLoginState() const { return loginState.load(); }
+    bool IsAccountInUse() const { return loginState.load() >= 2; }
+    bool IsLoggedIn() const { return loginState.load() >= 4; }
+    bool IsLoginStateNone() const { return loginState.load() == -1; }
+    bool IsAccountLocked(const std::string& account);
+    void SetAccountLock(const std::string& account, bool wanted);
+    std::string GetLockFilePath(const std::string& account) const;
+
+    // Paths; empty when no account is selected or the account text cannot
+    // name a folder.
+    static std::string GetProgramDir();
+    std::string GetOrvanPath() const;
+    std::string GetDBFilePath(const std::string& folder, const std::string& fileName) const;
+    std::string GetAppDBPath() const;
+    std::string GetUserPath() const;
+    std::string GetUserDBPath() const;
+    std::string GetMsgDBPath() const;
+    std::string GetLwSwapDBPath() const;
+    std::string GetLwDBPath() const;
+    std::string GetCustomHeadDir() const;
+    std::string GetImagePath() const;
+    std::string GetAudioPath() const;
+    std::string GetCacheDir() const;
+    std::string GetUserPhotoPath(unsigned uid) const;
+    std::string GetImageFilePath(const std::string& name, const std::string& extension) const;
+    std::string GetCacheFilePath(const std::string& name) const;
+    std::string GetAudioFilePath(const std::string& name) const;
+    // The folder of an account below the data folder, not created; empty
+    // unless the account text is one plain path component.
+    std::string GetAccountFolder(const std::string& account) const;
+    static bool IsPlainAccount(const std::string& account);
+
+    // Proxy setting; its password is sealed at rest.
+    Orvan::NetworkProxy GetNetworkProxy();
+    bool SetNetworkProxy(const Orvan::NetworkProxy& proxy);
+
+    // Opening, restore and backup.
+    bool OpenAccountDBs();
+    void OpenLwDB();
+    template <class DB>
+    static bool OpenDBWithTemplate(DB& db, const std::string& path, const std::string& templatePath);
+    static void EnsureLatestBackup(const std::string& path, const std::string& templatePath);
+    bool IsBackupRunning() const { return backupThread != nullptr; }
+
+    // Settings: the folder of the template databases (the program folder
+    // unless set) and the backup thread's sleep.
+    void SetTemplateDir(const std::string& folder);
+    std::string TemplateDir() const;
+    void SetBackupSleeper(Sleeper sleeper);
+
+    static constexpr int64_t kBackupIntervalMs = 300000;
+    static constexpr uint32_t kBackupStepMs = 50;
+
+    std::string account;
+    std::string password;
+
+private:
+    void BackupLoop();
+    void stopBackupThread();
+    std::string accountSubDir(const std::string& sub) const;
+    std::string baseFolder() const;
+
+    const OSUserPathsApi* paths;
+    std::string dataFolderName;
+    CMSData::passport_t passport;
+    int loginOption = 0;
+    std::atomic<int> loginState{0};
+    int64_t loginTime = 0;
+    AppDB appDB;
+    UserDB userDB;
+    MsgDB msgDB;
+    LwSwapDB lwSwapDB;
+    LwDB lwDB;
+    FileLock lockFile;
+    std::mutex openMutex;
+    std::atomic<bool> running{false};
+    std::shared_ptr<std::thread> backupThread;
+    std::string templateDir;
+    Sleeper sleeper;
+};

@@ -1,0 +1,179 @@
+// Opening the account's databases, restoring them and the backup thread.
+#include "core/db/OrvanDataModel.h"
+
+#include "common/util/FsOperations.h"
+#include "common/util/OHelperFile.h"
+#include "common/util/OHelperSystem.h"
+#include "common/util/OHelperTime.h"
+#include "core/base/ModuleLog.h"
+
+#include <functional>
+
+namespace {
+
+constexpr const char* kLogger = "core-sqlite";
+constexpr const char* kBackupSuffix = ".latestbackup";
+
+// A file that cannot be used is kept under a new name, never deleted. False
+// when it could not be moved; nothing may then be copied over it.
+bool setAside(const std::string& path)
+{
+    if (!OHelper::fs::exists(OHelper::fs::path(path)))
+        return true;
+    const std::string stem = path + "." + std::to_string(OHelper::GetTimeMs() / 1000) + ".damaged";
+    std::string aside = stem + ".err";
+    for (int n = 1; OHelper::fs::exists(OHelper::fs::path(aside)); ++n)
+        aside = stem + "-" + std::to_string(n) + ".err";
+    if (!OHelper::fs::rename(OHelper::fs::path(path), OHelper::fs::path(aside))) {
+        ModuleLogError(kLogger, "could not set damaged file aside: %s", path.c_str());
+        return false;
+    }
+    ModuleDBCore::RestrictToOwner(aside);
+    ModuleLogError(kLogger, "damaged file set aside: %s", aside.c_str());
+    return true;
+}
+
+bool copyInto(const std::string& from, const std::string& to)
+{
+    if (!OHelper::FileCopy(from, to))
+        return false;
+    ModuleDBCore::RestrictToOwner(to);
+    return true;
+}
+
+// "Open" of each class: MsgDB's own, OpenAndUpgrade for the others.
+bool openDatabase(MsgDB& db, const std::string& path)
+{
+    return db.Open(path);
+}
+
+template <class DB> bool openDatabase(DB& db, const std::string& path)
+{
+    return db.OpenAndUpgrade(path);
+}
+
+template <class Step> bool guarded(const char* what, const std::string& path, Step step)
+{
+    try {
+        return step();
+    } catch (const std::exception& error) {
+        ModuleLogError(kLogger, "%s of %s failed: %s", what, path.c_str(), error.what());
+    } catch (...) {
+        ModuleLogError(kLogger, "%s of %s failed", what, path.c_str());
+    }
+    return false;
+}
+
+template <class DB> bool openChecked(DB& db, const std::string& path)
+{
+    return guarded("open", path, [&] { return openDatabase(db, path); }) &&
+           guarded("integrity check", path, [&] { return db.CheckIntegrityLocked(); });
+}
+
+} // namespace
+
+template <class DB>
+bool OrvanDataModel::OpenDBWithTemplate(DB& db, const std::string& path, const std::string& templatePath)
+{
+    if (db.IsOpen())
+        db.CloseDB();
+    if (path.empty())
+        return false;
+    if (!OHelper::IsFileExist(path) && !templatePath.empty())
+        copyInto(templatePath, path);
+    if (openChecked(db, path))
+        return true;
+    db.CloseDB();
+    if (!setAside(path))
+        return false;
+    const std::string backup = path + kBackupSuffix;
+    if (OHelper::IsFileExist(backup)) {
+        // A backup that cannot even be opened is damaged as well.
+        copyInto(backup, path);
+        if (openChecked(db, path))
+            return true;
+        db.CloseDB();
+        if (!setAside(backup) || !setAside(path))
+            return false;
+    }
+    if (templatePath.empty())
+        return false;
+    copyInto(templatePath, path);
+    return guarded("open", path, [&] { return openDatabase(db, path); });
+}
+
+void OrvanDataModel::EnsureLatestBackup(const std::string& path, const std::string& templatePath)
+{
+    const std::string backup = path + kBackupSuffix;
+    if (!OHelper::IsFileExist(backup))
+        copyInto(templatePath, backup);
+}
+
+bool OrvanDataModel::OpenAccountDBs()
+{
+    std::lock_guard<std::mutex> guard(openMutex);
+    stopBackupThread();
+    const std::string dir = TemplateDir();
+    const std::string userTemplate = dir.empty() ? std::string() : dir + "/1001.db3";
+    const std::string msgTemplate = dir.empty() ? std::string() : dir + "/1002.db3";
+    const std::string swapTemplate = dir.empty() ? std::string() : dir + "/lwswap.db3";
+    const std::string msgPath = GetMsgDBPath();
+    if (!msgPath.empty())
+        EnsureLatestBackup(msgPath, msgTemplate);
+    // In the fixed order; after a failure the later ones are closed too, so
+    // none of them is left on a previously selected account's file.
+    const std::function<bool()> steps[] = {
+        [&] { return OpenDBWithTemplate(userDB, GetUserDBPath(), userTemplate); },
+        [&] { return OpenDBWithTemplate(msgDB, msgPath, msgTemplate); },
+        [&] { return OpenDBWithTemplate(lwSwapDB, GetLwSwapDBPath(), swapTemplate); },
+        [&] { return OpenDBWithTemplate(lwDB, GetLwDBPath(), std::string()); }};
+    ModuleDBCore* const databases[] = {&userDB, &msgDB, &lwSwapDB, &lwDB};
+    for (size_t i = 0; i < 4; ++i) {
+        if (steps[i]())
+            continue;
+        for (size_t later = i + 1; later < 4; ++later)
+            databases[later]->CloseDB();
+        return false;
+    }
+    running = true;
+    backupThread = std::make_shared<std::thread>(&OrvanDataModel::BackupLoop, this);
+    return true;
+}
+
+void OrvanDataModel::OpenLwDB()
+{
+    std::lock_guard<std::mutex> guard(openMutex);
+    if (lwDB.IsOpen())
+        return;
+    const std::string path = GetLwDBPath();
+    if (!path.empty())
+        lwDB.OpenAndUpgrade(path);
+}
+
+void OrvanDataModel::BackupLoop()
+{
+    int64_t count = 0;
+    while (running) {
+        if (count > kBackupIntervalMs) {
+            if (msgDB.IsOpen())
+                guarded("backup", msgDB.FileName(), [&] {
+                    msgDB.BackupDBLocked();
+                    return true;
+                });
+            count = 0;
+        }
+        if (sleeper)
+            sleeper(kBackupStepMs, running);
+        else
+            OHelper::SleepMs(kBackupStepMs);
+        count += kBackupStepMs;
+    }
+}
+
+void OrvanDataModel::stopBackupThread()
+{
+    running = false;
+    if (backupThread && backupThread->joinable())
+        backupThread->join();
+    backupThread.reset();
+}

@@ -1,0 +1,378 @@
+// Organisation trees and structure storage of UserDB.
+#include "core/db/UserDB.h"
+
+#include "common/util/OHelperPinyin.h"
+#include "common/util/OHelperTime.h"
+#include "core/base/SQlite3Transaction.h"
+#include "core/db/UserDBSql_p.h"
+
+#include <mutex>
+
+using namespace UserDBSql;
+
+namespace {
+
+using Guard = std::unique_lock<std::shared_mutex>;
+
+std::string pinyinOf(const std::string& text)
+{
+    std::string pinyin;
+    OHelper::GetPinyin(text, pinyin);
+    return pinyin;
+}
+
+// One row of orgmember: a joined member or an invited person.
+struct MemberRow {
+    uint64_t id = 0;
+    std::string mobile;
+    std::string name;
+    int sex = 0;
+    std::string email;
+    std::string telephone;
+    std::string position;
+    unsigned uid = 0;
+    int location = 0;
+    std::string customData;
+};
+
+std::string shownMobile(const std::string& mobile, int openMobile)
+{
+    return openMobile == 0 ? UserDB::MaskMobile(mobile) : mobile;
+}
+
+void insertMemberRow(SQlite3Connection* connection, unsigned orgid, const MemberRow& row)
+{
+    SQlite3Command insert(connection);
+    if (insert.prepare(kInsertOrgMember) != 0)
+        return;
+    BindMemberId(insert, 1, row.id);
+    BindId(insert, 2, orgid);
+    BindText(insert, 3, row.mobile);
+    BindText(insert, 4, row.name);
+    insert.bind_int(5, row.sex);
+    BindText(insert, 6, row.email);
+    BindText(insert, 7, row.telephone);
+    BindText(insert, 8, row.position);
+    BindId(insert, 9, row.uid);
+    insert.bind_int(10, row.location);
+    BindText(insert, 11, pinyinOf(row.name));
+    BindText(insert, 12, row.customData);
+    insert.execute();
+}
+
+void insertGroupMember(SQlite3Connection* connection, unsigned orgid, unsigned grpid, uint64_t mid,
+                       int location)
+{
+    SQlite3Command insert(connection);
+    if (insert.prepare(kInsertGroupMember) != 0)
+        return;
+    BindId(insert, 1, orgid);
+    BindId(insert, 2, grpid);
+    BindMemberId(insert, 3, mid);
+    insert.bind_int(4, location);
+    insert.execute();
+}
+
+Orvan::MemberNameUid treeRecord(const MemberRow& row, const std::string& userName)
+{
+    Orvan::MemberNameUid record;
+    record.id = row.id;
+    record.name = row.name;
+    record.uid = row.uid;
+    record.user_name = userName;
+    // The tree shows the number exactly as it is stored.
+    record.mobile = row.mobile;
+    return record;
+}
+
+} // namespace
+
+void UserDB::ClearOrgTrees()
+{
+    for (auto& tree : orgTrees)
+        tree.second.Clear();
+    orgTrees.clear();
+}
+
+void UserDB::LoadOrgTrees()
+{
+    ClearOrgTrees();
+    std::vector<std::pair<unsigned, unsigned>> roots;
+    {
+        SQlite3Query query(&connection);
+        if (query.prepare(kOrgRoots) != 0)
+            return;
+        for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
+            roots.emplace_back(row.get_uint(0), row.get_uint(1));
+    }
+    for (const auto& root : roots) {
+        MemoryOrgTree& tree = orgTrees[root.first];
+        tree.SetOrgId(root.first);
+        LoadGroupIntoTree(root.second, tree);
+    }
+}
+
+void UserDB::LoadGroupIntoTree(unsigned grpid, MemoryOrgTree& tree)
+{
+    // Depth first, a group before its members and its members before its
+    // children. Parent links come from the file, so a group is visited once
+    // even when they run in a circle.
+    std::set<unsigned> visited;
+    std::vector<unsigned> pending{grpid};
+    SQlite3Query query(&connection);
+    while (!pending.empty()) {
+        if (closing)
+            return;
+        const unsigned id = pending.back();
+        pending.pop_back();
+        if (!visited.insert(id).second)
+            continue;
+        std::vector<unsigned> children;
+        loadOneGroup(query, id, tree, children);
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            if (!visited.count(*child))
+                pending.push_back(*child);
+        }
+    }
+}
+
+void UserDB::loadOneGroup(SQlite3Query& query, unsigned grpid, MemoryOrgTree& tree,
+                          std::vector<unsigned>& children)
+{
+    if (query.prepare(kTreeGroup) == 0) {
+        BindId(query, 1, grpid);
+        const SQlite3Row row = query.next_row();
+        if (row.is_valid()) {
+            Orvan::GroupInfo info;
+            info.id = grpid;
+            info.name = row.get_text(1);
+            info.location = row.get_int(2);
+            info.topmost = row.get_int(3);
+            const unsigned parent = row.get_uint(0);
+            if (parent != 0)
+                tree.AddGroup(info, parent);
+            else
+                tree.SetRoot(info);
+        }
+    }
+    query.reset();
+    if (query.prepare(kTreeMembers) == 0) {
+        BindId(query, 1, grpid);
+        for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
+            Orvan::MemberNameUid record;
+            record.id = static_cast<uint64_t>(row.get_int64(0));
+            record.name = row.get_text(1);
+            record.uid = row.get_uint(2);
+            record.mobile = row.get_text(3);
+            if (record.name.empty())
+                record.user_name = QueryTextById(&connection, kSelectUserName, record.uid);
+            tree.AddMember(record, grpid);
+        }
+    }
+    query.reset();
+    if (query.prepare(kChildGroupIds) == 0) {
+        BindId(query, 1, grpid);
+        for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
+            children.push_back(row.get_uint(0));
+    }
+}
+
+std::map<unsigned, long long> UserDB::GetOrgVersions()
+{
+    std::map<unsigned, long long> versions;
+    Guard guard(lock);
+    if (!IsOpen())
+        return versions;
+    SQlite3Query query(&connection);
+    if (query.prepare(kOrgVersions) != 0)
+        return versions;
+    for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
+        versions[row.get_uint(0)] = row.get_int64(1);
+    return versions;
+}
+
+void UserDB::SaveOrgStruct(const CMSData::org_t& org)
+{
+    storeOrg(org, false);
+}
+
+void UserDB::UpdateOrgStruct(const CMSData::org_t& org)
+{
+    storeOrg(org, true);
+}
+
+void UserDB::storeOrg(const CMSData::org_t& org, bool keepPins)
+{
+    Guard guard(lock);
+    if (!IsOpen())
+        return;
+    Guard memory(memoryLock);
+    PinMap pins;
+    if (keepPins) {
+        SQlite3Query query(&connection);
+        if (query.prepare(kGroupPins) == 0) {
+            BindId(query, 1, org.orgid);
+            for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
+                pins[row.get_uint(0)] = row.get_int(1);
+        }
+    }
+    MemoryOrgTree& tree = orgTrees[org.orgid];
+    tree.Clear();
+    tree.SetOrgId(org.orgid);
+    SQlite3Transaction transaction(&connection);
+    DeleteOrgRows(org.orgid, false);
+    InsertOrganization(org);
+    ReplaceOrgAdmins(org);
+    SaveGroup(org.orgid, org.group, pins, tree);
+}
+
+bool UserDB::DeleteOrgByRootGroup(unsigned rootGrpId)
+{
+    Guard guard(lock);
+    if (!IsOpen())
+        return false;
+    Guard memory(memoryLock);
+    const unsigned orgid = QueryUIntById(&connection, kOrgIdByRoot, rootGrpId);
+    if (orgid == 0)
+        return false;
+    SQlite3Transaction transaction(&connection);
+    const auto tree = orgTrees.find(orgid);
+    if (tree != orgTrees.end()) {
+        tree->second.Clear();
+        orgTrees.erase(tree);
+    }
+    DeleteOrgRows(orgid, true);
+    return true;
+}
+
+void UserDB::DeleteInvitesOfJoinedGroups(unsigned orgid, unsigned uid)
+{
+    Guard guard(lock);
+    if (!IsOpen())
+        return;
+    std::vector<unsigned> groups;
+    {
+        std::shared_lock<std::shared_mutex> memory(memoryLock);
+        const auto tree = orgTrees.find(orgid);
+        if (tree != orgTrees.end())
+            groups = tree->second.GetGroupIdsOfUid(uid);
+    }
+    std::vector<unsigned> invited;
+    {
+        SQlite3Query query(&connection);
+        if (query.prepare(kInviteGroupsOfOrg) != 0)
+            return;
+        BindId(query, 1, orgid);
+        for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
+            invited.push_back(row.get_uint(0));
+    }
+    const std::set<unsigned> joined(groups.begin(), groups.end());
+    for (unsigned grpid : invited) {
+        if (joined.count(grpid))
+            DeleteOrgInviteRows(grpid);
+    }
+}
+
+void UserDB::InsertOrganization(const CMSData::org_t& org)
+{
+    SQlite3Command insert(&connection);
+    if (insert.prepare(kInsertOrganization) != 0)
+        return;
+    BindId(insert, 1, org.orgid);
+    BindId(insert, 2, org.grpid != 0 ? org.grpid : org.group.grpid);
+    BindText(insert, 3, org.name);
+    BindId(insert, 4, org.creator_uid);
+    insert.bind_int(5, org.invite_flag);
+    insert.bind_int64(6, static_cast<int64_t>(org.version));
+    insert.bind_int(7, org.limit_view_member);
+    insert.execute();
+}
+
+void UserDB::DeleteOrgRows(unsigned orgid, bool withInvites)
+{
+    if (withInvites)
+        ExecWithId(&connection, kDeleteOrgInvitesOfOrg, orgid);
+    for (const char* sql :
+         {kDeleteOrgMembers, kDeleteOrgGroups, kDeleteGroupMembers, kDeleteOrgAdmins, kDeleteOrganization})
+        ExecWithId(&connection, sql, orgid);
+}
+
+void UserDB::ReplaceOrgAdmins(const CMSData::org_t& org)
+{
+    ExecWithId(&connection, kDeleteOrgAdmins, org.orgid);
+    for (unsigned admin : org.admins) {
+        SQlite3Command insert(&connection);
+        if (insert.prepare(kInsertOrgAdmin) != 0)
+            continue;
+        BindId(insert, 1, org.orgid);
+        BindId(insert, 2, admin);
+        insert.execute();
+    }
+}
+
+void UserDB::SaveGroup(unsigned orgid, const CMSData::group_t& group, const PinMap& pins, MemoryOrgTree& tree)
+{
+    Orvan::GroupInfo entry;
+    entry.id = group.grpid;
+    entry.name = group.name;
+    entry.location = group.location;
+    if (group.pid != 0)
+        tree.AddGroup(entry, group.pid);
+    else
+        tree.SetRoot(entry);
+    SaveGroupMembers(orgid, group, tree);
+    for (const CMSData::group_t& child : group.children)
+        SaveGroup(orgid, child, pins, tree);
+    SQlite3Command insert(&connection);
+    if (insert.prepare(kInsertGroup) != 0)
+        return;
+    const auto pin = pins.find(group.grpid);
+    BindId(insert, 1, group.grpid);
+    BindId(insert, 2, orgid);
+    BindId(insert, 3, group.pid);
+    BindText(insert, 4, group.name);
+    insert.bind_int64(5, static_cast<int64_t>(group.version));
+    insert.bind_int(6, group.location);
+    BindText(insert, 7, pinyinOf(group.name));
+    insert.bind_int(8, pin == pins.end() ? 0 : pin->second);
+    insert.execute();
+}
+
+void UserDB::SaveGroupMembers(unsigned orgid, const CMSData::group_t& group, MemoryOrgTree& tree)
+{
+    for (const CMSData::member_t& member : group.members) {
+        MemberRow row;
+        row.id = member.mid;
+        row.mobile = shownMobile(member.mobile, member.open_mobile);
+        row.name = member.name;
+        row.sex = member.sex;
+        row.email = member.email;
+        row.telephone = member.telphone;
+        row.position = member.position;
+        row.uid = member.uid;
+        row.location = member.location;
+        row.customData = member.custom_data;
+        if (!tree.HasMember(row.id)) {
+            insertMemberRow(&connection, orgid, row);
+            if (member.uid != 0)
+                UpsertUserNameSex(member.uid, member.udata_realname, member.udata_sex);
+        }
+        insertGroupMember(&connection, orgid, group.grpid, row.id, row.location);
+        tree.AddMember(treeRecord(row, member.udata_realname), group.grpid);
+    }
+    for (const CMSData::invite_t& invite : group.invited) {
+        MemberRow row;
+        row.id = static_cast<uint64_t>(invite.inviteid) << 32;
+        row.mobile = shownMobile(invite.mobile, invite.context.open_mobile);
+        row.name = invite.name;
+        row.email = invite.context.email;
+        row.telephone = invite.context.telphone;
+        row.position = invite.context.position;
+        row.uid = invite.touid;
+        row.location = invite.context.location;
+        if (!tree.HasMember(row.id))
+            insertMemberRow(&connection, orgid, row);
+        insertGroupMember(&connection, orgid, group.grpid, row.id, row.location);
+        tree.AddMember(treeRecord(row, std::string()), group.grpid);
+    }
+}
