@@ -1,47 +1,16 @@
 #include "common/util/OHelperNetwork.h"
 
 #include "testing/StdoutCapture.h"
+#include "testing/net/LoopbackAcceptor.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <regex>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
-// A listening socket on 127.0.0.1; connections complete in the kernel backlog.
-class Listener {
-public:
-    explicit Listener(bool listening)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-        if (listening) {
-            ::listen(m_fd, 16);
-        } else {
-            // The port is free again: connecting is refused.
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~Listener()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
+// A loopback peer that accepts and hangs up at once.
+struct Listener : ovtest::LoopbackAcceptor {
+    Listener() : ovtest::LoopbackAcceptor([](int) {}) {}
 };
 
 OHelper::NetworkProbeHosts hosts(int imPort, int webPort)
@@ -60,20 +29,20 @@ protected:
 
 TEST_F(OHelperNetworkTest, testConnectSucceedsOnlyWhenSomethingListens)
 {
-    Listener open(true);
-    Listener closed(false);
+    Listener open;
+    const int closed = ovtest::unusedLoopbackPort();
     EXPECT_TRUE(OHelper::TestConnect("127.0.0.1", open.port()));
     EXPECT_TRUE(OHelper::TestConnect("localhost", open.port()));
-    EXPECT_FALSE(OHelper::TestConnect("127.0.0.1", closed.port()));
+    EXPECT_FALSE(OHelper::TestConnect("127.0.0.1", closed));
     EXPECT_FALSE(OHelper::TestConnect("", open.port()));
     EXPECT_FALSE(OHelper::TestConnect("127.0.0.1", 0));
 }
 
 TEST_F(OHelperNetworkTest, reachableImServiceAnswersWithoutProbingTheWeb)
 {
-    Listener im(true);
-    Listener closed(false);
-    OHelper::SetNetworkProbeHosts(hosts(im.port(), closed.port()));
+    Listener im;
+    const int closed = ovtest::unusedLoopbackPort();
+    OHelper::SetNetworkProbeHosts(hosts(im.port(), closed));
     ovtest::StdoutCapture capture;
     EXPECT_TRUE(CheckNetworkConnected());
     EXPECT_EQ("", capture.take());
@@ -81,9 +50,9 @@ TEST_F(OHelperNetworkTest, reachableImServiceAnswersWithoutProbingTheWeb)
 
 TEST_F(OHelperNetworkTest, webHostReachableReportsOk)
 {
-    Listener closed(false);
-    Listener web(true);
-    OHelper::SetNetworkProbeHosts(hosts(closed.port(), web.port()));
+    const int closed = ovtest::unusedLoopbackPort();
+    Listener web;
+    OHelper::SetNetworkProbeHosts(hosts(closed, web.port()));
     ovtest::StdoutCapture capture;
     EXPECT_TRUE(CheckNetworkConnected());
     EXPECT_EQ("test connect 127.0.0.1 ok\n", capture.take());
@@ -91,8 +60,8 @@ TEST_F(OHelperNetworkTest, webHostReachableReportsOk)
 
 TEST_F(OHelperNetworkTest, failuresAreCountedAndReported)
 {
-    Listener closed(false);
-    OHelper::SetNetworkProbeHosts(hosts(closed.port(), closed.port()));
+    const int closed = ovtest::unusedLoopbackPort();
+    OHelper::SetNetworkProbeHosts(hosts(closed, closed));
     ovtest::StdoutCapture first;
     EXPECT_FALSE(CheckNetworkConnected());
     const std::string firstText = first.take();
