@@ -6,6 +6,8 @@
 #include "core/messaging/MsgSendResultEvent.h"
 #include "core/messaging/MsgSentReadEvent.h"
 #include "core/messaging/MsgUnreadCountEvent.h"
+#include "core/messaging/P2PFtRecvEvent.h"
+#include "core/messaging/P2PFtSendEvent.h"
 #include "core/messaging/RecvRemindMsgEvent.h"
 #include "core/messaging/RoomActiveEvent.h"
 #include "core/messaging/RoomAlertEvent.h"
@@ -51,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"ImagesUploadReport", [] { return new ImagesUploadReportEvent(); }, 30},
                       TypeCase{"MsgOfflineCount", [] { return new MsgOfflineCountEvent(); }, 31},
                       TypeCase{"MsgRemoved", [] { return new MsgRemovedEvent(); }, 32},
-                      TypeCase{"RecvRemindMsg", [] { return new RecvRemindMsgEvent(); }, 37}),
+                      TypeCase{"RecvRemindMsg", [] { return new RecvRemindMsgEvent(); }, 37},
+                      TypeCase{"P2PFtSend", [] { return new P2PFtSendEvent(); }, 35},
+                      TypeCase{"P2PFtRecv", [] { return new P2PFtRecvEvent(); }, 36}),
     [](const ::testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
 
 TEST(MessagingEventsTest, freshEventsCarryTheirDefaults)
@@ -74,6 +78,18 @@ TEST(MessagingEventsTest, freshEventsCarryTheirDefaults)
     MsgRecvedLatestEvent latest;
     EXPECT_EQ(1, latest.msg.type);
     EXPECT_TRUE(latest.read_state.empty());
+}
+
+TEST(MessagingEventsTest, transferStatusStartsClear)
+{
+    P2PFtRecvEvent recv;
+    EXPECT_EQ(0, recv.info.state);
+    EXPECT_EQ(0, recv.info.error);
+    EXPECT_EQ(0, recv.info.channel.wanPort);
+    P2PFtSendEvent send;
+    EXPECT_EQ(0, send.info.state);
+    EXPECT_EQ(0, send.info.error);
+    EXPECT_TRUE(send.info.msg_id.empty());
 }
 
 TEST(MessagingEventsTest, timeoutResultCarriesErrorAndNoGroupRead)
