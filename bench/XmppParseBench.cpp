@@ -16,7 +16,7 @@ namespace {
 std::string makeStream(int messages)
 {
     std::string s = "<stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' "
-                     "from='im.example.com' id='s1' version='1.0'>";
+                    "from='im.example.com' id='s1' version='1.0'>";
     for (int i = 0; i < messages; ++i) {
         s += "<message from='10001@im.example.com/pc_A1' to='10002@im.example.com' type='chat' id='msg" +
              std::to_string(i) +
@@ -35,7 +35,10 @@ const std::string& stream()
     return s;
 }
 
-void noStanza(XmppStanza*, void* u) { ++*static_cast<int*>(u); }
+void noStanza(XmppStanza*, void* u)
+{
+    ++*static_cast<int*>(u);
+}
 
 int parseWithLibrary(XmppCtx* ctx)
 {
@@ -46,7 +49,10 @@ int parseWithLibrary(XmppCtx* ctx)
     return count;
 }
 
-void XMLCALL rawStart(void* u, const XML_Char*, const XML_Char**) { ++*static_cast<int*>(u); }
+void XMLCALL rawStart(void* u, const XML_Char*, const XML_Char**)
+{
+    ++*static_cast<int*>(u);
+}
 void XMLCALL rawEnd(void*, const XML_Char*) {}
 void XMLCALL rawText(void*, const XML_Char*, int) {}
 
@@ -99,7 +105,7 @@ void BM_XmppParserVsExpat(benchmark::State& state)
     XmppCtx_Destroy(ctx);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_RawExpat)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_XmppParser)->Unit(benchmark::kMicrosecond);

@@ -25,13 +25,30 @@ struct Condition {
     int code;
 };
 
-const Condition kConditions[] = {
-    {"bad-format", 1}, {"bad-namespace-prefix", 2}, {"conflict", 3}, {"connection-timeout", 4}, {"host-gone", 6},
-    {"host-unknown", 7}, {"improper-addressing", 10}, {"internal-server-error", 11}, {"invalid-from", 12},
-    {"invalid-id", 13}, {"invalid-namespace", 14}, {"invalid-xml", 15}, {"not-authorized", 16},
-    {"policy-violation", 18}, {"remote-connection-failed", 19}, {"resource-constraint", 20}, {"restricted-xml", 21},
-    {"see-other-host", 22}, {"system-shutdown", 23}, {"undefined-condition", 24}, {"unsupported-encoding", 25},
-    {"unsupported-stanza-type", 26}, {"unsupported-version", 27}, {"xml-not-well-formed", 28}};
+const Condition kConditions[] = {{"bad-format", 1},
+                                 {"bad-namespace-prefix", 2},
+                                 {"conflict", 3},
+                                 {"connection-timeout", 4},
+                                 {"host-gone", 6},
+                                 {"host-unknown", 7},
+                                 {"improper-addressing", 10},
+                                 {"internal-server-error", 11},
+                                 {"invalid-from", 12},
+                                 {"invalid-id", 13},
+                                 {"invalid-namespace", 14},
+                                 {"invalid-xml", 15},
+                                 {"not-authorized", 16},
+                                 {"policy-violation", 18},
+                                 {"remote-connection-failed", 19},
+                                 {"resource-constraint", 20},
+                                 {"restricted-xml", 21},
+                                 {"see-other-host", 22},
+                                 {"system-shutdown", 23},
+                                 {"undefined-condition", 24},
+                                 {"unsupported-encoding", 25},
+                                 {"unsupported-stanza-type", 26},
+                                 {"unsupported-version", 27},
+                                 {"xml-not-well-formed", 28}};
 
 int conditionCode(const char* name)
 {
@@ -111,10 +128,10 @@ void startLegacy(XmppConn* conn)
     }
     XmppStanza* iq = XmppAuth_MakeElement(conn->ctx, "iq", nullptr, nullptr);
     XmppStanza* query = XmppAuth_MakeElement(conn->ctx, "query", XMPP_NS_IQ_AUTH, nullptr);
-    bool ok = iq && query && XmppStanza_SetType(iq, "set") == 0 && XmppStanza_SetId(iq, kLegacyId) == 0
-              && XmppAuth_AddTextChild(conn->ctx, query, "username", node ? node : "")
-              && XmppAuth_AddTextChild(conn->ctx, query, "password", conn->pass ? conn->pass : "")
-              && XmppAuth_AddTextChild(conn->ctx, query, "resource", resource);
+    bool ok = iq && query && XmppStanza_SetType(iq, "set") == 0 && XmppStanza_SetId(iq, kLegacyId) == 0 &&
+              XmppAuth_AddTextChild(conn->ctx, query, "username", node ? node : "") &&
+              XmppAuth_AddTextChild(conn->ctx, query, "password", conn->pass ? conn->pass : "") &&
+              XmppAuth_AddTextChild(conn->ctx, query, "resource", resource);
     XmppCtx_Free(conn->ctx, node);
     XmppCtx_Free(conn->ctx, resource);
     if (ok)
@@ -130,7 +147,7 @@ void startLegacy(XmppConn* conn)
     XmppAuth_SendOrFail(conn, iq);
 }
 
-}  // namespace
+} // namespace
 
 void XmppAuth_OnStreamOpen(XmppConn* conn)
 {
@@ -233,14 +250,15 @@ int SendCustomAuthIq(XmppConn* conn)
     XmppStanza* iq = XmppAuth_MakeElement(conn->ctx, "iq", nullptr, nullptr);
     XmppStanza* action = XmppAuth_MakeElement(conn->ctx, "action", nullptr, nullptr);
     XmppStanza* digest = XmppAuth_MakeElement(conn->ctx, "digest", nullptr, conn->pass ? conn->pass : "");
-    bool ok = iq && action && digest && XmppStanza_SetType(iq, "set") == 0 && XmppStanza_SetId(iq, conn->authId) == 0
-              && XmppStanza_SetAttribute(iq, "to", "sso." XMPP_SERVICE_DOMAIN) == 0
-              && XmppStanza_SetAttribute(action, "class", "user") == 0
-              && XmppStanza_SetAttribute(action, "method", "detail") == 0
-              && XmppStanza_SetAttribute(action, "version", "1.0") == 0
-              && XmppStanza_SetAttribute(digest, "type", "json") == 0
-              && XmppAuth_AddTextChild(conn->ctx, action, "protocol", "1.0")
-              && XmppAuth_AddTextChild(conn->ctx, action, "username", node ? node : "");
+    bool ok = iq && action && digest && XmppStanza_SetType(iq, "set") == 0 &&
+              XmppStanza_SetId(iq, conn->authId) == 0 &&
+              XmppStanza_SetAttribute(iq, "to", "sso." XMPP_SERVICE_DOMAIN) == 0 &&
+              XmppStanza_SetAttribute(action, "class", "user") == 0 &&
+              XmppStanza_SetAttribute(action, "method", "detail") == 0 &&
+              XmppStanza_SetAttribute(action, "version", "1.0") == 0 &&
+              XmppStanza_SetAttribute(digest, "type", "json") == 0 &&
+              XmppAuth_AddTextChild(conn->ctx, action, "protocol", "1.0") &&
+              XmppAuth_AddTextChild(conn->ctx, action, "username", node ? node : "");
     XmppCtx_Free(conn->ctx, node);
     // Each child goes to its parent (or away) exactly once.
     ok = ok ? XmppAuth_AddChild(action, digest) : (XmppStanza_Release(digest), false);
@@ -250,8 +268,8 @@ int SendCustomAuthIq(XmppConn* conn)
         XmppStanza_Release(iq);
         return -1;
     }
-    XmppHandler_AddTimed(conn, XmppAuth_LegacyTimeout, conn->authTimeout ? conn->authTimeout : kDefaultAuthTimeout,
-                         nullptr);
+    XmppHandler_AddTimed(conn, XmppAuth_LegacyTimeout,
+                         conn->authTimeout ? conn->authTimeout : kDefaultAuthTimeout, nullptr);
     XmppHandler_AddId(conn, XmppAuth_HandleLegacyResult, conn->authId, nullptr);
     XmppConn_Send(conn, iq);
     XmppStanza_Release(iq);

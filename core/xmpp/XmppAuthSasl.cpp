@@ -62,7 +62,7 @@ void sendIq(XmppConn* conn, const char* id, XmppStanza* payload)
     XmppAuth_SendOrFail(conn, iq);
 }
 
-}  // namespace
+} // namespace
 
 XmppStanza* XmppAuth_MakeElement(XmppCtx* ctx, const char* name, const char* ns, const char* text)
 {
@@ -143,7 +143,8 @@ bool XmppAuth_StartSasl(XmppConn* conn)
     } else if (conn->saslSupport & XMPP_AUTH_PLAIN) {
         conn->saslSupport &= ~XMPP_AUTH_PLAIN;
         char* msg = XmppSasl_PlainMessage(conn->ctx, node, conn->pass ? conn->pass : "");
-        XmppHandler_Add(conn, XmppAuth_HandleSaslResult, XMPP_NS_SASL, nullptr, nullptr, const_cast<char*>("PLAIN"));
+        XmppHandler_Add(conn, XmppAuth_HandleSaslResult, XMPP_NS_SASL, nullptr, nullptr,
+                        const_cast<char*>("PLAIN"));
         XmppAuth_SendOrFail(conn, msg ? saslAuth(conn, "PLAIN", msg) : nullptr);
         if (msg)
             std::memset(msg, 0, std::strlen(msg));
@@ -316,10 +317,10 @@ int XmppAuth_HandleSessionResult(XmppConn* conn, XmppStanza* reply, void*)
         return 0;
     }
     bool isError = XmppAuth_Is(type, "error");
-    XmppStreamError detail{isError ? XMPP_SE_SESSION_FAILED : XMPP_SE_SESSION_MALFORMED,
-                           const_cast<char*>(isError ? "Session establishment failed."
-                                                     : "Server sent malformed session reply."),
-                           reply, 0, 0};
+    XmppStreamError detail{
+        isError ? XMPP_SE_SESSION_FAILED : XMPP_SE_SESSION_MALFORMED,
+        const_cast<char*>(isError ? "Session establishment failed." : "Server sent malformed session reply."),
+        reply, 0, 0};
     XmppConn_Raise(conn, XMPP_CONN_SESSION, -1, &detail);
     XmppConn_Disconnect(conn);
     return 0;

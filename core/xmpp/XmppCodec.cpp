@@ -73,7 +73,12 @@ void formatOne(std::string& out, const std::string& spec, va_list* ap)
     case 'c':
         appendFormatted(out, base + 'c', stars, nStars, va_arg(*ap, int));
         return;
-    case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': {
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o': {
         long long v;
         if (lenMod == "ll" || lenMod == "j")
             v = va_arg(*ap, long long);
@@ -84,7 +89,12 @@ void formatOne(std::string& out, const std::string& spec, va_list* ap)
         appendFormatted(out, base + "ll" + conv, stars, nStars, v);
         return;
     }
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
         appendFormatted(out, base + conv, stars, nStars, va_arg(*ap, double));
         return;
     case 'p':
@@ -97,7 +107,7 @@ void formatOne(std::string& out, const std::string& spec, va_list* ap)
     }
 }
 
-}  // namespace
+} // namespace
 
 char* XmppBase64_Encode(const XmppCtx* ctx, const unsigned char* data, size_t len)
 {
@@ -142,7 +152,8 @@ unsigned char* XmppBase64_Decode(const XmppCtx* ctx, const char* text, size_t le
         unsigned v = 0;
         for (size_t k = 0; k < 4; ++k) {
             char c = text[i + k];
-            v = (v << 6) | (c == '=' ? 0u : static_cast<unsigned>(base64Value(static_cast<unsigned char>(c))));
+            v = (v << 6) |
+                (c == '=' ? 0u : static_cast<unsigned>(base64Value(static_cast<unsigned char>(c))));
         }
         unsigned char b[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
                               static_cast<unsigned char>(v)};

@@ -58,7 +58,7 @@ bool unlinkFromContext(XmppConn* conn)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 void XmppConn_FreeStreamError(XmppCtx* ctx, XmppStreamError* err)
 {
@@ -121,9 +121,9 @@ int XmppConn_Release(XmppConn* conn)
     XmppParser_Free(conn->parser);
     // A session left by a reset goes with the connection.
     XmppTls_Free(conn->tls);
-    for (char** text : {&conn->errorText, &conn->lang, &conn->domain, &conn->jid, &conn->boundJid, &conn->streamId,
-                        &conn->resource, &conn->connectHost, &conn->appVersion, &conn->connectVersion,
-                        &conn->tlsCaFile, &conn->tlsServerName})
+    for (char** text : {&conn->errorText, &conn->lang, &conn->domain, &conn->jid, &conn->boundJid,
+                        &conn->streamId, &conn->resource, &conn->connectHost, &conn->appVersion,
+                        &conn->connectVersion, &conn->tlsCaFile, &conn->tlsServerName})
         XmppCtx_Free(ctx, *text);
     wipeText(conn, &conn->pass);
     wipeText(conn, &conn->digestRspauth);
@@ -148,42 +148,129 @@ void XmppConn_Reset(XmppConn* conn)
     freeQueue(conn);
 }
 
-void XmppConn_SetJid(XmppConn* conn, const char* jid) { setText(conn, &conn->jid, jid); }
-const char* XmppConn_GetJid(const XmppConn* conn) { return conn->jid; }
+void XmppConn_SetJid(XmppConn* conn, const char* jid)
+{
+    setText(conn, &conn->jid, jid);
+}
+const char* XmppConn_GetJid(const XmppConn* conn)
+{
+    return conn->jid;
+}
 void XmppConn_SetPass(XmppConn* conn, const char* pass)
 {
     wipeText(conn, &conn->pass);
     setText(conn, &conn->pass, pass);
 }
-const char* XmppConn_GetPass(const XmppConn* conn) { return conn->pass; }
-const char* XmppConn_GetBoundJid(const XmppConn* conn) { return conn->boundJid; }
-void XmppConn_SetResource(XmppConn* conn, const char* r) { setText(conn, &conn->resource, r); }
-const char* XmppConn_GetResource(const XmppConn* conn) { return conn->resource; }
+const char* XmppConn_GetPass(const XmppConn* conn)
+{
+    return conn->pass;
+}
+const char* XmppConn_GetBoundJid(const XmppConn* conn)
+{
+    return conn->boundJid;
+}
+void XmppConn_SetResource(XmppConn* conn, const char* r)
+{
+    setText(conn, &conn->resource, r);
+}
+const char* XmppConn_GetResource(const XmppConn* conn)
+{
+    return conn->resource;
+}
 void XmppConn_SetConnectHost(XmppConn* conn, const char* host, unsigned short port)
 {
     setText(conn, &conn->connectHost, host);
     conn->connectPort = port;
 }
-const char* XmppConn_GetConnectHost(const XmppConn* conn) { return conn->connectHost; }
-unsigned short XmppConn_GetConnectPort(const XmppConn* conn) { return conn->connectPort; }
-void XmppConn_SetAppVersion(XmppConn* conn, const char* v) { setText(conn, &conn->appVersion, v); }
-void XmppConn_SetConnectVersion(XmppConn* conn, const char* v) { setText(conn, &conn->connectVersion, v); }
-void XmppConn_SetConnectTimeout(XmppConn* conn, int ms) { conn->connectTimeout = ms; }
-int XmppConn_GetConnectTimeout(const XmppConn* conn) { return conn->connectTimeout; }
-void XmppConn_SetAuthTimeout(XmppConn* conn, int ms) { conn->authTimeout = ms; }
-void XmppConn_DisableTls(XmppConn* conn) { conn->tlsDisabled = 1; }
-void XmppConn_EnableTls(XmppConn* conn) { conn->tlsDisabled = 0; }
-void XmppConn_SetTlsOffered(XmppConn* conn, int flag) { conn->tlsSupport = flag; }
-XmppCtx* XmppConn_GetContext(const XmppConn* conn) { return conn->ctx; }
-int XmppConn_GetState(const XmppConn* conn) { return conn->state; }
-int XmppConn_GetSocket(const XmppConn* conn) { return conn->sock; }
-int XmppConn_GetError(const XmppConn* conn) { return conn->error; }
-const char* XmppConn_GetStreamId(const XmppConn* conn) { return conn->streamId; }
-int XmppConn_IsAuthenticated(const XmppConn* conn) { return conn->authenticated; }
-int XmppConn_IsSecured(const XmppConn* conn) { return conn->secured; }
-void XmppConn_SetTlsVerify(XmppConn* conn, int verify) { conn->tlsVerify = verify ? 1 : 0; }
-void XmppConn_SetTlsCaFile(XmppConn* conn, const char* path) { setText(conn, &conn->tlsCaFile, path); }
-void XmppConn_SetTlsServerName(XmppConn* conn, const char* name) { setText(conn, &conn->tlsServerName, name); }
-void XmppConn_SetAllowPlain(XmppConn* conn, int allow) { conn->allowPlain = allow ? 1 : 0; }
-void XmppConn_SetStepTimeout(XmppConn* conn, int ms) { conn->stepTimeout = ms; }
-void XmppConn_SetTlsHandshakeTimeout(XmppConn* conn, int ms) { conn->tlsHandshakeTimeout = ms; }
+const char* XmppConn_GetConnectHost(const XmppConn* conn)
+{
+    return conn->connectHost;
+}
+unsigned short XmppConn_GetConnectPort(const XmppConn* conn)
+{
+    return conn->connectPort;
+}
+void XmppConn_SetAppVersion(XmppConn* conn, const char* v)
+{
+    setText(conn, &conn->appVersion, v);
+}
+void XmppConn_SetConnectVersion(XmppConn* conn, const char* v)
+{
+    setText(conn, &conn->connectVersion, v);
+}
+void XmppConn_SetConnectTimeout(XmppConn* conn, int ms)
+{
+    conn->connectTimeout = ms;
+}
+int XmppConn_GetConnectTimeout(const XmppConn* conn)
+{
+    return conn->connectTimeout;
+}
+void XmppConn_SetAuthTimeout(XmppConn* conn, int ms)
+{
+    conn->authTimeout = ms;
+}
+void XmppConn_DisableTls(XmppConn* conn)
+{
+    conn->tlsDisabled = 1;
+}
+void XmppConn_EnableTls(XmppConn* conn)
+{
+    conn->tlsDisabled = 0;
+}
+void XmppConn_SetTlsOffered(XmppConn* conn, int flag)
+{
+    conn->tlsSupport = flag;
+}
+XmppCtx* XmppConn_GetContext(const XmppConn* conn)
+{
+    return conn->ctx;
+}
+int XmppConn_GetState(const XmppConn* conn)
+{
+    return conn->state;
+}
+int XmppConn_GetSocket(const XmppConn* conn)
+{
+    return conn->sock;
+}
+int XmppConn_GetError(const XmppConn* conn)
+{
+    return conn->error;
+}
+const char* XmppConn_GetStreamId(const XmppConn* conn)
+{
+    return conn->streamId;
+}
+int XmppConn_IsAuthenticated(const XmppConn* conn)
+{
+    return conn->authenticated;
+}
+int XmppConn_IsSecured(const XmppConn* conn)
+{
+    return conn->secured;
+}
+void XmppConn_SetTlsVerify(XmppConn* conn, int verify)
+{
+    conn->tlsVerify = verify ? 1 : 0;
+}
+void XmppConn_SetTlsCaFile(XmppConn* conn, const char* path)
+{
+    setText(conn, &conn->tlsCaFile, path);
+}
+void XmppConn_SetTlsServerName(XmppConn* conn, const char* name)
+{
+    setText(conn, &conn->tlsServerName, name);
+}
+void XmppConn_SetAllowPlain(XmppConn* conn, int allow)
+{
+    conn->allowPlain = allow ? 1 : 0;
+}
+void XmppConn_SetStepTimeout(XmppConn* conn, int ms)
+{
+    conn->stepTimeout = ms;
+}
+void XmppConn_SetTlsHandshakeTimeout(XmppConn* conn, int ms)
+{
+    conn->tlsHandshakeTimeout = ms;
+}

@@ -50,8 +50,8 @@ ORVANCORE_API void XmppConn_SetStepTimeout(XmppConn* conn, int ms);
 ORVANCORE_API void XmppConn_SetTlsHandshakeTimeout(XmppConn* conn, int ms);
 
 // 0 started, -1 failed (a login result is reported through the handler).
-ORVANCORE_API int XmppConn_Connect(XmppConn* conn, const char* host, unsigned short port, XmppConnHandler handler,
-                                   void* userdata);
+ORVANCORE_API int XmppConn_Connect(XmppConn* conn, const char* host, unsigned short port,
+                                   XmppConnHandler handler, void* userdata);
 // 0 started, 1 already connecting or connected, -1 failed.
 ORVANCORE_API int XmppConn_Reconnect(XmppConn* conn);
 ORVANCORE_API void XmppConn_Disconnect(XmppConn* conn);
@@ -60,7 +60,8 @@ ORVANCORE_API void XmppConn_Close(XmppConn* conn);
 // Sequence number (0 or more), -1 not connected, -2/-3 out of memory, 0 when
 // the stanza cannot be serialised.
 ORVANCORE_API int XmppConn_Send(XmppConn* conn, XmppStanza* stanza);
-ORVANCORE_API int XmppConn_SendRaw(XmppConn* conn, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+ORVANCORE_API int XmppConn_SendRaw(XmppConn* conn, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
 ORVANCORE_API void XmppConn_SetOpenHandler(XmppConn* conn, XmppOpenHandler handler);
 ORVANCORE_API void XmppConn_SetError(XmppConn* conn, int code, int error, const char* text);
 ORVANCORE_API void XmppConn_OpenStream(XmppConn* conn);

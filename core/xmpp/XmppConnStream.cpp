@@ -114,7 +114,7 @@ void maskElements(std::string& text, const char* name)
     }
 }
 
-}  // namespace
+} // namespace
 
 char* XmppConn_MaskSecrets(const XmppConn* conn, const char* raw)
 {
@@ -294,8 +294,8 @@ void XmppConn_OpenStream(XmppConn* conn)
                      "<stream:stream to=\"%s\" xml:lang=\"%s\" version=\"1.0\" orvanconnectVersion=\"%s\" "
                      "appVersion=\"%s\" xmlns=\"%s\" xmlns:stream=\"%s\">",
                      conn->domain, conn->lang, conn->connectVersion ? conn->connectVersion : "",
-                     conn->appVersion ? conn->appVersion : "", conn->type == 1 ? "jabber:client" : "jabber:component:accept",
-                     kStreamsNs);
+                     conn->appVersion ? conn->appVersion : "",
+                     conn->type == 1 ? "jabber:client" : "jabber:component:accept", kStreamsNs);
 }
 
 void XmppConn_OnStreamStart(const char* name, const char** attrs, void* userdata)

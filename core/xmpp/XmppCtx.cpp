@@ -1,6 +1,6 @@
 #include "core/xmpp/XmppCtx.h"
-#include "core/xmpp/XmppCtx_p.h"
 #include "core/xmpp/XmppCodec.h"
+#include "core/xmpp/XmppCtx_p.h"
 #include "core/xmpp/XmppSock.h"
 #include "core/xmpp/XmppTls.h"
 
@@ -10,9 +10,18 @@
 
 namespace {
 
-void* heapAlloc(size_t size, void*) { return std::malloc(size); }
-void heapFree(void* p, void*) { std::free(p); }
-void* heapRealloc(void* p, size_t size, void*) { return std::realloc(p, size); }
+void* heapAlloc(size_t size, void*)
+{
+    return std::malloc(size);
+}
+void heapFree(void* p, void*)
+{
+    std::free(p);
+}
+void* heapRealloc(void* p, size_t size, void*)
+{
+    return std::realloc(p, size);
+}
 
 const XmppMemory kHeap = {heapAlloc, heapFree, heapRealloc, nullptr};
 const XmppLogger kNoLog = {nullptr, nullptr};
@@ -39,7 +48,7 @@ const XmppLogger kDefaultLoggers[] = {
     {defaultLogHandler, const_cast<int*>(&kLevels[3])},
 };
 
-}  // namespace
+} // namespace
 
 void XmppCtx_Init()
 {

@@ -24,8 +24,7 @@ void* XmppCtx_Alloc(const XmppCtx* ctx, size_t size);
 void XmppCtx_Free(const XmppCtx* ctx, void* p);
 
 // Constructs a T in memory from the context's functions.
-template <class T, class... Args>
-T* XmppCtx_Make(const XmppCtx* ctx, Args&&... args)
+template <class T, class... Args> T* XmppCtx_Make(const XmppCtx* ctx, Args&&... args)
 {
     void* p = XmppCtx_Alloc(ctx, sizeof(T));
     if (!p)
@@ -33,8 +32,7 @@ T* XmppCtx_Make(const XmppCtx* ctx, Args&&... args)
     return new (p) T(std::forward<Args>(args)...);
 }
 
-template <class T>
-void XmppCtx_Unmake(const XmppCtx* ctx, T* p)
+template <class T> void XmppCtx_Unmake(const XmppCtx* ctx, T* p)
 {
     if (!p)
         return;

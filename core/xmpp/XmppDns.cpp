@@ -92,8 +92,8 @@ int askServer(const char* server, unsigned short port, int timeoutMs, const char
         return -1;
     int found = -1;
     // A connected socket takes datagrams from that server only.
-    if (::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
-        && ::send(sock, query, static_cast<size_t>(qlen), 0) == qlen) {
+    if (::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::send(sock, query, static_cast<size_t>(qlen), 0) == qlen) {
         uint64_t end = XmppTimeMs() + static_cast<uint64_t>(timeoutMs);
         unsigned char answer[4096];
         for (uint64_t now = XmppTimeMs(); now < end; now = XmppTimeMs()) {
@@ -103,7 +103,8 @@ int askServer(const char* server, unsigned short port, int timeoutMs, const char
             ssize_t n = ::recv(sock, answer, sizeof answer, 0);
             if (n <= 0)
                 continue;
-            int rc = XmppDns_ParseAnswer(answer, static_cast<size_t>(n), id, name, target, targetSize, outPort);
+            int rc =
+                XmppDns_ParseAnswer(answer, static_cast<size_t>(n), id, name, target, targetSize, outPort);
             if (rc >= 0) {
                 found = rc;
                 break;
@@ -114,7 +115,7 @@ int askServer(const char* server, unsigned short port, int timeoutMs, const char
     return found;
 }
 
-}  // namespace
+} // namespace
 
 void XmppDns_SetConfig(const XmppDnsConfig* config)
 {
@@ -147,8 +148,18 @@ int XmppDns_BuildQuery(const char* name, uint16_t id, unsigned char* buf, size_t
     size_t nameLen = std::strlen(name);
     if (nameLen == 0 || nameLen > 253 || size < 12 + nameLen + 2 + 4)
         return -1;
-    const unsigned char header[12] = {static_cast<unsigned char>(id >> 8), static_cast<unsigned char>(id), 0x01, 0x00,
-                                      0, 1, 0, 0, 0, 0, 0, 0};
+    const unsigned char header[12] = {static_cast<unsigned char>(id >> 8),
+                                      static_cast<unsigned char>(id),
+                                      0x01,
+                                      0x00,
+                                      0,
+                                      1,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0};
     std::memcpy(buf, header, sizeof header);
     size_t pos = 12;
     const char* label = name;
@@ -207,8 +218,8 @@ int XmppDns_ParseAnswer(const unsigned char* msg, size_t len, uint16_t id, const
     return found;
 }
 
-int XmppDns_ResolveSrv(const char* service, const char* proto, const char* domain, char* target, size_t targetSize,
-                       unsigned short* port)
+int XmppDns_ResolveSrv(const char* service, const char* proto, const char* domain, char* target,
+                       size_t targetSize, unsigned short* port)
 {
     std::string conf;
     unsigned short dnsPort;

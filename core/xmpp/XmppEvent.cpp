@@ -37,7 +37,7 @@ void writeQueues(XmppCtx* ctx)
 
 struct Watch {
     XmppConn* conn;
-    size_t slot;  // index into the poll set, or none
+    size_t slot; // index into the poll set, or none
 };
 
 void completeConnect(XmppConn* conn)
@@ -55,7 +55,7 @@ void completeConnect(XmppConn* conn)
         XmppConn_OpenStream(conn);
 }
 
-}  // namespace
+} // namespace
 
 int XmppRunOnce(XmppCtx* ctx, unsigned long timeoutMs)
 {
@@ -67,8 +67,10 @@ int XmppRunOnce(XmppCtx* ctx, unsigned long timeoutMs)
     int tlsPending = 0;
     for (XmppConnList* item = ctx->connList; item; item = item->next) {
         XmppConn* conn = item->conn;
-        if (conn->state == 1 && XmppTimeDiff(conn->connectStart, XmppTimeMs()) > static_cast<uint64_t>(conn->connectTimeout)) {
-            XmppConn_SetError(conn, XMPP_SE_CONN_TIMEOUT, XMPP_SOCK_ETIMEDOUT, "Connection attempt timed out.");
+        if (conn->state == 1 &&
+            XmppTimeDiff(conn->connectStart, XmppTimeMs()) > static_cast<uint64_t>(conn->connectTimeout)) {
+            XmppConn_SetError(conn, XMPP_SE_CONN_TIMEOUT, XMPP_SOCK_ETIMEDOUT,
+                              "Connection attempt timed out.");
             XmppConn_Close(conn);
             continue;
         }
@@ -135,4 +137,3 @@ void XmppStop(XmppCtx* ctx)
     int running = XMPP_LOOP_RUNNING;
     ctx->loopState.compare_exchange_strong(running, XMPP_LOOP_QUIT);
 }
-

@@ -54,7 +54,8 @@ void addTimed(XmppConn* conn, XmppTimedHandler handler, int period, int key, voi
     auto* e = static_cast<XmppTimedEntry*>(XmppCtx_Alloc(conn->ctx, sizeof(XmppTimedEntry)));
     if (!e)
         return;
-    *e = XmppTimedEntry{key, handler, userdata, false, false, nullptr, static_cast<uint64_t>(period), XmppTimeMs()};
+    *e = XmppTimedEntry{key,         handler, userdata, false, false, nullptr, static_cast<uint64_t>(period),
+                        XmppTimeMs()};
     *link = e;
 }
 
@@ -128,16 +129,23 @@ void addStanza(XmppConn* conn, XmppStanzaHandler handler, const char* ns, const 
     XmppStanzaEntry** link = &conn->handlers;
     for (; *link; link = &(*link)->next) {
         XmppStanzaEntry* e = *link;
-        if (!e->removed && e->handler == handler && sameText(e->ns, ns) && sameText(e->name, name)
-            && sameText(e->type, type))
+        if (!e->removed && e->handler == handler && sameText(e->ns, ns) && sameText(e->name, name) &&
+            sameText(e->type, type))
             return;
     }
     auto* e = static_cast<XmppStanzaEntry*>(XmppCtx_Alloc(conn->ctx, sizeof(XmppStanzaEntry)));
     if (!e)
         return;
     bool failed = false;
-    *e = XmppStanzaEntry{user, handler, userdata, false, false, nullptr, copyOrNone(conn->ctx, ns, &failed),
-                         copyOrNone(conn->ctx, name, &failed), copyOrNone(conn->ctx, type, &failed)};
+    *e = XmppStanzaEntry{user,
+                         handler,
+                         userdata,
+                         false,
+                         false,
+                         nullptr,
+                         copyOrNone(conn->ctx, ns, &failed),
+                         copyOrNone(conn->ctx, name, &failed),
+                         copyOrNone(conn->ctx, type, &failed)};
     if (failed) {
         freeStanzaEntry(conn->ctx, e);
         return;
@@ -194,7 +202,8 @@ void fireStanzaHandlers(XmppConn* conn, XmppStanza* stanza)
     for (XmppStanzaEntry* e = conn->handlers; e; e = e->next) {
         if (!e->enabled || e->removed)
             continue;
-        if (!nsMatches(stanza, e->ns) || (e->name && !sameText(e->name, name)) || (e->type && !sameText(e->type, type)))
+        if (!nsMatches(stanza, e->ns) || (e->name && !sameText(e->name, name)) ||
+            (e->type && !sameText(e->type, type)))
             continue;
         if (e->handler(conn, stanza, e->userdata) == 0)
             e->removed = true;
@@ -230,7 +239,7 @@ uint64_t fireConnTimed(XmppConn* conn)
     return next;
 }
 
-}  // namespace
+} // namespace
 
 void XmppHandler_AddTimed(XmppConn* conn, XmppTimedHandler handler, int period, void* userdata)
 {
@@ -314,8 +323,8 @@ void XmppHandler_DeleteAllId(XmppConn* conn)
     conn->idHandlers = fresh;
 }
 
-void XmppHandler_Add(XmppConn* conn, XmppStanzaHandler handler, const char* ns, const char* name, const char* type,
-                     void* userdata)
+void XmppHandler_Add(XmppConn* conn, XmppStanzaHandler handler, const char* ns, const char* name,
+                     const char* type, void* userdata)
 {
     addStanza(conn, handler, ns, name, type, userdata, 0);
 }

@@ -12,14 +12,15 @@ ORVANCORE_API void XmppHandler_DeleteTimed(XmppConn* conn, XmppTimedHandler hand
 ORVANCORE_API void XmppHandler_DeleteAllTimed(XmppConn* conn);
 ORVANCORE_API void XmppHandler_ResetTimed(XmppConn* conn, bool userOnly);
 
-ORVANCORE_API void XmppHandler_AddId(XmppConn* conn, XmppStanzaHandler handler, const char* id, void* userdata);
+ORVANCORE_API void XmppHandler_AddId(XmppConn* conn, XmppStanzaHandler handler, const char* id,
+                                     void* userdata);
 ORVANCORE_API void XmppHandler_AddIdUser(XmppConn* conn, XmppStanzaHandler handler, const char* id,
                                          void* userdata);
 ORVANCORE_API void XmppHandler_DeleteId(XmppConn* conn, XmppStanzaHandler handler, const char* id);
 ORVANCORE_API void XmppHandler_DeleteAllId(XmppConn* conn);
 
-ORVANCORE_API void XmppHandler_Add(XmppConn* conn, XmppStanzaHandler handler, const char* ns, const char* name,
-                                   const char* type, void* userdata);
+ORVANCORE_API void XmppHandler_Add(XmppConn* conn, XmppStanzaHandler handler, const char* ns,
+                                   const char* name, const char* type, void* userdata);
 ORVANCORE_API void XmppHandler_AddUser(XmppConn* conn, XmppStanzaHandler handler, const char* ns,
                                        const char* name, const char* type, void* userdata);
 ORVANCORE_API void XmppHandler_Delete(XmppConn* conn, XmppStanzaHandler handler);

@@ -35,7 +35,7 @@ void freeEntry(XmppHash* table, XmppHashEntry* e)
     XmppCtx_Free(table->ctx, e);
 }
 
-}  // namespace
+} // namespace
 
 int XmppHash_Bucket(const char* key, int buckets)
 {

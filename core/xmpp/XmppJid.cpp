@@ -15,7 +15,7 @@ char* copyRange(const XmppCtx* ctx, const char* s, size_t len)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 char* XmppJid_New(const XmppCtx* ctx, const char* node, const char* domain, const char* resource)
 {

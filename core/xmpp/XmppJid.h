@@ -4,7 +4,8 @@
 
 #include "core/xmpp/XmppTypes.h"
 
-ORVANCORE_API char* XmppJid_New(const XmppCtx* ctx, const char* node, const char* domain, const char* resource);
+ORVANCORE_API char* XmppJid_New(const XmppCtx* ctx, const char* node, const char* domain,
+                                const char* resource);
 ORVANCORE_API char* XmppJid_Bare(const XmppCtx* ctx, const char* jid);
 ORVANCORE_API char* XmppJid_Node(const XmppCtx* ctx, const char* jid);
 ORVANCORE_API char* XmppJid_Domain(const XmppCtx* ctx, const char* jid);

@@ -116,10 +116,10 @@ void releaseCurrent(XmppParser* p)
     p->stanza = nullptr;
 }
 
-}  // namespace
+} // namespace
 
-XmppParser* XmppParser_New(XmppCtx* ctx, XmppParserStartFn start, XmppParserEndFn end, XmppParserStanzaFn stanza,
-                           void* userdata)
+XmppParser* XmppParser_New(XmppCtx* ctx, XmppParserStartFn start, XmppParserEndFn end,
+                           XmppParserStanzaFn stanza, void* userdata)
 {
     auto* p = static_cast<XmppParser*>(XmppCtx_Alloc(ctx, sizeof(XmppParser)));
     if (!p)

@@ -85,7 +85,7 @@ bool parsePairs(XmppHash* table, const XmppCtx* ctx, const std::string& text)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 char* XmppSasl_PlainMessage(const XmppCtx* ctx, const char* authid, const char* password)
 {
@@ -165,9 +165,9 @@ char* XmppSasl_DigestMd5Response(XmppCtx* ctx, const char* challenge, const char
     if (valueOf(table, "realm").empty())
         put(table, ctx, "realm", host);
     std::string digestUri = "xmpp/" + host;
-    bool ok = put(table, ctx, "username", user) && put(table, ctx, "cnonce", cnonce)
-              && put(table, ctx, "nc", "00000001") && put(table, ctx, "qop", "auth")
-              && put(table, ctx, "digest-uri", digestUri);
+    bool ok = put(table, ctx, "username", user) && put(table, ctx, "cnonce", cnonce) &&
+              put(table, ctx, "nc", "00000001") && put(table, ctx, "qop", "auth") &&
+              put(table, ctx, "digest-uri", digestUri);
     char* out = nullptr;
     if (ok) {
         unsigned char inner[16];
@@ -186,8 +186,9 @@ char* XmppSasl_DigestMd5Response(XmppCtx* ctx, const char* challenge, const char
         const struct {
             const char* key;
             bool quote;
-        } order[] = {{"username", true}, {"realm", true}, {"nonce", true}, {"cnonce", true}, {"nc", false},
-                     {"qop", false}, {"digest-uri", true}, {"response", false}, {"charset", false}};
+        } order[] = {{"username", true},   {"realm", true},     {"nonce", true},
+                     {"cnonce", true},     {"nc", false},       {"qop", false},
+                     {"digest-uri", true}, {"response", false}, {"charset", false}};
         for (const auto& item : order)
             text = XmppSasl_GetValue(ctx, table, item.key, text, item.quote);
         if (text)

@@ -18,4 +18,5 @@ ORVANCORE_API char* XmppSasl_DigestMd5Response(XmppCtx* ctx, const char* challen
 ORVANCORE_API bool XmppSasl_CheckRspauth(XmppCtx* ctx, const char* challenge, const char* expected);
 // text + "," (when not empty) + key + "=" + value (quoted when asked); the old
 // text is consumed; none without memory.
-ORVANCORE_API char* XmppSasl_GetValue(const XmppCtx* ctx, XmppHash* table, const char* key, char* text, bool quote);
+ORVANCORE_API char* XmppSasl_GetValue(const XmppCtx* ctx, XmppHash* table, const char* key, char* text,
+                                      bool quote);

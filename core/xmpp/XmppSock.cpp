@@ -36,33 +36,51 @@ int waitFor(int sock, short events, int ms)
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int XmppSock_MapErrno(int err)
 {
     switch (err) {
-    case 0: return 0;
-    case EINTR: return XMPP_SOCK_EINTR;
-    case EACCES: return XMPP_SOCK_EACCES;
-    case EINVAL: return XMPP_SOCK_EINVAL;
+    case 0:
+        return 0;
+    case EINTR:
+        return XMPP_SOCK_EINTR;
+    case EACCES:
+        return XMPP_SOCK_EACCES;
+    case EINVAL:
+        return XMPP_SOCK_EINVAL;
 #if EAGAIN != EWOULDBLOCK
     case EAGAIN:
 #endif
-    case EWOULDBLOCK: return XMPP_SOCK_EWOULDBLOCK;
-    case EINPROGRESS: return XMPP_SOCK_EINPROGRESS;
-    case EMSGSIZE: return XMPP_SOCK_EMSGSIZE;
-    case EADDRINUSE: return XMPP_SOCK_EADDRINUSE;
-    case ENETDOWN: return XMPP_SOCK_ENETDOWN;
-    case ENETUNREACH: return XMPP_SOCK_ENETUNREACH;
-    case ECONNABORTED: return XMPP_SOCK_ECONNABORTED;
+    case EWOULDBLOCK:
+        return XMPP_SOCK_EWOULDBLOCK;
+    case EINPROGRESS:
+        return XMPP_SOCK_EINPROGRESS;
+    case EMSGSIZE:
+        return XMPP_SOCK_EMSGSIZE;
+    case EADDRINUSE:
+        return XMPP_SOCK_EADDRINUSE;
+    case ENETDOWN:
+        return XMPP_SOCK_ENETDOWN;
+    case ENETUNREACH:
+        return XMPP_SOCK_ENETUNREACH;
+    case ECONNABORTED:
+        return XMPP_SOCK_ECONNABORTED;
     case EPIPE:
-    case ECONNRESET: return XMPP_SOCK_ECONNRESET;
-    case ENOBUFS: return XMPP_SOCK_ENOBUFS;
-    case ENOTCONN: return XMPP_SOCK_ENOTCONN;
-    case ETIMEDOUT: return XMPP_SOCK_ETIMEDOUT;
-    case ECONNREFUSED: return XMPP_SOCK_ECONNREFUSED;
-    case EHOSTUNREACH: return XMPP_SOCK_EHOSTUNREACH;
-    default: return 10000 + err;
+    case ECONNRESET:
+        return XMPP_SOCK_ECONNRESET;
+    case ENOBUFS:
+        return XMPP_SOCK_ENOBUFS;
+    case ENOTCONN:
+        return XMPP_SOCK_ENOTCONN;
+    case ETIMEDOUT:
+        return XMPP_SOCK_ETIMEDOUT;
+    case ECONNREFUSED:
+        return XMPP_SOCK_ECONNREFUSED;
+    case EHOSTUNREACH:
+        return XMPP_SOCK_EHOSTUNREACH;
+    default:
+        return 10000 + err;
     }
 }
 

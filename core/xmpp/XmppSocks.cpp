@@ -95,7 +95,8 @@ bool readBoundAddress(int sock, unsigned char atyp, const Deadline& dl)
     return recvAll(sock, buf, len, dl);
 }
 
-int socks5(int sock, const char* host, unsigned short port, const char* user, const char* pass, const Deadline& dl)
+int socks5(int sock, const char* host, unsigned short port, const char* user, const char* pass,
+           const Deadline& dl)
 {
     size_t hostLen = std::strlen(host);
     bool creds = user && pass && *user && *pass;
@@ -149,7 +150,7 @@ int socks4(int sock, const char* host, unsigned short port, const Deadline& dl)
     return reply[0] == 0x00 && reply[1] == 0x5A ? 1 : 0;
 }
 
-}  // namespace
+} // namespace
 
 int XmppSocks_Handshake(int version, int sock, const char* host, unsigned short port, const char* user,
                         const char* pass, int timeoutMs)

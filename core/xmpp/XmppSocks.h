@@ -6,5 +6,5 @@
 
 // 1 success, 0 failure. Version 5 runs SOCKS5, any other SOCKS4. The whole
 // exchange ends within timeoutMs (0: no overall limit).
-ORVANCORE_API int XmppSocks_Handshake(int version, int sock, const char* host, unsigned short port, const char* user,
-                                      const char* pass, int timeoutMs);
+ORVANCORE_API int XmppSocks_Handshake(int version, int sock, const char* host, unsigned short port,
+                                      const char* user, const char* pass, int timeoutMs);

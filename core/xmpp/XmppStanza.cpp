@@ -96,8 +96,8 @@ int renderTag(XmppStanza* stanza, TextBuf* buf)
         bool ok = true;
         for (const char* key; ok && (key = XmppHashIter_Next(iter));) {
             const char* value = static_cast<const char*>(XmppHash_Get(stanza->attributes, key));
-            ok = appendCStr(buf, " ") && appendCStr(buf, key) && appendCStr(buf, "=\"") && appendXml(buf, value, true)
-                 && appendCStr(buf, "\"");
+            ok = appendCStr(buf, " ") && appendCStr(buf, key) && appendCStr(buf, "=\"") &&
+                 appendXml(buf, value, true) && appendCStr(buf, "\"");
         }
         XmppHashIter_Release(iter);
         if (!ok)
@@ -140,7 +140,7 @@ int setData(XmppStanza* stanza, int type, const char* s, size_t len)
     return XMPP_EOK;
 }
 
-}  // namespace
+} // namespace
 
 XmppStanza* XmppStanza_New(XmppCtx* ctx)
 {
@@ -176,7 +176,8 @@ XmppStanza* XmppStanza_Copy(const XmppStanza* src)
         }
         bool ok = true;
         for (const char* key; ok && (key = XmppHashIter_Next(iter));) {
-            char* value = XmppCtx_Strdup(src->ctx, static_cast<const char*>(XmppHash_Get(src->attributes, key)));
+            char* value =
+                XmppCtx_Strdup(src->ctx, static_cast<const char*>(XmppHash_Get(src->attributes, key)));
             ok = value && XmppHash_Add(copy->attributes, key, value) == 0;
             if (!ok)
                 XmppCtx_Free(src->ctx, value);
@@ -280,7 +281,8 @@ XmppStanza* XmppStanza_GetChildByPath(XmppStanza* stanza, const char* path)
             first = false;
         } else {
             XmppStanza* c = cur->children;
-            while (c && !(c->type == XMPP_STANZA_TAG && std::strlen(c->data) == n && std::strncmp(c->data, p, n) == 0))
+            while (c && !(c->type == XMPP_STANZA_TAG && std::strlen(c->data) == n &&
+                          std::strncmp(c->data, p, n) == 0))
                 c = c->next;
             cur = (n == 0) ? nullptr : c;
         }
@@ -331,12 +333,30 @@ const char* XmppStanza_GetAttribute(XmppStanza* stanza, const char* name)
     return static_cast<const char*>(XmppHash_Get(stanza->attributes, name));
 }
 
-const char* XmppStanza_GetNs(XmppStanza* stanza) { return XmppStanza_GetAttribute(stanza, "xmlns"); }
-const char* XmppStanza_GetId(XmppStanza* stanza) { return XmppStanza_GetAttribute(stanza, "id"); }
-const char* XmppStanza_GetType(XmppStanza* stanza) { return XmppStanza_GetAttribute(stanza, "type"); }
-int XmppStanza_SetNs(XmppStanza* stanza, const char* ns) { return XmppStanza_SetAttribute(stanza, "xmlns", ns); }
-int XmppStanza_SetId(XmppStanza* stanza, const char* id) { return XmppStanza_SetAttribute(stanza, "id", id); }
-int XmppStanza_SetType(XmppStanza* stanza, const char* type) { return XmppStanza_SetAttribute(stanza, "type", type); }
+const char* XmppStanza_GetNs(XmppStanza* stanza)
+{
+    return XmppStanza_GetAttribute(stanza, "xmlns");
+}
+const char* XmppStanza_GetId(XmppStanza* stanza)
+{
+    return XmppStanza_GetAttribute(stanza, "id");
+}
+const char* XmppStanza_GetType(XmppStanza* stanza)
+{
+    return XmppStanza_GetAttribute(stanza, "type");
+}
+int XmppStanza_SetNs(XmppStanza* stanza, const char* ns)
+{
+    return XmppStanza_SetAttribute(stanza, "xmlns", ns);
+}
+int XmppStanza_SetId(XmppStanza* stanza, const char* id)
+{
+    return XmppStanza_SetAttribute(stanza, "id", id);
+}
+int XmppStanza_SetType(XmppStanza* stanza, const char* type)
+{
+    return XmppStanza_SetAttribute(stanza, "type", type);
+}
 
 int XmppStanza_SetAttribute(XmppStanza* stanza, const char* name, const char* value)
 {

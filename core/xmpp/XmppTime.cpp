@@ -14,7 +14,7 @@ uint64_t monotonicMs()
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec / 1000000);
 }
 
-}  // namespace
+} // namespace
 
 uint64_t XmppTimeMs()
 {

@@ -9,8 +9,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <sys/socket.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 struct XmppTls {
     XmppCtx* ctx;
@@ -99,7 +99,7 @@ bool setupVerification(XmppTls* tls, const XmppTlsConfig& cfg)
     return SSL_set1_host(tls->ssl, name) == 1;
 }
 
-}  // namespace
+} // namespace
 
 void XmppTls_Init()
 {
@@ -114,7 +114,8 @@ XmppTls* XmppTls_New(XmppCtx* ctx, int sock, const XmppTlsConfig* config)
     auto* tls = static_cast<XmppTls*>(XmppCtx_Alloc(ctx, sizeof(XmppTls)));
     if (!tls)
         return nullptr;
-    *tls = XmppTls{ctx, sock, nullptr, nullptr, 0, cfg.handshakeTimeoutMs > 0 ? cfg.handshakeTimeoutMs : kDefaultHandshakeMs};
+    *tls = XmppTls{ctx,     sock, nullptr,
+                   nullptr, 0,    cfg.handshakeTimeoutMs > 0 ? cfg.handshakeTimeoutMs : kDefaultHandshakeMs};
     tls->sslCtx = SSL_CTX_new(TLS_client_method());
     if (tls->sslCtx) {
         SSL_CTX_set_min_proto_version(tls->sslCtx, TLS1_2_VERSION);
@@ -213,8 +214,9 @@ long XmppTls_GetVerifyResult(const XmppTls* tls)
 
 bool XmppTls_IsRecoverable(int category)
 {
-    return category == SSL_ERROR_NONE || category == SSL_ERROR_WANT_READ || category == SSL_ERROR_WANT_WRITE
-           || category == SSL_ERROR_WANT_CONNECT || category == SSL_ERROR_WANT_ACCEPT;
+    return category == SSL_ERROR_NONE || category == SSL_ERROR_WANT_READ ||
+           category == SSL_ERROR_WANT_WRITE || category == SSL_ERROR_WANT_CONNECT ||
+           category == SSL_ERROR_WANT_ACCEPT;
 }
 
 int XmppTls_ClearPendingWrite(XmppTls*)

@@ -14,10 +14,9 @@ std::string u16(uint16_t v)
     return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xff)};
 }
 
-}  // namespace
+} // namespace
 
-FakeDnsServer::FakeDnsServer(Responder responder)
-    : m_responder(std::move(responder))
+FakeDnsServer::FakeDnsServer(Responder responder) : m_responder(std::move(responder))
 {
     m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
@@ -93,4 +92,4 @@ std::string FakeDnsServer::srvAnswer(const std::string& query, const std::vector
     return a;
 }
 
-}  // namespace ovtest
+} // namespace ovtest

@@ -14,7 +14,8 @@
 namespace ovtest {
 namespace {
 
-const char kHeaderTail[] = " xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>";
+const char kHeaderTail[] =
+    " xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>";
 
 // What the Expat callbacks saw during one feed; handled after the feed so
 // that the parser may be replaced.
@@ -38,7 +39,7 @@ std::string withoutStartTls(const std::string& features)
     return features.substr(0, at) + (end == std::string::npos ? "" : features.substr(end));
 }
 
-}  // namespace
+} // namespace
 
 // One client connection, served on its acceptor thread.
 struct Session {
@@ -117,7 +118,7 @@ void XMLCALL onText(void* data, const XML_Char* text, int len)
         s->stack.back().text.append(text, static_cast<size_t>(len));
 }
 
-}  // namespace
+} // namespace
 
 void FakeXmppServer::Impl::resetParser(Session& s)
 {
@@ -180,12 +181,13 @@ void FakeXmppServer::Impl::onStreamStart(Session& s, const std::map<std::string,
     }
     auto to = attrs.find("to");
     std::string header = "<?xml version='1.0'?><" + options.rootName + " id='fake" +
-                         std::to_string(++counter) + "' from='" + (to == attrs.end() ? "" : to->second) + "'" +
-                         kHeaderTail;
+                         std::to_string(++counter) + "' from='" + (to == attrs.end() ? "" : to->second) +
+                         "'" + kHeaderTail;
     if (options.sendFeatures && (s.stage != "sasl" || options.sendFeaturesAfterSasl)) {
         std::string features = options.features;
         if (s.stage == "tls")
-            features = options.featuresAfterTls.empty() ? withoutStartTls(options.features) : options.featuresAfterTls;
+            features = options.featuresAfterTls.empty() ? withoutStartTls(options.features)
+                                                        : options.featuresAfterTls;
         else if (s.stage == "sasl")
             features = options.featuresAfterSasl;
         header += "<stream:features>" + features + "</stream:features>";
@@ -289,8 +291,7 @@ void FakeXmppServer::Impl::serve(int fd)
     XML_ParserFree(s.parser);
 }
 
-FakeXmppServer::FakeXmppServer(Options options)
-    : m_impl(std::make_unique<Impl>())
+FakeXmppServer::FakeXmppServer(Options options) : m_impl(std::make_unique<Impl>())
 {
     m_impl->options = std::move(options);
     if (m_impl->options.cert) {
@@ -381,4 +382,4 @@ void FakeXmppServer::stop()
     m_impl->acceptor->stop();
 }
 
-}  // namespace ovtest
+} // namespace ovtest

@@ -44,7 +44,7 @@ public:
         std::vector<std::string> replies;
         bool restartStream = false;
         bool endStream = false;
-        std::string streamError;  // inner XML of <stream:error/>
+        std::string streamError; // inner XML of <stream:error/>
     };
     using Matcher = std::function<bool(const XmlElement&)>;
     using Responder = std::function<Action(const XmlElement&)>;
@@ -76,4 +76,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace ovtest
+} // namespace ovtest

@@ -5,8 +5,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,7 +56,7 @@ int runToEnd(const std::vector<std::string>& args, const std::string& outFile)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace
+} // namespace
 
 struct ProsodyServer::Impl {
     TempDir dir;
@@ -68,22 +68,35 @@ struct ProsodyServer::Impl {
     std::string config(const Options& options) const
     {
         const std::string& d = dir.path();
-        return "pidfile = \"" + d + "/prosody.pid\"\n"
-               "data_path = \"" + d + "/data\"\n"
-               "certificates = \"" + d + "/certs\"\n"
+        return "pidfile = \"" + d +
+               "/prosody.pid\"\n"
+               "data_path = \"" +
+               d +
+               "/data\"\n"
+               "certificates = \"" +
+               d +
+               "/certs\"\n"
                "run_as_root = true\n"
                "daemonize = false\n"
                "interfaces = { \"127.0.0.1\" }\n"
-               "c2s_ports = { " + std::to_string(port) + " }\n"
+               "c2s_ports = { " +
+               std::to_string(port) +
+               " }\n"
                "c2s_interfaces = { \"127.0.0.1\" }\n"
                "modules_enabled = { \"tls\", \"saslauth\", \"disco\", \"ping\", \"roster\" }\n"
                "modules_disabled = { \"s2s\", \"offline\" }\n"
                "authentication = \"internal_plain\"\n"
                "storage = \"internal\"\n"
-               "c2s_require_encryption = " + (options.requireEncryption ? "true" : "false") + "\n"
+               "c2s_require_encryption = " +
+               (options.requireEncryption ? "true" : "false") +
+               "\n"
                "allow_unencrypted_plain_auth = false\n"
-               "log = { { levels = { min = \"info\" }, to = \"file\", filename = \"" + d + "/prosody.log\" } }\n"
-               "ssl = { key = \"" + ca.server().keyPath + "\", certificate = \"" + ca.server().certPath + "\" }\n"
+               "log = { { levels = { min = \"info\" }, to = \"file\", filename = \"" +
+               d +
+               "/prosody.log\" } }\n"
+               "ssl = { key = \"" +
+               ca.server().keyPath + "\", certificate = \"" + ca.server().certPath +
+               "\" }\n"
                "VirtualHost \"localhost\"\n"
                "VirtualHost \"anon.localhost\"\n"
                "  authentication = \"anonymous\"\n";
@@ -108,8 +121,7 @@ struct ProsodyServer::Impl {
     }
 };
 
-ProsodyServer::ProsodyServer(Options options)
-    : m_impl(std::make_unique<Impl>())
+ProsodyServer::ProsodyServer(Options options) : m_impl(std::make_unique<Impl>())
 {
     Impl& p = *m_impl;
     ::mkdir((p.dir.path() + "/data").c_str(), 0700);
@@ -163,4 +175,4 @@ std::string ProsodyServer::log() const
     return text;
 }
 
-}  // namespace ovtest
+} // namespace ovtest

@@ -18,7 +18,7 @@ namespace ovtest {
 class ProsodyServer {
 public:
     struct Options {
-        std::vector<std::pair<std::string, std::string>> users;  // name, password on "localhost"
+        std::vector<std::pair<std::string, std::string>> users; // name, password on "localhost"
         bool requireEncryption = true;
     };
 
@@ -38,4 +38,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace ovtest
+} // namespace ovtest

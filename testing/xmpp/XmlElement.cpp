@@ -8,17 +8,26 @@ std::string escape(const std::string& s)
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string XmlElement::attr(const std::string& key) const
 {
@@ -62,4 +71,4 @@ std::string XmlElement::xml() const
     return out + "</" + name + ">";
 }
 
-}  // namespace ovtest
+} // namespace ovtest

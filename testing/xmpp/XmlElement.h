@@ -11,7 +11,7 @@ struct XmlElement {
     std::string name;
     std::map<std::string, std::string> attrs;
     std::vector<XmlElement> children;
-    std::string text;  // the direct text children joined
+    std::string text; // the direct text children joined
 
     std::string attr(const std::string& key) const;
     // The first child with that name, or none.
@@ -22,4 +22,4 @@ struct XmlElement {
     std::string xml() const;
 };
 
-}  // namespace ovtest
+} // namespace ovtest

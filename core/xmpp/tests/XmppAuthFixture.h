@@ -99,10 +99,13 @@ inline std::map<std::string, std::string> pairs(const std::string& text)
     return out;
 }
 
-inline std::string digestValue(std::map<std::string, std::string> p, const std::string& pass, const std::string& a2)
+inline std::string digestValue(std::map<std::string, std::string> p, const std::string& pass,
+                               const std::string& a2)
 {
-    std::string ha1 = md5(md5(p["username"] + ":" + p["realm"] + ":" + pass, false) + ":" + p["nonce"] + ":" + p["cnonce"]);
-    return md5(ha1 + ":" + p["nonce"] + ":" + p["nc"] + ":" + p["cnonce"] + ":" + p["qop"] + ":" + md5(a2 + p["digest-uri"]));
+    std::string ha1 =
+        md5(md5(p["username"] + ":" + p["realm"] + ":" + pass, false) + ":" + p["nonce"] + ":" + p["cnonce"]);
+    return md5(ha1 + ":" + p["nonce"] + ":" + p["nc"] + ":" + p["cnonce"] + ":" + p["qop"] + ":" +
+               md5(a2 + p["digest-uri"]));
 }
 
 inline FakeXmppServer::Matcher authWith(const std::string& mechanism)
@@ -144,10 +147,7 @@ protected:
         o.cert = std::make_shared<ovtest::TestCa::ServerCert>(ca.server());
         return o;
     }
-    void start(FakeXmppServer::Options o)
-    {
-        server = std::make_unique<FakeXmppServer>(std::move(o));
-    }
+    void start(FakeXmppServer::Options o) { server = std::make_unique<FakeXmppServer>(std::move(o)); }
     void connect() { ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(server->port())), 0); }
     std::vector<std::string> receivedNames() const
     {
@@ -169,4 +169,4 @@ protected:
     std::unique_ptr<FakeXmppServer> server;
 };
 
-}  // namespace xmpptest
+} // namespace xmpptest

@@ -106,7 +106,8 @@ TEST_F(XmppAuthProsodyTest, secondLoginWithSameResourceGetsConflict)
     Client second(first.ctx);
     prepare(second, "bob@localhost/phone", "s3cret");
     ASSERT_EQ(second.connect("127.0.0.1", static_cast<unsigned short>(s_prosody->port())), 0);
-    ASSERT_TRUE(first.runUntil([&] { return first.has(XMPP_CONN_DISCONNECT) && second.has(XMPP_CONN_SESSION); }));
+    ASSERT_TRUE(
+        first.runUntil([&] { return first.has(XMPP_CONN_DISCONNECT) && second.has(XMPP_CONN_SESSION); }));
     EXPECT_EQ(first.find(XMPP_CONN_DISCONNECT)->code, XMPP_SE_CONFLICT);
     EXPECT_EQ(second.find(XMPP_CONN_SESSION)->result, 0);
 }
@@ -156,4 +157,4 @@ TEST_F(XmppAuthProsodyTest, largeMessageIsRoutedAndReadInPieces)
     EXPECT_GT(reads, 1);
 }
 
-}  // namespace
+} // namespace

@@ -21,16 +21,19 @@ TEST_F(XmppAuthSaslTest, lowerCasePlainCountsAndCarriesPlainMessage)
     ASSERT_TRUE(client.runUntil([&] { return server->received().size() == 2; }));
     const XmlElement auth = server->received().back();
     EXPECT_EQ(auth.attr("mechanism"), "PLAIN");
-    EXPECT_EQ(unb64(auth.text), std::string("\0" "10001\0pw", 9));
+    EXPECT_EQ(unb64(auth.text), std::string("\0"
+                                            "10001\0pw",
+                                            9));
 }
 
 // Answers DIGEST-MD5 as a server: challenge, proof (right or forged), success.
 void scriptDigest(FakeXmppServer& server, const std::string& pass, bool forgeProof)
 {
     server.on(authWith("DIGEST-MD5"), [](const XmlElement&) {
-        return FakeXmppServer::reply("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
-                                     b64("realm=\"localhost\",nonce=\"n0nce\",qop=\"auth\",charset=utf-8,algorithm=md5-sess") +
-                                     "</challenge>");
+        return FakeXmppServer::reply(
+            "<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
+            b64("realm=\"localhost\",nonce=\"n0nce\",qop=\"auth\",charset=utf-8,algorithm=md5-sess") +
+            "</challenge>");
     });
     server.on([](const XmlElement& e) { return e.name == "response" && !e.text.empty(); },
               [pass, forgeProof](const XmlElement& e) {
@@ -41,11 +44,12 @@ void scriptDigest(FakeXmppServer& server, const std::string& pass, bool forgePro
                   return FakeXmppServer::reply("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
                                                b64("rspauth=" + proof) + "</challenge>");
               });
-    server.on([](const XmlElement& e) { return e.name == "response" && e.text.empty(); }, [](const XmlElement&) {
-        Action a = FakeXmppServer::reply("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>");
-        a.restartStream = true;
-        return a;
-    });
+    server.on([](const XmlElement& e) { return e.name == "response" && e.text.empty(); },
+              [](const XmlElement&) {
+                  Action a = FakeXmppServer::reply("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>");
+                  a.restartStream = true;
+                  return a;
+              });
 }
 
 TEST_F(XmppAuthSaslTest, digestMd5WithServerProofLeadsToBindAndSession)
@@ -57,8 +61,10 @@ TEST_F(XmppAuthSaslTest, digestMd5WithServerProofLeadsToBindAndSession)
     start(o);
     scriptDigest(*server, "secret", false);
     server->on(iqWithId("_xmpp_bind1"), [](const XmlElement& e) {
-        return FakeXmppServer::reply("<iq type='result' id='_xmpp_bind1'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
-                                     "<jid>10001@localhost/" + e.find("bind/resource")->text + "</jid></bind></iq>");
+        return FakeXmppServer::reply(
+            "<iq type='result' id='_xmpp_bind1'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
+            "<jid>10001@localhost/" +
+            e.find("bind/resource")->text + "</jid></bind></iq>");
     });
     server->on(iqWithId("_xmpp_session1"), [](const XmlElement& e) { return iqReply(e, "result"); });
     connect();
@@ -95,8 +101,9 @@ TEST_F(XmppAuthSaslTest, anonymousLoginBindsWithoutSession)
         return a;
     });
     server->on(iqWithId("_xmpp_bind1"), [](const XmlElement&) {
-        return FakeXmppServer::reply("<iq type='result' id='_xmpp_bind1'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
-                                     "<jid>abc@localhost/x</jid></bind></iq>");
+        return FakeXmppServer::reply(
+            "<iq type='result' id='_xmpp_bind1'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
+            "<jid>abc@localhost/x</jid></bind></iq>");
     });
     connect();
     ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_SESSION));
@@ -111,11 +118,11 @@ struct StepCase {
     const char* name;
     bool featuresAfterSasl;
     std::string saslFeatures;
-    std::string bindReplyType;     // "" = no reply
-    std::string sessionReplyType;  // "" = no reply
-    int sessionResult;             // expected XMPP_CONN_SESSION result, or 1 for none
+    std::string bindReplyType;    // "" = no reply
+    std::string sessionReplyType; // "" = no reply
+    int sessionResult;            // expected XMPP_CONN_SESSION result, or 1 for none
     int sessionCode;
-    const char* loginText;         // expected text of the failed login, or none
+    const char* loginText; // expected text of the failed login, or none
 };
 
 class XmppAuthStepTest : public XmppAuthSaslTest, public ::testing::WithParamInterface<StepCase> {};
@@ -136,7 +143,8 @@ TEST_P(XmppAuthStepTest, failedStepAfterSaslEndsTheConnection)
     if (!c.bindReplyType.empty())
         server->on(iqWithId("_xmpp_bind1"), [c](const XmlElement& e) { return iqReply(e, c.bindReplyType); });
     if (!c.sessionReplyType.empty())
-        server->on(iqWithId("_xmpp_session1"), [c](const XmlElement& e) { return iqReply(e, c.sessionReplyType); });
+        server->on(iqWithId("_xmpp_session1"),
+                   [c](const XmlElement& e) { return iqReply(e, c.sessionReplyType); });
     connect();
     ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
     const auto* session = client.find(XMPP_CONN_SESSION);
@@ -157,8 +165,10 @@ TEST_P(XmppAuthStepTest, failedStepAfterSaslEndsTheConnection)
 INSTANTIATE_TEST_SUITE_P(
     Steps, XmppAuthStepTest,
     ::testing::Values(
-        StepCase{"noFeaturesAfterSasl", false, "", "", "", 1, 0, "Did not receive stream features after SASL authentication."},
-        StepCase{"noBindFeature", true, kSessionFeature, "", "", 1, 0, "Stream features does not allow resource bind."},
+        StepCase{"noFeaturesAfterSasl", false, "", "", "", 1, 0,
+                 "Did not receive stream features after SASL authentication."},
+        StepCase{"noBindFeature", true, kSessionFeature, "", "", 1, 0,
+                 "Stream features does not allow resource bind."},
         StepCase{"bindUnanswered", true, kBindFeature, "", "", 1, 0, "Server did not reply to bind request."},
         StepCase{"bindError", true, kBindFeature, "error", "", 1, 0, "Binding failed."},
         StepCase{"bindBadType", true, kBindFeature, "get", "", 1, 0, "Server sent malformed bind reply."},
@@ -179,7 +189,9 @@ TEST_F(XmppAuthSaslTest, plainPayloadAndLegacyPasswordAreMaskedInLog)
     server->on(iqWithId("_xmpp_auth1"), [](const XmlElement& e) { return iqReply(e, "result"); });
     connect();
     ASSERT_EQ(loginResult().result, 0);
-    std::string payload = b64(std::string("\0" "10001\0hunter2-secret", 21));
+    std::string payload = b64(std::string("\0"
+                                          "10001\0hunter2-secret",
+                                          21));
     int masked = 0;
     for (const std::string& line : client.logLines) {
         EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
@@ -189,4 +201,4 @@ TEST_F(XmppAuthSaslTest, plainPayloadAndLegacyPasswordAreMaskedInLog)
     EXPECT_EQ(masked, 2);
 }
 
-}  // namespace
+} // namespace

@@ -114,14 +114,15 @@ TEST_P(XmppAuthReplyTest, failedAuthIqReportsCodeTextAndReplyThenDisconnects)
 INSTANTIATE_TEST_SUITE_P(
     Replies, XmppAuthReplyTest,
     ::testing::Values(
-        ReplyCase{"error", [](const XmlElement& e) { return "<iq type='error' id='" + e.attr("id") + "'/>"; }, 16,
-                  "Legacy client authentication failed."},
-        ReplyCase{"badType", [](const XmlElement& e) { return "<iq type='get' id='" + e.attr("id") + "'/>"; }, 16,
-                  "Server sent us a legacy authentication response with a bad type."},
+        ReplyCase{"error", [](const XmlElement& e) { return "<iq type='error' id='" + e.attr("id") + "'/>"; },
+                  16, "Legacy client authentication failed."},
+        ReplyCase{"badType", [](const XmlElement& e) { return "<iq type='get' id='" + e.attr("id") + "'/>"; },
+                  16, "Server sent us a legacy authentication response with a bad type."},
         ReplyCase{"noType", [](const XmlElement& e) { return "<iq id='" + e.attr("id") + "'/>"; }, 15,
                   "Server sent us an unexpected response to legacy authentication request."},
-        ReplyCase{"notIq", [](const XmlElement& e) { return "<message type='error' id='" + e.attr("id") + "'/>"; },
-                  15, "Server sent us an unexpected response to legacy authentication request."}),
+        ReplyCase{"notIq",
+                  [](const XmlElement& e) { return "<message type='error' id='" + e.attr("id") + "'/>"; }, 15,
+                  "Server sent us an unexpected response to legacy authentication request."}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
 TEST_F(XmppAuthTest, unansweredAuthIqTimesOutWithCode17)
@@ -142,10 +143,12 @@ TEST_F(XmppAuthTest, saslFailuresFallBackToLegacyLogin)
     XmppConn_SetJid(client.conn, "10001@localhost/pc_DEV1");
     start(tlsOptions(mechanisms({"DIGEST-MD5", "PLAIN"})));
     server->on(authWith("DIGEST-MD5"), [](const XmlElement&) {
-        return FakeXmppServer::reply("<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><not-authorized/></failure>");
+        return FakeXmppServer::reply(
+            "<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><not-authorized/></failure>");
     });
     server->on(authWith("PLAIN"), [](const XmlElement&) {
-        return FakeXmppServer::reply("<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><not-authorized/></failure>");
+        return FakeXmppServer::reply(
+            "<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><not-authorized/></failure>");
     });
     server->on(iqWithId("_xmpp_auth1"), [](const XmlElement& e) { return iqReply(e, "result"); });
     connect();
@@ -254,7 +257,8 @@ TEST_P(XmppAuthStreamErrorTest, streamErrorIsCarriedByDisconnect)
     server->on(authIq(), [](const XmlElement& e) { return iqReply(e, "result"); });
     connect();
     ASSERT_EQ(loginResult().result, 0);
-    server->endStream("<" + GetParam().condition + " xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
+    server->endStream("<" + GetParam().condition +
+                      " xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
                       "<text xmlns='urn:ietf:params:xml:ns:xmpp-streams'>Replaced by new connection</text>");
     ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
     const auto* e = client.find(XMPP_CONN_DISCONNECT);
@@ -269,7 +273,9 @@ INSTANTIATE_TEST_SUITE_P(Conditions, XmppAuthStreamErrorTest,
                                            StreamErrorCase{"seeOtherHost", "see-other-host", 22},
                                            StreamErrorCase{"systemShutdown", "system-shutdown", 23},
                                            StreamErrorCase{"unknownCondition", "made-up-condition", 24}),
-                         [](const ::testing::TestParamInfo<StreamErrorCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<StreamErrorCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(XmppAuthTest, unparsableRejectionStillReportsLoginResult)
 {
@@ -285,4 +291,4 @@ TEST_F(XmppAuthTest, unparsableRejectionStillReportsLoginResult)
     EXPECT_TRUE(client.has(XMPP_CONN_DISCONNECT));
 }
 
-}  // namespace
+} // namespace

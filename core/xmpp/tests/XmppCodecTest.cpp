@@ -27,7 +27,8 @@ class XmppCodecBase64Test : public XmppCodecTest, public ::testing::WithParamInt
 TEST_P(XmppCodecBase64Test, encodesAndDecodesRfcVectors)
 {
     const B64Case& c = GetParam();
-    char* enc = XmppBase64_Encode(ctx, reinterpret_cast<const unsigned char*>(c.plain.data()), c.plain.size());
+    char* enc =
+        XmppBase64_Encode(ctx, reinterpret_cast<const unsigned char*>(c.plain.data()), c.plain.size());
     EXPECT_STREQ(enc, c.encoded);
     size_t len = 99;
     unsigned char* dec = XmppBase64_Decode(ctx, enc, std::string(enc).size(), &len);
@@ -76,7 +77,8 @@ TEST_F(XmppCodecTest, snprintfKeepsC99ContractAndPrintsNullMarker)
     const char* volatile missing = nullptr;
     EXPECT_EQ(XmppSnprintf(big, sizeof big, "[%s]", missing), 8);
     EXPECT_STREQ(big, "[<NULL>]");
-    XmppSnprintf(big, sizeof big, "%u %ld %lu %x %5.2f %% %c %-3s|%*d", 7u, -5L, 9UL, 255, 3.14159, 'z', "a", 4, 1);
+    XmppSnprintf(big, sizeof big, "%u %ld %lu %x %5.2f %% %c %-3s|%*d", 7u, -5L, 9UL, 255, 3.14159, 'z', "a",
+                 4, 1);
     EXPECT_STREQ(big, "7 -5 9 ff  3.14 % z a  |   1");
     EXPECT_EQ(XmppSnprintf(nullptr, 0, "%llu", 18446744073709551615ULL), 20);
 }
@@ -123,7 +125,7 @@ TEST(XmppCtxMemoryTest, allocationsGoThroughContextAndAreReturned)
     XmppCtx_Free(ctx, text);
     XmppStanza_Release(s);
     EXPECT_GT(counter.total, 5);
-    EXPECT_EQ(counter.live, 1);  // the context itself
+    EXPECT_EQ(counter.live, 1); // the context itself
     XmppCtx_Destroy(ctx);
     EXPECT_EQ(counter.live, 0);
 }
@@ -141,4 +143,4 @@ TEST(XmppCtxMemoryTest, versionCheckAndLoopState)
     XmppCtx_Destroy(ctx);
 }
 
-}  // namespace
+} // namespace

@@ -19,9 +19,10 @@ namespace {
 using ovtest::FakeXmppServer;
 using xmpptest::Client;
 
-const char kHeader[] = "<stream:stream to=\"localhost\" xml:lang=\"en\" version=\"1.0\" orvanconnectVersion=\"1.0\" "
-                       "appVersion=\"5.2.1\" xmlns=\"jabber:client\" "
-                       "xmlns:stream=\"http://etherx.jabber.org/streams\">";
+const char kHeader[] =
+    "<stream:stream to=\"localhost\" xml:lang=\"en\" version=\"1.0\" orvanconnectVersion=\"1.0\" "
+    "appVersion=\"5.2.1\" xmlns=\"jabber:client\" "
+    "xmlns:stream=\"http://etherx.jabber.org/streams\">";
 
 FakeXmppServer::Options silentFeatures()
 {
@@ -72,7 +73,7 @@ TEST_F(XmppConnTest, sendNeedsConnectedStateAndNumbersFromOne)
     EXPECT_EQ(XmppConn_GetState(client.conn), 1);
     EXPECT_EQ(XmppConn_Send(client.conn, s), -1);
     ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_CONNECTED));
-    EXPECT_EQ(XmppConn_Send(client.conn, s), 2);  // the stream header took 1
+    EXPECT_EQ(XmppConn_Send(client.conn, s), 2); // the stream header took 1
     ASSERT_TRUE(client.runUntil([&] { return server.received().size() == 1; }));
     EXPECT_EQ(server.received()[0].name, "presence");
     XmppStanza_Release(s);
@@ -181,8 +182,12 @@ TEST_F(XmppConnTest, receiveComesBeforeHandlersAndParsedAfter)
     static std::vector<std::string>* s_order = nullptr;
     s_order = &order;
     XmppHandler_AddUser(
-        client.conn, [](XmppConn*, XmppStanza*, void*) { s_order->push_back("stanza"); return 1; }, nullptr,
-        "message", nullptr, nullptr);
+        client.conn,
+        [](XmppConn*, XmppStanza*, void*) {
+            s_order->push_back("stanza");
+            return 1;
+        },
+        nullptr, "message", nullptr, nullptr);
     server.inject("<message><body>hi</body></message>");
     ASSERT_TRUE(client.runUntil([&] { return order.size() >= 3; }));
     EXPECT_EQ(order, (std::vector<std::string>{"recv", "stanza", "parsed"}));
@@ -348,4 +353,4 @@ TEST(XmppConnLifeTest, releaseRemovesFromContextAfterLastReference)
     XmppCtx_Destroy(ctx);
 }
 
-}  // namespace
+} // namespace

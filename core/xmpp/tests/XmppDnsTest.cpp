@@ -79,7 +79,8 @@ TEST_F(XmppDnsTest, nameServersComeFromResolverFileInOrder)
 TEST_F(XmppDnsTest, srvAnswerGivesTargetAndPortLastRecordWins)
 {
     FakeDnsServer dns([](const std::string& q) {
-        return std::vector<std::string>{answerFor(q, {{10, 5, 5223, "first.example.org"}, {20, 0, 5269, "xmpp.example.org"}})};
+        return std::vector<std::string>{
+            answerFor(q, {{10, 5, 5223, "first.example.org"}, {20, 0, 5269, "xmpp.example.org"}})};
     });
     useServer(dns.port());
     std::string target;
@@ -144,8 +145,10 @@ TEST_P(XmppDnsFallbackTest, withoutUsableRecordFallsBackToDomainAnd5222)
 INSTANTIATE_TEST_SUITE_P(
     Answers, XmppDnsFallbackTest,
     ::testing::Values(
-        FallbackCase{"noRecords", [](const std::string& q) { return std::vector<std::string>{answerFor(q, {})}; }},
-        FallbackCase{"nameError", [](const std::string& q) { return std::vector<std::string>{answerFor(q, {}, 3)}; }},
+        FallbackCase{"noRecords",
+                     [](const std::string& q) { return std::vector<std::string>{answerFor(q, {})}; }},
+        FallbackCase{"nameError",
+                     [](const std::string& q) { return std::vector<std::string>{answerFor(q, {}, 3)}; }},
         FallbackCase{"silent", [](const std::string&) { return std::vector<std::string>{}; }},
         FallbackCase{"truncatedAnswer",
                      [](const std::string& q) {
@@ -182,4 +185,4 @@ TEST_F(XmppDnsTest, noNameServersFallsBackAtOnce)
     EXPECT_EQ(port, 5222);
 }
 
-}  // namespace
+} // namespace

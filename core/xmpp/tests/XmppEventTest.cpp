@@ -24,8 +24,9 @@ FakeXmppServer::Options silent()
 
 int countLines(const std::vector<std::string>& lines, const std::string& piece)
 {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                          [&](const std::string& l) { return l.find(piece) != std::string::npos; }));
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find(piece) != std::string::npos;
+    }));
 }
 
 TEST(XmppEventTest, withoutConnectionsPassAndLoopReturnMinusOne)
@@ -121,4 +122,4 @@ TEST(XmppEventTest, oneLoopDrivesTwoConnections)
     EXPECT_TRUE(b.has(XMPP_CONN_CONNECTED));
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,7 @@
+#include "core/xmpp/XmppHandler.h"
 #include "core/xmpp/XmppConn_p.h"
 #include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppCtx_p.h"
-#include "core/xmpp/XmppHandler.h"
 #include "core/xmpp/XmppHash.h"
 #include "core/xmpp/XmppStanza.h"
 #include "core/xmpp/XmppTime.h"
@@ -15,7 +15,10 @@
 namespace {
 
 uint64_t g_now = 1000;
-uint64_t fakeClock() { return g_now; }
+uint64_t fakeClock()
+{
+    return g_now;
+}
 
 // Records calls: each handler appends its tag and returns what the test set.
 struct Recorder {
@@ -197,7 +200,7 @@ TEST_F(XmppHandlerTest, idHandlersRunInOrderAndOneShotsGo)
     rec.keep = 0;
     XmppHandler_AddId(conn, handlerA, "i", &rec);
     XmppHandler_AddId(conn, handlerB, "i", &keep);
-    XmppHandler_AddId(conn, handlerB, "i", &rec);  // same handler: ignored
+    XmppHandler_AddId(conn, handlerB, "i", &rec); // same handler: ignored
     fire(stanza("iq", "i"));
     fire(stanza("iq", "i"));
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"A:iq"}));
@@ -281,9 +284,9 @@ TEST_F(XmppHandlerTest, clockDoesNotWrapAfterThirtyTwoBits)
 {
     g_now = 0xFFFFFF00ull;
     XmppHandler_AddTimed(conn, timedA, 1000, &rec);
-    g_now += 0x200;  // past 2^32
+    g_now += 0x200; // past 2^32
     EXPECT_EQ(XmppHandler_FireTimed(ctx), 1000u - 0x200);
     EXPECT_TRUE(rec.calls.empty());
 }
 
-}  // namespace
+} // namespace

@@ -1,5 +1,5 @@
-#include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppHash.h"
+#include "core/xmpp/XmppCtx.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,10 @@
 namespace {
 
 int g_released = 0;
-void countRelease(const XmppCtx*, void*) { ++g_released; }
+void countRelease(const XmppCtx*, void*)
+{
+    ++g_released;
+}
 
 class XmppHashTest : public ::testing::Test {
 protected:
@@ -84,4 +87,4 @@ TEST_F(XmppHashTest, iteratorKeepsTableAliveAfterOwnerRelease)
     EXPECT_EQ(g_released, 1);
 }
 
-}  // namespace
+} // namespace

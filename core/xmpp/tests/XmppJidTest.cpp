@@ -1,5 +1,5 @@
-#include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppJid.h"
+#include "core/xmpp/XmppCtx.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +41,17 @@ TEST_P(XmppJidTest, splitsJidIntoParts)
     expectText(XmppJid_Bare(ctx, c.jid), c.bare);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Jids, XmppJidTest,
-    ::testing::Values(JidCase{"full", "10001@im.example.com/pc_1", "10001", "im.example.com", "pc_1", "10001@im.example.com"},
-                      JidCase{"bare", "10001@im.example.com", "10001", "im.example.com", nullptr, "10001@im.example.com"},
-                      JidCase{"domainOnly", "im.example.com", nullptr, "im.example.com", nullptr, "im.example.com"},
-                      JidCase{"domainWithResource", "im.example.com/r", nullptr, "im.example.com", "r", "im.example.com"},
-                      JidCase{"slashInResource", "a@b/c/d", "a", "b", "c/d", "a@b"}),
-    [](const ::testing::TestParamInfo<JidCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Jids, XmppJidTest,
+                         ::testing::Values(JidCase{"full", "10001@im.example.com/pc_1", "10001",
+                                                   "im.example.com", "pc_1", "10001@im.example.com"},
+                                           JidCase{"bare", "10001@im.example.com", "10001", "im.example.com",
+                                                   nullptr, "10001@im.example.com"},
+                                           JidCase{"domainOnly", "im.example.com", nullptr, "im.example.com",
+                                                   nullptr, "im.example.com"},
+                                           JidCase{"domainWithResource", "im.example.com/r", nullptr,
+                                                   "im.example.com", "r", "im.example.com"},
+                                           JidCase{"slashInResource", "a@b/c/d", "a", "b", "c/d", "a@b"}),
+                         [](const ::testing::TestParamInfo<JidCase>& info) { return info.param.name; });
 
 TEST_P(XmppJidTest, newLeavesOutAbsentParts)
 {
@@ -63,4 +66,4 @@ TEST(XmppJidNewTest, noDomainGivesNone)
     XmppCtx_Destroy(ctx);
 }
 
-}  // namespace
+} // namespace

@@ -1,5 +1,5 @@
-#include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppParser.h"
+#include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppStanza.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +88,8 @@ TEST_F(XmppParserTest, twoStanzasInOneBlockComeInOrderWithoutWhitespaceNodes)
     feed(kHeader);
     EXPECT_EQ(feed("\n  <presence/>\n\t<iq id='1' type='get'><ping xmlns='urn:xmpp:ping'/></iq>\n"), 1);
     EXPECT_EQ(events.stanzas,
-              (std::vector<std::string>{"<presence/>", "<iq id=\"1\" type=\"get\"><ping xmlns=\"urn:xmpp:ping\"/></iq>"}));
+              (std::vector<std::string>{"<presence/>",
+                                        "<iq id=\"1\" type=\"get\"><ping xmlns=\"urn:xmpp:ping\"/></iq>"}));
 }
 
 TEST_F(XmppParserTest, entitiesArriveDecodedAndAttributesEscapedAgain)
@@ -197,9 +198,15 @@ TEST(XmppParserFuzzTest, mutatedStreamsNeverCrashAndReportErrors)
         for (int m = 0; m < 1 + static_cast<int>(next() % 4); ++m) {
             size_t at = next() % bytes.size();
             switch (next() % 3) {
-            case 0: bytes[at] = static_cast<char>(next() & 0xff); break;
-            case 1: bytes.erase(at, 1 + next() % 5); break;
-            default: bytes.insert(at, 1, "<>&'\"/="[next() % 7]); break;
+            case 0:
+                bytes[at] = static_cast<char>(next() & 0xff);
+                break;
+            case 1:
+                bytes.erase(at, 1 + next() % 5);
+                break;
+            default:
+                bytes.insert(at, 1, "<>&'\"/="[next() % 7]);
+                break;
             }
         }
         Events events;
@@ -218,4 +225,4 @@ TEST(XmppParserFuzzTest, mutatedStreamsNeverCrashAndReportErrors)
     XmppCtx_Destroy(ctx);
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,7 @@
+#include "core/xmpp/XmppSasl.h"
 #include "core/xmpp/XmppCodec.h"
 #include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppHash.h"
-#include "core/xmpp/XmppSasl.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,8 @@ protected:
                         const char* pass = "secret", std::string* proof = nullptr)
     {
         char* rsp = nullptr;
-        char* out = XmppSasl_DigestMd5Response(ctx, b64(challenge).c_str(), jid, pass, "OA6MHXh6VqTrRk", &rsp);
+        char* out =
+            XmppSasl_DigestMd5Response(ctx, b64(challenge).c_str(), jid, pass, "OA6MHXh6VqTrRk", &rsp);
         std::string text = out ? unb64(out) : "";
         if (proof && rsp)
             *proof = rsp;
@@ -56,7 +57,8 @@ TEST_F(XmppSaslTest, plainMessageIsNulIdNulPassword)
 
 TEST_F(XmppSaslTest, challengeParsingHandlesQuotesAndRepeats)
 {
-    XmppHash* t = XmppSasl_DecodeChallenge(ctx, b64("realm='r1',nonce=\"a,b\", qop=auth,algorithm=md5-sess,realm=r2").c_str());
+    XmppHash* t = XmppSasl_DecodeChallenge(
+        ctx, b64("realm='r1',nonce=\"a,b\", qop=auth,algorithm=md5-sess,realm=r2").c_str());
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(static_cast<const char*>(XmppHash_Get(t, "nonce")), "a,b");
     EXPECT_STREQ(static_cast<const char*>(XmppHash_Get(t, "qop")), "auth");
@@ -111,8 +113,8 @@ TEST(XmppSaslVectorTest, recomputationMatchesRfc2831Example)
 struct DigestCase {
     const char* name;
     std::string challenge;
-    std::string realm;      // realm expected in the response
-    std::string charset;    // value of the last pair
+    std::string realm;   // realm expected in the response
+    std::string charset; // value of the last pair
 };
 
 class XmppSaslDigestTest : public XmppSaslTest, public ::testing::WithParamInterface<DigestCase> {};
@@ -126,16 +128,20 @@ TEST_P(XmppSaslDigestTest, responseCarriesPairsInOrderWithComputedDigest)
                                         "AUTHENTICATE:");
     EXPECT_EQ(text, "username=\"user1\",realm=\"" + c.realm +
                         "\",nonce=\"N1\",cnonce=\"OA6MHXh6VqTrRk\",nc=00000001,qop=auth,"
-                        "digest-uri=\"xmpp/example.org\",response=" + resp + ",charset=" + c.charset);
-    EXPECT_EQ(proof, expectedResponse("user1", c.realm, "p@ss", "N1", "OA6MHXh6VqTrRk", "xmpp/example.org", ":"));
+                        "digest-uri=\"xmpp/example.org\",response=" +
+                        resp + ",charset=" + c.charset);
+    EXPECT_EQ(proof,
+              expectedResponse("user1", c.realm, "p@ss", "N1", "OA6MHXh6VqTrRk", "xmpp/example.org", ":"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Challenges, XmppSaslDigestTest,
-    ::testing::Values(DigestCase{"withRealm", "realm=\"r.example\",nonce=\"N1\",qop=\"auth\",charset=utf-8", "r.example", "utf-8"},
-                      DigestCase{"emptyRealmUsesDomain", "realm=\"\",nonce=\"N1\",qop=\"auth\"", "example.org", ""},
-                      DigestCase{"noRealmUsesDomain", "nonce='N1',qop='auth'", "example.org", ""},
-                      DigestCase{"qopWithoutAuthStillAuth", "nonce=\"N1\",qop=\"auth-int\"", "example.org", ""}),
+    ::testing::Values(
+        DigestCase{"withRealm", "realm=\"r.example\",nonce=\"N1\",qop=\"auth\",charset=utf-8", "r.example",
+                   "utf-8"},
+        DigestCase{"emptyRealmUsesDomain", "realm=\"\",nonce=\"N1\",qop=\"auth\"", "example.org", ""},
+        DigestCase{"noRealmUsesDomain", "nonce='N1',qop='auth'", "example.org", ""},
+        DigestCase{"qopWithoutAuthStillAuth", "nonce=\"N1\",qop=\"auth-int\"", "example.org", ""}),
     [](const ::testing::TestParamInfo<DigestCase>& info) { return info.param.name; });
 
 TEST_F(XmppSaslTest, rspauthIsCheckedAgainstExpectedProof)
@@ -144,7 +150,8 @@ TEST_F(XmppSaslTest, rspauthIsCheckedAgainstExpectedProof)
     respond("nonce=\"N1\",qop=\"auth\"", "u@d", "p", &proof);
     ASSERT_EQ(proof.size(), 32u);
     EXPECT_TRUE(XmppSasl_CheckRspauth(ctx, b64("rspauth=" + proof).c_str(), proof.c_str()));
-    EXPECT_FALSE(XmppSasl_CheckRspauth(ctx, b64("rspauth=00000000000000000000000000000000").c_str(), proof.c_str()));
+    EXPECT_FALSE(
+        XmppSasl_CheckRspauth(ctx, b64("rspauth=00000000000000000000000000000000").c_str(), proof.c_str()));
     EXPECT_FALSE(XmppSasl_CheckRspauth(ctx, b64("nothing=here").c_str(), proof.c_str()));
     EXPECT_FALSE(XmppSasl_CheckRspauth(ctx, "***", proof.c_str()));
 }
@@ -171,4 +178,4 @@ TEST_F(XmppSaslTest, getValueAppendsPairsAndToleratesMissingKeys)
     XmppHash_Release(t);
 }
 
-}  // namespace
+} // namespace

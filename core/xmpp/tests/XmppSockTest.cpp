@@ -77,11 +77,12 @@ TEST_P(XmppSockErrnoTest, mapsErrnoToProtocolNumbers)
     EXPECT_EQ(XmppSock_IsRecoverable(GetParam().mapped), GetParam().recoverable);
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, XmppSockErrnoTest,
-                         ::testing::Values(ErrnoCase{EINTR, 10004, true}, ErrnoCase{EAGAIN, 10035, true},
-                                           ErrnoCase{EINPROGRESS, 10036, true}, ErrnoCase{ENETUNREACH, 10051, false},
-                                           ErrnoCase{ECONNRESET, 10054, false}, ErrnoCase{ENOTCONN, 10057, false},
-                                           ErrnoCase{ETIMEDOUT, 10060, false}, ErrnoCase{EHOSTUNREACH, 10065, false},
-                                           ErrnoCase{ECONNREFUSED, 10061, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Errors, XmppSockErrnoTest,
+    ::testing::Values(ErrnoCase{EINTR, 10004, true}, ErrnoCase{EAGAIN, 10035, true},
+                      ErrnoCase{EINPROGRESS, 10036, true}, ErrnoCase{ENETUNREACH, 10051, false},
+                      ErrnoCase{ECONNRESET, 10054, false}, ErrnoCase{ENOTCONN, 10057, false},
+                      ErrnoCase{ETIMEDOUT, 10060, false}, ErrnoCase{EHOSTUNREACH, 10065, false},
+                      ErrnoCase{ECONNREFUSED, 10061, false}));
 
-}  // namespace
+} // namespace

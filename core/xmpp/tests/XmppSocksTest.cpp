@@ -1,5 +1,5 @@
-#include "core/xmpp/XmppSock.h"
 #include "core/xmpp/XmppSocks.h"
+#include "core/xmpp/XmppSock.h"
 #include "testing/net/FakeSocksServer.h"
 #include "testing/net/LoopbackAcceptor.h"
 
@@ -49,7 +49,7 @@ bool relays(int fd)
 
 struct Socks5Case {
     const char* name;
-    const char* host;  // "" = 127.0.0.1
+    const char* host; // "" = 127.0.0.1
     const char* user;
     const char* pass;
     std::string proxyUser;
@@ -72,7 +72,8 @@ TEST_P(XmppSocksTest, socks5SendsExactBytesAndReadsReplyByAddressType)
     FakeSocksServer proxy(opts);
     int fd = connectBlocking(proxy.port());
     std::string host = *c.host ? c.host : "127.0.0.1";
-    ASSERT_EQ(XmppSocks_Handshake(5, fd, host.c_str(), static_cast<unsigned short>(target.port()), c.user, c.pass, 5000),
+    ASSERT_EQ(XmppSocks_Handshake(5, fd, host.c_str(), static_cast<unsigned short>(target.port()), c.user,
+                                  c.pass, 5000),
               1);
     EXPECT_TRUE(relays(fd));
     ::close(fd);
@@ -90,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Socks5Case{"dottedNoAuth", "", "", "", "", "", 1, std::string("\x05\x01\x00", 3), ""},
         Socks5Case{"hostNameNoAuth", "localhost", "", "", "", "", 1, std::string("\x05\x01\x00", 3), ""},
-        Socks5Case{"withCredentials", "", "bob", "secret", "bob", "secret", 1, std::string("\x05\x02\x00\x02", 4),
-                   std::string("\x01\x03") + "bob" + "\x06" + "secret"},
+        Socks5Case{"withCredentials", "", "bob", "secret", "bob", "secret", 1,
+                   std::string("\x05\x02\x00\x02", 4), std::string("\x01\x03") + "bob" + "\x06" + "secret"},
         Socks5Case{"emptyPasswordSkipsAuth", "", "u", "", "", "", 1, std::string("\x05\x01\x00", 3), ""},
         Socks5Case{"domainReply", "", "", "", "", "", 3, std::string("\x05\x01\x00", 3), ""},
         Socks5Case{"ipv6Reply", "", "", "", "", "", 4, std::string("\x05\x01\x00", 3), ""}),
@@ -169,7 +170,8 @@ TEST(XmppSocks4Test, sendsNineBytesAndSucceedsOnGrant)
     auto target = echoServer();
     FakeSocksServer proxy;
     int fd = connectBlocking(proxy.port());
-    ASSERT_EQ(XmppSocks_Handshake(4, fd, "127.0.0.1", static_cast<unsigned short>(target.port()), "ignored", "x", 5000),
+    ASSERT_EQ(XmppSocks_Handshake(4, fd, "127.0.0.1", static_cast<unsigned short>(target.port()), "ignored",
+                                  "x", 5000),
               1);
     EXPECT_TRUE(relays(fd));
     ::close(fd);
@@ -187,4 +189,4 @@ TEST(XmppSocks4Test, hostNameTargetFails)
     ::close(fd);
 }
 
-}  // namespace
+} // namespace

@@ -1,5 +1,5 @@
-#include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppStanza.h"
+#include "core/xmpp/XmppCtx.h"
 
 #include <gtest/gtest.h>
 
@@ -165,14 +165,15 @@ TEST_F(XmppStanzaTest, getTextJoinsDirectTextChildrenOnly)
 struct PathCase {
     const char* name;
     const char* path;
-    const char* expectedId;  // none: nothing found
+    const char* expectedId; // none: nothing found
 };
 
 class XmppStanzaPathTest : public XmppStanzaTest, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(XmppStanzaPathTest, findsDescendantByPath)
 {
-    // <message><action><list><object id=o1/><object id=o2/></list><list><object id=o3/></list></action></message>
+    // <message><action><list><object id=o1/><object id=o2/></list><list><object
+    // id=o3/></list></action></message>
     XmppStanza* msg = tag("message");
     XmppStanza* action = add(msg, tag("action"));
     XmppStanza* list1 = add(action, tag("list"));
@@ -268,14 +269,15 @@ TEST_F(XmppStanzaTest, binaryTextRoundTripsThroughBase64)
     size_t len = 0;
     unsigned char* back = XmppStanza_GetBinaryText(t, &len);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(back), len), std::string(reinterpret_cast<const char*>(bytes), 5));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back), len),
+              std::string(reinterpret_cast<const char*>(bytes), 5));
     XmppCtx_Free(ctx, back);
     XmppStanza_SetText(t, "not base64!");
     EXPECT_EQ(XmppStanza_GetBinaryText(t, &len), nullptr);
     XmppStanza_Release(t);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -288,7 +290,10 @@ void* budgetAlloc(size_t n, void* u)
     auto* b = static_cast<Budget*>(u);
     return b->left-- > 0 ? std::malloc(n) : nullptr;
 }
-void budgetFree(void* p, void*) { std::free(p); }
+void budgetFree(void* p, void*)
+{
+    std::free(p);
+}
 void* budgetRealloc(void* p, size_t n, void* u)
 {
     auto* b = static_cast<Budget*>(u);
@@ -338,4 +343,4 @@ TEST(XmppStanzaMemoryTest, outOfMemoryGivesNoneOrMinusOneAndKeepsStanza)
     XmppCtx_Destroy(ctx);
 }
 
-}  // namespace
+} // namespace

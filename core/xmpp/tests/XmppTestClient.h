@@ -22,7 +22,7 @@ struct Event {
     bool hasDetail;
     int code;
     std::string text;
-    std::string stanza;  // serialised detail stanza, if any
+    std::string stanza; // serialised detail stanza, if any
     int sequence;
 };
 
@@ -112,12 +112,17 @@ public:
     XmppConn* conn = nullptr;
 
 private:
-    static void handler(XmppConn* conn, XmppConnEvent event, int result, XmppStreamError* detail, void* userdata)
+    static void handler(XmppConn* conn, XmppConnEvent event, int result, XmppStreamError* detail,
+                        void* userdata)
     {
         auto* self = static_cast<Client*>(userdata);
-        Event e{event, result, detail != nullptr, detail ? detail->code : 0,
+        Event e{event,
+                result,
+                detail != nullptr,
+                detail ? detail->code : 0,
                 detail && detail->text ? std::string(detail->text) : std::string(),
-                detail ? toText(detail->stanza) : std::string(), detail ? detail->sequence : 0};
+                detail ? toText(detail->stanza) : std::string(),
+                detail ? detail->sequence : 0};
         self->events.push_back(e);
         if (self->onEvent)
             self->onEvent(conn, e);
@@ -129,4 +134,4 @@ private:
     bool m_ownCtx = true;
 };
 
-}  // namespace xmpptest
+} // namespace xmpptest

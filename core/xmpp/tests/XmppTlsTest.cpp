@@ -1,6 +1,6 @@
+#include "core/xmpp/XmppTls.h"
 #include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppSock.h"
-#include "core/xmpp/XmppTls.h"
 #include "testing/net/LoopbackAcceptor.h"
 #include "testing/net/TestCa.h"
 
@@ -20,8 +20,7 @@ using ovtest::TestCa;
 // "burst" makes it answer one read with two records' worth in one write.
 class TlsEchoServer {
 public:
-    explicit TlsEchoServer(const TestCa::ServerCert& cert)
-        : m_ctx(SSL_CTX_new(TLS_server_method()))
+    explicit TlsEchoServer(const TestCa::ServerCert& cert) : m_ctx(SSL_CTX_new(TLS_server_method()))
     {
         SSL_CTX_use_certificate_chain_file(m_ctx, cert.certPath.c_str());
         SSL_CTX_use_PrivateKey_file(m_ctx, cert.keyPath.c_str(), SSL_FILETYPE_PEM);
@@ -207,12 +206,13 @@ TEST_F(XmppTlsTest, writingToClosedPeerFailsWithoutSigpipe)
         SSL* ssl = SSL_new(serverCtx);
         SSL_set_fd(ssl, fd);
         SSL_accept(ssl);
-        SSL_free(ssl);  // the acceptor closes the socket
+        SSL_free(ssl); // the acceptor closes the socket
     });
     ASSERT_EQ(handshake(server.port(), {0, nullptr, "localhost", 5000}), 1);
     // Wait until the peer has gone, so that writes meet a closed socket.
     char buf[64];
-    for (int i = 0; i < 50 && (XmppTls_Read(tls, buf, sizeof buf) > 0 || XmppTls_IsRecoverable(XmppTls_GetError(tls)));
+    for (int i = 0;
+         i < 50 && (XmppTls_Read(tls, buf, sizeof buf) > 0 || XmppTls_IsRecoverable(XmppTls_GetError(tls)));
          ++i) {
     }
     // The test main ignores SIGPIPE; the library must not rely on that.
@@ -229,4 +229,4 @@ TEST_F(XmppTlsTest, writingToClosedPeerFailsWithoutSigpipe)
     SSL_CTX_free(serverCtx);
 }
 
-}  // namespace
+} // namespace
