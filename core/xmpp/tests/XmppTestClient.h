@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -129,9 +130,13 @@ private:
     }
     static void log(void* userdata, int level, const char* area, const char* msg)
     {
-        static_cast<Client*>(userdata)->logLines.push_back(std::to_string(level) + " " + area + " " + msg);
+        // The loop thread and a stopping thread may log at once.
+        auto* self = static_cast<Client*>(userdata);
+        std::lock_guard<std::mutex> lock(self->m_logMutex);
+        self->logLines.push_back(std::to_string(level) + " " + area + " " + msg);
     }
     bool m_ownCtx = true;
+    std::mutex m_logMutex;
 };
 
 } // namespace xmpptest
