@@ -4,6 +4,7 @@
 
 #include "core/xmpp/XmppTypes.h"
 
+#include <atomic>
 #include <mutex>
 
 struct XmppSendItem {
@@ -54,7 +55,8 @@ struct XmppConn {
     int ref = 1;
     XmppCtx* ctx = nullptr;
     int type = 0;
-    int state = 0;
+    // Read by senders on other threads.
+    std::atomic<int> state{0};
     uint64_t connectStart = 0;
     int error = 0;
     char* errorText = nullptr;

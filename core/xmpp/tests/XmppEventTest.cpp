@@ -121,5 +121,33 @@ TEST(XmppEventTest, oneLoopDrivesTwoConnections)
     EXPECT_TRUE(a.has(XMPP_CONN_CONNECTED));
     EXPECT_TRUE(b.has(XMPP_CONN_CONNECTED));
 }
+TEST(XmppEventTest, stanzasSentFromAnotherThreadWhileLoopRuns)
+{
+    FakeXmppServer server(silent());
+    Client client;
+    XmppConn_SetJid(client.conn, "u@localhost");
+    ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(server.port())), 0);
+    ASSERT_TRUE(client.runUntil([&] { return server.headers().size() == 1; }));
+    std::thread loop([&] { XmppRun(client.ctx); });
+    std::thread sender([&] {
+        XmppCtx* ctx = XmppConn_GetContext(client.conn);
+        for (int i = 0; i < 100; ++i) {
+            XmppStanza* s = XmppStanza_New(ctx);
+            XmppStanza_SetName(s, "presence");
+            XmppStanza_SetId(s, std::to_string(i).c_str());
+            XmppConn_Send(client.conn, s);
+            XmppStanza_Release(s);
+        }
+    });
+    sender.join();
+    for (int i = 0; i < 500 && server.received().size() < 100; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    XmppStop(client.ctx);
+    loop.join();
+    auto received = server.received();
+    ASSERT_EQ(received.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(received[i].attr("id"), std::to_string(i));
+}
 
-} // namespace
+}  // namespace
