@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,6 +36,8 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& outFile)
     pid_t pid = ::fork();
     if (pid != 0)
         return pid;
+    // A test process that dies takes its server with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ::dup2(out, 1);
     ::dup2(out, 2);
