@@ -150,4 +150,4 @@ TEST(XmppEventTest, stanzasSentFromAnotherThreadWhileLoopRuns)
         EXPECT_EQ(received[i].attr("id"), std::to_string(i));
 }
 
-}  // namespace
+} // namespace
