@@ -1,5 +1,7 @@
 #include "base/socket/socket_helpers.h"
 
+#include "testing/net/DefaultSigpipe.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -208,6 +210,7 @@ TEST_F(SocketHelpersTest, fullPeerBufferTimesOut)
 TEST_F(SocketHelpersTest, closedPeerFailsWithoutSignal)
 {
     closePeer();
+    ovtest::DefaultSigpipe fatal;
     EXPECT_FALSE(send_with_timeout(m_pair[0], "x", 1, 5));
 }
 

@@ -1,6 +1,7 @@
 #include "networking/sync_connector/sync_tcp_connector.h"
 #include "networking/sync_connector/sync_tcp_connector_impl.h"
 
+#include "testing/net/DefaultSigpipe.h"
 #include "testing/net/FakeSocksServer.h"
 #include "testing/net/LoopbackAcceptor.h"
 
@@ -8,7 +9,6 @@
 
 #include <sys/socket.h>
 
-#include <csignal>
 
 #include <string>
 
@@ -109,13 +109,14 @@ TEST_F(SyncTcpConnectorTest, readReturnsPartialCountWhenPeerCloses)
 
 TEST_F(SyncTcpConnectorTest, writeToClosedPeerFailsWithoutRaisingSigpipe)
 {
-    auto previous = std::signal(SIGPIPE, SIG_DFL); // a signal would end the test process
-    LoopbackAcceptor server([](int) {});           // closes at once
+    LoopbackAcceptor server([](int) {}); // closes at once
     ASSERT_TRUE(connector->connect(ServerOptions("127.0.0.1", server.port()), 2000));
     std::string block(256 * 1024, 'x');
-    for (int i = 0; i < 50 && connector->is_connected(); ++i)
-        connector->write(block.data(), static_cast<unsigned>(block.size()), 2000);
-    std::signal(SIGPIPE, previous);
+    {
+        ovtest::DefaultSigpipe fatal;
+        for (int i = 0; i < 50 && connector->is_connected(); ++i)
+            connector->write(block.data(), static_cast<unsigned>(block.size()), 2000);
+    }
     EXPECT_EQ(connector->is_connected(), 0);
     EXPECT_EQ(connector->error(), 5);
 }
