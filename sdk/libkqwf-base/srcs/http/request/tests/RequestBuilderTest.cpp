@@ -171,10 +171,14 @@ TEST_P(RequestBuilderFronts, valuesWithLineBreaksAreRefused)
 {
     front.header("X-Evil", "a\r\nInjected: 1");
     front.header("X-Bad\n", "v");
+    front.header("X-Cr", "a\rb");
+    front.header("X-Lf", "a\nb");
     Parsed p = parse(front.wire());
     ASSERT_TRUE(p.wellFormed);
     EXPECT_EQ(p.headers.count("X-Evil"), 0u);
     EXPECT_EQ(p.headers.count("Injected"), 0u);
+    EXPECT_EQ(p.headers.count("X-Cr"), 0u);
+    EXPECT_EQ(p.headers.count("X-Lf"), 0u);
     EXPECT_EQ(p.headers.size(), 1u);
 }
 
