@@ -167,13 +167,14 @@ TEST(FsOperationsTest, workingFolderAndRealpath)
 {
     TempDir dir;
     const fs::path before = fs::current_path();
+    const fs::path initial = fs::initial_path();
     ASSERT_TRUE(fs::set_current_path(fs::path(dir.path())));
     EXPECT_EQ(fs::path(dir.path()), fs::current_path());
+    EXPECT_EQ(initial, fs::initial_path()); // kept from the first call
     EXPECT_EQ(fs::path(dir.path() + "/x/z"), fs::realpath(fs::path("x/./y/../z")));
     EXPECT_EQ("/a/c", fs::realpath(fs::path("/a/b/../c")).string());
     EXPECT_EQ("/", fs::realpath(fs::path("/..")).string());
     ASSERT_TRUE(fs::set_current_path(before));
-    EXPECT_EQ(fs::initial_path(), fs::initial_path());
 }
 
 TEST(FsOperationsTest, moduleDirIsTheExecutable)
