@@ -37,6 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"allZero", "0.0.0.0", true, false},
                       AddressCase{"loopback", "127.0.0.1", true, false},
                       AddressCase{"public172", "172.32.0.1", false, true},
+                      AddressCase{"public172below", "172.15.255.255", false, true},
+                      AddressCase{"public192below", "192.167.255.255", false, true},
                       AddressCase{"public192", "192.169.0.1", false, true},
                       AddressCase{"publicNine", "9.9.9.9", false, true},
                       AddressCase{"broadcast", "255.255.255.255", false, false},
