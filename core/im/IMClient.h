@@ -1,18 +1,99 @@
 #pragma once
 
 #include "core/base/CoreExport.h"
+#include "core/client/CMSData.h"
+#include "core/client/IMDataHandler.h"
+#include "core/xmpp/XmppTypes.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 class CppStanza;
-struct XmppCtx;
+class IMData;
+struct IMClientSettings;
 
-// The IM session of the process.
-class ORVANCORE_API IMClient {
+// The one IM session of the process: logs in with the account's passport,
+// sends requests with time-outs, keeps the connection alive and hands every
+// reply, time-out and pushed stanza to the handlers of its data category.
+class ORVANCORE_API IMClient final {
 public:
-    // The library context of the session; none before the first start.
+    // A sent request waiting for its reply.
+    struct PendingRequest {
+        IMDataHandler* handler = nullptr;
+        std::unique_ptr<IMData> data;
+        uint32_t deadline = 0; // low 32 bits of the tick count
+    };
+
+    static IMClient* Instance();
+    // Frees the session after Shutdown and Join; no call may follow.
+    static void Delete();
     static XmppCtx* GetXmppContext();
-    // "iq" and "message" stanzas with "from" = the own JID; none without a context.
     static std::unique_ptr<CppStanza> NewIqStanza();
     static std::unique_ptr<CppStanza> NewMessageStanza();
+
+    void SetServer(const std::string& host, int port);
+    void SetSettings(const IMClientSettings& settings);
+    bool Start(const CMSData::passport_t& passport);
+    void Stop(bool keepReconnect);
+    void WaitLoopThread();
+    void Shutdown();
+    void Join();
+    bool IsLoopStopped() const;
+    bool IsAutoReconnect() const;
+    void SendPresence(bool active);
+    void Disconnect();
+    void Reconnect();
+
+    // Takes the record; it comes back to the handlers of its category.
+    void Send(IMDataHandler* handler, IMData* data, int timeoutMs);
+    void RegisterHandler(int category, IMDataHandler* handler);
+    void RegisterSecondHandler(int category, IMDataHandler* handler);
+    bool HandleIMData(IMData* data);
+    void ExpireRequests();
+    void SendMessageAck(IMData* data);
+    void ClearRecvData();
+    bool TakePendingRequest(const std::string& id, PendingRequest& out);
+    // Takes the record.
+    void PushRecvData(IMData* data);
+    void SendPing();
+    void SendPang();
+
+    void ParseMessage(CppStanza* stanza);
+    void MatchQueryResult(CppStanza* stanza);
+    void HandleErrorResult(CppStanza* stanza);
+
+    // Connection events of the library (loop thread).
+    static void OnConnEvent(XmppConn* conn, XmppConnEvent event, int result, XmppStreamError* detail,
+                            void* userdata);
+    // Callbacks of the connection and of the stanza handlers (loop thread).
+    virtual void on_connected();
+    virtual void on_authenticated(int result, const char* text, int code, XmppStanza* stanza);
+    virtual void on_disconnected(int code, const char* text);
+    virtual void on_sent(size_t length, const char* text, int sequence);
+    virtual void on_recv(size_t length, const char* text);
+    virtual void on_parsed();
+    virtual int on_stream_end(XmppStanza* stanza);
+    virtual int on_version(XmppStanza* stanza);
+    virtual int on_message(XmppStanza* stanza);
+    virtual int on_presence(XmppStanza* stanza);
+    virtual int on_iq(XmppStanza* stanza);
+    virtual int on_stream_error(XmppStanza* stanza);
+
+    struct Impl;
+
+private:
+    IMClient();
+    ~IMClient();
+    IMClient(const IMClient&) = delete;
+    IMClient& operator=(const IMClient&) = delete;
+
+    void StartLoopThread();
+    void XmppLoop();
+    void DispatchLoop();
+    void KeepAliveLoop();
+    IMData* PopRecvData();
+
+    const std::unique_ptr<Impl> m_impl;
 };

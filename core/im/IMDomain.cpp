@@ -1,10 +1,12 @@
 #include "core/im/IMDomain.h"
 
+#include "core/xmpp/XmppAuth.h"
+
 namespace IMDomain {
 
 const std::string& Service()
 {
-    static const std::string domain = "im.orvan.com";
+    static const std::string domain = XMPP_SERVICE_DOMAIN;
     return domain;
 }
 

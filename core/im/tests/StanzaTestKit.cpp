@@ -2,6 +2,7 @@
 
 #include "core/base/LogWriter.h"
 #include "core/im/IMStanzaContext.h"
+#include "core/xmpp/XmppAuth.h"
 #include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppParser.h"
 #include "core/xmpp/XmppStanza.h"
@@ -14,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-const char StanzaTestKit::kOwnJid[] = "10086@im.orvan.com";
+const char StanzaTestKit::kOwnJid[] = "10086@" XMPP_SERVICE_DOMAIN;
 
 namespace {
 

@@ -1,0 +1,508 @@
+#include "core/im/IMClient.h"
+
+#include "common/util/OHelperId.h"
+#include "core/base/CurlHttpClient.h"
+#include "core/base/CurlHttpSettings.h"
+#include "core/base/LogWriter.h"
+#include "core/base/SecretMask.h"
+#include "core/client/CoreGlobals.h"
+#include "core/im/CppStanza.h"
+#include "core/im/IMClient_p.h"
+#include "core/im/IMJid.h"
+#include "core/im/IMStanzaContext.h"
+#include "core/im/IMSysRecords.h"
+#include "core/im/StanzaText.h"
+#include "core/xmpp/XmppConn.h"
+#include "core/xmpp/XmppCtx.h"
+#include "core/xmpp/XmppEvent.h"
+#include "core/xmpp/XmppHandler.h"
+#include "core/xmpp/XmppSocks.h"
+#include "core/xmpp/XmppStanza.h"
+
+#include <json/json.h>
+
+#include <regex>
+
+namespace {
+
+IMClient* g_instance = nullptr;
+
+std::recursive_mutex& disconnectLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+// The login digest and the secret members of JSON texts replaced by "***".
+std::string maskStanzaText(const char* text)
+{
+    static const std::regex digest("(<digest[^>]*>)[\\s\\S]*?(</digest>)");
+    return MaskSecrets(std::regex_replace(text, digest, "$1***$2"));
+}
+
+IMClient* session(void* userdata)
+{
+    return static_cast<IMClient*>(userdata);
+}
+
+int streamEndHandler(XmppConn*, XmppStanza* stanza, void* userdata)
+{
+    return session(userdata)->on_stream_end(stanza);
+}
+
+int versionHandler(XmppConn*, XmppStanza* stanza, void* userdata)
+{
+    return session(userdata)->on_version(stanza);
+}
+
+int presenceHandler(XmppConn*, XmppStanza* stanza, void* userdata)
+{
+    return session(userdata)->on_presence(stanza);
+}
+
+int messageHandler(XmppConn*, XmppStanza* stanza, void* userdata)
+{
+    return session(userdata)->on_message(stanza);
+}
+
+int iqHandler(XmppConn*, XmppStanza* stanza, void* userdata)
+{
+    return session(userdata)->on_iq(stanza);
+}
+
+int streamErrorHandler(XmppConn*, XmppStanza* stanza, void* userdata)
+{
+    return session(userdata)->on_stream_error(stanza);
+}
+
+void handleDisconnect(XmppConn* conn, int result, const XmppStreamError* detail, IMClient* client)
+{
+    LogWriter::WriteInfoV("events == XMPP_CONN_DISCONNECT");
+    for (XmppStanzaHandler handler : {versionHandler, presenceHandler, messageHandler, iqHandler})
+        XmppHandler_Delete(conn, handler);
+    client->on_disconnected(detail ? detail->code : result, detail ? detail->text : nullptr);
+}
+
+void addSessionHandlers(XmppConn* conn, IMClient* client)
+{
+    XmppHandler_AddUser(conn, versionHandler, "jabber:iq:version", "iq", nullptr, client);
+    XmppHandler_AddUser(conn, presenceHandler, nullptr, "presence", nullptr, client);
+    XmppHandler_AddUser(conn, messageHandler, nullptr, "message", nullptr, client);
+    XmppHandler_AddUser(conn, iqHandler, nullptr, "iq", nullptr, client);
+    XmppHandler_AddUser(conn, streamErrorHandler, nullptr, "stream:error", nullptr, client);
+}
+
+} // namespace
+
+ConnRef::~ConnRef()
+{
+    if (m_conn)
+        XmppConn_Release(m_conn);
+}
+
+XmppConn* IMClient::Impl::AcquireConn()
+{
+    std::lock_guard<std::mutex> lock(connMutex);
+    return conn ? XmppConn_Clone(conn) : nullptr;
+}
+
+IMClientSettings IMClient::Impl::Settings()
+{
+    std::lock_guard<std::mutex> lock(configMutex);
+    return settings;
+}
+
+std::string IMClient::Impl::Jid()
+{
+    std::lock_guard<std::mutex> lock(configMutex);
+    return jid;
+}
+
+void IMClient::OnConnEvent(XmppConn* conn, XmppConnEvent event, int result, XmppStreamError* detail,
+                           void* userdata)
+{
+    IMClient* client = session(userdata);
+    switch (event) {
+    case XMPP_CONN_CONNECTED: {
+        CurlProxySettings proxy = CurlHttpClient::GetProxy();
+        if (proxy.enabled) {
+            std::string host;
+            int port = 0;
+            {
+                std::lock_guard<std::mutex> lock(client->m_impl->configMutex);
+                host = client->m_impl->host;
+                port = client->m_impl->port;
+            }
+            int limit = client->m_impl->Settings().connectTimeoutMs;
+            if (XmppSocks_Handshake(5, XmppConn_GetSocket(conn), host.c_str(),
+                                    static_cast<unsigned short>(port), proxy.user.c_str(),
+                                    proxy.password.c_str(), limit) != 1) {
+                handleDisconnect(conn, 0, nullptr, client);
+                return;
+            }
+        }
+        XmppHandler_AddUser(conn, streamEndHandler, nullptr, "stream:error", nullptr, client);
+        LogWriter::WriteInfoV("events == XMPP_CONN_CONNECTED ");
+        client->on_connected();
+        break;
+    }
+    case XMPP_CONN_AUTHENTICATED:
+        client->on_authenticated(result, detail ? detail->text : nullptr, detail ? detail->code : 0,
+                                 detail ? detail->stanza : nullptr);
+        LogWriter::WriteInfoV("events == XMPP_CONN_AUTHENTICATED error=%d", result);
+        if (result == 0)
+            addSessionHandlers(conn, client);
+        break;
+    case XMPP_CONN_DISCONNECT:
+        handleDisconnect(conn, result, detail, client);
+        break;
+    case XMPP_CONN_STREAM_END:
+        LogWriter::WriteInfoV("events == XMPP_CONN_STREAM_END");
+        client->on_stream_end(nullptr);
+        break;
+    case XMPP_CONN_RECV:
+        LogWriter::WriteInfoV("events == XMPP_CONN_RECV");
+        client->on_recv(detail ? detail->length : 0, detail ? detail->text : nullptr);
+        break;
+    case XMPP_CONN_SENT:
+        LogWriter::WriteInfoV("events == XMPP_CONN_SENT");
+        client->on_sent(detail ? detail->length : 0, detail ? detail->text : nullptr,
+                        detail ? detail->sequence : 0);
+        break;
+    case XMPP_CONN_PARSED:
+        LogWriter::WriteInfoV("events == XMPP_CONN_PARSED");
+        client->on_parsed();
+        break;
+    default:
+        break;
+    }
+}
+
+IMClient::IMClient() : m_impl(std::make_unique<Impl>())
+{
+    XmppCtx_Init();
+    m_impl->dispatchThread = std::thread(&IMClient::DispatchLoop, this);
+    m_impl->keepAliveThread = std::thread(&IMClient::KeepAliveLoop, this);
+}
+
+IMClient::~IMClient() = default;
+
+IMClient* IMClient::Instance()
+{
+    if (!g_instance)
+        g_instance = new IMClient;
+    return g_instance;
+}
+
+void IMClient::Delete()
+{
+    IMClient* client = g_instance;
+    if (!client)
+        return;
+    Impl& impl = *client->m_impl;
+    if (impl.conn)
+        XmppConn_Release(impl.conn);
+    impl.conn = nullptr;
+    IMStanzaContext::Set(nullptr, std::string());
+    if (XmppCtx* ctx = impl.ctx.exchange(nullptr))
+        XmppCtx_Destroy(ctx);
+    XmppCtx_Shutdown();
+    impl.pending.clear();
+    impl.queue.clear();
+    delete client;
+}
+
+void IMClient::SetServer(const std::string& host, int port)
+{
+    std::lock_guard<std::mutex> lock(m_impl->configMutex);
+    m_impl->host = host;
+    m_impl->port = port;
+}
+
+void IMClient::SetSettings(const IMClientSettings& settings)
+{
+    std::lock_guard<std::mutex> lock(m_impl->configMutex);
+    m_impl->settings = settings;
+}
+
+bool IMClient::Start(const CMSData::passport_t& passport)
+{
+    std::unique_lock<std::mutex> lock(m_impl->loopMutex);
+    m_impl->loopFree.wait(lock, [this] { return !m_impl->loopBusy; });
+    LogWriter::WriteInfor("IMClient Start");
+    {
+        ConnRef old(m_impl->AcquireConn());
+        if (old && XmppConn_GetState(old.get()) != 0) {
+            LogWriter::WriteInfor("IMClient Start failed, IsDisconnected return false.");
+            return false;
+        }
+    }
+    if (!m_impl->ctx)
+        m_impl->ctx = XmppCtx_New(nullptr, nullptr);
+    XmppCtx* ctx = m_impl->ctx;
+    XmppConn* conn = XmppConn_New(ctx);
+    if (!conn)
+        return false;
+    IMClientSettings settings = m_impl->Settings();
+    CurlTlsSettings tls = CurlHttpSettings::Instance().Tls();
+    XmppConn_EnableTls(conn);
+    XmppConn_SetTlsVerify(conn, tls.verify ? 1 : 0);
+    if (!tls.caFile.empty())
+        XmppConn_SetTlsCaFile(conn, tls.caFile.c_str());
+    if (!settings.tlsServerName.empty())
+        XmppConn_SetTlsServerName(conn, settings.tlsServerName.c_str());
+    XmppConn_SetAppVersion(conn, GetAppVersionString().c_str());
+    XmppConn_SetConnectVersion(conn, "1.0");
+    XmppConn_SetConnectTimeout(conn, settings.connectTimeoutMs);
+    XmppConn_SetAuthTimeout(conn, settings.authTimeoutMs);
+    std::string jid = UidToJid(passport.uid);
+    std::string resource = "pc_" + GetDeviceId();
+    std::string host;
+    int port = 0;
+    {
+        std::lock_guard<std::mutex> config(m_impl->configMutex);
+        m_impl->jid = jid;
+        m_impl->resource = resource;
+        host = m_impl->host;
+        port = m_impl->port;
+    }
+    XmppConn_SetJid(conn, jid.c_str());
+    XmppConn_SetPass(conn, CMSData::PassportToJson(passport).toStyledString().c_str());
+    XmppConn_SetResource(conn, resource.c_str());
+    CurlProxySettings proxy = CurlHttpClient::GetProxy();
+    if (proxy.enabled)
+        XmppConn_SetConnectHost(conn, proxy.host.c_str(), static_cast<unsigned short>(proxy.port));
+    else
+        XmppConn_SetConnectHost(conn, host.c_str(), static_cast<unsigned short>(port));
+    XmppConn* old = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_impl->connMutex);
+        old = m_impl->conn;
+        m_impl->conn = conn;
+    }
+    if (old)
+        XmppConn_Release(old);
+    IMStanzaContext::Set(ctx, jid);
+    LogWriter::WriteInfor("IM try connect ... ");
+    XmppConn_Connect(conn, nullptr, 0, &IMClient::OnConnEvent, this);
+    StartLoopThread();
+    return true;
+}
+
+// Called with the loop mutex held and the loop free.
+void IMClient::StartLoopThread()
+{
+    std::thread old;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->threadMutex);
+        old = std::move(m_impl->loopThread);
+    }
+    if (old.joinable())
+        old.join();
+    // Claimed before the thread runs, so that a stop right after the start ends it.
+    m_impl->loopBusy = true;
+    m_impl->loopRunning = true;
+    XmppCtx_SetLoopState(m_impl->ctx, XMPP_LOOP_RUNNING);
+    std::thread loop(&IMClient::XmppLoop, this);
+    std::lock_guard<std::mutex> lock(m_impl->threadMutex);
+    m_impl->loopThread = std::move(loop);
+}
+
+void IMClient::XmppLoop()
+{
+    XmppCtx* ctx = m_impl->ctx;
+    LogWriter::WriteInfor("BEGIN XMPP Loop.");
+    while (XmppRun(ctx) >= 0 && XmppCtx_GetLoopState(ctx) != XMPP_LOOP_STOPPED) {
+    }
+    {
+        ConnRef conn(m_impl->AcquireConn());
+        if (conn)
+            XmppConn_Reset(conn.get());
+    }
+    XmppCtx_SetLoopState(ctx, XMPP_LOOP_IDLE);
+    LogWriter::WriteInfor("END XMPP Loop.");
+    {
+        std::lock_guard<std::mutex> lock(m_impl->loopMutex);
+        m_impl->loopBusy = false;
+    }
+    m_impl->loopFree.notify_all();
+}
+
+void IMClient::Stop(bool keepReconnect)
+{
+    Disconnect();
+    LogWriter::WriteInfor("IMClient::Stop()");
+    if (!keepReconnect) {
+        LogWriter::WriteInfor("IMClient::Stop(), reset auto reconnect.");
+        m_impl->autoReconnect = false;
+    }
+}
+
+void IMClient::Disconnect()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(disconnectLock());
+        XmppCtx* ctx = m_impl->ctx;
+        int state = ctx ? XmppCtx_GetLoopState(ctx) : XMPP_LOOP_IDLE;
+        if ((state == XMPP_LOOP_RUNNING || state == XMPP_LOOP_QUIT) && m_impl->loopRunning) {
+            ConnRef conn(m_impl->AcquireConn());
+            if (conn)
+                XmppConn_Disconnect(conn.get());
+            XmppStop(ctx);
+        }
+        m_impl->loopRunning = false;
+    }
+    ClearRecvData();
+}
+
+void IMClient::Reconnect()
+{
+    std::unique_lock<std::mutex> lock(m_impl->loopMutex);
+    if (m_impl->loopBusy)
+        return;
+    ConnRef conn(m_impl->AcquireConn());
+    if (!conn || XmppConn_GetState(conn.get()) != 0 || XmppCtx_GetLoopState(m_impl->ctx) != XMPP_LOOP_IDLE)
+        return;
+    XmppConn_Reconnect(conn.get());
+    StartLoopThread();
+}
+
+void IMClient::Shutdown()
+{
+    m_impl->exit = true;
+    if (!IsLoopStopped())
+        Stop(false);
+    std::lock_guard<std::mutex> lock(m_impl->dispatchMutex);
+    m_impl->dispatchCond.notify_all();
+}
+
+void IMClient::Join()
+{
+    if (m_impl->keepAliveThread.joinable())
+        m_impl->keepAliveThread.join();
+    if (m_impl->dispatchThread.joinable())
+        m_impl->dispatchThread.join();
+    WaitLoopThread();
+}
+
+void IMClient::WaitLoopThread()
+{
+    std::thread loop;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->threadMutex);
+        if (m_impl->loopThread.get_id() != std::this_thread::get_id())
+            loop = std::move(m_impl->loopThread);
+    }
+    if (loop.joinable())
+        loop.join();
+}
+
+bool IMClient::IsLoopStopped() const
+{
+    XmppCtx* ctx = m_impl->ctx;
+    if (!ctx)
+        return true;
+    int state = XmppCtx_GetLoopState(ctx);
+    return state == XMPP_LOOP_IDLE || state == XMPP_LOOP_STOPPED;
+}
+
+bool IMClient::IsAutoReconnect() const
+{
+    return m_impl->autoReconnect;
+}
+
+void IMClient::SendPresence(bool active)
+{
+    XmppCtx* ctx = m_impl->ctx;
+    if (!ctx)
+        return;
+    XmppStanza* presence = XmppStanza_New(ctx);
+    XmppStanza_SetName(presence, "presence");
+    XmppStanza_SetId(presence, OHelper::NewGuidString().c_str());
+    XmppStanza_SetType(presence, "available");
+    XmppStanza_SetAttribute(presence, "show", active ? "active" : "away");
+    SendAndRelease(*m_impl, presence);
+}
+
+void IMClient::on_connected()
+{
+    LogWriter::WriteInfor("on_connected");
+}
+
+void IMClient::on_authenticated(int result, const char* text, int code, XmppStanza* stanza)
+{
+    LogWriter::WriteInfor("on_authenticated\t err:" + std::to_string(result) + (text ? text : ""));
+    // Set before the result is posted, so that its handler sees the session as it is.
+    if (result == 0)
+        m_impl->autoReconnect = true;
+    if (stanza) {
+        auto auth = std::make_unique<IMAuthData>();
+        CppStanza reply(m_impl->ctx, stanza);
+        if (auth->ParseStanza(&reply))
+            PushRecvData(auth.release());
+    } else if (result == -1) {
+        auto auth = std::make_unique<IMAuthData>();
+        auth->errorCode = -1;
+        auth->errorText = text ? text : "";
+        auth->timedOut = code == XMPP_SE_AUTH_TIMEOUT;
+        PushRecvData(auth.release());
+    }
+}
+
+void IMClient::on_disconnected(int code, const char* text)
+{
+    Disconnect();
+    if (code != 0)
+        PushRecvData(new IMConnectData(code, text ? text : "", false));
+    LogWriter::WriteInfor("on_disconnected\t" + std::to_string(code));
+}
+
+void IMClient::on_sent(size_t, const char* text, int)
+{
+    if (text)
+        LogWriter::WriteInfor("on_sent\n" + maskStanzaText(text));
+}
+
+void IMClient::on_recv(size_t, const char* text)
+{
+    if (text)
+        LogWriter::WriteInfor("on_recv\n" + maskStanzaText(text));
+    m_impl->lastReceipt = TickNow32();
+    m_impl->missedPings = 0;
+}
+
+void IMClient::on_parsed() {}
+
+int IMClient::on_stream_end(XmppStanza*)
+{
+    LogWriter::WriteInfor("Server close the stream.");
+    Disconnect();
+    return 0;
+}
+
+int IMClient::on_version(XmppStanza*)
+{
+    return 1;
+}
+
+int IMClient::on_presence(XmppStanza*)
+{
+    return 1;
+}
+
+int IMClient::on_stream_error(XmppStanza* stanza)
+{
+    CppStanza wrapped(m_impl->ctx, stanza);
+    auto error = wrapped.GetChild("error");
+    const char* code = error ? error->GetAttribute("code") : nullptr;
+    if (!code)
+        return 1;
+    int value = Str2Int(code);
+    if (value != 402 && value != 421)
+        return 1;
+    LogWriter::WriteInfor("Password changed or connect conflict, reset auto reconnect.");
+    m_impl->autoReconnect = false;
+    Disconnect();
+    PushRecvData(new IMConnectData(value, error->AttributeText("description"), false));
+    return 1;
+}

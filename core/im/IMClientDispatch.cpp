@@ -1,0 +1,228 @@
+#include "common/util/OHelperTime.h"
+#include "core/base/LogWriter.h"
+#include "core/im/CppStanza.h"
+#include "core/im/IMClient.h"
+#include "core/im/IMClient_p.h"
+#include "core/im/IMDomain.h"
+#include "core/im/IMSysRecords.h"
+#include "core/xmpp/XmppConn.h"
+#include "core/xmpp/XmppConn_p.h"
+#include "core/xmpp/XmppStanza.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+const char kTimeoutText[] = "Wait for server response timeout.";
+const char kReplacedText[] = "Request replaced by another with the same id.";
+const char kNotConnectedText[] = "Not connected to server.";
+const char kBadReplyText[] = "Invalid reply from server.";
+
+void fail(IMData& data, const char* text)
+{
+    data.errorCode = -1;
+    data.errorText = text;
+}
+
+} // namespace
+
+uint32_t TickNow32()
+{
+    return static_cast<uint32_t>(OHelper::GetTickMs());
+}
+
+void SendAndRelease(IMClient::Impl& impl, XmppStanza* stanza)
+{
+    if (!stanza)
+        return;
+    ConnRef conn(impl.AcquireConn());
+    if (conn && XmppConn_GetState(conn.get()) == 2)
+        XmppConn_Send(conn.get(), stanza);
+    XmppStanza_Release(stanza);
+}
+
+void IMClient::Send(IMDataHandler* handler, IMData* data, int timeoutMs)
+{
+    std::unique_ptr<IMData> record(data);
+    if (!record || !handler)
+        return;
+    ConnRef conn(m_impl->AcquireConn());
+    if (!conn || XmppConn_GetState(conn.get()) != 2) {
+        // Handed back at once so that nothing waits for a reply that cannot come.
+        fail(*record, kNotConnectedText);
+        PushRecvData(record.release());
+        return;
+    }
+    std::unique_ptr<CppStanza> stanza = record->BuildStanza();
+    if (!stanza) {
+        fail(*record, kNotConnectedText);
+        PushRecvData(record.release());
+        return;
+    }
+    if (timeoutMs >= 1) {
+        std::lock_guard<std::mutex> lock(m_impl->pendingMutex);
+        PendingRequest& slot = m_impl->pending[record->id];
+        if (slot.data) {
+            fail(*slot.data, kReplacedText);
+            PushRecvData(slot.data.release());
+        }
+        slot.handler = handler;
+        slot.deadline = static_cast<uint32_t>(OHelper::GetTickMs() + timeoutMs);
+        slot.data = std::move(record);
+    }
+    XmppConn_Send(conn.get(), stanza->Node());
+}
+
+void IMClient::RegisterHandler(int category, IMDataHandler* handler)
+{
+    m_impl->primary[category] = handler;
+}
+
+void IMClient::RegisterSecondHandler(int category, IMDataHandler* handler)
+{
+    m_impl->second[category] = handler;
+}
+
+bool IMClient::TakePendingRequest(const std::string& id, PendingRequest& out)
+{
+    std::lock_guard<std::mutex> lock(m_impl->pendingMutex);
+    auto it = m_impl->pending.find(id);
+    if (it == m_impl->pending.end())
+        return false;
+    out = std::move(it->second);
+    m_impl->pending.erase(it);
+    return true;
+}
+
+void IMClient::ExpireRequests()
+{
+    std::lock_guard<std::mutex> lock(m_impl->pendingMutex);
+    for (auto it = m_impl->pending.begin(); it != m_impl->pending.end();) {
+        if (it->second.deadline > TickNow32()) {
+            ++it;
+            continue;
+        }
+        fail(*it->second.data, kTimeoutText);
+        PushRecvData(it->second.data.release());
+        it = m_impl->pending.erase(it);
+    }
+}
+
+void IMClient::PushRecvData(IMData* data)
+{
+    if (!data)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->queueMutex);
+        m_impl->queue.emplace_back(data);
+    }
+    std::lock_guard<std::mutex> lock(m_impl->dispatchMutex);
+    m_impl->dispatchCond.notify_one();
+}
+
+IMData* IMClient::PopRecvData()
+{
+    std::lock_guard<std::mutex> lock(m_impl->queueMutex);
+    if (m_impl->queue.empty())
+        return nullptr;
+    IMData* data = m_impl->queue.front().release();
+    m_impl->queue.pop_front();
+    if (m_impl->queue.empty())
+        LogWriter::WriteInfor("im recv data list empty.");
+    return data;
+}
+
+void IMClient::ClearRecvData()
+{
+    std::lock_guard<std::mutex> lock(m_impl->queueMutex);
+    if (m_impl->queue.empty())
+        return;
+    // Reports of the connection and login state survive: a later disconnect of
+    // the same session must not swallow the one that said why it ended.
+    auto& queue = m_impl->queue;
+    for (auto it = queue.begin(); it != queue.end();)
+        it = (*it)->category == IMDATA_SYS ? it + 1 : queue.erase(it);
+    LogWriter::WriteInfor("im recv data list reset.");
+}
+
+void IMClient::DispatchLoop()
+{
+    while (!m_impl->exit) {
+        if (std::unique_ptr<IMData> data{PopRecvData()}) {
+            HandleIMData(data.get());
+            SendMessageAck(data.get());
+            continue;
+        }
+        std::unique_lock<std::mutex> lock(m_impl->dispatchMutex);
+        auto wait = std::chrono::milliseconds(m_impl->Settings().dispatchWaitMs);
+        m_impl->dispatchCond.wait_for(lock, wait, [this] {
+            std::lock_guard<std::mutex> queue(m_impl->queueMutex);
+            return m_impl->exit || !m_impl->queue.empty();
+        });
+    }
+}
+
+bool IMClient::HandleIMData(IMData* data)
+{
+    if (!data)
+        return false;
+    for (auto* table : {&m_impl->primary, &m_impl->second}) {
+        auto it = table->find(data->category);
+        if (it == table->end() || !it->second)
+            continue;
+        LogWriter::WriteInfor("HandleIMData type: " + std::to_string(data->category) + ", " +
+                              std::to_string(data->subType));
+        it->second->HandleIMData(data);
+    }
+    return true;
+}
+
+void IMClient::SendMessageAck(IMData* data)
+{
+    XmppCtx* ctx = m_impl->ctx;
+    if (!data || !ctx || data->name != "message" || !data->ask)
+        return;
+    XmppStanza* ack = XmppStanza_New(ctx);
+    XmppStanza_SetName(ack, "message");
+    XmppStanza_SetId(ack, data->id.c_str());
+    XmppStanza_SetAttribute(ack, "to", IMDomain::Store().c_str());
+    XmppStanza_SetType(ack, "ack");
+    XmppStanza_SetAttribute(ack, "ask", "false");
+    SendAndRelease(*m_impl, ack);
+}
+
+int IMClient::on_iq(XmppStanza* stanza)
+{
+    ConnRef conn(m_impl->AcquireConn());
+    if (!conn || XmppConn_GetState(conn.get()) == 0)
+        return 1;
+    CppStanza iq(m_impl->ctx, stanza);
+    const char* id = iq.GetId();
+    if (!id) {
+        if (iq.GetChild("ping"))
+            SendPang();
+        return 1;
+    }
+    if (std::strcmp(id, conn.get()->authId) == 0) {
+        if (iq.IsError()) {
+            auto auth = std::make_unique<IMAuthData>();
+            if (auth->ParseStanza(&iq))
+                PushRecvData(auth.release());
+        }
+        LogWriter::WriteInfor("Auth result query.");
+        return 1;
+    }
+    PendingRequest request;
+    if (!TakePendingRequest(id, request)) {
+        LogWriter::WriteError(std::string("No query request matched, id: ") + id);
+        return 1;
+    }
+    if (!request.data->ParseStanza(&iq)) {
+        LogWriter::WriteError("Parse failed, stanza: \n" + iq.ToText());
+        // The requester still learns that its request is over.
+        fail(*request.data, kBadReplyText);
+    }
+    PushRecvData(request.data.release());
+    return 1;
+}

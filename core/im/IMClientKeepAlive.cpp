@@ -1,0 +1,73 @@
+#include "common/util/OHelperNetwork.h"
+#include "core/im/IMClient.h"
+#include "core/im/IMClient_p.h"
+#include "core/im/IMSysRecords.h"
+#include "core/xmpp/XmppConn.h"
+#include "core/xmpp/XmppStanza.h"
+
+#include <chrono>
+
+namespace {
+
+const char kSilenceText[] = "Can't receive response from server overtime.";
+const char kNetworkText[] = "Local net is unavailable.";
+
+XmppStanza* iqWithChild(XmppCtx* ctx, const char* child)
+{
+    XmppStanza* iq = XmppStanza_New(ctx);
+    XmppStanza_SetName(iq, "iq");
+    XmppStanza* node = XmppStanza_New(ctx);
+    XmppStanza_SetName(node, child);
+    XmppStanza_AddChild(iq, node);
+    XmppStanza_Release(node);
+    return iq;
+}
+
+} // namespace
+
+void IMClient::KeepAliveLoop()
+{
+    while (!m_impl->exit) {
+        IMClientSettings settings = m_impl->Settings();
+        std::this_thread::sleep_for(std::chrono::milliseconds(settings.keepAliveTickMs));
+        ConnRef conn(m_impl->AcquireConn());
+        if (!conn)
+            continue;
+        m_impl->tickCounter = (m_impl->tickCounter + 1) % settings.ticksPerCheck;
+        if (m_impl->tickCounter != 0)
+            continue;
+        ExpireRequests();
+        if (m_impl->autoReconnect) {
+            uint32_t now = TickNow32();
+            if (now > m_impl->lastReceipt + settings.silenceLimitMs) {
+                if (++m_impl->missedPings > settings.maxMissedPings) {
+                    Disconnect();
+                    PushRecvData(new IMConnectData(-1, kSilenceText, true));
+                } else {
+                    SendPing();
+                }
+            }
+        }
+        bool usable = settings.networkCheck ? settings.networkCheck() : CheckNetworkConnected();
+        int state = XmppConn_GetState(conn.get());
+        if (usable && state == 0 && m_impl->autoReconnect) {
+            Reconnect();
+        } else if (!usable && state != 0 && m_impl->loopRunning) {
+            // Once taken down the connection may need a moment to close; report it once.
+            Disconnect();
+            PushRecvData(new IMConnectData(-3, kNetworkText, false));
+        }
+    }
+}
+
+void IMClient::SendPing()
+{
+    if (XmppCtx* ctx = m_impl->ctx)
+        SendAndRelease(*m_impl, iqWithChild(ctx, "ping"));
+}
+
+void IMClient::SendPang()
+{
+    if (XmppCtx* ctx = m_impl->ctx)
+        SendAndRelease(*m_impl, iqWithChild(ctx, "pang"));
+}

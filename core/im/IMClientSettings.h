@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Time limits and checks of the IM session. The defaults are the product's;
+// tests shorten them.
+struct IMClientSettings {
+    int keepAliveTickMs = 1000;       // sleep of the keep-alive thread
+    int ticksPerCheck = 5;            // ticks between two checks
+    uint32_t silenceLimitMs = 180000; // silence before pinging
+    int maxMissedPings = 3;           // checks past the limit before giving up
+    int connectTimeoutMs = 10000;
+    int authTimeoutMs = 15000;
+    int dispatchWaitMs = 180000; // longest idle wait of the dispatch thread
+    // Name checked in the server's certificate; empty: the JID's domain. The
+    // chain is checked against the system CAs and the core's CA file setting.
+    std::string tlsServerName;
+    // Whether the network is usable; empty: CheckNetworkConnected.
+    std::function<bool()> networkCheck;
+};

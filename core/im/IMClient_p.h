@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/im/IMClient.h"
+#include "core/im/IMClientSettings.h"
+#include "core/im/IMData.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct XmppConn;
+
+// A counted reference on the session's connection, released at scope end, so
+// that a start replacing the connection never frees it under another thread.
+class ConnRef {
+public:
+    explicit ConnRef(XmppConn* conn) : m_conn(conn) {}
+    ~ConnRef();
+    ConnRef(const ConnRef&) = delete;
+    ConnRef& operator=(const ConnRef&) = delete;
+    XmppConn* get() const { return m_conn; }
+    explicit operator bool() const { return m_conn != nullptr; }
+
+private:
+    XmppConn* m_conn;
+};
+
+struct IMClient::Impl {
+    std::thread dispatchThread;
+    std::thread keepAliveThread;
+    std::mutex threadMutex; // the loop thread object
+    std::thread loopThread;
+
+    std::mutex configMutex; // host, port, JID, resource, settings
+    std::string host;
+    int port = 0;
+    std::string jid;
+    std::string resource;
+    IMClientSettings settings;
+
+    std::atomic<bool> exit{false};
+    // A loop is claimed when its thread is started and released when it ends;
+    // starts and reconnects wait for a free loop.
+    std::mutex loopMutex;
+    std::condition_variable loopFree;
+    bool loopBusy = false;
+
+    std::atomic<XmppCtx*> ctx{nullptr};
+    std::mutex connMutex;
+    XmppConn* conn = nullptr;
+
+    std::map<int, IMDataHandler*> primary;
+    std::map<int, IMDataHandler*> second;
+
+    std::mutex pendingMutex;
+    std::map<std::string, PendingRequest> pending;
+
+    std::condition_variable dispatchCond;
+    std::mutex dispatchMutex;
+    std::mutex queueMutex;
+    std::deque<std::unique_ptr<IMData>> queue;
+
+    std::atomic<uint32_t> lastReceipt{0};
+    std::atomic<int> missedPings{0};
+    std::atomic<bool> autoReconnect{false};
+    std::atomic<bool> loopRunning{false};
+    int tickCounter = 0; // keep-alive thread only
+
+    // A new reference on the connection; none before the first start.
+    XmppConn* AcquireConn();
+    IMClientSettings Settings();
+    std::string Jid();
+};
+
+// Low 32 bits of the monotonic clock in milliseconds.
+uint32_t TickNow32();
+// Sends a stanza and releases it; nothing without a connected connection.
+void SendAndRelease(IMClient::Impl& impl, XmppStanza* stanza);

@@ -1,0 +1,195 @@
+#include "testing/im/FakeImServer.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace ovtest {
+
+namespace {
+
+const char kStartTls[] = "<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>";
+const char kIqAuth[] = "<auth xmlns='http://jabber.org/features/iq-auth'/>";
+
+std::string quoted(const std::string& value)
+{
+    std::string out;
+    for (char c : value) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return "'" + out + "'";
+}
+
+} // namespace
+
+struct FakeImServer::Impl {
+    Options options;
+    std::unique_ptr<FakeXmppServer> server;
+    mutable std::mutex mutex;
+    Script login;
+    std::map<std::pair<std::string, std::string>, Script> actions;
+    bool ackMessages = true;
+    bool answerPings = true;
+
+    bool isLogin(const XmlElement& e) const
+    {
+        const XmlElement* action = e.child("action");
+        return e.name == "iq" && e.attr("to") == "sso." + options.domain && action &&
+               action->attr("class") == "user" && action->attr("method") == "detail";
+    }
+    // The reply of the first rule that fits; false when none does.
+    bool answer(const XmlElement& e, std::string& reply)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (isLogin(e)) {
+            reply = login(e);
+            return true;
+        }
+        if (e.name == "iq" && e.child("ping") && e.attr("id").empty()) {
+            if (answerPings)
+                reply = "<iq type='result' from=" + quoted(options.domain) + "/>";
+            return true;
+        }
+        if (const XmlElement* action = e.child("action")) {
+            auto it = actions.find({action->attr("class"), action->attr("method")});
+            if (it != actions.end()) {
+                reply = it->second(e);
+                return true;
+            }
+        }
+        if (e.name == "message" && e.attr("type") != "ack" && ackMessages) {
+            reply = "<message type='ack' id=" + quoted(e.attr("id")) + " from=" + quoted(options.domain) +
+                    " to=" + quoted(e.attr("from")) + "/>";
+            return true;
+        }
+        return false;
+    }
+};
+
+FakeImServer::FakeImServer(Options options) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->options = std::move(options);
+    FakeXmppServer::Options o;
+    o.features = std::string(m_impl->options.cert ? kStartTls : "") + kIqAuth;
+    o.featuresAfterTls = kIqAuth;
+    o.cert = m_impl->options.cert;
+    m_impl->server = std::make_unique<FakeXmppServer>(o);
+    m_impl->login = [this](const XmlElement& e) {
+        const XmlElement* user = e.find("action/username");
+        std::string inner = "<action><date>" + std::to_string(m_impl->options.loginDate) + "</date></action>";
+        std::string to = (user ? user->text : std::string()) + "@" + m_impl->options.domain;
+        return "<iq type='result' id=" + quoted(e.attr("id")) + " from=" + quoted(e.attr("to")) +
+               " to=" + quoted(to) + ">" + inner + "</iq>";
+    };
+    Impl* impl = m_impl.get();
+    m_impl->server->on([impl](const XmlElement& e) { return e.name == "iq" || e.name == "message"; },
+                       [impl](const XmlElement& e) {
+                           FakeXmppServer::Action action;
+                           std::string reply;
+                           if (impl->answer(e, reply) && !reply.empty())
+                               action.replies.push_back(reply);
+                           return action;
+                       });
+}
+
+FakeImServer::~FakeImServer() = default;
+
+int FakeImServer::port() const
+{
+    return m_impl->server->port();
+}
+
+void FakeImServer::onLogin(Script script)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->login = std::move(script);
+}
+
+void FakeImServer::onAction(const std::string& cls, const std::string& method, Script script)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->actions[{cls, method}] = std::move(script);
+}
+
+void FakeImServer::setAckMessages(bool ack)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->ackMessages = ack;
+}
+
+void FakeImServer::setAnswerPings(bool answer)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->answerPings = answer;
+}
+
+std::string FakeImServer::replyTo(const XmlElement& request, const std::string& type,
+                                  const std::string& inner) const
+{
+    std::string to = request.attr("from").empty() ? m_impl->options.domain : request.attr("from");
+    std::string from = request.attr("to").empty() ? m_impl->options.domain : request.attr("to");
+    return "<" + request.name + " type=" + quoted(type) + " id=" + quoted(request.attr("id")) +
+           " from=" + quoted(from) + " to=" + quoted(to) + ">" + inner + "</" + request.name + ">";
+}
+
+std::string FakeImServer::errorTo(const XmlElement& request, int code, const std::string& description) const
+{
+    return replyTo(request, "error",
+                   "<error code=" + quoted(std::to_string(code)) + " description=" + quoted(description) +
+                       "/>");
+}
+
+void FakeImServer::inject(const std::string& xml)
+{
+    m_impl->server->inject(xml);
+}
+
+void FakeImServer::endStream(const std::string& streamError)
+{
+    m_impl->server->endStream(streamError);
+}
+
+void FakeImServer::closeSocket()
+{
+    m_impl->server->closeSocket();
+}
+
+std::vector<XmlElement> FakeImServer::received() const
+{
+    return m_impl->server->received();
+}
+
+std::vector<XmlElement> FakeImServer::receivedNamed(const std::string& name, const std::string& cls) const
+{
+    std::vector<XmlElement> out;
+    for (const XmlElement& e : received()) {
+        const XmlElement* action = e.child("action");
+        if (e.name == name && (cls.empty() || (action && action->attr("class") == cls)))
+            out.push_back(e);
+    }
+    return out;
+}
+
+int FakeImServer::connections() const
+{
+    return m_impl->server->connections();
+}
+
+FakeXmppServer& FakeImServer::xmpp()
+{
+    return *m_impl->server;
+}
+
+} // namespace ovtest
