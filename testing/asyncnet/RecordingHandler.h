@@ -52,6 +52,13 @@ public:
     void on_close(kqwf::IBaseConnection*) override { add("close"); }
     void on_destroy(kqwf::IBaseConnection*) override { add("destroy"); }
 
+    // The events of a connect that failed with this error: a read of 0 bytes
+    // carrying the error, then close.
+    static std::vector<std::string> failedConnect(int error)
+    {
+        return {"read:" + std::to_string(error) + ":0", "close"};
+    }
+
     std::vector<std::string> events() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -92,10 +92,7 @@ TEST_F(AsyncTcpConnectorTest, refusedConnectIsReadOfZeroBytesThenClose)
     create(ovtest::unusedLoopbackPort());
     connector->start();
     ASSERT_TRUE(handler->waitFor("close"));
-    const auto events = handler->events();
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0], "read:" + std::to_string(ECONNREFUSED) + ":0");
-    EXPECT_EQ(events[1], "close");
+    EXPECT_EQ(handler->events(), RecordingHandler::failedConnect(ECONNREFUSED));
     EXPECT_EQ(impl()->connecting(), 0u);
     EXPECT_FALSE(connector->is_connected());
 }
