@@ -1,8 +1,8 @@
 #include "core/db/msgdb/MsgDB.h"
 
+#include "core/base/TextNumber.h"
 #include "core/db/DBCheckLog.h"
 #include "core/db/msgdb/MsgDB_p.h"
-#include "core/db/msgdb/MsgJson_p.h"
 
 #include "common/util/FsPath.h"
 #include "common/util/OHelperFile.h"
@@ -99,7 +99,7 @@ void MsgDB::SetOwnJid(const std::string& jid)
 
 std::string MsgDB::ownUidText() const
 {
-    return std::to_string(MsgJson::Str2UInt(ownJid));
+    return std::to_string(TextNumber::ToUInt32(ownJid));
 }
 
 RoomCacheEntry* MsgDB::cached(const std::string& id)

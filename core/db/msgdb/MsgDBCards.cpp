@@ -1,7 +1,8 @@
 #include "core/db/msgdb/MsgDB.h"
 
+#include "core/base/JsonLists.h"
+#include "core/base/TextNumber.h"
 #include "core/db/msgdb/MsgDB_p.h"
-#include "core/db/msgdb/MsgJson_p.h"
 
 using namespace MsgDBDetail;
 
@@ -48,7 +49,7 @@ int MsgDB::AddOrgCard(const Orvan::OrgCard& card)
     const int rows = MsgStmt::exec(connection, MsgSql::kInsertOrgCard, id, card.uid, card.name, card.mobile,
                                    card.sex, card.signature, card.photourl, card.telephone, card.position,
                                    card.email, card.member_state, card.org_name, card.org_info,
-                                   MsgJson::CustomListToJson(card.custom_data));
+                                   JsonLists::CustomListToJson(card.custom_data));
     return rows > 0 ? id : 0;
 }
 
@@ -72,7 +73,7 @@ bool MsgDB::GetOrgCard(int cardId, Orvan::OrgCard& card)
             card.member_state = static_cast<int32_t>(row.get_int64(10));
             card.org_name = row.get_text(11);
             card.org_info = row.get_text(12);
-            card.custom_data = MsgJson::ParseCustomList(row.get_text(13));
+            card.custom_data = JsonLists::ParseCustomList(row.get_text(13));
         },
         cardId);
 }
@@ -152,7 +153,7 @@ int MsgDB::GetMsgFileId(const std::string& msgId)
     Shared guard(lock);
     if (!IsOpen())
         return 0;
-    return static_cast<int>(MsgJson::Str2Int64(MsgStmt::queryText(connection, MsgSql::kMsgText, msgId)));
+    return static_cast<int>(TextNumber::ToInt64(MsgStmt::queryText(connection, MsgSql::kMsgText, msgId)));
 }
 
 void MsgDB::GetFileInfoByMsgId(const std::string& msgId, Orvan::FileInfo& info)

@@ -1,7 +1,8 @@
 #include "core/db/msgdb/MsgDB.h"
 
+#include "core/base/JsonLists.h"
+#include "core/base/TextNumber.h"
 #include "core/db/msgdb/MsgDB_p.h"
-#include "core/db/msgdb/MsgJson_p.h"
 
 #include "common/util/OHelperFile.h"
 
@@ -92,7 +93,7 @@ void MsgDB::AddMsg(Orvan::RoomMsg& msg)
             msg.read = 1;
     }
     MsgStmt::exec(connection, MsgSql::kInsertMsg, msg.id, msg.time, msg.room_id, msg.from_uid, msg.to_uid,
-                  msg.type, msg.text, msg.read, MsgJson::BuildAtList(msg.at_uids, msg.at_names), msg.url,
+                  msg.type, msg.text, msg.read, JsonLists::BuildAtList(msg.at_uids, msg.at_names), msg.url,
                   kStoredVersion);
     UpdateRoomStatAtAdd(msg);
 }
@@ -204,7 +205,7 @@ void MsgDBDetail::ReadMsgRow(const SQlite3Row& row, Orvan::RoomMsg& msg)
     msg.type = static_cast<int32_t>(row.get_int64(5));
     msg.text = row.get_text(6);
     msg.read = static_cast<int32_t>(row.get_int64(7));
-    MsgJson::ParseAtList(row.get_text(8), msg.at_uids, msg.at_names);
+    JsonLists::ParseAtList(row.get_text(8), msg.at_uids, msg.at_names);
     msg.url = row.get_text(9);
 }
 
@@ -232,7 +233,7 @@ void MsgDB::ReleaseMsgContent(const std::string& msgId)
         if (release.type != msg.type || MsgStmt::queryInt64(connection, release.count, msg.text) != 1)
             continue;
         if (release.deleteRow)
-            MsgStmt::exec(connection, release.deleteRow, static_cast<int32_t>(MsgJson::Str2Int64(msg.text)));
+            MsgStmt::exec(connection, release.deleteRow, static_cast<int32_t>(TextNumber::ToInt64(msg.text)));
         else if (removableMediaFile(msg.text))
             OHelper::RemoveFile(msg.text);
     }

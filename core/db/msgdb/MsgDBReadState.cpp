@@ -1,7 +1,7 @@
 #include "core/db/msgdb/MsgDB.h"
 
+#include "core/base/TextNumber.h"
 #include "core/db/msgdb/MsgDB_p.h"
-#include "core/db/msgdb/MsgJson_p.h"
 
 using namespace MsgDBDetail;
 
@@ -76,7 +76,7 @@ bool MsgDB::SetRoomUserLatestRead(const std::string& id, const IdMap& reads)
     bool changed = false;
     for (const auto& [jid, msgId] : reads) {
         const int64_t time = MsgStmt::queryInt64(connection, MsgSql::kMsgTime, msgId);
-        const uint32_t uid = MsgJson::Str2UInt(jid);
+        const uint32_t uid = TextNumber::ToUInt32(jid);
         if (GetRoomUserLatestRead(id, uid) < time &&
             MsgStmt::exec(connection, MsgSql::kSetMemberLatestRead, time, id, uid) > 0)
             changed = true;

@@ -2,8 +2,8 @@
 
 #include "core/base/LogWriter.h"
 #include "core/base/SQlite3Transaction.h"
+#include "core/base/TextNumber.h"
 #include "core/db/msgdb/MsgDB_p.h"
-#include "core/db/msgdb/MsgJson_p.h"
 
 using namespace MsgDBDetail;
 
@@ -69,7 +69,7 @@ std::vector<uint32_t> MsgDB::GetLatestContacts()
         return uids;
     MsgStmt::forEachRow(
         connection, MsgSql::kLatestContacts,
-        [&](const SQlite3Row& row) { uids.push_back(MsgJson::Str2UInt(row.get_text(0))); }, 1);
+        [&](const SQlite3Row& row) { uids.push_back(TextNumber::ToUInt32(row.get_text(0))); }, 1);
     return uids;
 }
 

@@ -1,11 +1,12 @@
-#include "core/db/msgdb/MsgJson_p.h"
+#include "core/base/JsonLists.h"
+
+#include "core/base/TextNumber.h"
 
 #include <json/json.h>
 
 #include <memory>
-#include <sstream>
 
-namespace MsgJson {
+namespace JsonLists {
 namespace {
 
 bool parse(const std::string& text, Json::Value& root)
@@ -51,7 +52,7 @@ void ParseAtList(const std::string& text, std::vector<uint32_t>& uids, std::vect
         std::string uid;
         std::string name;
         if (stringMember(item, "uid", uid) && stringMember(item, "name", name)) {
-            uids.push_back(Str2UInt(uid));
+            uids.push_back(TextNumber::ToUInt32(uid));
             names.push_back(name);
         }
     }
@@ -87,26 +88,4 @@ CustomList ParseCustomList(const std::string& text)
     return list;
 }
 
-uint32_t Str2UInt(const std::string& text)
-{
-    if (text.empty())
-        return 0;
-    std::istringstream in(text);
-    uint32_t value = 0;
-    if (!(in >> value))
-        return 0;
-    return value;
-}
-
-int64_t Str2Int64(const std::string& text)
-{
-    if (text.empty())
-        return 0;
-    std::istringstream in(text);
-    int64_t value = 0;
-    if (!(in >> value))
-        return 0;
-    return value;
-}
-
-} // namespace MsgJson
+} // namespace JsonLists
