@@ -50,7 +50,7 @@ TEST(JsonListsTest, customListRoundTripsAndSkipsIncompleteItems)
     EXPECT_EQ(JsonLists::CustomListToJson({}), "{\"CustomList\":[]}");
     const JsonLists::CustomList list{{"a", "1"}, {"b", "2"}};
     const std::string text = JsonLists::CustomListToJson(list);
-    EXPECT_NE(text.find("\n   "), std::string::npos) << "styled text expected: " << text;
+    EXPECT_EQ(text.rfind("{\n", 0), 0u) << "styled text expected: " << text;
     EXPECT_EQ(JsonLists::ParseCustomList(text), list);
     EXPECT_EQ(JsonLists::ParseCustomList(
                   "{\"CustomList\":[{\"title\":\"a\"},{\"title\":\"t\",\"content\":\"c\"}]}"),
