@@ -157,8 +157,8 @@ TEST_F(MsgDBReadStateTest, removingTheOnlyMessageKeepsLastTimeAndClearsReceivedM
 TEST_F(MsgDBReadStateTest, removingTheNewestMessageFallsBackWithinTheRoom)
 {
     saveRoom("r@im", 1);
-    addMsg("a", "r@im", 10, 7);
     addMsg("other", "s@im", 10, 9);
+    addMsg("a", "r@im", 10, 7);
     const Orvan::RoomMsg newest = addMsg("b", "r@im", 20, 7);
     db.DeleteMsg("b");
     db.UpdateRoomStat(newest, false);

@@ -245,9 +245,10 @@ TEST_F(MsgDBRoomsTest, msgVersionTellsStoredFromCarriedOverRows)
 
 TEST_F(MsgDBRoomsTest, openBuildsMissingStatisticsFromTheRoomsOwnMessages)
 {
+    // Another room's message of the same time comes first in the table.
     sqlExec("insert into room(id,type,sync_time) values('r@im',1,15);"
-            "insert into msg(id,time,room_id,from_uid,read) values('r1',10,'r@im',4,1),('r2',20,'r@im',4,0),"
-            "('r3',30,'r@im',0,0),('other',20,'s@im',9,0);");
+            "insert into msg(id,time,room_id,from_uid,read) values('other',20,'s@im',9,0),"
+            "('r1',10,'r@im',4,1),('r2',20,'r@im',4,0),('r3',30,'r@im',0,0);");
     ASSERT_TRUE(db.Open(path));
     EXPECT_EQ(sqlInt("select last_time from roomstat where id='r@im'"), 30);
     EXPECT_EQ(sqlInt("select recv_last_time from roomstat where id='r@im'"), 20);
