@@ -162,6 +162,9 @@ int XmppAuth_HandleSaslResult(XmppConn* conn, XmppStanza* stanza, void* userdata
     const char* name = XmppStanza_GetName(stanza);
     if (XmppAuth_Is(name, "failure")) {
         XmppInfo(conn->ctx, "xmpp", "SASL %s auth failed", mechanism);
+        // The proof of a refused DIGEST-MD5 exchange does not apply to the next mechanism.
+        XmppCtx_Free(conn->ctx, conn->digestRspauth);
+        conn->digestRspauth = nullptr;
         XmppAuth_HandleFeatures(conn);
         return 0;
     }

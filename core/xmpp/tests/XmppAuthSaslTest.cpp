@@ -91,6 +91,28 @@ TEST_F(XmppAuthSaslTest, digestMd5WithForgedServerProofFails)
     EXPECT_FALSE(client.has(XMPP_CONN_SESSION));
 }
 
+TEST_F(XmppAuthSaslTest, plainAfterRefusedDigestResponseSucceedsWithoutServerProof)
+{
+    XmppConn_SetJid(client.conn, "10001@localhost/pc_DEV1");
+    XmppConn_SetPass(client.conn, "secret");
+    start(tlsOptions(mechanisms({"DIGEST-MD5", "PLAIN"})));
+    // The server knows another secret for DIGEST-MD5, so it refuses the response.
+    scriptDigest(*server, "other", false);
+    server->on(authWith("PLAIN"), [](const XmlElement&) {
+        Action a = FakeXmppServer::reply("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>");
+        a.restartStream = true;
+        return a;
+    });
+    server->on(iqWithId("_xmpp_bind1"), [](const XmlElement& e) { return iqReply(e, "result"); });
+    connect();
+    ASSERT_TRUE(
+        client.runUntil([&] { return client.has(XMPP_CONN_SESSION) || client.has(XMPP_CONN_DISCONNECT); }));
+    ASSERT_TRUE(client.has(XMPP_CONN_SESSION));
+    EXPECT_EQ(client.find(XMPP_CONN_SESSION)->result, 0);
+    EXPECT_EQ(receivedNames(),
+              (std::vector<std::string>{"starttls", "auth:DIGEST-MD5", "response", "auth:PLAIN", "iq"}));
+}
+
 TEST_F(XmppAuthSaslTest, anonymousLoginBindsWithoutSession)
 {
     XmppConn_SetJid(client.conn, "localhost");
