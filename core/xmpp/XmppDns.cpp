@@ -73,7 +73,7 @@ uint16_t randomId()
 }
 
 // Sends the query to one server and waits for its matching answer: 1 record
-// found, 0 answered without one, -1 no valid answer in time.
+// found, 0 answered without one, -1 no valid answer in time or a failed server.
 int askServer(const char* server, unsigned short port, int timeoutMs, const char* name, char* target,
               size_t targetSize, unsigned short* outPort)
 {
@@ -105,8 +105,8 @@ int askServer(const char* server, unsigned short port, int timeoutMs, const char
                 continue;
             int rc =
                 XmppDns_ParseAnswer(answer, static_cast<size_t>(n), id, name, target, targetSize, outPort);
-            if (rc >= 0) {
-                found = rc;
+            if (rc != -1) {
+                found = rc == -2 ? -1 : rc;
                 break;
             }
         }
@@ -182,7 +182,7 @@ int XmppDns_BuildQuery(const char* name, uint16_t id, unsigned char* buf, size_t
 int XmppDns_ParseAnswer(const unsigned char* msg, size_t len, uint16_t id, const char* name, char* target,
                         size_t targetSize, unsigned short* port)
 {
-    if (len < 12 || get16(msg) != id || !(msg[2] & 0x80) || (msg[3] & 0x0F) != 0)
+    if (len < 12 || get16(msg) != id || !(msg[2] & 0x80))
         return -1;
     uint16_t qd = get16(msg + 4), an = get16(msg + 6);
     size_t pos = 12;
@@ -194,6 +194,11 @@ int XmppDns_ParseAnswer(const unsigned char* msg, size_t len, uint16_t id, const
     }
     if (qd != 1)
         return -1;
+    int rcode = msg[3] & 0x0F;
+    if (rcode == 3)
+        return 0; // the name does not exist
+    if (rcode != 0)
+        return -2;
     int found = 0;
     std::string rname;
     for (uint16_t i = 0; i < an; ++i) {

@@ -27,6 +27,7 @@ ORVANCORE_API int XmppDns_ReadNameServers(const char* path, char servers[][16], 
 // A standard query for one name, type SRV, class IN; its length or -1.
 ORVANCORE_API int XmppDns_BuildQuery(const char* name, uint16_t id, unsigned char* buf, size_t size);
 // Reads an answer to the query with that id and name: 1 with the last SRV
-// record's target and port, 0 without one, -1 when it is not a valid answer.
+// record's target and port, 0 without one (also when the name does not exist),
+// -1 when it is not a valid answer, -2 when the server reports a failure.
 ORVANCORE_API int XmppDns_ParseAnswer(const unsigned char* msg, size_t len, uint16_t id, const char* name,
                                       char* target, size_t targetSize, unsigned short* port);

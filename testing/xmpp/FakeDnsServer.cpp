@@ -14,18 +14,28 @@ std::string u16(uint16_t v)
     return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xff)};
 }
 
-} // namespace
-
-FakeDnsServer::FakeDnsServer(Responder responder) : m_responder(std::move(responder))
+// A UDP socket on 127.0.0.1 with a port chosen by the system.
+int boundUdpSocket(unsigned short* port)
 {
-    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     socklen_t len = sizeof addr;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    m_port = ntohs(addr.sin_port);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    *port = ntohs(addr.sin_port);
+    return fd;
+}
+
+} // namespace
+
+FakeDnsServer::FakeDnsServer(Responder responder, Responder impostor)
+    : m_responder(std::move(responder)), m_impostor(std::move(impostor))
+{
+    m_fd = boundUdpSocket(&m_port);
+    unsigned short unused = 0;
+    m_impostorFd = boundUdpSocket(&unused);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -34,6 +44,7 @@ FakeDnsServer::~FakeDnsServer()
     m_stop = true;
     m_thread.join();
     ::close(m_fd);
+    ::close(m_impostorFd);
 }
 
 std::vector<std::string> FakeDnsServer::queries() const
@@ -59,6 +70,10 @@ void FakeDnsServer::run()
             std::lock_guard<std::mutex> lock(m_mutex);
             m_queries.push_back(q);
         }
+        if (m_impostor)
+            for (const std::string& forged : m_impostor(q))
+                ::sendto(m_impostorFd, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                         len);
         for (const std::string& reply : m_responder(q))
             ::sendto(m_fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
     }

@@ -11,7 +11,8 @@
 namespace ovtest {
 
 // A UDP name server on 127.0.0.1 (port chosen by the system) that answers each
-// query with what the responder returns (nothing: silent).
+// query with what the responder returns (nothing: silent). What the optional
+// impostor returns goes first, sent from another port, as a forger would.
 class FakeDnsServer {
 public:
     using Responder = std::function<std::vector<std::string>(const std::string& query)>;
@@ -21,7 +22,7 @@ public:
         std::string target;
     };
 
-    explicit FakeDnsServer(Responder responder);
+    explicit FakeDnsServer(Responder responder, Responder impostor = nullptr);
     ~FakeDnsServer();
     FakeDnsServer(const FakeDnsServer&) = delete;
     FakeDnsServer& operator=(const FakeDnsServer&) = delete;
@@ -38,7 +39,9 @@ public:
 private:
     void run();
     Responder m_responder;
+    Responder m_impostor;
     int m_fd = -1;
+    int m_impostorFd = -1;
     unsigned short m_port = 0;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;

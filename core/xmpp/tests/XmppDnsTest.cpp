@@ -94,18 +94,73 @@ TEST_F(XmppDnsTest, srvAnswerGivesTargetAndPortLastRecordWins)
     EXPECT_EQ(q.substr(12), encodeName("_xmpp-client._tcp.example.org") + std::string("\x00\x21\x00\x01", 4));
 }
 
-TEST_F(XmppDnsTest, answersWithWrongIdAreIgnoredUntilTheRightOne)
+std::string evilAnswer(const std::string& q)
 {
-    FakeDnsServer dns([](const std::string& q) {
-        std::string forged = answerFor(q, {{0, 0, 1, "evil.example.net"}});
-        forged[0] = static_cast<char>(forged[0] ^ 0x55);
-        return std::vector<std::string>{forged, answerFor(q, {{0, 0, 5222, "good.example.org"}})};
-    });
+    return answerFor(q, {{0, 0, 1, "evil.example.net"}});
+}
+
+std::string goodAnswer(const std::string& q)
+{
+    return answerFor(q, {{0, 0, 5222, "good.example.org"}});
+}
+
+struct ForgedCase {
+    const char* name;
+    FakeDnsServer::Responder responder;
+    FakeDnsServer::Responder impostor;
+};
+
+class XmppDnsForgedTest : public XmppDnsTest, public ::testing::WithParamInterface<ForgedCase> {};
+
+TEST_P(XmppDnsForgedTest, forgedAnswersAreIgnoredUntilTheRightOne)
+{
+    FakeDnsServer dns(GetParam().responder, GetParam().impostor);
     useServer(dns.port());
     std::string target;
     unsigned short port = 0;
     EXPECT_EQ(resolve(&target, &port), 1);
     EXPECT_EQ(target, "good.example.org");
+    EXPECT_EQ(port, 5222);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forgeries, XmppDnsForgedTest,
+    ::testing::Values(ForgedCase{"wrongId",
+                                 [](const std::string& q) {
+                                     std::string forged = evilAnswer(q);
+                                     forged[0] = static_cast<char>(forged[0] ^ 0x55);
+                                     return std::vector<std::string>{forged, goodAnswer(q)};
+                                 },
+                                 nullptr},
+                      ForgedCase{
+                          "otherServer",
+                          [](const std::string& q) { return std::vector<std::string>{goodAnswer(q)}; },
+                          [](const std::string& q) { return std::vector<std::string>{evilAnswer(q)}; }}),
+    [](const ::testing::TestParamInfo<ForgedCase>& info) { return info.param.name; });
+
+TEST_F(XmppDnsTest, nameErrorIsFinalAndEndsTheLookupAtOnce)
+{
+    FakeDnsServer dns([](const std::string& q) { return std::vector<std::string>{answerFor(q, {}, 3)}; });
+    useServer(dns.port(), "nameserver 127.0.0.1\n");
+    std::string target;
+    unsigned short port = 0;
+    EXPECT_EQ(resolve(&target, &port), 0);
+    EXPECT_EQ(target, "example.org");
+    EXPECT_EQ(dns.queries().size(), 1u);
+}
+
+TEST_F(XmppDnsTest, serverFailureMovesOnToTheNextServer)
+{
+    std::atomic<int> asked{0};
+    FakeDnsServer dns([&asked](const std::string& q) {
+        return std::vector<std::string>{++asked == 1 ? answerFor(q, {}, 2) : goodAnswer(q)};
+    });
+    useServer(dns.port(), "nameserver 127.0.0.1\n");
+    std::string target;
+    unsigned short port = 0;
+    EXPECT_EQ(resolve(&target, &port), 1);
+    EXPECT_EQ(target, "good.example.org");
+    EXPECT_EQ(dns.queries().size(), 2u);
 }
 
 TEST_F(XmppDnsTest, queryIdsAreRandomPerLookup)
