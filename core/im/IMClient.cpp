@@ -199,6 +199,7 @@ void IMClient::Delete()
     IMClient* client = g_instance;
     if (!client)
         return;
+    g_instance = nullptr; // a later Instance() makes a new session
     Impl& impl = *client->m_impl;
     if (impl.conn)
         XmppConn_Release(impl.conn);
