@@ -6,6 +6,28 @@
 
 using namespace MsgDBDetail;
 
+namespace {
+
+// Columns 1 to 6, with which both card tables begin.
+template <class Card> void readCardHead(const SQlite3Row& row, Card& card)
+{
+    card.uid = row.get_uint(1);
+    card.name = row.get_text(2);
+    card.mobile = row.get_text(3);
+    card.sex = static_cast<int32_t>(row.get_int64(4));
+    card.signature = row.get_text(5);
+    card.photourl = row.get_text(6);
+}
+
+int insertFile(SQlite3Connection& connection, const Orvan::FileInfo& info)
+{
+    return MsgStmt::exec(connection, MsgSql::kInsertFile, info.id, info.offline, info.file_name,
+                         info.file_md5, info.trans_id, info.server_expires, info.url, info.file_path,
+                         info.file_size, info.finished, info.error_type);
+}
+
+} // namespace
+
 int MsgDB::nextFreeId(const char* sql)
 {
     return static_cast<int>(MsgStmt::queryInt64(connection, sql, 0)) + 1;
@@ -28,16 +50,7 @@ bool MsgDB::GetUserCard(int cardId, Orvan::UserCard& card)
     if (!IsOpen())
         return false;
     return MsgStmt::firstRow(
-        connection, MsgSql::kUserCardRow,
-        [&](const SQlite3Row& row) {
-            card.uid = row.get_uint(1);
-            card.name = row.get_text(2);
-            card.mobile = row.get_text(3);
-            card.sex = static_cast<int32_t>(row.get_int64(4));
-            card.signature = row.get_text(5);
-            card.photourl = row.get_text(6);
-        },
-        cardId);
+        connection, MsgSql::kUserCardRow, [&](const SQlite3Row& row) { readCardHead(row, card); }, cardId);
 }
 
 int MsgDB::AddOrgCard(const Orvan::OrgCard& card)
@@ -61,12 +74,7 @@ bool MsgDB::GetOrgCard(int cardId, Orvan::OrgCard& card)
     return MsgStmt::firstRow(
         connection, MsgSql::kOrgCardRow,
         [&](const SQlite3Row& row) {
-            card.uid = row.get_uint(1);
-            card.name = row.get_text(2);
-            card.mobile = row.get_text(3);
-            card.sex = static_cast<int32_t>(row.get_int64(4));
-            card.signature = row.get_text(5);
-            card.photourl = row.get_text(6);
+            readCardHead(row, card);
             card.telephone = row.get_text(7);
             card.position = row.get_text(8);
             card.email = row.get_text(9);
@@ -88,9 +96,7 @@ int MsgDB::SaveFileInfo(Orvan::FileInfo& info)
                              info.trans_id, info.server_expires, info.url, info.file_path, info.file_size,
                              info.finished, info.error_type, info.id);
     info.id = nextFreeId(MsgSql::kMaxFileId);
-    return MsgStmt::exec(connection, MsgSql::kInsertFile, info.id, info.offline, info.file_name,
-                         info.file_md5, info.trans_id, info.server_expires, info.url, info.file_path,
-                         info.file_size, info.finished, info.error_type);
+    return insertFile(connection, info);
 }
 
 int MsgDB::AddFileInfoIfNew(Orvan::FileInfo& info)
@@ -99,9 +105,7 @@ int MsgDB::AddFileInfoIfNew(Orvan::FileInfo& info)
     if (!IsOpen() || !MsgStmt::queryText(connection, MsgSql::kFileTransId, info.trans_id).empty())
         return 0;
     info.id = nextFreeId(MsgSql::kMaxFileId);
-    return MsgStmt::exec(connection, MsgSql::kInsertFile, info.id, info.offline, info.file_name,
-                         info.file_md5, info.trans_id, info.server_expires, info.url, info.file_path,
-                         info.file_size, info.finished, info.error_type);
+    return insertFile(connection, info);
 }
 
 namespace {
