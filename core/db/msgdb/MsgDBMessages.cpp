@@ -17,15 +17,12 @@ namespace {
 template <class... A>
 std::vector<Orvan::RoomMsg> readMsgs(SQlite3Connection& c, const char* sql, const A&... args)
 {
-    std::vector<Orvan::RoomMsg> msgs;
-    MsgStmt::forEachRow(
-        c, sql,
-        [&](const SQlite3Row& row) {
-            msgs.emplace_back();
-            ReadMsgRow(row, msgs.back());
-        },
-        args...);
-    return msgs;
+    const auto read = [](const SQlite3Row& row) {
+        Orvan::RoomMsg msg;
+        ReadMsgRow(row, msg);
+        return msg;
+    };
+    return MsgStmt::collect<Orvan::RoomMsg>(c, sql, read, args...);
 }
 
 } // namespace

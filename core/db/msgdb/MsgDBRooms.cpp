@@ -29,10 +29,7 @@ Orvan::RoomInfo readRoom(const SQlite3Row& row)
 template <class... A>
 std::vector<Orvan::RoomInfo> readRooms(SQlite3Connection& c, const char* sql, const A&... args)
 {
-    std::vector<Orvan::RoomInfo> rooms;
-    MsgStmt::forEachRow(
-        c, sql, [&](const SQlite3Row& row) { rooms.push_back(readRoom(row)); }, args...);
-    return rooms;
+    return MsgStmt::collect<Orvan::RoomInfo>(c, sql, readRoom, args...);
 }
 
 } // namespace

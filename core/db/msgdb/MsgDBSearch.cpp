@@ -19,24 +19,22 @@ std::string pattern(const std::string& key)
     return text;
 }
 
+Orvan::MsgSearchItem readHit(const SQlite3Row& row)
+{
+    Orvan::MsgSearchItem item;
+    item.id = row.get_text(0);
+    item.time = row.get_int64(1);
+    item.room_id = row.get_text(2);
+    item.from_uid = row.get_uint(3);
+    item.type = static_cast<int32_t>(row.get_int64(4));
+    item.text = row.get_text(5);
+    return item;
+}
+
 template <class... A>
 std::vector<Orvan::MsgSearchItem> readHits(SQlite3Connection& c, const char* sql, const A&... args)
 {
-    std::vector<Orvan::MsgSearchItem> hits;
-    MsgStmt::forEachRow(
-        c, sql,
-        [&](const SQlite3Row& row) {
-            Orvan::MsgSearchItem item;
-            item.id = row.get_text(0);
-            item.time = row.get_int64(1);
-            item.room_id = row.get_text(2);
-            item.from_uid = row.get_uint(3);
-            item.type = static_cast<int32_t>(row.get_int64(4));
-            item.text = row.get_text(5);
-            hits.push_back(std::move(item));
-        },
-        args...);
-    return hits;
+    return MsgStmt::collect<Orvan::MsgSearchItem>(c, sql, readHit, args...);
 }
 
 // Count of the first row; the first row's time is the hit stored first, the

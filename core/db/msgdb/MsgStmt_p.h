@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Prepare, bind by position, step: the statement routines of the message
 // database. A statement that fails to prepare is not run (the failure has been
@@ -56,6 +57,16 @@ template <class F, class... A> void forEachRow(SQlite3Connection& c, const char*
         return;
     for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
         f(row);
+}
+
+// Every row turned into a value by read(row), in row order.
+template <class T, class F, class... A>
+std::vector<T> collect(SQlite3Connection& c, const char* sql, F&& read, const A&... args)
+{
+    std::vector<T> values;
+    forEachRow(
+        c, sql, [&](const SQlite3Row& row) { values.push_back(read(row)); }, args...);
+    return values;
 }
 
 // Calls f(row) for the first row; false when there is none.
