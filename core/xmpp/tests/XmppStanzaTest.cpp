@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -47,50 +48,70 @@ protected:
     XmppCtx* ctx = nullptr;
 };
 
-TEST_F(XmppStanzaTest, emptyTagSerialisesSelfClosing)
+struct SerialiseCase {
+    const char* name;
+    // Builds the stanza on a context; the case owns the returned reference.
+    std::function<XmppStanza*(XmppCtx*)> build;
+    std::string expected;
+};
+
+XmppStanza* makeTag(XmppCtx* ctx, const char* name)
 {
-    XmppStanza* s = tag("presence");
-    EXPECT_EQ(serialise(s), "<presence/>");
+    XmppStanza* s = XmppStanza_New(ctx);
+    XmppStanza_SetName(s, name);
+    return s;
+}
+
+// A tag holding one text node with those bytes.
+XmppStanza* tagWithText(XmppCtx* ctx, const char* name, const std::string& bytes)
+{
+    XmppStanza* s = makeTag(ctx, name);
+    XmppStanza* t = XmppStanza_New(ctx);
+    XmppStanza_SetTextWithSize(t, bytes.data(), bytes.size());
+    XmppStanza_AddChild(s, t);
+    XmppStanza_Release(t);
+    return s;
+}
+
+class XmppStanzaSerialiseTest : public XmppStanzaTest, public ::testing::WithParamInterface<SerialiseCase> {};
+
+TEST_P(XmppStanzaSerialiseTest, serialisesExactly)
+{
+    XmppStanza* s = GetParam().build(ctx);
+    EXPECT_EQ(serialise(s), GetParam().expected);
     XmppStanza_Release(s);
 }
 
-TEST_F(XmppStanzaTest, tagWithTextChildSerialisesStartTextEnd)
-{
-    XmppStanza* s = tag("body");
-    add(s, text("hello"));
-    EXPECT_EQ(serialise(s), "<body>hello</body>");
-    XmppStanza_Release(s);
-}
-
-TEST_F(XmppStanzaTest, attributesFollowTableOrder)
-{
-    XmppStanza* iq = tag("iq");
-    XmppStanza_SetType(iq, "set");
-    XmppStanza_SetId(iq, "abc");
-    XmppStanza_SetAttribute(iq, "to", "sso.example.com");
-    add(iq, tag("query"));
-    EXPECT_EQ(serialise(iq), "<iq id=\"abc\" to=\"sso.example.com\" type=\"set\"><query/></iq>");
-    XmppStanza_Release(iq);
-}
-
-TEST_F(XmppStanzaTest, attributeValuesAreEscapedAndPlainValuesUnchanged)
-{
-    XmppStanza* s = tag("a");
-    XmppStanza_SetAttribute(s, "x", "1&2<3>\"'");
-    XmppStanza_SetAttribute(s, "to", "10001@im.example.com/pc_AB12");
-    std::string out = serialise(s);
-    EXPECT_NE(out.find("x=\"1&amp;2&lt;3&gt;&quot;&apos;\""), std::string::npos) << out;
-    EXPECT_NE(out.find("to=\"10001@im.example.com/pc_AB12\""), std::string::npos) << out;
-    XmppStanza_Release(s);
-}
-
-TEST_F(XmppStanzaTest, textIsWrittenUnchangedButForbiddenCharactersDropped)
-{
-    XmppStanza* s = tag("b");
-    add(s, text("</a>\x01x\ty\x1f\xef\xbf\xbf"));
-    EXPECT_EQ(serialise(s), "<b></a>x\ty</b>");
-    XmppStanza_Release(s);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Stanzas, XmppStanzaSerialiseTest,
+    ::testing::Values(
+        SerialiseCase{"emptyTagSelfCloses", [](XmppCtx* c) { return makeTag(c, "presence"); }, "<presence/>"},
+        SerialiseCase{"textChildBetweenStartAndEnd",
+                      [](XmppCtx* c) { return tagWithText(c, "body", "hello"); }, "<body>hello</body>"},
+        SerialiseCase{"attributesInTableOrder",
+                      [](XmppCtx* c) {
+                          XmppStanza* iq = makeTag(c, "iq");
+                          XmppStanza_SetType(iq, "set");
+                          XmppStanza_SetId(iq, "abc");
+                          XmppStanza_SetAttribute(iq, "to", "sso.example.com");
+                          XmppStanza* q = makeTag(c, "query");
+                          XmppStanza_AddChild(iq, q);
+                          XmppStanza_Release(q);
+                          return iq;
+                      },
+                      "<iq id=\"abc\" to=\"sso.example.com\" type=\"set\"><query/></iq>"},
+        SerialiseCase{"attributeValuesEscapedPlainOnesUnchanged",
+                      [](XmppCtx* c) {
+                          XmppStanza* s = makeTag(c, "a");
+                          XmppStanza_SetAttribute(s, "x", "1&2<3>\"'");
+                          XmppStanza_SetAttribute(s, "to", "10001@im.example.com/pc_AB12");
+                          return s;
+                      },
+                      "<a x=\"1&amp;2&lt;3&gt;&quot;&apos;\" to=\"10001@im.example.com/pc_AB12\"/>"},
+        SerialiseCase{"textUnchangedButForbiddenCharactersDropped",
+                      [](XmppCtx* c) { return tagWithText(c, "b", "</a>\x01x\ty\x1f\xef\xbf\xbf"); },
+                      "<b></a>x\ty</b>"}),
+    [](const ::testing::TestParamInfo<SerialiseCase>& info) { return info.param.name; });
 
 TEST_F(XmppStanzaTest, settingAttributeTwiceKeepsOneEntry)
 {
@@ -326,9 +347,12 @@ TEST(XmppStanzaMemoryTest, outOfMemoryGivesNoneOrMinusOneAndKeepsStanza)
             XmppStanza_Release(copy);
         }
         budget.left = n;
-        int rc = XmppStanza_SetAttribute(s, "to", "a@b");
+        int rc = XmppStanza_SetAttribute(s, "to", "c@d");
         budget.left = 1 << 30;
-        EXPECT_TRUE(rc == 0 || rc == XMPP_EMEM);
+        ASSERT_TRUE(rc == 0 || rc == XMPP_EMEM) << rc;
+        // A failed set leaves the old value in place.
+        EXPECT_STREQ(XmppStanza_GetAttribute(s, "to"), rc == 0 ? "c@d" : "a@b") << n;
+        EXPECT_EQ(XmppStanza_GetAttributeCount(s), 2) << n;
         XmppStanza_SetAttribute(s, "to", "a@b");
     }
     budget.left = 0;
