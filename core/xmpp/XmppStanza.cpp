@@ -57,25 +57,25 @@ bool appendCStr(TextBuf* buf, const char* s)
     return bufAppend(buf, s, std::strlen(s));
 }
 
-// Appends text with the forbidden characters dropped and, for attributes, escaped.
+// Appends text with the forbidden characters and the bytes that are not UTF-8
+// dropped and, for attributes, escaped.
 bool appendXml(TextBuf* buf, const char* s, bool attribute)
 {
     size_t len = std::strlen(s);
     size_t runStart = 0;
     for (size_t i = 0; i < len;) {
-        const char* entity = nullptr;
-        size_t skip = XmppXml_ForbiddenLength(s + i, len - i);
-        if (!skip && attribute)
-            entity = XmppXml_AttrEntity(s[i]);
-        if (!skip && !entity) {
-            ++i;
+        bool allowed = true;
+        size_t n = XmppXml_NextChar(s + i, len - i, &allowed);
+        const char* entity = allowed && attribute ? XmppXml_AttrEntity(s[i]) : nullptr;
+        if (allowed && !entity) {
+            i += n;
             continue;
         }
         if (!bufAppend(buf, s + runStart, i - runStart))
             return false;
         if (entity && !appendCStr(buf, entity))
             return false;
-        i += skip ? skip : 1;
+        i += n;
         runStart = i;
     }
     return bufAppend(buf, s + runStart, len - runStart);

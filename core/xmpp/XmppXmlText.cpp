@@ -1,19 +1,53 @@
 #include "core/xmpp/XmppXmlText.h"
 
-size_t XmppXml_ForbiddenLength(const char* s, size_t len)
+namespace {
+
+// Length of the UTF-8 sequence a lead byte starts, its payload bits and the
+// smallest code point it may carry; 0 for a byte that starts none.
+size_t sequenceLength(unsigned char c, unsigned* bits, unsigned* least)
+{
+    if (c >= 0xC2 && c <= 0xDF) {
+        *bits = c & 0x1Fu;
+        *least = 0x80;
+        return 2;
+    }
+    if (c >= 0xE0 && c <= 0xEF) {
+        *bits = c & 0x0Fu;
+        *least = 0x800;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        *bits = c & 0x07u;
+        *least = 0x10000;
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+size_t XmppXml_NextChar(const char* s, size_t len, bool* allowed)
 {
     unsigned char c = static_cast<unsigned char>(s[0]);
-    if (c < 0x20)
-        return (c == '\t' || c == '\n' || c == '\r') ? 0 : 1;
-    if (len < 3)
-        return 0;
-    unsigned char c1 = static_cast<unsigned char>(s[1]);
-    unsigned char c2 = static_cast<unsigned char>(s[2]);
-    if (c == 0xEF && c1 == 0xBF && (c2 == 0xBE || c2 == 0xBF))
-        return 3;
-    if (c == 0xED && c1 >= 0xA0 && c1 <= 0xBF && (c2 & 0xC0) == 0x80)
-        return 3;
-    return 0;
+    *allowed = false;
+    if (c < 0x80) {
+        *allowed = c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
+        return 1;
+    }
+    unsigned cp = 0, least = 0;
+    size_t n = sequenceLength(c, &cp, &least);
+    if (n == 0 || n > len)
+        return 1;
+    for (size_t i = 1; i < n; ++i) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80)
+            return 1;
+        cp = (cp << 6) | (b & 0x3Fu);
+    }
+    if (cp < least || cp > 0x10FFFF)
+        return 1;
+    *allowed = !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE && cp != 0xFFFF;
+    return n;
 }
 
 const char* XmppXml_AttrEntity(char c)

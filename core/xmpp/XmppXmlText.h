@@ -4,9 +4,11 @@
 
 #include <cstddef>
 
-// Bytes of a character XML 1.0 forbids at s (control characters other than
-// tab, line feed and carriage return; U+FFFE, U+FFFF; UTF-16 surrogates), else 0.
-size_t XmppXml_ForbiddenLength(const char* s, size_t len);
+// Byte length of the character at s (1 for a byte that starts no well-formed
+// UTF-8 sequence); *allowed is false for such a byte and for the characters
+// XML 1.0 forbids (control characters other than tab, line feed and carriage
+// return; U+FFFE, U+FFFF; UTF-16 surrogates).
+size_t XmppXml_NextChar(const char* s, size_t len, bool* allowed);
 
 // Entity for a character of an attribute value that needs one, else none.
 const char* XmppXml_AttrEntity(char c);

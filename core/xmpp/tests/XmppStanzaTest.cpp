@@ -110,7 +110,38 @@ INSTANTIATE_TEST_SUITE_P(
                       "<a x=\"1&amp;2&lt;3&gt;&quot;&apos;\" to=\"10001@im.example.com/pc_AB12\"/>"},
         SerialiseCase{"textUnchangedButForbiddenCharactersDropped",
                       [](XmppCtx* c) { return tagWithText(c, "b", "</a>\x01x\ty\x1f\xef\xbf\xbf"); },
-                      "<b></a>x\ty</b>"}),
+                      "<b></a>x\ty</b>"},
+        SerialiseCase{
+            "wellFormedMultiByteCharactersKept",
+            [](XmppCtx* c) { return tagWithText(c, "b", "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\x7f"); },
+            "<b>\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\x7f</b>"},
+        SerialiseCase{"surrogatesDropped",
+                      [](XmppCtx* c) {
+                          return tagWithText(c, "b",
+                                             "a\xed\xa0\x80"
+                                             "b\xed\xbf\xbf"
+                                             "c");
+                      },
+                      "<b>abc</b>"},
+        SerialiseCase{"bytesThatAreNotUtf8Dropped",
+                      [](XmppCtx* c) {
+                          // A stray continuation byte, an overlong form, a byte never
+                          // used, a code point past U+10FFFF and a cut-off character.
+                          return tagWithText(c, "b",
+                                             "a\x80"
+                                             "b\xc0\xaf"
+                                             "c\xff"
+                                             "d\xf4\x90\x80\x80"
+                                             "e\xe4\xb8");
+                      },
+                      "<b>abcde</b>"},
+        SerialiseCase{"attributeBytesThatAreNotUtf8Dropped",
+                      [](XmppCtx* c) {
+                          XmppStanza* s = makeTag(c, "a");
+                          XmppStanza_SetAttribute(s, "x", "&\xe4\xb8\xe4\xb8\xad\x01");
+                          return s;
+                      },
+                      "<a x=\"&amp;\xe4\xb8\xad\"/>"}),
     [](const ::testing::TestParamInfo<SerialiseCase>& info) { return info.param.name; });
 
 TEST_F(XmppStanzaTest, settingAttributeTwiceKeepsOneEntry)
