@@ -271,6 +271,41 @@ TEST_F(XmppHandlerTest, ownerTimedHandlersWaitForAuthenticationAndReset)
     EXPECT_EQ(rec.calls.size(), 1u);
 }
 
+template <char Tag> int tagged(XmppConn*, XmppStanza*, void* u)
+{
+    static_cast<Recorder*>(u)->calls.push_back(std::string(1, Tag));
+    return 1;
+}
+
+TEST_F(XmppHandlerTest, idHandlersRunFirstThenStanzaHandlersInInsertionOrder)
+{
+    conn->authenticated = 1;
+    XmppHandler_AddUser(conn, tagged<'c'>, nullptr, "iq", nullptr, &rec);
+    XmppHandler_Add(conn, tagged<'d'>, nullptr, nullptr, nullptr, &rec);
+    XmppHandler_AddIdUser(conn, tagged<'a'>, "q1", &rec);
+    XmppHandler_AddId(conn, tagged<'b'>, "q1", &rec);
+    XmppHandler_Add(conn, tagged<'e'>, nullptr, "iq", "get", &rec);
+    XmppHandler_AddUser(conn, tagged<'x'>, nullptr, "message", nullptr, &rec);
+    fire(stanza("iq", "q1", "get"));
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
+TEST_F(XmppHandlerTest, dueTimedHandlersRunInInsertionOrderAndNextDueIsTheNearest)
+{
+    conn->authenticated = 1;
+    XmppHandler_AddTimedUser(conn, timedA, 250, 2, &rec);
+    XmppHandler_AddTimedUser(conn, timedA, 100, 1, &rec);
+    XmppHandler_AddTimed(conn, timedA, 300, &rec);
+    EXPECT_EQ(XmppHandler_FireTimed(ctx), 100u);
+    g_now += 100;
+    // The one that ran is next due a whole period later.
+    EXPECT_EQ(XmppHandler_FireTimed(ctx), 100u);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"T1"}));
+    g_now += 150;
+    EXPECT_EQ(XmppHandler_FireTimed(ctx), 50u);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"T1", "T2", "T1"}));
+}
+
 TEST_F(XmppHandlerTest, timedHandlersOfUnconnectedConnectionNeverRun)
 {
     conn->state = 1;
