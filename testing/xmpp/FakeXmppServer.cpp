@@ -52,6 +52,7 @@ struct Session {
     std::string stage = "plain";
     std::mutex outMutex;
     std::string outbox;
+    std::string rawOutbox;
     // Set from the test thread: end the stream (graceful) or drop the socket.
     std::atomic<bool> closing{false};
     bool closingGraceful = false;
@@ -78,6 +79,15 @@ struct FakeXmppServer::Impl {
     void onElement(Session& s, const XmlElement& e);
     void finish(Session& s, bool withError, const std::string& error);
     bool startTls(Session& s);
+    // Appends to one of the latest connection's outboxes.
+    void queue(std::string Session::*box, const std::string& bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!latest)
+            return;
+        std::lock_guard<std::mutex> out(latest->outMutex);
+        (*latest).*box += bytes;
+    }
 };
 
 namespace {
@@ -250,13 +260,16 @@ void FakeXmppServer::Impl::serve(int fd)
     }
     char buf[65536];
     while (!s.done && !acceptor->stopping()) {
-        std::string out;
+        std::string out, raw;
         {
             std::lock_guard<std::mutex> lock(s.outMutex);
             out.swap(s.outbox);
+            raw.swap(s.rawOutbox);
         }
         if (!out.empty())
             write(s, out);
+        if (!raw.empty())
+            sendAll(s.fd, raw.data(), raw.size());
         if (s.closing) {
             std::lock_guard<std::mutex> lock(s.outMutex);
             if (s.closingGraceful)
@@ -335,11 +348,12 @@ FakeXmppServer::Action FakeXmppServer::reply(const std::string& xml)
 
 void FakeXmppServer::inject(const std::string& xml)
 {
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    if (!m_impl->latest)
-        return;
-    std::lock_guard<std::mutex> out(m_impl->latest->outMutex);
-    m_impl->latest->outbox += xml;
+    m_impl->queue(&Session::outbox, xml);
+}
+
+void FakeXmppServer::injectRaw(const std::string& bytes)
+{
+    m_impl->queue(&Session::rawOutbox, bytes);
 }
 
 void FakeXmppServer::endStream(const std::string& streamError)

@@ -60,8 +60,9 @@ public:
     static Matcher named(const std::string& name);
     static Action reply(const std::string& xml);
 
-    // To the latest connection.
+    // To the latest connection; raw bytes go past TLS straight to the socket.
     void inject(const std::string& xml);
+    void injectRaw(const std::string& bytes);
     void endStream(const std::string& streamError = std::string());
     void closeSocket();
 

@@ -1,4 +1,5 @@
 #include "XmppAuthFixture.h"
+#include "core/xmpp/XmppTls.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,21 @@ INSTANTIATE_TEST_SUITE_P(Conditions, XmppAuthStreamErrorTest,
                          [](const ::testing::TestParamInfo<StreamErrorCase>& info) {
                              return info.param.name;
                          });
+
+TEST_F(XmppAuthTest, garbledTlsRecordEndsWithUnrecoverableTlsError)
+{
+    start(tlsOptions(kIqAuth));
+    server->on(authIq(), [](const XmlElement& e) { return iqReply(e, "result"); });
+    connect();
+    ASSERT_EQ(loginResult().result, 0);
+    server->injectRaw("this is no TLS record");
+    ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
+    const auto* e = client.find(XMPP_CONN_DISCONNECT);
+    EXPECT_EQ(e->code, XMPP_SE_TLS_ERROR);
+    EXPECT_EQ(e->text, "Unrecoverable TLS error.");
+    EXPECT_NE(e->result, 0);
+    EXPECT_FALSE(XmppTls_IsRecoverable(e->result));
+}
 
 TEST_F(XmppAuthTest, unparsableRejectionStillReportsLoginResult)
 {

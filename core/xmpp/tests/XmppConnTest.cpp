@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 
 namespace {
 
@@ -169,6 +172,33 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"malformedXml", [](FakeXmppServer& s) { s.inject("<a><b></a>"); }, 15, -1,
                                 "XML parse error."}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+TEST_F(XmppConnTest, writeErrorClosesWithErrorNumber10053)
+{
+    // A peer that resets the connection when the test says so.
+    std::promise<void> reset;
+    std::shared_future<void> resetNow = reset.get_future().share();
+    ovtest::LoopbackAcceptor peer([resetNow](int fd) {
+        resetNow.wait();
+        linger hard{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    });
+    ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(peer.port())), 0);
+    ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_SENT));
+    reset.set_value();
+    pollfd p{XmppConn_GetSocket(client.conn), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    // The write of the next pass meets the reset before anything is read.
+    XmppConn_SendRaw(client.conn, "<presence/>");
+    XmppRunOnce(client.ctx, 10);
+    const auto* e = client.find(XMPP_CONN_DISCONNECT);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->result, 10053);
+    EXPECT_NE(std::find(client.logLines.begin(), client.logLines.end(),
+                        "3 xmpp Send error occured, disconnecting."),
+              client.logLines.end());
+    EXPECT_EQ(XmppConn_GetState(client.conn), 0);
+}
 
 TEST_F(XmppConnTest, receiveComesBeforeHandlersAndParsedAfter)
 {
