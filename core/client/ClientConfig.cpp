@@ -1,10 +1,9 @@
 #include "core/client/ClientConfig.h"
 
-#include <json/json.h>
+#include "core/client/CMSJson_p.h"
 
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -17,21 +16,6 @@ bool IsExistingFile(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool ParseJson(const std::string& text, Json::Value& root)
-{
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
-}
-
-void CopyText(const Json::Value& root, const char* key, std::string& out)
-{
-    const Json::Value& v = root[key];
-    if (v.isString())
-        out = v.asString();
 }
 
 } // namespace
@@ -60,14 +44,12 @@ ClientConfig ClientConfig::Load(const std::string& program_dir)
         return config;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Json::Value root;
-    if (!ParseJson(text, root) || !root.isObject())
+    if (!CMSJson::ParseText(text, root) || !root.isObject())
         return config;
-    CopyText(root, "cms_url", config.cms_url);
-    CopyText(root, "web_url", config.web_url);
-    CopyText(root, "data_folder_name", config.data_folder_name);
-    const Json::Value& level = root["sdk_loglevel"];
-    if (level.isInt())
-        config.sdk_loglevel = level.asInt();
+    CMSJson::GetString(root, "cms_url", config.cms_url);
+    CMSJson::GetString(root, "web_url", config.web_url);
+    CMSJson::GetString(root, "data_folder_name", config.data_folder_name);
+    CMSJson::GetInt(root, "sdk_loglevel", config.sdk_loglevel);
     return config;
 }
 
