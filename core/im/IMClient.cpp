@@ -94,16 +94,29 @@ void addSessionHandlers(XmppConn* conn, IMClient* client)
 
 } // namespace
 
-ConnRef::~ConnRef()
-{
-    if (m_conn)
-        XmppConn_Release(m_conn);
-}
-
-XmppConn* IMClient::Impl::AcquireConn()
+ConnRef IMClient::Impl::AcquireConn()
 {
     std::lock_guard<std::mutex> lock(connMutex);
-    return conn ? XmppConn_Clone(conn) : nullptr;
+    return conn;
+}
+
+ConnRef IMClient::Impl::Adopt(XmppConn* fresh)
+{
+    return ConnRef(fresh, [this](XmppConn* done) {
+        std::lock_guard<std::mutex> lock(retiredMutex);
+        retired.push_back(done);
+    });
+}
+
+void IMClient::Impl::ReleaseRetired()
+{
+    std::vector<XmppConn*> done;
+    {
+        std::lock_guard<std::mutex> lock(retiredMutex);
+        done.swap(retired);
+    }
+    for (XmppConn* conn : done)
+        XmppConn_Release(conn);
 }
 
 IMClientSettings IMClient::Impl::Settings()
@@ -201,9 +214,8 @@ void IMClient::Delete()
         return;
     g_instance = nullptr; // a later Instance() makes a new session
     Impl& impl = *client->m_impl;
-    if (impl.conn)
-        XmppConn_Release(impl.conn);
-    impl.conn = nullptr;
+    impl.conn.reset();
+    impl.ReleaseRetired();
     IMStanzaContext::Set(nullptr, std::string());
     if (XmppCtx* ctx = impl.ctx.exchange(nullptr))
         XmppCtx_Destroy(ctx);
@@ -275,14 +287,11 @@ bool IMClient::Start(const CMSData::passport_t& passport)
         XmppConn_SetConnectHost(conn, proxy.host.c_str(), static_cast<unsigned short>(proxy.port));
     else
         XmppConn_SetConnectHost(conn, host.c_str(), static_cast<unsigned short>(port));
-    XmppConn* old = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_impl->connMutex);
-        old = m_impl->conn;
-        m_impl->conn = conn;
+        m_impl->conn = m_impl->Adopt(conn);
     }
-    if (old)
-        XmppConn_Release(old);
+    m_impl->ReleaseRetired();
     IMStanzaContext::Set(ctx, jid);
     LogWriter::WriteInfor("IM try connect ... ");
     XmppConn_Connect(conn, nullptr, 0, &IMClient::OnConnEvent, this);
@@ -341,17 +350,22 @@ void IMClient::Stop(bool keepReconnect)
 
 void IMClient::Disconnect()
 {
+    // Only the caller that finds the loop running takes it down. The library
+    // calls run outside the lock: the library holds its connection lock while
+    // its timers fire, and those may end in this function on the loop thread.
+    bool takeDown = false;
+    XmppCtx* ctx = m_impl->ctx;
     {
         std::lock_guard<std::recursive_mutex> lock(disconnectLock());
-        XmppCtx* ctx = m_impl->ctx;
         int state = ctx ? XmppCtx_GetLoopState(ctx) : XMPP_LOOP_IDLE;
-        if ((state == XMPP_LOOP_RUNNING || state == XMPP_LOOP_QUIT) && m_impl->loopRunning) {
-            ConnRef conn(m_impl->AcquireConn());
-            if (conn)
-                XmppConn_Disconnect(conn.get());
-            XmppStop(ctx);
-        }
+        takeDown = (state == XMPP_LOOP_RUNNING || state == XMPP_LOOP_QUIT) && m_impl->loopRunning;
         m_impl->loopRunning = false;
+    }
+    if (takeDown) {
+        ConnRef conn(m_impl->AcquireConn());
+        if (conn)
+            XmppConn_Disconnect(conn.get());
+        XmppStop(ctx);
     }
     ClearRecvData();
 }

@@ -8,26 +8,19 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct XmppConn;
 
-// A counted reference on the session's connection, released at scope end, so
-// that a start replacing the connection never frees it under another thread.
-class ConnRef {
-public:
-    explicit ConnRef(XmppConn* conn) : m_conn(conn) {}
-    ~ConnRef();
-    ConnRef(const ConnRef&) = delete;
-    ConnRef& operator=(const ConnRef&) = delete;
-    XmppConn* get() const { return m_conn; }
-    explicit operator bool() const { return m_conn != nullptr; }
-
-private:
-    XmppConn* m_conn;
-};
+// A reference on the session's connection. Whoever drops the last one only
+// retires the connection; it is freed when no event loop runs (at the next
+// start or at the end), because freeing changes the context's connection list
+// that a running loop walks.
+using ConnRef = std::shared_ptr<XmppConn>;
 
 struct IMClient::Impl {
     std::thread dispatchThread;
@@ -51,7 +44,9 @@ struct IMClient::Impl {
 
     std::atomic<XmppCtx*> ctx{nullptr};
     std::mutex connMutex;
-    XmppConn* conn = nullptr;
+    ConnRef conn;
+    std::mutex retiredMutex;
+    std::vector<XmppConn*> retired;
 
     std::map<int, IMDataHandler*> primary;
     std::map<int, IMDataHandler*> second;
@@ -71,7 +66,10 @@ struct IMClient::Impl {
     int tickCounter = 0; // keep-alive thread only
 
     // A new reference on the connection; none before the first start.
-    XmppConn* AcquireConn();
+    ConnRef AcquireConn();
+    ConnRef Adopt(XmppConn* conn);
+    // Frees the retired connections; only while no event loop runs.
+    void ReleaseRetired();
     IMClientSettings Settings();
     std::string Jid();
 };
