@@ -23,6 +23,12 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
 constexpr size_t kMessageSize = 2048;
 constexpr const char* kBackupSuffix = ".latestbackup";
 
+// Nothing to report: no connection, success or the end of the rows.
+bool isSilent(int code, sqlite3* db)
+{
+    return !db || code == SQLITE_OK || code == SQLITE_DONE;
+}
+
 // Only these mean the file itself is damaged.
 bool isCorruption(int code)
 {
@@ -35,18 +41,26 @@ bool isSevere(int code)
     return code == SQLITE_PROTOCOL || code == SQLITE_TOOBIG || code == SQLITE_MISUSE;
 }
 
-size_t formatMessage(char* buffer, int code, sqlite3* db, const char* format, va_list args)
-{
-    int used = std::snprintf(buffer, kMessageSize, "code=%d, message=%s -- ", code, sqlite3_errmsg(db));
-    if (used < 0)
-        used = 0;
-    if (static_cast<size_t>(used) < kMessageSize - 1 && format)
-        std::vsnprintf(buffer + used, kMessageSize - used, format, args);
-    buffer[kMessageSize - 1] = '\0';
-    return std::strlen(buffer);
-}
-
 } // namespace
+
+// "code=%d, message=%s -- " and the caller's text, cut to the buffer.
+struct ModuleDBCore::ErrorMessage {
+    char text[kMessageSize] = {};
+    int length = 0;
+
+    ErrorMessage(int code, sqlite3* db, const char* format, va_list args)
+    {
+        if (isSilent(code, db))
+            return;
+        int used = std::snprintf(text, kMessageSize, "code=%d, message=%s -- ", code, sqlite3_errmsg(db));
+        if (used < 0)
+            used = 0;
+        if (static_cast<size_t>(used) < kMessageSize - 1 && format)
+            std::vsnprintf(text + used, kMessageSize - used, format, args);
+        text[kMessageSize - 1] = '\0';
+        length = static_cast<int>(std::strlen(text));
+    }
+};
 
 ModuleDBCore::ModuleDBCore() : connection(this) {}
 
@@ -57,32 +71,27 @@ ModuleDBCore::~ModuleDBCore()
 
 void ModuleDBCore::OnError(int code, sqlite3* db, const char* format, ...)
 {
-    if (!db || code == SQLITE_OK)
-        return;
-    char message[kMessageSize];
     va_list args;
     va_start(args, format);
-    const size_t length = formatMessage(message, code, db, format, args);
+    const ErrorMessage message(code, db, format, args);
     va_end(args);
-    handleError(code, message, static_cast<int>(length));
+    handleError(code, db, message);
 }
 
 void ModuleDBCore::OnSQLiteError(int code, sqlite3* db, const char* format, ...)
 {
-    if (!db || code == SQLITE_OK)
-        return;
-    char message[kMessageSize];
     va_list args;
     va_start(args, format);
-    const size_t length = formatMessage(message, code, db, format, args);
+    const ErrorMessage message(code, db, format, args);
     va_end(args);
-    handleError(code, message, static_cast<int>(length));
+    handleError(code, db, message);
 }
 
-void ModuleDBCore::handleError(int code, const char* message, int length)
+void ModuleDBCore::handleError(int code, sqlite3* db, const ErrorMessage& error)
 {
-    if (code == SQLITE_DONE)
+    if (isSilent(code, db))
         return;
+    const char* message = error.text;
     if (isSevere(code)) {
         ModuleLogError(kLogger, "Error >>> %s ", message);
         return;
@@ -107,7 +116,7 @@ void ModuleDBCore::handleError(int code, const char* message, int length)
         }
     }
     if (SQLite3BugReportCallback report = GetSQLite3BugReportHandler())
-        report(message, length);
+        report(message, error.length);
     throw ModuleDBFatalError(message);
 }
 

@@ -111,7 +111,8 @@ protected:
     std::string fileName;
 
 private:
-    void handleError(int code, const char* message, int length);
+    struct ErrorMessage;
+    void handleError(int code, sqlite3* db, const ErrorMessage& error);
     void setAsideAndRestore(int code, const char* message);
     bool compareWithTemplateCopy(const std::string& path, const std::string& copy);
 
