@@ -1,8 +1,8 @@
 #include "core/xmpp/XmppAuth.h"
-#include "core/xmpp/XmppCodec.h"
 #include "core/xmpp/XmppConn.h"
 #include "core/xmpp/XmppConn_p.h"
 #include "core/xmpp/XmppCtx.h"
+#include "core/xmpp/XmppCtx_p.h"
 #include "core/xmpp/XmppDns.h"
 #include "core/xmpp/XmppHandler.h"
 #include "core/xmpp/XmppJid.h"
@@ -12,6 +12,7 @@
 #include "core/xmpp/XmppTime.h"
 #include "core/xmpp/XmppTls.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -44,12 +45,23 @@ int failConnect(XmppConn* conn)
     return -1;
 }
 
+// Starts the TCP connect; on success a new stream begins in state 1 and
+// nothing of an old one (parser, TLS, login) carries over.
 int startTcp(XmppConn* conn, const char* host, unsigned short port)
 {
     conn->loginPending = 1;
     conn->error = 0;
+    conn->authenticated = 0;
     if (XmppSock_Connect(&conn->sock, host, port) < 0)
         return failConnect(conn);
+    conn->resetParser = 0;
+    XmppParser_Reset(conn->parser);
+    XmppTls_Free(conn->tls);
+    conn->tls = nullptr;
+    conn->secured = 0;
+    conn->tlsFailed = 0;
+    conn->state = 1;
+    conn->connectStart = XmppTimeMs();
     return 0;
 }
 
@@ -161,17 +173,7 @@ int XmppConn_Connect(XmppConn* conn, const char* host, unsigned short port, Xmpp
     }
     if (startTcp(conn, target, targetPort) < 0)
         return -1;
-    // A new TCP connection starts a new stream: nothing of an old one carries over.
-    conn->resetParser = 0;
-    XmppParser_Reset(conn->parser);
-    XmppTls_Free(conn->tls);
-    conn->tls = nullptr;
-    conn->secured = 0;
-    conn->tlsFailed = 0;
-    conn->authenticated = 0;
     XmppConn_SetConnectHost(conn, target, targetPort);
-    conn->state = 1;
-    conn->connectStart = XmppTimeMs();
     return 0;
 }
 
@@ -180,17 +182,9 @@ int XmppConn_Reconnect(XmppConn* conn)
     if (conn->state != 0)
         return 1;
     conn->authenticated = 0;
-    if (!conn->connectHost || startTcp(conn, conn->connectHost, conn->connectPort) < 0)
+    if (!conn->connectHost)
         return -1;
-    conn->resetParser = 0;
-    XmppParser_Reset(conn->parser);
-    XmppTls_Free(conn->tls);
-    conn->tls = nullptr;
-    conn->tlsFailed = 0;
-    conn->secured = 0;
-    conn->state = 1;
-    conn->connectStart = XmppTimeMs();
-    return 0;
+    return startTcp(conn, conn->connectHost, conn->connectPort);
 }
 
 void XmppConn_Disconnect(XmppConn* conn)
@@ -245,26 +239,18 @@ int XmppConn_SendRaw(XmppConn* conn, const char* fmt, ...)
     if (conn->state != 2)
         return 0;
     char small[1024];
+    size_t len = 0;
     va_list ap;
     va_start(ap, fmt);
-    int n = XmppVsnprintf(small, sizeof small, fmt, ap);
+    char* text = XmppCtx_VFormat(conn->ctx, small, sizeof small, &len, fmt, ap);
     va_end(ap);
-    if (n < 0)
-        return 0;
-    if (static_cast<size_t>(n) < sizeof small) {
-        enqueue(conn, small, static_cast<size_t>(n));
-        return 0;
-    }
-    char* big = static_cast<char*>(XmppCtx_Alloc(conn->ctx, static_cast<size_t>(n) + 1));
-    if (!big) {
+    if (!text) {
         XmppError(conn->ctx, "conn", "Could not allocate memory for send_raw_string");
         return -1;
     }
-    va_start(ap, fmt);
-    XmppVsnprintf(big, static_cast<size_t>(n) + 1, fmt, ap);
-    va_end(ap);
-    enqueue(conn, big, static_cast<size_t>(n));
-    XmppCtx_Free(conn->ctx, big);
+    enqueue(conn, text, len);
+    if (text != small)
+        XmppCtx_Free(conn->ctx, text);
     return 0;
 }
 

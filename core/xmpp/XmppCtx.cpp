@@ -127,27 +127,35 @@ void XmppCtx_SetLoopState(XmppCtx* ctx, int state)
     ctx->loopState.store(state);
 }
 
+char* XmppCtx_VFormat(const XmppCtx* ctx, char* small, size_t size, size_t* len, const char* fmt, va_list ap)
+{
+    va_list copy;
+    va_copy(copy, ap);
+    int n = XmppVsnprintf(small, size, fmt, copy);
+    va_end(copy);
+    if (n < 0)
+        return nullptr;
+    *len = static_cast<size_t>(n);
+    if (*len < size)
+        return small;
+    char* big = static_cast<char*>(XmppCtx_Alloc(ctx, *len + 1));
+    if (big)
+        XmppVsnprintf(big, *len + 1, fmt, ap);
+    return big;
+}
+
 void XmppLogV(const XmppCtx* ctx, int level, const char* area, const char* fmt, va_list ap)
 {
     if (!ctx || !ctx->log.handler)
         return;
     char small[1024];
-    va_list copy;
-    va_copy(copy, ap);
-    int n = XmppVsnprintf(small, sizeof small, fmt, copy);
-    va_end(copy);
-    if (n < 0)
+    size_t len = 0;
+    char* text = XmppCtx_VFormat(ctx, small, sizeof small, &len, fmt, ap);
+    if (!text)
         return;
-    if (static_cast<size_t>(n) < sizeof small) {
-        ctx->log.handler(ctx->log.userdata, level, area, small);
-        return;
-    }
-    char* big = static_cast<char*>(XmppCtx_Alloc(ctx, n + 1));
-    if (!big)
-        return;
-    XmppVsnprintf(big, n + 1, fmt, ap);
-    ctx->log.handler(ctx->log.userdata, level, area, big);
-    XmppCtx_Free(ctx, big);
+    ctx->log.handler(ctx->log.userdata, level, area, text);
+    if (text != small)
+        XmppCtx_Free(ctx, text);
 }
 
 void XmppLog(const XmppCtx* ctx, int level, const char* area, const char* fmt, ...)

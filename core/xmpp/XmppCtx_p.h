@@ -5,6 +5,7 @@
 #include "core/xmpp/XmppTypes.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <new>
 #include <utility>
 
@@ -22,6 +23,11 @@ struct XmppCtx {
 
 void* XmppCtx_Alloc(const XmppCtx* ctx, size_t size);
 void XmppCtx_Free(const XmppCtx* ctx, void* p);
+
+// Formats into small when the text fits, else into memory from the context
+// (freed by the caller when it is not small); none without memory. *len gets
+// the text's length.
+char* XmppCtx_VFormat(const XmppCtx* ctx, char* small, size_t size, size_t* len, const char* fmt, va_list ap);
 
 // Constructs a T in memory from the context's functions.
 template <class T, class... Args> T* XmppCtx_Make(const XmppCtx* ctx, Args&&... args)

@@ -82,6 +82,24 @@ TEST_F(XmppConnTest, sendNeedsConnectedStateAndNumbersFromOne)
     XmppStanza_Release(s);
 }
 
+TEST_F(XmppConnTest, textsLongerThanTheFormatBufferGoOutAndAreLoggedWhole)
+{
+    FakeXmppServer server(silentFeatures());
+    connectTo(server);
+    std::string longId(5000, 'r');
+    EXPECT_EQ(XmppConn_SendRaw(client.conn, "<presence id='%s'/>", longId.c_str()), 0);
+    XmppStanza* s = XmppStanza_New(client.ctx);
+    XmppStanza_SetName(s, "message");
+    XmppStanza_SetId(s, std::string(3000, 'm').c_str());
+    EXPECT_GT(XmppConn_Send(client.conn, s), 0);
+    XmppStanza_Release(s);
+    ASSERT_TRUE(client.runUntil([&] { return server.received().size() == 2; }));
+    EXPECT_EQ(server.received()[0].attr("id"), longId);
+    EXPECT_EQ(server.received()[1].attr("id"), std::string(3000, 'm'));
+    std::string logged = "0 conn SENT: <message id=\"" + std::string(3000, 'm') + "\"/>";
+    EXPECT_NE(std::find(client.logLines.begin(), client.logLines.end(), logged), client.logLines.end());
+}
+
 TEST_F(XmppConnTest, sequenceNumbersWrapAfterLargestValue)
 {
     FakeXmppServer server(silentFeatures());
