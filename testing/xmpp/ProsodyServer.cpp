@@ -1,12 +1,9 @@
 #include "testing/xmpp/ProsodyServer.h"
 #include "testing/net/LoopbackAcceptor.h"
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,27 +14,18 @@
 namespace ovtest {
 namespace {
 
-int freeLoopbackPort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 // Runs a program with its output appended to a file; its process id.
 pid_t spawn(const std::vector<std::string>& args, const std::string& outFile)
 {
+    pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid != 0)
         return pid;
-    // A test process that dies takes its server with it.
+    // A test process that dies takes its server with it, also one that died
+    // before the child could ask for that.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+        ::_exit(127);
     int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ::dup2(out, 1);
     ::dup2(out, 2);
@@ -129,7 +117,7 @@ ProsodyServer::ProsodyServer(Options options) : m_impl(std::make_unique<Impl>())
     Impl& p = *m_impl;
     ::mkdir((p.dir.path() + "/data").c_str(), 0700);
     ::mkdir((p.dir.path() + "/certs").c_str(), 0700);
-    p.port = freeLoopbackPort();
+    p.port = unusedLoopbackPort();
     std::string cfg = p.dir.file("prosody.cfg.lua");
     writeFile(cfg, p.config(options));
     std::string out = p.dir.file("output.txt");
