@@ -7,6 +7,7 @@
 #include "core/base/SQLite3BugReport.h"
 #include "core/base/SQlite3Command.h"
 #include "core/base/SQlite3Query.h"
+#include "core/db/ModuleDBSql_p.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+
+using namespace ModuleDBSql;
 
 namespace {
 
@@ -143,7 +146,7 @@ void ModuleDBCore::setAsideAndRestore(int code, const char* message)
         return;
     RestrictToOwner(fileName);
     if (OpenByName(fileName))
-        ExecuteSQL("PRAGMA synchronous=FULL;");
+        ExecuteSQL(kSynchronousFull);
 }
 
 bool ModuleDBCore::dbUpgradeCheckdb(const std::string&)
@@ -175,7 +178,7 @@ bool ModuleDBCore::OpenDB()
     if (connection.is_open()) {
         if (!existed)
             RestrictToOwner(fileName);
-        ExecuteSQL("PRAGMA synchronous=OFF;");
+        ExecuteSQL(kSynchronousOff);
         return true;
     }
     ModuleLogInfo(kLogger, "open db failed,  dbname='%s' ", fileName.c_str());
@@ -215,10 +218,10 @@ bool ModuleDBCore::CheckIntegrity()
     if (!connection.is_open())
         return true;
     SQlite3Query query(&connection);
-    if (query.prepare("PRAGMA integrity_check;") != SQLITE_OK)
+    if (query.prepare(kIntegrityCheck) != SQLITE_OK)
         return false;
     for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
-        if (std::string(row.get_text(0)) == "ok")
+        if (std::string(row.get_text(0)) == kIntegrityOk)
             return true;
     }
     return false;
@@ -245,7 +248,7 @@ void ModuleDBCore::BackupDB()
     }
     connection.open(fileName, kOpenFlags);
     if (connection.is_open())
-        ExecuteSQL("PRAGMA synchronous=OFF;");
+        ExecuteSQL(kSynchronousOff);
 }
 
 void ModuleDBCore::BackupDBLocked()

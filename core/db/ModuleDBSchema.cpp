@@ -7,24 +7,15 @@
 #include "core/base/SQlite3Command.h"
 #include "core/base/SQlite3Query.h"
 #include "core/db/DBCheckLog.h"
+#include "core/db/ModuleDBSql_p.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 
-namespace {
+using namespace ModuleDBSql;
 
-// Table and column names come from files; they are always quoted.
-std::string quoted(const std::string& identifier)
-{
-    std::string out = "\"";
-    for (char c : identifier) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
-}
+namespace {
 
 std::string templateCopyName(const std::string& path, const std::string& templateFile)
 {
@@ -44,7 +35,7 @@ std::vector<std::string> ModuleDBCore::GetTableNames(const std::string& path)
     if (!OpenByName(path))
         return names;
     SQlite3Query query(&connection);
-    if (query.prepare("select name from sqlite_master where type = 'table' order by name;") != SQLITE_OK)
+    if (query.prepare(kTableNames) != SQLITE_OK)
         return names;
     for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
         names.push_back(row.get_text(0));
@@ -57,7 +48,7 @@ ModuleDBCore::ColumnMap ModuleDBCore::GetTableColumns(const std::string& path, c
     if (!OpenByName(path))
         return columns;
     SQlite3Query query(&connection);
-    if (query.prepare("PRAGMA  table_info(" + quoted(table) + ")") != SQLITE_OK)
+    if (query.prepare(TableInfo(table)) != SQLITE_OK)
         return columns;
     for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
         columns[row.get_text(1)] = row.get_text(2);
@@ -97,7 +88,7 @@ void ModuleDBCore::CopyTableData(const std::string& source, const std::string& t
     {
         // The path is bound, so any character in it is harmless.
         SQlite3Command attach(&connection);
-        if (attach.prepare("attach database ? as db_src;") != SQLITE_OK)
+        if (attach.prepare(kAttachSource) != SQLITE_OK)
             return;
         attach.bind_text(1, source.c_str(), static_cast<int>(source.size()));
         if (attach.execute() != 0)
@@ -109,16 +100,15 @@ void ModuleDBCore::CopyTableData(const std::string& source, const std::string& t
             continue;
         std::string list;
         for (const std::string& column : found->second)
-            list += quoted(column) + ",";
+            list += Quoted(column) + ",";
         list.pop_back();
-        const std::string sql = "insert into " + quoted(table) + " (" + list + ") select " + list +
-                                " from db_src." + quoted(table) + ";";
+        const std::string sql = CopyRowsFromSource(table, list);
         DBCheckLog log(source);
         log.Write({sql, "\r\n"});
         log.Close();
         ExecuteSQL(sql);
     }
-    ExecuteSQL("detach database db_src;");
+    ExecuteSQL(kDetachSource);
 }
 
 void ModuleDBCore::CopyDBData(const std::string& source, const std::string& target)

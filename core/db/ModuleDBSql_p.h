@@ -1,0 +1,42 @@
+#pragma once
+
+// Every SQL statement of ModuleDBCore: opening, integrity check and the
+// template schema comparison and copy.
+
+#include <string>
+
+namespace ModuleDBSql {
+
+constexpr const char* kSynchronousOff = "PRAGMA synchronous=OFF;";
+constexpr const char* kSynchronousFull = "PRAGMA synchronous=FULL;";
+constexpr const char* kIntegrityCheck = "PRAGMA integrity_check;";
+constexpr const char* kIntegrityOk = "ok";
+constexpr const char* kTableNames = "select name from sqlite_master where type = 'table' order by name;";
+constexpr const char* kAttachSource = "attach database ? as db_src;";
+constexpr const char* kDetachSource = "detach database db_src;";
+
+// Table and column names come from files; they are always quoted.
+inline std::string Quoted(const std::string& identifier)
+{
+    std::string out = "\"";
+    for (char c : identifier) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
+inline std::string TableInfo(const std::string& table)
+{
+    return "PRAGMA  table_info(" + Quoted(table) + ")";
+}
+
+// columns: the quoted column names joined with ",".
+inline std::string CopyRowsFromSource(const std::string& table, const std::string& columns)
+{
+    return "insert into " + Quoted(table) + " (" + columns + ") select " + columns + " from db_src." +
+           Quoted(table) + ";";
+}
+
+} // namespace ModuleDBSql
