@@ -74,6 +74,26 @@ TEST(FakeSocksServerTest, socks5WithCredentialsChecksThemAndAcceptsHostNames)
     EXPECT_EQ(proxy.sessions()[0].host, "localhost");
 }
 
+TEST(FakeSocksServerTest, relayHostReplacesTheRequestedTarget)
+{
+    EchoTarget target;
+    FakeSocksServer::Options options;
+    options.relayHost = "127.0.0.1";
+    options.relayPort = target.acceptor.port();
+    FakeSocksServer proxy(options);
+    Client c(proxy.port());
+    c.send(wireBytes({5, 1, 0}));
+    EXPECT_EQ(c.recv(2), wireBytes({5, 0}));
+    c.send(wireBytes({5, 1, 0, 3, 12}) + "only.a.proxy" + portBytes(5222));
+    EXPECT_EQ(c.recv(10).substr(0, 2), wireBytes({5, 0}));
+    c.send("relayed");
+    EXPECT_EQ(c.recv(7), "relayed");
+    ASSERT_EQ(proxy.sessions().size(), 1u);
+    EXPECT_EQ(proxy.sessions()[0].host, "only.a.proxy");
+    EXPECT_EQ(proxy.sessions()[0].port, 5222);
+    EXPECT_TRUE(proxy.sessions()[0].granted);
+}
+
 TEST(FakeSocksServerTest, socks5WrongPasswordIsRefused)
 {
     FakeSocksServer proxy({"alice", "secret"});
