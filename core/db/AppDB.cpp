@@ -67,15 +67,10 @@ void AppDB::dbUpgrade(const std::string& path, bool& opened)
     const std::string templatePath = TemplatePath(kTemplateFile);
     // Nothing is copied over an open file, and nothing over the only copy of the rows.
     CloseDB();
-    if (!OHelper::FileCopy(path, backup)) {
-        ModuleLogError("core-sqlite", "AppDB upgrade stopped: no backup copy of %s", path.c_str());
-    } else {
-        RestrictToOwner(backup);
-        if (OHelper::FileCopy(templatePath, path)) {
-            RestrictToOwner(path);
-            CopyDBData(backup, path);
-        }
-    }
+    if (!CopyOwnerOnly(path, backup))
+        ModuleLogError(kLogger, "AppDB upgrade stopped: no backup copy of %s", path.c_str());
+    else if (CopyOwnerOnly(templatePath, path))
+        CopyDBData(backup, path);
     opened = OpenByName(path);
     log.Write({kUpgradeEnd, DBCheckLog::Now(), "\r\n"});
 }
@@ -99,7 +94,7 @@ Orvan::AccountInfo AppDB::readAccount(const SQlite3Row& row)
     info.uid = row.get_uint(0);
     info.mobile = row.get_text(1);
     if (!Secrets().Open(row.get_text(2), info.password))
-        ModuleLogWarn("core-sqlite", "AppDB: a remembered password could not be read");
+        ModuleLogWarn(kLogger, "AppDB: a remembered password could not be read");
     info.option = row.get_int(3);
     info.last_time = static_cast<int64_t>(row.get_uint64(4));
     return info;
@@ -142,7 +137,7 @@ bool AppDB::SaveAccount(const Orvan::AccountInfo& info)
         return false;
     const std::string sealed = Secrets().Seal(info.password);
     if (sealed.empty() && !info.password.empty())
-        ModuleLogWarn("core-sqlite", "AppDB: no key to seal the password; it is not remembered");
+        ModuleLogWarn(kLogger, "AppDB: no key to seal the password; it is not remembered");
     SQlite3Transaction transaction(&connection);
     {
         SQlite3Command remove(&connection);

@@ -21,10 +21,8 @@ using namespace ModuleDBSql;
 
 namespace {
 
-constexpr const char* kLogger = "core-sqlite";
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
 constexpr size_t kMessageSize = 2048;
-constexpr const char* kBackupSuffix = ".latestbackup";
 
 // Nothing to report: no connection, success or the end of the rows.
 bool isSilent(int code, sqlite3* db)
@@ -112,7 +110,7 @@ void ModuleDBCore::handleError(int code, sqlite3* db, const ErrorMessage& error)
             ~Reentry() { flag = false; }
         } reentry(inFatalError);
         try {
-            setAsideAndRestore(code, message);
+            setAsideAndRestore(code);
         } catch (const ModuleDBFatalError&) {
             // The restored copy is damaged as well; it has been closed.
             connection.close();
@@ -123,28 +121,21 @@ void ModuleDBCore::handleError(int code, sqlite3* db, const ErrorMessage& error)
     throw ModuleDBFatalError(message);
 }
 
-void ModuleDBCore::setAsideAndRestore(int code, const char* message)
+void ModuleDBCore::setAsideAndRestore(int code)
 {
     connection.close();
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".%lld.code-%d.err",
                   static_cast<long long>(OHelper::GetTimeMs() / 1000), code);
-    std::string damaged = fileName + suffix;
-    for (int n = 1; OHelper::fs::exists(OHelper::fs::path(damaged)); ++n)
-        damaged = fileName + suffix + "-" + std::to_string(n);
     // The damaged file is kept: moved aside, never deleted.
-    if (!OHelper::fs::rename(OHelper::fs::path(fileName), OHelper::fs::path(damaged))) {
+    if (MoveAside(fileName, fileName + suffix, std::string()).empty()) {
         ModuleLogError(kLogger, "could not set damaged db aside: %s", fileName.c_str());
         return;
     }
-    RestrictToOwner(damaged);
     ModuleLogError(kLogger, "To ensure Orvan Run OK, Delete DB File: %s", fileName.c_str());
     const std::string backup = fileName + kBackupSuffix;
-    if (!OHelper::IsFileExist(backup))
+    if (!OHelper::IsFileExist(backup) || !CopyOwnerOnly(backup, fileName))
         return;
-    if (!OHelper::FileCopy(backup, fileName))
-        return;
-    RestrictToOwner(fileName);
     if (OpenByName(fileName))
         ExecuteSQL(kSynchronousFull);
 }
@@ -241,8 +232,7 @@ void ModuleDBCore::BackupDB()
     const std::string backup = fileName + kBackupSuffix;
     const std::string partial = backup + ".part";
     // The previous backup stays until a complete new copy replaces it.
-    if (OHelper::FileCopy(fileName, partial)) {
-        RestrictToOwner(partial);
+    if (CopyOwnerOnly(fileName, partial)) {
         if (std::rename(partial.c_str(), backup.c_str()) != 0)
             OHelper::RemoveFile(partial);
     }
@@ -348,4 +338,24 @@ std::string ModuleDBCore::ProgramDir()
 void ModuleDBCore::RestrictToOwner(const std::string& path)
 {
     ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+}
+
+bool ModuleDBCore::CopyOwnerOnly(const std::string& from, const std::string& to)
+{
+    if (!OHelper::FileCopy(from, to))
+        return false;
+    RestrictToOwner(to);
+    return true;
+}
+
+std::string ModuleDBCore::MoveAside(const std::string& path, const std::string& stem,
+                                    const std::string& extension)
+{
+    std::string aside = stem + extension;
+    for (int n = 1; OHelper::fs::exists(OHelper::fs::path(aside)); ++n)
+        aside = stem + "-" + std::to_string(n) + extension;
+    if (!OHelper::fs::rename(OHelper::fs::path(path), OHelper::fs::path(aside)))
+        return std::string();
+    RestrictToOwner(aside);
+    return aside;
 }

@@ -103,6 +103,17 @@ public:
     static std::string ProgramDir();
     // Makes a database or copy readable and writable by its owner only.
     static void RestrictToOwner(const std::string& path);
+    // Copies a file, replacing the target, and restricts the copy to its owner.
+    static bool CopyOwnerOnly(const std::string& from, const std::string& to);
+    // Renames the file at path to stem + extension, or to stem-1 + extension
+    // and so on when that name is taken, owner-only. The new name; empty when
+    // the file could not be moved.
+    static std::string MoveAside(const std::string& path, const std::string& stem, const std::string& extension);
+
+    // Logger of every storage log line.
+    static constexpr const char* kLogger = "core-sqlite";
+    // Appended to a database's file name for its last backup copy.
+    static constexpr const char* kBackupSuffix = ".latestbackup";
 
 protected:
     SQlite3Connection connection;
@@ -113,7 +124,7 @@ protected:
 private:
     struct ErrorMessage;
     void handleError(int code, sqlite3* db, const ErrorMessage& error);
-    void setAsideAndRestore(int code, const char* message);
+    void setAsideAndRestore(int code);
     bool compareWithTemplateCopy(const std::string& path, const std::string& copy);
 
     std::string templateDir;

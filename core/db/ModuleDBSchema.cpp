@@ -138,7 +138,7 @@ bool ModuleDBCore::MatchesTemplate(const std::string& path, const std::string& t
             }
             OHelper::RemoveFile(copy);
         } else {
-            ModuleLogWarn("core-sqlite", "could not copy template %s", templatePath.c_str());
+            ModuleLogWarn(kLogger, "could not copy template %s", templatePath.c_str());
         }
     }
     if (result)

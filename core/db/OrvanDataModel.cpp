@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kLogger = "core-sqlite";
+constexpr const char* kLogger = ModuleDBCore::kLogger;
 
 std::string joinPath(const std::string& folder, const std::string& name)
 {

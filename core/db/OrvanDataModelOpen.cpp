@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr const char* kLogger = "core-sqlite";
-constexpr const char* kBackupSuffix = ".latestbackup";
+constexpr const char* kLogger = ModuleDBCore::kLogger;
+constexpr const char* kBackupSuffix = ModuleDBCore::kBackupSuffix;
 
 // A file that cannot be used is kept under a new name, never deleted. False
 // when it could not be moved; nothing may then be copied over it.
@@ -21,23 +21,12 @@ bool setAside(const std::string& path)
     if (!OHelper::fs::exists(OHelper::fs::path(path)))
         return true;
     const std::string stem = path + "." + std::to_string(OHelper::GetTimeMs() / 1000) + ".damaged";
-    std::string aside = stem + ".err";
-    for (int n = 1; OHelper::fs::exists(OHelper::fs::path(aside)); ++n)
-        aside = stem + "-" + std::to_string(n) + ".err";
-    if (!OHelper::fs::rename(OHelper::fs::path(path), OHelper::fs::path(aside))) {
+    const std::string aside = ModuleDBCore::MoveAside(path, stem, ".err");
+    if (aside.empty()) {
         ModuleLogError(kLogger, "could not set damaged file aside: %s", path.c_str());
         return false;
     }
-    ModuleDBCore::RestrictToOwner(aside);
     ModuleLogError(kLogger, "damaged file set aside: %s", aside.c_str());
-    return true;
-}
-
-bool copyInto(const std::string& from, const std::string& to)
-{
-    if (!OHelper::FileCopy(from, to))
-        return false;
-    ModuleDBCore::RestrictToOwner(to);
     return true;
 }
 
@@ -80,7 +69,7 @@ bool OrvanDataModel::OpenDBWithTemplate(DB& db, const std::string& path, const s
     if (path.empty())
         return false;
     if (!OHelper::IsFileExist(path) && !templatePath.empty())
-        copyInto(templatePath, path);
+        ModuleDBCore::CopyOwnerOnly(templatePath, path);
     if (openChecked(db, path))
         return true;
     db.CloseDB();
@@ -89,7 +78,7 @@ bool OrvanDataModel::OpenDBWithTemplate(DB& db, const std::string& path, const s
     const std::string backup = path + kBackupSuffix;
     if (OHelper::IsFileExist(backup)) {
         // A backup that cannot even be opened is damaged as well.
-        copyInto(backup, path);
+        ModuleDBCore::CopyOwnerOnly(backup, path);
         if (openChecked(db, path))
             return true;
         db.CloseDB();
@@ -98,7 +87,7 @@ bool OrvanDataModel::OpenDBWithTemplate(DB& db, const std::string& path, const s
     }
     if (templatePath.empty())
         return false;
-    copyInto(templatePath, path);
+    ModuleDBCore::CopyOwnerOnly(templatePath, path);
     return guarded("open", path, [&] { return openDatabase(db, path); });
 }
 
@@ -106,7 +95,7 @@ void OrvanDataModel::EnsureLatestBackup(const std::string& path, const std::stri
 {
     const std::string backup = path + kBackupSuffix;
     if (!OHelper::IsFileExist(backup))
-        copyInto(templatePath, backup);
+        ModuleDBCore::CopyOwnerOnly(templatePath, backup);
 }
 
 bool OrvanDataModel::OpenAccountDBs()

@@ -55,8 +55,8 @@ void UserDB::dbUpgrade(const std::string& path, bool& opened)
 {
     const std::string templatePath = TemplatePath(kTemplateFile);
     CloseDB();
-    if (!templatePath.empty() && OHelper::IsFileExist(templatePath) && OHelper::FileCopy(templatePath, path))
-        RestrictToOwner(path);
+    if (!templatePath.empty() && OHelper::IsFileExist(templatePath))
+        CopyOwnerOnly(templatePath, path);
     opened = OpenByName(path);
 }
 

@@ -50,7 +50,7 @@ std::vector<Orvan::FriendInfo> UserDB::GetFriendList()
                 list.push_back(readFriend(row));
         }
     }
-    ModuleLogInfo("core-sqlite", "UserDB::GetFriendList, count of friends: %zu", list.size());
+    ModuleLogInfo(kLogger, "UserDB::GetFriendList, count of friends: %zu", list.size());
     return list;
 }
 
@@ -149,7 +149,7 @@ void UserDB::SaveFriendList(const std::vector<Orvan::FriendInfo>& list)
     friendIndex.Clear();
     for (const Orvan::FriendInfo& record : list) {
         if (friends.count(record.uid)) {
-            ModuleLogError("core-sqlite", "More than one friend with uid: %u", record.uid);
+            ModuleLogError(kLogger, "More than one friend with uid: %u", record.uid);
             continue;
         }
         const auto star = stars.find(record.uid);
