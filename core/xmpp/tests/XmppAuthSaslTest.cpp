@@ -7,9 +7,6 @@
 namespace {
 
 using namespace xmpptest;
-using ovtest::FakeXmppServer;
-using ovtest::XmlElement;
-using Action = FakeXmppServer::Action;
 
 class XmppAuthSaslTest : public LoginFixture {};
 

@@ -9,9 +9,6 @@
 namespace {
 
 using namespace xmpptest;
-using ovtest::FakeXmppServer;
-using ovtest::XmlElement;
-using Action = FakeXmppServer::Action;
 
 class XmppAuthTest : public LoginFixture {};
 

@@ -41,12 +41,18 @@ protected:
         XmppDnsConfig cfg{conf.c_str(), port, 300};
         XmppDns_SetConfig(&cfg);
     }
-    int resolve(std::string* target, unsigned short* port)
+    struct Lookup {
+        int rc;
+        std::string target;
+        unsigned short port;
+    };
+    Lookup lookup()
     {
         char buf[2048];
-        int rc = XmppDns_ResolveSrv("xmpp-client", "tcp", "example.org", buf, sizeof buf, port);
-        *target = buf;
-        return rc;
+        Lookup l{0, "", 0};
+        l.rc = XmppDns_ResolveSrv("xmpp-client", "tcp", "example.org", buf, sizeof buf, &l.port);
+        l.target = buf;
+        return l;
     }
     ovtest::TempDir dir;
     std::string conf;
@@ -83,11 +89,10 @@ TEST_F(XmppDnsTest, srvAnswerGivesTargetAndPortLastRecordWins)
             answerFor(q, {{10, 5, 5223, "first.example.org"}, {20, 0, 5269, "xmpp.example.org"}})};
     });
     useServer(dns.port());
-    std::string target;
-    unsigned short port = 0;
-    EXPECT_EQ(resolve(&target, &port), 1);
-    EXPECT_EQ(target, "xmpp.example.org");
-    EXPECT_EQ(port, 5269);
+    Lookup r = lookup();
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.target, "xmpp.example.org");
+    EXPECT_EQ(r.port, 5269);
     ASSERT_EQ(dns.queries().size(), 1u);
     std::string q = dns.queries()[0];
     EXPECT_EQ(q.substr(2, 10), std::string("\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10));
@@ -104,48 +109,13 @@ std::string goodAnswer(const std::string& q)
     return answerFor(q, {{0, 0, 5222, "good.example.org"}});
 }
 
-struct ForgedCase {
-    const char* name;
-    FakeDnsServer::Responder responder;
-    FakeDnsServer::Responder impostor;
-};
-
-class XmppDnsForgedTest : public XmppDnsTest, public ::testing::WithParamInterface<ForgedCase> {};
-
-TEST_P(XmppDnsForgedTest, forgedAnswersAreIgnoredUntilTheRightOne)
-{
-    FakeDnsServer dns(GetParam().responder, GetParam().impostor);
-    useServer(dns.port());
-    std::string target;
-    unsigned short port = 0;
-    EXPECT_EQ(resolve(&target, &port), 1);
-    EXPECT_EQ(target, "good.example.org");
-    EXPECT_EQ(port, 5222);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Forgeries, XmppDnsForgedTest,
-    ::testing::Values(ForgedCase{"wrongId",
-                                 [](const std::string& q) {
-                                     std::string forged = evilAnswer(q);
-                                     forged[0] = static_cast<char>(forged[0] ^ 0x55);
-                                     return std::vector<std::string>{forged, goodAnswer(q)};
-                                 },
-                                 nullptr},
-                      ForgedCase{
-                          "otherServer",
-                          [](const std::string& q) { return std::vector<std::string>{goodAnswer(q)}; },
-                          [](const std::string& q) { return std::vector<std::string>{evilAnswer(q)}; }}),
-    [](const ::testing::TestParamInfo<ForgedCase>& info) { return info.param.name; });
-
 TEST_F(XmppDnsTest, nameErrorIsFinalAndEndsTheLookupAtOnce)
 {
     FakeDnsServer dns([](const std::string& q) { return std::vector<std::string>{answerFor(q, {}, 3)}; });
     useServer(dns.port(), "nameserver 127.0.0.1\n");
-    std::string target;
-    unsigned short port = 0;
-    EXPECT_EQ(resolve(&target, &port), 0);
-    EXPECT_EQ(target, "example.org");
+    Lookup r = lookup();
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.target, "example.org");
     EXPECT_EQ(dns.queries().size(), 1u);
 }
 
@@ -156,10 +126,9 @@ TEST_F(XmppDnsTest, serverFailureMovesOnToTheNextServer)
         return std::vector<std::string>{++asked == 1 ? answerFor(q, {}, 2) : goodAnswer(q)};
     });
     useServer(dns.port(), "nameserver 127.0.0.1\n");
-    std::string target;
-    unsigned short port = 0;
-    EXPECT_EQ(resolve(&target, &port), 1);
-    EXPECT_EQ(target, "good.example.org");
+    Lookup r = lookup();
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.target, "good.example.org");
     EXPECT_EQ(dns.queries().size(), 2u);
 }
 
@@ -167,10 +136,8 @@ TEST_F(XmppDnsTest, queryIdsAreRandomPerLookup)
 {
     FakeDnsServer dns([](const std::string& q) { return std::vector<std::string>{answerFor(q, {})}; });
     useServer(dns.port());
-    std::string target;
-    unsigned short port;
     for (int i = 0; i < 4; ++i)
-        resolve(&target, &port);
+        lookup();
     auto qs = dns.queries();
     ASSERT_EQ(qs.size(), 4u);
     bool differ = false;
@@ -179,53 +146,69 @@ TEST_F(XmppDnsTest, queryIdsAreRandomPerLookup)
     EXPECT_TRUE(differ);
 }
 
-struct FallbackCase {
+struct AnswerCase {
     const char* name;
-    std::function<std::vector<std::string>(const std::string&)> responder;
+    FakeDnsServer::Responder responder;
+    FakeDnsServer::Responder impostor;
+    bool found; // else the domain with 5222
 };
 
-class XmppDnsFallbackTest : public XmppDnsTest, public ::testing::WithParamInterface<FallbackCase> {};
+class XmppDnsAnswerTest : public XmppDnsTest, public ::testing::WithParamInterface<AnswerCase> {};
 
-TEST_P(XmppDnsFallbackTest, withoutUsableRecordFallsBackToDomainAnd5222)
+TEST_P(XmppDnsAnswerTest, onlyAValidMatchingAnswerGivesTheRecord)
 {
-    FakeDnsServer dns(GetParam().responder);
+    FakeDnsServer dns(GetParam().responder, GetParam().impostor);
     useServer(dns.port());
-    std::string target;
-    unsigned short port = 0;
-    EXPECT_EQ(resolve(&target, &port), 0);
-    EXPECT_EQ(target, "example.org");
-    EXPECT_EQ(port, 5222);
+    Lookup r = lookup();
+    EXPECT_EQ(r.rc, GetParam().found ? 1 : 0);
+    EXPECT_EQ(r.target, GetParam().found ? "good.example.org" : "example.org");
+    EXPECT_EQ(r.port, 5222);
+}
+
+FakeDnsServer::Responder answers(std::function<std::string(const std::string&)> make)
+{
+    return [make](const std::string& q) { return std::vector<std::string>{make(q)}; };
+}
+
+// The good answer with its bytes changed.
+FakeDnsServer::Responder damaged(std::function<void(const std::string& q, std::string& a)> change)
+{
+    return answers([change](const std::string& q) {
+        std::string a = goodAnswer(q);
+        change(q, a);
+        return a;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, XmppDnsFallbackTest,
+    Answers, XmppDnsAnswerTest,
     ::testing::Values(
-        FallbackCase{"noRecords",
-                     [](const std::string& q) { return std::vector<std::string>{answerFor(q, {})}; }},
-        FallbackCase{"nameError",
-                     [](const std::string& q) { return std::vector<std::string>{answerFor(q, {}, 3)}; }},
-        FallbackCase{"silent", [](const std::string&) { return std::vector<std::string>{}; }},
-        FallbackCase{"truncatedAnswer",
-                     [](const std::string& q) {
-                         std::string a = answerFor(q, {{0, 0, 5222, "x.example.org"}});
-                         return std::vector<std::string>{a.substr(0, a.size() - 5)};
-                     }},
-        FallbackCase{"pointerLoop",
-                     [](const std::string& q) {
-                         std::string a = answerFor(q, {{0, 0, 5222, "x.example.org"}});
-                         // The record's name points at itself.
-                         size_t at = q.size();
-                         a[at] = static_cast<char>(0xc0 | (at >> 8));
-                         a[at + 1] = static_cast<char>(at & 0xff);
-                         return std::vector<std::string>{a};
-                     }},
-        FallbackCase{"otherQuestion",
-                     [](const std::string& q) {
-                         std::string a = answerFor(q, {{0, 0, 5222, "x.example.org"}});
-                         a[15] = 'q';
-                         return std::vector<std::string>{a};
-                     }}),
-    [](const ::testing::TestParamInfo<FallbackCase>& info) { return info.param.name; });
+        AnswerCase{"forgedIdFirst",
+                   [](const std::string& q) {
+                       std::string forged = evilAnswer(q);
+                       forged[0] = static_cast<char>(forged[0] ^ 0x55);
+                       return std::vector<std::string>{forged, goodAnswer(q)};
+                   },
+                   nullptr, true},
+        AnswerCase{"forgedFromOtherServerFirst", answers(goodAnswer), answers(evilAnswer), true},
+        AnswerCase{"noRecords", answers([](const std::string& q) { return answerFor(q, {}); }), nullptr,
+                   false},
+        AnswerCase{"nameError", answers([](const std::string& q) { return answerFor(q, {}, 3); }), nullptr,
+                   false},
+        AnswerCase{"silent", [](const std::string&) { return std::vector<std::string>{}; }, nullptr, false},
+        AnswerCase{"truncatedAnswer",
+                   damaged([](const std::string&, std::string& a) { a.resize(a.size() - 5); }), nullptr,
+                   false},
+        AnswerCase{"pointerLoop", damaged([](const std::string& q, std::string& a) {
+                       // The record's name points at itself.
+                       size_t at = q.size();
+                       a[at] = static_cast<char>(0xc0 | (at >> 8));
+                       a[at + 1] = static_cast<char>(at & 0xff);
+                   }),
+                   nullptr, false},
+        AnswerCase{"otherQuestion", damaged([](const std::string&, std::string& a) { a[15] = 'q'; }), nullptr,
+                   false}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
 TEST_F(XmppDnsTest, noNameServersFallsBackAtOnce)
 {
@@ -233,11 +216,10 @@ TEST_F(XmppDnsTest, noNameServersFallsBackAtOnce)
     ovtest::writeFile(path, "search example\n");
     XmppDnsConfig cfg{path.c_str(), 53, 300};
     XmppDns_SetConfig(&cfg);
-    std::string target;
-    unsigned short port = 0;
-    EXPECT_EQ(resolve(&target, &port), 0);
-    EXPECT_EQ(target, "example.org");
-    EXPECT_EQ(port, 5222);
+    Lookup r = lookup();
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.target, "example.org");
+    EXPECT_EQ(r.port, 5222);
 }
 
 } // namespace

@@ -29,6 +29,17 @@ int countLines(const std::vector<std::string>& lines, const std::string& piece)
     }));
 }
 
+// Connects the client and runs the loop until the server has its stream header.
+::testing::AssertionResult connected(Client& client, FakeXmppServer& server)
+{
+    XmppConn_SetJid(client.conn, "u@localhost");
+    if (client.connect("127.0.0.1", static_cast<unsigned short>(server.port())) != 0)
+        return ::testing::AssertionFailure() << "connect failed";
+    if (!client.runUntil([&] { return server.headers().size() == 1; }))
+        return ::testing::AssertionFailure() << "no stream header";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(XmppEventTest, withoutConnectionsPassAndLoopReturnMinusOne)
 {
     Client client;
@@ -41,9 +52,7 @@ TEST(XmppEventTest, stopRequestedBeforeRunGivesExactlyOnePass)
 {
     FakeXmppServer server(silent());
     Client client;
-    XmppConn_SetJid(client.conn, "u@localhost");
-    ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(server.port())), 0);
-    ASSERT_TRUE(client.runUntil([&] { return server.headers().size() == 1; }));
+    ASSERT_TRUE(connected(client, server));
     client.logLines.clear();
     XmppCtx_SetLoopState(client.ctx, XMPP_LOOP_RUNNING);
     XmppStop(client.ctx);
@@ -61,9 +70,7 @@ TEST(XmppEventTest, stopFromAnotherThreadEndsLoopAfterWritingQueue)
 {
     FakeXmppServer server(silent());
     Client client;
-    XmppConn_SetJid(client.conn, "u@localhost");
-    ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(server.port())), 0);
-    ASSERT_TRUE(client.runUntil([&] { return server.headers().size() == 1; }));
+    ASSERT_TRUE(connected(client, server));
     std::atomic<int> result{99};
     std::thread loop([&] { result = XmppRun(client.ctx); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -125,9 +132,7 @@ TEST(XmppEventTest, stanzasSentFromAnotherThreadWhileLoopRuns)
 {
     FakeXmppServer server(silent());
     Client client;
-    XmppConn_SetJid(client.conn, "u@localhost");
-    ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(server.port())), 0);
-    ASSERT_TRUE(client.runUntil([&] { return server.headers().size() == 1; }));
+    ASSERT_TRUE(connected(client, server));
     std::thread loop([&] { XmppRun(client.ctx); });
     std::thread sender([&] {
         XmppCtx* ctx = XmppConn_GetContext(client.conn);

@@ -68,18 +68,6 @@ TEST_F(XmppSaslTest, challengeParsingHandlesQuotesAndRepeats)
 }
 
 // Independent recomputation of the response, so the test does not only mirror the code.
-std::string md5hex(const std::string& s)
-{
-    XmppMd5 m;
-    XmppMd5_Init(&m);
-    XmppMd5_Update(&m, s.data(), s.size());
-    unsigned char d[16];
-    XmppMd5_Final(&m, d);
-    char h[33];
-    XmppHex_Digest(d, false, h);
-    return h;
-}
-
 std::string md5raw(const std::string& s)
 {
     XmppMd5 m;
@@ -88,6 +76,14 @@ std::string md5raw(const std::string& s)
     unsigned char d[16];
     XmppMd5_Final(&m, d);
     return std::string(reinterpret_cast<char*>(d), 16);
+}
+
+std::string md5hex(const std::string& s)
+{
+    std::string d = md5raw(s);
+    char h[33];
+    XmppHex_Digest(reinterpret_cast<const unsigned char*>(d.data()), false, h);
+    return h;
 }
 
 std::string expectedResponse(const std::string& user, const std::string& realm, const std::string& pass,

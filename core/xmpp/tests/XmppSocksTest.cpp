@@ -98,27 +98,29 @@ INSTANTIATE_TEST_SUITE_P(
         Socks5Case{"ipv6Reply", "", "", "", "", "", 4, std::string("\x05\x01\x00", 3), ""}),
     [](const ::testing::TestParamInfo<Socks5Case>& info) { return info.param.name; });
 
-TEST(XmppSocksFailTest, refusedMethodFailsHandshake)
-{
-    FakeSocksServer::Options opts;
-    opts.user = "needed";
-    opts.password = "pw";
-    FakeSocksServer proxy(opts);
-    int fd = connectBlocking(proxy.port());
-    EXPECT_EQ(XmppSocks_Handshake(5, fd, "127.0.0.1", 5222, nullptr, nullptr, 5000), 0);
-    ::close(fd);
-}
+struct RejectCase {
+    const char* name;
+    const char* user;
+    const char* pass;
+};
 
-TEST(XmppSocksFailTest, wrongPasswordFailsHandshake)
+class XmppSocksRejectTest : public ::testing::TestWithParam<RejectCase> {};
+
+TEST_P(XmppSocksRejectTest, proxyRefusingTheCredentialsFailsHandshake)
 {
     FakeSocksServer::Options opts;
     opts.user = "bob";
     opts.password = "right";
     FakeSocksServer proxy(opts);
     int fd = connectBlocking(proxy.port());
-    EXPECT_EQ(XmppSocks_Handshake(5, fd, "127.0.0.1", 5222, "bob", "wrong", 5000), 0);
+    EXPECT_EQ(XmppSocks_Handshake(5, fd, "127.0.0.1", 5222, GetParam().user, GetParam().pass, 5000), 0);
     ::close(fd);
 }
+
+INSTANTIATE_TEST_SUITE_P(Credentials, XmppSocksRejectTest,
+                         ::testing::Values(RejectCase{"noneOffered", nullptr, nullptr},
+                                           RejectCase{"wrongPassword", "bob", "wrong"}),
+                         [](const ::testing::TestParamInfo<RejectCase>& info) { return info.param.name; });
 
 TEST(XmppSocksFailTest, connectReplyWithFailureCodeFails)
 {
