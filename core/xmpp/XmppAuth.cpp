@@ -160,6 +160,8 @@ void XmppAuth_OnStreamOpen(XmppConn* conn)
 int XmppAuth_FeaturesTimeout(XmppConn* conn, int, void*)
 {
     XmppError(conn->ctx, "xmpp", "didn't get stream features");
+    // Features that come later must not start a second login on this stream.
+    XmppHandler_Delete(conn, XmppAuth_HandleStreamFeatures);
     XmppAuth_HandleFeatures(conn);
     return 0;
 }

@@ -239,6 +239,17 @@ TEST_F(XmppAuthTest, missingFeaturesTimeOutIntoLoginWithWhatIsKnown)
     EXPECT_EQ(loginResult().result, 0);
     EXPECT_NE(std::find(client.logLines.begin(), client.logLines.end(), "3 xmpp didn't get stream features"),
               client.logLines.end());
+    // Features that come after all start no second login on the same stream.
+    g_ownerCalls = 0;
+    XmppHandler_AddUser(client.conn, ownerIqHandler, nullptr, "message", nullptr, nullptr);
+    server->inject("<stream:features>" + kIqAuth + "</stream:features><message id='marker'/>");
+    ASSERT_TRUE(client.runUntil([] { return g_ownerCalls == 1; }));
+    XmppRunOnce(client.ctx, 10);
+    EXPECT_EQ(client.sentText().find("sso."), std::string::npos);
+    int logins = 0;
+    for (const auto& e : client.events)
+        logins += e.event == XMPP_CONN_AUTHENTICATED;
+    EXPECT_EQ(logins, 1);
 }
 
 struct StreamErrorCase {
