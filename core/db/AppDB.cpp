@@ -7,6 +7,7 @@
 #include "core/base/SQlite3Query.h"
 #include "core/base/SQlite3Transaction.h"
 #include "core/db/DBCheckLog.h"
+#include "core/db/SqlBind_p.h"
 
 #include <mutex>
 
@@ -30,6 +31,7 @@ constexpr const char* kUpgradeEnd = "AppDB::dbUpgrade end\xA3\xBA";
 constexpr const char* kBackupFile = "1000_backup.db3";
 
 using Guard = std::unique_lock<std::shared_mutex>;
+using StorageSql::BindText;
 
 std::string siblingPath(const std::string& path, const std::string& name)
 {
@@ -37,11 +39,6 @@ std::string siblingPath(const std::string& path, const std::string& name)
     p = p.parent_path();
     p /= name;
     return p.string();
-}
-
-void bindText(SQlite3Statement& statement, int index, const std::string& text)
-{
-    statement.bind_text(index, text.c_str(), static_cast<int>(text.size()));
 }
 
 } // namespace
@@ -108,7 +105,7 @@ bool AppDB::GetAccountByMobile(const std::string& mobile, Orvan::AccountInfo& in
     SQlite3Query query(&connection);
     if (query.prepare(kSelectAccountByMobile) != 0)
         return false;
-    bindText(query, 1, mobile);
+    BindText(query, 1, mobile);
     const SQlite3Row row = query.next_row();
     if (!row.is_valid())
         return false;
@@ -143,7 +140,7 @@ bool AppDB::SaveAccount(const Orvan::AccountInfo& info)
         SQlite3Command remove(&connection);
         if (remove.prepare(kDeleteAccount) != 0)
             return false;
-        bindText(remove, 1, info.mobile);
+        BindText(remove, 1, info.mobile);
         if (remove.execute() != 0)
             return false;
     }
@@ -151,8 +148,8 @@ bool AppDB::SaveAccount(const Orvan::AccountInfo& info)
     if (insert.prepare(kInsertAccount) != 0)
         return false;
     insert.bind_uint(1, info.uid);
-    bindText(insert, 2, info.mobile);
-    bindText(insert, 3, sealed);
+    BindText(insert, 2, info.mobile);
+    BindText(insert, 3, sealed);
     insert.bind_int(4, info.option);
     insert.bind_int64(5, info.last_time);
     if (insert.execute() != 0)
@@ -181,8 +178,8 @@ void AppDB::SetAccountPassword(const std::string& mobile)
     SQlite3Command command(&connection);
     if (command.prepare(kClearPassword) != 0)
         return;
-    bindText(command, 1, std::string());
-    bindText(command, 2, mobile);
+    BindText(command, 1, std::string());
+    BindText(command, 2, mobile);
     command.execute();
 }
 
@@ -191,8 +188,8 @@ bool AppDB::setVariableUnlocked(const std::string& name, const std::string& valu
     {
         SQlite3Command update(&connection);
         if (update.prepare(kUpdateVariable) == 0) {
-            bindText(update, 1, value);
-            bindText(update, 2, name);
+            BindText(update, 1, value);
+            BindText(update, 2, name);
             if (update.execute() == 0 && update.changes > 0)
                 return true;
         }
@@ -200,8 +197,8 @@ bool AppDB::setVariableUnlocked(const std::string& name, const std::string& valu
     SQlite3Command insert(&connection);
     if (insert.prepare(kInsertVariable) != 0)
         return false;
-    bindText(insert, 1, name);
-    bindText(insert, 2, value);
+    BindText(insert, 1, name);
+    BindText(insert, 2, value);
     return insert.execute() == 0 && insert.changes > 0;
 }
 
@@ -219,7 +216,7 @@ bool AppDB::GetVariable(const std::string& name, std::string& value)
     SQlite3Query query(&connection);
     if (query.prepare(kSelectVariable) != 0)
         return false;
-    bindText(query, 1, name);
+    BindText(query, 1, name);
     const SQlite3Row row = query.next_row();
     if (!row.is_valid())
         return false;

@@ -8,6 +8,7 @@
 #include "core/base/SQlite3Command.h"
 #include "core/base/SQlite3Query.h"
 #include "core/db/ModuleDBSql_p.h"
+#include "core/db/SqlBind_p.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -294,7 +295,7 @@ int ModuleDBCore::QueryIntByText(const std::string& sql, const std::string& valu
     SQlite3Query query(&connection);
     if (query.prepare(sql.c_str()) != SQLITE_OK)
         return 0;
-    query.bind_text(1, value.c_str(), static_cast<int>(value.size()));
+    StorageSql::BindText(query, 1, value);
     const SQlite3Row row = query.next_row();
     return row.is_valid() ? row.get_int(0) : 0;
 }

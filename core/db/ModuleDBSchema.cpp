@@ -8,6 +8,7 @@
 #include "core/base/SQlite3Query.h"
 #include "core/db/DBCheckLog.h"
 #include "core/db/ModuleDBSql_p.h"
+#include "core/db/SqlBind_p.h"
 
 #include <sqlite3.h>
 
@@ -90,7 +91,7 @@ void ModuleDBCore::CopyTableData(const std::string& source, const std::string& t
         SQlite3Command attach(&connection);
         if (attach.prepare(kAttachSource) != SQLITE_OK)
             return;
-        attach.bind_text(1, source.c_str(), static_cast<int>(source.size()));
+        StorageSql::BindText(attach, 1, source);
         if (attach.execute() != 0)
             return;
     }

@@ -68,16 +68,6 @@ std::string UserDB::MaskMobile(const std::string& mobile)
     return masked;
 }
 
-std::string UserDB::orgMobileOf(unsigned uid)
-{
-    SQlite3Query query(&connection);
-    if (query.prepare(kOrgMobileOfUser) != 0)
-        return std::string();
-    BindId(query, 1, uid);
-    const SQlite3Row row = query.next_row();
-    return row.is_valid() ? std::string(row.get_text(0)) : std::string();
-}
-
 Orvan::UserInfo UserDB::readUser(const SQlite3Row& row, const std::string& orgMobile)
 {
     Orvan::UserInfo info;
@@ -97,7 +87,7 @@ Orvan::UserInfo UserDB::readUser(const SQlite3Row& row, const std::string& orgMo
 
 int UserDB::InsertUserRow(const Orvan::UserInfo& info)
 {
-    const std::string orgMobile = orgMobileOf(info.uid);
+    const std::string orgMobile = QueryTextById(&connection, kOrgMobileOfUser, info.uid);
     std::string pinyin;
     OHelper::GetPinyin(info.name, pinyin);
     SQlite3Command command(&connection);
@@ -164,7 +154,7 @@ bool UserDB::GetUserInfo(unsigned uid, Orvan::UserInfo& out)
     Guard guard(lock);
     if (!IsOpen())
         return false;
-    const std::string orgMobile = orgMobileOf(uid);
+    const std::string orgMobile = QueryTextById(&connection, kOrgMobileOfUser, uid);
     SQlite3Query query(&connection);
     if (query.prepare(kSelectUser) != 0)
         return false;
@@ -179,14 +169,7 @@ bool UserDB::GetUserInfo(unsigned uid, Orvan::UserInfo& out)
 std::string UserDB::GetUserName(unsigned uid)
 {
     Guard guard(lock);
-    if (!IsOpen())
-        return std::string();
-    SQlite3Query query(&connection);
-    if (query.prepare(kSelectUserName) != 0)
-        return std::string();
-    BindId(query, 1, uid);
-    const SQlite3Row row = query.next_row();
-    return row.is_valid() ? std::string(row.get_text(0)) : std::string();
+    return IsOpen() ? QueryTextById(&connection, kSelectUserName, uid) : std::string();
 }
 
 void UserDB::GetUserNameList(const std::vector<unsigned>& uids, std::vector<Orvan::UserNamePair>& out)

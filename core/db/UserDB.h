@@ -123,7 +123,6 @@ private:
     int InsertUserRow(const Orvan::UserInfo& info);
     int UpsertUserFromFriend(const Orvan::FriendInfo& info);
     int UpsertUserNameSex(unsigned uid, const std::string& name, int sex);
-    std::string orgMobileOf(unsigned uid);
     Orvan::UserInfo readUser(const SQlite3Row& row, const std::string& orgMobile);
     void saveUserUnlocked(const Orvan::UserInfo& info);
     void propagateUserName(unsigned uid, const std::string& name);

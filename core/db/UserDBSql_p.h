@@ -4,6 +4,7 @@
 
 #include "core/base/SQlite3Command.h"
 #include "core/base/SQlite3Query.h"
+#include "core/db/SqlBind_p.h"
 
 #include <cstdint>
 #include <string>
@@ -125,10 +126,7 @@ constexpr const char* kDeleteOrgInvite = "delete from orginvite where grpid=?;";
 constexpr const char* kInsertOrgInvite = "insert into orginvite values(?,?,?,?,?,?,?,?);";
 constexpr const char* kClearOrgInvites = "delete from orginvite;";
 
-inline void BindText(SQlite3Statement& statement, int index, const std::string& text)
-{
-    statement.bind_text(index, text.c_str(), static_cast<int>(text.size()));
-}
+using StorageSql::BindText;
 
 // Unsigned 32-bit ids are stored as non-negative integers, so that id lists
 // written as decimal text match them.
