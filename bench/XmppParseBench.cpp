@@ -1,6 +1,8 @@
 // Parsing a stream of typical message stanzas: the library's stream parser
-// (which builds stanza trees) against raw Expat with no-op handlers.
+// (which builds stanza trees) against raw Expat with no-op handlers; prints
+// the time ratio at the end.
 
+#include "bench/RatioReporter.h"
 #include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppParser.h"
 #include "core/xmpp/XmppStanza.h"
@@ -8,7 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
-#include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -84,31 +86,18 @@ void BM_XmppParser(benchmark::State& state)
     XmppCtx_Destroy(ctx);
 }
 
-// Both on the same bytes in each iteration; "ratio" is library time / Expat time.
-void BM_XmppParserVsExpat(benchmark::State& state)
-{
-    using Clock = std::chrono::steady_clock;
-    XmppCtx* ctx = XmppCtx_New(nullptr, nullptr);
-    double lib = 0, raw = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(parseWithLibrary(ctx));
-        auto t1 = Clock::now();
-        benchmark::DoNotOptimize(parseWithExpat());
-        auto t2 = Clock::now();
-        double l = std::chrono::duration<double>(t1 - t0).count();
-        lib += l;
-        raw += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(l);
-    }
-    state.counters["ratio"] = raw > 0 ? lib / raw : 0;
-    XmppCtx_Destroy(ctx);
-}
-
 } // namespace
 
 BENCHMARK(BM_RawExpat)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_XmppParser)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_XmppParserVsExpat)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    orvanbench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const double ratio = reporter.ratio("BM_XmppParser", "BM_RawExpat"))
+        std::printf("stream parser / raw Expat time ratio %.2f\n", ratio);
+    benchmark::Shutdown();
+    return 0;
+}
