@@ -182,12 +182,17 @@ void OrvanDataModel::SetAccountLock(const std::string& account, bool wanted)
 
 std::string OrvanDataModel::GetLockFilePath(const std::string& account) const
 {
+    return dataFolderEntry("orvan-" + OHelper::Md5Lower(account) + ".lock");
+}
+
+std::string OrvanDataModel::dataFolderEntry(const std::string& name) const
+{
     const std::string base = baseFolder();
     if (base.empty())
         return std::string();
     OHelper::fs::path p(base);
     p /= dataFolderName;
-    p /= "orvan-" + OHelper::Md5Lower(account) + ".lock";
+    p /= name;
     return p.string();
 }
 
@@ -226,7 +231,7 @@ std::string OrvanDataModel::GetDBFilePath(const std::string& folder, const std::
 
 std::string OrvanDataModel::GetAppDBPath() const
 {
-    return GetDBFilePath(GetOrvanPath(), "1000.db3");
+    return GetDBFilePath(GetOrvanPath(), kAppDBFile);
 }
 
 bool OrvanDataModel::IsPlainAccount(const std::string& account)
@@ -242,15 +247,7 @@ bool OrvanDataModel::IsPlainAccount(const std::string& account)
 
 std::string OrvanDataModel::GetAccountFolder(const std::string& account) const
 {
-    if (!IsPlainAccount(account))
-        return std::string();
-    const std::string base = baseFolder();
-    if (base.empty())
-        return std::string();
-    OHelper::fs::path p(base);
-    p /= dataFolderName;
-    p /= account;
-    return p.string();
+    return IsPlainAccount(account) ? dataFolderEntry(account) : std::string();
 }
 
 std::string OrvanDataModel::GetUserPath() const
@@ -269,22 +266,22 @@ std::string OrvanDataModel::accountSubDir(const std::string& sub) const
 
 std::string OrvanDataModel::GetUserDBPath() const
 {
-    return GetDBFilePath(GetUserPath(), "1001.db3");
+    return GetDBFilePath(GetUserPath(), kUserDBFile);
 }
 
 std::string OrvanDataModel::GetMsgDBPath() const
 {
-    return GetDBFilePath(GetUserPath(), "1002.db3");
+    return GetDBFilePath(GetUserPath(), kMsgDBFile);
 }
 
 std::string OrvanDataModel::GetLwSwapDBPath() const
 {
-    return GetDBFilePath(GetUserPath(), "lwswap.db3");
+    return GetDBFilePath(GetUserPath(), kLwSwapDBFile);
 }
 
 std::string OrvanDataModel::GetLwDBPath() const
 {
-    return GetDBFilePath(GetUserPath(), "lw.db3");
+    return GetDBFilePath(GetUserPath(), kLwDBFile);
 }
 
 std::string OrvanDataModel::GetCustomHeadDir() const

@@ -106,6 +106,13 @@ public:
     std::string TemplateDir() const;
     void SetBackupSleeper(Sleeper sleeper);
 
+    // File names of the databases; each but lw.db3 has a template of that name.
+    static constexpr const char* kAppDBFile = AppDB::kTemplateFile;
+    static constexpr const char* kUserDBFile = UserDB::kTemplateFile;
+    static constexpr const char* kMsgDBFile = "1002.db3";
+    static constexpr const char* kLwSwapDBFile = "lwswap.db3";
+    static constexpr const char* kLwDBFile = "lw.db3";
+
     static constexpr int64_t kBackupIntervalMs = 300000;
     static constexpr uint32_t kBackupStepMs = 50;
 
@@ -117,6 +124,8 @@ private:
     void stopBackupThread();
     std::string accountSubDir(const std::string& sub) const;
     std::string baseFolder() const;
+    // base folder / data folder name / name, not created; empty without a base.
+    std::string dataFolderEntry(const std::string& name) const;
 
     const OSUserPathsApi* paths;
     std::string dataFolderName;

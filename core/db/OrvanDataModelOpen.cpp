@@ -102,10 +102,10 @@ bool OrvanDataModel::OpenAccountDBs()
 {
     std::lock_guard<std::mutex> guard(openMutex);
     stopBackupThread();
-    const std::string dir = TemplateDir();
-    const std::string userTemplate = dir.empty() ? std::string() : dir + "/1001.db3";
-    const std::string msgTemplate = dir.empty() ? std::string() : dir + "/1002.db3";
-    const std::string swapTemplate = dir.empty() ? std::string() : dir + "/lwswap.db3";
+    // The databases share the model's template folder.
+    const std::string userTemplate = userDB.TemplatePath(kUserDBFile);
+    const std::string msgTemplate = msgDB.TemplatePath(kMsgDBFile);
+    const std::string swapTemplate = lwSwapDB.TemplatePath(kLwSwapDBFile);
     const std::string msgPath = GetMsgDBPath();
     if (!msgPath.empty())
         EnsureLatestBackup(msgPath, msgTemplate);
