@@ -303,8 +303,9 @@ TEST_F(XmppConnTest, withoutHostTheSrvRecordIsUsed)
     std::string conf = dir.file("resolv.conf");
     XmppDnsConfig cfg{conf.c_str(), dns.port(), 1000};
     XmppDns_SetConfig(&cfg);
-    ASSERT_EQ(client.connect(nullptr, 0), 0);
+    int rc = client.connect(nullptr, 0);
     XmppDns_SetConfig(nullptr);
+    ASSERT_EQ(rc, 0);
     EXPECT_EQ(XmppConn_GetConnectPort(client.conn), port);
     ASSERT_TRUE(client.runUntil([&] { return server.headers().size() == 1; }));
 }

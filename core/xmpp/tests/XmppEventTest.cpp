@@ -102,10 +102,11 @@ TEST(XmppEventTest, connectNotDoneWithinTimeoutEndsWithCodeFour)
     XmppConn_SetConnectTimeout(client.conn, 10000);
     g_offset = 0;
     XmppTime_SetClock(shiftedClock);
-    ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(server.port())), 0);
+    int rc = client.connect("127.0.0.1", static_cast<unsigned short>(server.port()));
     g_offset = 10001;
     XmppRunOnce(client.ctx, 10);
     XmppTime_SetClock(nullptr);
+    ASSERT_EQ(rc, 0);
     const auto* e = client.find(XMPP_CONN_DISCONNECT);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->result, 10060);
