@@ -57,6 +57,8 @@ TEST_F(XmppAuthProsodyTest, startTlsThenPlainBindAndSession)
     EXPECT_TRUE(XmppConn_IsSecured(c.conn));
     EXPECT_TRUE(XmppConn_IsAuthenticated(c.conn));
     EXPECT_STREQ(XmppConn_GetBoundJid(c.conn), "alice@localhost/desk");
+    EXPECT_EQ(c.find(XMPP_CONN_SESSION)->text, "Session establishment successful.");
+    EXPECT_NE(c.sentText().find("id=\"_xmpp_session1\""), std::string::npos);
     EXPECT_NE(XmppConn_GetStreamId(c.conn), nullptr);
     EXPECT_NE(c.sentText().find("<starttls xmlns=\"urn:ietf:params:xml:ns:xmpp-tls\"/>"), std::string::npos);
     EXPECT_EQ(c.sentText().find("secret"), std::string::npos);
@@ -75,6 +77,8 @@ TEST_F(XmppAuthProsodyTest, wrongPasswordFailsLogin)
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(login->result, -1);
     EXPECT_FALSE(XmppConn_IsAuthenticated(c.conn));
+    EXPECT_NE(c.sentText().find("mechanism=\"PLAIN\""), std::string::npos);
+    EXPECT_FALSE(c.has(XMPP_CONN_SESSION));
 }
 
 TEST_F(XmppAuthProsodyTest, anonymousLoginGetsBoundJid)
