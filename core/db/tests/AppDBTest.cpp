@@ -1,7 +1,6 @@
 #include "core/db/AppDB.h"
 
 #include "core/db/tests/StorageTestSupport.h"
-#include "sdk/core/manager/imanager.h"
 #include "testing/LogReader.h"
 #include "testing/TempDir.h"
 
@@ -26,29 +25,16 @@ AccountInfo account(unsigned uid, const std::string& mobile, const std::string& 
     return info;
 }
 
-class AppDBTest : public ::testing::Test {
+class AppDBTest : public StorageLogTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_logDir = new TempDir;
-        manager()->init(s_logDir->path().c_str(), 7);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_logDir;
-        s_logDir = nullptr;
-    }
     void SetUp() override { db.SetTemplateDir(BuildTemplateDir()); }
     void openFresh() { ASSERT_TRUE(db.OpenAndUpgrade(path)); }
     std::vector<std::string> checkLog() const { return readLogLines(dir.file("dbCheckLog.txt")); }
 
-    static TempDir* s_logDir;
     TempDir dir;
     std::string path = dir.file("1000.db3");
     AppDB db;
 };
-
-TempDir* AppDBTest::s_logDir = nullptr;
 
 TEST_F(AppDBTest, emptyFileBecomesTheTemplate)
 {

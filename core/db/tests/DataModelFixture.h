@@ -2,7 +2,6 @@
 
 #include "core/db/OrvanDataModel.h"
 #include "core/db/tests/StorageTestSupport.h"
-#include "sdk/core/manager/imanager.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -65,18 +64,8 @@ private:
 
 // A data model over a temporary base folder, with the build's templates and
 // the data folder "Orvan".
-class DataModelFixture : public ::testing::Test {
+class DataModelFixture : public StorageLogTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_logDir = new ovtest::TempDir;
-        manager()->init(s_logDir->path().c_str(), 7);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_logDir;
-        s_logDir = nullptr;
-    }
     void SetUp() override
     {
         BaseFolder() = base.path();
@@ -90,15 +79,11 @@ protected:
     void TearDown() override { model.reset(); }
     std::string dataFolder() const { return base.path() + "/Orvan"; }
     std::string accountFile(const std::string& name) const { return dataFolder() + "/139/" + name; }
-    std::string logText() const { return ovtest::readFile(s_logDir->file("core-sqlite.log")); }
 
-    static ovtest::TempDir* s_logDir;
     ovtest::TempDir base;
     OSUserPathsApi paths;
     FakeSleeper sleeper;
     std::unique_ptr<OrvanDataModel> model;
 };
-
-inline ovtest::TempDir* DataModelFixture::s_logDir = nullptr;
 
 } // namespace storagetest

@@ -4,7 +4,7 @@
 #include "core/base/SQLite3BugReport.h"
 #include "core/base/SQlite3Command.h"
 #include "core/base/SQlite3Query.h"
-#include "sdk/core/manager/imanager.h"
+#include "core/db/tests/StorageTestSupport.h"
 #include "testing/LogReader.h"
 #include "testing/TempDir.h"
 
@@ -17,6 +17,7 @@
 namespace {
 
 using namespace ovtest;
+using storagetest::StorageLogTest;
 
 class SampleDB : public ModuleDBBase<SampleDB> {
 public:
@@ -45,18 +46,8 @@ int64_t fixedWallMs()
     return kFixedNowMs;
 }
 
-class ModuleDBCoreTest : public ::testing::Test {
+class ModuleDBCoreTest : public StorageLogTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_logDir = new TempDir;
-        manager()->init(s_logDir->path().c_str(), 7);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_logDir;
-        s_logDir = nullptr;
-    }
     void SetUp() override
     {
         g_reported.clear();
@@ -71,7 +62,7 @@ protected:
         SetSQLite3BugReportHandler(nullptr);
         OHelper::SetClockSource(nullptr);
     }
-    std::vector<std::string> logLines() const { return readLogLines(s_logDir->file("core-sqlite.log")); }
+    std::vector<std::string> logLines() const { return readLogLines(logFile()); }
     size_t logCount() const { return logLines().size(); }
     std::string errName(int code) const
     {
@@ -86,13 +77,10 @@ protected:
         db.ExecWithInt("insert into t values(?);", value);
     }
 
-    static TempDir* s_logDir;
     TempDir dir;
     std::string path;
     OHelper::ClockSource clock;
 };
-
-TempDir* ModuleDBCoreTest::s_logDir = nullptr;
 
 TEST_F(ModuleDBCoreTest, callbackWithoutCodeOrHandleChangesNothing)
 {

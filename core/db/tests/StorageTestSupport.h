@@ -1,10 +1,14 @@
 #pragma once
 
 #include "common/util/OHelperFile.h"
+#include "sdk/core/manager/imanager.h"
+#include "testing/TempDir.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,5 +54,26 @@ inline std::vector<std::string> RawRows(const std::string& path, const std::stri
     sqlite3_close(db);
     return rows;
 }
+
+// A suite whose storage log lines go to a fresh folder of its own.
+class StorageLogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        logDir() = std::make_unique<ovtest::TempDir>();
+        manager()->init(logDir()->path().c_str(), 7);
+    }
+    static void TearDownTestSuite() { logDir().reset(); }
+    // The file of the storage logger.
+    static std::string logFile() { return logDir()->file("core-sqlite.log"); }
+    static std::string logText() { return ovtest::readFile(logFile()); }
+
+private:
+    static std::unique_ptr<ovtest::TempDir>& logDir()
+    {
+        static std::unique_ptr<ovtest::TempDir> dir;
+        return dir;
+    }
+};
 
 } // namespace storagetest

@@ -2,7 +2,6 @@
 
 #include "core/db/UserDB.h"
 #include "core/db/tests/StorageTestSupport.h"
-#include "sdk/core/manager/imanager.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,18 +9,8 @@
 namespace storagetest {
 
 // A fresh 1001.db3 made from the build's template, opened.
-class UserDBFixture : public ::testing::Test {
+class UserDBFixture : public StorageLogTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_logDir = new ovtest::TempDir;
-        manager()->init(s_logDir->path().c_str(), 7);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_logDir;
-        s_logDir = nullptr;
-    }
     void SetUp() override
     {
         db.SetTemplateDir(BuildTemplateDir());
@@ -29,15 +18,11 @@ protected:
         ASSERT_TRUE(db.OpenAndUpgrade(path));
     }
     void writeTemplate() { ovtest::writeFile(path, ovtest::readFile(BuildTemplateDir() + "/1001.db3")); }
-    std::string logText() const { return ovtest::readFile(s_logDir->file("core-sqlite.log")); }
 
-    static ovtest::TempDir* s_logDir;
     ovtest::TempDir dir;
     std::string path = dir.file("1001.db3");
     UserDB db;
 };
-
-inline ovtest::TempDir* UserDBFixture::s_logDir = nullptr;
 
 inline Orvan::UserInfo User(unsigned uid, const std::string& name, const std::string& mobile = "")
 {
