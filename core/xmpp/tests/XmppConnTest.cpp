@@ -155,6 +155,10 @@ TEST_F(XmppConnTest, wrongRootElementEndsInDisconnect)
     FakeXmppServer server(o);
     ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(server.port())), 0);
     ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
+    const auto* e = client.find(XMPP_CONN_DISCONNECT);
+    EXPECT_EQ(e->code, XMPP_SE_INVALID_XML);
+    EXPECT_EQ(e->text, "Server did not open valid stream.");
+    EXPECT_EQ(client.find(XMPP_CONN_AUTHENTICATED)->result, -1);
 }
 
 struct CloseCase {
