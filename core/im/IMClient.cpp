@@ -18,7 +18,6 @@
 
 #include <json/json.h>
 
-
 namespace {
 
 IMClient* g_instance = nullptr;

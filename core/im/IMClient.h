@@ -94,6 +94,9 @@ private:
     void DispatchLoop();
     void KeepAliveLoop();
     IMData* PopRecvData();
+    void Enqueue(IMData* data, bool keep);
+    // Posts the result of a sent request (reply, acknowledgement, failure).
+    void PushRequestResult(IMData* data);
 
     const std::unique_ptr<Impl> m_impl;
 };

@@ -51,13 +51,13 @@ void IMClient::Send(IMDataHandler* handler, IMData* data, int timeoutMs)
     if (!conn || XmppConn_GetState(conn.get()) != 2) {
         // Handed back at once so that nothing waits for a reply that cannot come.
         fail(*record, kNotConnectedText);
-        PushRecvData(record.release());
+        PushRequestResult(record.release());
         return;
     }
     std::unique_ptr<CppStanza> stanza = record->BuildStanza();
     if (!stanza) {
         fail(*record, kNotConnectedText);
-        PushRecvData(record.release());
+        PushRequestResult(record.release());
         return;
     }
     if (timeoutMs >= 1) {
@@ -65,7 +65,7 @@ void IMClient::Send(IMDataHandler* handler, IMData* data, int timeoutMs)
         PendingRequest& slot = m_impl->pending[record->id];
         if (slot.data) {
             fail(*slot.data, kReplacedText);
-            PushRecvData(slot.data.release());
+            PushRequestResult(slot.data.release());
         }
         slot.handler = handler;
         slot.deadline = static_cast<uint32_t>(OHelper::GetTickMs() + timeoutMs);
@@ -104,18 +104,28 @@ void IMClient::ExpireRequests()
             continue;
         }
         fail(*it->second.data, kTimeoutText);
-        PushRecvData(it->second.data.release());
+        PushRequestResult(it->second.data.release());
         it = m_impl->pending.erase(it);
     }
 }
 
 void IMClient::PushRecvData(IMData* data)
 {
+    Enqueue(data, data && data->category == IMDATA_SYS);
+}
+
+void IMClient::PushRequestResult(IMData* data)
+{
+    Enqueue(data, true);
+}
+
+void IMClient::Enqueue(IMData* data, bool keep)
+{
     if (!data)
         return;
     {
         std::lock_guard<std::mutex> lock(m_impl->queueMutex);
-        m_impl->queue.emplace_back(data);
+        m_impl->queue.push_back(Impl::Queued{std::unique_ptr<IMData>(data), keep});
     }
     std::lock_guard<std::mutex> lock(m_impl->dispatchMutex);
     m_impl->dispatchCond.notify_one();
@@ -126,7 +136,7 @@ IMData* IMClient::PopRecvData()
     std::lock_guard<std::mutex> lock(m_impl->queueMutex);
     if (m_impl->queue.empty())
         return nullptr;
-    IMData* data = m_impl->queue.front().release();
+    IMData* data = m_impl->queue.front().data.release();
     m_impl->queue.pop_front();
     if (m_impl->queue.empty())
         LogWriter::WriteInfor("im recv data list empty.");
@@ -138,11 +148,12 @@ void IMClient::ClearRecvData()
     std::lock_guard<std::mutex> lock(m_impl->queueMutex);
     if (m_impl->queue.empty())
         return;
-    // Reports of the connection and login state survive: a later disconnect of
-    // the same session must not swallow the one that said why it ended.
+    // Received pushes go; the reports of the connection state and the results
+    // of sent requests stay, so that no sender waits for an answer forever and
+    // a later disconnect does not swallow the report of why the session ended.
     auto& queue = m_impl->queue;
     for (auto it = queue.begin(); it != queue.end();)
-        it = (*it)->category == IMDATA_SYS ? it + 1 : queue.erase(it);
+        it = it->keep ? it + 1 : queue.erase(it);
     LogWriter::WriteInfor("im recv data list reset.");
 }
 
@@ -223,6 +234,6 @@ int IMClient::on_iq(XmppStanza* stanza)
         // The requester still learns that its request is over.
         fail(*request.data, kBadReplyText);
     }
-    PushRecvData(request.data.release());
+    PushRequestResult(request.data.release());
     return 1;
 }

@@ -56,7 +56,7 @@ void IMClient::MatchQueryResult(CppStanza* stanza)
         return;
     }
     request.data->type = "ack";
-    PushRecvData(request.data.release());
+    PushRequestResult(request.data.release());
 }
 
 void IMClient::HandleErrorResult(CppStanza* stanza)
@@ -73,7 +73,7 @@ void IMClient::HandleErrorResult(CppStanza* stanza)
     if (!id.empty() && TakePendingRequest(id, request)) {
         request.data->errorCode = code;
         request.data->errorText = description;
-        PushRecvData(request.data.release());
+        PushRequestResult(request.data.release());
         return;
     }
     if (code != 402)

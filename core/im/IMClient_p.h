@@ -56,8 +56,14 @@ struct IMClient::Impl {
 
     std::condition_variable dispatchCond;
     std::mutex dispatchMutex;
+    // A queued record; kept ones survive a disconnect (system records and the
+    // results of the session's own requests, which their senders wait for).
+    struct Queued {
+        std::unique_ptr<IMData> data;
+        bool keep = false;
+    };
     std::mutex queueMutex;
-    std::deque<std::unique_ptr<IMData>> queue;
+    std::deque<Queued> queue;
 
     std::atomic<uint32_t> lastReceipt{0};
     std::atomic<int> missedPings{0};

@@ -156,7 +156,7 @@ protected:
         client->SetSettings(fastSettings());
         static Recorder primary("primary");
         static Recorder second("second");
-        for (int category : {10000, 11000, 12000, 14000, 15000})
+        for (int category : {10000, 11000, 12000, 14000, 15000, 20000})
             client->RegisterHandler(category, &primary);
         client->RegisterSecondHandler(12000, &second);
         client->RegisterSecondHandler(15000, &second);

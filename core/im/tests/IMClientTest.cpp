@@ -3,10 +3,13 @@
 #include "core/im/CppStanza.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMRoomRecords.h"
+#include "core/im/IMStateRecords.h"
 #include "core/im/IMUserRecords.h"
 #include "testing/LogReader.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace {
 
@@ -179,6 +182,33 @@ TEST_F(IMClientTest, streamErrorConflictStopsReconnecting)
     EXPECT_EQ(seen.subType, 0);
     EXPECT_EQ(seen.errorText, "Connect conflict");
     EXPECT_FALSE(client->IsAutoReconnect());
+}
+
+TEST_F(IMClientTest, resultsOfRequestsSurviveADisconnect)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> blocked{false};
+    // The dispatch thread is held in a handler while the queue is cleared.
+    Recorder::setHook([&](const Seen& s) {
+        if (s.category == 20000) {
+            blocked = true;
+            released.wait();
+        }
+    });
+    auto* list = new IMGrpReadList;
+    list->room = "r@conference." + d;
+    client->Send(&handler, list, 15000);
+    ASSERT_TRUE(eventually([&] { return blocked.load(); }));
+    auto* text = new IMTextMsgData;
+    text->type = "chat";
+    client->Send(&handler, text, 15000);
+    client->Disconnect();
+    release.set_value();
+    Seen seen;
+    EXPECT_TRUE(Recorder::waitFor(is(15000, 1), &seen));
+    EXPECT_EQ(seen.errorCode, -1);
+    Recorder::setHook(nullptr);
 }
 
 } // namespace
