@@ -184,6 +184,12 @@ void ModuleDBCore::CloseDB()
         connection.close();
 }
 
+void ModuleDBCore::CloseDBLocked()
+{
+    std::unique_lock<std::shared_mutex> guard(lock);
+    CloseDB();
+}
+
 int ModuleDBCore::ExecuteSQL(const std::string& sql)
 {
     connection.execute(sql.c_str());

@@ -49,6 +49,8 @@ public:
     bool ReopenDB();
     bool OpenDB();
     void CloseDB();
+    // CloseDB under the exclusive lock: a running operation ends first.
+    void CloseDBLocked();
     bool IsOpen() const { return connection.is_open(); }
     const std::string& FileName() const { return fileName; }
 

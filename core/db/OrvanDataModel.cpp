@@ -81,10 +81,12 @@ bool OrvanDataModel::SetAccount(const std::string& account)
 
 void OrvanDataModel::CloseAccount()
 {
-    userDB.CloseDB();
-    msgDB.CloseDB();
-    lwSwapDB.CloseDB();
-    lwDB.CloseDB();
+    // Under each database's lock, so that no running operation (nor a backup
+    // that reopens its file) loses the close.
+    userDB.CloseDBLocked();
+    msgDB.CloseDBLocked();
+    lwSwapDB.CloseDBLocked();
+    lwDB.CloseDBLocked();
     // A lock held for the closed account would keep it locked for nobody.
     lockFile.Unlock();
     account.clear();

@@ -12,7 +12,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -28,6 +32,8 @@ public:
     }
     sqlite3* Handle() const { return connection.handle(); }
     SQlite3Connection& Connection() { return connection; }
+    // Stands for a running operation of a subclass.
+    std::unique_lock<std::shared_mutex> HoldLock() { return std::unique_lock<std::shared_mutex>(lock); }
     int checks = 0;
 };
 
@@ -250,6 +256,32 @@ TEST_F(ModuleDBCoreTest, newDatabaseFileIsOwnerOnly)
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(ModuleDBCoreTest, lockedCloseWaitsForRunningOperation)
+{
+    makeDatabase(path, 1);
+    SampleDB db;
+    ASSERT_TRUE(db.OpenByName(path));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closed = false;
+    auto operation = db.HoldLock();
+    std::thread closer([&] {
+        db.CloseDBLocked();
+        std::lock_guard<std::mutex> guard(mutex);
+        closed = true;
+        changed.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        EXPECT_FALSE(changed.wait_for(guard, std::chrono::milliseconds(20), [&] { return closed; }));
+    }
+    EXPECT_TRUE(db.IsOpen());
+    operation.unlock();
+    closer.join();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(db.IsOpen());
 }
 
 TEST_F(ModuleDBCoreTest, closedConnectionPassesCheckAndSkipsBackup)
