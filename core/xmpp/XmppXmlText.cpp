@@ -63,6 +63,13 @@ const char* XmppXml_AttrEntity(char c)
         return "&quot;";
     case '\'':
         return "&apos;";
+    // A receiving parser turns these into blanks unless they are references.
+    case '\t':
+        return "&#9;";
+    case '\n':
+        return "&#10;";
+    case '\r':
+        return "&#13;";
     default:
         return nullptr;
     }

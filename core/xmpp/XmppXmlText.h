@@ -10,5 +10,6 @@
 // return; U+FFFE, U+FFFF; UTF-16 surrogates).
 size_t XmppXml_NextChar(const char* s, size_t len, bool* allowed);
 
-// Entity for a character of an attribute value that needs one, else none.
+// Entity or character reference for a character of an attribute value that
+// needs one (markup, quotes, tab, line feed, carriage return), else none.
 const char* XmppXml_AttrEntity(char c);

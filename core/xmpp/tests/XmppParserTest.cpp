@@ -14,6 +14,7 @@ namespace {
 struct Events {
     std::vector<std::string> log;
     std::vector<std::string> stanzas;
+    std::vector<std::string> values; // attribute "v" of each stanza
     std::string streamTo;
 };
 
@@ -37,6 +38,8 @@ void onStanza(XmppStanza* s, void* u)
     size_t len = 0;
     XmppStanza_ToText(s, &text, &len);
     e->stanzas.push_back(text ? text : "");
+    const char* v = XmppStanza_GetAttribute(s, "v");
+    e->values.push_back(v ? v : "");
     e->log.push_back(std::string("stanza:") + XmppStanza_GetName(s));
     XmppCtx_Free(XmppStanza_GetContext(s), text);
 }
@@ -100,6 +103,36 @@ TEST_F(XmppParserTest, entitiesArriveDecodedAndAttributesEscapedAgain)
     // Text is written as stored; attributes are escaped when serialised.
     EXPECT_EQ(events.stanzas[0], "<message id=\"a&amp;b\"><body>x & y <z></body></message>");
 }
+
+struct RoundTripCase {
+    const char* name;
+    std::string value;
+};
+
+class XmppParserRoundTripTest : public XmppParserTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(XmppParserRoundTripTest, serialisedAttributeValueParsesBackUnchanged)
+{
+    XmppStanza* s = XmppStanza_New(ctx);
+    XmppStanza_SetName(s, "presence");
+    XmppStanza_SetAttribute(s, "v", GetParam().value.c_str());
+    char* text = nullptr;
+    size_t len = 0;
+    ASSERT_EQ(XmppStanza_ToText(s, &text, &len), 0);
+    feed(kHeader);
+    EXPECT_EQ(XmppParser_Feed(parser, text, len), 1) << text;
+    XmppCtx_Free(ctx, text);
+    XmppStanza_Release(s);
+    ASSERT_EQ(events.values.size(), 1u);
+    EXPECT_EQ(events.values[0], GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, XmppParserRoundTripTest,
+                         ::testing::Values(RoundTripCase{"jid", "10001@im.example.com/pc_AB12"},
+                                           RoundTripCase{"markup", "a&b<c>d\"e'f"},
+                                           RoundTripCase{"lineBreaksAndTabs", "one\ttwo\nthree\r\nfour"},
+                                           RoundTripCase{"multiByte", "\xe4\xb8\xad\xe6\x96\x87 \xc3\xa9"}),
+                         [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
 
 TEST_F(XmppParserTest, closingStreamReportsStreamEnd)
 {
