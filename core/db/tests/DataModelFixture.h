@@ -36,6 +36,8 @@ public:
             changed.wait_for(lock, std::chrono::milliseconds(1));
         if (permits > 0)
             --permits;
+        else
+            ++stops;
     }
     void Advance(int64_t steps)
     {
@@ -54,12 +56,19 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return calls;
     }
+    // Sleeps left because the thread was told to stop.
+    int64_t Stops()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stops;
+    }
 
 private:
     std::mutex mutex;
     std::condition_variable changed;
     int64_t permits = 0;
     int64_t calls = 0;
+    int64_t stops = 0;
 };
 
 // A data model over a temporary base folder, with the build's templates and
