@@ -60,6 +60,11 @@ int CurlTask::LastCode() const
     return m_client->lastCode;
 }
 
+long CurlTask::HttpStatus() const
+{
+    return m_client->httpStatus;
+}
+
 std::string CurlTask::FailureText() const
 {
     std::string text = "curl task failed, curl error code: " + std::to_string(m_client->lastCode);

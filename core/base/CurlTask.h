@@ -27,6 +27,8 @@ public:
     const std::string& ReplyText() const { return m_reply; }
     // libcurl's code of the last transfer (0 success), or a local failure code.
     int LastCode() const;
+    // The HTTP status of the last transfer; 0 when none was received.
+    long HttpStatus() const;
 
 private:
     std::string FailureText() const;

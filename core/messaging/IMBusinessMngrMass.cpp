@@ -1,0 +1,143 @@
+// Mass messages: one message to a set of users, stored in the room of that set.
+#include "core/messaging/IMBusinessMngr.h"
+
+#include "common/util/OHelperTime.h"
+#include "core/db/msgdb/MsgDB.h"
+#include "core/im/IMJid.h"
+#include "core/im/IMMsgRecords.h"
+#include "core/messaging/CardConverter.h"
+#include "core/messaging/IMsgMngrPeers.h"
+
+namespace {
+
+const int kWaitMs = 15000;
+const char kMassChat[] = "masschat";
+
+} // namespace
+
+std::string IMBusinessMngr::GetRoomIdOfMassUids(UidList& uids)
+{
+    return MakeMassRoomId(uids);
+}
+
+void IMBusinessMngr::FillMassFields(IMDataMsg* data, const std::string& msg_id, const UidList& uids)
+{
+    data->id = msg_id;
+    data->type = kMassChat;
+    data->to = GetMassChatJid();
+    data->massUids = uids;
+    data->massNames.clear();
+    for (uint32_t uid : uids)
+        data->massNames.push_back(GetNameOfUser(uid));
+    data->senderName = MyName();
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::MultiSend(const UidList& uids, int32_t kind,
+                                                     const std::string& text, IMDataMsg* data, int duration)
+{
+    UidList sorted = uids;
+    Orvan::RoomMsg msg = NewOwnMsg(GetRoomIdOfMassUids(sorted), kind, text);
+    UpateRoomDataAtSend(msg.room_id, Orvan::ROOM_TYPE_MASSCHAT);
+    MsgDB* db = Db();
+    if (db)
+        db->ResetRoomUsers(msg.room_id, uids);
+    FillMassFields(data, msg.id, uids);
+    if (kind == 5) {
+        // The file manager keeps the data and sends it once the upload is done.
+        auto* file = static_cast<IMFileData*>(data);
+        const int file_id = m_peers ? m_peers->SendOfflineFile(file, msg.room_id, text) : -1;
+        if (file_id < 0)
+            delete file;
+        msg.text = std::to_string(file_id);
+    }
+    if (db)
+        db->AddMsg(msg);
+    if (kind == 6 || kind == 7) {
+        QueueUpload(data, text, UploadUrl(kind, true), duration);
+    } else if (kind != 5) {
+        const std::string to = data->to;
+        if (!SendIM(data, kWaitMs))
+            FailOwnMsg(to, msg.id, Orvan::REQUEST_ERR);
+    }
+    return SendResult(msg.id, static_cast<uint64_t>(msg.time));
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::MultiSendTextMsg(const UidList& uids, const std::string& text)
+{
+    if (uids.empty())
+        return SendResult(std::string(), 0);
+    auto* data = new IMTextMsgData();
+    data->body = text;
+    return MultiSend(uids, 1, text, data, 0);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::MultiSendExpressionMsg(const UidList& uids,
+                                                                  const std::string& text)
+{
+    if (uids.empty())
+        return SendResult(std::string(), 0);
+    auto* data = new IMEmotionMsgData();
+    data->emotionName = text;
+    return MultiSend(uids, 2, text, data, 0);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::MultiSendUserCard(const UidList& uids, const Orvan::UserCard& card)
+{
+    if (uids.empty())
+        return SendResult(std::string(), 0);
+    MsgDB* db = Db();
+    const int card_id = db ? db->AddUserCard(card) : 0;
+    return MultiSend(uids, 3, std::to_string(card_id), CardConverter::NewUserCardData(card), 0);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::MultiSendOrgCard(const UidList& uids, const Orvan::OrgCard& card)
+{
+    if (uids.empty())
+        return SendResult(std::string(), 0);
+    MsgDB* db = Db();
+    const int card_id = db ? db->AddOrgCard(card) : 0;
+    return MultiSend(uids, 4, std::to_string(card_id), CardConverter::NewOrgCardData(card), 0);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::MultiSendImageMsg(const UidList& uids, const std::string& path)
+{
+    if (uids.empty())
+        return SendResult(std::string(), 0);
+    return MultiSend(uids, 6, path, new IMImageData(), 0);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::MultiSendAudioMsg(const UidList& uids, const std::string& path,
+                                                             int duration)
+{
+    if (uids.empty())
+        return SendResult(std::string(), 0);
+    return MultiSend(uids, 7, path, new IMAudioData(), duration);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::MultiSendFile(const UidList& uids, const std::string& path)
+{
+    if (uids.empty())
+        return SendResult(std::string(), 0);
+    return MultiSend(uids, 5, path, new IMFileData(), 0);
+}
+
+bool IMBusinessMngr::GetLastMultiSendMsg(Orvan::RoomMsg& msg)
+{
+    MsgDB* db = Db();
+    if (!db || !db->GetLastMultiSendMsg(msg))
+        return false;
+    msg.mass_uids = db->GetRoomUsers(msg.room_id);
+    return true;
+}
+
+std::vector<Orvan::RoomMsg> IMBusinessMngr::GetMultiSendMsgsOlderThanTime(uint64_t time, int count)
+{
+    MsgDB* db = Db();
+    if (!db)
+        return {};
+    const int64_t before = time == 0 ? OHelper::GetServerTime() : static_cast<int64_t>(time);
+    std::vector<Orvan::RoomMsg> msgs = db->GetMultiSendMsgsOlderThanTime(before, count);
+    for (Orvan::RoomMsg& msg : msgs)
+        msg.mass_uids = db->GetRoomUsers(msg.room_id);
+    return msgs;
+}

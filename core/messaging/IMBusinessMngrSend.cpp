@@ -1,0 +1,351 @@
+// Sending messages to single chats, group chats, the own devices and customer service.
+#include "core/messaging/IMBusinessMngr.h"
+
+#include "common/util/OHelperFile.h"
+#include "common/util/OHelperId.h"
+#include "common/util/OHelperTime.h"
+#include "core/base/ThreadPoolV2.h"
+#include "core/db/OrvanDataModel.h"
+#include "core/db/msgdb/MsgDB.h"
+#include "core/im/IMJid.h"
+#include "core/im/IMMsgRecords.h"
+#include "core/im/IMP2PRecords.h"
+#include "core/messaging/CardConverter.h"
+#include "core/messaging/IMsgMngrPeers.h"
+#include "core/messaging/MsgRecvedLatestEvent.h"
+#include "core/messaging/MsgRemovedEvent.h"
+#include "core/messaging/UploadFileTask.h"
+
+namespace {
+
+const int kWaitMs = 15000;
+
+const char* ChatStanzaType(Orvan::ROOM_TYPE type)
+{
+    switch (type) {
+    case Orvan::ROOM_TYPE_CHAT:
+    case Orvan::ROOM_TYPE_MYDEVICE:
+    case Orvan::ROOM_TYPE_CUSTOMER_SERVICE:
+        return "chat";
+    case Orvan::ROOM_TYPE_GROUPCHAT:
+        return "groupchat";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+Orvan::RoomMsg IMBusinessMngr::NewOwnMsg(const std::string& room_id, int32_t kind, const std::string& text)
+{
+    Orvan::RoomMsg msg;
+    msg.id = OHelper::NewGuidString();
+    msg.time = OHelper::GetServerTime();
+    msg.room_id = room_id;
+    msg.type = kind;
+    msg.text = text;
+    msg.read = -2;
+    return msg;
+}
+
+void IMBusinessMngr::FillAtLists(Orvan::ROOM_TYPE type, const UidList& at_uids, Orvan::RoomMsg& msg)
+{
+    if (type != Orvan::ROOM_TYPE_GROUPCHAT)
+        return;
+    for (uint32_t uid : at_uids) {
+        msg.at_uids.push_back(uid);
+        msg.at_names.push_back(GetNameOfUser(uid));
+    }
+}
+
+void IMBusinessMngr::FillChatFields(IMDataMsg* data, const Orvan::RoomMsg& msg, Orvan::ROOM_TYPE type)
+{
+    data->id = msg.id;
+    data->to = msg.room_id;
+    if (const char* stanza_type = ChatStanzaType(type))
+        data->type = stanza_type;
+    if (type == Orvan::ROOM_TYPE_GROUPCHAT) {
+        data->atUids = msg.at_uids;
+        data->atNames = msg.at_names;
+    }
+    data->senderName = MyName();
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::StoreAndSend(Orvan::RoomMsg& msg, Orvan::ROOM_TYPE type,
+                                                        IMDataMsg* data)
+{
+    UpateRoomDataAtSend(msg.room_id, type);
+    if (MsgDB* db = Db())
+        db->AddMsg(msg);
+    const SendResult result(msg.id, static_cast<uint64_t>(msg.time));
+    if (!data)
+        return result;
+    const std::string to = data->to;
+    // A message the session cannot take ends failed, never left "sending".
+    if (!SendIM(data, kWaitMs))
+        FailOwnMsg(to, msg.id, Orvan::REQUEST_ERR);
+    return result;
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::SendToRoom(const std::string& room_id, Orvan::ROOM_TYPE type,
+                                                      int32_t kind, const std::string& text,
+                                                      const UidList& at_uids, IMDataMsg* data,
+                                                      uint32_t card_uid)
+{
+    Orvan::RoomMsg msg = NewOwnMsg(room_id, kind, text);
+    FillAtLists(type, at_uids, msg);
+    UpateRoomDataAtSend(room_id, type);
+    if (MsgDB* db = Db())
+        db->AddMsg(msg);
+    if (kind == 3 || kind == 4)
+        CopyCardPhoto(card_uid, msg.id);
+    FillChatFields(data, msg, type);
+    const std::string to = data->to;
+    if (!SendIM(data, kWaitMs))
+        FailOwnMsg(to, msg.id, Orvan::REQUEST_ERR);
+    return SendResult(msg.id, static_cast<uint64_t>(msg.time));
+}
+
+void IMBusinessMngr::CopyCardPhoto(uint32_t uid, const std::string& msg_id)
+{
+    OrvanDataModel* model = Model();
+    if (!model)
+        return;
+    const std::string target = ImagePath(msg_id, ".png");
+    if (!target.empty())
+        OHelper::FileCopy(model->GetUserPhotoPath(uid), target);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::SendTextMsg(const std::string& room_id, Orvan::ROOM_TYPE type,
+                                                       const std::string& text, const UidList& at_uids)
+{
+    auto* data = new IMTextMsgData();
+    data->body = text;
+    return SendToRoom(room_id, type, 1, text, at_uids, data, 0);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::SendExpressionMsg(const std::string& room_id,
+                                                             Orvan::ROOM_TYPE type, const std::string& text,
+                                                             const UidList& at_uids)
+{
+    auto* data = new IMEmotionMsgData();
+    data->emotionName = text;
+    return SendToRoom(room_id, type, 2, text, at_uids, data, 0);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::SendUserCard(const std::string& room_id, Orvan::ROOM_TYPE type,
+                                                        const Orvan::UserCard& card, const UidList& at_uids)
+{
+    MsgDB* db = Db();
+    const int card_id = db ? db->AddUserCard(card) : 0;
+    return SendToRoom(room_id, type, 3, std::to_string(card_id), at_uids,
+                      CardConverter::NewUserCardData(card), card.uid);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::SendOrgCard(const std::string& room_id, Orvan::ROOM_TYPE type,
+                                                       const Orvan::OrgCard& card, const UidList& at_uids)
+{
+    MsgDB* db = Db();
+    const int card_id = db ? db->AddOrgCard(card) : 0;
+    return SendToRoom(room_id, type, 4, std::to_string(card_id), at_uids, CardConverter::NewOrgCardData(card),
+                      card.uid);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::SendReminderMsg(const std::string& room_id, Orvan::ROOM_TYPE type,
+                                                           const std::string& text, const UidList& at_uids)
+{
+    auto* data = new IMReminderMsgData();
+    data->body = text;
+    return SendToRoom(room_id, type, 10000, text, at_uids, data, 0);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::SendHtml(const std::string& room_id, Orvan::ROOM_TYPE type,
+                                                    const std::string& html, uint32_t forward_uid)
+{
+    auto* data = new IMHtmlMsgData();
+    data->title = HtmlCode2BulletinMsgDetail(html).title;
+    data->file = html;
+    if (forward_uid != 0) {
+        data->forwardSource = forward_uid;
+        data->forwardName = UserName(forward_uid);
+    }
+    return SendToRoom(room_id, type, 8, html, UidList(), data, 0);
+}
+
+std::string IMBusinessMngr::UploadUrl(int32_t kind, bool chat)
+{
+    if (!m_peers)
+        return std::string();
+    if (kind == 6)
+        return chat ? m_peers->UploadImageUrlForChat() : m_peers->UploadImageUrl();
+    return chat ? m_peers->UploadImageUrl() : m_peers->UploadAudioUrl();
+}
+
+void IMBusinessMngr::QueueUpload(IMDataMsg* data, const std::string& path, const std::string& url,
+                                 int duration)
+{
+    auto* task = new UploadFileTask(this);
+    task->SetData(data, duration);
+    task->SetUpload(path, url);
+    ThreadPoolV2::Instance().AddTask(task);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::SendMediaToRoom(const std::string& room_id, Orvan::ROOM_TYPE type,
+                                                           int32_t kind, const std::string& path,
+                                                           int duration, const UidList& at_uids)
+{
+    Orvan::RoomMsg msg = NewOwnMsg(room_id, kind, path);
+    FillAtLists(type, at_uids, msg);
+    UpateRoomDataAtSend(room_id, type);
+    if (MsgDB* db = Db())
+        db->AddMsg(msg);
+    IMDataMsg* data = kind == 6 ? static_cast<IMDataMsg*>(new IMImageData()) : new IMAudioData();
+    FillChatFields(data, msg, type);
+    QueueUpload(data, path, UploadUrl(kind, true), duration);
+    return SendResult(msg.id, static_cast<uint64_t>(msg.time));
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::SendImageMsg(const std::string& room_id, Orvan::ROOM_TYPE type,
+                                                        const std::string& path, const UidList& at_uids)
+{
+    return SendMediaToRoom(room_id, type, 6, path, 0, at_uids);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::SendAudioMsg(const std::string& room_id, Orvan::ROOM_TYPE type,
+                                                        const std::string& path, int duration,
+                                                        const UidList& at_uids)
+{
+    return SendMediaToRoom(room_id, type, 7, path, duration, at_uids);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::SendFile(const std::string& room_id, Orvan::ROOM_TYPE type,
+                                                    const std::string& path)
+{
+    Orvan::RoomMsg msg = NewOwnMsg(room_id, 5, path);
+    auto* data = new IMFileData();
+    FillChatFields(data, msg, type);
+    data->atUids.clear();
+    data->atNames.clear();
+    const int file_id = m_peers ? m_peers->SendOfflineFile(data, room_id, path) : -1;
+    if (file_id < 0)
+        delete data;
+    msg.text = std::to_string(file_id);
+    return StoreAndSend(msg, type, nullptr);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::SendFile(const std::string& room_id, Orvan::ROOM_TYPE type,
+                                                    int file_id, IMFileData*& data)
+{
+    Orvan::RoomMsg msg = NewOwnMsg(room_id, 5, std::to_string(file_id));
+    const SendResult result = StoreAndSend(msg, type, nullptr);
+    data = new IMFileData();
+    FillChatFields(data, msg, type);
+    data->atUids.clear();
+    data->atNames.clear();
+    return result;
+}
+
+IMFileData* IMBusinessMngr::CreateIMFileData(const std::string& msg_id)
+{
+    MsgDB* db = Db();
+    Orvan::RoomMsg msg;
+    Orvan::RoomInfo room;
+    if (!db || !db->GetMsg(msg_id, msg) || !db->GetRoomInfo(msg.room_id, room))
+        return nullptr;
+    auto* data = new IMFileData();
+    data->id = msg_id;
+    data->to = msg.room_id;
+    const auto type = static_cast<Orvan::ROOM_TYPE>(room.type);
+    if (const char* stanza_type = ChatStanzaType(type)) {
+        data->type = stanza_type;
+    } else if (type == Orvan::ROOM_TYPE_MASSCHAT) {
+        FillMassFields(data, msg_id, db->GetRoomUsers(msg.room_id));
+    } else if (type == Orvan::ROOM_TYPE_BULLETIN) {
+        const uint32_t group_id = GetBulletinGroupId(msg.room_id);
+        OrvanDataModel* model = Model();
+        FillBulletinFields(data, msg_id, group_id, model ? model->GetUserDB().GetGroupName(group_id) : "");
+    }
+    data->senderName = MyName();
+    return data;
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::SendP2PFile(const std::string& room_id, Orvan::ROOM_TYPE type,
+                                                       const std::string& path,
+                                                       const OHelper::fs::stcFileInfo& info)
+{
+    Orvan::RoomMsg msg = NewOwnMsg(room_id, 5, path);
+    auto* data = new IMP2PFTAskData();
+    data->id = msg.id;
+    data->to = room_id;
+    data->time = OHelper::GetServerTime();
+    data->peerName = MyName();
+    const int file_id = m_peers ? m_peers->SendOnlineP2PFile(data, room_id, msg.id, path, info) : -1;
+    if (!m_peers)
+        delete data;
+    msg.text = std::to_string(file_id);
+    return StoreAndSend(msg, type, nullptr);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::SendP2PFolder(const std::string& room_id, Orvan::ROOM_TYPE type,
+                                                         const std::string& path)
+{
+    Orvan::RoomMsg msg = NewOwnMsg(room_id, 5, path);
+    auto* data = new IMP2PFTAskData();
+    data->id = msg.id;
+    data->to = room_id;
+    data->time = OHelper::GetServerTime();
+    data->peerName = MyName();
+    const int file_id = m_peers ? m_peers->SendOnlineP2PFolder(data, room_id, msg.id, path) : -1;
+    if (!m_peers)
+        delete data;
+    msg.text = std::to_string(file_id);
+    return StoreAndSend(msg, type, nullptr);
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::SendP2PFTRequest(uint32_t uid, const std::string& trans_id,
+                                                            const std::string& path)
+{
+    const uint64_t time = static_cast<uint64_t>(OHelper::GetServerTime());
+    if (uid != 0 && OHelper::IsFileExist(path)) {
+        auto* data = new IMP2PFTAskData();
+        data->to = UidToJid(uid);
+        data->transId = trans_id;
+        SendIM(data, kWaitMs);
+    }
+    return SendResult(trans_id, time);
+}
+
+std::string IMBusinessMngr::WriteEvent(const std::string& room_id, Orvan::ROOM_TYPE type,
+                                       const std::string& text)
+{
+    if (type != Orvan::ROOM_TYPE_GROUPCHAT)
+        UpateRoomDataAtSend(room_id, type);
+    Orvan::RoomMsg msg = NewOwnMsg(room_id, 0, text);
+    msg.read = 1;
+    if (MsgDB* db = Db())
+        db->AddMsg(msg);
+    auto* event = new MsgRecvedLatestEvent();
+    event->msg = msg;
+    Raise(event);
+    return msg.id;
+}
+
+int IMBusinessMngr::RemoveRoomMsg(const Orvan::RoomMsg& msg)
+{
+    MsgDB* db = Db();
+    const int removed = db ? db->DeleteMsg(msg.id) : 0;
+    if (removed <= 0)
+        return removed;
+    db->UpdateRoomStat(msg, msg.time > LoginTime());
+    auto* event = new MsgRemovedEvent();
+    event->room_id = msg.room_id;
+    event->msg_id = msg.id;
+    Raise(event);
+    return removed;
+}
+
+void IMBusinessMngr::DeleteMsg(const std::string& msg_id)
+{
+    if (MsgDB* db = Db())
+        db->DeleteMsg(msg_id);
+}

@@ -1,0 +1,66 @@
+#include "core/messaging/UploadFileTask.h"
+
+#include "common/util/OHelperFile.h"
+#include "core/base/LogWriter.h"
+#include "core/db/msgdb/MsgDB.h"
+#include "core/im/IMMsgRecords.h"
+#include "core/messaging/IMBusinessMngr.h"
+
+namespace {
+
+const int kWaitMs = 15000;
+
+} // namespace
+
+UploadFileTask::UploadFileTask(IMBusinessMngr* mngr) : m_mngr(mngr) {}
+
+UploadFileTask::~UploadFileTask()
+{
+    delete m_data;
+}
+
+void UploadFileTask::SetData(IMDataMsg* data, int duration)
+{
+    delete m_data;
+    m_data = data;
+    m_duration = duration;
+}
+
+bool UploadFileTask::Run()
+{
+    CurlTask::Run();
+    if (!m_data || !m_mngr)
+        return false;
+    Orvan::ERROR_CODE error = BusinessMngr::CurlErr2OrvanErr(LastCode());
+    // A server that answers with an error status has not stored the file.
+    if (error == Orvan::OK && HttpStatus() >= 400)
+        error = Orvan::REQUEST_ERR;
+    if (error != Orvan::OK) {
+        LogWriter::WriteError("Upload image failed, curl code: " + std::to_string(LastCode()) +
+                              ", http status: " + std::to_string(HttpStatus()));
+        m_mngr->FailOwnMsg(m_data->to, m_data->id, error);
+        return false;
+    }
+    const std::string& path = FilePath();
+    const std::string& url = ReplyText();
+    if (auto* image = dynamic_cast<IMImageData*>(m_data)) {
+        image->fileName = OHelper::GetFileName(path);
+        image->url = url;
+        image->size = static_cast<int32_t>(OHelper::GetFileSize(path));
+        image->isOriginal = 1;
+    } else if (auto* audio = dynamic_cast<IMAudioData*>(m_data)) {
+        audio->fileName = OHelper::GetFileName(path);
+        audio->url = url;
+        audio->size = static_cast<int32_t>(OHelper::GetFileSize(path));
+        audio->duration = m_duration;
+    }
+    if (MsgDB* db = m_mngr->Db())
+        db->SetMsgUrl(m_data->id, url);
+    const std::string to = m_data->to;
+    const std::string id = m_data->id;
+    IMDataMsg* data = m_data;
+    m_data = nullptr;
+    if (!m_mngr->SendIM(data, kWaitMs))
+        m_mngr->FailOwnMsg(to, id, Orvan::REQUEST_ERR);
+    return true;
+}

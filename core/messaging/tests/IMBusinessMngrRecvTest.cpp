@@ -1,0 +1,185 @@
+#include "core/messaging/tests/MsgMngrFixture.h"
+
+#include "core/im/IMDomain.h"
+#include "core/im/IMMsgRecords.h"
+#include "core/im/IMRoomRecords.h"
+#include "core/messaging/MsgOfflineCountEvent.h"
+#include "core/messaging/MsgRecvedLatestEvent.h"
+#include "core/messaging/MsgSendResultEvent.h"
+#include "core/messaging/MsgUnreadCountEvent.h"
+#include "core/messaging/RecvRemindMsgEvent.h"
+#include "core/messaging/RoomActiveEvent.h"
+#include "core/messaging/RoomMemberChangedEvent.h"
+#include "testing/net/FakeHttpServer.h"
+
+#include "common/util/OHelperFile.h"
+#include "common/util/OHelperTime.h"
+
+namespace msgtest {
+namespace {
+
+class IMBusinessMngrRecvTest : public MsgMngrFixture {};
+
+TEST_F(IMBusinessMngrRecvTest, incomingChatIsStoredOnceUnderTheBareAddress)
+{
+    std::unique_ptr<IMTextMsgData> first(IncomingText("M1", "chat", UidToJid(5) + "/pc_x", "hey"));
+    EXPECT_TRUE(mngr->HandleIMData(first.get()));
+    const Orvan::RoomMsg msg = stored("M1");
+    EXPECT_EQ(UidToJid(5), msg.room_id);
+    EXPECT_EQ(5u, msg.from_uid);
+    EXPECT_EQ("hey", msg.text);
+    EXPECT_EQ(Orvan::ROOM_TYPE_CHAT, db().GetRoomType(UidToJid(5)));
+    EXPECT_EQ(1u, mngr->eventsOf<MsgRecvedLatestEvent>(OrvanEvent::MSG_RECVED_LATEST).size());
+    EXPECT_EQ(1u, mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT).size());
+
+    std::unique_ptr<IMTextMsgData> again(IncomingText("M1", "chat", UidToJid(5), "hey"));
+    again->offline = true;
+    EXPECT_FALSE(mngr->HandleIMData(again.get()));
+    EXPECT_EQ(1, db().GetCountOfRoomMsgs(UidToJid(5)));
+}
+
+TEST_F(IMBusinessMngrRecvTest, offlineMessageBeforeLoginLowersOfflineCountsAndEchoKeepsUnread)
+{
+    model->SaveAccountLogin(5000000);
+    const std::string room = UidToJid(5);
+    db().SetRoomOfflineInfo(room, 1, 3, 3);
+    std::unique_ptr<IMTextMsgData> old(IncomingText("O1", "chat", room, "a"));
+    old->offline = true;
+    old->timestamp = 1000;
+    EXPECT_TRUE(mngr->HandleIMData(old.get()));
+    std::unique_ptr<IMTextMsgData> echo(IncomingText("O2", "chat", room, "b"));
+    echo->offline = true;
+    echo->echo = true;
+    echo->timestamp = 2000;
+    EXPECT_TRUE(mngr->HandleIMData(echo.get()));
+    auto counts = mngr->eventsOf<MsgOfflineCountEvent>(OrvanEvent::MSG_OFFLINE_COUNT);
+    ASSERT_EQ(2u, counts.size());
+    EXPECT_EQ(2, counts[0]->count);
+    EXPECT_EQ(1, counts[1]->count);
+    EXPECT_TRUE(mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT).empty());
+    EXPECT_EQ(1000, stored("O1").time);
+    EXPECT_EQ(0u, stored("O2").from_uid);
+    EXPECT_EQ(5u, stored("O2").to_uid);
+}
+
+TEST_F(IMBusinessMngrRecvTest, liveMessageTakesTheServerClockAndOlderOneIsNotAnnounced)
+{
+    const std::string room = UidToJid(5);
+    std::unique_ptr<IMTextMsgData> live(IncomingText("L1", "chat", room, "a"));
+    live->timestamp = 7;
+    const int64_t before = OHelper::GetServerTime();
+    EXPECT_TRUE(mngr->HandleIMData(live.get()));
+    EXPECT_GE(stored("L1").time, before);
+    std::unique_ptr<IMTextMsgData> late(IncomingText("L0", "chat", room, "b"));
+    late->offline = true;
+    late->timestamp = static_cast<uint64_t>(before - 10);
+    EXPECT_TRUE(mngr->HandleIMData(late.get()));
+    EXPECT_EQ(1u, mngr->eventsOf<MsgRecvedLatestEvent>(OrvanEvent::MSG_RECVED_LATEST).size());
+    EXPECT_EQ(2u, mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT).size());
+}
+
+TEST_F(IMBusinessMngrRecvTest, myDevicesAndCustomerServiceHaveTheirRoomsAndSenders)
+{
+    std::unique_ptr<IMTextMsgData> device(IncomingText("D1", "chat", IMBusinessMngr::GetMyDeviceRoom(), "a"));
+    mngr->HandleIMData(device.get());
+    EXPECT_EQ(IMBusinessMngr::GetMyDeviceRoom(), stored("D1").room_id);
+    EXPECT_EQ(kMe, stored("D1").from_uid);
+    EXPECT_EQ(Orvan::ROOM_TYPE_MYDEVICE, db().GetRoomType(IMBusinessMngr::GetMyDeviceRoom()));
+    std::unique_ptr<IMTextMsgData> service(
+        IncomingText("S1", "chat", IMBusinessMngr::GetCustomerService(), "b"));
+    mngr->HandleIMData(service.get());
+    EXPECT_EQ(10000u, stored("S1").from_uid);
+    EXPECT_EQ(Orvan::ROOM_TYPE_CUSTOMER_SERVICE, db().GetRoomType(IMBusinessMngr::GetCustomerService()));
+}
+
+TEST_F(IMBusinessMngrRecvTest, reminderRaisesItsEventAndIsStored)
+{
+    IMReminderMsgData reminder;
+    reminder.id = "R1";
+    reminder.type = "chat";
+    reminder.from = UidToJid(5);
+    reminder.sender = reminder.from;
+    reminder.body = "meeting";
+    EXPECT_TRUE(mngr->HandleIMData(&reminder));
+    auto events = mngr->eventsOf<RecvRemindMsgEvent>(OrvanEvent::RECV_REMIND_MSG);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(UidToJid(5), events[0]->from);
+    EXPECT_EQ(10000, stored("R1").type);
+    EXPECT_EQ("meeting", stored("R1").text);
+}
+
+TEST_F(IMBusinessMngrRecvTest, massMessageFilesUnderTheRecipientsRoom)
+{
+    IMTextMsgData mass;
+    mass.id = "MS1";
+    mass.type = "masschat";
+    mass.from = UidToJid(5);
+    mass.massUids = {12, 3};
+    mass.body = "all";
+    EXPECT_TRUE(mngr->HandleIMData(&mass));
+    std::vector<uint32_t> uids = {3, 12};
+    const Orvan::RoomMsg msg = stored("MS1");
+    EXPECT_EQ(IMBusinessMngr::GetRoomIdOfMassUids(uids), msg.room_id);
+    EXPECT_EQ(5u, msg.from_uid);
+    EXPECT_EQ(Orvan::ROOM_TYPE_MASSCHAT, db().GetRoomType(msg.room_id));
+}
+
+TEST_F(IMBusinessMngrRecvTest, cardsImagesAndAudioAreStoredWithTheirFiles)
+{
+    ovtest::FakeHttpServer server;
+    server.setHandler([](const ovtest::RecordedRequest& request) {
+        return ovtest::HttpReply::make(200, "bytes of " + request.target);
+    });
+    IMUserCardData card;
+    card.id = "C1";
+    card.type = "chat";
+    card.from = UidToJid(5);
+    card.sender = card.from;
+    card.uid = 8;
+    card.userName = "Zhao";
+    card.url = server.url("/photo.png");
+    EXPECT_TRUE(mngr->HandleIMData(&card));
+    Orvan::UserCard saved;
+    ASSERT_TRUE(mngr->GetUserCard(std::stoi(stored("C1").text), saved));
+    EXPECT_EQ("Zhao", saved.name);
+    EXPECT_TRUE(OHelper::IsFileExist(model->GetImageFilePath("C1", ".png")));
+
+    IMImageData image;
+    image.id = "I1";
+    image.type = "chat";
+    image.from = UidToJid(5);
+    image.sender = image.from;
+    image.url = server.url("/pic/a.jpg");
+    image.isOriginal = 1;
+    EXPECT_TRUE(mngr->HandleIMData(&image));
+    EXPECT_EQ(server.url("/pic/a_big.jpg"), stored("I1").url);
+    EXPECT_EQ(model->GetImageFilePath("I1", ".png"), stored("I1").text);
+    EXPECT_TRUE(OHelper::IsFileExist(stored("I1").text));
+
+    IMAudioData audio;
+    audio.id = "../../escape";
+    audio.type = "chat";
+    audio.from = UidToJid(5);
+    audio.sender = audio.from;
+    audio.url = server.url("/voice.amr");
+    EXPECT_TRUE(mngr->HandleIMData(&audio));
+    const std::string path = stored("../../escape").text;
+    EXPECT_EQ(0u, path.find(model->GetAudioPath()));
+    EXPECT_EQ(std::string::npos, path.find(".."));
+    EXPECT_TRUE(OHelper::IsFileExist(path));
+}
+
+TEST_F(IMBusinessMngrRecvTest, unknownCategoriesAndNullYieldFalse)
+{
+    EXPECT_FALSE(mngr->HandleIMData(nullptr));
+    IMData other(17000, 0);
+    EXPECT_FALSE(mngr->HandleIMData(&other));
+    IMData p2p(19000, 5);
+    EXPECT_FALSE(mngr->HandleIMData(&p2p));
+    IMP2PFTDoneSyncData done;
+    EXPECT_TRUE(mngr->HandleIMData(&done));
+    EXPECT_EQ(0, db().GetCountOfRoomMsgs(UidToJid(5)));
+}
+
+} // namespace
+} // namespace msgtest
