@@ -231,6 +231,30 @@ TEST_F(AppDBTest, variablesInsertUpdateAndVersion)
     EXPECT_EQ(value, "http://x/y");
 }
 
+TEST_F(AppDBTest, upgradedVariablesWithOneNameAreAllUpdated)
+{
+    ASSERT_TRUE(RawExec(path, "create table variable(name VARCHAR(32), value VARCHAR);"
+                              "insert into variable values('version', '1.0');"));
+    openFresh();
+    EXPECT_EQ(RawRows(path, "select value from variable where name='version' order by value;"),
+              (std::vector<std::string>{"1.0", "2.1.3"}));
+    EXPECT_TRUE(db.SetVariable("version", "9"));
+    EXPECT_EQ(RawRows(path, "select value from variable where name='version';"),
+              (std::vector<std::string>{"9", "9"}));
+}
+
+TEST_F(AppDBTest, updateUrlIsStoredOnlyAfterTheVersion)
+{
+    openFresh();
+    ASSERT_TRUE(RawExec(path, "create trigger refuse before update on variable when new.name='version'"
+                              " begin select raise(abort, 'no'); end;"
+                              "create trigger refuseNew before insert on variable when new.name='version'"
+                              " begin select raise(abort, 'no'); end;"));
+    EXPECT_FALSE(db.SetAppVersion("3.0.1", "http://x/y"));
+    EXPECT_EQ(RawRows(path, "select value from variable where name in ('version','upgrade_url') order by name;"),
+              (std::vector<std::string>{"<null>", "2.1.3"}));
+}
+
 TEST_F(AppDBTest, closedDatabaseGivesEmptyResults)
 {
     AccountInfo info;
