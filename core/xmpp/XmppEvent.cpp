@@ -35,10 +35,34 @@ void writeQueues(XmppCtx* ctx)
     }
 }
 
-struct Watch {
-    XmppConn* conn;
-    size_t slot; // index into the poll set, or none
+// The sockets of one pass: connections and their poll entries, index by index.
+struct Watches {
+    std::vector<pollfd> fds;
+    std::vector<XmppConn*> conns;
+    int tlsPending = 0;
 };
+
+// Ends connects that took too long and watches the other open sockets:
+// connecting ones for writability, connected ones for reading.
+void collectWatches(XmppCtx* ctx, Watches* w)
+{
+    for (XmppConnList* item = ctx->connList; item; item = item->next) {
+        XmppConn* conn = item->conn;
+        if (conn->state == 1 &&
+            XmppTimeDiff(conn->connectStart, XmppTimeMs()) > static_cast<uint64_t>(conn->connectTimeout)) {
+            XmppConn_SetError(conn, XMPP_SE_CONN_TIMEOUT, XMPP_SOCK_ETIMEDOUT,
+                              "Connection attempt timed out.");
+            XmppConn_Close(conn);
+            continue;
+        }
+        if (conn->sock < 0 || (conn->state != 1 && conn->state != 2) || w->fds.size() >= kMaxSockets)
+            continue;
+        w->fds.push_back(pollfd{conn->sock, static_cast<short>(conn->state == 1 ? POLLOUT : POLLIN), 0});
+        w->conns.push_back(conn);
+        if (conn->state == 2 && conn->tls)
+            w->tlsPending += XmppTls_Pending(conn->tls);
+    }
+}
 
 void completeConnect(XmppConn* conn)
 {
@@ -62,30 +86,13 @@ int XmppRunOnce(XmppCtx* ctx, unsigned long timeoutMs)
     writeQueues(ctx);
     uint64_t next = XmppHandler_FireTimed(ctx);
     int wait = static_cast<int>(next < timeoutMs ? next : timeoutMs);
-    std::vector<pollfd> fds;
-    std::vector<Watch> watches;
-    int tlsPending = 0;
-    for (XmppConnList* item = ctx->connList; item; item = item->next) {
-        XmppConn* conn = item->conn;
-        if (conn->state == 1 &&
-            XmppTimeDiff(conn->connectStart, XmppTimeMs()) > static_cast<uint64_t>(conn->connectTimeout)) {
-            XmppConn_SetError(conn, XMPP_SE_CONN_TIMEOUT, XMPP_SOCK_ETIMEDOUT,
-                              "Connection attempt timed out.");
-            XmppConn_Close(conn);
-            continue;
-        }
-        if (conn->sock < 0 || (conn->state != 1 && conn->state != 2) || fds.size() >= kMaxSockets)
-            continue;
-        fds.push_back(pollfd{conn->sock, static_cast<short>(conn->state == 1 ? POLLOUT : POLLIN), 0});
-        watches.push_back(Watch{conn, fds.size() - 1});
-        if (conn->state == 2 && conn->tls)
-            tlsPending += XmppTls_Pending(conn->tls);
-    }
-    if (fds.empty()) {
+    Watches w;
+    collectWatches(ctx, &w);
+    if (w.fds.empty()) {
         XmppDebug(ctx, "event", "No more connection.");
         return -1;
     }
-    int rc = ::poll(fds.data(), fds.size(), tlsPending > 0 ? 0 : wait);
+    int rc = ::poll(w.fds.data(), w.fds.size(), w.tlsPending > 0 ? 0 : wait);
     if (rc < 0) {
         int err = XmppSock_MapErrno(errno);
         if (XmppSock_IsRecoverable(err))
@@ -93,14 +100,14 @@ int XmppRunOnce(XmppCtx* ctx, unsigned long timeoutMs)
         XmppError(ctx, "event", "event watcher internal error %d", err);
         return -err;
     }
-    if (rc == 0 && tlsPending == 0) {
+    if (rc == 0 && w.tlsPending == 0) {
         XmppDebug(ctx, "event", "Connection waiting...%d msec", wait);
         return 0;
     }
-    for (const Watch& w : watches) {
-        XmppConn* conn = w.conn;
-        short ready = fds[w.slot].revents;
-        if (conn->sock != fds[w.slot].fd)
+    for (size_t i = 0; i < w.conns.size(); ++i) {
+        XmppConn* conn = w.conns[i];
+        short ready = w.fds[i].revents;
+        if (conn->sock != w.fds[i].fd)
             continue;
         if (conn->state == 1 && ready)
             completeConnect(conn);
