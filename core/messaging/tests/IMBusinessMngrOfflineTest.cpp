@@ -1,0 +1,176 @@
+#include "core/messaging/tests/MsgMngrFixture.h"
+#include "core/messaging/tests/OfflineStanzas.h"
+
+#include "core/im/IMClient.h"
+#include "core/im/IMOfflineRecords.h"
+#include "core/messaging/MsgOfflineCountEvent.h"
+#include "core/messaging/MsgUnreadCountEvent.h"
+
+namespace msgtest {
+namespace {
+
+class IMBusinessMngrOfflineTest : public MsgMngrFixture {
+protected:
+    void SetUp() override
+    {
+        MsgMngrFixture::SetUp();
+        stanzas = std::make_unique<OfflineStanzas>(UidToJid(kMe));
+        model->SaveAccountLogin(1000000);
+    }
+    void TearDown() override
+    {
+        MsgMngrFixture::TearDown();
+        stanzas.reset();
+    }
+    IMData::offline_t summary(const std::string& type, const std::string& conversation, int count, int unread)
+    {
+        IMData::offline_t out;
+        out.type = type;
+        out.conversation = conversation;
+        out.count = count;
+        out.unread = unread;
+        return out;
+    }
+    std::vector<IMOfflineConfirmData*> confirms()
+    {
+        std::vector<IMOfflineConfirmData*> out;
+        for (size_t i = 0; i < sentCount(); ++i)
+            if (auto* confirm = sentAt<IMOfflineConfirmData>(i))
+                out.push_back(confirm);
+        return out;
+    }
+    std::unique_ptr<OfflineStanzas> stanzas;
+};
+
+TEST_F(IMBusinessMngrOfflineTest, listStoresBatchesOldestFirstAndConfirmsEachConversation)
+{
+    const std::string a = UidToJid(5);
+    const std::string b = UidToJid(6);
+    IMOfflineListData list;
+    list.conversations.push_back(summary("chat", a, 10, 4));
+    list.conversations[0].messages = {stanzas->text("A3", 5, 3000), stanzas->text("A2", 5, 2000),
+                                      stanzas->text("A1", 5, 1000)};
+    list.conversations.push_back(summary("chat", b, 1, 1));
+    list.conversations[1].messages = {stanzas->text("B1", 6, 1500, true)};
+    list.conversations.push_back(summary("others", "", 1, 0));
+    list.conversations[2].messages = {stanzas->text("X1", 7, 500)};
+    EXPECT_TRUE(mngr->HandleIMData(&list));
+
+    EXPECT_EQ(2u, mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT).size());
+    // Stored messages and those still waiting on the server.
+    EXPECT_EQ(3 + 7, db().GetCountOfRoomMsgs(a));
+    EXPECT_EQ(7, mngr->GetCountOfRoomOfflineMsgs(a));
+    std::vector<Orvan::RoomMsg> msgs;
+    mngr->GetMsgsOlderThanTime(a, 10, 0, msgs);
+    ASSERT_EQ(3u, msgs.size());
+    auto counts = mngr->eventsOf<MsgOfflineCountEvent>(OrvanEvent::MSG_OFFLINE_COUNT);
+    ASSERT_EQ(5u, counts.size());
+    EXPECT_EQ(9, counts[0]->count);
+    EXPECT_EQ(7, counts[2]->count);
+    EXPECT_EQ(1000, stored("A1").time);
+    auto sent = confirms();
+    ASSERT_EQ(3u, sent.size());
+    EXPECT_EQ(a, sent[0]->conversation);
+    EXPECT_EQ(1000u, sent[0]->startTime);
+    EXPECT_EQ(3000u, sent[0]->endTime);
+    EXPECT_EQ(0, sent[0]->echoCount);
+    EXPECT_EQ(1, sent[1]->echoCount);
+    EXPECT_EQ("others", sent[2]->conversationType);
+    EXPECT_EQ("", sent[2]->conversation);
+}
+
+TEST_F(IMBusinessMngrOfflineTest, summaryWithoutMessagesIsNotConfirmed)
+{
+    IMOfflineListData list;
+    list.conversations.push_back(summary("chat", UidToJid(5), 2, 2));
+    mngr->HandleIMData(&list);
+    EXPECT_TRUE(confirms().empty());
+    EXPECT_EQ(2, mngr->GetCountOfRoomOfflineMsgs(UidToJid(5)));
+}
+
+TEST_F(IMBusinessMngrOfflineTest, ackOfDetailBatchAsksForTheNextPageWhilePending)
+{
+    const std::string a = UidToJid(5);
+    IMOfflineListData list;
+    list.conversations.push_back(summary("chat", a, 5, 5));
+    list.conversations[0].messages = {stanzas->text("P2", 5, 2000), stanzas->text("P1", 5, 1000)};
+    mngr->HandleIMData(&list);
+    mngr->RequestOfflineMsgs(a);
+    auto* detail = lastSent<IMOfflineDetailData>();
+    ASSERT_NE(nullptr, detail);
+    EXPECT_EQ("chat", detail->requestType);
+    detail->answer = summary("chat", a, 3, 3);
+    detail->answer.messages = {stanzas->text("P4", 5, 4000), stanzas->text("P3", 5, 3000)};
+    mngr->HandleIMData(detail);
+    auto* confirm = lastSent<IMOfflineConfirmData>();
+    ASSERT_NE(nullptr, confirm);
+    EXPECT_TRUE(confirm->fromDetail);
+    const size_t before = sentCount();
+    confirm->type = "ack";
+    mngr->HandleIMData(confirm);
+    EXPECT_EQ(before + 1, sentCount());
+    EXPECT_NE(nullptr, lastSent<IMOfflineDetailData>());
+}
+
+TEST_F(IMBusinessMngrOfflineTest, repeatedDetailBatchIsNotConfirmedTwice)
+{
+    const std::string a = UidToJid(5);
+    db().SetRoomOfflineInfo(a, 1, 4, 4);
+    db().SetRoomOfflineMark(a, 1000);
+    IMOfflineDetailData detail;
+    detail.requestConversation = a;
+    detail.answer = summary("chat", a, 4, 4);
+    detail.answer.messages = {stanzas->text("R1", 5, 1000)};
+    mngr->HandleIMData(&detail);
+    EXPECT_TRUE(confirms().empty());
+}
+
+TEST_F(IMBusinessMngrOfflineTest, emptyDetailClearsTheLocalCountAndStopsPaging)
+{
+    const std::string a = UidToJid(5);
+    db().SetRoomOfflineInfo(a, 1, 5, 5);
+    IMOfflineDetailData detail;
+    detail.requestConversation = a;
+    detail.answer = summary("chat", a, 0, 0);
+    mngr->HandleIMData(&detail);
+    EXPECT_EQ(0, mngr->GetCountOfRoomOfflineMsgs(a));
+    mngr->RequestOfflineMsgs(a);
+    EXPECT_EQ(0u, sentCount());
+}
+
+TEST_F(IMBusinessMngrOfflineTest, timedOutConfirmationIsSentAgain)
+{
+    IMOfflineConfirmData confirm;
+    confirm.conversationType = "chat";
+    confirm.conversation = UidToJid(5);
+    confirm.startTime = 10;
+    confirm.endTime = 20;
+    confirm.echoCount = 2;
+    confirm.errorCode = 408;
+    mngr->HandleIMData(&confirm);
+    auto* again = lastSent<IMOfflineConfirmData>();
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(confirm.conversation, again->conversation);
+    EXPECT_EQ(10u, again->startTime);
+    EXPECT_EQ(20u, again->endTime);
+    EXPECT_EQ(2, again->echoCount);
+}
+
+TEST_F(IMBusinessMngrOfflineTest, updateForUnknownRoomCreatesItAndMarksRead)
+{
+    const std::string room = UidToJid(8);
+    IMOfflineUpdateData update;
+    update.conversationType = "chat";
+    update.conversation = room;
+    update.messageId = "none";
+    update.timestamp = 5;
+    EXPECT_TRUE(mngr->HandleIMData(&update));
+    EXPECT_TRUE(db().IsRoomExist(room));
+    EXPECT_EQ(Orvan::ROOM_TYPE_CHAT, db().GetRoomType(room));
+    auto events = mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(room, events[0]->room_id);
+}
+
+} // namespace
+} // namespace msgtest
