@@ -175,10 +175,8 @@ class XmppParserBrokenTest : public XmppParserTest, public ::testing::WithParamI
 TEST_P(XmppParserBrokenTest, malformedInputIsReportedAsError)
 {
     std::string bytes = GetParam().bytes;
-    int rc = 1;
     // Fed whole and, on a fresh parser, in small pieces: both must fail cleanly.
-    rc = feed(bytes);
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(feed(bytes), 0);
     EXPECT_EQ(feed("<more/>"), 0);
     XmppParser_Reset(parser);
     int pieceRc = 1;
