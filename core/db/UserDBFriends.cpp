@@ -217,7 +217,7 @@ void UserDB::LoadFriendList()
     friendIndex.Clear();
     friends.clear();
     SQlite3Query query(&connection);
-    if (query.prepare(kFriendList) == 0) {
+    if (query.prepare(kLoadFriendList) == 0) {
         for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
             const Orvan::FriendInfo info = readFriend(row);
             if (friends.emplace(info.uid, info).second)

@@ -29,6 +29,8 @@ constexpr const char* kUpdateUserNameSex = "update user set name=?,sex=? where i
 // Friends.
 constexpr const char* kFriendList = "select uid, name, signature, photourl, star, pinyin from friend, user "
                                     "where user.id = friend.uid order by pinyin asc;";
+constexpr const char* kLoadFriendList = "select uid, name, signature, photourl, star, pinyin from friend, user "
+                                        "\t\t\t\t\twhere user.id = friend.uid order by pinyin asc;";
 constexpr const char* kInsertFriend = "insert into friend values(?,'','',?);";
 constexpr const char* kFriendUser = "select name, signature, photourl from user where id=?;";
 constexpr const char* kFriendStar = "select star from friend where uid=?;";
@@ -87,7 +89,12 @@ constexpr const char* kOrgId2Name = "select orgid, name from orggroup \t\t\t\t\t
                                     "order by topmost desc, location desc, pinyin asc;";
 constexpr const char* kMyGroups =
     "select a.id,a.name from orggroup a \t\t\tleft join group_member b on a.id = b.grpid "
-    "\t\t\t left join orgmember c on c.id = b.mid where a.parent <> 0 and c.uid = ?; ";
+    "\t\t\t left join orgmember c on c.id = b.mid "
+    // 54 tabs and 12 blanks
+    "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+    "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+    "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+    "            where a.parent <> 0 and c.uid = ?; ";
 constexpr const char* kGroupName = "select name from orggroup where id=?;";
 constexpr const char* kOrgIdOfGroup = "select orgid from orggroup where id=?;";
 constexpr const char* kParentAndName = "select parent, name from orggroup where id=?;";
