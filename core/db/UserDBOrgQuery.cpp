@@ -241,10 +241,7 @@ void UserDB::readMemberList(const char* sql, unsigned grpid, std::vector<Orvan::
         return;
     BindId(query, 1, grpid);
     for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
-        Orvan::MemberNameUid record;
-        record.id = static_cast<uint64_t>(row.get_int64(0));
-        record.name = row.get_text(1);
-        record.uid = row.get_uint(2);
+        Orvan::MemberNameUid record = ReadMemberHead(row);
         record.location = row.get_int(3);
         out.push_back(record);
     }

@@ -159,10 +159,7 @@ void UserDB::loadOneGroup(SQlite3Query& query, unsigned grpid, MemoryOrgTree& tr
     if (query.prepare(kTreeMembers) == 0) {
         BindId(query, 1, grpid);
         for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
-            Orvan::MemberNameUid record;
-            record.id = static_cast<uint64_t>(row.get_int64(0));
-            record.name = row.get_text(1);
-            record.uid = row.get_uint(2);
+            Orvan::MemberNameUid record = ReadMemberHead(row);
             record.mobile = row.get_text(3);
             if (record.name.empty())
                 record.user_name = QueryTextById(&connection, kSelectUserName, record.uid);

@@ -4,6 +4,7 @@
 
 #include "core/base/SQlite3Command.h"
 #include "core/base/SQlite3Query.h"
+#include "core/db/DirectoryRecords.h"
 #include "core/db/SqlBind_p.h"
 
 #include <cstdint>
@@ -145,6 +146,16 @@ inline void BindId(SQlite3Statement& statement, int index, unsigned id)
 inline void BindMemberId(SQlite3Statement& statement, int index, unsigned long long id)
 {
     statement.bind_int64(index, static_cast<int64_t>(id));
+}
+
+// Member id, name and user id from the first three columns of a member row.
+inline Orvan::MemberNameUid ReadMemberHead(const SQlite3Row& row)
+{
+    Orvan::MemberNameUid record;
+    record.id = static_cast<uint64_t>(row.get_int64(0));
+    record.name = row.get_text(1);
+    record.uid = row.get_uint(2);
+    return record;
 }
 
 // Runs a statement with one id bound; the rows changed, 0 on failure.
