@@ -23,7 +23,8 @@ TEST_P(OrgChangedEventTest, carriesItsChangeKindWithEmptyDefaults)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OrgChangedEventTest,
-                         ::testing::Values(ChangeCase{Orvan::DATA_REMOVED, 0}, ChangeCase{Orvan::DATA_ADDED, 1},
+                         ::testing::Values(ChangeCase{Orvan::DATA_REMOVED, 0},
+                                           ChangeCase{Orvan::DATA_ADDED, 1},
                                            ChangeCase{Orvan::DATA_CHANGED, 2}));
 
 TEST(OrgChangedEventTest, deleteThroughTheBaseFreesTheName)
