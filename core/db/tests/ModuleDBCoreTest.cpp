@@ -115,6 +115,22 @@ TEST_F(ModuleDBCoreTest, constraintAndRowCodesAreWarnings)
     EXPECT_TRUE(db.IsOpen());
 }
 
+TEST_F(ModuleDBCoreTest, checkDBErrorStoresAndLogsTheLastCode)
+{
+    makeDatabase(path, 1);
+    SampleDB db;
+    ASSERT_TRUE(db.OpenByName(path));
+    EXPECT_FALSE(db.HasDBError());
+    const size_t before = logCount();
+    EXPECT_EQ(db.CheckDBError(), 0);
+    EXPECT_EQ(logCount(), before);
+    db.ExecuteSQL("create unique index u on t(v);");
+    EXPECT_EQ(db.ExecWithInt("insert into t values(?);", 1), 0);
+    EXPECT_TRUE(db.HasDBError());
+    EXPECT_EQ(db.CheckDBError(), SQLITE_CONSTRAINT);
+    EXPECT_TRUE(logHasLine(logLines(), {"[ERROR]", "check db error, error=19,msg="}));
+}
+
 class SevereCodeTest : public ModuleDBCoreTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SevereCodeTest, isLoggedAsErrorAndLeavesFileInPlace)
@@ -242,9 +258,12 @@ TEST_F(ModuleDBCoreTest, failedOpenLogsTriedAndFailedOnly)
     EXPECT_FALSE(db.OpenAndUpgrade(missing));
     EXPECT_EQ(db.checks, 0);
     const auto lines = logLines();
-    EXPECT_TRUE(logHasLine(lines, {"try to open db='" + missing + "' "}));
-    EXPECT_TRUE(logHasLine(lines, {"open db failed,  dbname='" + missing + "' "}));
-    EXPECT_FALSE(logHasLine(lines, {"check db error"}));
+    ASSERT_GE(lines.size(), before);
+    // The lines of this open only.
+    const std::vector<std::string> added(lines.begin() + before, lines.end());
+    EXPECT_TRUE(logHasLine(added, {"try to open db='" + missing + "' "}));
+    EXPECT_TRUE(logHasLine(added, {"open db failed,  dbname='" + missing + "' "}));
+    EXPECT_FALSE(logHasLine(added, {"check db error"}));
     EXPECT_EQ(lines.size(), before + 2);
 }
 
