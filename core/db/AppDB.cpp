@@ -64,9 +64,9 @@ void AppDB::dbUpgrade(const std::string& path, bool& opened)
     const std::string templatePath = TemplatePath(kTemplateFile);
     // Nothing is copied over an open file, and nothing over the only copy of the rows.
     CloseDB();
-    if (!CopyOwnerOnly(path, backup))
+    if (!ReplaceWithCopy(path, backup))
         ModuleLogError(kLogger, "AppDB upgrade stopped: no backup copy of %s", path.c_str());
-    else if (CopyOwnerOnly(templatePath, path))
+    else if (ReplaceWithCopy(templatePath, path))
         CopyDBData(backup, path);
     opened = OpenByName(path);
     log.Write({kUpgradeEnd, DBCheckLog::Now(), "\r\n"});

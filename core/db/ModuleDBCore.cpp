@@ -236,13 +236,8 @@ void ModuleDBCore::BackupDB()
     if (!connection.is_open() || !CheckIntegrity())
         return;
     connection.close();
-    const std::string backup = fileName + kBackupSuffix;
-    const std::string partial = backup + ".part";
     // The previous backup stays until a complete new copy replaces it.
-    if (CopyOwnerOnly(fileName, partial)) {
-        if (std::rename(partial.c_str(), backup.c_str()) != 0)
-            OHelper::RemoveFile(partial);
-    }
+    ReplaceWithCopy(fileName, fileName + kBackupSuffix);
     connection.open(fileName, kOpenFlags);
     if (connection.is_open())
         ExecuteSQL(kSynchronousOff);
@@ -353,6 +348,17 @@ bool ModuleDBCore::CopyOwnerOnly(const std::string& from, const std::string& to)
         return false;
     RestrictToOwner(to);
     return true;
+}
+
+bool ModuleDBCore::ReplaceWithCopy(const std::string& from, const std::string& to)
+{
+    const std::string partial = to + ".part";
+    if (!CopyOwnerOnly(from, partial))
+        return false;
+    if (std::rename(partial.c_str(), to.c_str()) == 0)
+        return true;
+    OHelper::RemoveFile(partial);
+    return false;
 }
 
 std::string ModuleDBCore::MoveAside(const std::string& path, const std::string& stem,

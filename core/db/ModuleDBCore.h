@@ -107,6 +107,9 @@ public:
     static void RestrictToOwner(const std::string& path);
     // Copies a file, replacing the target, and restricts the copy to its owner.
     static bool CopyOwnerOnly(const std::string& from, const std::string& to);
+    // Replaces the target with a complete owner-only copy, or leaves it as it
+    // was: the copy is made beside it and renamed over it.
+    static bool ReplaceWithCopy(const std::string& from, const std::string& to);
     // Renames the file at path to stem + extension, or to stem-1 + extension
     // and so on when that name is taken, owner-only. The new name; empty when
     // the file could not be moved.

@@ -56,7 +56,7 @@ void UserDB::dbUpgrade(const std::string& path, bool& opened)
     const std::string templatePath = TemplatePath(kTemplateFile);
     CloseDB();
     if (!templatePath.empty() && OHelper::IsFileExist(templatePath))
-        CopyOwnerOnly(templatePath, path);
+        ReplaceWithCopy(templatePath, path);
     opened = OpenByName(path);
 }
 

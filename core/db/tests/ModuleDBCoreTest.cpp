@@ -330,6 +330,32 @@ TEST_F(ModuleDBCoreTest, backupCopiesSoundFileAndReopens)
     EXPECT_EQ(copy.QueryIntByInt("select v from t where ?;", 1), 8);
 }
 
+TEST_F(ModuleDBCoreTest, replacedFileIsACompleteOwnerOnlyCopy)
+{
+    const std::string target = dir.file("target");
+    writeFile(path, "new content");
+    writeFile(target, "old content");
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    EXPECT_TRUE(ModuleDBCore::ReplaceWithCopy(path, target));
+    EXPECT_EQ(readFile(target), "new content");
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(fileExists(target + ".part"));
+}
+
+TEST_F(ModuleDBCoreTest, copyThatFailsMidwayLeavesTheTargetAsItWas)
+{
+    const std::string target = dir.file("target");
+    writeFile(target, "old content");
+    // A regular file whose first read fails, as a failing disk would.
+    EXPECT_FALSE(ModuleDBCore::ReplaceWithCopy("/proc/self/mem", target));
+    EXPECT_EQ(readFile(target), "old content");
+    EXPECT_FALSE(fileExists(target + ".part"));
+    EXPECT_FALSE(ModuleDBCore::ReplaceWithCopy(dir.file("missing"), target));
+    EXPECT_EQ(readFile(target), "old content");
+}
+
 TEST_F(ModuleDBCoreTest, oneParameterQueries)
 {
     makeDatabase(path, 1);
