@@ -89,4 +89,4 @@ inline bool IsJoinedMemberId(uint64_t memberId)
     return (memberId & 0xFFFFFFFFull) != 0;
 }
 
-}  // namespace Orvan
+} // namespace Orvan

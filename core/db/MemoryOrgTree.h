@@ -63,7 +63,7 @@ private:
     std::map<unsigned, uint64_t> uidToMember;
     PinyinSearch groupIndex;
     PinyinSearch memberIndex;
-    std::map<unsigned, std::string> mobiles;  // member entry handle to mobile
+    std::map<unsigned, std::string> mobiles; // member entry handle to mobile
 
     unsigned lastHandle = 0;
     std::map<unsigned, OrgGroupNode*> groupOfHandle;

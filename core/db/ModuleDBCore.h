@@ -113,7 +113,8 @@ public:
     // Renames the file at path to stem + extension, or to stem-1 + extension
     // and so on when that name is taken, owner-only. The new name; empty when
     // the file could not be moved.
-    static std::string MoveAside(const std::string& path, const std::string& stem, const std::string& extension);
+    static std::string MoveAside(const std::string& path, const std::string& stem,
+                                 const std::string& extension);
 
     // Logger of every storage log line.
     static constexpr const char* kLogger = "core-sqlite";

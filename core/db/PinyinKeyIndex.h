@@ -12,7 +12,7 @@ class PinyinKeyIndex {
 public:
     struct Match {
         unsigned id;
-        size_t position;  // where the query starts in the key
+        size_t position; // where the query starts in the key
     };
 
     void Insert(const std::string& key, unsigned id);

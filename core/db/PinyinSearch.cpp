@@ -33,7 +33,7 @@ std::string pinyinOf(const std::string& name)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string PinyinSearch::FullKey(const std::string& name)
 {
@@ -102,7 +102,8 @@ std::vector<unsigned> PinyinSearch::Search(const std::string& query) const
             if (!seen.insert(m.id).second)
                 continue;
             auto name = names.find(m.id);
-            byPinyin.push_back({m.id, m.position, name == names.end() ? std::string() : pinyinOf(name->second)});
+            byPinyin.push_back(
+                {m.id, m.position, name == names.end() ? std::string() : pinyinOf(name->second)});
         }
     };
     collect(initialsIndex);

@@ -30,8 +30,9 @@ constexpr const char* kUpdateUserNameSex = "update user set name=?,sex=? where i
 // Friends.
 constexpr const char* kFriendList = "select uid, name, signature, photourl, star, pinyin from friend, user "
                                     "where user.id = friend.uid order by pinyin asc;";
-constexpr const char* kLoadFriendList = "select uid, name, signature, photourl, star, pinyin from friend, user "
-                                        "\t\t\t\t\twhere user.id = friend.uid order by pinyin asc;";
+constexpr const char* kLoadFriendList =
+    "select uid, name, signature, photourl, star, pinyin from friend, user "
+    "\t\t\t\t\twhere user.id = friend.uid order by pinyin asc;";
 constexpr const char* kInsertFriend = "insert into friend values(?,'','',?);";
 constexpr const char* kFriendUser = "select name, signature, photourl from user where id=?;";
 constexpr const char* kFriendStar = "select star from friend where uid=?;";

@@ -251,8 +251,9 @@ TEST_F(AppDBTest, updateUrlIsStoredOnlyAfterTheVersion)
                               "create trigger refuseNew before insert on variable when new.name='version'"
                               " begin select raise(abort, 'no'); end;"));
     EXPECT_FALSE(db.SetAppVersion("3.0.1", "http://x/y"));
-    EXPECT_EQ(RawRows(path, "select value from variable where name in ('version','upgrade_url') order by name;"),
-              (std::vector<std::string>{"<null>", "2.1.3"}));
+    EXPECT_EQ(
+        RawRows(path, "select value from variable where name in ('version','upgrade_url') order by name;"),
+        (std::vector<std::string>{"<null>", "2.1.3"}));
 }
 
 TEST_F(AppDBTest, closedDatabaseGivesEmptyResults)

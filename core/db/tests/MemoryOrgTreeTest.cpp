@@ -86,7 +86,7 @@ TEST_F(MemoryOrgTreeTest, memberShownUnderUserNameFollowsRename)
     ASSERT_EQ(tree.SearchMembers("Robert").size(), 1u);
     EXPECT_EQ(tree.SearchMembers("Robert")[0].user_name, "Robert");
 
-    tree.UpdateUserName(100, "Alicia");  // has an organisation name: unchanged
+    tree.UpdateUserName(100, "Alicia"); // has an organisation name: unchanged
     EXPECT_EQ(tree.SearchMembers("Alice").size(), 1u);
     EXPECT_TRUE(tree.SearchMembers("Alicia").empty());
 }
@@ -96,7 +96,7 @@ TEST_F(MemoryOrgTreeTest, mobileIsSearchedFromFourBytes)
     EXPECT_TRUE(tree.SearchMembers("138").empty());
     EXPECT_EQ(tree.SearchMembers("1380").size(), 1u);
     tree.AddMember(member(20, "1381 fan", 120, "13810009999"), 2);
-    EXPECT_EQ(tree.SearchMembers("1381").size(), 2u);  // name and mobile both match
+    EXPECT_EQ(tree.SearchMembers("1381").size(), 2u); // name and mobile both match
 }
 
 TEST_F(MemoryOrgTreeTest, groupSearchCarriesLocationAndNoPin)
@@ -190,4 +190,4 @@ TEST(MemoryOrgTreeModelTest, agreesWithNaiveModel)
     }
 }
 
-}  // namespace
+} // namespace

@@ -36,19 +36,19 @@ TEST_P(PinyinSearchQueryTest, findsIdsInRankedOrder)
     EXPECT_EQ(index.Search(GetParam().query), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, PinyinSearchQueryTest,
-    ::testing::Values(SearchCase{"chineseTextByNameThenPosition", kZhang, {1, 3, 2}},
-                      SearchCase{"initials", "zs", {1, 3}},
-                      SearchCase{"singleLetterSearchesInitialsOnly", "z", {1, 3, 2}},
-                      SearchCase{"upperCaseGoesToPinyinPhase", "ZHANG", {1, 3, 2}},
-                      SearchCase{"fullSyllable", "san", {1, 3}},
-                      SearchCase{"digitStopsPinyinPhase", "zhang1", {}},
-                      SearchCase{"mixedTextStopsPinyinPhase", std::string(kZhang) + "s", {}},
-                      SearchCase{"blankStopsPinyinPhase", "zs ", {}},
-                      SearchCase{"emptyQueryListsAllByPinyin", "", {2, 1, 3}},
-                      SearchCase{"nothingMatches", "qq", {}}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Names, PinyinSearchQueryTest,
+                         ::testing::Values(SearchCase{"chineseTextByNameThenPosition", kZhang, {1, 3, 2}},
+                                           SearchCase{"initials", "zs", {1, 3}},
+                                           SearchCase{"singleLetterSearchesInitialsOnly", "z", {1, 3, 2}},
+                                           SearchCase{"upperCaseGoesToPinyinPhase", "ZHANG", {1, 3, 2}},
+                                           SearchCase{"fullSyllable", "san", {1, 3}},
+                                           SearchCase{"digitStopsPinyinPhase", "zhang1", {}},
+                                           SearchCase{
+                                               "mixedTextStopsPinyinPhase", std::string(kZhang) + "s", {}},
+                                           SearchCase{"blankStopsPinyinPhase", "zs ", {}},
+                                           SearchCase{"emptyQueryListsAllByPinyin", "", {2, 1, 3}},
+                                           SearchCase{"nothingMatches", "qq", {}}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(PinyinSearchTest, singleCharacterNameIsIndexedUnderFullKeyOnly)
 {
@@ -92,7 +92,7 @@ TEST(PinyinSearchTest, sameNameTwiceSurvivesRemovalOfOne)
 TEST(PinyinSearchTest, idFoundByInitialsIsNotRepeatedByFullKey)
 {
     PinyinSearch index;
-    index.Add(1, "\xE9\x98\xBF\xE5\xBC\xA0");  // a zhang: initials "az", full "azhang"
+    index.Add(1, "\xE9\x98\xBF\xE5\xBC\xA0"); // a zhang: initials "az", full "azhang"
     EXPECT_EQ(index.Search("az"), std::vector<unsigned>{1});
 }
 
@@ -106,8 +106,8 @@ TEST(PinyinSearchTest, keyIndexKeepsOneKeyPerIdAcrossInsertsAndErases)
     index.Erase(6);
     index.Erase(42);
     index.Insert("liu", 3);
-    index.Insert("an", 1);  // re-keys id 1
-    index.Insert("", 50);   // empty keys are never stored
+    index.Insert("an", 1); // re-keys id 1
+    index.Insert("", 50);  // empty keys are never stored
     EXPECT_EQ(index.size(), 8u);
     EXPECT_EQ(index.KeyOf(1), "an");
     EXPECT_EQ(index.KeyOf(3), "liu");
@@ -119,4 +119,4 @@ TEST(PinyinSearchTest, keyIndexKeepsOneKeyPerIdAcrossInsertsAndErases)
     EXPECT_EQ(found, (std::vector<std::pair<unsigned, size_t>>{{1, 0}, {9, 2}}));
 }
 
-}  // namespace
+} // namespace
