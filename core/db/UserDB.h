@@ -127,6 +127,8 @@ private:
     void saveUserUnlocked(const Orvan::UserInfo& info);
     void propagateUserName(unsigned uid, const std::string& name);
     void setFriendEntry(const Orvan::FriendInfo& info);
+    // The star of the friend row; 0 without one.
+    int storedStar(unsigned uid);
 
     void LoadOrgTrees();
     void LoadGroupIntoTree(unsigned grpid, MemoryOrgTree& tree);

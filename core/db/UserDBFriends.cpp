@@ -77,6 +77,11 @@ void UserDB::setFriendEntry(const Orvan::FriendInfo& info)
     friendIndex.Update(info.uid, info.name);
 }
 
+int UserDB::storedStar(unsigned uid)
+{
+    return static_cast<int>(QueryUIntById(&connection, kFriendStar, uid));
+}
+
 void UserDB::AddFriend(unsigned uid)
 {
     Guard guard(lock);
@@ -104,12 +109,7 @@ void UserDB::AddFriend(unsigned uid)
         }
     }
     // A friend row that was there already keeps its star.
-    SQlite3Query star(&connection);
-    if (star.prepare(kFriendStar) == 0) {
-        BindId(star, 1, uid);
-        const SQlite3Row row = star.next_row();
-        info.star = row.is_valid() ? row.get_int(0) : 0;
-    }
+    info.star = storedStar(uid);
     Guard memory(memoryLock);
     setFriendEntry(info);
 }
@@ -172,11 +172,10 @@ void UserDB::UpdateFriendInfo(const Orvan::FriendInfo& info)
     if (!IsOpen())
         return;
     UpsertUserFromFriend(info);
-    Guard memory(memoryLock);
     Orvan::FriendInfo entry = info;
     // The star lives in the friend table, which this does not change.
-    const auto found = friends.find(info.uid);
-    entry.star = found == friends.end() ? 0 : found->second.star;
+    entry.star = storedStar(info.uid);
+    Guard memory(memoryLock);
     setFriendEntry(entry);
 }
 

@@ -145,6 +145,25 @@ TEST_F(UserDBTest, starChangeReachesTableAndMap)
     EXPECT_EQ(entry.star, 1);
 }
 
+TEST_F(UserDBTest, updatedFriendTakesTheStarOfTheTableBeforeLoading)
+{
+    db.AddUsersIfAbsent({{1, "bo"}});
+    db.AddFriend(1);
+    db.SetStarFriend(1, true);
+    db.CloseDB();
+    UserDB other;
+    other.SetTemplateDir(BuildTemplateDir());
+    ASSERT_TRUE(other.OpenAndUpgrade(path));
+    other.UpdateFriendInfo(Friend(1, "bob", 0));
+    FriendInfo entry;
+    ASSERT_TRUE(other.GetFriend(1, entry));
+    EXPECT_EQ(entry.star, 1);
+    EXPECT_EQ(entry.name, "bob");
+    other.UpdateFriendInfo(Friend(2, "stranger", 1));
+    ASSERT_TRUE(other.GetFriend(2, entry));
+    EXPECT_EQ(entry.star, 0);
+}
+
 TEST_F(UserDBTest, addFriendWithoutUserRowKeepsItsId)
 {
     db.AddFriend(12);
