@@ -59,4 +59,13 @@ TEST(LiteWorkModuleTest, stopThreadsStopsTheModulePoolAfterItsJobs)
     asio::post(pool.get_one_context(), [&] { late = true; });
     ModuleImpl::instance()->stop_threads(); // a second stop has nothing to join
     EXPECT_FALSE(late);
+
+    // The pool is process-wide: start it again for the tests after this one,
+    // and let the job queued while it was stopped run before `late` goes.
+    pool.get_one_context().restart();
+    pool.run();
+    std::promise<void> drained;
+    asio::post(pool.get_one_context(), [&] { drained.set_value(); });
+    ASSERT_EQ(drained.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(late);
 }
