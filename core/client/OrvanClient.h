@@ -1,27 +1,153 @@
 #pragma once
 
 #include "core/base/CoreExport.h"
+#include "core/client/OSUserPathsApi.h"
+#include "core/client/OrvanDefines.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+namespace ov {
+class IManager;
+namespace ft {
+class IFTModule;
+}
+namespace litework {
+class ILiteWorkModule;
+}
+} // namespace ov
+namespace Orvan {
+struct AccountInfo;
+struct NetworkProxy;
+} // namespace Orvan
+class FileMngr;
+class IMBusinessMngr;
+class LwBusiness;
+class OrganizationMngr;
 class OrvanDataModel;
 class OrvanEvent;
+class UserMngr;
+class ClientMsgPeers;
 
 // Root object of the core library and the single exit for events; the GUI derives
 // from it and overrides NotifyEvent.
 class ORVANCORE_API OrvanClient {
 public:
-    OrvanClient();
+    explicit OrvanClient(const OSUserPathsApi& paths);
     virtual ~OrvanClient();
     // Receives every event of the core, from any thread; the default frees it.
     virtual void NotifyEvent(OrvanEvent* event);
     // Destroys the client through its virtual destructor.
     void Delete();
 
+    // Once at start-up; false when the management-server client or the account
+    // database cannot start (the managers then do not exist).
+    bool Init(int major, int minor, int patch);
+    // Opens the account's databases; before each login.
+    void SetAccount(const std::string& account);
+    // Ends the IM session for good and stops the worker pool; returns at once.
+    void Stop();
+    // Joins the IM session's and the pool's threads.
+    void Wait();
+
+    UserMngr* UsrMngr() const { return m_userMngr.get(); }
+    OrganizationMngr* OrgMngr() const { return m_orgMngr.get(); }
+    IMBusinessMngr* IMMngr() const { return m_imMngr.get(); }
+    LwBusiness* LwMgr() const { return m_lwMngr.get(); }
+    FileMngr* FTMngr() const { return m_fileMngr.get(); }
+    ov::IManager* GetSDKMgr() { return m_sdk; }
+    ov::ft::IFTModule* GetFtMdl() { return m_ftModule; }
+    ov::litework::ILiteWorkModule* GetLiteWorkMdl() { return m_lwModule; }
+
+    // Accounts and the current session.
+    std::string GetAccount() const;
+    void SetPassword(const std::string& password);
+    std::string GetPassword() const;
+    // Bit 0 remember the password, bit 1 log in automatically.
+    void SetLoginOption(int option);
+    std::vector<std::string> GetAccounts() const;
+    bool GetAccountInfo(const std::string& account, Orvan::AccountInfo& info) const;
+    std::string GetAccountPhoto(const std::string& account) const;
+    // Forgets the remembered password; with remove_data also deletes the account's folder.
+    bool RemoveAccount(const std::string& account, bool remove_data);
+    bool IsAnotherLogined(const std::string& account);
+    uint32_t GetMyUserId() const;
+    const char* GetPassportToken() const;
+    const std::string& GetToken() const;
+    const uint64_t& GetPassportExpires() const;
+    bool IsAfterLogin(const uint64_t& time_ms);
+
+    // Folders (UTF-8); the account ones are empty before SetAccount.
+    std::string GetOrvanPath() const;
+    std::string GetUserPath() const;
+    std::string GetImagePath() const;
+    std::string GetAudioPath() const;
+    std::string GetMsgImagePath(const std::string& name, const std::string& ext);
+    std::string GetMsgAudioPath(const std::string& msg_id);
+    std::string GetLwLogHtmlPth() const { return m_lwLogHtmlPath; }
+
+    // Servers and upload addresses.
+    const char* LwServerHost() { return m_lwHost.c_str(); }
+    int LwServerPort() { return m_lwPort; }
+    const char* LwServerProtocol() { return m_lwProtocol.c_str(); }
+    const std::string& WebServerUrl() const { return m_webUrl; }
+    void SetAppVersion(int major, int minor, int patch);
+    std::string UploadImageUrl() const;
+    std::string UploadImageUrlForChat() const;
+    std::string UploadLiteWorkImageUrl() const;
+
+    // Network proxy and version.
+    Orvan::NetworkProxy GetNetworkProxy() const;
+    bool SetNetworkProxy(const Orvan::NetworkProxy& proxy);
+    // Applies a stored SOCKS proxy when the management server cannot be reached directly.
+    bool CheckNetworkProxy();
+    bool GetNetworkProxyEnable() const;
+    Orvan::ERROR_CODE UpdateAppVer();
+
 protected:
     friend class BusinessMngr;
+    friend class UserMngr;
+    friend class ClientMsgPeers;
+
     OrvanDataModel* DataModel() const { return m_dataModel.get(); }
+    void SetIMServer(const std::string& host, int port);
+    const std::string& IMServerIp() const { return m_imHost; }
+    const int& IMServerPort() const { return m_imPort; }
+    void SetFileServer(const std::string& url);
+    const std::string& FileServerUrl() const { return m_fileServerUrl; }
+    void SetLiteWorkServer(const std::string& host, int port, const std::string& protocol);
+    const std::string& DataFolderName() const { return m_dataFolderName; }
+    std::string UploadAudioUrl() const;
 
 private:
+    void LoadConfig();
+    void SetLwLogHtmlPth();
+    void CreateManagers();
+    std::string UploadUrlBase() const;
+
+    OSUserPathsApi m_paths;
+    std::string m_lwLogHtmlPath;
+    std::string m_cmsUrl;
+    std::string m_webUrl;
+    std::string m_imHost;
+    int m_imPort = 0;
+    std::string m_fileServerUrl;
+    std::string m_lwHost;
+    int m_lwPort = 0;
+    std::string m_lwProtocol;
+    std::string m_dataFolderName;
+    std::shared_ptr<UserMngr> m_userMngr;
+    std::shared_ptr<OrganizationMngr> m_orgMngr;
+    std::shared_ptr<IMBusinessMngr> m_imMngr;
+    std::shared_ptr<LwBusiness> m_lwMngr;
+    std::shared_ptr<FileMngr> m_fileMngr;
     std::shared_ptr<OrvanDataModel> m_dataModel;
+    int m_sdkLogLevel = 0;
+    ov::IManager* m_sdk = nullptr;
+    ov::ft::IFTModule* m_ftModule = nullptr;
+    ov::litework::ILiteWorkModule* m_lwModule = nullptr;
+    // The messaging manager's view of the other managers.
+    std::shared_ptr<ClientMsgPeers> m_msgPeers;
 };

@@ -15,6 +15,7 @@ namespace {
 // Keeps the events it receives, as the GUI's client would read them.
 class RecordingClient : public OrvanClient {
 public:
+    RecordingClient() : OrvanClient(OSUserPathsApi()) {}
     ~RecordingClient() override
     {
         for (OrvanEvent* e : events)
@@ -170,7 +171,7 @@ TEST(BusinessMngrTest, notifyResultDeliversPlainEvent)
 
 TEST(BusinessMngrTest, defaultsIgnoreDataAndClientFreesEvents)
 {
-    OrvanClient client;
+    OrvanClient client{OSUserPathsApi()};
     TestMngr mngr(&client);
     EXPECT_FALSE(mngr.HandleIMData(nullptr));
     CMSCheckMobileData data;

@@ -1,0 +1,164 @@
+// Accounts, the passport, the network proxy and the version check of the client.
+#include "core/client/OrvanClient.h"
+
+#include "core/base/CurlHttpClient.h"
+#include "core/base/LogWriter.h"
+#include "core/client/BusinessMngr.h"
+#include "core/client/CMSAppVersionData.h"
+#include "core/client/CMSClient.h"
+#include "core/db/AppDB.h"
+#include "core/db/OrvanDataModel.h"
+
+#include "common/util/OHelperFile.h"
+
+namespace {
+
+constexpr int kRequestTimeoutMs = 9000;
+constexpr int kProxySocks = 2;
+
+const std::string& EmptyText()
+{
+    static const std::string empty;
+    return empty;
+}
+
+} // namespace
+
+std::string OrvanClient::GetAccount() const
+{
+    return m_dataModel ? m_dataModel->account : std::string();
+}
+
+void OrvanClient::SetPassword(const std::string& password)
+{
+    if (m_dataModel)
+        m_dataModel->password = password;
+}
+
+std::string OrvanClient::GetPassword() const
+{
+    return m_dataModel ? m_dataModel->password : std::string();
+}
+
+void OrvanClient::SetLoginOption(int option)
+{
+    if (m_dataModel)
+        m_dataModel->SetLoginOption(option);
+}
+
+std::vector<std::string> OrvanClient::GetAccounts() const
+{
+    std::vector<std::string> accounts;
+    AppDB* db = m_dataModel ? &m_dataModel->GetAppDB() : nullptr;
+    if (!db || !db->IsOpen())
+        return accounts;
+    for (const Orvan::AccountInfo& info : db->GetAccounts())
+        accounts.push_back(info.mobile);
+    return accounts;
+}
+
+bool OrvanClient::GetAccountInfo(const std::string& account, Orvan::AccountInfo& info) const
+{
+    AppDB* db = m_dataModel ? &m_dataModel->GetAppDB() : nullptr;
+    return db && db->IsOpen() && db->GetAccountByMobile(account, info);
+}
+
+std::string OrvanClient::GetAccountPhoto(const std::string& account) const
+{
+    return m_dataModel ? m_dataModel->GetAccountPhoto(account) : std::string();
+}
+
+bool OrvanClient::RemoveAccount(const std::string& account, bool remove_data)
+{
+    // The text names a folder of the data folder: nothing else may be reached.
+    if (!m_dataModel || !OrvanDataModel::IsPlainAccount(account))
+        return false;
+    m_dataModel->ClearAccountPassword(account);
+    if (!remove_data)
+        return true;
+    // Another account's folder goes without closing the current account.
+    if (account == m_dataModel->account)
+        m_dataModel->CloseAccount();
+    const std::string folder = m_dataModel->GetAccountFolder(account);
+    return !folder.empty() && OHelper::RemoveDir(folder);
+}
+
+bool OrvanClient::IsAnotherLogined(const std::string& account)
+{
+    return m_dataModel && m_dataModel->IsAccountLocked(account);
+}
+
+uint32_t OrvanClient::GetMyUserId() const
+{
+    return m_dataModel ? m_dataModel->GetCurrentUser().uid : 0;
+}
+
+const char* OrvanClient::GetPassportToken() const
+{
+    return GetToken().c_str();
+}
+
+const std::string& OrvanClient::GetToken() const
+{
+    return m_dataModel ? m_dataModel->GetCurrentUser().token : EmptyText();
+}
+
+const uint64_t& OrvanClient::GetPassportExpires() const
+{
+    static const uint64_t none = 0;
+    return m_dataModel ? m_dataModel->GetCurrentUser().expires : none;
+}
+
+bool OrvanClient::IsAfterLogin(const uint64_t& time_ms)
+{
+    return m_dataModel && time_ms > static_cast<uint64_t>(m_dataModel->GetLoginTime());
+}
+
+Orvan::NetworkProxy OrvanClient::GetNetworkProxy() const
+{
+    return m_dataModel ? m_dataModel->GetNetworkProxy() : Orvan::NetworkProxy();
+}
+
+bool OrvanClient::SetNetworkProxy(const Orvan::NetworkProxy& proxy)
+{
+    if (m_dataModel)
+        m_dataModel->SetNetworkProxy(proxy);
+    if (proxy.type != 0)
+        return CheckNetworkProxy();
+    CurlHttpClient::EnableProxy(false);
+    return false;
+}
+
+bool OrvanClient::CheckNetworkProxy()
+{
+    const Orvan::NetworkProxy proxy = GetNetworkProxy();
+    if (proxy.type != kProxySocks)
+        return false;
+    CurlHttpClient::EnableProxy(false);
+    if (UpdateAppVer() != Orvan::CONNECT_TIMEOUT)
+        return false;
+    CurlHttpClient::SetProxy(proxy.ip, proxy.port, proxy.user, proxy.password);
+    CurlHttpClient::EnableProxy(true);
+    if (UpdateAppVer() == Orvan::OK)
+        return true;
+    LogWriter::WriteWarning("Check Network Proxy, the proxy can't work.");
+    CurlHttpClient::EnableProxy(false);
+    return false;
+}
+
+bool OrvanClient::GetNetworkProxyEnable() const
+{
+    return CurlHttpClient::GetProxy().enabled;
+}
+
+Orvan::ERROR_CODE OrvanClient::UpdateAppVer()
+{
+    CMSAppVersionData request;
+    CMSClient::Instance()->Request(nullptr, &request, true, kRequestTimeoutMs, false);
+    if (request.transport_code == 0 && request.result_code == 0) {
+        AppDB* db = m_dataModel ? &m_dataModel->GetAppDB() : nullptr;
+        if (db)
+            db->SetAppVersion(request.GetVersionString(), request.update_url);
+    }
+    return BusinessMngr::CmsTaskErr2OrvanErr(request);
+}

@@ -1,0 +1,323 @@
+// The login road of the user manager: management-server login, server
+// allocation, the IM session's connection and authentication reports.
+#include "core/client/UserMngr.h"
+
+#include "core/base/LogWriter.h"
+#include "core/base/ThreadPoolV2.h"
+#include "core/client/CMSApplyDynamicAccessData.h"
+#include "core/client/CMSCheckMobileData.h"
+#include "core/client/CMSClient.h"
+#include "core/client/CMSLoginData.h"
+#include "core/client/CMSSignupData.h"
+#include "core/client/FileMngr.h"
+#include "core/client/LoadUserDataTask.h"
+#include "core/client/LwBusiness.h"
+#include "core/client/OfflineEvent.h"
+#include "core/client/OrvanClient.h"
+#include "core/db/OrvanDataModel.h"
+#include "core/db/UserDB.h"
+#include "core/im/IMClient.h"
+#include "core/im/IMSysRecords.h"
+#include "core/messaging/IMBusinessMngr.h"
+
+#include "common/util/CSMd5.h"
+#include "common/util/OHelperSystem.h"
+#include "common/util/OHelperTime.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kCmsTimeoutMs = 9000;
+
+// Login states held by the data model.
+enum LoginStep {
+    kCancelled = -1,
+    kIdle = 0,
+    kCmsLogin = 1,
+    kCmsAccepted = 2,
+    kImConnecting = 3,
+    kLoggedIn = 4,
+    kOffline = 5,
+};
+
+// Runs a request synchronously and maps its outcome; the caller keeps it.
+Orvan::ERROR_CODE RunSync(CMSDataHandler* handler, CMSData& request)
+{
+    CMSClient::Instance()->Request(handler, &request, true, kCmsTimeoutMs, false);
+    return BusinessMngr::CmsTaskErr2OrvanErr(request);
+}
+
+} // namespace
+
+Orvan::ERROR_CODE UserMngr::CheckMobile(int& exists)
+{
+    return CheckMobile(Client()->GetAccount(), exists);
+}
+
+Orvan::ERROR_CODE UserMngr::CheckMobile(const std::string& mobile, int& exists)
+{
+    CMSCheckMobileData request;
+    request.mobile = mobile;
+    const Orvan::ERROR_CODE error = RunSync(this, request);
+    exists = request.transport_code == 0 && request.result_code == 0 ? request.exists : 0;
+    return error;
+}
+
+Orvan::ERROR_CODE UserMngr::ApplyDynamicAccess()
+{
+    return ApplyDynamicAccess(Client()->GetAccount());
+}
+
+Orvan::ERROR_CODE UserMngr::ApplyDynamicAccess(const std::string& mobile)
+{
+    CMSApplyDynamicAccessData request;
+    request.mobile = mobile;
+    return RunSync(this, request);
+}
+
+void UserMngr::Signup(const std::string& valid_code)
+{
+    if (LoginState() != kIdle)
+        return;
+    auto* request = new CMSSignupData();
+    request->mobile = Client()->GetAccount();
+    request->validcode = valid_code;
+    CMSClient::Instance()->Request(this, request, false, kCmsTimeoutMs, false);
+}
+
+void UserMngr::CMSSignup(CMSSignupData* reply)
+{
+    std::unique_ptr<CMSSignupData> owned(reply);
+    Orvan::ERROR_CODE error = CmsTaskErr2OrvanErr(*reply);
+    if (error == Orvan::OK) {
+        // The sign-up's initial password value goes back unchanged.
+        CMSLoginData login;
+        login.mobile = reply->mobile;
+        login.passwd = reply->passwd;
+        error = RunSync(this, login);
+        if (error == Orvan::OK)
+            DataModel()->SetCurrentUser(login.passport);
+    }
+    owned.reset();
+    NotifyResult(OrvanEvent::SIGNUP_RESULT, error);
+}
+
+void UserMngr::LoginByPassword()
+{
+    OrvanDataModel* model = DataModel();
+    if (!model)
+        return;
+    if (LoginState() == kCancelled && IMClient::Instance()->IsLoopStopped())
+        SetLoginState(kIdle);
+    const int state = LoginState();
+    if (state != kIdle && state != kOffline)
+        return;
+    if (state == kIdle)
+        ThreadPoolV2::Instance().AddTask(new LoadUserDataTask(&model->GetUserDB()));
+    SetLoginState(kCmsLogin);
+    auto* request = new CMSLoginData();
+    request->mobile = model->account;
+    request->passwd = OHelper::TripleMd5(model->password);
+    CMSClient::Instance()->Request(this, request, false, kCmsTimeoutMs, false);
+}
+
+Orvan::ERROR_CODE UserMngr::LoginByValidCode(const std::string& valid_code)
+{
+    CMSLoginData request;
+    request.mobile = Client()->GetAccount();
+    request.validcode = valid_code;
+    const Orvan::ERROR_CODE error = RunSync(this, request);
+    if (error == Orvan::OK)
+        DataModel()->SetCurrentUser(request.passport);
+    return error;
+}
+
+Orvan::ERROR_CODE UserMngr::FetchPassport()
+{
+    CMSLoginData request;
+    request.mobile = Client()->GetAccount();
+    request.passwd = OHelper::TripleMd5(Client()->GetPassword());
+    const Orvan::ERROR_CODE error = RunSync(this, request);
+    if (error == Orvan::OK)
+        DataModel()->SetCurrentUser(request.passport);
+    return error;
+}
+
+void UserMngr::CMSLogin(CMSLoginData* reply)
+{
+    std::unique_ptr<CMSLoginData> owned(reply);
+    OrvanDataModel* model = DataModel();
+    if (LoginState() == kCancelled) {
+        SetLoginState(kIdle);
+        LogWriter::WriteInfor("Login Canceled.");
+        return;
+    }
+    if (reply->transport_code != 0 || reply->result_code != 0) {
+        SetLoginState(kIdle);
+        HandleError(*reply);
+        NotifyLogin(CmsTaskErr2OrvanErr(*reply));
+        return;
+    }
+    if (model->IsAccountLocked(reply->mobile)) {
+        SetLoginState(kIdle);
+        NotifyLogin(Orvan::ANOTHER_LOGINED);
+        return;
+    }
+    SetLoginState(kCmsAccepted);
+    model->SetCurrentUser(reply->passport);
+    ApplyAllocations(reply->allocations);
+    // Entered before the session starts: its authentication may report first.
+    SetLoginState(kImConnecting);
+    IMClient::Instance()->Start(model->GetCurrentUser());
+    SaveOwnProfile(reply->userinfo, reply->mobile);
+}
+
+void UserMngr::ApplyAllocations(const std::vector<CMSData::allocation_t>& allocations)
+{
+    OrvanClient* client = Client();
+    for (const CMSData::allocation_t& a : allocations) {
+        if (a.resource_type == "com.orvan.resource.im") {
+            IMClient::Instance()->SetServer(a.host, a.port);
+        } else if (a.resource_type == "com.orvan.resource.file.https") {
+            client->SetFileServer(a.protocal + "://" + a.host + ":" + std::to_string(a.port));
+        } else if (a.resource_type == "com.orvan.resource.offlinefile") {
+            if (FileMngr* files = client->FTMngr())
+                files->setFileServer(OHelper::GetHostIp(a.host), static_cast<uint16_t>(a.port));
+        } else if (a.resource_type == "com.orvan.resource.stun") {
+            if (FileMngr* files = client->FTMngr())
+                files->setStunServer(a.host, static_cast<uint16_t>(a.port));
+        } else if (a.resource_type == "com.orvan.resource.litework") {
+            client->SetLiteWorkServer(a.host, a.port, a.protocal);
+        }
+    }
+}
+
+void UserMngr::SaveOwnProfile(const CMSData::userinfo_t& profile, const std::string& mobile)
+{
+    UserDB* db = Db();
+    if (!db)
+        return;
+    Orvan::UserInfo info;
+    db->GetUserInfo(profile.uid, info);
+    info.uid = profile.uid;
+    info.mobile = mobile;
+    info.name = profile.realname;
+    info.sex = profile.sex;
+    info.birthday = profile.birthday;
+    info.email = profile.email;
+    info.telephone = profile.telphone;
+    info.hobby = profile.fav;
+    info.remark = profile.remark;
+    db->SaveUserInfo(info);
+}
+
+void UserMngr::CancelLogin()
+{
+    SetLoginState(kCancelled);
+    StopIMSession(false);
+}
+
+void UserMngr::Logout(bool keep)
+{
+    OrvanDataModel* model = DataModel();
+    if (!model || LoginState() < kLoggedIn)
+        return;
+    StopIMSession(false);
+    model->SetAccountLock(model->account, false);
+    SetLoginState(keep ? kOffline : kIdle);
+    ThreadPoolV2::Instance().ClearTasks();
+}
+
+void UserMngr::ReportLeaveState(bool leave)
+{
+    IMClient::Instance()->SendPresence(!leave);
+}
+
+void UserMngr::StopIMSession(bool keep_reconnect)
+{
+    IMClient::Instance()->Stop(keep_reconnect);
+    IMClient::Instance()->WaitLoopThread();
+}
+
+bool UserMngr::HandleSysData(IMDataSys* data)
+{
+    if (!data) {
+        LogWriter::WriteError("HandleSysData, data is null.(dynamic_cast failed)");
+        return false;
+    }
+    if (data->subType == 0) {
+        HandleConnect(dynamic_cast<IMConnectData*>(data));
+        return true;
+    }
+    if (data->subType == 1) {
+        HandleAuth(dynamic_cast<IMAuthData*>(data));
+        return true;
+    }
+    return false;
+}
+
+void UserMngr::HandleConnect(IMConnectData* data)
+{
+    if (!data || data->connected)
+        return;
+    const int state = LoginState();
+    if (state > kImConnecting) {
+        SendOfflineEvent(data->errorCode);
+        SetLoginState(kOffline);
+        LogWriter::WriteInfor("HandleConnect\t" + data->errorText);
+    } else if (state == kCancelled) {
+        SetLoginState(kIdle);
+        LogWriter::WriteInfor("Login Canceled.");
+    } else {
+        StopIMSession(data->timedOut);
+        NotifyLogin(Orvan::CONNECT_TIMEOUT);
+        SetLoginState(kIdle);
+    }
+}
+
+void UserMngr::HandleAuth(IMAuthData* data)
+{
+    if (LoginState() == kCancelled) {
+        SetLoginState(kIdle);
+        LogWriter::WriteInfor("Login Canceled.");
+        return;
+    }
+    if (!data)
+        return;
+    if (data->errorCode != 0) {
+        LogWriter::WriteError("IM auth failed, msg:  " + data->errorText);
+        StopIMSession(data->timedOut);
+        SendOfflineEvent(data->errorCode);
+        if (LoginState() == kImConnecting)
+            SetLoginState(kIdle);
+        NotifyLogin(data->errorCode == -1 ? Orvan::IM_SERVER_TIMEOUT : Orvan::IM_AUTH_FAILED);
+        return;
+    }
+    DataModel()->SaveAccountLogin(static_cast<int64_t>(data->date));
+    NotifyLogin(Orvan::OK);
+    if (LwBusiness* lw = Client()->LwMgr())
+        lw->InitWhenLogIn();
+    LogWriter::WriteInfor("Logined, time: " + OHelper::FormatTimeMs(static_cast<int64_t>(data->date), true));
+    if (IMBusinessMngr* im = Client()->IMMngr()) {
+        im->UpdateRoomAlerts();
+        im->RequestOfflineList();
+    }
+}
+
+void UserMngr::SendOfflineEvent(int im_code)
+{
+    auto* event = new OfflineEvent();
+    switch (ImErr2OrvanErr(im_code)) {
+    case Orvan::IM_PASSWORD_CHANGED:
+        event->reason = Orvan::OFFLINE_PASSWORD_CHANGED;
+        break;
+    case Orvan::IM_CONNECT_CONFLICT:
+        event->reason = Orvan::OFFLINE_CONNECT_CONFLICT;
+        break;
+    default:
+        event->reason = Orvan::OFFLINE_OTHER;
+        break;
+    }
+    NotifyEvent(event);
+}

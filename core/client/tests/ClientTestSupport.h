@@ -1,0 +1,187 @@
+#pragma once
+
+#include "core/client/OrvanClient.h"
+#include "core/client/OrvanEvent.h"
+#include "core/client/ProgramDir.h"
+#include "core/client/XdgUserPaths.h"
+#include "core/im/IMClient.h"
+#include "core/im/IMClientSettings.h"
+#include "testing/TempDir.h"
+
+#include "common/util/OHelperFile.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace clienttest {
+
+struct EventDeleter {
+    void operator()(OrvanEvent* event) const { event->Delete(); }
+};
+using EventPtr = std::unique_ptr<OrvanEvent, EventDeleter>;
+
+// A client as the GUI makes one: it keeps every event it receives, from any
+// thread, and lets the test wait for them.
+class RecordingClient : public OrvanClient {
+public:
+    using OrvanClient::OrvanClient;
+    // The GUI stops the IM session before it destroys the client; the worker
+    // pool stays, for the next test.
+    ~RecordingClient() override
+    {
+        IMClient::Instance()->Shutdown();
+        IMClient::Instance()->Join();
+    }
+
+    void NotifyEvent(OrvanEvent* event) override
+    {
+        if (!event)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.emplace_back(event);
+        m_arrived.notify_all();
+    }
+
+    // Waits until count events of the type arrived; true when they did.
+    bool waitFor(int type, size_t count = 1, int timeoutMs = 5000)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return countUnlocked(type) >= count; });
+    }
+    size_t count(int type)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return countUnlocked(type);
+    }
+    // The events of one type in arrival order, as their class.
+    template <typename T = OrvanEvent> std::vector<T*> events(int type)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<T*> out;
+        for (const EventPtr& e : m_events) {
+            if (e->Type() == type)
+                out.push_back(dynamic_cast<T*>(e.get()));
+        }
+        return out;
+    }
+    std::vector<int> types()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<int> out;
+        for (const EventPtr& e : m_events)
+            out.push_back(e->Type());
+        return out;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.clear();
+    }
+
+    using OrvanClient::DataModel;
+    using OrvanClient::FileServerUrl;
+    using OrvanClient::IMServerIp;
+    using OrvanClient::IMServerPort;
+    using OrvanClient::SetFileServer;
+    using OrvanClient::SetIMServer;
+    using OrvanClient::UploadAudioUrl;
+
+private:
+    size_t countUnlocked(int type) const
+    {
+        size_t n = 0;
+        for (const EventPtr& e : m_events)
+            n += e->Type() == type ? 1 : 0;
+        return n;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::vector<EventPtr> m_events;
+};
+
+// Short keep-alive ticks so that the session's threads end quickly.
+inline IMClientSettings FastImSettings()
+{
+    IMClientSettings s;
+    s.keepAliveTickMs = 10;
+    s.ticksPerCheck = 2;
+    s.connectTimeoutMs = 3000;
+    s.authTimeoutMs = 3000;
+    s.dispatchWaitMs = 50;
+    s.tlsServerName = "localhost";
+    s.networkCheck = [] { return true; };
+    return s;
+}
+
+// The documents folder the tests' folder table names.
+inline std::string& DocumentsDir()
+{
+    static std::string dir;
+    return dir;
+}
+
+inline std::string TestDocuments()
+{
+    return DocumentsDir();
+}
+
+inline OSUserPathsApi TestPaths()
+{
+    OSUserPathsApi paths = XdgUserPathsApi();
+    paths.documents = &TestDocuments;
+    return paths;
+}
+
+// A program folder with "config/app.cfg" and a documents folder, both fresh.
+class ClientFolders {
+public:
+    explicit ClientFolders(const std::string& cmsUrl)
+    {
+        ::mkdir(program.file("config").c_str(), 0755);
+        Json::Value config(Json::objectValue);
+        config["cms_url"] = cmsUrl;
+        config["web_url"] = "http://web.test";
+        config["data_folder_name"] = "Orvan";
+        ovtest::writeFile(program.file("config/app.cfg"), config.toStyledString());
+        copyTemplates();
+        SetProgramDir(program.path());
+        DocumentsDir() = documents.path();
+    }
+    ~ClientFolders()
+    {
+        SetProgramDir("");
+        DocumentsDir().clear();
+    }
+    std::string dataFolder() const { return documents.file("Orvan"); }
+    std::string accountFolder(const std::string& account) const { return dataFolder() + "/" + account; }
+
+    // The template databases that the build puts beside the programs.
+    void copyTemplates()
+    {
+        const char* binary = std::getenv("ORVAN_TEST_BINARY_DIR");
+        const std::string bin =
+            binary ? std::string(binary) + "/bin"
+                   : OHelper::GetParentPath(OHelper::GetParentPath(OHelper::GetModuleDir())) + "/bin";
+        for (const std::string& file : OHelper::ListDirectory(bin)) {
+            if (OHelper::GetFileExt(file) == ".db3")
+                OHelper::FileCopy(file, program.file(OHelper::GetFileName(file)));
+        }
+    }
+
+    ovtest::TempDir program;
+    ovtest::TempDir documents;
+};
+
+} // namespace clienttest

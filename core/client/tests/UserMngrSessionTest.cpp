@@ -1,0 +1,326 @@
+// The login road end to end: the management server and the IM server are
+// fakes on loopback; the client, its managers, its databases and the IM
+// session are the real ones.
+#include "core/base/CurlHttpClient.h"
+#include "core/client/FileMngr.h"
+#include "core/client/LwBusiness.h"
+#include "core/client/OfflineEvent.h"
+#include "core/client/tests/UserMngrTestSupport.h"
+#include "core/db/AccountInfo.h"
+#include "core/im/IMClient.h"
+#include "core/im/IMClientSettings.h"
+#include "testing/im/FakeImServer.h"
+#include "testing/net/TestCa.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace clienttest;
+using ovtest::FakeCmsServer;
+using ovtest::FakeImServer;
+using ovtest::XmlElement;
+
+namespace {
+
+constexpr uint32_t kUid = 10086;
+
+std::string allocation(const std::string& type, const std::string& host, int port,
+                       const std::string& protocol)
+{
+    return R"({"expiration":0,"host":")" + host + R"(","port":)" + std::to_string(port) + R"(,"protocal":")" +
+           protocol + R"(","resource_type":"com.orvan.resource.)" + type + R"("})";
+}
+
+class UserMngrSessionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_ca = new ovtest::TestCa;
+        CurlHttpClient::SetCaFile(s_ca->caCertPath());
+    }
+    static void TearDownTestSuite()
+    {
+        CurlHttpClient::SetCaFile("");
+        delete s_ca;
+    }
+    void SetUp() override
+    {
+        FakeImServer::Options options;
+        options.domain = IMDomain::Service();
+        options.cert = std::make_shared<ovtest::TestCa::ServerCert>(s_ca->server());
+        options.loginDate = 1700000000123ULL;
+        im = std::make_unique<FakeImServer>(options);
+        client = std::make_unique<RecordingClient>(TestPaths());
+        ASSERT_TRUE(client->Init(1, 2, 3));
+        IMClient::Instance()->SetSettings(fastSettings());
+        client->SetAccount("13800000000");
+        client->SetPassword("secret");
+        cms.script(11000, 201, loginReply(im->port()));
+    }
+    void TearDown() override
+    {
+        IMClient::Instance()->Shutdown();
+        IMClient::Instance()->Join();
+        client.reset();
+        im.reset();
+    }
+    static IMClientSettings fastSettings() { return FastImSettings(); }
+    static ovtest::HttpReply loginReply(int imPort)
+    {
+        return FakeCmsServer::Json(
+            R"({"passport":{"uid":10086,"token":"TOKEN-SECRET","expires":1800000000000},)"
+            R"("userinfo":{"uid":10086,"realname":"Me","sex":1,"telphone":"010","email":"me@example.org",)"
+            R"("birthday":"","fav":"","remark":""},"provisioninfo":{"allocations":[)" +
+            allocation("im", "127.0.0.1", imPort, "xmpp") + "," +
+            allocation("file.https", "files.test", 8443, "https") + "," +
+            allocation("file.https", "files2.test", 9443, "https") + "," +
+            allocation("offlinefile", "127.0.0.1", 2121, "tcp") + "," +
+            allocation("stun", "stun.test", 3478, "udp") + "," +
+            allocation("litework", "lw.test", 8080, "http") + "," + allocation("other", "x.test", 1, "tcp") +
+            "]}}");
+    }
+    int state() { return client->DataModel()->GetLoginState(); }
+    Orvan::ERROR_CODE loginResult(size_t n = 1)
+    {
+        EXPECT_TRUE(client->waitFor(OrvanEvent::LOGIN_RESULT, n, 10000));
+        const auto events = client->events(OrvanEvent::LOGIN_RESULT);
+        return events.size() < n ? Orvan::REQUEST_ERR : events[n - 1]->ErrorCode();
+    }
+    std::vector<int> offlineReasons()
+    {
+        std::vector<int> reasons;
+        for (OfflineEvent* e : client->events<OfflineEvent>(OrvanEvent::SESSION_OFFLINE))
+            reasons.push_back(e->reason);
+        return reasons;
+    }
+    bool eventually(const std::function<bool()>& done, int ms = 10000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    void login()
+    {
+        client->UsrMngr()->LoginByPassword();
+        ASSERT_EQ(loginResult(), Orvan::OK);
+        ASSERT_TRUE(eventually([this] { return state() == 4; }));
+    }
+
+    static ovtest::TestCa* s_ca;
+    FakeCmsServer cms;
+    ClientFolders folders{cms.url()};
+    std::unique_ptr<FakeImServer> im;
+    std::unique_ptr<RecordingClient> client;
+};
+
+ovtest::TestCa* UserMngrSessionTest::s_ca = nullptr;
+
+} // namespace
+
+TEST_F(UserMngrSessionTest, passwordLoginOpensTheSessionWithThePassportAndAppliesTheServers)
+{
+    login();
+    EXPECT_TRUE(offlineReasons().empty());
+    const auto logins = im->receivedNamed("iq", "user");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].find("action/username")->text, "10086");
+    EXPECT_NE(logins[0].find("action/digest")->text.find("TOKEN-SECRET"), std::string::npos);
+    EXPECT_EQ(client->GetMyUserId(), kUid);
+    EXPECT_EQ(client->FileServerUrl(), "https://files2.test:9443");
+    EXPECT_EQ(client->FTMngr()->FileServerHost(), "127.0.0.1");
+    EXPECT_EQ(client->FTMngr()->FileServerPort(), 2121);
+    EXPECT_EQ(client->FTMngr()->StunServerHost(), "stun.test");
+    EXPECT_EQ(std::string(client->LwServerHost()), "lw.test");
+    EXPECT_EQ(client->LwServerPort(), 8080);
+    EXPECT_EQ(std::string(client->LwServerProtocol()), "http");
+    EXPECT_EQ(client->DataModel()->GetLoginTime(), 1700000000123LL);
+    EXPECT_TRUE(client->IsAnotherLogined("13800000000"));
+    EXPECT_EQ(client->GetAccounts(), std::vector<std::string>{"13800000000"});
+    Orvan::AccountInfo account;
+    ASSERT_TRUE(client->GetAccountInfo("13800000000", account));
+    EXPECT_EQ(account.uid, kUid);
+    EXPECT_FALSE(client->GetAccountInfo("13900000000", account));
+    Orvan::UserInfo me;
+    ASSERT_TRUE(client->UsrMngr()->GetUserInfo(kUid, me, false));
+    EXPECT_EQ(me.name, "Me");
+    EXPECT_EQ(me.mobile, "13800000000");
+    const auto sent = cms.requestsOf(11000, 201);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["rawdata"]["passwd"].asString(), "d1f161176cce81f9a7fdc49c3172ccfb");
+    // After the login: the work module learns its server, then room alerts and offline messages are asked
+    // for.
+    EXPECT_TRUE(eventually([this] { return !im->receivedNamed("iq", "offline").empty(); }));
+    if (client->GetLiteWorkMdl()) {
+        EXPECT_EQ(client->LwMgr()->LastLogin().logins, 1);
+        EXPECT_EQ(client->LwMgr()->LastLogin().host, "lw.test");
+        EXPECT_EQ(client->LwMgr()->LastLogin().uid, kUid);
+    }
+    EXPECT_FALSE(im->receivedNamed("iq", "alert").empty());
+}
+
+struct ImRefusalCase {
+    const char* name;
+    int code;
+    Orvan::ERROR_CODE error;
+    int reason;
+};
+
+class UserMngrSessionRefusalTest : public UserMngrSessionTest,
+                                   public ::testing::WithParamInterface<ImRefusalCase> {};
+
+TEST_P(UserMngrSessionRefusalTest, refusedAuthenticationRaisesOfflineThenTheLoginError)
+{
+    const int code = GetParam().code;
+    im->onLogin([this, code](const XmlElement& e) { return im->errorTo(e, code, "refused"); });
+    client->UsrMngr()->LoginByPassword();
+    EXPECT_EQ(loginResult(), GetParam().error);
+    EXPECT_EQ(offlineReasons(), std::vector<int>{GetParam().reason});
+    EXPECT_TRUE(eventually([this] { return state() == 0; }));
+    EXPECT_TRUE(IMClient::Instance()->IsLoopStopped());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, UserMngrSessionRefusalTest,
+                         ::testing::Values(ImRefusalCase{"badPassport", 401, Orvan::IM_AUTH_FAILED, 3},
+                                           ImRefusalCase{"forbidden", 403, Orvan::IM_AUTH_FAILED, 3},
+                                           ImRefusalCase{"passwordChanged", 402, Orvan::IM_AUTH_FAILED, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UserMngrSessionTest, unansweredAuthenticationIsAServerTimeout)
+{
+    IMClientSettings s = fastSettings();
+    s.authTimeoutMs = 200;
+    IMClient::Instance()->SetSettings(s);
+    im->onLogin([](const XmlElement&) { return std::string(); });
+    client->UsrMngr()->LoginByPassword();
+    EXPECT_EQ(loginResult(), Orvan::IM_SERVER_TIMEOUT);
+    EXPECT_TRUE(eventually([this] { return state() == 0; }));
+}
+
+TEST_F(UserMngrSessionTest, unreachableImServerFailsTheLogin)
+{
+    const int port = im->port();
+    im.reset();
+    cms.script(11000, 201, loginReply(port));
+    client->UsrMngr()->LoginByPassword();
+    // The session reports a connection that never opened as a failed login.
+    const Orvan::ERROR_CODE error = loginResult();
+    EXPECT_TRUE(error == Orvan::CONNECT_TIMEOUT || error == Orvan::IM_SERVER_TIMEOUT) << error;
+    EXPECT_TRUE(eventually([this] { return state() == 0; }));
+    EXPECT_TRUE(IMClient::Instance()->IsLoopStopped());
+}
+
+TEST_F(UserMngrSessionTest, droppedConnectionGoesOfflineAndLogsInAgain)
+{
+    login();
+    im->closeSocket();
+    ASSERT_TRUE(client->waitFor(OrvanEvent::SESSION_OFFLINE, 1, 10000));
+    EXPECT_EQ(offlineReasons(), std::vector<int>{Orvan::OFFLINE_OTHER});
+    EXPECT_EQ(loginResult(2), Orvan::OK);
+    EXPECT_TRUE(eventually([this] { return state() == 4; }));
+    EXPECT_EQ(im->receivedNamed("iq", "user").size(), 2u);
+    EXPECT_EQ(cms.requestsOf(11000, 201).size(), 1u);
+}
+
+TEST_F(UserMngrSessionTest, streamConflictGoesOfflineWithoutReconnecting)
+{
+    login();
+    im->endStream("<error code='421' description='Connect conflict'/>");
+    ASSERT_TRUE(client->waitFor(OrvanEvent::SESSION_OFFLINE, 1, 10000));
+    EXPECT_EQ(offlineReasons().front(), Orvan::OFFLINE_CONNECT_CONFLICT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(im->receivedNamed("iq", "user").size(), 1u);
+    EXPECT_FALSE(IMClient::Instance()->IsAutoReconnect());
+    EXPECT_NE(state(), 4);
+}
+
+TEST_F(UserMngrSessionTest, logoutKeepingTheAccountSkipsTheFriendLoadOnTheNextLogin)
+{
+    login();
+    client->UsrMngr()->Logout(true);
+    EXPECT_EQ(state(), 5);
+    EXPECT_TRUE(IMClient::Instance()->IsLoopStopped());
+    client->UsrMngr()->LoginByPassword();
+    EXPECT_EQ(loginResult(2), Orvan::OK);
+    client->UsrMngr()->Logout(false);
+    EXPECT_EQ(state(), 0);
+    EXPECT_FALSE(client->IsAnotherLogined("13800000000"));
+}
+
+TEST_F(UserMngrSessionTest, cancelDuringAuthenticationWaitsForTheLoopBeforeANewLogin)
+{
+    im->onLogin([](const XmlElement&) { return std::string(); });
+    client->UsrMngr()->LoginByPassword();
+    ASSERT_TRUE(eventually([this] { return im->receivedNamed("iq", "user").size() == 1; }));
+    client->UsrMngr()->CancelLogin();
+    EXPECT_TRUE(IMClient::Instance()->IsLoopStopped());
+    // The stopped session's report turns the cancelled state back to idle.
+    EXPECT_TRUE(eventually([this] { return state() == 0; }));
+    EXPECT_EQ(client->count(OrvanEvent::LOGIN_RESULT), 0u);
+    im->onLogin([this](const XmlElement& e) {
+        return im->replyTo(e, "result", "<action><date>1700000000123</date></action>");
+    });
+    client->UsrMngr()->LoginByPassword();
+    EXPECT_EQ(loginResult(), Orvan::OK);
+}
+
+TEST_F(UserMngrSessionTest, profileRequestsGoToTheProfileService)
+{
+    login();
+    client->UsrMngr()->SetMySignature("hello");
+    client->UsrMngr()->ClearFriendInviteList();
+    client->UsrMngr()->GetUserStatus(7);
+    ASSERT_TRUE(eventually([this] { return im->receivedNamed("iq", "status").size() == 1; }));
+    const auto updates = im->receivedNamed("iq", "user");
+    ASSERT_GE(updates.size(), 2u);
+    EXPECT_EQ(updates.back().attr("to"), IMDomain::Profile());
+    EXPECT_NE(updates.back().find("action/signature"), nullptr);
+    EXPECT_EQ(im->receivedNamed("iq", "pending.roster").size(), 1u);
+}
+
+TEST_F(UserMngrSessionTest, uploadedAvatarUrlGoesToTheProfileServiceAndItsReplyRaisesTheResult)
+{
+    ovtest::FakeHttpServer web;
+    ovtest::HttpReply url;
+    url.body = "http://files.test/avatar/10086.png";
+    web.enqueue(url);
+    im->onAction("user", "update", [this](const XmlElement& e) { return im->replyTo(e, "result", ""); });
+    login();
+    client->SetFileServer(web.url(""));
+    const std::string picture = folders.documents.file("me.png");
+    ovtest::writeFile(picture, "PNGDATA");
+    client->UsrMngr()->SetMyPhoto(picture);
+    ASSERT_TRUE(client->waitFor(OrvanEvent::SET_PHOTO_RESULT, 1, 10000));
+    EXPECT_EQ(client->count(OrvanEvent::SET_SIGNATURE_RESULT), 0u);
+    const auto updates = im->receivedNamed("iq", "user");
+    ASSERT_FALSE(updates.empty());
+    const XmlElement* avatar = updates.back().find("action/avatar");
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->text, "http://files.test/avatar/10086.png");
+    EXPECT_EQ(web.requests().at(0).target, "/upload/upload.do?type=avatar&uid=10086");
+}
+
+TEST_F(UserMngrSessionTest, rosterReplyFromTheServerAddsTheFriends)
+{
+    const std::string domain = IMDomain::Service();
+    im->onAction("roster", "list", [this, domain](const XmlElement& e) {
+        return im->replyTo(e, "result",
+                           "<action class='roster' method='list'><version>3</version><list>"
+                           "<object><jid>7@" +
+                               domain +
+                               "</jid><name>Ann</name><avatar></avatar><signature>hi</signature></object>"
+                               "</list></action>");
+    });
+    login();
+    client->UsrMngr()->UpdateFriendList();
+    ASSERT_TRUE(client->waitFor(OrvanEvent::FRIEND_CHANGED, 1, 10000));
+    const auto friends = client->UsrMngr()->GetFriendList();
+    ASSERT_EQ(friends.size(), 1u);
+    EXPECT_EQ(friends[0].uid, 7u);
+    EXPECT_EQ(friends[0].name, "Ann");
+    EXPECT_EQ(friends[0].signature, "hi");
+    EXPECT_EQ(im->receivedNamed("iq", "roster").at(0).find("action/version")->text, "0");
+}
