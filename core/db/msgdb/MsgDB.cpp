@@ -46,18 +46,11 @@ void MsgDB::dbUpgrade(const std::string& path, bool& opened)
     log.Write({"MsgDB::dbUpgrade start\xEF\xBC\x9A", DBCheckLog::Now(), "\r\n"});
     const std::string backup = besideFile(path, kUpgradeBackupFile);
     const std::string templatePath = TemplatePath(kTemplateFile);
-    // Nothing is copied over an open file, and without a complete backup the
-    // old file stays as it is.
+    // Nothing is copied over an open file, and nothing over the only copy of
+    // the rows; a copy that fails leaves its target as it was.
     CloseDB();
-    if (OHelper::FileCopy(path, backup)) {
-        RestrictToOwner(backup);
-        if (OHelper::FileCopy(templatePath, path)) {
-            RestrictToOwner(path);
-            CopyDBData(backup, path);
-        } else if (!OHelper::IsFileExist(path)) {
-            OHelper::FileCopy(backup, path);
-        }
-    }
+    if (ReplaceWithCopy(path, backup) && ReplaceWithCopy(templatePath, path))
+        CopyDBData(backup, path);
     opened = OpenByName(path);
     log.Write({"MsgDB::dbUpgrade end\xEF\xBC\x9A", DBCheckLog::Now(), "\r\n"});
 }

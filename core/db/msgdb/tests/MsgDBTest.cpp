@@ -160,6 +160,36 @@ TEST_F(MsgDBTest, upgradeWithoutABackupCopyLeavesTheFileAsItWas)
     EXPECT_EQ(joined(RawRows(file, "select version from DataFormat")), "5");
 }
 
+TEST_F(MsgDBTest, templateCopyFailingMidwayLeavesTheFileAsItWas)
+{
+    const std::string file = dir.file("fail/1002.db3");
+    const std::string backup = dir.file("fail/1002_backup.db3");
+    std::filesystem::create_directories(dir.file("fail/templates"));
+    makeOlderFile(file);
+    // A template whose first read fails, as a failing disk would.
+    std::filesystem::create_symlink("/proc/self/mem", dir.file("fail/templates/1002.db3"));
+    const std::string before = ovtest::readFile(file);
+    // A second name for the file tells whether it was deleted and restored.
+    std::filesystem::create_hard_link(file, dir.file("fail/same.db3"));
+    ASSERT_FALSE(OHelper::IsFileExist(backup));
+    MsgDB older;
+    older.SetTemplateDir(dir.file("fail/templates"));
+    // The check cannot copy such a template and passes, so the upgrade is run directly.
+    bool opened = false;
+    older.dbUpgrade(file, opened);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(ovtest::readFile(file), before);
+    EXPECT_TRUE(std::filesystem::equivalent(file, dir.file("fail/same.db3")));
+    EXPECT_FALSE(OHelper::IsFileExist(file + ".part"));
+    EXPECT_EQ(tableNames(file), "DataFormat,legacy,msg,room");
+    EXPECT_EQ(joined(RawRows(file, "select id||'|'||text from msg")), "m1|hello");
+    EXPECT_EQ(ovtest::readFile(backup), before);
+    const auto log = ovtest::readLogLines(dir.file("fail/dbCheckLog.txt"));
+    EXPECT_TRUE(ovtest::logHasLine(log, {"MsgDB::dbUpgrade start\xEF\xBC\x9A"}));
+    EXPECT_TRUE(ovtest::logHasLine(log, {"MsgDB::dbUpgrade end\xEF\xBC\x9A"}));
+    EXPECT_FALSE(ovtest::logHasLine(log, {"insert into"}));
+}
+
 TEST_F(MsgDBTest, extraColumnPassesTheCheckWithoutUpgrade)
 {
     db.CloseDB();
