@@ -13,6 +13,7 @@
 #include "core/client/CMSUpdateMemberInfoData.h"
 #include "core/client/OrgChangedEvent.h"
 #include "core/client/OrgInviteEvent.h"
+#include "core/client/OrvanClient.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/db/UserDB.h"
 #include "core/im/IMClient.h"
@@ -294,8 +295,7 @@ CMSData::passport_t OrganizationMngr::Passport()
 
 unsigned OrganizationMngr::MyUserId()
 {
-    // The client's user id is the one of this passport.
-    return DataModel()->GetCurrentUser().uid;
+    return Client()->GetMyUserId();
 }
 
 UserDB& OrganizationMngr::Users()
