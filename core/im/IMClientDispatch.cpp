@@ -192,7 +192,7 @@ bool IMClient::HandleIMData(IMData* data)
 void IMClient::SendMessageAck(IMData* data)
 {
     XmppCtx* ctx = m_impl->ctx;
-    if (!data || !ctx || data->name != "message" || !data->ask)
+    if (!data || !ctx || data->name != "message" || !data->ask || data->id.empty())
         return;
     XmppStanza* ack = XmppStanza_New(ctx);
     XmppStanza_SetName(ack, "message");

@@ -31,8 +31,14 @@ bool IMData::ParseStanza(CppStanza* stanza)
     if (!stanza || !stanza->GetName())
         return false;
     name = stanza->GetName();
-    const char* value = stanza->GetId();
-    if (!value)
+    // Read before the checks, so that a message that does not parse can still
+    // be acknowledged to the store when it asks for it.
+    const char* value = stanza->GetAttribute("ask");
+    if (value)
+        ask = TextIsTrue(value);
+    else if (name == "message")
+        ask = true;
+    if (!(value = stanza->GetId()))
         return false;
     id = value;
     if (!(value = stanza->GetAttribute("to")))
@@ -57,10 +63,6 @@ bool IMData::ParseStanza(CppStanza* stanza)
         if ((value = action->GetAttribute("method")))
             actionMethod = value;
     }
-    if ((value = stanza->GetAttribute("ask")))
-        ask = TextIsTrue(value);
-    else if (name == "message")
-        ask = true;
     return true;
 }
 

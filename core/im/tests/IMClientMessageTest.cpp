@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace imclienttest;
@@ -71,5 +74,87 @@ TEST_F(IMClientMessageTest, passwordErrorWithoutRequestLogsOut)
     EXPECT_EQ(seen.errorText, "changed");
     EXPECT_FALSE(client->IsAutoReconnect());
 }
+
+// A message injected after the login, seen once a later chat message has been
+// handled: what reached the handlers, what was logged and acknowledged.
+struct IncomingCase {
+    const char* label;
+    int waitMs;          // a sent message "REQ" waits this long for its answer; 0: none is sent
+    std::string message; // injected
+    bool reaches;        // the request comes back to the handlers
+    int errorCode;       // ... with this code and text
+    std::string errorText;
+    std::vector<std::string> logLine; // pieces of a line left in the log; empty: none looked for
+    std::string ackedId;              // acknowledged to the store; empty: none looked for
+};
+
+class IMClientMessageRoutingTest : public IMClientFixture, public ::testing::WithParamInterface<IncomingCase> {};
+
+TEST_P(IMClientMessageRoutingTest, injectedMessageIsMatchedOrDropped)
+{
+    const IncomingCase& c = GetParam();
+    login();
+    server->setAckMessages(false);
+    if (c.waitMs > 0) {
+        auto* request = new IMTextMsgData;
+        request->id = "REQ";
+        request->to = "5@" + d;
+        request->type = "chat";
+        client->Send(&handler, request, c.waitMs);
+    }
+    server->inject(c.message);
+    server->inject("<message id='ANCHOR' to='10086@" + d + "' from='5@" + d +
+                   "/pc' type='chat'><body>anchor</body></message>");
+    ASSERT_TRUE(Recorder::waitFor([](const Seen& s) { return s.id == "ANCHOR"; }));
+    if (c.reaches) {
+        Seen seen;
+        ASSERT_TRUE(Recorder::waitFor([](const Seen& s) { return s.id == "REQ"; }, &seen));
+        EXPECT_EQ(seen.errorCode, c.errorCode);
+        EXPECT_EQ(seen.errorText, c.errorText);
+    }
+    for (const Seen& s : Recorder::all())
+        EXPECT_TRUE(s.id == "ANCHOR" || (c.reaches && s.id == "REQ")) << s.id << " " << s.category;
+    EXPECT_TRUE(client->IsAutoReconnect());
+    if (!c.logLine.empty()) {
+        EXPECT_TRUE(ovtest::logHasLine(logLines(), c.logLine));
+    }
+    if (!c.ackedId.empty()) {
+        EXPECT_TRUE(eventually([this, &c] {
+            for (const XmlElement& e : server->receivedNamed("message"))
+                if (e.attr("type") == "ack" && e.attr("id") == c.ackedId)
+                    return e.attr("to") == "store." + d;
+            return false;
+        }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, IMClientMessageRoutingTest,
+    ::testing::Values(
+        IncomingCase{"errorAnswersItsRequest", 15000,
+                     "<message id='REQ' from='" + d + "' to='10086@" + d +
+                         "' type='error'><error code='403' description='forbidden'/></message>",
+                     true, 403, "forbidden", {}, ""},
+        IncomingCase{"conflictErrorWithoutRequestIsIgnored", 0,
+                     "<message id='E1' from='" + d +
+                         "' type='error'><error code='421' description='conflict'/></message>",
+                     false, 0, "", {}, ""},
+        IncomingCase{"logoutErrorFromAUserIsIgnored", 0,
+                     "<message id='E2' from='9@" + d +
+                         "/pc' type='error'><error code='402' description='changed'/></message>",
+                     false, 0, "", {"Push from an unexpected sender dropped", "id: E2"}, ""},
+        IncomingCase{"ackFromAUserAcknowledgesNothing", 300,
+                     "<message id='REQ' from='9@" + d + "/pc' type='ack'/>", true, -1,
+                     "Wait for server response timeout.", {"Invalid type message: REQ"}, ""},
+        IncomingCase{"ackWithoutRequestIsLogged", 0, "<message id='GONE' from='" + d + "' type='ack'/>",
+                     false, 0, "", {"No query request matched, id: GONE"}, ""},
+        IncomingCase{"messageThatDoesNotParseIsStillAcknowledged", 0,
+                     "<message id='BAD' from='9@" + d + "/pc' type='chat'><body>x</body></message>", false, 0,
+                     "", {"Parse message failed: BAD"}, "BAD"},
+        IncomingCase{"categoryWithoutHandlerIsAcknowledgedAndDropped", 0,
+                     "<message id='N1' to='10086@" + d + "' from='cms." + d +
+                         "' type='custom'><body>{}</body></message>",
+                     false, 0, "", {}, "N1"}),
+    [](const ::testing::TestParamInfo<IncomingCase>& info) { return std::string(info.param.label); });
 
 } // namespace

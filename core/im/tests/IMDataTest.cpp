@@ -25,10 +25,11 @@ TEST_P(IMDataParseTest, baseParseChecksTheHeader)
     ASSERT_TRUE(stanza);
     IMData data(15000, 0);
     ASSERT_EQ(data.ParseStanza(stanza.get()), GetParam().parses);
-    if (!GetParam().parses)
-        return;
-    EXPECT_EQ(data.errorCode, GetParam().errorCode);
+    // Also read when the header is incomplete: such a message is still acknowledged.
     EXPECT_EQ(data.ask, GetParam().ask);
+    if (GetParam().parses) {
+        EXPECT_EQ(data.errorCode, GetParam().errorCode);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         BaseCase{"noId", "<iq to='a' from='b'/>", false, 0, false},
         BaseCase{"noTo", "<iq id='1' from='b'/>", false, 0, false},
         BaseCase{"noFrom", "<iq id='1' to='a'/>", false, 0, false},
+        BaseCase{"messageNoTo", "<message id='1' from='b' type='chat'/>", false, 0, true},
+        BaseCase{"messageNoToAskFalse", "<message id='1' from='b' ask='false'/>", false, 0, false},
         BaseCase{"error",
                  "<iq id='1' to='a' from='b' type='error'><error code='503' description='busy'/></iq>", true,
                  503, false},
