@@ -141,6 +141,15 @@ inline bool eventually(const std::function<bool()>& done, int ms = 8000)
 }
 
 inline std::atomic<bool> g_network{true};
+// Checks of the keep-alive so far; each asks whether the network is usable.
+inline std::atomic<int> g_checks{0};
+
+// Waits until the keep-alive has run that many more checks.
+inline bool waitChecks(int count)
+{
+    int target = g_checks + count;
+    return eventually([target] { return g_checks >= target; });
+}
 
 class IMClientFixture : public ::testing::Test {
 protected:
@@ -178,7 +187,10 @@ protected:
         s.authTimeoutMs = 3000;
         s.dispatchWaitMs = 50;
         s.tlsServerName = "localhost";
-        s.networkCheck = [] { return g_network.load(); };
+        s.networkCheck = [] {
+            ++g_checks;
+            return g_network.load();
+        };
         return s;
     }
     void SetUp() override

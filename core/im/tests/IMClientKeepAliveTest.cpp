@@ -58,7 +58,7 @@ TEST_F(IMClientKeepAliveTest, noPingWhileAutoReconnectIsClear)
     client->SetSettings(s);
     ASSERT_TRUE(client->Start(CMSData::passport_t{7, "x", 1}));
     ASSERT_TRUE(Recorder::waitFor(is(10000, 1)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitChecks(5));
     for (const XmlElement& e : server->receivedNamed("iq"))
         EXPECT_EQ(e.child("ping"), nullptr);
 }
@@ -90,7 +90,7 @@ TEST_F(IMClientKeepAliveTest, lostNetworkTakesTheSessionDownOnce)
     ASSERT_TRUE(
         Recorder::waitFor([](const Seen& s) { return s.category == 10000 && s.errorCode == -3; }, &seen));
     EXPECT_EQ(seen.errorText, "Local net is unavailable.");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitChecks(5));
     size_t count = 0;
     for (const Seen& s : Recorder::all())
         count += s.errorCode == -3 ? 1 : 0;
