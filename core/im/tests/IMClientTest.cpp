@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -125,10 +128,12 @@ TEST_F(IMClientTest, unansweredRequestTimesOut)
 
 TEST_F(IMClientTest, replacedRequestIsAnsweredWithMinusOne)
 {
-    server->onAction("room", "list",
-                     [this](const XmlElement& e) { return server->replyTo(e, "result", ""); });
+    // Only the second request is answered, however soon the first goes out.
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    server->onAction("room", "list", [this, calls](const XmlElement& e) {
+        return ++*calls == 1 ? std::string() : server->replyTo(e, "result", "");
+    });
     login();
-    server->setAckMessages(false);
     auto* first = new IMRoomListData;
     first->id = "SAME";
     first->type = "first";
