@@ -283,8 +283,11 @@ void UserMngr::DownloadUserPhoto(uint32_t uid, const std::string& url)
         LogWriter::WriteWarning("Avatar url refused, not http or https, uid: " + std::to_string(uid));
         return;
     }
+    const std::string path = DataModel()->GetUserPhotoPath(uid);
+    if (path.empty())
+        return;
     auto* task = new DownloadUserPhotoTask(uid, this);
-    task->SetPhotoDownload(DataModel()->GetUserPhotoPath(uid), url);
+    task->SetPhotoDownload(path, url);
     ThreadPoolV2::Instance().AddTask(task);
 }
 

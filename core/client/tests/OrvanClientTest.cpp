@@ -1,6 +1,7 @@
 #include "core/client/OrvanClient.h"
 
 #include "core/base/CurlHttpClient.h"
+#include "core/base/ThreadPoolV2.h"
 #include "core/client/FileMngr.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/UserMngr.h"
@@ -286,4 +287,20 @@ TEST_F(OrvanClientProxyTest, aProxyThatFailsTooIsTurnedOffWithAWarning)
     EXPECT_FALSE(client->SetNetworkProxy(socksProxy()));
     EXPECT_FALSE(client->GetNetworkProxyEnable());
     EXPECT_NE(log.take().find("Check Network Proxy, the proxy can't work."), std::string::npos);
+}
+
+// Stopping ends the process-wide pool for good, so it runs in a child process.
+TEST_F(OrvanClientTest, stopAndWaitEndTheSessionAndTheWorkerPool)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            client->Stop();
+            client->Wait();
+            const bool stopped =
+                ThreadPoolV2::Instance().IsStopped() && IMClient::Instance()->IsLoopStopped();
+            client.reset();
+            std::exit(stopped ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
