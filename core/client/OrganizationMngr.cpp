@@ -152,7 +152,9 @@ void OrganizationMngr::HandleOrgInvite(const std::string& text)
     if (notice.result_code != 0)
         return;
     UserDB& db = Users();
-    if (db.IsUserInGroup(notice.from.uid, notice.grpinfo.grpid))
+    // Nothing to accept when the user already belongs to the group; the
+    // inviter usually does.
+    if (db.IsUserInGroup(Client()->GetMyUserId(), notice.grpinfo.grpid))
         return;
     Orvan::OrgInvite invite;
     invite.orgid = notice.orginfo.orgid;

@@ -275,13 +275,22 @@ TEST_F(OrganizationMngrTest, invitationIsStoredAndRaised)
     EXPECT_TRUE(mngr->GetOrgInviteList().empty());
 }
 
-TEST_F(OrganizationMngrTest, invitationFromAMemberOfTheGroupIsDropped)
+TEST_F(OrganizationMngrTest, invitationIntoAGroupOfTheUserIsDropped)
+{
+    store({Acme()});
+    g_client->clear();
+    EXPECT_TRUE(deliver(InviteNotice(1, "Acme", 10, "Acme", 200, "Bob", "Me")));
+    EXPECT_EQ(g_client->types().size(), 0u);
+    EXPECT_FALSE(mngr->IsLocalOrgInvite(10));
+}
+
+TEST_F(OrganizationMngrTest, invitationFromAMemberOfTheGroupIsKept)
 {
     store({Acme()});
     g_client->clear();
     EXPECT_TRUE(deliver(InviteNotice(1, "Acme", 11, "Sales", 200, "Bob", "Me")));
-    EXPECT_EQ(g_client->types().size(), 0u);
-    EXPECT_FALSE(mngr->IsLocalOrgInvite(11));
+    ASSERT_TRUE(g_client->waitFor(kOrgInvite, 1));
+    EXPECT_TRUE(mngr->IsLocalOrgInvite(11));
 }
 
 TEST_F(OrganizationMngrTest, refusedInvitationNoticeStoresNothing)
