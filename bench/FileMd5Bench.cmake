@@ -1,1 +1,1 @@
-orvan_benchmark(FileMd5Bench LIBS ovsdk OpenSSL::Crypto)
+orvan_benchmark(FileMd5Bench LIBS ovsdk OrvanUtil OpenSSL::Crypto)

@@ -5,11 +5,6 @@
 
 namespace {
 
-constexpr uint32_t kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                                 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                                 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                                 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
-
 // floor(abs(sin(i + 1)) * 2^32)
 constexpr uint32_t kSine[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
@@ -21,9 +16,52 @@ constexpr uint32_t kSine[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
-uint32_t rotateLeft(uint32_t x, uint32_t n)
+// Shifts of the four steps of a group, per round.
+constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+
+// Message word of step i.
+constexpr int wordOf(int i)
+{
+    return i < 16 ? i : i < 32 ? (5 * i + 1) % 16 : i < 48 ? (3 * i + 5) % 16 : (7 * i) % 16;
+}
+
+inline uint32_t rotateLeft(uint32_t x, int n)
 {
     return (x << n) | (x >> (32 - n));
+}
+
+// One step of the given round: a = b + ((a + f(b, c, d) + x + t) <<< s). The
+// parts that do not need b are added first, so each step waits on b as briefly
+// as possible; the second round's two halves share no bit and are added apart.
+template <int Round>
+inline void step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t wordPlusSine, int s)
+{
+    a += wordPlusSine;
+    if constexpr (Round == 0) {
+        a += d ^ (b & (c ^ d));
+    } else if constexpr (Round == 1) {
+        a += c & ~d;
+        a += b & d;
+    } else if constexpr (Round == 2) {
+        a += b ^ (c ^ d);
+    } else {
+        a += c ^ (b | ~d);
+    }
+    a = b + rotateLeft(a, s);
+}
+
+// The sixteen steps of one round, in groups of four.
+template <int Round>
+inline void round16(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t m[16])
+{
+    constexpr const int* s = kShift[Round];
+#pragma GCC unroll 4
+    for (int i = Round * 16; i < Round * 16 + 16; i += 4) {
+        step<Round>(a, b, c, d, m[wordOf(i)] + kSine[i], s[0]);
+        step<Round>(d, a, b, c, m[wordOf(i + 1)] + kSine[i + 1], s[1]);
+        step<Round>(c, d, a, b, m[wordOf(i + 2)] + kSine[i + 2], s[2]);
+        step<Round>(b, c, d, a, m[wordOf(i + 3)] + kSine[i + 3], s[3]);
+    }
 }
 
 void encodeLittleEndian(uint8_t* out, const uint32_t* in, size_t words)
@@ -65,40 +103,29 @@ void CSMd5::Init()
     m_finished = false;
 }
 
-void CSMd5::transform(const uint8_t block[64])
+void CSMd5::transform(const uint8_t* blocks, size_t count)
 {
-    uint32_t m[16];
-    for (int i = 0; i < 16; ++i) {
-        m[i] = uint32_t(block[i * 4]) | (uint32_t(block[i * 4 + 1]) << 8) |
-               (uint32_t(block[i * 4 + 2]) << 16) | (uint32_t(block[i * 4 + 3]) << 24);
-    }
     uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
-    for (int i = 0; i < 64; ++i) {
-        uint32_t f;
-        int g;
-        if (i < 16) {
-            f = (b & c) | (~b & d);
-            g = i;
-        } else if (i < 32) {
-            f = (d & b) | (~d & c);
-            g = (5 * i + 1) % 16;
-        } else if (i < 48) {
-            f = b ^ c ^ d;
-            g = (3 * i + 5) % 16;
-        } else {
-            f = c ^ (b | ~d);
-            g = (7 * i) % 16;
+    for (; count > 0; --count, blocks += 64) {
+        uint32_t m[16];
+        for (int i = 0; i < 16; ++i) {
+            const uint8_t* p = blocks + i * 4;
+            m[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
         }
-        const uint32_t next = b + rotateLeft(a + f + kSine[i] + m[g], kShift[i]);
-        a = d;
-        d = c;
-        c = b;
-        b = next;
+        const uint32_t a0 = a, b0 = b, c0 = c, d0 = d;
+        round16<0>(a, b, c, d, m);
+        round16<1>(a, b, c, d, m);
+        round16<2>(a, b, c, d, m);
+        round16<3>(a, b, c, d, m);
+        a += a0;
+        b += b0;
+        c += c0;
+        d += d0;
     }
-    m_state[0] += a;
-    m_state[1] += b;
-    m_state[2] += c;
-    m_state[3] += d;
+    m_state[0] = a;
+    m_state[1] = b;
+    m_state[2] = c;
+    m_state[3] = d;
 }
 
 void CSMd5::UpdateBytes(const void* bytes, int64_t n)
@@ -116,9 +143,11 @@ void CSMd5::UpdateBytes(const void* bytes, int64_t n)
     const size_t room = 64 - index;
     if (length >= room) {
         std::memcpy(m_buffer + index, input, room);
-        transform(m_buffer);
-        for (offset = room; offset + 63 < length; offset += 64)
-            transform(input + offset);
+        transform(m_buffer, 1);
+        // Whole blocks straight from the input.
+        const size_t blocks = (length - room) / 64;
+        transform(input + room, blocks);
+        offset = room + blocks * 64;
         index = 0;
     }
     std::memcpy(m_buffer + index, input + offset, length - offset);

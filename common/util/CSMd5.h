@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,7 +23,8 @@ public:
     std::string RawDigest();
 
 private:
-    void transform(const uint8_t block[64]);
+    // Digests count consecutive 64-byte blocks.
+    void transform(const uint8_t* blocks, size_t count);
 
     uint32_t m_state[4];
     uint32_t m_count[2]; // message length in bits, low word first
