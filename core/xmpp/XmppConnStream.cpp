@@ -88,16 +88,21 @@ int enqueue(XmppConn* conn, const char* data, size_t len)
     item->len = len;
     item->written = 0;
     item->next = nullptr;
-    std::lock_guard<std::recursive_mutex> lock(conn->mutex);
-    item->seq = conn->sendQueueSeq >= kMaxSeq ? 0 : conn->sendQueueSeq + 1;
-    conn->sendQueueSeq = item->seq;
-    if (conn->sendQueueTail)
-        conn->sendQueueTail->next = item;
-    else
-        conn->sendQueueHead = item;
-    conn->sendQueueTail = item;
-    ++conn->sendQueueLen;
-    return item->seq;
+    int seq;
+    {
+        std::lock_guard<std::recursive_mutex> lock(conn->mutex);
+        seq = item->seq = conn->sendQueueSeq >= kMaxSeq ? 0 : conn->sendQueueSeq + 1;
+        conn->sendQueueSeq = seq;
+        if (conn->sendQueueTail)
+            conn->sendQueueTail->next = item;
+        else
+            conn->sendQueueHead = item;
+        conn->sendQueueTail = item;
+        ++conn->sendQueueLen;
+    }
+    // A sender on another thread gets its text written now, not after the loop's wait.
+    XmppCtx_Wake(conn->ctx);
+    return seq;
 }
 
 // Masks the content of one element kind ("<name ...>content</name>").

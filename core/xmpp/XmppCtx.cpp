@@ -4,9 +4,12 @@
 #include "core/xmpp/XmppSock.h"
 #include "core/xmpp/XmppTls.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +42,9 @@ void defaultLogHandler(void* userdata, int level, const char* area, const char* 
     if (clampLevel(level) >= threshold)
         std::fprintf(stderr, "%s %s %s\n", area, kLevelNames[clampLevel(level)], msg);
 }
+
+// The context whose pass the current thread is running, if any.
+thread_local const XmppCtx* t_passCtx = nullptr;
 
 const int kLevels[] = {0, 1, 2, 3};
 const XmppLogger kDefaultLoggers[] = {
@@ -76,6 +82,7 @@ XmppCtx* XmppCtx_New(const XmppMemory* mem, const XmppLogger* log)
     XmppCtx* ctx = new (p) XmppCtx();
     ctx->mem = m;
     ctx->log = log ? *log : kNoLog;
+    ctx->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     return ctx;
 }
 
@@ -84,6 +91,8 @@ void XmppCtx_Destroy(XmppCtx* ctx)
     if (!ctx)
         return;
     XmppMemory m = ctx->mem;
+    if (ctx->wakeFd >= 0)
+        ::close(ctx->wakeFd);
     // Connection list entries left behind belong to connections not yet released.
     ctx->~XmppCtx();
     m.free(ctx, m.userdata);
@@ -125,6 +134,40 @@ int XmppCtx_GetLoopState(const XmppCtx* ctx)
 void XmppCtx_SetLoopState(XmppCtx* ctx, int state)
 {
     ctx->loopState.store(state);
+}
+
+void XmppCtx_Wake(XmppCtx* ctx)
+{
+    if (ctx->wakeFd < 0 || t_passCtx == ctx)
+        return;
+    uint64_t one = 1;
+    // A full counter (EAGAIN) is awake already.
+    ssize_t n = ::write(ctx->wakeFd, &one, sizeof one);
+    (void)n;
+}
+
+void XmppCtx_DrainWake(XmppCtx* ctx)
+{
+    if (ctx->wakeFd < 0)
+        return;
+    uint64_t count = 0;
+    ssize_t n = ::read(ctx->wakeFd, &count, sizeof count);
+    (void)n;
+}
+
+void XmppCtx_SetLoopWait(XmppCtx* ctx, int ms)
+{
+    ctx->loopWaitMs.store(ms);
+}
+
+XmppLoopPass::XmppLoopPass(const XmppCtx* ctx) : m_outer(t_passCtx)
+{
+    t_passCtx = ctx;
+}
+
+XmppLoopPass::~XmppLoopPass()
+{
+    t_passCtx = m_outer;
 }
 
 char* XmppCtx_VFormat(const XmppCtx* ctx, char* small, size_t size, size_t* len, const char* fmt, va_list ap)

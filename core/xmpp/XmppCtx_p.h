@@ -19,6 +19,30 @@ struct XmppCtx {
     XmppLogger log;
     std::atomic<int> loopState{0};
     XmppConnList* connList = nullptr;
+    // Readable when another thread queued work or asked the loop to stop
+    // (an eventfd polled beside the sockets; -1 when none could be made).
+    int wakeFd = -1;
+    // The wait of one XmppRun pass; tests make it long.
+    std::atomic<int> loopWaitMs{1000};
+};
+
+// Wakes a loop waiting for its sockets, unless called from inside one of the
+// context's passes (which writes the queue at the start of its next pass).
+void XmppCtx_Wake(XmppCtx* ctx);
+// Empties the wake-up counter (the loop, at the start of a pass).
+void XmppCtx_DrainWake(XmppCtx* ctx);
+void XmppCtx_SetLoopWait(XmppCtx* ctx, int ms);
+
+// Marks the current thread as running a pass of the context while it lives.
+class XmppLoopPass {
+public:
+    explicit XmppLoopPass(const XmppCtx* ctx);
+    ~XmppLoopPass();
+    XmppLoopPass(const XmppLoopPass&) = delete;
+    XmppLoopPass& operator=(const XmppLoopPass&) = delete;
+
+private:
+    const XmppCtx* m_outer;
 };
 
 void* XmppCtx_Alloc(const XmppCtx* ctx, size_t size);

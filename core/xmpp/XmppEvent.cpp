@@ -79,10 +79,18 @@ void completeConnect(XmppConn* conn)
         XmppConn_OpenStream(conn);
 }
 
+unsigned long passWait(const XmppCtx* ctx)
+{
+    return static_cast<unsigned long>(ctx->loopWaitMs.load());
+}
+
 } // namespace
 
 int XmppRunOnce(XmppCtx* ctx, unsigned long timeoutMs)
 {
+    XmppLoopPass pass(ctx);
+    // Whatever woke this pass is written or run below.
+    XmppCtx_DrainWake(ctx);
     writeQueues(ctx);
     uint64_t next = XmppHandler_FireTimed(ctx);
     int wait = static_cast<int>(next < timeoutMs ? next : timeoutMs);
@@ -92,6 +100,9 @@ int XmppRunOnce(XmppCtx* ctx, unsigned long timeoutMs)
         XmppDebug(ctx, "event", "No more connection.");
         return -1;
     }
+    size_t sockets = w.fds.size();
+    if (ctx->wakeFd >= 0)
+        w.fds.push_back(pollfd{ctx->wakeFd, POLLIN, 0});
     int rc = ::poll(w.fds.data(), w.fds.size(), w.tlsPending > 0 ? 0 : wait);
     if (rc < 0) {
         int err = XmppSock_MapErrno(errno);
@@ -100,11 +111,14 @@ int XmppRunOnce(XmppCtx* ctx, unsigned long timeoutMs)
         XmppError(ctx, "event", "event watcher internal error %d", err);
         return -err;
     }
-    if (rc == 0 && w.tlsPending == 0) {
+    bool socketReady = false;
+    for (size_t i = 0; i < sockets; ++i)
+        socketReady = socketReady || w.fds[i].revents != 0;
+    if (!socketReady && w.tlsPending == 0) {
         XmppDebug(ctx, "event", "Connection waiting...%d msec", wait);
         return 0;
     }
-    for (size_t i = 0; i < w.conns.size(); ++i) {
+    for (size_t i = 0; i < sockets; ++i) {
         XmppConn* conn = w.conns[i];
         short ready = w.fds[i].revents;
         if (conn->sock != w.fds[i].fd)
@@ -125,13 +139,13 @@ int XmppRun(XmppCtx* ctx)
     if (state == XMPP_LOOP_IDLE || state == XMPP_LOOP_RUNNING) {
         XmppCtx_SetLoopState(ctx, XMPP_LOOP_RUNNING);
         do {
-            rc = XmppRunOnce(ctx, 1000);
+            rc = XmppRunOnce(ctx, passWait(ctx));
         } while (rc >= 0 && XmppCtx_GetLoopState(ctx) == XMPP_LOOP_RUNNING);
     }
     // A stop that came before or during the loop: one more pass writes what is queued.
     if (XmppCtx_GetLoopState(ctx) == XMPP_LOOP_QUIT) {
         if (rc >= 0)
-            rc = XmppRunOnce(ctx, 1000);
+            rc = XmppRunOnce(ctx, passWait(ctx));
         XmppCtx_SetLoopState(ctx, XMPP_LOOP_STOPPED);
     }
     XmppDebug(ctx, "event", "Event loop completed.");
@@ -143,4 +157,5 @@ void XmppStop(XmppCtx* ctx)
     XmppDebug(ctx, "event", "Stopping event loop.");
     int running = XMPP_LOOP_RUNNING;
     ctx->loopState.compare_exchange_strong(running, XMPP_LOOP_QUIT);
+    XmppCtx_Wake(ctx);
 }

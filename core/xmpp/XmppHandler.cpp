@@ -44,19 +44,27 @@ void freeIdEntry(XmppCtx* ctx, XmppIdEntry* e)
     XmppCtx_Free(ctx, e);
 }
 
-void addTimed(XmppConn* conn, XmppTimedHandler handler, int period, int key, void* userdata)
+bool linkTimed(XmppConn* conn, XmppTimedHandler handler, int period, int key, void* userdata)
 {
     std::lock_guard<std::recursive_mutex> lock(conn->mutex);
     XmppTimedEntry** link = &conn->timedHandlers;
     for (; *link; link = &(*link)->next)
         if ((*link)->handler == handler && (*link)->key == key && !(*link)->removed)
-            return;
+            return false;
     auto* e = static_cast<XmppTimedEntry*>(XmppCtx_Alloc(conn->ctx, sizeof(XmppTimedEntry)));
     if (!e)
-        return;
+        return false;
     *e = XmppTimedEntry{key,         handler, userdata, false, false, nullptr, static_cast<uint64_t>(period),
                         XmppTimeMs()};
     *link = e;
+    return true;
+}
+
+void addTimed(XmppConn* conn, XmppTimedHandler handler, int period, int key, void* userdata)
+{
+    // A loop waiting on another thread works out its wait again with the new handler.
+    if (linkTimed(conn, handler, period, key, userdata))
+        XmppCtx_Wake(conn->ctx);
 }
 
 void sweepTimed(XmppConn* conn)

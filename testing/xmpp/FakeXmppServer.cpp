@@ -5,6 +5,8 @@
 #include <openssl/ssl.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -65,6 +67,7 @@ struct FakeXmppServer::Impl {
     std::unique_ptr<LoopbackAcceptor> acceptor;
     SSL_CTX* sslCtx = nullptr;
     mutable std::mutex mutex;
+    mutable std::condition_variable receivedCond;
     std::vector<std::pair<Matcher, Responder>> rules;
     std::vector<XmlElement> received;
     std::vector<std::map<std::string, std::string>> headers;
@@ -211,6 +214,7 @@ void FakeXmppServer::Impl::onElement(Session& s, const XmlElement& e)
         std::lock_guard<std::mutex> lock(mutex);
         received.push_back(e);
     }
+    receivedCond.notify_all();
     if (e.name == "starttls" && s.stage == "plain") {
         startTls(s);
         return;
@@ -378,6 +382,13 @@ std::vector<XmlElement> FakeXmppServer::received() const
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->received;
+}
+
+bool FakeXmppServer::waitForReceived(size_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->receivedCond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                         [&] { return m_impl->received.size() >= count; });
 }
 
 std::vector<std::map<std::string, std::string>> FakeXmppServer::headers() const

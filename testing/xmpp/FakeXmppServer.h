@@ -67,6 +67,8 @@ public:
     void closeSocket();
 
     std::vector<XmlElement> received() const;
+    // Waits until at least count elements were received; false when the time ran out.
+    bool waitForReceived(size_t count, int timeoutMs) const;
     // Attributes of every stream header received, in order.
     std::vector<std::map<std::string, std::string>> headers() const;
     int connections() const;

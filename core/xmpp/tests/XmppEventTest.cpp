@@ -1,4 +1,5 @@
 #include "XmppTestClient.h"
+#include "core/xmpp/XmppCtx_p.h"
 #include "core/xmpp/XmppTime.h"
 #include "testing/xmpp/FakeXmppServer.h"
 
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <string>
 #include <thread>
 #include <time.h>
@@ -154,6 +156,52 @@ TEST(XmppEventTest, stanzasSentFromAnotherThreadWhileLoopRuns)
     ASSERT_EQ(received.size(), 100u);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(received[i].attr("id"), std::to_string(i));
+}
+
+// The loop waits this long per pass here: only a wake-up gets work done sooner.
+const int kLongPassMs = 10000;
+const int kWellWithinPassMs = kLongPassMs / 4;
+
+XmppStanza* presence(XmppCtx* ctx, int id)
+{
+    XmppStanza* s = XmppStanza_New(ctx);
+    XmppStanza_SetName(s, "presence");
+    XmppStanza_SetId(s, std::to_string(id).c_str());
+    return s;
+}
+
+TEST(XmppEventTest, waitingLoopWakesForSendsDisconnectAndStopFromAnotherThread)
+{
+    FakeXmppServer server(silent());
+    Client client;
+    ASSERT_TRUE(connected(client, server));
+    // The server's stream header is read; nothing else will arrive.
+    ASSERT_TRUE(client.runUntil([&] { return XmppConn_GetStreamId(client.conn) != nullptr; }));
+    XmppCtx_SetLoopWait(client.ctx, kLongPassMs);
+    std::promise<int> ended;
+    std::future<int> result = ended.get_future();
+    std::thread loop([&] { ended.set_value(XmppRun(client.ctx)); });
+    // Each send after the first comes once the loop wrote the one before it
+    // in its current pass, which then goes on to wait for its sockets.
+    for (int i = 0; i < 3; ++i) {
+        XmppStanza* s = presence(client.ctx, i);
+        EXPECT_GT(XmppConn_Send(client.conn, s), 0);
+        XmppStanza_Release(s);
+        EXPECT_TRUE(server.waitForReceived(static_cast<size_t>(i) + 1, kWellWithinPassMs)) << "send " << i;
+    }
+    XmppConn_Disconnect(client.conn);
+    XmppStop(client.ctx);
+    bool stopped = result.wait_for(std::chrono::milliseconds(kWellWithinPassMs)) == std::future_status::ready;
+    loop.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(result.get(), 0);
+    EXPECT_EQ(XmppCtx_GetLoopState(client.ctx), XMPP_LOOP_STOPPED);
+    EXPECT_TRUE(client.has(XMPP_CONN_DISCONNECT));
+    auto received = server.received();
+    ASSERT_EQ(received.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(received[i].attr("id"), std::to_string(i));
+    EXPECT_NE(client.sentText().find("</stream:stream>"), std::string::npos);
 }
 
 } // namespace
