@@ -325,3 +325,19 @@ TEST_F(UserMngrSessionTest, rosterReplyFromTheServerAddsTheFriends)
     EXPECT_EQ(friends[0].signature, "hi");
     EXPECT_EQ(im->receivedNamed("iq", "roster").at(0).find("action/version")->text, "0");
 }
+
+TEST_F(UserMngrSessionTest, loginWithoutImAllocationUsesTheServerGivenBefore)
+{
+    login();
+    client->UsrMngr()->Logout(false);
+    cms.script(
+        11000, 201,
+        FakeCmsServer::Json(R"({"passport":{"uid":10086,"token":"T2","expires":1},"userinfo":{"uid":10086,)"
+                            R"("realname":"Me","sex":1,"telphone":"","email":"","birthday":"","fav":"",)"
+                            R"("remark":""},"provisioninfo":{"allocations":[]}})"));
+    client->UsrMngr()->LoginByPassword();
+    EXPECT_EQ(loginResult(2), Orvan::OK);
+    EXPECT_EQ(im->receivedNamed("iq", "user").size(), 2u);
+    EXPECT_EQ(client->GetToken(), "T2");
+    EXPECT_EQ(client->FileServerUrl(), "https://files2.test:9443");
+}
