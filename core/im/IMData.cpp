@@ -5,6 +5,21 @@
 #include "core/im/IMClient.h"
 #include "core/im/StanzaText.h"
 
+namespace {
+
+// Gives the record an id when it has none and sets it on the stanza.
+std::unique_ptr<CppStanza> withId(std::unique_ptr<CppStanza> stanza, std::string& id)
+{
+    if (!stanza)
+        return nullptr;
+    if (id.empty())
+        id = OHelper::NewGuidString();
+    stanza->SetId(id);
+    return stanza;
+}
+
+} // namespace
+
 IMData::IMData(int32_t category, int32_t subType) : category(category), subType(subType) {}
 
 IMData::~IMData() = default;
@@ -18,12 +33,7 @@ std::unique_ptr<CppStanza> IMData::BuildStanza()
         stanza = IMClient::NewIqStanza();
     else if (name == "message")
         stanza = IMClient::NewMessageStanza();
-    if (!stanza)
-        return nullptr;
-    if (id.empty())
-        id = OHelper::NewGuidString();
-    stanza->SetId(id);
-    return stanza;
+    return withId(std::move(stanza), id);
 }
 
 bool IMData::ParseStanza(CppStanza* stanza)
@@ -78,9 +88,37 @@ std::unique_ptr<CppStanza> IMData::BuildHeader(const std::string& toJid, const s
     return stanza;
 }
 
+std::unique_ptr<CppStanza> IMData::BuildMessageHeader(const std::string& toJid, const std::string& stanzaType)
+{
+    auto stanza = withId(IMClient::NewMessageStanza(), id);
+    if (stanza) {
+        stanza->SetTo(toJid);
+        stanza->SetType(stanzaType);
+    }
+    return stanza;
+}
+
+std::unique_ptr<CppStanza> IMData::BuildAction(const std::string& toJid, const std::string& stanzaType,
+                                               const char* cls, const char* method,
+                                               std::unique_ptr<CppStanza>* action)
+{
+    auto stanza = BuildHeader(toJid, stanzaType);
+    if (!stanza)
+        return nullptr;
+    auto child = AddAction(*stanza, cls, method);
+    if (action)
+        *action = std::move(child);
+    return stanza;
+}
+
 bool IMData::IsMessagePayload(const CppStanza* stanza) const
 {
     return errorCode == 0 && stanza && stanza->IsMessage();
+}
+
+std::unique_ptr<CppStanza> IMData::PayloadChild(const CppStanza* stanza, const char* childName) const
+{
+    return IsMessagePayload(stanza) ? stanza->GetChild(childName) : nullptr;
 }
 
 std::unique_ptr<CppStanza> AddAction(CppStanza& stanza, const char* cls, const char* method)

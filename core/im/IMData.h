@@ -96,8 +96,18 @@ public:
 protected:
     // The base stanza, then "to" and "type" set directly (when not empty).
     std::unique_ptr<CppStanza> BuildHeader(const std::string& toJid, const std::string& stanzaType);
+    // A "message" whatever the record's name, its id set as in BuildStanza,
+    // then "to" and "type" set directly.
+    std::unique_ptr<CppStanza> BuildMessageHeader(const std::string& toJid, const std::string& stanzaType);
+    // BuildHeader with an "action" child of that class and method; the
+    // action's wrapper goes to action when it is asked for.
+    std::unique_ptr<CppStanza> BuildAction(const std::string& toJid, const std::string& stanzaType,
+                                           const char* cls, const char* method,
+                                           std::unique_ptr<CppStanza>* action = nullptr);
     // True when the payload of a received message is to be read.
     bool IsMessagePayload(const CppStanza* stanza) const;
+    // The named child of a received message whose payload is to be read; else none.
+    std::unique_ptr<CppStanza> PayloadChild(const CppStanza* stanza, const char* childName) const;
 };
 
 // The action child with its "class" and "method".

@@ -6,6 +6,7 @@
 #include "core/im/IMDomain.h"
 #include "core/im/IMOfflineRecords.h"
 #include "core/im/IMP2PRecords.h"
+#include "core/im/RecordText_p.h"
 #include "core/im/IMRoomRecords.h"
 #include "core/im/IMStateRecords.h"
 #include "core/im/IMUserRecords.h"
@@ -37,11 +38,10 @@ IMData* activityRecord(const CppStanza& stanza)
 
 IMData* actionRecord(CppStanza* stanza)
 {
-    auto action = stanza->GetChild("action");
-    const char* cls = action ? action->GetAttribute("class") : nullptr;
-    if (!cls || !action->GetAttribute("method"))
+    std::string c;
+    std::string method;
+    if (!readActionName(stanza, c, method))
         return nullptr;
-    std::string c = cls;
     if (c == "user" || c == "roster" || c == "pending.roster")
         return fromService(*stanza) ? CreateUserDataFromMessage(stanza) : nullptr;
     if (c == "room" || c == "member")

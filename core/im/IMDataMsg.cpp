@@ -8,7 +8,6 @@
 
 #include <json/json.h>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -97,6 +96,24 @@ bool IMDataMsg::ParseStanza(CppStanza* stanza)
     senderName = stanza->GetChildText("sendername");
     if (stanza->GetChild("timestamp"))
         timestamp = StringToUInt64(stanza->GetChildText("timestamp"));
+    return true;
+}
+
+std::unique_ptr<CppStanza> IMDataMsg::BuildWithFile(const char* fileKind, std::unique_ptr<CppStanza>& file)
+{
+    auto stanza = IMDataMsg::BuildStanza();
+    if (stanza)
+        file = stanza->AddChild("file");
+    if (file)
+        file->SetAttribute("mime-type", fileKind);
+    return stanza;
+}
+
+bool IMDataMsg::ParseWithFile(CppStanza* stanza, std::unique_ptr<CppStanza>& file)
+{
+    if (!IMDataMsg::ParseStanza(stanza))
+        return false;
+    file = PayloadChild(stanza, "file");
     return true;
 }
 

@@ -25,6 +25,13 @@ public:
     std::vector<uint32_t> massUids;
     std::vector<std::string> massNames;
     uint64_t timestamp = 0;
+
+protected:
+    // The common stanza with a "file" element of that kind; file stays none
+    // when no stanza is built.
+    std::unique_ptr<CppStanza> BuildWithFile(const char* fileKind, std::unique_ptr<CppStanza>& file);
+    // The common parse; file gets the "file" child when the content is to be read.
+    bool ParseWithFile(CppStanza* stanza, std::unique_ptr<CppStanza>& file);
 };
 
 // A new, unparsed record of the class the "mime" attribute names; none for

@@ -9,14 +9,6 @@ namespace {
 
 const char kHtmlFallback[] = "您收到一条公告，旧版Orvan不支持显示，请升级至新版Orvan查看。";
 
-std::unique_ptr<CppStanza> addFile(CppStanza& stanza, const char* mimeType)
-{
-    auto file = stanza.AddChild("file");
-    if (file)
-        file->SetAttribute("mime-type", mimeType);
-    return file;
-}
-
 // Splits an image URL into its path and the thumbnail size of its query.
 void splitImageUrl(const std::string& url, std::string& path, std::string& thumbnail)
 {
@@ -29,6 +21,30 @@ void splitImageUrl(const std::string& url, std::string& path, std::string& thumb
     size_t eq = url.rfind('=');
     if (eq != std::string::npos && eq > query)
         thumbnail = url.substr(eq + 1);
+}
+
+// Name, thumbnail size (when there is one), URL, size and one more number of
+// an image or a voice clip.
+void writeMedia(CppStanza& file, const std::string& name, const std::string& thumbnail, const std::string& url,
+                int32_t size, const char* extra, int32_t extraValue)
+{
+    file.SetAttribute("name", name);
+    if (!thumbnail.empty())
+        file.SetAttribute("thumbnail_size", thumbnail);
+    file.SetAttribute("url", url);
+    file.SetAttribute("size", Int2Str(size));
+    file.SetAttribute(extra, Int2Str(extraValue));
+}
+
+void readMedia(const CppStanza& file, std::string& name, std::string& url, int32_t& size, const char* extra,
+               int32_t& extraValue)
+{
+    readAttr(file, "name", name);
+    readAttr(file, "url", url);
+    if (const char* value = file.GetAttribute("size"))
+        size = Str2Int(value);
+    if (const char* value = file.GetAttribute(extra))
+        extraValue = Str2Int(value);
 }
 
 } // namespace
@@ -62,10 +78,9 @@ IMEmotionMsgData::IMEmotionMsgData() : IMDataMsg(2)
 
 std::unique_ptr<CppStanza> IMEmotionMsgData::BuildStanza()
 {
-    auto stanza = IMDataMsg::BuildStanza();
-    if (!stanza)
-        return nullptr;
-    if (auto file = addFile(*stanza, "emotion/prset")) {
+    std::unique_ptr<CppStanza> file;
+    auto stanza = BuildWithFile("emotion/prset", file);
+    if (file) {
         file->SetAttribute("name", emotionName);
         file->SetAttribute("url", url);
     }
@@ -74,9 +89,9 @@ std::unique_ptr<CppStanza> IMEmotionMsgData::BuildStanza()
 
 bool IMEmotionMsgData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMDataMsg::ParseStanza(stanza))
+    std::unique_ptr<CppStanza> file;
+    if (!ParseWithFile(stanza, file))
         return false;
-    auto file = IsMessagePayload(stanza) ? stanza->GetChild("file") : nullptr;
     if (file) {
         readAttr(*file, "name", emotionName);
         readAttr(*file, "url", url);
@@ -94,10 +109,8 @@ IMUserCardData::IMUserCardData(int32_t subType, const char* cardKind)
 
 std::unique_ptr<CppStanza> IMUserCardData::BuildCard(std::unique_ptr<CppStanza>& stanza)
 {
-    stanza = IMDataMsg::BuildStanza();
-    if (!stanza)
-        return nullptr;
-    auto file = addFile(*stanza, m_cardKind);
+    std::unique_ptr<CppStanza> file;
+    stanza = BuildWithFile(m_cardKind, file);
     if (!file)
         return nullptr;
     file->SetAttribute("name", userName);
@@ -118,8 +131,8 @@ std::unique_ptr<CppStanza> IMUserCardData::BuildStanza()
 
 std::unique_ptr<CppStanza> IMUserCardData::ParseCard(CppStanza* stanza, bool& ok)
 {
-    ok = IMDataMsg::ParseStanza(stanza);
-    auto file = ok && IsMessagePayload(stanza) ? stanza->GetChild("file") : nullptr;
+    std::unique_ptr<CppStanza> file;
+    ok = ParseWithFile(stanza, file);
     if (!file)
         return nullptr;
     readAttr(*file, "name", userName);
@@ -183,10 +196,9 @@ IMFileData::IMFileData() : IMDataMsg(5)
 
 std::unique_ptr<CppStanza> IMFileData::BuildStanza()
 {
-    auto stanza = IMDataMsg::BuildStanza();
-    if (!stanza)
-        return nullptr;
-    if (auto node = addFile(*stanza, "common/file")) {
+    std::unique_ptr<CppStanza> node;
+    auto stanza = BuildWithFile("common/file", node);
+    if (node) {
         node->SetAttribute("name", file.name);
         node->SetAttribute("file-id", file.fileId);
         node->SetAttribute("file-hash", file.hash);
@@ -198,9 +210,9 @@ std::unique_ptr<CppStanza> IMFileData::BuildStanza()
 
 bool IMFileData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMDataMsg::ParseStanza(stanza))
+    std::unique_ptr<CppStanza> node;
+    if (!ParseWithFile(stanza, node))
         return false;
-    auto node = IsMessagePayload(stanza) ? stanza->GetChild("file") : nullptr;
     if (node) {
         readAttr(*node, "name", file.name);
         readAttr(*node, "file-id", file.fileId);
@@ -220,36 +232,24 @@ IMImageData::IMImageData() : IMDataMsg(6)
 
 std::unique_ptr<CppStanza> IMImageData::BuildStanza()
 {
-    auto stanza = IMDataMsg::BuildStanza();
-    if (!stanza)
-        return nullptr;
-    if (auto file = addFile(*stanza, "image/jpeg")) {
+    std::unique_ptr<CppStanza> file;
+    auto stanza = BuildWithFile("image/jpeg", file);
+    if (file) {
         std::string path;
         std::string thumbnail;
         splitImageUrl(url, path, thumbnail);
-        file->SetAttribute("name", fileName);
-        if (!thumbnail.empty())
-            file->SetAttribute("thumbnail_size", thumbnail);
-        file->SetAttribute("url", path);
-        file->SetAttribute("size", Int2Str(size));
-        file->SetAttribute("isOriginal", Int2Str(isOriginal));
+        writeMedia(*file, fileName, thumbnail, path, size, "isOriginal", isOriginal);
     }
     return stanza;
 }
 
 bool IMImageData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMDataMsg::ParseStanza(stanza))
+    std::unique_ptr<CppStanza> file;
+    if (!ParseWithFile(stanza, file))
         return false;
-    auto file = IsMessagePayload(stanza) ? stanza->GetChild("file") : nullptr;
-    if (file) {
-        readAttr(*file, "name", fileName);
-        readAttr(*file, "url", url);
-        if (const char* value = file->GetAttribute("size"))
-            size = Str2Int(value);
-        if (const char* value = file->GetAttribute("isOriginal"))
-            isOriginal = Str2Int(value);
-    }
+    if (file)
+        readMedia(*file, fileName, url, size, "isOriginal", isOriginal);
     return true;
 }
 
@@ -260,31 +260,20 @@ IMAudioData::IMAudioData() : IMDataMsg(7)
 
 std::unique_ptr<CppStanza> IMAudioData::BuildStanza()
 {
-    auto stanza = IMDataMsg::BuildStanza();
-    if (!stanza)
-        return nullptr;
-    if (auto file = addFile(*stanza, "audio/jpeg")) {
-        file->SetAttribute("name", fileName);
-        file->SetAttribute("url", url);
-        file->SetAttribute("size", Int2Str(size));
-        file->SetAttribute("duration", Int2Str(duration));
-    }
+    std::unique_ptr<CppStanza> file;
+    auto stanza = BuildWithFile("audio/jpeg", file);
+    if (file)
+        writeMedia(*file, fileName, std::string(), url, size, "duration", duration);
     return stanza;
 }
 
 bool IMAudioData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMDataMsg::ParseStanza(stanza))
+    std::unique_ptr<CppStanza> file;
+    if (!ParseWithFile(stanza, file))
         return false;
-    auto file = IsMessagePayload(stanza) ? stanza->GetChild("file") : nullptr;
-    if (file) {
-        readAttr(*file, "name", fileName);
-        readAttr(*file, "url", url);
-        if (const char* value = file->GetAttribute("size"))
-            size = Str2Int(value);
-        if (const char* value = file->GetAttribute("duration"))
-            duration = Str2Int(value);
-    }
+    if (file)
+        readMedia(*file, fileName, url, size, "duration", duration);
     return true;
 }
 
@@ -350,12 +339,12 @@ bool IMP2PFTDoneSyncData::ParseStanza(CppStanza* stanza)
     if (errorCode != 0)
         return true;
     if (auto folder = stanza->GetChild("folder")) {
-        folderName = FirstToken(attrText(*folder, "name"));
-        folderSize = StringToInt64(attrText(*folder, "size"));
+        folderName = FirstToken(folder->AttributeText("name"));
+        folderSize = StringToInt64(folder->AttributeText("size"));
     }
     if (auto file = stanza->GetChild("file")) {
-        fileName = FirstToken(attrText(*file, "name"));
-        fileSize = StringToInt64(attrText(*file, "size"));
+        fileName = FirstToken(file->AttributeText("name"));
+        fileSize = StringToInt64(file->AttributeText("size"));
     }
     syncSenderName = stanza->GetChildText("sendername");
     body = stanza->GetChildText("body");

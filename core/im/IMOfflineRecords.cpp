@@ -1,12 +1,9 @@
 #include "core/im/IMOfflineRecords.h"
 
-#include "common/util/OHelperId.h"
 #include "core/im/CppStanza.h"
-#include "core/im/IMClient.h"
 #include "core/im/IMDomain.h"
+#include "core/im/RecordText_p.h"
 #include "core/im/StanzaText.h"
-
-#include <cstring>
 
 namespace {
 
@@ -35,10 +32,7 @@ IMOfflineListData::IMOfflineListData() : IMDataOffline(0) {}
 
 std::unique_ptr<CppStanza> IMOfflineListData::BuildStanza()
 {
-    auto stanza = BuildHeader(IMDomain::Store(), "get");
-    if (stanza)
-        AddAction(*stanza, "offline", "list");
-    return stanza;
+    return BuildAction(IMDomain::Store(), "get", "offline", "list");
 }
 
 bool IMOfflineListData::ParseStanza(CppStanza* stanza)
@@ -63,10 +57,9 @@ IMOfflineDetailData::IMOfflineDetailData() : IMDataOffline(1) {}
 
 std::unique_ptr<CppStanza> IMOfflineDetailData::BuildStanza()
 {
-    auto stanza = BuildHeader(IMDomain::Store(), "get");
-    if (!stanza)
-        return nullptr;
-    if (auto action = AddAction(*stanza, "offline", "detail")) {
+    std::unique_ptr<CppStanza> action;
+    auto stanza = BuildAction(IMDomain::Store(), "get", "offline", "detail", &action);
+    if (action) {
         action->AddTextChild("type", requestType);
         action->AddTextChild("conversation", requestConversation);
     }
@@ -96,10 +89,9 @@ IMOfflineUpdateData::IMOfflineUpdateData() : IMDataOffline(2)
 
 std::unique_ptr<CppStanza> IMOfflineUpdateData::BuildStanza()
 {
-    auto stanza = BuildHeader(IMDomain::Store(), "sync");
-    if (!stanza)
-        return nullptr;
-    if (auto action = AddAction(*stanza, "offline", "update")) {
+    std::unique_ptr<CppStanza> action;
+    auto stanza = BuildAction(IMDomain::Store(), "sync", "offline", "update", &action);
+    if (action) {
         action->AddTextChild("type", conversationType);
         action->AddTextChild("conversation", conversation);
         action->AddTextChild("messageid", messageId);
@@ -115,7 +107,7 @@ bool IMOfflineUpdateData::ParseStanza(CppStanza* stanza)
 {
     if (!IMData::ParseStanza(stanza))
         return false;
-    auto action = IsMessagePayload(stanza) ? stanza->GetChildByPath("action") : nullptr;
+    auto action = PayloadChild(stanza, "action");
     if (!action)
         return true;
     conversationType = action->GetChildText("type");
@@ -136,14 +128,9 @@ IMOfflineConfirmData::IMOfflineConfirmData() : IMDataOffline(3)
 
 std::unique_ptr<CppStanza> IMOfflineConfirmData::BuildStanza()
 {
-    auto stanza = IMClient::NewMessageStanza();
+    auto stanza = BuildMessageHeader(IMDomain::Store(), type);
     if (!stanza)
         return nullptr;
-    if (id.empty())
-        id = OHelper::NewGuidString();
-    stanza->SetId(id);
-    stanza->SetTo(IMDomain::Store());
-    stanza->SetType(type);
     auto action = AddAction(*stanza, "count", "update");
     auto list = action ? action->AddChild("list") : nullptr;
     auto object = list ? list->AddChild("object") : nullptr;
@@ -161,12 +148,9 @@ std::unique_ptr<CppStanza> IMOfflineConfirmData::BuildStanza()
 
 IMData* CreateOfflineUpdateFromMessage(CppStanza* stanza)
 {
-    auto action = stanza ? stanza->GetChild("action") : nullptr;
-    if (!action)
-        return nullptr;
-    const char* cls = action->GetAttribute("class");
-    const char* method = action->GetAttribute("method");
-    if (cls && method && std::strcmp(cls, "offline") == 0 && std::strcmp(method, "update") == 0)
+    std::string cls;
+    std::string method;
+    if (readActionName(stanza, cls, method) && cls == "offline" && method == "update")
         return new IMOfflineUpdateData;
     return nullptr;
 }

@@ -1,28 +1,10 @@
 #include "core/im/IMP2PRecords.h"
 
-#include "common/util/OHelperId.h"
 #include "core/im/CppStanza.h"
-#include "core/im/IMClient.h"
 #include "core/im/RecordText_p.h"
 #include "core/im/StanzaText.h"
 
-#include <cstring>
-
 namespace {
-
-std::unique_ptr<CppStanza> buildP2P(IMData& record, const char* method, std::unique_ptr<CppStanza>& action)
-{
-    auto stanza = IMClient::NewMessageStanza();
-    if (!stanza)
-        return nullptr;
-    if (record.id.empty())
-        record.id = OHelper::NewGuidString();
-    stanza->SetId(record.id);
-    stanza->SetTo(record.to);
-    stanza->SetType("p2p");
-    action = AddAction(*stanza, "p2ptunnel", method);
-    return stanza;
-}
 
 void addEndpoint(CppStanza& channel, const char* name, const std::string& ip, int32_t port)
 {
@@ -35,8 +17,8 @@ void addEndpoint(CppStanza& channel, const char* name, const std::string& ip, in
 void readEndpoint(const CppStanza& channel, const char* name, std::string& ip, int32_t& port)
 {
     if (auto node = channel.GetChild(name)) {
-        ip = attrText(*node, "ip");
-        port = Str2Int(attrText(*node, "port"));
+        ip = node->AttributeText("ip");
+        port = Str2Int(node->AttributeText("port"));
     }
 }
 
@@ -49,12 +31,20 @@ IMDataP2P::IMDataP2P(int32_t subType) : IMData(IMDATA_P2P, subType)
 
 IMDataP2P::~IMDataP2P() = default;
 
+std::unique_ptr<CppStanza> IMDataP2P::BuildP2P(const char* method, std::unique_ptr<CppStanza>& action)
+{
+    auto stanza = BuildMessageHeader(to, "p2p");
+    if (stanza)
+        action = AddAction(*stanza, "p2ptunnel", method);
+    return stanza;
+}
+
 IMP2PFTAskData::IMP2PFTAskData() : IMDataP2P(0) {}
 
 std::unique_ptr<CppStanza> IMP2PFTAskData::BuildStanza()
 {
     std::unique_ptr<CppStanza> action;
-    auto stanza = buildP2P(*this, "ask", action);
+    auto stanza = BuildP2P("ask", action);
     if (!action)
         return stanza;
     action->AddTextChild("trans_id", transId);
@@ -86,10 +76,10 @@ bool IMP2PFTAskData::ParseStanza(CppStanza* stanza)
     transId = action->GetChildText("trans_id");
     fileId = action->GetChildText("file_id");
     if (auto file = action->GetChild("file")) {
-        isFolder = Str2Int(attrText(*file, "is_folder"));
-        fileName = attrText(*file, "name");
-        size = StringToInt64(attrText(*file, "size"));
-        expires = StringToInt64(attrText(*file, "expires"));
+        isFolder = Str2Int(file->AttributeText("is_folder"));
+        fileName = file->AttributeText("name");
+        size = StringToInt64(file->AttributeText("size"));
+        expires = StringToInt64(file->AttributeText("expires"));
     }
     if (auto node = action->GetChild("channel")) {
         readEndpoint(*node, "wan", channel.wanIp, channel.wanPort);
@@ -104,7 +94,7 @@ IMP2PFTAnswerData::IMP2PFTAnswerData() : IMDataP2P(1) {}
 std::unique_ptr<CppStanza> IMP2PFTAnswerData::BuildStanza()
 {
     std::unique_ptr<CppStanza> action;
-    auto stanza = buildP2P(*this, "answer", action);
+    auto stanza = BuildP2P("answer", action);
     if (!action)
         return stanza;
     action->SetAttribute("accept", Int2Str(accept));
@@ -122,8 +112,8 @@ bool IMP2PFTAnswerData::ParseStanza(CppStanza* stanza)
     auto action = errorCode == 0 ? stanza->GetChild("action") : nullptr;
     if (!action)
         return true;
-    accept = Str2Int(attrText(*action, "accept"));
-    errorType = Str2Int(attrText(*action, "error_type"));
+    accept = Str2Int(action->AttributeText("accept"));
+    errorType = Str2Int(action->AttributeText("error_type"));
     transId = action->GetChildText("trans_id");
     messageId = action->GetChildText("msgid");
     sendRecv = action->GetChildText("sendrecv");
@@ -132,14 +122,13 @@ bool IMP2PFTAnswerData::ParseStanza(CppStanza* stanza)
 
 IMData* CreateP2PDataFromMessage(CppStanza* stanza)
 {
-    auto action = stanza ? stanza->GetChild("action") : nullptr;
-    const char* cls = action ? action->GetAttribute("class") : nullptr;
-    const char* method = action ? action->GetAttribute("method") : nullptr;
-    if (!cls || !method || std::strcmp(cls, "p2ptunnel") != 0)
+    std::string cls;
+    std::string method;
+    if (!readActionName(stanza, cls, method) || cls != "p2ptunnel")
         return nullptr;
-    if (std::strcmp(method, "ask") == 0)
+    if (method == "ask")
         return new IMP2PFTAskData;
-    if (std::strcmp(method, "answer") == 0)
+    if (method == "answer")
         return new IMP2PFTAnswerData;
     return nullptr;
 }

@@ -14,6 +14,10 @@ public:
     std::string peerJid;  // not sent
     std::string peerName; // not sent
     int64_t time = 0;     // not sent
+
+protected:
+    // A "p2p" message to the peer with its "p2ptunnel" action.
+    std::unique_ptr<CppStanza> BuildP2P(const char* method, std::unique_ptr<CppStanza>& action);
 };
 
 // Offer of a file or folder with the sender's addresses.

@@ -3,11 +3,10 @@
 #include "core/base/LogWriter.h"
 #include "core/im/CppStanza.h"
 #include "core/im/IMDomain.h"
+#include "core/im/RecordText_p.h"
 #include "core/im/StanzaText.h"
 
 #include <json/json.h>
-
-#include <cstring>
 
 namespace {
 
@@ -18,8 +17,8 @@ std::string roomIdOf(const std::string& id)
     return id.empty() ? id : id + "@" + IMDomain::Conference();
 }
 
-// The six texts of a room; the id by the room id rule.
-void readRoom(const CppStanza& node, IMData::room_t& room)
+// The texts of a room; the id by the room id rule.
+void readRoom(const CppStanza& node, IMData::room_t& room, bool withCreateTime)
 {
     room.id = roomIdOf(node.GetChildText("id"));
     room.name = node.GetChildText("name");
@@ -27,6 +26,8 @@ void readRoom(const CppStanza& node, IMData::room_t& room)
     room.description = node.GetChildText("description");
     room.mode = node.GetChildText("mode");
     room.level = node.GetChildText("level");
+    if (withCreateTime)
+        room.createTime = node.GetChildText("createTime");
 }
 
 Json::Value idArray(const std::vector<uint32_t>& ids)
@@ -60,14 +61,29 @@ IMDataRoom::IMDataRoom(int32_t subType) : IMData(IMDATA_ROOM, subType)
 
 IMDataRoom::~IMDataRoom() = default;
 
+std::unique_ptr<CppStanza> IMDataRoom::BuildRoomRequest(const char* stanzaType, const char* cls,
+                                                        const char* method, std::unique_ptr<CppStanza>* action)
+{
+    to = roomId;
+    return BuildAction(to, stanzaType, cls, method, action);
+}
+
+bool IMDataRoom::ParsePush(CppStanza* stanza, std::unique_ptr<CppStanza>& action)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (IsMessagePayload(stanza)) {
+        roomId = from;
+        action = stanza->GetChild("action");
+    }
+    return true;
+}
+
 IMRoomListData::IMRoomListData() : IMDataRoom(0) {}
 
 std::unique_ptr<CppStanza> IMRoomListData::BuildStanza()
 {
-    auto stanza = BuildHeader(IMDomain::Conference(), "get");
-    if (stanza)
-        AddAction(*stanza, "room", "list");
-    return stanza;
+    return BuildAction(IMDomain::Conference(), "get", "room", "list");
 }
 
 bool IMRoomListData::ParseStanza(CppStanza* stanza)
@@ -78,8 +94,7 @@ bool IMRoomListData::ParseStanza(CppStanza* stanza)
         return true;
     ForEachAtPath(*stanza, "action/list/object", [this](const CppStanza& object) {
         room_t room;
-        readRoom(object, room);
-        room.createTime = object.GetChildText("createTime");
+        readRoom(object, room, true);
         rooms.push_back(room);
     });
     return true;
@@ -89,11 +104,7 @@ IMRoomDetailData::IMRoomDetailData() : IMDataRoom(1) {}
 
 std::unique_ptr<CppStanza> IMRoomDetailData::BuildStanza()
 {
-    to = roomId;
-    auto stanza = BuildHeader(to, "get");
-    if (stanza)
-        AddAction(*stanza, "room", "detail");
-    return stanza;
+    return BuildRoomRequest("get", "room", "detail");
 }
 
 bool IMRoomDetailData::ParseStanza(CppStanza* stanza)
@@ -101,10 +112,8 @@ bool IMRoomDetailData::ParseStanza(CppStanza* stanza)
     if (!IMData::ParseStanza(stanza))
         return false;
     auto action = errorCode == 0 ? stanza->GetChildByPath("action") : nullptr;
-    if (action) {
-        readRoom(*action, room);
-        room.createTime = action->GetChildText("createTime");
-    }
+    if (action)
+        readRoom(*action, room, true);
     return true;
 }
 
@@ -112,11 +121,9 @@ IMRoomUpdateData::IMRoomUpdateData() : IMDataRoom(2) {}
 
 std::unique_ptr<CppStanza> IMRoomUpdateData::BuildStanza()
 {
-    to = roomId;
-    auto stanza = BuildHeader(to, "set");
-    if (!stanza)
-        return nullptr;
-    if (auto action = AddAction(*stanza, "room", "update")) {
+    std::unique_ptr<CppStanza> action;
+    auto stanza = BuildRoomRequest("set", "room", "update", &action);
+    if (action) {
         action->AddTextChild("name", room.name);
         action->AddTextChild("sendername", senderName);
     }
@@ -125,21 +132,13 @@ std::unique_ptr<CppStanza> IMRoomUpdateData::BuildStanza()
 
 bool IMRoomUpdateData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
+    std::unique_ptr<CppStanza> action;
+    if (!ParsePush(stanza, action))
         return false;
-    if (!IsMessagePayload(stanza))
-        return true;
-    roomId = from;
-    auto action = stanza->GetChildByPath("action");
     if (!action)
         return true;
+    readRoom(*action, room, true);
     room.id = from;
-    room.name = action->GetChildText("name");
-    room.subject = action->GetChildText("subject");
-    room.description = action->GetChildText("description");
-    room.mode = action->GetChildText("mode");
-    room.level = action->GetChildText("level");
-    room.createTime = action->GetChildText("createTime");
     senderName = action->GetChildText("sendername");
     sender = action->GetChildText("sender");
     return true;
@@ -149,10 +148,8 @@ IMRoomAddData::IMRoomAddData() : IMDataRoom(3) {}
 
 std::unique_ptr<CppStanza> IMRoomAddData::BuildStanza()
 {
-    auto stanza = BuildHeader(IMDomain::Conference(), "set");
-    if (!stanza)
-        return nullptr;
-    auto action = AddAction(*stanza, "room", "add");
+    std::unique_ptr<CppStanza> action;
+    auto stanza = BuildAction(IMDomain::Conference(), "set", "room", "add", &action);
     if (!action)
         return stanza;
     if (auto structure = action->AddChild("user_structure")) {
@@ -175,7 +172,7 @@ bool IMRoomAddData::ParseStanza(CppStanza* stanza)
         return true;
     roomId = from;
     if (auto action = stanza->GetChildByPath("action"))
-        readRoom(*action, room);
+        readRoom(*action, room, false);
     return true;
 }
 
@@ -183,31 +180,20 @@ IMRoomRemoveData::IMRoomRemoveData() : IMDataRoom(4) {}
 
 std::unique_ptr<CppStanza> IMRoomRemoveData::BuildStanza()
 {
-    to = roomId;
-    auto stanza = BuildHeader(to, "set");
-    if (stanza)
-        AddAction(*stanza, "room", "remove");
-    return stanza;
+    return BuildRoomRequest("set", "room", "remove");
 }
 
 bool IMRoomRemoveData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
-        return false;
-    if (IsMessagePayload(stanza))
-        roomId = from;
-    return true;
+    std::unique_ptr<CppStanza> action;
+    return ParsePush(stanza, action);
 }
 
 IMRoomMemberListData::IMRoomMemberListData() : IMDataRoom(5) {}
 
 std::unique_ptr<CppStanza> IMRoomMemberListData::BuildStanza()
 {
-    to = roomId;
-    auto stanza = BuildHeader(to, "get");
-    if (stanza)
-        AddAction(*stanza, "member", "list");
-    return stanza;
+    return BuildRoomRequest("get", "member", "list");
 }
 
 bool IMRoomMemberListData::ParseStanza(CppStanza* stanza)
@@ -237,11 +223,8 @@ void IMRoomMemberAddData::AddMember(const std::string& jid, const std::string& m
 
 std::unique_ptr<CppStanza> IMRoomMemberAddData::BuildStanza()
 {
-    to = roomId;
-    auto stanza = BuildHeader(to, "set");
-    if (!stanza)
-        return nullptr;
-    auto action = AddAction(*stanza, "member", "add");
+    std::unique_ptr<CppStanza> action;
+    auto stanza = BuildRoomRequest("set", "member", "add", &action);
     auto list = action ? action->AddChild("list") : nullptr;
     if (!list)
         return stanza;
@@ -257,12 +240,9 @@ std::unique_ptr<CppStanza> IMRoomMemberAddData::BuildStanza()
 
 bool IMRoomMemberAddData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
+    std::unique_ptr<CppStanza> action;
+    if (!ParsePush(stanza, action))
         return false;
-    if (!IsMessagePayload(stanza))
-        return true;
-    roomId = from;
-    auto action = stanza->GetChildByPath("action");
     if (!action)
         return true;
     sender = action->GetChildText("sender");
@@ -277,23 +257,18 @@ IMRoomMemberRemoveData::IMRoomMemberRemoveData() : IMDataRoom(8) {}
 
 std::unique_ptr<CppStanza> IMRoomMemberRemoveData::BuildStanza()
 {
-    to = roomId;
-    auto stanza = BuildHeader(to, "set");
-    if (!stanza)
-        return nullptr;
-    if (auto action = AddAction(*stanza, "member", "remove"))
+    std::unique_ptr<CppStanza> action;
+    auto stanza = BuildRoomRequest("set", "member", "remove", &action);
+    if (action)
         action->AddTextChild("receiver", receiver);
     return stanza;
 }
 
 bool IMRoomMemberRemoveData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
+    std::unique_ptr<CppStanza> action;
+    if (!ParsePush(stanza, action))
         return false;
-    if (!IsMessagePayload(stanza))
-        return true;
-    roomId = from;
-    auto action = stanza->GetChildByPath("action");
     if (!action)
         return true;
     sender = action->GetChildText("sender");
@@ -306,10 +281,9 @@ IMRoomAlertDetailData::IMRoomAlertDetailData() : IMDataRoom(9) {}
 
 std::unique_ptr<CppStanza> IMRoomAlertDetailData::BuildStanza()
 {
-    auto stanza = BuildHeader(IMDomain::Profile(), "get");
-    if (!stanza)
-        return nullptr;
-    if (auto action = AddAction(*stanza, "alert", "detail"))
+    std::unique_ptr<CppStanza> action;
+    auto stanza = BuildAction(IMDomain::Profile(), "get", "alert", "detail", &action);
+    if (action)
         action->AddTextChild("terminal", "4");
     return stanza;
 }
@@ -333,10 +307,9 @@ IMRoomAlertUpdateData::IMRoomAlertUpdateData() : IMDataRoom(10) {}
 
 std::unique_ptr<CppStanza> IMRoomAlertUpdateData::BuildStanza()
 {
-    auto stanza = BuildHeader(IMDomain::Profile(), "set");
-    if (!stanza)
-        return nullptr;
-    if (auto action = AddAction(*stanza, "alert", "update")) {
+    std::unique_ptr<CppStanza> action;
+    auto stanza = BuildAction(IMDomain::Profile(), "set", "alert", "update", &action);
+    if (action) {
         action->AddTextChild("jid", jid);
         action->AddTextChild("terminal", "4");
         action->AddTextChild("alert", BoolToText(alert));
@@ -348,20 +321,17 @@ std::unique_ptr<CppStanza> IMRoomAlertUpdateData::BuildStanza()
 
 IMData* CreateRoomDataFromMessage(CppStanza* stanza)
 {
-    auto action = stanza ? stanza->GetChild("action") : nullptr;
-    const char* cls = action ? action->GetAttribute("class") : nullptr;
-    const char* method = action ? action->GetAttribute("method") : nullptr;
-    if (!cls || !method)
+    std::string cls;
+    std::string method;
+    if (!readActionName(stanza, cls, method))
         return nullptr;
-    std::string c = cls;
-    std::string m = method;
-    if (c == "room" && m == "update")
+    if (cls == "room" && method == "update")
         return new IMRoomUpdateData;
-    if (c == "room" && m == "remove")
+    if (cls == "room" && method == "remove")
         return new IMRoomRemoveData;
-    if (c == "member" && m == "add")
+    if (cls == "member" && method == "add")
         return new IMRoomMemberAddData;
-    if (c == "member" && m == "remove")
+    if (cls == "member" && method == "remove")
         return new IMRoomMemberRemoveData;
     return nullptr;
 }

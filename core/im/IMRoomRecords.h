@@ -13,6 +13,14 @@ public:
     explicit IMDataRoom(int32_t subType);
     ~IMDataRoom() override;
     std::string roomId; // the room's JID
+
+protected:
+    // A request of that type to the room (its id becomes "to").
+    std::unique_ptr<CppStanza> BuildRoomRequest(const char* stanzaType, const char* cls, const char* method,
+                                                std::unique_ptr<CppStanza>* action = nullptr);
+    // The base parse of a push; from a received message without error the
+    // room id becomes its sender and action gets its "action" child.
+    bool ParsePush(CppStanza* stanza, std::unique_ptr<CppStanza>& action);
 };
 
 class ORVANCORE_API IMRoomListData : public IMDataRoom {

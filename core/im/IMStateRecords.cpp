@@ -30,10 +30,9 @@ IMPeerReadData::IMPeerReadData() : IMData(IMDATA_MSG, 0)
 
 std::unique_ptr<CppStanza> IMPeerReadData::BuildStanza()
 {
-    auto stanza = BuildHeader(to, "activity");
-    if (!stanza)
-        return nullptr;
-    if (auto action = AddAction(*stanza, "read", "add"))
+    std::unique_ptr<CppStanza> action;
+    auto stanza = BuildAction(to, "activity", "read", "add", &action);
+    if (action)
         action->AddTextChild("messageid", messageId);
     return stanza;
 }
@@ -42,8 +41,7 @@ bool IMPeerReadData::ParseStanza(CppStanza* stanza)
 {
     if (!IMData::ParseStanza(stanza))
         return false;
-    auto action = IsMessagePayload(stanza) ? stanza->GetChild("action") : nullptr;
-    if (action)
+    if (auto action = PayloadChild(stanza, "action"))
         messageId = action->GetChildText("messageid");
     return true;
 }
@@ -56,11 +54,11 @@ IMRoomReadGrpMsgData::IMRoomReadGrpMsgData() : IMData(IMDATA_GRP_READ_REPORT, 0)
 
 std::unique_ptr<CppStanza> IMRoomReadGrpMsgData::BuildStanza()
 {
-    auto stanza = BuildHeader(room, type);
+    std::unique_ptr<CppStanza> action;
+    auto stanza = BuildAction(room, type, "read", "add", &action);
     if (!stanza)
         return nullptr;
     stanza->SetAttribute("ask", "false");
-    auto action = AddAction(*stanza, "read", "add");
     auto list = action ? action->AddChild("list") : nullptr;
     if (!list)
         return stanza;
@@ -85,10 +83,7 @@ IMGrpReadList::IMGrpReadList() : IMData(IMDATA_GRP_READ_LIST, 0)
 
 std::unique_ptr<CppStanza> IMGrpReadList::BuildStanza()
 {
-    auto stanza = BuildHeader(room, "get");
-    if (stanza)
-        AddAction(*stanza, "read", "list");
-    return stanza;
+    return BuildAction(room, "get", "read", "list");
 }
 
 bool IMGrpReadList::ParseStanza(CppStanza* stanza)
@@ -103,10 +98,9 @@ IMPeerCallbackData::IMPeerCallbackData() : IMData(IMDATA_MSG, -1)
 
 std::unique_ptr<CppStanza> IMPeerCallbackData::BuildStanza()
 {
-    auto stanza = BuildHeader(to, "require");
-    if (!stanza)
-        return nullptr;
-    if (auto action = AddAction(*stanza, "callback", "add")) {
+    std::unique_ptr<CppStanza> action;
+    auto stanza = BuildAction(to, "require", "callback", "add", &action);
+    if (action) {
         action->AddTextChild("type", roomKind);
         action->AddTextChild("messageid", messageId);
         action->AddTextChild("timestamp", UInt64ToString(timestamp));
@@ -120,8 +114,7 @@ bool IMPeerCallbackData::ParseStanza(CppStanza* stanza)
 {
     if (!IMData::ParseStanza(stanza))
         return false;
-    auto action = IsMessagePayload(stanza) ? stanza->GetChild("action") : nullptr;
-    if (action) {
+    if (auto action = PayloadChild(stanza, "action")) {
         roomKind = action->GetChildText("type");
         messageId = action->GetChildText("messageid");
         timestamp = StringToUInt64(action->GetChildText("timestamp"));

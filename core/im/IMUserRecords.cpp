@@ -3,18 +3,10 @@
 #include "core/im/CppStanza.h"
 #include "core/im/IMDomain.h"
 #include "core/im/IMJid.h"
+#include "core/im/RecordText_p.h"
 #include "core/im/StanzaText.h"
 
 namespace {
-
-// The profile component request with its action.
-std::unique_ptr<CppStanza> profileRequest(std::unique_ptr<CppStanza> stanza, const char* cls,
-                                          const char* method, std::unique_ptr<CppStanza>& action)
-{
-    if (stanza)
-        action = AddAction(*stanza, cls, method);
-    return stanza;
-}
 
 void addJidList(CppStanza& action, const std::vector<uint32_t>& uids)
 {
@@ -35,12 +27,20 @@ void readBatItems(const CppStanza& root, const char* path, std::vector<IMBatUser
     });
 }
 
-// The first "action" child of a received message without error; else none.
-std::unique_ptr<CppStanza> pushAction(const IMData& record, CppStanza* stanza)
+// The receiver's JID and the name of a roster change, then one more text child.
+void addRosterChange(CppStanza& action, uint32_t receiver, const std::string& name, const char* last,
+                     const std::string& lastText)
 {
-    if (record.errorCode != 0 || !stanza->IsMessage())
-        return nullptr;
-    return stanza->GetChild("action");
+    action.AddTextChild("receiver", UidToJid(receiver));
+    action.AddTextChild("name", name);
+    action.AddTextChild(last, lastText);
+}
+
+// The user ids of a pushed roster change.
+void readRosterPeers(const CppStanza& action, uint32_t& sender, uint32_t& receiver)
+{
+    sender = JidToUid(action.GetChildText("sender"));
+    receiver = JidToUid(action.GetChildText("receiver"));
 }
 
 } // namespace
@@ -57,7 +57,7 @@ IMGetUserStatusData::IMGetUserStatusData() : IMDataUser(0) {}
 std::unique_ptr<CppStanza> IMGetUserStatusData::BuildStanza()
 {
     std::unique_ptr<CppStanza> action;
-    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "get"), "status", "detail", action);
+    auto stanza = BuildAction(IMDomain::Profile(), "get", "status", "detail", &action);
     if (action)
         action->AddTextChild("jid", UidToJid(uid));
     return stanza;
@@ -82,7 +82,7 @@ IMGetUserInfoData::IMGetUserInfoData() : IMDataUser(1) {}
 std::unique_ptr<CppStanza> IMGetUserInfoData::BuildStanza()
 {
     std::unique_ptr<CppStanza> action;
-    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "get"), "user", "detail", action);
+    auto stanza = BuildAction(IMDomain::Profile(), "get", "user", "detail", &action);
     if (action)
         action->AddTextChild("jid", UidToJid(uid));
     return stanza;
@@ -117,7 +117,7 @@ IMSetUserInfoData::IMSetUserInfoData() : IMDataUser(2) {}
 std::unique_ptr<CppStanza> IMSetUserInfoData::BuildStanza()
 {
     std::unique_ptr<CppStanza> action;
-    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "set"), "user", "update", action);
+    auto stanza = BuildAction(IMDomain::Profile(), "set", "user", "update", &action);
     if (!action)
         return stanza;
     action->AddTextChild("jid", UidToJid(uid));
@@ -130,7 +130,7 @@ bool IMSetUserInfoData::ParseStanza(CppStanza* stanza)
 {
     if (!IMData::ParseStanza(stanza))
         return false;
-    auto action = pushAction(*this, stanza);
+    auto action = PayloadChild(stanza, "action");
     if (!action)
         return true;
     values["jid"] = action->GetChildText("jid");
@@ -147,7 +147,7 @@ IMGetUserInfoBatData::IMGetUserInfoBatData() : IMDataUser(3) {}
 std::unique_ptr<CppStanza> IMGetUserInfoBatData::BuildStanza()
 {
     std::unique_ptr<CppStanza> action;
-    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "get"), "user", "list", action);
+    auto stanza = BuildAction(IMDomain::Profile(), "get", "user", "list", &action);
     if (action)
         addJidList(*action, uids);
     return stanza;
@@ -167,7 +167,7 @@ IMRosterListData::IMRosterListData() : IMDataUser(4) {}
 std::unique_ptr<CppStanza> IMRosterListData::BuildStanza()
 {
     std::unique_ptr<CppStanza> action;
-    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "get"), "roster", "list", action);
+    auto stanza = BuildAction(IMDomain::Profile(), "get", "roster", "list", &action);
     if (action)
         action->AddTextChild("version", Int2Str(version));
     return stanza;
@@ -191,12 +191,9 @@ IMRosterAddData::IMRosterAddData() : IMDataUser(5) {}
 std::unique_ptr<CppStanza> IMRosterAddData::BuildStanza()
 {
     std::unique_ptr<CppStanza> action;
-    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "set"), "roster", "add", action);
-    if (action) {
-        action->AddTextChild("receiver", UidToJid(receiver));
-        action->AddTextChild("name", userName);
-        action->AddTextChild("reason", reason);
-    }
+    auto stanza = BuildAction(IMDomain::Profile(), "set", "roster", "add", &action);
+    if (action)
+        addRosterChange(*action, receiver, userName, "reason", reason);
     return stanza;
 }
 
@@ -204,7 +201,7 @@ bool IMRosterAddData::ParseStanza(CppStanza* stanza)
 {
     if (!IMData::ParseStanza(stanza))
         return false;
-    if (auto action = pushAction(*this, stanza)) {
+    if (auto action = PayloadChild(stanza, "action")) {
         sender = JidToUid(action->GetChildText("sender"));
         userName = action->GetChildText("name");
         reason = action->GetChildText("reason");
@@ -217,12 +214,9 @@ IMRosterAddAnswerData::IMRosterAddAnswerData() : IMDataUser(6) {}
 std::unique_ptr<CppStanza> IMRosterAddAnswerData::BuildStanza()
 {
     std::unique_ptr<CppStanza> action;
-    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "set"), "roster", "add", action);
-    if (action) {
-        action->AddTextChild("receiver", UidToJid(receiver));
-        action->AddTextChild("name", userName);
-        action->AddTextChild("answer", BoolToText(answer));
-    }
+    auto stanza = BuildAction(IMDomain::Profile(), "set", "roster", "add", &action);
+    if (action)
+        addRosterChange(*action, receiver, userName, "answer", BoolToText(answer));
     return stanza;
 }
 
@@ -230,9 +224,8 @@ bool IMRosterAddAnswerData::ParseStanza(CppStanza* stanza)
 {
     if (!IMData::ParseStanza(stanza))
         return false;
-    if (auto action = pushAction(*this, stanza)) {
-        sender = JidToUid(action->GetChildText("sender"));
-        receiver = JidToUid(action->GetChildText("receiver"));
+    if (auto action = PayloadChild(stanza, "action")) {
+        readRosterPeers(*action, sender, receiver);
         userName = action->GetChildText("name");
         answer = TextIsTrue(action->GetChildText("answer"));
         sync = TextIsTrue(action->GetChildText("sync"));
@@ -245,12 +238,9 @@ IMRosterRemoveData::IMRosterRemoveData() : IMDataUser(7) {}
 std::unique_ptr<CppStanza> IMRosterRemoveData::BuildStanza()
 {
     std::unique_ptr<CppStanza> action;
-    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "set"), "roster", "remove", action);
-    if (action) {
-        action->AddTextChild("receiver", UidToJid(receiver));
-        action->AddTextChild("name", userName);
-        action->AddTextChild("reason", reason);
-    }
+    auto stanza = BuildAction(IMDomain::Profile(), "set", "roster", "remove", &action);
+    if (action)
+        addRosterChange(*action, receiver, userName, "reason", reason);
     return stanza;
 }
 
@@ -258,9 +248,8 @@ bool IMRosterRemoveData::ParseStanza(CppStanza* stanza)
 {
     if (!IMData::ParseStanza(stanza))
         return false;
-    if (auto action = pushAction(*this, stanza)) {
-        sender = JidToUid(action->GetChildText("sender"));
-        receiver = JidToUid(action->GetChildText("receiver"));
+    if (auto action = PayloadChild(stanza, "action")) {
+        readRosterPeers(*action, sender, receiver);
         userName = action->GetChildText("name");
         reason = action->GetChildText("reason");
         sync = TextIsTrue(action->GetChildText("sync"));
@@ -273,7 +262,7 @@ IMRosterPendingRemoveData::IMRosterPendingRemoveData() : IMDataUser(8) {}
 std::unique_ptr<CppStanza> IMRosterPendingRemoveData::BuildStanza()
 {
     std::unique_ptr<CppStanza> action;
-    auto stanza = profileRequest(BuildHeader(IMDomain::Profile(), "set"), "pending.roster", "remove", action);
+    auto stanza = BuildAction(IMDomain::Profile(), "set", "pending.roster", "remove", &action);
     if (action)
         addJidList(*action, uids);
     return stanza;
@@ -283,7 +272,7 @@ bool IMRosterPendingRemoveData::ParseStanza(CppStanza* stanza)
 {
     if (!IMData::ParseStanza(stanza))
         return false;
-    auto action = pushAction(*this, stanza);
+    auto action = PayloadChild(stanza, "action");
     if (!action)
         return true;
     ForEachAtPath(*action, "list/object",
@@ -294,13 +283,10 @@ bool IMRosterPendingRemoveData::ParseStanza(CppStanza* stanza)
 
 IMData* CreateUserDataFromMessage(CppStanza* stanza)
 {
-    auto action = stanza ? stanza->GetChild("action") : nullptr;
-    const char* cls = action ? action->GetAttribute("class") : nullptr;
-    const char* method = action ? action->GetAttribute("method") : nullptr;
-    if (!cls || !method)
+    std::string c;
+    std::string m;
+    if (!readActionName(stanza, c, m))
         return nullptr;
-    std::string c = cls;
-    std::string m = method;
     std::string type = stanza->AttributeText("type");
     if (c == "user" && m == "update")
         return new IMSetUserInfoData;

@@ -13,8 +13,16 @@ inline void readAttr(const CppStanza& node, const char* name, std::string& field
         field = value;
 }
 
-// The attribute's text, empty when missing.
-inline std::string attrText(const CppStanza& node, const char* name)
+// "class" and "method" of the stanza's first "action" child; false when the
+// child or either attribute is missing.
+inline bool readActionName(const CppStanza* stanza, std::string& cls, std::string& method)
 {
-    return node.AttributeText(name);
+    auto action = stanza ? stanza->GetChild("action") : nullptr;
+    const char* c = action ? action->GetAttribute("class") : nullptr;
+    const char* m = action ? action->GetAttribute("method") : nullptr;
+    if (!c || !m)
+        return false;
+    cls = c;
+    method = m;
+    return true;
 }
