@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -115,17 +117,6 @@ TEST_F(IMClientTest, replyReachesTheHandlerOfTheCategory)
     EXPECT_EQ(seen.table, "primary");
 }
 
-TEST_F(IMClientTest, unansweredRequestTimesOut)
-{
-    login();
-    auto* list = new IMRoomListData;
-    client->Send(&handler, list, 100);
-    Seen seen;
-    ASSERT_TRUE(Recorder::waitFor(is(14000, 0), &seen));
-    EXPECT_EQ(seen.errorCode, -1);
-    EXPECT_EQ(seen.errorText, "Wait for server response timeout.");
-}
-
 TEST_F(IMClientTest, replacedRequestIsAnsweredWithMinusOne)
 {
     // Only the second request is answered, however soon the first goes out.
@@ -147,33 +138,6 @@ TEST_F(IMClientTest, replacedRequestIsAnsweredWithMinusOne)
     EXPECT_EQ(seen[0].errorText, "Request replaced by another with the same id.");
     EXPECT_EQ(seen[1].errorCode, 0);
     EXPECT_EQ(seen[1].type, "result");
-}
-
-TEST_F(IMClientTest, replyThatDoesNotParseReachesTheRequesterWithMinusOne)
-{
-    server->onAction("user", "detail",
-                     [this](const XmlElement& e) { return server->replyTo(e, "result", ""); });
-    login();
-    auto* info = new IMGetUserInfoData;
-    info->uid = 5;
-    client->Send(&handler, info, 15000);
-    Seen seen;
-    ASSERT_TRUE(Recorder::waitFor(is(11000, 1), &seen));
-    EXPECT_EQ(seen.errorCode, -1);
-    EXPECT_EQ(seen.errorText, "Invalid reply from server.");
-    EXPECT_TRUE(ovtest::logHasLine(logLines(), {"Parse failed, stanza: "}));
-}
-
-TEST_F(IMClientTest, sendWhileDisconnectedHandsTheRecordBackAtOnce)
-{
-    auto* text = new IMTextMsgData;
-    text->to = "5@" + d;
-    text->type = "chat";
-    client->Send(&handler, text, 15000);
-    Seen seen;
-    ASSERT_TRUE(Recorder::waitFor(is(15000, 1), &seen));
-    EXPECT_EQ(seen.errorCode, -1);
-    EXPECT_EQ(seen.errorText, "Not connected to server.");
 }
 
 TEST_F(IMClientTest, streamErrorConflictStopsReconnecting)
@@ -215,5 +179,63 @@ TEST_F(IMClientTest, resultsOfRequestsSurviveADisconnect)
     EXPECT_EQ(seen.errorCode, -1);
     Recorder::setHook(nullptr);
 }
+
+// A request that cannot be answered still comes back to its category's
+// handlers, with -1 and the reason.
+struct FailureCase {
+    const char* label;
+    bool loggedIn;
+    std::string repliedClass; // the server answers this action with an empty result
+    std::string repliedMethod;
+    std::function<IMData*()> make;
+    int timeoutMs;
+    int category;
+    int subType;
+    std::string errorText;
+    std::vector<std::string> logLine; // pieces of a line left in the log; empty: none looked for
+};
+
+class IMClientRequestFailureTest : public IMClientFixture, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(IMClientRequestFailureTest, requestComesBackWithMinusOne)
+{
+    const FailureCase& c = GetParam();
+    if (!c.repliedClass.empty()) {
+        server->onAction(c.repliedClass, c.repliedMethod,
+                         [this](const XmlElement& e) { return server->replyTo(e, "result", ""); });
+    }
+    if (c.loggedIn)
+        login();
+    client->Send(&handler, c.make(), c.timeoutMs);
+    Seen seen;
+    ASSERT_TRUE(Recorder::waitFor(is(c.category, c.subType), &seen));
+    EXPECT_EQ(seen.errorCode, -1);
+    EXPECT_EQ(seen.errorText, c.errorText);
+    if (!c.logLine.empty()) {
+        EXPECT_TRUE(ovtest::logHasLine(logLines(), c.logLine));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, IMClientRequestFailureTest,
+    ::testing::Values(FailureCase{"unansweredRequestTimesOut", true, "", "",
+                                  [] { return static_cast<IMData*>(new IMRoomListData); }, 100, 14000, 0,
+                                  "Wait for server response timeout.", {}},
+                      FailureCase{"replyThatDoesNotParse", true, "user", "detail",
+                                  [] {
+                                      auto* info = new IMGetUserInfoData;
+                                      info->uid = 5;
+                                      return static_cast<IMData*>(info);
+                                  },
+                                  15000, 11000, 1, "Invalid reply from server.", {"Parse failed, stanza: "}},
+                      FailureCase{"sendWhileDisconnected", false, "", "",
+                                  [] {
+                                      auto* text = new IMTextMsgData;
+                                      text->to = "5@" + d;
+                                      text->type = "chat";
+                                      return static_cast<IMData*>(text);
+                                  },
+                                  15000, 15000, 1, "Not connected to server.", {}}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
 
 } // namespace
