@@ -28,8 +28,6 @@ std::recursive_mutex& disconnectLock()
     return lock;
 }
 
-// The login digest and the secret members of JSON texts replaced by "***".
-
 } // namespace
 
 ConnRef IMClient::Impl::AcquireConn()
