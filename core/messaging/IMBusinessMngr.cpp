@@ -45,6 +45,11 @@ void IMBusinessMngr::SetIMSender(IMSender sender)
     m_sender = std::move(sender);
 }
 
+void IMBusinessMngr::SetReplyWaitMs(int wait_ms)
+{
+    m_replyWaitMs = wait_ms;
+}
+
 void IMBusinessMngr::SetDataModel(OrvanDataModel* model)
 {
     m_model = model;
@@ -179,6 +184,8 @@ void IMBusinessMngr::Sleep(int64_t ms)
 
 bool IMBusinessMngr::SendIM(IMData* data, int timeout_ms)
 {
+    if (m_replyWaitMs > 0 && timeout_ms > 0)
+        timeout_ms = m_replyWaitMs;
     if (m_sender) {
         if (m_sender(this, data, timeout_ms))
             return true;

@@ -215,6 +215,8 @@ public:
     // default hands it to the IM session. Tests record it instead.
     using IMSender = std::function<bool(IMDataHandler* handler, IMData* data, int timeout_ms)>;
     void SetIMSender(IMSender sender);
+    // Replaces the waits for replies (normally 15000 ms, 10000 ms for room creation); 0 keeps them.
+    void SetReplyWaitMs(int wait_ms);
     // The data model to use instead of the client's; tests set their own.
     void SetDataModel(OrvanDataModel* model);
 
@@ -327,6 +329,7 @@ private:
     Sleeper m_sleeper = nullptr;
     IMSender m_sender;
     OrvanDataModel* m_model = nullptr;
+    int m_replyWaitMs = 0;
     std::mutex m_triesMutex;
     std::map<std::string, int> m_detailTries;
 };
