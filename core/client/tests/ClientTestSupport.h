@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/ThreadPoolV2.h"
+#include "core/base/ThreadTask.h"
 #include "core/client/OrvanClient.h"
 #include "core/client/OrvanEvent.h"
 #include "core/client/ProgramDir.h"
@@ -25,6 +27,47 @@
 
 namespace clienttest {
 
+// Returns once every task queued on the shared worker pool so far has ended:
+// one marker per worker, each holding its worker until all of them run.
+inline void DrainPool(int workers = 5)
+{
+    struct Barrier {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int arrived = 0;
+        int done = 0;
+    };
+    class Marker : public ThreadTask {
+    public:
+        Marker(std::shared_ptr<Barrier> barrier, int workers)
+            : m_barrier(std::move(barrier)), m_workers(workers)
+        {}
+        bool Run() override
+        {
+            std::unique_lock<std::mutex> lock(m_barrier->mutex);
+            ++m_barrier->arrived;
+            m_barrier->changed.notify_all();
+            m_barrier->changed.wait_for(lock, std::chrono::seconds(20),
+                                        [this] { return m_barrier->arrived >= m_workers; });
+            ++m_barrier->done;
+            m_barrier->changed.notify_all();
+            return true;
+        }
+        void Release() override { delete this; }
+
+    private:
+        std::shared_ptr<Barrier> m_barrier;
+        int m_workers;
+    };
+    if (ThreadPoolV2::Instance().IsStopped())
+        return;
+    auto barrier = std::make_shared<Barrier>();
+    for (int i = 0; i < workers; ++i)
+        ThreadPoolV2::Instance().AddTask(new Marker(barrier, workers));
+    std::unique_lock<std::mutex> lock(barrier->mutex);
+    barrier->changed.wait_for(lock, std::chrono::seconds(30), [&] { return barrier->done >= workers; });
+}
+
 struct EventDeleter {
     void operator()(OrvanEvent* event) const { event->Delete(); }
 };
@@ -39,6 +82,7 @@ public:
     // pool stays, for the next test.
     ~RecordingClient() override
     {
+        DrainPool();
         IMClient::Instance()->Shutdown();
         IMClient::Instance()->Join();
     }

@@ -59,11 +59,8 @@ protected:
     }
     void TearDown() override
     {
-        // The server goes first: a session that loses its peer ends at once.
-        im.reset();
-        IMClient::Instance()->Shutdown();
-        IMClient::Instance()->Join();
         client.reset();
+        im.reset();
     }
     static IMClientSettings fastSettings() { return FastImSettings(); }
     static ovtest::HttpReply loginReply(int imPort)
