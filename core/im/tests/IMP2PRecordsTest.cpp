@@ -96,14 +96,7 @@ class IMP2PRecordsFactoryTest : public StanzaTestKit, public ::testing::WithPara
 TEST_P(IMP2PRecordsFactoryTest, recognisesAskAndAnswerOnly)
 {
     auto stanza = parse("<message type='p2p'>" + GetParam().action + "</message>");
-    std::unique_ptr<IMData> record(CreateP2PDataFromMessage(stanza.get()));
-    if (GetParam().subType < 0) {
-        EXPECT_FALSE(record);
-        return;
-    }
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->category, 19000);
-    EXPECT_EQ(record->subType, GetParam().subType);
+    expectRecord(CreateP2PDataFromMessage(stanza.get()), 19000, GetParam().subType);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -268,14 +268,7 @@ class IMRoomRecordsFactoryTest : public StanzaTestKit, public ::testing::WithPar
 TEST_P(IMRoomRecordsFactoryTest, recognisedPushes)
 {
     auto stanza = parse("<message>" + GetParam().action + "</message>");
-    std::unique_ptr<IMData> record(CreateRoomDataFromMessage(stanza.get()));
-    if (GetParam().subType < 0) {
-        EXPECT_FALSE(record);
-        return;
-    }
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->category, 14000);
-    EXPECT_EQ(record->subType, GetParam().subType);
+    expectRecord(CreateRoomDataFromMessage(stanza.get()), 14000, GetParam().subType);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -220,14 +220,7 @@ TEST_P(IMUserRecordsFactoryTest, recognisedPushes)
 {
     std::string type = GetParam().type.empty() ? "" : " type='" + GetParam().type + "'";
     auto stanza = parse("<message" + type + ">" + GetParam().action + "</message>");
-    std::unique_ptr<IMData> record(CreateUserDataFromMessage(stanza.get()));
-    if (GetParam().subType < 0) {
-        EXPECT_FALSE(record);
-        return;
-    }
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->category, 11000);
-    EXPECT_EQ(record->subType, GetParam().subType);
+    expectRecord(CreateUserDataFromMessage(stanza.get()), 11000, GetParam().subType);
 }
 
 INSTANTIATE_TEST_SUITE_P(

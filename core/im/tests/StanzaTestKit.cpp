@@ -126,6 +126,18 @@ std::string StanzaTestKit::wire(IMData& record)
     return stanza ? canonical(*stanza) : std::string();
 }
 
+void StanzaTestKit::expectRecord(IMData* made, int category, int subType)
+{
+    std::unique_ptr<IMData> record(made);
+    if (subType < 0) {
+        EXPECT_FALSE(record);
+        return;
+    }
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->category, category);
+    EXPECT_EQ(record->subType, subType);
+}
+
 bool StanzaTestKit::roundTrip(IMData& record, IMData& out)
 {
     auto stanza = record.BuildStanza();

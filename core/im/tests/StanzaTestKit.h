@@ -30,6 +30,9 @@ protected:
     // Builds the record, sends it through the serialiser and parser, and lets
     // out parse the result.
     bool roundTrip(IMData& record, IMData& out);
+    // Checks (and frees) a factory's result: none when subType is below 0,
+    // else a record of that category and sub-type.
+    static void expectRecord(IMData* made, int category, int subType);
     // Lines of the core's log, which the kit switches on for every test.
     static std::vector<std::string> logLines();
 
