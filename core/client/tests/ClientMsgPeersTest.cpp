@@ -1,0 +1,58 @@
+#include "core/client/ClientMsgPeers.h"
+
+#include "core/client/tests/UserMngrTestSupport.h"
+#include "core/im/IMMsgRecords.h"
+
+#include "common/util/FsFileInfo.h"
+
+using namespace clienttest;
+
+namespace {
+
+class ClientMsgPeersTest : public UserMngrFixture {
+protected:
+    ClientMsgPeers* peers() { return m_peers.get(); }
+    void SetUp() override
+    {
+        UserMngrFixture::SetUp();
+        m_peers = std::make_unique<ClientMsgPeers>(client.get());
+    }
+    std::unique_ptr<ClientMsgPeers> m_peers;
+};
+
+} // namespace
+
+TEST_F(ClientMsgPeersTest, namesComeFromTheUserManager)
+{
+    peers()->UpdateUserName(7, "Ann");
+    EXPECT_EQ(peers()->GetUserNameFromDB(7), "Ann");
+    std::vector<std::pair<uint32_t, std::string>> names;
+    peers()->GetUserNameList({7, 8}, names);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], std::make_pair(7u, std::string("Ann")));
+}
+
+TEST_F(ClientMsgPeersTest, uploadAddressesAreTheClients)
+{
+    client->SetFileServer("https://files.test");
+    EXPECT_EQ(peers()->UploadImageUrl(), client->UploadImageUrl());
+    EXPECT_EQ(peers()->UploadImageUrlForChat(), client->UploadImageUrlForChat());
+    EXPECT_EQ(peers()->UploadAudioUrl(), "https://files.test/upload/upload.do?uid=42");
+}
+
+TEST_F(ClientMsgPeersTest, withoutTransfersEveryFileOperationReportsNoModule)
+{
+    IMFileData file;
+    IMData::file_t part;
+    OHelper::fs::stcFileInfo info;
+    EXPECT_EQ(peers()->SendOfflineFile(&file, "7@x", "/tmp/a"), -1);
+    EXPECT_EQ(peers()->SendOnlineP2PFile(nullptr, "7@x", "M1", "/tmp/a", info), -1);
+    EXPECT_EQ(peers()->SendOnlineP2PFolder(nullptr, "7@x", "M1", "/tmp"), -1);
+    EXPECT_EQ(peers()->NotifyFileManager(part, "M1"), -1);
+    EXPECT_EQ(peers()->P2PNotifyFileManager(nullptr, "M1"), -1);
+}
+
+TEST_F(ClientMsgPeersTest, nobodyIsAdminOfAnUnknownOrganisation)
+{
+    EXPECT_FALSE(peers()->IsOrgAdmin(kMyUid, 100));
+}
