@@ -100,16 +100,14 @@ XmppConn* XmppConn_New(XmppCtx* ctx)
 
 XmppConn* XmppConn_Clone(XmppConn* conn)
 {
-    ++conn->ref;
+    conn->ref.fetch_add(1);
     return conn;
 }
 
 int XmppConn_Release(XmppConn* conn)
 {
-    if (conn->ref > 1) {
-        --conn->ref;
+    if (conn->ref.fetch_sub(1) > 1)
         return 0;
-    }
     XmppCtx* ctx = conn->ctx;
     if (!unlinkFromContext(conn))
         XmppError(ctx, "xmpp", "Connection not in context's list\n");
@@ -137,8 +135,9 @@ void XmppConn_Reset(XmppConn* conn)
         XmppSock_Close(conn->sock);
         conn->sock = -1;
     }
-    conn->state = 0;
+    // Under the queue's lock, so that no sender on another thread queues past the emptying.
     std::lock_guard<std::recursive_mutex> lock(conn->mutex);
+    conn->state = 0;
     XmppParser_Reset(conn->parser);
     XmppHandler_DeleteAllTimed(conn);
     XmppHandler_DeleteAllId(conn);

@@ -91,6 +91,12 @@ int enqueue(XmppConn* conn, const char* data, size_t len)
     int seq;
     {
         std::lock_guard<std::recursive_mutex> lock(conn->mutex);
+        // Checked again under the lock: a reset on another thread empties the queue for good.
+        if (conn->state != 2) {
+            XmppCtx_Free(conn->ctx, item->data);
+            XmppCtx_Free(conn->ctx, item);
+            return -1;
+        }
         seq = item->seq = conn->sendQueueSeq >= kMaxSeq ? 0 : conn->sendQueueSeq + 1;
         conn->sendQueueSeq = seq;
         if (conn->sendQueueTail)

@@ -52,7 +52,8 @@ struct XmppStanzaEntry {
 enum { XMPP_AUTH_PLAIN = 1, XMPP_AUTH_DIGEST_MD5 = 2, XMPP_AUTH_ANONYMOUS = 4, XMPP_AUTH_IQ = 8 };
 
 struct XmppConn {
-    int ref = 1;
+    // References may be taken and given back on any thread.
+    std::atomic<int> ref{1};
     XmppCtx* ctx = nullptr;
     int type = 0;
     // Read by senders on other threads.

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 
 namespace {
 
@@ -390,6 +392,39 @@ TEST_F(XmppConnTest, resetClosesWithoutEventAndEmptiesTablesAndQueue)
     EXPECT_EQ(client.conn->handlers, nullptr);
     EXPECT_EQ(client.conn->timedHandlers, nullptr);
     EXPECT_EQ(XmppRunOnce(client.ctx, 10), -1);
+}
+
+// Owners and senders on other threads read the state, send and share
+// references while the loop thread closes the connection.
+TEST_F(XmppConnTest, stateAndReferencesAreSharedWithOtherThreadsWhileTheLoopCloses)
+{
+    FakeXmppServer server(silentFeatures());
+    connectTo(server);
+    std::atomic<int> sawClosed{0};
+    std::atomic<int> keptReferences{0};
+    auto watch = [&] {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (XmppConn_GetState(client.conn) != 0 && std::chrono::steady_clock::now() < end) {
+            XmppConn* ref = XmppConn_Clone(client.conn);
+            XmppStanza* s = XmppStanza_New(client.ctx);
+            XmppStanza_SetName(s, "presence");
+            XmppConn_Send(client.conn, s);
+            XmppStanza_Release(s);
+            keptReferences += XmppConn_Release(ref) == 0 ? 0 : 1;
+        }
+        sawClosed += XmppConn_GetState(client.conn) == 0 ? 1 : 0;
+    };
+    std::thread a(watch);
+    std::thread b(watch);
+    ASSERT_TRUE(client.runUntil([&] { return server.received().size() >= 10; }));
+    server.closeSocket();
+    bool closed = client.runUntilEvent(XMPP_CONN_DISCONNECT);
+    a.join();
+    b.join();
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(sawClosed, 2);
+    EXPECT_EQ(keptReferences, 0);
+    EXPECT_EQ(client.conn->ref, 1);
 }
 
 TEST(XmppConnLifeTest, releaseRemovesFromContextAfterLastReference)
