@@ -1,7 +1,7 @@
 #include "core/client/BusinessMngr.h"
 
 #include "core/base/LogWriter.h"
-#include "core/client/CMSData.h"
+#include "core/cms/CMSData.h"
 #include "core/client/OfflineEvent.h"
 #include "core/client/OrvanClient.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/client/CMSDataHandler.h"
-#include "core/client/IMDataHandler.h"
+#include "core/cms/CMSDataHandler.h"
+#include "core/im/IMDataHandler.h"
 #include "core/client/OrvanEvent.h"
 
 class OrvanClient;

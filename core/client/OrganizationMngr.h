@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/client/BusinessMngr.h"
-#include "core/client/CMSData.h"
+#include "core/cms/CMSData.h"
 #include "core/db/DirectoryRecords.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/base/CoreExport.h"
-#include "core/client/OSUserPathsApi.h"
-#include "core/client/OrvanDefines.h"
+#include "core/cms/OSUserPathsApi.h"
+#include "core/cms/OrvanDefines.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,8 +4,8 @@
 #include "core/base/CurlHttpClient.h"
 #include "core/base/LogWriter.h"
 #include "core/client/BusinessMngr.h"
-#include "core/client/CMSAppVersionData.h"
-#include "core/client/CMSClient.h"
+#include "core/cms/CMSAppVersionData.h"
+#include "core/cms/CMSClient.h"
 #include "core/db/AppDB.h"
 #include "core/db/OrvanDataModel.h"
 

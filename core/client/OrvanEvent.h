@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/CoreExport.h"
-#include "core/client/OrvanDefines.h"
+#include "core/cms/OrvanDefines.h"
 
 // The one object by which anything leaves the core. The receiver frees it with Delete().
 class ORVANCORE_API OrvanEvent {

@@ -1,8 +1,8 @@
 #include "core/client/UserMngr.h"
 
 #include "core/base/LogWriter.h"
-#include "core/client/CMSLoginData.h"
-#include "core/client/CMSSignupData.h"
+#include "core/cms/CMSLoginData.h"
+#include "core/cms/CMSSignupData.h"
 #include "core/client/OrvanClient.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/im/IMClient.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/CoreExport.h"
-#include "core/client/OSUserPathsApi.h"
+#include "core/cms/OSUserPathsApi.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/util/FileLock.h"
-#include "core/client/CMSData.h"
-#include "core/client/OSUserPathsApi.h"
+#include "core/cms/CMSData.h"
+#include "core/cms/OSUserPathsApi.h"
 #include "core/db/AppDB.h"
 #include "core/db/LwDB.h"
 #include "core/db/LwSwapDB.h"

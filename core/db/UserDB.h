@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/client/CMSData.h"
+#include "core/cms/CMSData.h"
 #include "core/db/DirectoryRecords.h"
 #include "core/db/MemoryOrgTree.h"
 #include "core/db/ModuleDBBase.h"

@@ -4,7 +4,7 @@
 #include "core/base/CurlHttpClient.h"
 #include "core/base/CurlHttpSettings.h"
 #include "core/base/LogWriter.h"
-#include "core/client/CoreGlobals.h"
+#include "core/cms/CoreGlobals.h"
 #include "core/im/CppStanza.h"
 #include "core/im/IMClient_p.h"
 #include "core/im/IMJid.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/base/CoreExport.h"
-#include "core/client/CMSData.h"
-#include "core/client/IMDataHandler.h"
+#include "core/cms/CMSData.h"
+#include "core/im/IMDataHandler.h"
 #include "core/xmpp/XmppTypes.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "core/im/IMDataMsg.h"
 
-#include "core/client/CoreGlobals.h"
+#include "core/cms/CoreGlobals.h"
 #include "core/im/CppStanza.h"
 #include "core/im/IMDomain.h"
 #include "core/im/IMMsgRecords.h"

@@ -1,6 +1,6 @@
 #include "core/messaging/CardConverter.h"
 
-#include "core/client/CMSData.h"
+#include "core/cms/CMSData.h"
 #include "core/im/IMMsgRecords.h"
 
 namespace {

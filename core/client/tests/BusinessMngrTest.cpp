@@ -1,5 +1,5 @@
 #include "core/client/BusinessMngr.h"
-#include "core/client/CMSCheckMobileData.h"
+#include "core/cms/CMSCheckMobileData.h"
 #include "core/client/OfflineEvent.h"
 #include "core/client/OrvanClient.h"
 #include "core/client/tests/LogCapture.h"

@@ -2,8 +2,8 @@
 
 // The organisation manager's test fixture: one client for the whole run with a
 // loopback management server per test and a fresh account per test.
-#include "core/client/CMSClient.h"
-#include "core/client/CMSDelayGetStruct.h"
+#include "core/cms/CMSClient.h"
+#include "core/cms/CMSDelayGetStruct.h"
 #include "core/client/OfflineEvent.h"
 #include "core/client/OrgChangedEvent.h"
 #include "core/client/OrgInviteEvent.h"

@@ -1,7 +1,7 @@
 #include "core/im/IMDataMsg.h"
 
 #include "StanzaTestKit.h"
-#include "core/client/CoreGlobals.h"
+#include "core/cms/CoreGlobals.h"
 #include "core/im/IMDomain.h"
 #include "core/im/IMMsgRecords.h"
 

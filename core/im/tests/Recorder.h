@@ -3,7 +3,7 @@
 // A handler of the session tests that records what reaches it, and the waits
 // that go with it.
 
-#include "core/client/IMDataHandler.h"
+#include "core/im/IMDataHandler.h"
 #include "core/im/IMData.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMRoomRecords.h"

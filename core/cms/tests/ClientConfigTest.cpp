@@ -1,0 +1,106 @@
+#include "core/cms/ClientConfig.h"
+
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+class ClientConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::mkdir(dir.file("config").c_str(), 0755); }
+    void writeConfig(const std::string& text) { ovtest::writeFile(dir.file("config/app.cfg"), text); }
+    ovtest::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(ClientConfigTest, readsAllFourKeys)
+{
+    writeConfig(
+        R"({"cms_url":"http://h:1","web_url":"http://w","data_folder_name":"D","sdk_loglevel":3,"x":1})");
+    const ClientConfig c = ClientConfig::Load(dir.path());
+    EXPECT_EQ(c.cms_url, "http://h:1");
+    EXPECT_EQ(c.web_url, "http://w");
+    EXPECT_EQ(c.data_folder_name, "D");
+    EXPECT_EQ(c.sdk_loglevel, 3);
+}
+
+struct WrongKindCase {
+    const char* name;
+    const char* text;
+};
+
+class ClientConfigWrongKindTest : public ClientConfigTest,
+                                  public ::testing::WithParamInterface<WrongKindCase> {};
+
+TEST_P(ClientConfigWrongKindTest, leavesValuesEmpty)
+{
+    writeConfig(GetParam().text);
+    const ClientConfig c = ClientConfig::Load(dir.path());
+    EXPECT_EQ(c.cms_url, "");
+    EXPECT_EQ(c.web_url, "");
+    EXPECT_EQ(c.data_folder_name, "");
+    EXPECT_EQ(c.sdk_loglevel, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ClientConfigWrongKindTest,
+    ::testing::Values(WrongKindCase{"numbersAndStringLevel",
+                                    R"({"cms_url":5,"web_url":[],"data_folder_name":{},"sdk_loglevel":"3"})"},
+                      WrongKindCase{"notJson", "cms_url = http://h"}, WrongKindCase{"null", "null"},
+                      WrongKindCase{"array", R"(["cms_url"])"}, WrongKindCase{"empty", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClientConfigTest, missingFileIsWrittenWithDefaultsButThisRunStaysEmpty)
+{
+    const ClientConfig first = ClientConfig::Load(dir.path());
+    EXPECT_EQ(first.cms_url, "");
+    EXPECT_EQ(first.data_folder_name, "");
+    ASSERT_TRUE(ovtest::fileExists(dir.file("config/app.cfg")));
+    const std::string text = ovtest::readFile(dir.file("config/app.cfg"));
+    EXPECT_EQ(text, ClientConfig::DefaultText());
+    Json::Value root;
+    ASSERT_TRUE(Json::Reader().parse(text, root));
+    EXPECT_EQ(root.getMemberNames(), (std::vector<std::string>{"cms_url", "data_folder_name", "web_url"}));
+    EXPECT_EQ(root["data_folder_name"].asString(), "Orvan");
+    EXPECT_EQ(root["cms_url"].asString().rfind("http://", 0), 0u);
+    EXPECT_NE(root["cms_url"].asString().find(":10000"), std::string::npos);
+    EXPECT_EQ(root["web_url"].asString().rfind("http://", 0), 0u);
+    // One member per line, indented.
+    EXPECT_NE(text.find("\n\t\"cms_url\""), std::string::npos);
+
+    const ClientConfig second = ClientConfig::Load(dir.path());
+    EXPECT_EQ(second.cms_url, root["cms_url"].asString());
+    EXPECT_EQ(second.data_folder_name, "Orvan");
+    EXPECT_EQ(second.sdk_loglevel, 0);
+}
+
+TEST(ClientConfigNoFolderTest, withoutConfigFolderNothingIsWritten)
+{
+    ovtest::TempDir dir;
+    const ClientConfig c = ClientConfig::Load(dir.path());
+    EXPECT_EQ(c.cms_url, "");
+    EXPECT_FALSE(ovtest::fileExists(dir.file("config")));
+}
+
+TEST_F(ClientConfigTest, configPathThatIsAFolderCountsAsMissing)
+{
+    ::mkdir(dir.file("config/app.cfg").c_str(), 0755);
+    const ClientConfig c = ClientConfig::Load(dir.path());
+    EXPECT_EQ(c.cms_url, "");
+}
+
+TEST_F(ClientConfigTest, lwLogTemplateFoundOnlyWhenAFile)
+{
+    EXPECT_EQ(ClientConfig::FindLwLogHtml(dir.path()), "");
+    ::mkdir(dir.file("templates").c_str(), 0755);
+    ::mkdir(dir.file("templates/index.html").c_str(), 0755);
+    EXPECT_EQ(ClientConfig::FindLwLogHtml(dir.path()), "");
+    ::rmdir(dir.file("templates/index.html").c_str());
+    ovtest::writeFile(dir.file("templates/index.html"), "<html></html>");
+    EXPECT_EQ(ClientConfig::FindLwLogHtml(dir.path()), dir.file("templates/index.html"));
+}
