@@ -1,5 +1,6 @@
 #include "core/cms/CMSData.h"
 
+#include "core/base/JsonLists.h"
 #include "core/cms/CMSJson_p.h"
 #include "core/cms/CoreGlobals.h"
 
@@ -127,30 +128,10 @@ std::string CMSData::ParseMobile(const Json::Value& rawdata)
 
 CMSData::CustomList CMSData::ParseCustomList(const std::string& text)
 {
-    CustomList list;
-    Json::Value root;
-    if (!ParseText(text, root) || !root.isObject() || !root["CustomList"].isArray())
-        return list;
-    for (const Json::Value& item : root["CustomList"]) {
-        std::string title;
-        std::string content;
-        if (GetString(item, "title", title) && GetString(item, "content", content))
-            list.emplace_back(title, content);
-    }
-    return list;
+    return JsonLists::ParseCustomList(text);
 }
 
 std::string CMSData::CustomListToJson(const CustomList& list)
 {
-    if (list.empty())
-        return "{\"CustomList\":[]}";
-    Json::Value root(Json::objectValue);
-    Json::Value& items = root["CustomList"];
-    for (const auto& [title, content] : list) {
-        Json::Value item(Json::objectValue);
-        item["title"] = title;
-        item["content"] = content;
-        items.append(item);
-    }
-    return root.toStyledString();
+    return JsonLists::CustomListToJson(list);
 }
