@@ -5,7 +5,9 @@
 #include <dirent.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace ovtest {
@@ -18,17 +20,37 @@ inline bool waitUntil(const std::function<bool()>& done)
     return done();
 }
 
-// Threads of this process right now.
-inline int threadCount()
+// Ids of this process's threads right now.
+inline std::set<long> threadIds()
 {
-    int count = 0;
+    std::set<long> ids;
     DIR* dir = opendir("/proc/self/task");
     if (!dir)
-        return -1;
-    while (const dirent* entry = readdir(dir))
-        count += entry->d_name[0] != '.';
+        return ids;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            ids.insert(std::strtol(entry->d_name, nullptr, 10));
+    }
     closedir(dir);
-    return count;
+    return ids;
+}
+
+// Threads listed now that were not listed in `before`. Counting new ids
+// rather than all threads keeps a thread that an earlier test joined, and
+// the kernel has not yet reaped, out of the result.
+inline int threadsStartedSince(const std::set<long>& before)
+{
+    int started = 0;
+    for (long id : threadIds())
+        started += before.count(id) == 0;
+    return started;
+}
+
+// A joined thread stays listed for a moment while the kernel reaps it: waits
+// (bounded, as waitUntil) until none started since `before` is left.
+inline bool threadsStartedSinceAreGone(const std::set<long>& before)
+{
+    return waitUntil([&] { return threadsStartedSince(before) == 0; });
 }
 
 } // namespace ovtest

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <future>
+#include <set>
 #include <thread>
 
 namespace {
@@ -205,10 +206,10 @@ TEST(ManagerTest, stopWithoutTasksCreatesThenJoinsTheSharedPool)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const int before = ovtest::threadCount();
+            const std::set<long> before = ovtest::threadIds();
             manager()->stop();
             const bool created = kqwf::shared_io_pool() != nullptr;
-            std::exit(created && ovtest::threadCount() == before ? 0 : 1);
+            std::exit(created && ovtest::threadsStartedSinceAreGone(before) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -218,11 +219,11 @@ TEST(ManagerTest, stopJoinsEveryPoolThread)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const int before = ovtest::threadCount();
+            const std::set<long> before = ovtest::threadIds();
             kqwf::ContextPool* pool = kqwf::shared_io_pool();
-            const bool started = ovtest::threadCount() == before + int(pool->size());
+            const bool started = ovtest::threadsStartedSince(before) == int(pool->size());
             manager()->stop();
-            std::exit(started && ovtest::threadCount() == before ? 0 : 1);
+            std::exit(started && ovtest::threadsStartedSinceAreGone(before) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -233,7 +234,7 @@ TEST(ManagerTest, shutdownDrainsLiteWorkThenJoinsItsPoolAndTheDownloadPool)
     EXPECT_EXIT(
         {
             kqwf::ContextPool* shared = kqwf::shared_io_pool();
-            const int before = ovtest::threadCount();
+            const std::set<long> before = ovtest::threadIds();
             kqwf::download_pool().run();
             ov::litework::litework_pool();
             ov::litework::inflight_requests() = 1;
@@ -246,7 +247,7 @@ TEST(ManagerTest, shutdownDrainsLiteWorkThenJoinsItsPoolAndTheDownloadPool)
             manager()->shutdown();
             const bool waited = drained;
             request.join();
-            const bool joined = ovtest::threadCount() == before;
+            const bool joined = ovtest::threadsStartedSinceAreGone(before);
             std::promise<void> ran;
             asio::post(shared->get_one_context(), [&] { ran.set_value(); });
             const bool sharedRuns =

@@ -109,11 +109,11 @@ TEST(ContextPoolTest, twoContextsSendEverySessionToContextOne)
 TEST(ContextPoolTest, emptyPoolRunsNothingAndAbortsOnPick)
 {
     ContextPool pool(0);
-    const int before = ovtest::threadCount();
+    const std::set<long> before = ovtest::threadIds();
     ovtest::StdoutCapture console;
     pool.run();
     EXPECT_EQ(console.take(), "");
-    EXPECT_EQ(ovtest::threadCount(), before);
+    EXPECT_EQ(ovtest::threadsStartedSince(before), 0);
     pool.join();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(pool.get_one_context(), "");
@@ -123,9 +123,9 @@ TEST(ContextPoolTest, emptyPoolRunsNothingAndAbortsOnPick)
 TEST(ContextPoolTest, eachContextRunsOnItsOwnThread)
 {
     ContextPool pool(3);
-    const int before = ovtest::threadCount();
+    const std::set<long> before = ovtest::threadIds();
     pool.run();
-    EXPECT_EQ(ovtest::threadCount(), before + 3);
+    EXPECT_EQ(ovtest::threadsStartedSince(before), 3);
     std::set<std::thread::id> ids;
     for (int i = 0; i < 3; ++i) {
         ids.insert(run_on(pool.get_one_context()));
@@ -134,7 +134,7 @@ TEST(ContextPoolTest, eachContextRunsOnItsOwnThread)
     EXPECT_EQ(ids.count(std::this_thread::get_id()), 0u);
     pool.stop();
     pool.join();
-    EXPECT_EQ(ovtest::threadCount(), before);
+    EXPECT_TRUE(ovtest::threadsStartedSinceAreGone(before));
 }
 
 TEST(ContextPoolTest, secondRunGivesEachContextAnotherThread)
@@ -156,7 +156,7 @@ TEST(ContextPoolTest, secondRunGivesEachContextAnotherThread)
 TEST(ContextPoolTest, stopSkipsQueuedHandlersAndJoinWaitsForTheRunningOne)
 {
     ContextPool pool(1);
-    const int before = ovtest::threadCount();
+    const std::set<long> before = ovtest::threadIds();
     pool.run();
     std::promise<void> started;
     std::promise<void> release;
@@ -175,7 +175,7 @@ TEST(ContextPoolTest, stopSkipsQueuedHandlersAndJoinWaitsForTheRunningOne)
     pool.join();
     EXPECT_TRUE(runningDone);
     EXPECT_FALSE(queuedRan);
-    EXPECT_EQ(ovtest::threadCount(), before);
+    EXPECT_TRUE(ovtest::threadsStartedSinceAreGone(before));
     pool.join(); // a second join has nothing left to wait for
 }
 
