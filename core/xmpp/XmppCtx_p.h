@@ -29,7 +29,7 @@ struct XmppCtx {
 // Wakes a loop waiting for its sockets, unless called from inside one of the
 // context's passes (which writes the queue at the start of its next pass).
 void XmppCtx_Wake(XmppCtx* ctx);
-// Empties the wake-up counter (the loop, at the start of a pass).
+// Empties the wake-up counter (the loop, after a wait it ended).
 void XmppCtx_DrainWake(XmppCtx* ctx);
 void XmppCtx_SetLoopWait(XmppCtx* ctx, int ms);
 

@@ -89,8 +89,6 @@ unsigned long passWait(const XmppCtx* ctx)
 int XmppRunOnce(XmppCtx* ctx, unsigned long timeoutMs)
 {
     XmppLoopPass pass(ctx);
-    // Whatever woke this pass is written or run below.
-    XmppCtx_DrainWake(ctx);
     writeQueues(ctx);
     uint64_t next = XmppHandler_FireTimed(ctx);
     int wait = static_cast<int>(next < timeoutMs ? next : timeoutMs);
@@ -111,6 +109,10 @@ int XmppRunOnce(XmppCtx* ctx, unsigned long timeoutMs)
         XmppError(ctx, "event", "event watcher internal error %d", err);
         return -err;
     }
+    // Emptied after the wait: what woke it is written or seen at the next
+    // pass's start, and what comes later wakes the next wait.
+    if (sockets < w.fds.size() && w.fds[sockets].revents)
+        XmppCtx_DrainWake(ctx);
     bool socketReady = false;
     for (size_t i = 0; i < sockets; ++i)
         socketReady = socketReady || w.fds[i].revents != 0;
