@@ -28,6 +28,8 @@ inline const std::string kStartTls = "<starttls xmlns='urn:ietf:params:xml:ns:xm
 inline const std::string kIqAuth = "<auth xmlns='http://jabber.org/features/iq-auth'/>";
 inline const std::string kSessionFeature = "<session xmlns='urn:ietf:params:xml:ns:xmpp-session'/>";
 inline const std::string kBindFeature = "<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>";
+// A step time-out no test run reaches by itself (tests jump the clock over it).
+inline const int kLongStepMs = 600000;
 
 inline std::string mechanisms(std::initializer_list<const char*> names)
 {

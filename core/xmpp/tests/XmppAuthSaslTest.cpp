@@ -142,6 +142,9 @@ struct StepCase {
     int sessionResult;            // expected XMPP_CONN_SESSION result, or 1 for none
     int sessionCode;
     const char* loginText; // expected text of the failed login, or none
+    // What the client waits for in vain: "features" after SASL, or the id of
+    // an unanswered request; none when a reply ends the login.
+    std::string awaited = std::string();
 };
 
 class XmppAuthStepTest : public XmppAuthSaslTest, public ::testing::WithParamInterface<StepCase> {};
@@ -149,7 +152,9 @@ class XmppAuthStepTest : public XmppAuthSaslTest, public ::testing::WithParamInt
 TEST_P(XmppAuthStepTest, failedStepAfterSaslEndsTheConnection)
 {
     const StepCase& c = GetParam();
-    XmppConn_SetStepTimeout(client.conn, 200);
+    // Only the jump below ends a wait, so replies never race with a time-out.
+    XmppConn_SetStepTimeout(client.conn, kLongStepMs);
+    ShiftedClock clock;
     FakeXmppServer::Options o = tlsOptions(mechanisms({"PLAIN"}));
     o.sendFeaturesAfterSasl = c.featuresAfterSasl;
     o.featuresAfterSasl = c.saslFeatures;
@@ -165,6 +170,19 @@ TEST_P(XmppAuthStepTest, failedStepAfterSaslEndsTheConnection)
         server->on(iqWithId("_xmpp_session1"),
                    [c](const XmlElement& e) { return iqReply(e, c.sessionReplyType); });
     connect();
+    if (!c.awaited.empty()) {
+        // The third stream (after TLS and SASL) is open, or the request is out.
+        ASSERT_TRUE(client.runUntil([&] {
+            if (c.awaited == "features")
+                return XmppConn_GetStreamId(client.conn) &&
+                       std::string(XmppConn_GetStreamId(client.conn)) == "fake3";
+            for (const XmlElement& e : server->received())
+                if (e.attr("id") == c.awaited)
+                    return true;
+            return false;
+        }));
+        clock.jump(kLongStepMs);
+    }
     ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
     const auto* session = client.find(XMPP_CONN_SESSION);
     if (c.sessionResult == 1) {
@@ -185,14 +203,15 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, XmppAuthStepTest,
     ::testing::Values(
         StepCase{"noFeaturesAfterSasl", false, "", "", "", 1, 0,
-                 "Did not receive stream features after SASL authentication."},
+                 "Did not receive stream features after SASL authentication.", "features"},
         StepCase{"noBindFeature", true, kSessionFeature, "", "", 1, 0,
                  "Stream features does not allow resource bind."},
-        StepCase{"bindUnanswered", true, kBindFeature, "", "", 1, 0, "Server did not reply to bind request."},
+        StepCase{"bindUnanswered", true, kBindFeature, "", "", 1, 0, "Server did not reply to bind request.",
+                 "_xmpp_bind1"},
         StepCase{"bindError", true, kBindFeature, "error", "", 1, 0, "Binding failed."},
         StepCase{"bindBadType", true, kBindFeature, "get", "", 1, 0, "Server sent malformed bind reply."},
         StepCase{"sessionUnanswered", true, kBindFeature + kSessionFeature, "result", "", 1, 0,
-                 "Server did not reply to session request."},
+                 "Server did not reply to session request.", "_xmpp_session1"},
         StepCase{"sessionError", true, kBindFeature + kSessionFeature, "result", "error", -1, 30, nullptr},
         StepCase{"sessionBadType", true, kBindFeature + kSessionFeature, "result", "set", -1, 31, nullptr}),
     [](const ::testing::TestParamInfo<StepCase>& info) { return info.param.name; });

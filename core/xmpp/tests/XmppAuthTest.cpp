@@ -230,12 +230,18 @@ TEST_F(XmppAuthTest, missingFeaturesTimeOutIntoLoginWithWhatIsKnown)
 {
     XmppConn_SetJid(client.conn, "10001@localhost/pc_DEV1");
     XmppConn_SetAllowPlain(client.conn, 1);
-    XmppConn_SetStepTimeout(client.conn, 200);
+    // Longer than any test: the wait for features ends only by the jump below,
+    // and the login's reply always comes before its own time-out.
+    XmppConn_SetStepTimeout(client.conn, kLongStepMs);
+    ShiftedClock clock;
     FakeXmppServer::Options o;
     o.sendFeatures = false;
     start(o);
     server->on(iqWithId("_xmpp_auth1"), [](const XmlElement& e) { return iqReply(e, "result"); });
     connect();
+    // The wait for features starts once the server's stream header is read.
+    ASSERT_TRUE(client.runUntil([&] { return XmppConn_GetStreamId(client.conn) != nullptr; }));
+    clock.jump(kLongStepMs);
     EXPECT_EQ(loginResult().result, 0);
     EXPECT_NE(std::find(client.logLines.begin(), client.logLines.end(), "3 xmpp didn't get stream features"),
               client.logLines.end());

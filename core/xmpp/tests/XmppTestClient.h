@@ -8,14 +8,47 @@
 #include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppEvent.h"
 #include "core/xmpp/XmppStanza.h"
+#include "core/xmpp/XmppTime.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace xmpptest {
+
+// The library's clock, moved on by the test while it lives: a test makes a
+// time-out long and jumps over it once the client waits for what never comes,
+// so that nothing that must come first races with it.
+class ShiftedClock {
+public:
+    ShiftedClock()
+    {
+        s_offset = 0;
+        XmppTime_SetClock(&ShiftedClock::now);
+    }
+    ~ShiftedClock()
+    {
+        XmppTime_SetClock(nullptr);
+        s_offset = 0;
+    }
+    ShiftedClock(const ShiftedClock&) = delete;
+    ShiftedClock& operator=(const ShiftedClock&) = delete;
+    void jump(uint64_t ms) { s_offset += ms; }
+
+private:
+    static uint64_t now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec / 1000000) +
+               s_offset;
+    }
+    static inline std::atomic<uint64_t> s_offset{0};
+};
 
 struct Event {
     int event;
