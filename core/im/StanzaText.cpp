@@ -1,23 +1,13 @@
 #include "core/im/StanzaText.h"
 
+#include "core/base/TextNumber.h"
+
 #include <sstream>
 
 namespace {
 
 const char kCDataOpen[] = "<![CDATA[";
 const char kCDataClose[] = "]]>";
-
-// Formatted stream extraction: 0 when no number can be read.
-template <typename T> T readNumber(const std::string& text)
-{
-    if (text.empty())
-        return 0;
-    std::istringstream in(text);
-    T value = 0;
-    if (!(in >> value))
-        return 0;
-    return value;
-}
 
 template <typename T> std::string writeNumber(T value)
 {
@@ -101,16 +91,12 @@ std::string UInt64ToString(uint64_t value)
 
 uint64_t StringToUInt64(const std::string& text)
 {
-    // A stream reads "-5" into an unsigned as a wrapped value; refuse signs.
-    size_t first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos || text[first] == '-')
-        return 0;
-    return readNumber<uint64_t>(text);
+    return TextNumber::ToUInt64(text);
 }
 
 int64_t StringToInt64(const std::string& text)
 {
-    return readNumber<int64_t>(text);
+    return TextNumber::ToInt64(text);
 }
 
 std::string FirstToken(const std::string& text)
@@ -148,13 +134,10 @@ std::string IntToString(uint32_t value)
 
 int32_t Str2Int(const std::string& text)
 {
-    return readNumber<int32_t>(text);
+    return TextNumber::ToInt32(text);
 }
 
 uint32_t Str2UInt(const std::string& text)
 {
-    size_t first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos || text[first] == '-')
-        return 0;
-    return readNumber<uint32_t>(text);
+    return TextNumber::ToUInt32(text);
 }

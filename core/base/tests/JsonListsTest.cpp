@@ -15,6 +15,15 @@ TEST(JsonListsTest, mentionListRoundTrips)
     EXPECT_EQ(names, (std::vector<std::string>{"x", "Ann", "B\"en"}));
 }
 
+TEST(JsonListsTest, negativeOrUnreadableUidGivesZero)
+{
+    std::vector<uint32_t> uids;
+    std::vector<std::string> names;
+    JsonLists::ParseAtList("[{\"uid\":\"-1\",\"name\":\"a\"},{\"uid\":\"x\",\"name\":\"b\"}]", uids, names);
+    EXPECT_EQ(uids, (std::vector<uint32_t>{0, 0}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(JsonListsTest, noMentionsIsNull)
 {
     EXPECT_EQ(JsonLists::BuildAtList({}, {}), "null\n");

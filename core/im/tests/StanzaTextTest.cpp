@@ -46,21 +46,37 @@ TEST(StanzaTextFunctions, needsCDataStopsAtTheFirstNul)
     EXPECT_FALSE(NeedsCData("plain text"));
 }
 
-TEST(StanzaTextFunctions, numberReadersStopAtTheFirstNonDigit)
+struct ReaderCase {
+    const char* name;
+    const char* text;
+    uint32_t uint32;
+    uint64_t uint64;
+    int32_t int32;
+    int64_t int64;
+};
+
+class StanzaTextReaderTest : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(StanzaTextReaderTest, numberReadersStopAtTheFirstNonDigitAndRefuseSignsWhenUnsigned)
 {
-    EXPECT_EQ(StringToUInt64("1700000000000"), 1700000000000ULL);
-    EXPECT_EQ(StringToUInt64("18446744073709551615"), std::numeric_limits<uint64_t>::max());
-    EXPECT_EQ(StringToUInt64(""), 0u);
-    EXPECT_EQ(StringToUInt64("abc"), 0u);
-    EXPECT_EQ(StringToUInt64("-5"), 0u);
-    EXPECT_EQ(StringToUInt64("123abc"), 123u);
-    EXPECT_EQ(StringToInt64(" -5"), -5);
-    EXPECT_EQ(StringToInt64("x1"), 0);
-    EXPECT_EQ(Str2Int("42 rest"), 42);
-    EXPECT_EQ(Str2Int(""), 0);
-    EXPECT_EQ(Str2UInt("10086@im.orvan.com"), 10086u);
-    EXPECT_EQ(Str2UInt("-1"), 0u);
+    const ReaderCase& c = GetParam();
+    EXPECT_EQ(Str2UInt(c.text), c.uint32);
+    EXPECT_EQ(StringToUInt64(c.text), c.uint64);
+    EXPECT_EQ(Str2Int(c.text), c.int32);
+    EXPECT_EQ(StringToInt64(c.text), c.int64);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StanzaTextReaderTest,
+    ::testing::Values(ReaderCase{"jid", "10086@im.orvan.com", 10086u, 10086u, 10086, 10086},
+                      ReaderCase{"trailingText", "42 rest", 42u, 42u, 42, 42},
+                      ReaderCase{"empty", "", 0u, 0u, 0, 0}, ReaderCase{"letters", "abc", 0u, 0u, 0, 0},
+                      ReaderCase{"minusOne", "-1", 0u, 0u, -1, -1},
+                      ReaderCase{"negativeAfterBlank", " -5", 0u, 0u, -5, -5},
+                      ReaderCase{"millis", "1700000000000", 0u, 1700000000000ULL, 0, 1700000000000LL},
+                      ReaderCase{"largest64Bits", "18446744073709551615", 0u, std::numeric_limits<uint64_t>::max(),
+                                 0, 0}),
+    [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
 
 TEST(StanzaTextFunctions, numberWritersUseDecimalText)
 {
