@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <regex>
+#include <string>
 #include <sys/utsname.h>
 #include <thread>
 
@@ -106,8 +107,36 @@ TEST_F(OHelperSystemTest, threadIdsDifferBetweenThreads)
     EXPECT_EQ(mine, OHelper::GetThreadId());
 }
 
+// Sets back an environment variable as it was when the guard was made.
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : m_name(name)
+    {
+        const char* value = std::getenv(name);
+        m_set = value != nullptr;
+        if (m_set)
+            m_value = value;
+    }
+    ~EnvGuard()
+    {
+        if (m_set)
+            ::setenv(m_name, m_value.c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    const char* m_name;
+    bool m_set = false;
+    std::string m_value;
+};
+
 TEST_F(OHelperSystemTest, appDataPathFollowsXdgDataHome)
 {
+    const EnvGuard home("HOME");
+    const EnvGuard dataHome("XDG_DATA_HOME");
     EXPECT_EQ("", OHelper::GetAppDataPath(false));
     ::setenv("XDG_DATA_HOME", "/data/home", 1);
     ::setenv("HOME", "/home/someone", 1);
