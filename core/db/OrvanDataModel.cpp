@@ -88,7 +88,10 @@ void OrvanDataModel::CloseAccount()
     lwSwapDB.CloseDBLocked();
     lwDB.CloseDBLocked();
     // A lock held for the closed account would keep it locked for nobody.
-    lockFile.Unlock();
+    {
+        std::lock_guard<std::mutex> guard(lockFileMutex);
+        lockFile.Unlock();
+    }
     account.clear();
     password.clear();
     loginOption = 0;
@@ -161,6 +164,7 @@ bool OrvanDataModel::IsAccountLocked(const std::string& account)
     const std::string path = GetLockFilePath(account);
     if (path.empty())
         return true;
+    std::lock_guard<std::mutex> guard(lockFileMutex);
     if (lockFile.IsHeld(path))
         return true;
     if (lockFile.Lock(path)) {
@@ -175,6 +179,7 @@ void OrvanDataModel::SetAccountLock(const std::string& account, bool wanted)
     const std::string path = GetLockFilePath(account);
     if (path.empty())
         return;
+    std::lock_guard<std::mutex> guard(lockFileMutex);
     const bool held = lockFile.IsHeld(path);
     if (wanted && !held)
         lockFile.Lock(path);

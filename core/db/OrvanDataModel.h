@@ -139,6 +139,8 @@ private:
     LwSwapDB lwSwapDB;
     LwDB lwDB;
     FileLock lockFile;
+    // Worker threads ask about the lock while the IM thread moves it with the login state.
+    std::mutex lockFileMutex;
     std::mutex openMutex;
     std::atomic<bool> running{false};
     std::shared_ptr<std::thread> backupThread;

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -118,6 +120,28 @@ TEST_F(OrvanDataModelTest, lockFollowsLoginState)
     EXPECT_FALSE(fileExists(lockPath("139")));
     EXPECT_FALSE(model->IsAccountLocked("137"));
     EXPECT_FALSE(fileExists(lockPath("137")));
+}
+
+TEST_F(OrvanDataModelTest, lockQueriedFromWorkerWhileLoginStateMovesEndsHeld)
+{
+    model->account = "139";
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        while (!done.load())
+            (void)model->IsAccountLocked("139");
+    });
+    for (int i = 0; i < 300; ++i) {
+        model->SetLoginState(2);
+        model->SetLoginState(1);
+    }
+    model->SetLoginState(2);
+    done.store(true);
+    worker.join();
+    EXPECT_TRUE(fileExists(lockPath("139")));
+    EXPECT_TRUE(model->IsAccountLocked("139"));
+    model->SetLoginState(1);
+    EXPECT_FALSE(fileExists(lockPath("139")));
+    EXPECT_FALSE(model->IsAccountLocked("139"));
 }
 
 TEST_F(OrvanDataModelTest, closeAccountReleasesLockAndState)
