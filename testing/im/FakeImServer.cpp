@@ -104,7 +104,11 @@ FakeImServer::FakeImServer(Options options) : m_impl(std::make_unique<Impl>())
                        });
 }
 
-FakeImServer::~FakeImServer() = default;
+FakeImServer::~FakeImServer()
+{
+    // The connection threads run the scripts: stop them before the scripts go.
+    m_impl->server.reset();
+}
 
 int FakeImServer::port() const
 {
