@@ -1,14 +1,13 @@
 #pragma once
 
-#include "core/base/ThreadPoolV2.h"
-#include "core/base/ThreadTask.h"
 #include "core/client/OrvanClient.h"
 #include "core/client/OrvanEvent.h"
 #include "core/client/ProgramDir.h"
 #include "core/client/XdgUserPaths.h"
 #include "core/im/IMClient.h"
-#include "core/im/IMClientSettings.h"
 #include "testing/TempDir.h"
+#include "testing/base/PoolDrain.h"
+#include "testing/im/FastImSettings.h"
 
 #include "common/util/OHelperFile.h"
 
@@ -27,46 +26,8 @@
 
 namespace clienttest {
 
-// Returns once every task queued on the shared worker pool so far has ended:
-// one marker per worker, each holding its worker until all of them run.
-inline void DrainPool(int workers = 5)
-{
-    struct Barrier {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int arrived = 0;
-        int done = 0;
-    };
-    class Marker : public ThreadTask {
-    public:
-        Marker(std::shared_ptr<Barrier> barrier, int workers)
-            : m_barrier(std::move(barrier)), m_workers(workers)
-        {}
-        bool Run() override
-        {
-            std::unique_lock<std::mutex> lock(m_barrier->mutex);
-            ++m_barrier->arrived;
-            m_barrier->changed.notify_all();
-            m_barrier->changed.wait_for(lock, std::chrono::seconds(20),
-                                        [this] { return m_barrier->arrived >= m_workers; });
-            ++m_barrier->done;
-            m_barrier->changed.notify_all();
-            return true;
-        }
-        void Release() override { delete this; }
-
-    private:
-        std::shared_ptr<Barrier> m_barrier;
-        int m_workers;
-    };
-    if (ThreadPoolV2::Instance().IsStopped())
-        return;
-    auto barrier = std::make_shared<Barrier>();
-    for (int i = 0; i < workers; ++i)
-        ThreadPoolV2::Instance().AddTask(new Marker(barrier, workers));
-    std::unique_lock<std::mutex> lock(barrier->mutex);
-    barrier->changed.wait_for(lock, std::chrono::seconds(30), [&] { return barrier->done >= workers; });
-}
+using ovtest::DrainPool;
+using ovtest::FastImSettings;
 
 struct EventDeleter {
     void operator()(OrvanEvent* event) const { event->Delete(); }
@@ -154,20 +115,6 @@ private:
     std::condition_variable m_arrived;
     std::vector<EventPtr> m_events;
 };
-
-// Short keep-alive ticks so that the session's threads end quickly.
-inline IMClientSettings FastImSettings()
-{
-    IMClientSettings s;
-    s.keepAliveTickMs = 10;
-    s.ticksPerCheck = 2;
-    s.connectTimeoutMs = 3000;
-    s.authTimeoutMs = 3000;
-    s.dispatchWaitMs = 50;
-    s.tlsServerName = "localhost";
-    s.networkCheck = [] { return true; };
-    return s;
-}
 
 // The documents folder the tests' folder table names.
 inline std::string& DocumentsDir()

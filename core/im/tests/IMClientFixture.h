@@ -13,6 +13,7 @@
 #include "testing/LogReader.h"
 #include "testing/TempDir.h"
 #include "testing/im/FakeImServer.h"
+#include "testing/im/FastImSettings.h"
 #include "testing/net/TestCa.h"
 
 #include <gtest/gtest.h>
@@ -70,13 +71,7 @@ protected:
     }
     static IMClientSettings fastSettings()
     {
-        IMClientSettings s;
-        s.keepAliveTickMs = 10;
-        s.ticksPerCheck = 2;
-        s.connectTimeoutMs = 3000;
-        s.authTimeoutMs = 3000;
-        s.dispatchWaitMs = 50;
-        s.tlsServerName = "localhost";
+        IMClientSettings s = ovtest::FastImSettings();
         s.networkCheck = [] {
             ++g_checks;
             return g_network.load();
