@@ -1,0 +1,163 @@
+// Messages per second through the whole core on loopback: a signed-in client
+// sends text messages until each is acknowledged, and takes in pushed messages
+// until each is stored. The baseline is the IM session and the fake IM server
+// alone: the same messages handed to the session directly, so that only their
+// acknowledgements pass the messaging manager (no room, no store, no upload on
+// the way out). Prints the time ratio at the end.
+#include "bench/RatioReporter.h"
+#include "core/base/CurlHttpClient.h"
+#include "core/client/UserMngr.h"
+#include "core/client/tests/ClientTestSupport.h"
+#include "core/db/OrvanDataModel.h"
+#include "core/im/IMClient.h"
+#include "core/im/IMDomain.h"
+#include "core/im/IMJid.h"
+#include "core/im/IMMsgRecords.h"
+#include "core/messaging/IMBusinessMngr.h"
+#include "testing/cms/FakeCmsServer.h"
+#include "testing/im/FakeImServer.h"
+#include "testing/net/TestCa.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+using ovtest::FakeImServer;
+
+namespace {
+
+constexpr int kBatch = 100;
+constexpr uint32_t kPeer = 20001;
+
+struct Session {
+    Session()
+    {
+        CurlHttpClient::SetCaFile(ca.caCertPath());
+        FakeImServer::Options options;
+        options.domain = IMDomain::Service();
+        options.cert = std::make_shared<ovtest::TestCa::ServerCert>(ca.server());
+        im = std::make_unique<FakeImServer>(options);
+        cms = std::make_unique<ovtest::FakeCmsServer>();
+        folders = std::make_unique<clienttest::ClientFolders>(cms->url());
+        client = std::make_unique<clienttest::RecordingClient>(clienttest::TestPaths());
+        if (!client->Init(1, 0, 0))
+            return;
+        IMClient::Instance()->SetSettings(clienttest::FastImSettings());
+        client->SetAccount("13800000000");
+        client->SetPassword("secret");
+        cms->script(
+            11000, 201,
+            ovtest::FakeCmsServer::Json(
+                R"({"passport":{"uid":10086,"token":"T","expires":1800000000000},"userinfo":{"uid":10086},)"
+                R"("provisioninfo":{"allocations":[{"expiration":0,"host":"127.0.0.1","port":)" +
+                std::to_string(im->port()) +
+                R"(,"protocal":"xmpp","resource_type":"com.orvan.resource.im"}]}})"));
+        client->UsrMngr()->LoginByPassword();
+        ready = client->waitFor(OrvanEvent::LOGIN_RESULT, 1, 10000) &&
+                client->events(OrvanEvent::LOGIN_RESULT)[0]->IsOK();
+        if (!ready)
+            std::fprintf(stderr, "login error %d\n",
+                         client->count(OrvanEvent::LOGIN_RESULT)
+                             ? client->events(OrvanEvent::LOGIN_RESULT)[0]->ErrorCode()
+                             : -1);
+        for (int i = 0; ready && i < 10000 && client->DataModel()->GetLoginState() != 4; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Session()
+    {
+        im.reset();
+        IMClient::Instance()->Shutdown();
+        IMClient::Instance()->Join();
+        client.reset();
+    }
+    std::string push(int n) const
+    {
+        const std::string id = "IN-" + std::to_string(n);
+        return "<message id='" + id + "' to='" + UidToJid(10086) + "' from='" + UidToJid(kPeer) +
+               "/pc' type='chat' mime='text/plain'><body>message " + id +
+               "</body><sendername>P</sendername></message>";
+    }
+
+    ovtest::TestCa ca;
+    std::unique_ptr<FakeImServer> im;
+    std::unique_ptr<ovtest::FakeCmsServer> cms;
+    std::unique_ptr<clienttest::ClientFolders> folders;
+    std::unique_ptr<clienttest::RecordingClient> client;
+    bool ready = false;
+};
+
+Session* g_session = nullptr;
+
+void BM_CoreSendToAck(benchmark::State& state)
+{
+    Session& s = *g_session;
+    const std::string room = UidToJid(kPeer);
+    for (auto _ : state) {
+        s.client->clear();
+        for (int i = 0; i < kBatch; ++i)
+            s.client->IMMngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "bench message", {});
+        if (!s.client->waitFor(OrvanEvent::MSG_SEND_RESULT, kBatch, 30000))
+            state.SkipWithError("acknowledgements missing");
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void BM_SessionSendToAck(benchmark::State& state)
+{
+    Session& s = *g_session;
+    const std::string room = UidToJid(kPeer);
+    for (auto _ : state) {
+        s.client->clear();
+        for (int i = 0; i < kBatch; ++i) {
+            auto* data = new IMTextMsgData();
+            data->to = room;
+            data->type = "chat";
+            data->body = "bench message";
+            IMClient::Instance()->Send(s.client->IMMngr(), data, 15000);
+        }
+        if (!s.client->waitFor(OrvanEvent::MSG_SEND_RESULT, kBatch, 30000))
+            state.SkipWithError("acknowledgements missing");
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void BM_CoreReceiveToStored(benchmark::State& state)
+{
+    Session& s = *g_session;
+    static int next = 0;
+    for (auto _ : state) {
+        s.client->clear();
+        for (int i = 0; i < kBatch; ++i)
+            s.im->inject(s.push(next++));
+        if (!s.client->waitFor(OrvanEvent::MSG_UNREAD_COUNT, kBatch, 30000))
+            state.SkipWithError("messages missing");
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+BENCHMARK(BM_CoreSendToAck)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionSendToAck)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CoreReceiveToStored)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    g_session = new Session();
+    if (!g_session->ready) {
+        std::fprintf(stderr, "the client did not sign in\n");
+        delete g_session;
+        return 1;
+    }
+    orvanbench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("send to ack, core / session alone: %.2f\n",
+                reporter.ratio("BM_CoreSendToAck/real_time", "BM_SessionSendToAck/real_time"));
+    delete g_session;
+    benchmark::Shutdown();
+    return 0;
+}
