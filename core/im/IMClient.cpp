@@ -170,6 +170,7 @@ bool IMClient::Start(const CMSData::passport_t& passport)
     m_impl->ReleaseRetired();
     IMStanzaContext::Set(ctx, jid);
     LogWriter::WriteInfor("IM try connect ... ");
+    m_impl->transport = Impl::Transport::Opening;
     XmppConn_Connect(conn, nullptr, 0, &IMClient::OnConnEvent, this);
     StartLoopThread();
     return true;
@@ -254,6 +255,7 @@ void IMClient::Reconnect()
     ConnRef conn(m_impl->AcquireConn());
     if (!conn || XmppConn_GetState(conn.get()) != 0 || XmppCtx_GetLoopState(m_impl->ctx) != XMPP_LOOP_IDLE)
         return;
+    m_impl->transport = Impl::Transport::Opening;
     XmppConn_Reconnect(conn.get());
     StartLoopThread();
 }

@@ -136,6 +136,7 @@ void IMClient::OnConnEvent(XmppConn* conn, XmppConnEvent event, int result, Xmpp
 
 void IMClient::on_connected()
 {
+    m_impl->transport = Impl::Transport::Open;
     LogWriter::WriteInfor("on_connected");
 }
 
@@ -150,6 +151,10 @@ void IMClient::on_authenticated(int result, const char* text, int code, XmppStan
         CppStanza reply(m_impl->ctx, stanza);
         if (auth->ParseStanza(&reply))
             PushRecvData(auth.release());
+    } else if (result == -1 && m_impl->transport.load() != Impl::Transport::Open) {
+        // The server was never reached: a connection failure, not an unanswered login.
+        if (m_impl->transport.exchange(Impl::Transport::FailureReported) != Impl::Transport::FailureReported)
+            PushRecvData(new IMConnectData(-1, text ? text : "", false));
     } else if (result == -1) {
         auto auth = std::make_unique<IMAuthData>();
         auth->errorCode = -1;
@@ -162,7 +167,8 @@ void IMClient::on_authenticated(int result, const char* text, int code, XmppStan
 void IMClient::on_disconnected(int code, const char* text)
 {
     Disconnect();
-    if (code != 0)
+    // A connection that never opened was reported when its login was settled.
+    if (code != 0 && m_impl->transport.load() != Impl::Transport::FailureReported)
         PushRecvData(new IMConnectData(code, text ? text : "", false));
     LogWriter::WriteInfor("on_disconnected\t" + std::to_string(code));
 }

@@ -68,6 +68,10 @@ struct IMClient::Impl {
     std::atomic<uint32_t> lastReceipt{0};
     std::atomic<int> missedPings{0};
     std::atomic<bool> autoReconnect{false};
+    // How far the connection being opened got: until it reaches the server its
+    // failure is a connection failure, reported once.
+    enum class Transport { Opening, Open, FailureReported };
+    std::atomic<Transport> transport{Transport::Opening};
     std::atomic<bool> loopRunning{false};
     int tickCounter = 0; // keep-alive thread only
 

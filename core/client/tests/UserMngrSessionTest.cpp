@@ -204,11 +204,12 @@ TEST_F(UserMngrSessionTest, unreachableImServerFailsTheLogin)
     im.reset();
     cms.script(11000, 201, loginReply(port));
     client->UsrMngr()->LoginByPassword();
-    // The session reports a connection that never opened as a failed login.
-    const Orvan::ERROR_CODE error = loginResult();
-    EXPECT_TRUE(error == Orvan::CONNECT_TIMEOUT || error == Orvan::IM_SERVER_TIMEOUT) << error;
+    // A connection that never opened is a connection failure, not an unanswered request.
+    EXPECT_EQ(loginResult(), Orvan::CONNECT_TIMEOUT);
     EXPECT_TRUE(eventually([this] { return state() == 0; }));
     EXPECT_TRUE(IMClient::Instance()->IsLoopStopped());
+    EXPECT_EQ(client->count(OrvanEvent::LOGIN_RESULT), 1u);
+    EXPECT_TRUE(client->events(OrvanEvent::SESSION_OFFLINE).empty());
 }
 
 TEST_F(UserMngrSessionTest, droppedConnectionGoesOfflineAndLogsInAgain)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -79,6 +80,21 @@ TEST_F(IMClientTest, unansweredLoginTimesOut)
     ASSERT_TRUE(Recorder::waitFor(is(10000, 1), &auth));
     EXPECT_EQ(auth.errorCode, -1);
     EXPECT_TRUE(auth.timedOut);
+}
+
+TEST_F(IMClientTest, unreachableServerIsAConnectionFailureNotAnUnansweredLogin)
+{
+    server.reset();
+    ASSERT_TRUE(client->Start(CMSData::passport_t{7, "x", 1}));
+    Seen report;
+    ASSERT_TRUE(Recorder::waitFor(is(10000, 0), &report));
+    EXPECT_EQ(report.errorCode, -1);
+    EXPECT_FALSE(report.timedOut);
+    client->Stop(false);
+    client->WaitLoopThread();
+    const auto seen = Recorder::all();
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), is(10000, 0)), 1);
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), is(10000, 1)), 0);
 }
 
 TEST_F(IMClientTest, loginWithoutDateAndPresence)
