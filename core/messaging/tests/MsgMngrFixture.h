@@ -3,8 +3,6 @@
 // The messaging manager over a real data model in a temporary folder, with the IM
 // session replaced by a recorder of the data it is handed.
 #include "core/base/CurlHttpClient.h"
-#include "core/base/ThreadPoolV2.h"
-#include "core/base/ThreadTask.h"
 #include "core/client/OrvanEvent.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/im/IMData.h"
@@ -13,6 +11,7 @@
 #include "core/messaging/IMBusinessMngr.h"
 #include "core/messaging/IMsgMngrPeers.h"
 #include "testing/TempDir.h"
+#include "testing/base/PoolDrain.h"
 
 #include <gtest/gtest.h>
 
@@ -130,46 +129,6 @@ public:
     std::string audioUrl;
 };
 
-// Waits until every task queued on the shared pool so far has ended: one marker per
-// worker, each holding its worker until all markers run.
-inline bool DrainPool(int workers = 5)
-{
-    struct Barrier {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int arrived = 0;
-        int released = 0;
-    };
-    class Marker : public ThreadTask {
-    public:
-        Marker(std::shared_ptr<Barrier> barrier, int workers)
-            : m_barrier(std::move(barrier)), m_workers(workers)
-        {}
-        bool Run() override
-        {
-            std::unique_lock<std::mutex> lock(m_barrier->mutex);
-            ++m_barrier->arrived;
-            m_barrier->changed.notify_all();
-            m_barrier->changed.wait_for(lock, std::chrono::seconds(10),
-                                        [this] { return m_barrier->arrived >= m_workers; });
-            ++m_barrier->released;
-            m_barrier->changed.notify_all();
-            return true;
-        }
-        void Release() override { delete this; }
-
-    private:
-        std::shared_ptr<Barrier> m_barrier;
-        int m_workers;
-    };
-    auto barrier = std::make_shared<Barrier>();
-    for (int i = 0; i < workers; ++i)
-        ThreadPoolV2::Instance().AddTask(new Marker(barrier, workers));
-    std::unique_lock<std::mutex> lock(barrier->mutex);
-    return barrier->changed.wait_for(lock, std::chrono::seconds(20),
-                                     [&] { return barrier->released >= workers; });
-}
-
 // An incoming text message as the stanza model reads it.
 inline IMTextMsgData* IncomingText(const std::string& id, const std::string& type, const std::string& from,
                                    const std::string& body)
@@ -209,7 +168,7 @@ protected:
     void TearDown() override
     {
         // Tasks of this test may still hold the manager.
-        EXPECT_TRUE(DrainPool());
+        EXPECT_TRUE(ovtest::DrainPool());
         mngr.reset();
         model.reset();
     }
