@@ -181,5 +181,39 @@ TEST_F(IMBusinessMngrRecvTest, unknownCategoriesAndNullYieldFalse)
     EXPECT_EQ(0, db().GetCountOfRoomMsgs(UidToJid(5)));
 }
 
+TEST_F(IMBusinessMngrRecvTest, incomingBulletinFetchesItsImagesAndRecordsItsFiles)
+{
+    ovtest::FakeHttpServer server;
+    Orvan::BulletinMsgDetail detail;
+    detail.groupname = "Sales";
+    detail.title = "Q3";
+    detail.html = "<body>x</body>";
+    detail.img_paths = {{"pic1", "/elsewhere/pic1.png"}};
+    detail.img_urls = {{"pic1", server.url("/b/pic1.png")}};
+    Orvan::FileInfo file;
+    file.trans_id = "TRANS-1";
+    file.file_name = "plan.pdf";
+    file.file_size = 10;
+    detail.files = {file};
+    IMHtmlMsgData html;
+    html.id = "H1";
+    html.type = "bulletin";
+    html.from = IMBusinessMngr::GetBulletinRoomId(42);
+    html.sender = UidToJid(9);
+    html.groupName = "Sales";
+    html.file = IMBusinessMngr::BulletinMsgDetail2HtmlCode(detail);
+    EXPECT_TRUE(mngr->HandleIMData(&html));
+    EXPECT_EQ(html.file, stored("H1").text);
+    EXPECT_EQ(8, stored("H1").type);
+    EXPECT_TRUE(OHelper::IsFileExist(model->GetImageFilePath("pic1", ".png")));
+    Orvan::FileInfo saved;
+    EXPECT_TRUE(db().GetFileInfoByTransId("TRANS-1", saved));
+    EXPECT_EQ("plan.pdf", saved.file_name);
+    Orvan::RoomInfo room;
+    ASSERT_TRUE(db().GetRoomInfo(html.from, room));
+    EXPECT_EQ("Sales", room.name);
+    EXPECT_EQ(Orvan::ROOM_TYPE_BULLETIN, room.type);
+}
+
 } // namespace
 } // namespace msgtest

@@ -1,8 +1,10 @@
 #include "core/messaging/tests/MsgMngrFixture.h"
 
+#include "common/util/OHelperFile.h"
 #include "core/im/IMDomain.h"
 #include "core/im/IMOfflineRecords.h"
 #include "core/im/IMRoomRecords.h"
+#include "testing/net/FakeHttpServer.h"
 
 namespace msgtest {
 namespace {
@@ -112,6 +114,29 @@ TEST_F(IMBusinessMngrRoomsTest, pinAndActiveFlagsGoToTheStore)
     EXPECT_EQ(0, db().IsRoomActive(room));
     EXPECT_TRUE(mngr->IsMyselfInRoom(room));
     EXPECT_EQ(0u, sentCount());
+}
+
+TEST_F(IMBusinessMngrRoomsTest, bulletinImagesAreFetchedOnceAndTheLargeVariantOnRequest)
+{
+    ovtest::FakeHttpServer server;
+    server.setHandler([](const ovtest::RecordedRequest& request) {
+        return ovtest::HttpReply::make(200, "image " + request.target);
+    });
+    Orvan::BulletinMsgDetail detail;
+    detail.img_urls = {{"i1", server.url("/b/one.png")}, {"i2", server.url("/b/two.jpg")}};
+    detail.img_paths = {{"i1", model->GetImageFilePath("i1", ".png")},
+                        {"i2", model->GetImageFilePath("i2", ".jpg")}};
+    mngr->TryDownImage(detail);
+    EXPECT_EQ(2u, server.requests().size());
+    EXPECT_TRUE(OHelper::IsFileExist(detail.img_paths[0].second));
+    mngr->TryDownImage(detail);
+    EXPECT_EQ(2u, server.requests().size());
+
+    mngr->TryDownImage(detail, detail.img_paths[1].second);
+    ASSERT_EQ(3u, server.requests().size());
+    EXPECT_EQ("/b/two_big.jpg", server.requests()[2].target);
+    mngr->TryDownImage(detail, "/no/such/path.png");
+    EXPECT_EQ(3u, server.requests().size());
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "core/messaging/tests/MsgMngrFixture.h"
 
+#include "common/util/OHelperFile.h"
 #include "core/im/IMDomain.h"
 #include "core/im/IMMsgRecords.h"
+#include "core/im/IMP2PRecords.h"
 #include "core/im/IMRoomRecords.h"
 #include "core/messaging/MsgRecvedLatestEvent.h"
 #include "core/messaging/MsgSendResultEvent.h"
@@ -94,6 +96,81 @@ TEST_F(IMBusinessMngrSendTest, groupMentionsCarryNamesAndUnknownUsersKeepEmptyNa
     EXPECT_EQ((std::vector<uint32_t>{7, 8}), data->atUids);
     EXPECT_EQ((std::vector<std::string>{"", ""}), data->atNames);
     EXPECT_EQ((std::vector<uint32_t>{7, 8}), stored(result.first).at_uids);
+}
+
+TEST_F(IMBusinessMngrSendTest, bareTransferOfferNeedsAUserAndAFile)
+{
+    const std::string path = writeFile("offer.bin", "data");
+    auto result = mngr->SendP2PFTRequest(0, "TR1", path);
+    EXPECT_EQ("TR1", result.first);
+    mngr->SendP2PFTRequest(5, "TR1", dir.file("absent.bin"));
+    EXPECT_EQ(0u, sentCount());
+    result = mngr->SendP2PFTRequest(5, "TR2", path);
+    EXPECT_EQ("TR2", result.first);
+    EXPECT_GT(result.second, 0u);
+    auto* ask = lastSent<IMP2PFTAskData>();
+    ASSERT_NE(nullptr, ask);
+    EXPECT_EQ(UidToJid(5), ask->to);
+    EXPECT_EQ("TR2", ask->transId);
+}
+
+TEST_F(IMBusinessMngrSendTest, forwardedFileIsStoredAndItsDataHandedBack)
+{
+    IMFileData* data = nullptr;
+    const auto result = mngr->SendFile(UidToJid(5), Orvan::ROOM_TYPE_CHAT, 12, data);
+    std::unique_ptr<IMFileData> owned(data);
+    ASSERT_NE(nullptr, owned);
+    EXPECT_EQ(result.first, owned->id);
+    EXPECT_EQ("chat", owned->type);
+    EXPECT_EQ("12", stored(result.first).text);
+    EXPECT_EQ(0u, sentCount());
+    std::unique_ptr<IMFileData> rebuilt(mngr->CreateIMFileData(result.first));
+    ASSERT_NE(nullptr, rebuilt);
+    EXPECT_EQ(UidToJid(5), rebuilt->to);
+    EXPECT_EQ("chat", rebuilt->type);
+    EXPECT_EQ(nullptr, mngr->CreateIMFileData("UNKNOWN"));
+}
+
+TEST_F(IMBusinessMngrSendTest, fileWithoutTransferModuleIsStoredRefused)
+{
+    const auto result = mngr->SendFile(UidToJid(5), Orvan::ROOM_TYPE_CHAT, writeFile("f.txt", "x"));
+    EXPECT_EQ("-1", stored(result.first).text);
+    EXPECT_EQ(0u, sentCount());
+}
+
+TEST_F(IMBusinessMngrSendTest, forwardedBulletinCarriesItsSourceAndTitle)
+{
+    peers.names = {{9, "Writer"}};
+    Orvan::BulletinMsgDetail detail;
+    detail.title = "Title";
+    detail.html = "<body>x</body>";
+    const std::string html = IMBusinessMngr::BulletinMsgDetail2HtmlCode(detail);
+    mngr->SendHtml(UidToJid(5), Orvan::ROOM_TYPE_CHAT, html, 9);
+    auto* data = lastSent<IMHtmlMsgData>();
+    ASSERT_NE(nullptr, data);
+    EXPECT_EQ("Title", data->title);
+    EXPECT_EQ(html, data->file);
+    EXPECT_EQ(9u, data->forwardSource);
+    EXPECT_EQ("Writer", data->forwardName);
+}
+
+TEST_F(IMBusinessMngrSendTest, cardMessageKeepsTheCardAndTheAvatarOfItsUser)
+{
+    const std::string avatar = model->GetUserPhotoPath(8);
+    std::ofstream(avatar, std::ios::binary) << "png";
+    Orvan::OrgCard card;
+    card.uid = 8;
+    card.name = "Qian";
+    card.member_state = 1;
+    const auto result = mngr->SendOrgCard(UidToJid(5), Orvan::ROOM_TYPE_CHAT, card, {});
+    Orvan::OrgCard saved;
+    ASSERT_TRUE(mngr->GetOrgCard(std::stoi(stored(result.first).text), saved));
+    EXPECT_EQ("Qian", saved.name);
+    EXPECT_TRUE(OHelper::IsFileExist(model->GetImageFilePath(result.first, ".png")));
+    auto* data = lastSent<IMOrgCardData>();
+    ASSERT_NE(nullptr, data);
+    EXPECT_FALSE(data->isInvite);
+    EXPECT_TRUE(data->isRegister);
 }
 
 } // namespace
