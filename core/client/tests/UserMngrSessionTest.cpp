@@ -224,6 +224,17 @@ TEST_F(UserMngrSessionTest, droppedConnectionGoesOfflineAndLogsInAgain)
     EXPECT_EQ(cms.requestsOf(11000, 201).size(), 1u);
 }
 
+TEST_F(UserMngrSessionTest, reconnectingToAnUnreachableServerKeepsTrying)
+{
+    login();
+    im.reset();
+    // Every failed attempt of the watchdog is one more loss of the session.
+    EXPECT_TRUE(client->waitFor(OrvanEvent::SESSION_OFFLINE, 3, 10000));
+    EXPECT_TRUE(IMClient::Instance()->IsAutoReconnect());
+    EXPECT_EQ(client->count(OrvanEvent::LOGIN_RESULT), 1u);
+    EXPECT_EQ(state(), 5);
+}
+
 TEST_F(UserMngrSessionTest, streamConflictGoesOfflineWithoutReconnecting)
 {
     login();
