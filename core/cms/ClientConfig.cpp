@@ -50,6 +50,10 @@ ClientConfig ClientConfig::Load(const std::string& program_dir)
     CMSJson::GetString(root, "web_url", config.web_url);
     CMSJson::GetString(root, "data_folder_name", config.data_folder_name);
     CMSJson::GetInt(root, "sdk_loglevel", config.sdk_loglevel);
+    CMSJson::GetString(root, "tls_ca_file", config.tls_ca_file);
+    const Json::Value& verify = CMSJson::Member(root, "tls_verify");
+    if (verify.isBool())
+        config.tls_verify = verify.asBool();
     return config;
 }
 

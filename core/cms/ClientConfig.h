@@ -17,4 +17,8 @@ public:
     std::string web_url;
     std::string data_folder_name;
     int sdk_loglevel = 0;
+    // Optional TLS keys: an extra CA file ("tls_ca_file") trusted beside the
+    // system CAs, and "tls_verify": false to turn certificate checks off.
+    std::string tls_ca_file;
+    bool tls_verify = true;
 };

@@ -29,6 +29,22 @@ TEST_F(ClientConfigTest, readsAllFourKeys)
     EXPECT_EQ(c.sdk_loglevel, 3);
 }
 
+TEST_F(ClientConfigTest, tlsKeysAreOptionalAndVerifyStaysOnByDefault)
+{
+    writeConfig(R"({"cms_url":"http://h:1"})");
+    ClientConfig c = ClientConfig::Load(dir.path());
+    EXPECT_TRUE(c.tls_ca_file.empty());
+    EXPECT_TRUE(c.tls_verify);
+
+    writeConfig(R"({"tls_ca_file":"/etc/orvan/ca.pem","tls_verify":false})");
+    c = ClientConfig::Load(dir.path());
+    EXPECT_EQ(c.tls_ca_file, "/etc/orvan/ca.pem");
+    EXPECT_FALSE(c.tls_verify);
+
+    writeConfig(R"({"tls_verify":"no"})");  // only a real boolean turns checks off
+    EXPECT_TRUE(ClientConfig::Load(dir.path()).tls_verify);
+}
+
 struct WrongKindCase {
     const char* name;
     const char* text;
