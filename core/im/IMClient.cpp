@@ -119,6 +119,7 @@ bool IMClient::Start(const CMSData::passport_t& passport)
     std::unique_lock<std::mutex> lock(m_impl->loopMutex);
     m_impl->loopFree.wait(lock, [this] { return !m_impl->loopBusy; });
     LogWriter::WriteInfor("IMClient Start");
+    m_impl->stoppedForGood = false;
     {
         ConnRef old(m_impl->AcquireConn());
         if (old && XmppConn_GetState(old.get()) != 0) {
@@ -217,12 +218,16 @@ void IMClient::XmppLoop()
 
 void IMClient::Stop(bool keepReconnect)
 {
+    // Cleared before the loop is taken down, so that the watchdog cannot
+    // reconnect in between; Reconnect checks the flag under the same mutex.
+    if (!keepReconnect) {
+        std::lock_guard<std::mutex> lock(m_impl->loopMutex);
+        m_impl->stoppedForGood = true;
+        m_impl->autoReconnect = false;
+        LogWriter::WriteInfor("IMClient::Stop(), reset auto reconnect.");
+    }
     Disconnect();
     LogWriter::WriteInfor("IMClient::Stop()");
-    if (!keepReconnect) {
-        LogWriter::WriteInfor("IMClient::Stop(), reset auto reconnect.");
-        m_impl->autoReconnect = false;
-    }
 }
 
 void IMClient::Disconnect()
@@ -250,7 +255,7 @@ void IMClient::Disconnect()
 void IMClient::Reconnect()
 {
     std::unique_lock<std::mutex> lock(m_impl->loopMutex);
-    if (m_impl->loopBusy)
+    if (m_impl->loopBusy || !m_impl->autoReconnect)
         return;
     ConnRef conn(m_impl->AcquireConn());
     if (!conn || XmppConn_GetState(conn.get()) != 0 || XmppCtx_GetLoopState(m_impl->ctx) != XMPP_LOOP_IDLE)

@@ -143,9 +143,13 @@ void IMClient::on_connected()
 void IMClient::on_authenticated(int result, const char* text, int code, XmppStanza* stanza)
 {
     LogWriter::WriteInfor("on_authenticated\t err:" + std::to_string(result) + (text ? text : ""));
-    // Set before the result is posted, so that its handler sees the session as it is.
-    if (result == 0)
-        m_impl->autoReconnect = true;
+    // Set before the result is posted, so that its handler sees the session as
+    // it is; a session stopped for good meanwhile stays stopped.
+    if (result == 0) {
+        std::lock_guard<std::mutex> lock(m_impl->loopMutex);
+        if (!m_impl->stoppedForGood)
+            m_impl->autoReconnect = true;
+    }
     if (stanza) {
         auto auth = std::make_unique<IMAuthData>();
         CppStanza reply(m_impl->ctx, stanza);

@@ -41,6 +41,9 @@ struct IMClient::Impl {
     std::mutex loopMutex;
     std::condition_variable loopFree;
     bool loopBusy = false;
+    // Set by a stop for good, cleared by the next start (loop mutex): a login
+    // result handled meanwhile does not turn reconnection back on.
+    bool stoppedForGood = false;
 
     std::atomic<XmppCtx*> ctx{nullptr};
     std::mutex connMutex;

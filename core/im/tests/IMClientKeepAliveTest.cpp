@@ -1,5 +1,6 @@
 #include "IMClientFixture.h"
 
+#include "core/xmpp/XmppCtx.h"
 #include "testing/LogReader.h"
 
 #include <gtest/gtest.h>
@@ -26,13 +27,14 @@ TEST_F(IMClientKeepAliveTest, silentServerIsPingedThenGivenUp)
 {
     login();
     server->setAnswerPings(false);
-    // Once given up, the network looks gone so that no reconnection follows.
-    Recorder::setHook([](const Seen& x) {
-        if (x.category == 10000 && x.errorCode == -1)
-            g_network = false;
-    });
     IMClientSettings s = fastSettings();
     s.silenceLimitMs = 100;
+    // Once the watchdog has taken the loop down, the network looks gone from its
+    // very next question on, so that no reconnection follows.
+    s.networkCheck = [] {
+        ++g_checks;
+        return XmppCtx_GetLoopState(IMClient::GetXmppContext()) == XMPP_LOOP_RUNNING;
+    };
     client->SetSettings(s);
     Seen seen;
     ASSERT_TRUE(
