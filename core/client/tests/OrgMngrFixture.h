@@ -102,6 +102,8 @@ protected:
     {
         CMSDelayGetStruct::Instance().SetDelayDrawer(nullptr);
         CMSDelayGetStruct::Instance().ClearPending();
+        // No request of this test may still run when the next one switches the account.
+        EXPECT_TRUE(ovtest::DrainPool());
         g_client->clear();
     }
 
