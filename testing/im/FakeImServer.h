@@ -19,6 +19,9 @@ public:
         std::string domain;                       // the service domain
         std::shared_ptr<TestCa::ServerCert> cert; // none: no STARTTLS offered
         uint64_t loginDate = 1700000000000ULL;    // "action/date" of the login reply
+        // Relays messages between logged-in users; keeps those for a user who is away
+        // and hands them over as the user's offline list (unless a script answers it).
+        bool route = false;
     };
     // Builds the reply to a request; empty: no reply.
     using Script = std::function<std::string(const XmlElement& request)>;
@@ -50,6 +53,8 @@ public:
     std::vector<XmlElement> receivedNamed(const std::string& name,
                                           const std::string& cls = std::string()) const;
     int connections() const;
+    // Whether the user (the login's user name) has a connection open.
+    bool online(const std::string& user) const;
     FakeXmppServer& xmpp();
 
 private:

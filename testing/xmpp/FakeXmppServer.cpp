@@ -60,7 +60,12 @@ struct Session {
     bool closingGraceful = false;
     std::string closingError;
     bool done = false;
+    int number = 0;
 };
+
+namespace {
+thread_local int t_connection = 0;
+} // namespace
 
 struct FakeXmppServer::Impl {
     Options options;
@@ -72,7 +77,9 @@ struct FakeXmppServer::Impl {
     std::vector<XmlElement> received;
     std::vector<std::map<std::string, std::string>> headers;
     std::shared_ptr<Session> latest;
+    std::map<int, std::weak_ptr<Session>> open;
     std::atomic<int> counter{0};
+    std::atomic<int> connectionCounter{0};
 
     void serve(int fd);
     void resetParser(Session& s);
@@ -257,10 +264,13 @@ void FakeXmppServer::Impl::serve(int fd)
     auto session = std::make_shared<Session>();
     Session& s = *session;
     s.fd = fd;
+    s.number = ++connectionCounter;
+    t_connection = s.number;
     resetParser(s);
     {
         std::lock_guard<std::mutex> lock(mutex);
         latest = session;
+        open[s.number] = session;
     }
     char buf[65536];
     while (!s.done && !acceptor->stopping()) {
@@ -302,7 +312,9 @@ void FakeXmppServer::Impl::serve(int fd)
         std::lock_guard<std::mutex> lock(mutex);
         if (latest == session)
             latest.reset();
+        open.erase(s.number);
     }
+    t_connection = 0;
     if (s.ssl)
         SSL_free(s.ssl);
     XML_ParserFree(s.parser);
@@ -376,6 +388,31 @@ void FakeXmppServer::closeSocket()
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     if (m_impl->latest)
         m_impl->latest->closing = true;
+}
+
+int FakeXmppServer::currentConnection()
+{
+    return t_connection;
+}
+
+bool FakeXmppServer::injectTo(int connection, const std::string& xml)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    auto it = m_impl->open.find(connection);
+    std::shared_ptr<Session> session = it == m_impl->open.end() ? nullptr : it->second.lock();
+    if (!session || session->closing)
+        return false;
+    std::lock_guard<std::mutex> out(session->outMutex);
+    session->outbox += xml;
+    return true;
+}
+
+bool FakeXmppServer::isOpen(int connection) const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    auto it = m_impl->open.find(connection);
+    std::shared_ptr<Session> session = it == m_impl->open.end() ? nullptr : it->second.lock();
+    return session && !session->closing;
 }
 
 std::vector<XmlElement> FakeXmppServer::received() const

@@ -65,6 +65,11 @@ public:
     void injectRaw(const std::string& bytes);
     void endStream(const std::string& streamError = std::string());
     void closeSocket();
+    // The connection whose element a rule is answering on this thread (0 elsewhere), and
+    // injection to it later; false when that connection has ended.
+    static int currentConnection();
+    bool injectTo(int connection, const std::string& xml);
+    bool isOpen(int connection) const;
 
     std::vector<XmlElement> received() const;
     // Waits until at least count elements were received; false when the time ran out.
