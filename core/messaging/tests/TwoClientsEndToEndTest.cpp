@@ -1,0 +1,402 @@
+// Two real clients message each other through the loopback management, IM and
+// file servers. The IM session, worker pool and management client are one per
+// process, so the second client runs in a child process: the test forks first,
+// the child starts this program afresh and, seeing its pipes, plays user B by
+// lines read from the parent, replying with a line each and ending with an exit code.
+#include "core/base/CurlHttpClient.h"
+#include "core/client/UserMngr.h"
+#include "core/client/tests/ClientTestSupport.h"
+#include "core/db/OrvanDataModel.h"
+#include "core/im/IMClient.h"
+#include "core/im/IMDomain.h"
+#include "core/im/IMJid.h"
+#include "core/messaging/IMBusinessMngr.h"
+#include "core/messaging/MsgSendResultEvent.h"
+#include "core/messaging/MsgSentReadEvent.h"
+#include "testing/cms/FakeCmsServer.h"
+#include "testing/im/FakeImServer.h"
+#include "testing/net/FakeHttpServer.h"
+#include "testing/net/TestCa.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+using namespace clienttest;
+using ovtest::FakeCmsServer;
+using ovtest::FakeHttpServer;
+using ovtest::FakeImServer;
+using ovtest::HttpReply;
+
+namespace {
+
+constexpr uint32_t kA = 10086;
+constexpr uint32_t kB = 20001;
+const char kPeerVar[] = "ORVAN_TWO_CLIENTS_PEER";
+const int kChildIn = 100;
+const int kChildOut = 101;
+
+bool eventually(const std::function<bool()>& done, int ms = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Lines over a pair of pipe ends.
+class LineChannel {
+public:
+    LineChannel(int in, int out) : m_in(in), m_out(out) {}
+    bool send(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        return ::write(m_out, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    // False on end of file or when the time ran out.
+    bool read(std::string& line, int timeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const size_t at = m_buffer.find('\n');
+            if (at != std::string::npos) {
+                line = m_buffer.substr(0, at);
+                m_buffer.erase(0, at + 1);
+                return true;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd p{m_in, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                return false;
+            char buf[4096];
+            const ssize_t n = ::read(m_in, buf, sizeof buf);
+            if (n <= 0)
+                return false;
+            m_buffer.append(buf, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    int m_in;
+    int m_out;
+    std::string m_buffer;
+};
+
+// "<type> <read> <text>" of a stored message, or "none".
+std::string Describe(RecordingClient& client, const std::string& id)
+{
+    Orvan::RoomMsg msg;
+    if (!client.DataModel()->GetMsgDB().GetMsg(id, msg))
+        return "none";
+    return std::to_string(msg.type) + " " + std::to_string(msg.read) + " " + msg.text;
+}
+
+std::string Found(RecordingClient& client, const std::string& key)
+{
+    std::string ids;
+    for (const auto& hit : client.IMMngr()->GetSrchMsgsTimePeriod(key, 0, INT64_MAX))
+        ids += " " + hit.id;
+    return ids;
+}
+
+bool SignIn(RecordingClient& client, size_t logins)
+{
+    client.UsrMngr()->LoginByPassword();
+    return client.waitFor(OrvanEvent::LOGIN_RESULT, logins, 10000) &&
+           eventually([&] { return client.DataModel()->GetLoginState() == 4; });
+}
+
+// User B: answers each command line of the parent with one line.
+int RunPeer(LineChannel& parent)
+{
+    std::string line;
+    if (!parent.read(line, 20000) || line.compare(0, 6, "setup ") != 0)
+        return 2;
+    std::istringstream setup(line.substr(6));
+    std::string cmsUrl, caFile;
+    setup >> cmsUrl >> caFile;
+    CurlHttpClient::SetCaFile(caFile);
+    ClientFolders folders(cmsUrl);
+    RecordingClient client(TestPaths());
+    if (!client.Init(1, 0, 0))
+        return 3;
+    IMClient::Instance()->SetSettings(FastImSettings());
+    client.SetAccount("13900000000");
+    client.SetPassword("secret");
+    client.IMMngr()->SetReplyWaitMs(300);
+    size_t logins = 1;
+    size_t sends = 0;
+    size_t recalls = 0;
+    int failures = SignIn(client, logins) ? 0 : 1;
+    parent.send(failures ? "fail login" : "ok");
+    const std::string roomA = UidToJid(kA);
+    while (parent.read(line, 30000)) {
+        const std::string cmd = line.substr(0, line.find(' '));
+        const std::string arg = line.size() > cmd.size() ? line.substr(cmd.size() + 1) : std::string();
+        bool ok = true;
+        std::string reply;
+        if (cmd == "send") {
+            reply = client.IMMngr()->SendTextMsg(roomA, Orvan::ROOM_TYPE_CHAT, arg, {}).first;
+            ok = client.waitFor(OrvanEvent::MSG_SEND_RESULT, ++sends, 10000);
+        } else if (cmd == "get") {
+            reply = Describe(client, arg);
+        } else if (cmd == "search") {
+            reply = Found(client, arg);
+        } else if (cmd == "recall") {
+            client.IMMngr()->CallbackMessage(arg);
+            ok = client.waitFor(OrvanEvent::MSG_CALLBACK, ++recalls, 10000);
+        } else if (cmd == "read") {
+            client.IMMngr()->SetRoomLastRecvedMsgRead(roomA, Orvan::ROOM_TYPE_CHAT, false);
+        } else if (cmd == "offline") {
+            client.UsrMngr()->Logout(true);
+        } else if (cmd == "online") {
+            ok = SignIn(client, ++logins);
+        } else if (cmd == "quit") {
+            client.UsrMngr()->Logout(false);
+            parent.send("ok");
+            return failures;
+        } else {
+            ok = false;
+        }
+        failures += ok ? 0 : 1;
+        parent.send((ok ? "ok " : "fail ") + reply);
+    }
+    return 4;
+}
+
+// The child process of user B; always reaped, killed when it outstays its time.
+class Peer {
+public:
+    Peer()
+    {
+        int toChild[2], fromChild[2];
+        if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
+            return;
+        // Everything the child needs before it starts this program again.
+        const std::string filter =
+            std::string("--gtest_filter=") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string var = std::string(kPeerVar) + "=1";
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e)
+            env.push_back(*e);
+        env.push_back(const_cast<char*>(var.c_str()));
+        env.push_back(nullptr);
+        char* argv[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()), nullptr};
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(toChild[0], kChildIn);
+            ::dup2(fromChild[1], kChildOut);
+            ::execve("/proc/self/exe", argv, env.data());
+            ::_exit(127);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        m_channel = std::make_unique<LineChannel>(fromChild[0], toChild[1]);
+        m_in = fromChild[0];
+        m_out = toChild[1];
+    }
+    ~Peer() { reap(5000); }
+
+    // The child's reply to one command; "" when it gave none in time.
+    std::string ask(const std::string& command, int timeoutMs = 15000)
+    {
+        std::string line;
+        if (!m_channel || !m_channel->send(command) || !m_channel->read(line, timeoutMs))
+            return std::string();
+        return line;
+    }
+    // The child's exit code; -1 when it had to be killed or died by a signal.
+    int reap(int timeoutMs)
+    {
+        if (m_pid <= 0)
+            return m_status;
+        ::close(m_out);
+        int status = 0;
+        bool ended = eventually([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs);
+        if (!ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+        }
+        ::close(m_in);
+        m_pid = -1;
+        m_status = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return m_status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+    int m_status = -1;
+    std::unique_ptr<LineChannel> m_channel;
+};
+
+std::string allocation(const std::string& type, int port, const std::string& protocol)
+{
+    return R"({"expiration":0,"host":"127.0.0.1","port":)" + std::to_string(port) + R"(,"protocal":")" +
+           protocol + R"(","resource_type":"com.orvan.resource.)" + type + R"("})";
+}
+
+HttpReply loginReply(uint32_t uid, const std::string& name, int imPort, int filePort)
+{
+    const std::string id = std::to_string(uid);
+    return FakeCmsServer::Json(R"({"passport":{"uid":)" + id +
+                               R"(,"token":"T","expires":1800000000000},)"
+                               R"("userinfo":{"uid":)" +
+                               id + R"(,"realname":")" + name + R"("},"provisioninfo":{"allocations":[)" +
+                               allocation("im", imPort, "xmpp") + "," +
+                               allocation("file.https", filePort, "https") + "]}}");
+}
+
+// The "ok" reply's text, or "" for a failure.
+std::string okText(const std::string& reply)
+{
+    return reply.compare(0, 3, "ok ") == 0 ? reply.substr(3) : std::string();
+}
+
+// Whether a described own message ended sent (0), read by the peer (1) or recalled
+// (type -1, 2): neither still sending (-2) nor failed (-1).
+bool settled(const std::string& described)
+{
+    std::istringstream in(described);
+    int type = 0;
+    int state = -2;
+    return (in >> type >> state) && (state == 0 || state == 1 || (type == -1 && state == 2));
+}
+
+TEST(TwoClientsEndToEndTest, twoClientsExchangeAcknowledgeReadRecallAndCatchUpAfterBeingAway)
+{
+    if (std::getenv(kPeerVar)) {
+        LineChannel parent(kChildIn, kChildOut);
+        ::_exit(RunPeer(parent));
+    }
+    Peer b;
+    ovtest::TestCa ca;
+    CurlHttpClient::SetCaFile(ca.caCertPath());
+    const ovtest::TestCa::ServerCert cert = ca.server();
+    FakeHttpServer files(FakeHttpServer::Tls{cert.certPath, cert.keyPath});
+    int uploads = 0;
+    files.setHandler([&](const ovtest::RecordedRequest& request) {
+        if (request.method == "POST")
+            return HttpReply::make(200, files.url("/img/up" + std::to_string(++uploads) + ".jpg"));
+        return HttpReply::make(200, "file bytes of " + request.target);
+    });
+    FakeImServer::Options options;
+    options.domain = IMDomain::Service();
+    options.cert = std::make_shared<ovtest::TestCa::ServerCert>(cert);
+    options.route = true;
+    FakeImServer im(options);
+    FakeCmsServer cms;
+    cms.script(
+        11000, 201,
+        {loginReply(kA, "Alice", im.port(), files.port()), loginReply(kB, "Bob", im.port(), files.port())});
+    ClientFolders folders(cms.url());
+    auto a = std::make_unique<RecordingClient>(TestPaths());
+    ASSERT_TRUE(a->Init(1, 0, 0));
+    IMClient::Instance()->SetSettings(FastImSettings());
+    a->SetAccount("13800000000");
+    a->SetPassword("secret");
+    a->IMMngr()->SetReplyWaitMs(300);
+    ASSERT_TRUE(SignIn(*a, 1));
+    ASSERT_EQ("ok", b.ask("setup " + cms.url() + " " + ca.caCertPath(), 20000));
+    ASSERT_TRUE(eventually([&] { return im.online(std::to_string(kB)); }));
+    IMBusinessMngr* mngr = a->IMMngr();
+    const std::string roomB = UidToJid(kB);
+    auto onB = [&](const std::string& id, const std::string& prefix) {
+        return eventually(
+            [&] { return b.ask("get " + id).compare(0, prefix.size() + 3, "ok " + prefix) == 0; });
+    };
+
+    // A writes text, an image and a card; B stores each.
+    const auto text = mngr->SendTextMsg(roomB, Orvan::ROOM_TYPE_CHAT, "hello bob", {});
+    const std::string picture = folders.dataFolder() + "/pic.jpg";
+    std::ofstream(picture, std::ios::binary) << "jpeg bytes";
+    const auto image = mngr->SendImageMsg(roomB, Orvan::ROOM_TYPE_CHAT, picture, {});
+    Orvan::UserCard card;
+    card.uid = 30003;
+    card.name = "Card Person";
+    const auto sentCard = mngr->SendUserCard(roomB, Orvan::ROOM_TYPE_CHAT, card, {});
+    ASSERT_TRUE(a->waitFor(OrvanEvent::MSG_SEND_RESULT, 3, 10000));
+    EXPECT_TRUE(onB(text.first, "1 0 hello bob"));
+    EXPECT_TRUE(onB(image.first, "6 "));
+    EXPECT_TRUE(onB(sentCard.first, "3 "));
+
+    // B answers; A stores it.
+    const std::string reply = okText(b.ask("send hello alice"));
+    ASSERT_FALSE(reply.empty());
+    EXPECT_TRUE(eventually([&] { return Describe(*a, reply) == "1 0 hello alice"; }));
+
+    // B reads up to A's latest message; A sees it read.
+    const auto latest = mngr->SendTextMsg(roomB, Orvan::ROOM_TYPE_CHAT, "read this", {});
+    ASSERT_TRUE(onB(latest.first, "1 0 read this"));
+    ASSERT_EQ("ok ", b.ask("read"));
+    ASSERT_TRUE(a->waitFor(OrvanEvent::MSG_SENT_READ, 1, 10000));
+    EXPECT_EQ(latest.first, a->events<MsgSentReadEvent>(OrvanEvent::MSG_SENT_READ)[0]->msg_id);
+    EXPECT_TRUE(eventually([&] { return Describe(*a, latest.first) == "1 1 read this"; }));
+
+    // A recalls its text; B's row becomes the recall placeholder.
+    mngr->CallbackMessage(text.first);
+    ASSERT_TRUE(a->waitFor(OrvanEvent::MSG_CALLBACK, 1, 10000));
+    EXPECT_TRUE(onB(text.first, "-1 2"));
+    EXPECT_TRUE(eventually([&] { return Describe(*a, text.first).compare(0, 5, "-1 2 ") == 0; }));
+
+    // B recalls a message of its own the same way.
+    const std::string second = okText(b.ask("send second from bob"));
+    ASSERT_TRUE(eventually([&] { return Describe(*a, second) == "1 0 second from bob"; }));
+    ASSERT_EQ("ok ", b.ask("recall " + second));
+    EXPECT_TRUE(eventually([&] { return Describe(*a, second).compare(0, 5, "-1 2 ") == 0; }));
+    EXPECT_TRUE(onB(second, "-1 2"));
+
+    // B goes away; A's message waits on the server and reaches B at its next login.
+    ASSERT_EQ("ok ", b.ask("offline"));
+    ASSERT_TRUE(eventually([&] { return !im.online(std::to_string(kB)); }));
+    const auto away = mngr->SendTextMsg(roomB, Orvan::ROOM_TYPE_CHAT, "while you were away", {});
+    ASSERT_TRUE(a->waitFor(OrvanEvent::MSG_SEND_RESULT, 5, 10000));
+    const size_t listsBefore = im.receivedNamed("iq", "offline").size();
+    ASSERT_EQ("ok ", b.ask("online", 20000));
+    EXPECT_TRUE(onB(away.first, "1 0 while you were away"));
+    EXPECT_GT(im.receivedNamed("iq", "offline").size(), listsBefore);
+    EXPECT_TRUE(eventually([&] {
+        for (const ovtest::XmlElement& m : im.receivedNamed("message"))
+            if (m.attr("type") == "offack" && m.find("action/list/object/conversation") &&
+                m.find("action/list/object/conversation")->text == UidToJid(kA))
+                return true;
+        return false;
+    }));
+
+    // History search finds the text in both databases.
+    EXPECT_EQ(" " + away.first, Found(*a, "away"));
+    EXPECT_EQ(" " + away.first, okText(b.ask("search away")));
+    EXPECT_EQ(" " + reply, Found(*a, "alice"));
+
+    // Every message ends sent (or read), never still sending.
+    for (const auto& id : {text.first, image.first, sentCard.first, latest.first, away.first})
+        EXPECT_TRUE(settled(Describe(*a, id))) << id << ": " << Describe(*a, id);
+    for (const auto& id : {reply, second})
+        EXPECT_TRUE(settled(okText(b.ask("get " + id)))) << id;
+    for (const auto* event : a->events<MsgSendResultEvent>(OrvanEvent::MSG_SEND_RESULT))
+        EXPECT_TRUE(event->IsOK()) << event->msg_id;
+
+    EXPECT_EQ("ok", b.ask("quit"));
+    EXPECT_EQ(0, b.reap(10000));
+    a.reset();
+    CurlHttpClient::SetCaFile("");
+}
+
+} // namespace
