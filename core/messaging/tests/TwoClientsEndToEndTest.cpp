@@ -13,6 +13,7 @@
 #include "core/messaging/IMBusinessMngr.h"
 #include "core/messaging/MsgSendResultEvent.h"
 #include "core/messaging/MsgSentReadEvent.h"
+#include "core/messaging/RoomIds.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/net/FakeHttpServer.h"
@@ -154,6 +155,10 @@ int RunPeer(LineChannel& parent)
             ok = client.waitFor(OrvanEvent::MSG_SEND_RESULT, ++sends, 10000);
         } else if (cmd == "get") {
             reply = Describe(client, arg);
+        } else if (cmd == "url") {
+            Orvan::RoomMsg msg;
+            ok = client.DataModel()->GetMsgDB().GetMsg(arg, msg);
+            reply = msg.url;
         } else if (cmd == "search") {
             reply = Found(client, arg);
         } else if (cmd == "recall") {
@@ -336,6 +341,15 @@ TEST(TwoClientsEndToEndTest, twoClientsExchangeAcknowledgeReadRecallAndCatchUpAf
     EXPECT_TRUE(onB(text.first, "1 0 hello bob"));
     EXPECT_TRUE(onB(image.first, "6 "));
     EXPECT_TRUE(onB(sentCard.first, "3 "));
+    // B keeps the address of the big picture and fetches it from the file server.
+    const std::string big = RoomIds::MakeBigImageUrl(files.url("/img/up1.jpg"));
+    EXPECT_EQ(big, okText(b.ask("url " + image.first)));
+    EXPECT_TRUE(eventually([&] {
+        for (const ovtest::RecordedRequest& request : files.requests())
+            if (request.method == "GET" && files.url(request.target) == big)
+                return true;
+        return false;
+    }));
 
     // B answers; A stores it.
     const std::string reply = okText(b.ask("send hello alice"));
