@@ -224,6 +224,51 @@ TEST_F(UserMngrSessionTest, droppedConnectionGoesOfflineAndLogsInAgain)
     EXPECT_EQ(cms.requestsOf(11000, 201).size(), 1u);
 }
 
+namespace {
+
+std::atomic<bool> g_networkUp{true};
+
+struct DropCase {
+    const char* name;
+    void (*drop)(FakeImServer& im);
+};
+
+class UserMngrSessionDropTest : public UserMngrSessionTest, public ::testing::WithParamInterface<DropCase> {};
+
+} // namespace
+
+TEST_P(UserMngrSessionDropTest, reauthenticationRepeatsTheAfterLoginRequests)
+{
+    g_networkUp = true;
+    login();
+    ASSERT_TRUE(eventually([this] { return im->receivedNamed("iq", "offline").size() == 1; }));
+    ASSERT_TRUE(eventually([this] { return im->receivedNamed("iq", "alert").size() == 1; }));
+    im->onLogin([this](const XmlElement& e) {
+        return im->replyTo(e, "result", "<action><date>1700000009999</date></action>");
+    });
+    IMClientSettings s = fastSettings();
+    s.networkCheck = [] { return g_networkUp.load(); };
+    IMClient::Instance()->SetSettings(s);
+    GetParam().drop(*im);
+    ASSERT_TRUE(client->waitFor(OrvanEvent::SESSION_OFFLINE, 1, 10000));
+    g_networkUp = true;
+    ASSERT_EQ(loginResult(2), Orvan::OK);
+    // Messages sent while the client was away are only fetched by a new offline-list request.
+    EXPECT_TRUE(eventually([this] { return im->receivedNamed("iq", "offline").size() == 2; }));
+    EXPECT_TRUE(eventually([this] { return im->receivedNamed("iq", "alert").size() == 2; }));
+    if (client->GetLiteWorkMdl()) {
+        EXPECT_EQ(client->LwMgr()->LastLogin().logins, 2);
+    }
+    EXPECT_EQ(client->DataModel()->GetLoginTime(), 1700000009999LL);
+    EXPECT_EQ(state(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, UserMngrSessionDropTest,
+    ::testing::Values(DropCase{"closedSocket", [](FakeImServer& im) { im.closeSocket(); }},
+                      DropCase{"networkLost", [](FakeImServer&) { g_networkUp = false; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(UserMngrSessionTest, reconnectingToAnUnreachableServerKeepsTrying)
 {
     login();
