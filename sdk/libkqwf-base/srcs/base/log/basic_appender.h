@@ -18,6 +18,10 @@ public:
     void log_src(int level, int line, const char* function, const char* file, const char* format,
                  ...) override __attribute__((format(printf, 6, 7)));
 
+    // Called once the registry has replaced this output; callers may still hold
+    // it, so it stays valid. The console output has nothing to release.
+    virtual void retire() {}
+
     // True when a message of level passes the threshold.
     bool accepts(int level) const { return level >= 1 && level <= threshold; }
     // The name a log line shows for level.

@@ -48,9 +48,18 @@ filesystem::path RollingFileAppender::file_path()
     return m_path;
 }
 
+void RollingFileAppender::retire()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    close_stream();
+    m_retired = true;
+}
+
 void RollingFileAppender::write_line(const char* header, const char* format, va_list args)
 {
     std::lock_guard<std::mutex> guard(lock);
+    if (m_retired)
+        return;
     if (m_count % kCheckInterval == 0 && needs_switch())
         switch_file();
     if (m_stream || open_stream()) {

@@ -19,6 +19,9 @@ public:
     RollingFileAppender& operator=(const RollingFileAppender&) = delete;
 
     bool is_file() const override { return true; }
+    // Flushes and closes the file; later messages are dropped and nothing is
+    // opened again.
+    void retire() override;
     // The current log file (the fallback beside the program after a failed open).
     filesystem::path file_path();
 
@@ -38,6 +41,7 @@ private:
     uint32_t m_sizeLimit;
     uint32_t m_filesKept;
     uint32_t m_count = 0;
+    bool m_retired = false;
 };
 
 }  // namespace log

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <dirent.h>
 #include <regex>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -172,6 +176,77 @@ TEST(LoggerTest, registryRoutesNamesOnceRootIsFile)
     kqwf::log::set_root_console(8);
     EXPECT_EQ(kqwf::log::get_logger("ft"), kqwf::log::root_logger());
     EXPECT_FALSE(kqwf::log::root_logger()->is_file());
+}
+
+TEST(LoggerTest, replacedOutputStaysUsableAndClosesItsFile)
+{
+    ovtest::TempDir dir;
+    kqwf::log::set_root_rolling(8, dir.file("root.log"), 1 << 20, 3);
+    kqwf::log::add_rolling_logger("ft", 6, dir.file("ft.log"), 1 << 20, 3);
+    kqwf::log::ILogAppender* held = kqwf::log::get_logger("ft");
+    held->log(6, "first");
+
+    kqwf::log::add_rolling_logger("ft", 6, dir.file("ft2.log"), 1 << 20, 3);
+    held->log(6, "late");
+    kqwf::log::get_logger("ft")->log(6, "current");
+
+    const auto old = ovtest::readLogLines(dir.file("ft.log"));
+    ASSERT_EQ(old.size(), 1u);
+    EXPECT_NE(old[0].find("first"), std::string::npos);
+    const auto current = ovtest::readLogLines(dir.file("ft2.log"));
+    ASSERT_EQ(current.size(), 1u);
+    EXPECT_NE(current[0].find("current"), std::string::npos);
+    kqwf::log::set_root_console(8);
+}
+
+// Every line of every file in folder; fails on a line that is not whole.
+std::vector<std::string> allLines(const std::string& folder)
+{
+    const std::regex whole(std::string(kStamp) + R"(\[\d+\]\[INFO\](\[1>f>x\.cpp\])? - w\d+ n\d+)");
+    std::vector<std::string> out;
+    DIR* dir = opendir(folder.c_str());
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        for (const std::string& line : ovtest::readLogLines(folder + "/" + e->d_name)) {
+            EXPECT_TRUE(std::regex_match(line, whole)) << e->d_name << ": " << line;
+            out.push_back(line);
+        }
+    }
+    closedir(dir);
+    return out;
+}
+
+TEST(LoggerTest, logsFromManyThreadsWhileOutputsAreReplaced)
+{
+    ovtest::TempDir dir;
+    kqwf::log::set_root_console(kqwf::log::LV_ERROR);  // drops the INFO lines below
+    std::atomic<bool> replacing{true};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([w, &replacing] {
+            const char* const names[] = {"ft", "sqlite", "common"};
+            for (int n = 0; replacing || n < 200; ++n) {
+                kqwf::log::get_logger(names[n % 3])->log(6, "w%d n%d", w, n);
+                kqwf::log::root_logger()->log_src(6, 1, "f", "x.cpp", "w%d n%d", w, n);
+            }
+        });
+    }
+    for (int round = 0; round < 30; ++round) {
+        const std::string k = std::to_string(round);
+        kqwf::log::set_root_rolling(8, dir.file("root" + k + ".log"), 1 << 20, 3);
+        kqwf::log::add_rolling_logger("ft", 8, dir.file("ft" + k + ".log"), 1 << 20, 3);
+        kqwf::log::add_rolling_logger("sqlite", 8, dir.file("sqlite" + k + ".log"), 1 << 20, 3);
+        if (round % 10 == 9)
+            kqwf::log::set_root_console(kqwf::log::LV_ERROR);
+        std::this_thread::yield();
+    }
+    replacing = false;
+    for (std::thread& t : writers)
+        t.join();
+
+    EXPECT_FALSE(allLines(dir.path()).empty());
+    kqwf::log::set_root_console(8);
 }
 
 }  // namespace

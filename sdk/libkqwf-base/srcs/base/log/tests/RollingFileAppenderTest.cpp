@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <dirent.h>
 #include <regex>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +55,26 @@ protected:
         char text[64];
         kqwf::format_time(static_cast<int64_t>(ms), text, sizeof(text), 1, 15, false);
         return text;
+    }
+
+    // True while this process holds a descriptor on path.
+    static bool isOpen(const std::string& path)
+    {
+        char* real = realpath(path.c_str(), nullptr);
+        if (!real)
+            return false;
+        const std::string target(real);
+        std::free(real);
+        bool found = false;
+        DIR* dir = opendir("/proc/self/fd");
+        while (const dirent* e = readdir(dir)) {
+            char link[4096];
+            const std::string fd = std::string("/proc/self/fd/") + e->d_name;
+            const ssize_t n = readlink(fd.c_str(), link, sizeof(link) - 1);
+            found = found || (n > 0 && target == std::string(link, static_cast<size_t>(n)));
+        }
+        closedir(dir);
+        return found;
     }
 
     ovtest::TempDir m_dir;
@@ -188,6 +210,31 @@ TEST_F(RollingFileAppenderTest, unopenableFileMovesBesideProgram)
     kqwf::filesystem::remove(fallback);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("kept"), std::string::npos);
+}
+
+TEST_F(RollingFileAppenderTest, retireClosesFileAndDropsLaterMessages)
+{
+    RollingFileAppender out(8, logFile(), 1 << 20, 3);
+    out.log(6, "before");
+    EXPECT_TRUE(isOpen(logFile()));
+    out.retire();
+    EXPECT_FALSE(isOpen(logFile()));
+    out.log(6, "after");
+    out.log_src(3, 1, "fn", "file.cpp", "after");
+    EXPECT_FALSE(isOpen(logFile()));
+    const auto lines = ovtest::readLogLines(logFile());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("before"), std::string::npos);
+}
+
+TEST_F(RollingFileAppenderTest, retiredOutputOpensNothing)
+{
+    RollingFileAppender out(8, logFile(), 1 << 20, 3);
+    out.retire();
+    ovtest::StdoutCapture capture;
+    out.log(6, "late");
+    EXPECT_EQ(capture.take(), "");
+    EXPECT_FALSE(ovtest::fileExists(logFile()));
 }
 
 }  // namespace
