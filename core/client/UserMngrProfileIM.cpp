@@ -57,10 +57,11 @@ void UserMngr::HandleGetUserInfo(IMGetUserInfoData* data)
     info.photourl = p.avatar;
     if (UserDB* db = Db())
         db->SaveUserInfo(info);
-    DownloadUserPhoto(info.uid, info.photourl);
+    // The info event goes out before the download starts, so it always precedes the photo event.
     auto* event = new UserInfoUpdateEvent();
     event->info = info;
     NotifyEvent(event);
+    DownloadUserPhoto(info.uid, info.photourl);
 }
 
 void UserMngr::HandleGetUserInfoBat(IMGetUserInfoBatData* data)
