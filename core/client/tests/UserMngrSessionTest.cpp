@@ -178,7 +178,8 @@ TEST_P(UserMngrSessionRefusalTest, refusedAuthenticationRaisesOfflineThenTheLogi
     EXPECT_EQ(loginResult(), GetParam().error);
     EXPECT_EQ(offlineReasons(), std::vector<int>{GetParam().reason});
     EXPECT_TRUE(eventually([this] { return state() == 0; }));
-    EXPECT_TRUE(IMClient::Instance()->IsLoopStopped());
+    // The state changes on the loop's report, before the loop thread itself ends.
+    EXPECT_TRUE(eventually([] { return IMClient::Instance()->IsLoopStopped(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, UserMngrSessionRefusalTest,
@@ -207,7 +208,8 @@ TEST_F(UserMngrSessionTest, unreachableImServerFailsTheLogin)
     // A connection that never opened is a connection failure, not an unanswered request.
     EXPECT_EQ(loginResult(), Orvan::CONNECT_TIMEOUT);
     EXPECT_TRUE(eventually([this] { return state() == 0; }));
-    EXPECT_TRUE(IMClient::Instance()->IsLoopStopped());
+    // The state changes on the loop's report, before the loop thread itself ends.
+    EXPECT_TRUE(eventually([] { return IMClient::Instance()->IsLoopStopped(); }));
     EXPECT_EQ(client->count(OrvanEvent::LOGIN_RESULT), 1u);
     EXPECT_TRUE(client->events(OrvanEvent::SESSION_OFFLINE).empty());
 }
