@@ -38,7 +38,14 @@ using EventPtr = std::unique_ptr<OrvanEvent, EventDeleter>;
 // thread, and lets the test wait for them.
 class RecordingClient : public OrvanClient {
 public:
-    using OrvanClient::OrvanClient;
+    // The IM session's threads start when it is first used and read their
+    // limits at once (a keep-alive tick of a second by default, which the
+    // destructor's Join would sit out): the short limits go in before Init.
+    explicit RecordingClient(const OSUserPathsApi& paths) : OrvanClient(paths)
+    {
+        const IMClientSettings fast = FastImSettings();
+        IMClient::Instance()->SetSettings(fast);
+    }
     // The GUI stops the IM session before it destroys the client; the worker
     // pool stays, for the next test.
     ~RecordingClient() override
