@@ -1,5 +1,7 @@
 #include "testing/im/FakeImServer.h"
 
+#include "testing/xmpp/XmlElement.h"
+
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -14,23 +16,7 @@ const char kIqAuth[] = "<auth xmlns='http://jabber.org/features/iq-auth'/>";
 
 std::string quoted(const std::string& value)
 {
-    std::string out;
-    for (char c : value) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return "'" + out + "'";
+    return "'" + XmlEscape(value) + "'";
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 #include "testing/xmpp/XmlElement.h"
 
 namespace ovtest {
-namespace {
 
-std::string escape(const std::string& s)
+std::string XmlEscape(const std::string& s)
 {
     std::string out;
     for (char c : s) {
@@ -20,14 +19,15 @@ std::string escape(const std::string& s)
         case '"':
             out += "&quot;";
             break;
+        case '\'':
+            out += "&apos;";
+            break;
         default:
             out += c;
         }
     }
     return out;
 }
-
-} // namespace
 
 std::string XmlElement::attr(const std::string& key) const
 {
@@ -62,10 +62,10 @@ std::string XmlElement::xml() const
 {
     std::string out = "<" + name;
     for (const auto& a : attrs)
-        out += " " + a.first + "=\"" + escape(a.second) + "\"";
+        out += " " + a.first + "=\"" + XmlEscape(a.second) + "\"";
     if (children.empty() && text.empty())
         return out + "/>";
-    out += ">" + escape(text);
+    out += ">" + XmlEscape(text);
     for (const XmlElement& c : children)
         out += c.xml();
     return out + "</" + name + ">";

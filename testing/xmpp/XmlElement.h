@@ -22,4 +22,8 @@ struct XmlElement {
     std::string xml() const;
 };
 
+// The text with "&", "<", ">", '"' and "'" escaped, fit for element text and
+// for attribute values in either quote.
+std::string XmlEscape(const std::string& s);
+
 } // namespace ovtest
