@@ -7,8 +7,8 @@
 
 namespace Orvan {
 
-// Status of a direct transfer this client sends.
-struct P2PFtSendInfo {
+// Status of a direct transfer, either way.
+struct P2PFtInfo {
     std::string trans_id;
     int32_t is_folder = 0;
     std::string file_path;
@@ -25,24 +25,13 @@ struct P2PFtSendInfo {
     std::string status_text;
 };
 
+// Status of a direct transfer this client sends.
+struct P2PFtSendInfo : P2PFtInfo {};
+
 // Status of a direct transfer offered to this client; file_path is the offered
 // name, with a trailing backslash for a folder.
-struct P2PFtRecvInfo {
-    std::string trans_id;
-    int32_t is_folder = 0;
-    std::string file_path;
-    int64_t file_size = 0;
-    int64_t reserved = 0;
+struct P2PFtRecvInfo : P2PFtInfo {
     stP2PChannel channel;
-    std::string msg_id;
-    std::string room_id;
-    int32_t state = 0;
-    int32_t error = 0;
-    double elapsed = 0;
-    double speed = 0;
-    double percent = 0;
-    double file_percent = 0;
-    std::string status_text;
 };
 
 } // namespace Orvan
