@@ -128,6 +128,24 @@ void rawAddMsg(Raw& raw, const Orvan::RoomMsg& msg, std::map<std::string, std::p
     sqlite3_step(update);
 }
 
+// The rooms and their stat rows, as the store writes them for a new room.
+void rawAddRooms(Raw& raw)
+{
+    for (int r = 0; r < kRooms; ++r) {
+        const std::string sql = "insert into room(id,type) values('" + roomId(r) + "',1);" +
+                                "insert into roomstat values('" + roomId(r) + "',0,0,'',0,0);";
+        sqlite3_exec(raw.db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+}
+
+// The insert store's messages, with their room stats kept up to date.
+void rawAddMsgs(Raw& raw)
+{
+    std::map<std::string, std::pair<int64_t, int>> stats;
+    for (int i = 0; i < kInsertMessages; ++i)
+        rawAddMsg(raw, makeMsg(i), stats);
+}
+
 void BM_MsgDBInsert(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -157,15 +175,9 @@ void BM_RawInsert(benchmark::State& state)
         state.PauseTiming();
         const std::string file = freshCopy("raw-insert.db3");
         Raw raw(file);
-        for (int r = 0; r < kRooms; ++r) {
-            const std::string sql = "insert into room(id,type) values('" + roomId(r) + "',1);" +
-                                    "insert into roomstat values('" + roomId(r) + "',0,0,'',0,0);";
-            sqlite3_exec(raw.db, sql.c_str(), nullptr, nullptr, nullptr);
-        }
-        std::map<std::string, std::pair<int64_t, int>> stats;
+        rawAddRooms(raw);
         state.ResumeTiming();
-        for (int i = 0; i < kInsertMessages; ++i)
-            rawAddMsg(raw, makeMsg(i), stats);
+        rawAddMsgs(raw);
     }
     state.SetItemsProcessed(state.iterations() * kInsertMessages);
 }
@@ -179,14 +191,8 @@ std::string pagingStore()
         file = freshCopy("paging.db3");
         Raw raw(file);
         sqlite3_exec(raw.db, "begin;", nullptr, nullptr, nullptr);
-        for (int r = 0; r < kRooms; ++r) {
-            const std::string sql = "insert into room(id,type) values('" + roomId(r) + "',1);" +
-                                    "insert into roomstat values('" + roomId(r) + "',0,0,'',0,0);";
-            sqlite3_exec(raw.db, sql.c_str(), nullptr, nullptr, nullptr);
-        }
-        std::map<std::string, std::pair<int64_t, int>> stats;
-        for (int i = 0; i < kInsertMessages; ++i)
-            rawAddMsg(raw, makeMsg(i), stats);
+        rawAddRooms(raw);
+        rawAddMsgs(raw);
         sqlite3_exec(raw.db, "commit;", nullptr, nullptr, nullptr);
     }
     return file;
@@ -286,11 +292,7 @@ std::string searchStore()
         file = freshCopy("search.db3");
         Raw raw(file);
         sqlite3_exec(raw.db, "begin;", nullptr, nullptr, nullptr);
-        for (int r = 0; r < kRooms; ++r) {
-            const std::string sql = "insert into room(id,type) values('" + roomId(r) + "',1);" +
-                                    "insert into roomstat values('" + roomId(r) + "',0,0,'',0,0);";
-            sqlite3_exec(raw.db, sql.c_str(), nullptr, nullptr, nullptr);
-        }
+        rawAddRooms(raw);
         sqlite3_stmt* insert =
             raw.get("insert into msg(id,time,room_id,from_uid,text,version) values(?,?,?,?,?,250);");
         for (int i = 0; i < kSearchMessages; ++i) {
