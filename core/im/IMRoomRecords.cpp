@@ -68,14 +68,16 @@ std::unique_ptr<CppStanza> IMDataRoom::BuildRoomRequest(const char* stanzaType, 
     return BuildAction(to, stanzaType, cls, method, action);
 }
 
-bool IMDataRoom::ParsePush(CppStanza* stanza, std::unique_ptr<CppStanza>& action)
+bool IMDataRoom::ParsePush(CppStanza* stanza, const std::function<void(const CppStanza& action)>& read)
 {
     if (!IMData::ParseStanza(stanza))
         return false;
-    if (IsMessagePayload(stanza)) {
-        roomId = from;
-        action = stanza->GetChild("action");
-    }
+    if (!IsMessagePayload(stanza))
+        return true;
+    roomId = from;
+    auto action = stanza->GetChild("action");
+    if (action && read)
+        read(*action);
     return true;
 }
 
@@ -88,16 +90,11 @@ std::unique_ptr<CppStanza> IMRoomListData::BuildStanza()
 
 bool IMRoomListData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
-        return false;
-    if (errorCode != 0)
-        return true;
-    ForEachAtPath(*stanza, "action/list/object", [this](const CppStanza& object) {
+    return parseAnswerList(*this, stanza, [this](const CppStanza& object) {
         room_t room;
         readRoom(object, room, true);
         rooms.push_back(room);
     });
-    return true;
 }
 
 IMRoomDetailData::IMRoomDetailData() : IMDataRoom(1) {}
@@ -109,12 +106,8 @@ std::unique_ptr<CppStanza> IMRoomDetailData::BuildStanza()
 
 bool IMRoomDetailData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
-        return false;
-    auto action = errorCode == 0 ? stanza->GetChildByPath("action") : nullptr;
-    if (action)
-        readRoom(*action, room, true);
-    return true;
+    return parseAnswerAction(*this, stanza,
+                             [this](const CppStanza& action) { readRoom(action, room, true); });
 }
 
 IMRoomUpdateData::IMRoomUpdateData() : IMDataRoom(2) {}
@@ -132,16 +125,12 @@ std::unique_ptr<CppStanza> IMRoomUpdateData::BuildStanza()
 
 bool IMRoomUpdateData::ParseStanza(CppStanza* stanza)
 {
-    std::unique_ptr<CppStanza> action;
-    if (!ParsePush(stanza, action))
-        return false;
-    if (!action)
-        return true;
-    readRoom(*action, room, true);
-    room.id = from;
-    senderName = action->GetChildText("sendername");
-    sender = action->GetChildText("sender");
-    return true;
+    return ParsePush(stanza, [this](const CppStanza& action) {
+        readRoom(action, room, true);
+        room.id = from;
+        senderName = action.GetChildText("sendername");
+        sender = action.GetChildText("sender");
+    });
 }
 
 IMRoomAddData::IMRoomAddData() : IMDataRoom(3) {}
@@ -185,8 +174,7 @@ std::unique_ptr<CppStanza> IMRoomRemoveData::BuildStanza()
 
 bool IMRoomRemoveData::ParseStanza(CppStanza* stanza)
 {
-    std::unique_ptr<CppStanza> action;
-    return ParsePush(stanza, action);
+    return ParsePush(stanza);
 }
 
 IMRoomMemberListData::IMRoomMemberListData() : IMDataRoom(5) {}
@@ -198,11 +186,7 @@ std::unique_ptr<CppStanza> IMRoomMemberListData::BuildStanza()
 
 bool IMRoomMemberListData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
-        return false;
-    if (errorCode != 0)
-        return true;
-    ForEachAtPath(*stanza, "action/list/object", [this](const CppStanza& object) {
+    return parseAnswerList(*this, stanza, [this](const CppStanza& object) {
         member_t member;
         member.jid = object.GetChildText("jid");
         if (member.jid.size() < kMinMemberJid)
@@ -211,7 +195,6 @@ bool IMRoomMemberListData::ParseStanza(CppStanza* stanza)
         member.role = object.GetChildText("role");
         members.push_back(member);
     });
-    return true;
 }
 
 IMRoomMemberAddData::IMRoomMemberAddData() : IMDataRoom(7) {}
@@ -240,17 +223,13 @@ std::unique_ptr<CppStanza> IMRoomMemberAddData::BuildStanza()
 
 bool IMRoomMemberAddData::ParseStanza(CppStanza* stanza)
 {
-    std::unique_ptr<CppStanza> action;
-    if (!ParsePush(stanza, action))
-        return false;
-    if (!action)
-        return true;
-    sender = action->GetChildText("sender");
-    ForEachAtPath(*action, "list/object", [this](const CppStanza& object) {
-        members.push_back(member_t{object.GetChildText("receiver"), object.GetChildText("receivername"),
-                                   object.GetChildText("role")});
+    return ParsePush(stanza, [this](const CppStanza& action) {
+        sender = action.GetChildText("sender");
+        ForEachAtPath(action, "list/object", [this](const CppStanza& object) {
+            members.push_back(member_t{object.GetChildText("receiver"), object.GetChildText("receivername"),
+                                       object.GetChildText("role")});
+        });
     });
-    return true;
 }
 
 IMRoomMemberRemoveData::IMRoomMemberRemoveData() : IMDataRoom(8) {}
@@ -266,15 +245,11 @@ std::unique_ptr<CppStanza> IMRoomMemberRemoveData::BuildStanza()
 
 bool IMRoomMemberRemoveData::ParseStanza(CppStanza* stanza)
 {
-    std::unique_ptr<CppStanza> action;
-    if (!ParsePush(stanza, action))
-        return false;
-    if (!action)
-        return true;
-    sender = action->GetChildText("sender");
-    receiver = action->GetChildText("receiver");
-    count = Str2Int(action->GetChildText("count"));
-    return true;
+    return ParsePush(stanza, [this](const CppStanza& action) {
+        sender = action.GetChildText("sender");
+        receiver = action.GetChildText("receiver");
+        count = Str2Int(action.GetChildText("count"));
+    });
 }
 
 IMRoomAlertDetailData::IMRoomAlertDetailData() : IMDataRoom(9) {}
@@ -290,17 +265,12 @@ std::unique_ptr<CppStanza> IMRoomAlertDetailData::BuildStanza()
 
 bool IMRoomAlertDetailData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
-        return false;
-    if (errorCode != 0)
-        return true;
-    ForEachAtPath(*stanza, "action/list/object", [this](const CppStanza& object) {
+    return parseAnswerList(*this, stanza, [this](const CppStanza& object) {
         std::string jid = object.GetChildText("jid");
         alerts[jid] = TextIsTrue(object.GetChildText("alert"));
         if (object.GetChild("vibrate"))
             vibrations[jid] = TextIsTrue(object.GetChildText("vibrate"));
     });
-    return true;
 }
 
 IMRoomAlertUpdateData::IMRoomAlertUpdateData() : IMDataRoom(10) {}

@@ -2,6 +2,7 @@
 
 #include "core/im/IMData.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,8 +20,8 @@ protected:
     std::unique_ptr<CppStanza> BuildRoomRequest(const char* stanzaType, const char* cls, const char* method,
                                                 std::unique_ptr<CppStanza>* action = nullptr);
     // The base parse of a push; from a received message without error the
-    // room id becomes its sender and action gets its "action" child.
-    bool ParsePush(CppStanza* stanza, std::unique_ptr<CppStanza>& action);
+    // room id becomes its sender and read gets its "action" child, if any.
+    bool ParsePush(CppStanza* stanza, const std::function<void(const CppStanza& action)>& read = {});
 };
 
 class ORVANCORE_API IMRoomListData : public IMDataRoom {

@@ -52,6 +52,15 @@ IMDataUser::IMDataUser(int32_t subType) : IMData(IMDATA_USER, subType)
 
 IMDataUser::~IMDataUser() = default;
 
+bool IMDataUser::ParsePush(CppStanza* stanza, const std::function<void(const CppStanza& action)>& read)
+{
+    if (!IMData::ParseStanza(stanza))
+        return false;
+    if (auto action = PayloadChild(stanza, "action"))
+        read(*action);
+    return true;
+}
+
 IMGetUserStatusData::IMGetUserStatusData() : IMDataUser(0) {}
 
 std::unique_ptr<CppStanza> IMGetUserStatusData::BuildStanza()
@@ -65,16 +74,11 @@ std::unique_ptr<CppStanza> IMGetUserStatusData::BuildStanza()
 
 bool IMGetUserStatusData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
-        return false;
-    if (errorCode != 0)
-        return true;
-    ForEachAtPath(*stanza, "action/list/object", [this](const CppStanza& object) {
+    return parseAnswerList(*this, stanza, [this](const CppStanza& object) {
         items.push_back(IMUserStatusItem{object.GetChildText("terminal"), object.GetChildText("presence"),
                                          StringToUInt64(object.GetChildText("last")),
                                          TextIsTrue(object.GetChildText("login"))});
     });
-    return true;
 }
 
 IMGetUserInfoData::IMGetUserInfoData() : IMDataUser(1) {}
@@ -128,18 +132,14 @@ std::unique_ptr<CppStanza> IMSetUserInfoData::BuildStanza()
 
 bool IMSetUserInfoData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
-        return false;
-    auto action = PayloadChild(stanza, "action");
-    if (!action)
-        return true;
-    values["jid"] = action->GetChildText("jid");
-    values["uid"] = action->GetChildText("uid");
-    for (const char* key : {"name", "signature", "avatar"}) {
-        if (action->GetChild(key))
-            values[key] = action->GetChildText(key);
-    }
-    return true;
+    return ParsePush(stanza, [this](const CppStanza& action) {
+        values["jid"] = action.GetChildText("jid");
+        values["uid"] = action.GetChildText("uid");
+        for (const char* key : {"name", "signature", "avatar"}) {
+            if (action.GetChild(key))
+                values[key] = action.GetChildText(key);
+        }
+    });
 }
 
 IMGetUserInfoBatData::IMGetUserInfoBatData() : IMDataUser(3) {}
@@ -199,14 +199,11 @@ std::unique_ptr<CppStanza> IMRosterAddData::BuildStanza()
 
 bool IMRosterAddData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
-        return false;
-    if (auto action = PayloadChild(stanza, "action")) {
-        sender = JidToUid(action->GetChildText("sender"));
-        userName = action->GetChildText("name");
-        reason = action->GetChildText("reason");
-    }
-    return true;
+    return ParsePush(stanza, [this](const CppStanza& action) {
+        sender = JidToUid(action.GetChildText("sender"));
+        userName = action.GetChildText("name");
+        reason = action.GetChildText("reason");
+    });
 }
 
 IMRosterAddAnswerData::IMRosterAddAnswerData() : IMDataUser(6) {}
@@ -222,15 +219,12 @@ std::unique_ptr<CppStanza> IMRosterAddAnswerData::BuildStanza()
 
 bool IMRosterAddAnswerData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
-        return false;
-    if (auto action = PayloadChild(stanza, "action")) {
-        readRosterPeers(*action, sender, receiver);
-        userName = action->GetChildText("name");
-        answer = TextIsTrue(action->GetChildText("answer"));
-        sync = TextIsTrue(action->GetChildText("sync"));
-    }
-    return true;
+    return ParsePush(stanza, [this](const CppStanza& action) {
+        readRosterPeers(action, sender, receiver);
+        userName = action.GetChildText("name");
+        answer = TextIsTrue(action.GetChildText("answer"));
+        sync = TextIsTrue(action.GetChildText("sync"));
+    });
 }
 
 IMRosterRemoveData::IMRosterRemoveData() : IMDataUser(7) {}
@@ -246,15 +240,12 @@ std::unique_ptr<CppStanza> IMRosterRemoveData::BuildStanza()
 
 bool IMRosterRemoveData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
-        return false;
-    if (auto action = PayloadChild(stanza, "action")) {
-        readRosterPeers(*action, sender, receiver);
-        userName = action->GetChildText("name");
-        reason = action->GetChildText("reason");
-        sync = TextIsTrue(action->GetChildText("sync"));
-    }
-    return true;
+    return ParsePush(stanza, [this](const CppStanza& action) {
+        readRosterPeers(action, sender, receiver);
+        userName = action.GetChildText("name");
+        reason = action.GetChildText("reason");
+        sync = TextIsTrue(action.GetChildText("sync"));
+    });
 }
 
 IMRosterPendingRemoveData::IMRosterPendingRemoveData() : IMDataUser(8) {}
@@ -270,15 +261,12 @@ std::unique_ptr<CppStanza> IMRosterPendingRemoveData::BuildStanza()
 
 bool IMRosterPendingRemoveData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
-        return false;
-    auto action = PayloadChild(stanza, "action");
-    if (!action)
-        return true;
-    ForEachAtPath(*action, "list/object",
-                  [this](const CppStanza& object) { uids.push_back(JidToUid(object.GetChildText("jid"))); });
-    sync = TextIsTrue(action->GetChildText("sync"));
-    return true;
+    return ParsePush(stanza, [this](const CppStanza& action) {
+        ForEachAtPath(action, "list/object", [this](const CppStanza& object) {
+            uids.push_back(JidToUid(object.GetChildText("jid")));
+        });
+        sync = TextIsTrue(action.GetChildText("sync"));
+    });
 }
 
 IMData* CreateUserDataFromMessage(CppStanza* stanza)

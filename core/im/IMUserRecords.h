@@ -2,6 +2,7 @@
 
 #include "core/im/IMData.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ class ORVANCORE_API IMDataUser : public IMData {
 public:
     explicit IMDataUser(int32_t subType);
     ~IMDataUser() override;
+
+protected:
+    // The base parse of a push; read gets the "action" child of a received
+    // message whose payload is to be read.
+    bool ParsePush(CppStanza* stanza, const std::function<void(const CppStanza& action)>& read);
 };
 
 class ORVANCORE_API IMGetUserStatusData : public IMDataUser {

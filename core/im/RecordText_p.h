@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/im/CppStanza.h"
+#include "core/im/IMData.h"
 
 #include <string>
 
@@ -25,4 +26,26 @@ inline bool readActionName(const CppStanza* stanza, std::string& cls, std::strin
     cls = c;
     method = m;
     return true;
+}
+
+// The base parse of an answer; without error, read gets its "action" child
+// when there is one.
+template <class Read> bool parseAnswerAction(IMData& record, CppStanza* stanza, Read read)
+{
+    if (!record.IMData::ParseStanza(stanza))
+        return false;
+    if (record.errorCode != 0)
+        return true;
+    if (auto action = stanza->GetChild("action"))
+        read(*action);
+    return true;
+}
+
+// The base parse of an answer; without error, read gets every object of its
+// "action/list".
+inline bool parseAnswerList(IMData& record, CppStanza* stanza,
+                            const std::function<void(const CppStanza&)>& read)
+{
+    return parseAnswerAction(
+        record, stanza, [&read](const CppStanza& action) { ForEachAtPath(action, "list/object", read); });
 }
