@@ -37,20 +37,16 @@ std::unique_ptr<CppStanza> IMOfflineListData::BuildStanza()
 
 bool IMOfflineListData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
-        return false;
-    auto action = errorCode == 0 ? stanza->GetChildByPath("action") : nullptr;
-    if (!action)
-        return true;
-    messageCount = Str2Int(action->GetChildText("messagecount"));
-    userCount = Str2Int(action->GetChildText("usercount"));
-    ForEachAtPath(*action, "list/object", [this](const CppStanza& object) {
-        offline_t entry;
-        readEntryHeader(object, entry);
-        copyMessages(object, entry);
-        conversations.push_back(std::move(entry));
+    return parseAnswerAction(*this, stanza, [this](const CppStanza& action) {
+        messageCount = Str2Int(action.GetChildText("messagecount"));
+        userCount = Str2Int(action.GetChildText("usercount"));
+        ForEachAtPath(action, "list/object", [this](const CppStanza& object) {
+            offline_t entry;
+            readEntryHeader(object, entry);
+            copyMessages(object, entry);
+            conversations.push_back(std::move(entry));
+        });
     });
-    return true;
 }
 
 IMOfflineDetailData::IMOfflineDetailData() : IMDataOffline(1) {}
@@ -68,18 +64,14 @@ std::unique_ptr<CppStanza> IMOfflineDetailData::BuildStanza()
 
 bool IMOfflineDetailData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
-        return false;
-    auto action = errorCode == 0 ? stanza->GetChildByPath("action") : nullptr;
-    if (!action)
-        return true;
-    readEntryHeader(*action, answer);
-    copyMessages(*action, answer);
-    if (!answer.messages.empty()) {
-        if (const char* last = answer.messages.back()->GetId())
-            lastMessageId = last;
-    }
-    return true;
+    return parseAnswerAction(*this, stanza, [this](const CppStanza& action) {
+        readEntryHeader(action, answer);
+        copyMessages(action, answer);
+        if (!answer.messages.empty()) {
+            if (const char* last = answer.messages.back()->GetId())
+                lastMessageId = last;
+        }
+    });
 }
 
 IMOfflineUpdateData::IMOfflineUpdateData() : IMDataOffline(2)

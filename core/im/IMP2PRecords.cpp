@@ -107,17 +107,13 @@ std::unique_ptr<CppStanza> IMP2PFTAnswerData::BuildStanza()
 
 bool IMP2PFTAnswerData::ParseStanza(CppStanza* stanza)
 {
-    if (!IMData::ParseStanza(stanza))
-        return false;
-    auto action = errorCode == 0 ? stanza->GetChild("action") : nullptr;
-    if (!action)
-        return true;
-    accept = Str2Int(action->AttributeText("accept"));
-    errorType = Str2Int(action->AttributeText("error_type"));
-    transId = action->GetChildText("trans_id");
-    messageId = action->GetChildText("msgid");
-    sendRecv = action->GetChildText("sendrecv");
-    return true;
+    return parseAnswerAction(*this, stanza, [this](const CppStanza& action) {
+        accept = Str2Int(action.AttributeText("accept"));
+        errorType = Str2Int(action.AttributeText("error_type"));
+        transId = action.GetChildText("trans_id");
+        messageId = action.GetChildText("msgid");
+        sendRecv = action.GetChildText("sendrecv");
+    });
 }
 
 IMData* CreateP2PDataFromMessage(CppStanza* stanza)

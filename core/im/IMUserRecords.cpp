@@ -52,6 +52,17 @@ IMDataUser::IMDataUser(int32_t subType) : IMData(IMDATA_USER, subType)
 
 IMDataUser::~IMDataUser() = default;
 
+std::unique_ptr<CppStanza> IMDataUser::BuildProfileRequest(const char* stanzaType, const char* cls,
+                                                           const char* method,
+                                                           const std::function<void(CppStanza& action)>& fill)
+{
+    std::unique_ptr<CppStanza> action;
+    auto stanza = BuildAction(IMDomain::Profile(), stanzaType, cls, method, &action);
+    if (action)
+        fill(*action);
+    return stanza;
+}
+
 bool IMDataUser::ParsePush(CppStanza* stanza, const std::function<void(const CppStanza& action)>& read)
 {
     if (!IMData::ParseStanza(stanza))
@@ -65,11 +76,8 @@ IMGetUserStatusData::IMGetUserStatusData() : IMDataUser(0) {}
 
 std::unique_ptr<CppStanza> IMGetUserStatusData::BuildStanza()
 {
-    std::unique_ptr<CppStanza> action;
-    auto stanza = BuildAction(IMDomain::Profile(), "get", "status", "detail", &action);
-    if (action)
-        action->AddTextChild("jid", UidToJid(uid));
-    return stanza;
+    return BuildProfileRequest("get", "status", "detail",
+                               [this](CppStanza& action) { action.AddTextChild("jid", UidToJid(uid)); });
 }
 
 bool IMGetUserStatusData::ParseStanza(CppStanza* stanza)
@@ -85,11 +93,8 @@ IMGetUserInfoData::IMGetUserInfoData() : IMDataUser(1) {}
 
 std::unique_ptr<CppStanza> IMGetUserInfoData::BuildStanza()
 {
-    std::unique_ptr<CppStanza> action;
-    auto stanza = BuildAction(IMDomain::Profile(), "get", "user", "detail", &action);
-    if (action)
-        action->AddTextChild("jid", UidToJid(uid));
-    return stanza;
+    return BuildProfileRequest("get", "user", "detail",
+                               [this](CppStanza& action) { action.AddTextChild("jid", UidToJid(uid)); });
 }
 
 bool IMGetUserInfoData::ParseStanza(CppStanza* stanza)
@@ -120,14 +125,11 @@ IMSetUserInfoData::IMSetUserInfoData() : IMDataUser(2) {}
 
 std::unique_ptr<CppStanza> IMSetUserInfoData::BuildStanza()
 {
-    std::unique_ptr<CppStanza> action;
-    auto stanza = BuildAction(IMDomain::Profile(), "set", "user", "update", &action);
-    if (!action)
-        return stanza;
-    action->AddTextChild("jid", UidToJid(uid));
-    for (const auto& value : values)
-        action->AddTextChild(value.first, value.second);
-    return stanza;
+    return BuildProfileRequest("set", "user", "update", [this](CppStanza& action) {
+        action.AddTextChild("jid", UidToJid(uid));
+        for (const auto& value : values)
+            action.AddTextChild(value.first, value.second);
+    });
 }
 
 bool IMSetUserInfoData::ParseStanza(CppStanza* stanza)
@@ -146,11 +148,8 @@ IMGetUserInfoBatData::IMGetUserInfoBatData() : IMDataUser(3) {}
 
 std::unique_ptr<CppStanza> IMGetUserInfoBatData::BuildStanza()
 {
-    std::unique_ptr<CppStanza> action;
-    auto stanza = BuildAction(IMDomain::Profile(), "get", "user", "list", &action);
-    if (action)
-        addJidList(*action, uids);
-    return stanza;
+    return BuildProfileRequest("get", "user", "list",
+                               [this](CppStanza& action) { addJidList(action, uids); });
 }
 
 bool IMGetUserInfoBatData::ParseStanza(CppStanza* stanza)
@@ -166,11 +165,9 @@ IMRosterListData::IMRosterListData() : IMDataUser(4) {}
 
 std::unique_ptr<CppStanza> IMRosterListData::BuildStanza()
 {
-    std::unique_ptr<CppStanza> action;
-    auto stanza = BuildAction(IMDomain::Profile(), "get", "roster", "list", &action);
-    if (action)
-        action->AddTextChild("version", Int2Str(version));
-    return stanza;
+    return BuildProfileRequest("get", "roster", "list", [this](CppStanza& action) {
+        action.AddTextChild("version", Int2Str(version));
+    });
 }
 
 bool IMRosterListData::ParseStanza(CppStanza* stanza)
@@ -190,11 +187,9 @@ IMRosterAddData::IMRosterAddData() : IMDataUser(5) {}
 
 std::unique_ptr<CppStanza> IMRosterAddData::BuildStanza()
 {
-    std::unique_ptr<CppStanza> action;
-    auto stanza = BuildAction(IMDomain::Profile(), "set", "roster", "add", &action);
-    if (action)
-        addRosterChange(*action, receiver, userName, "reason", reason);
-    return stanza;
+    return BuildProfileRequest("set", "roster", "add", [this](CppStanza& action) {
+        addRosterChange(action, receiver, userName, "reason", reason);
+    });
 }
 
 bool IMRosterAddData::ParseStanza(CppStanza* stanza)
@@ -210,11 +205,9 @@ IMRosterAddAnswerData::IMRosterAddAnswerData() : IMDataUser(6) {}
 
 std::unique_ptr<CppStanza> IMRosterAddAnswerData::BuildStanza()
 {
-    std::unique_ptr<CppStanza> action;
-    auto stanza = BuildAction(IMDomain::Profile(), "set", "roster", "add", &action);
-    if (action)
-        addRosterChange(*action, receiver, userName, "answer", BoolToText(answer));
-    return stanza;
+    return BuildProfileRequest("set", "roster", "add", [this](CppStanza& action) {
+        addRosterChange(action, receiver, userName, "answer", BoolToText(answer));
+    });
 }
 
 bool IMRosterAddAnswerData::ParseStanza(CppStanza* stanza)
@@ -231,11 +224,9 @@ IMRosterRemoveData::IMRosterRemoveData() : IMDataUser(7) {}
 
 std::unique_ptr<CppStanza> IMRosterRemoveData::BuildStanza()
 {
-    std::unique_ptr<CppStanza> action;
-    auto stanza = BuildAction(IMDomain::Profile(), "set", "roster", "remove", &action);
-    if (action)
-        addRosterChange(*action, receiver, userName, "reason", reason);
-    return stanza;
+    return BuildProfileRequest("set", "roster", "remove", [this](CppStanza& action) {
+        addRosterChange(action, receiver, userName, "reason", reason);
+    });
 }
 
 bool IMRosterRemoveData::ParseStanza(CppStanza* stanza)
@@ -252,11 +243,8 @@ IMRosterPendingRemoveData::IMRosterPendingRemoveData() : IMDataUser(8) {}
 
 std::unique_ptr<CppStanza> IMRosterPendingRemoveData::BuildStanza()
 {
-    std::unique_ptr<CppStanza> action;
-    auto stanza = BuildAction(IMDomain::Profile(), "set", "pending.roster", "remove", &action);
-    if (action)
-        addJidList(*action, uids);
-    return stanza;
+    return BuildProfileRequest("set", "pending.roster", "remove",
+                               [this](CppStanza& action) { addJidList(action, uids); });
 }
 
 bool IMRosterPendingRemoveData::ParseStanza(CppStanza* stanza)

@@ -29,6 +29,10 @@ public:
     ~IMDataUser() override;
 
 protected:
+    // A request of that type to the profile service; fill gets its "action".
+    std::unique_ptr<CppStanza> BuildProfileRequest(const char* stanzaType, const char* cls,
+                                                   const char* method,
+                                                   const std::function<void(CppStanza& action)>& fill);
     // The base parse of a push; read gets the "action" child of a received
     // message whose payload is to be read.
     bool ParsePush(CppStanza* stanza, const std::function<void(const CppStanza& action)>& read);
