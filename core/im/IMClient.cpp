@@ -18,6 +18,8 @@
 
 #include <json/json.h>
 
+#include <chrono>
+
 namespace {
 
 IMClient* g_instance = nullptr;
@@ -59,6 +61,23 @@ IMClientSettings IMClient::Impl::Settings()
 {
     std::lock_guard<std::mutex> lock(configMutex);
     return settings;
+}
+
+bool IMClient::Impl::WaitTick(int tickMs)
+{
+    std::unique_lock<std::mutex> lock(keepAliveMutex);
+    bool woken = keepAliveWake.wait_for(lock, std::chrono::milliseconds(tickMs),
+                                        [this] { return exit || settingsChanged; });
+    settingsChanged = false;
+    return !woken;
+}
+
+void IMClient::Impl::WakeKeepAlive(bool settingsChange)
+{
+    std::lock_guard<std::mutex> lock(keepAliveMutex);
+    if (settingsChange)
+        settingsChanged = true;
+    keepAliveWake.notify_all();
 }
 
 std::string IMClient::Impl::Jid()
@@ -110,8 +129,11 @@ void IMClient::SetServer(const std::string& host, int port)
 
 void IMClient::SetSettings(const IMClientSettings& settings)
 {
-    std::lock_guard<std::mutex> lock(m_impl->configMutex);
-    m_impl->settings = settings;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->configMutex);
+        m_impl->settings = settings;
+    }
+    m_impl->WakeKeepAlive(true);
 }
 
 bool IMClient::Start(const CMSData::passport_t& passport)
@@ -268,6 +290,7 @@ void IMClient::Reconnect()
 void IMClient::Shutdown()
 {
     m_impl->exit = true;
+    m_impl->WakeKeepAlive(false);
     if (!IsLoopStopped())
         Stop(false);
     std::lock_guard<std::mutex> lock(m_impl->dispatchMutex);

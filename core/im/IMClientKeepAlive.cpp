@@ -5,8 +5,6 @@
 #include "core/xmpp/XmppConn.h"
 #include "core/xmpp/XmppStanza.h"
 
-#include <chrono>
-
 namespace {
 
 const char kSilenceText[] = "Can't receive response from server overtime.";
@@ -29,7 +27,9 @@ void IMClient::KeepAliveLoop()
 {
     while (!m_impl->exit) {
         IMClientSettings settings = m_impl->Settings();
-        std::this_thread::sleep_for(std::chrono::milliseconds(settings.keepAliveTickMs));
+        // A tick cut short does not count; the next one uses the new settings.
+        if (!m_impl->WaitTick(settings.keepAliveTickMs))
+            continue;
         ConnRef conn(m_impl->AcquireConn());
         if (!conn)
             continue;

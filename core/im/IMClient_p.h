@@ -77,6 +77,10 @@ struct IMClient::Impl {
     std::atomic<Transport> transport{Transport::Opening};
     std::atomic<bool> loopRunning{false};
     int tickCounter = 0; // keep-alive thread only
+    // Wakes the keep-alive thread from its tick: at exit and at a settings change.
+    std::mutex keepAliveMutex;
+    std::condition_variable keepAliveWake;
+    bool settingsChanged = false;
 
     // A new reference on the connection; none before the first start.
     ConnRef AcquireConn();
@@ -85,6 +89,9 @@ struct IMClient::Impl {
     void ReleaseRetired();
     IMClientSettings Settings();
     std::string Jid();
+    // Waits one tick; false when woken early by a settings change or the exit.
+    bool WaitTick(int tickMs);
+    void WakeKeepAlive(bool settingsChange);
 };
 
 // Low 32 bits of the monotonic clock in milliseconds.

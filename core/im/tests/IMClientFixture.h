@@ -52,6 +52,11 @@ protected:
         LogWriter::Instance().SetPrintConsole(getenv("IM_TEST_CONSOLE") != nullptr);
         s_ca = new ovtest::TestCa;
         CurlHttpClient::SetCaFile(s_ca->caCertPath());
+        createClient();
+    }
+    // Makes the session and registers the recorders.
+    static void createClient()
+    {
         client = IMClient::Instance();
         client->SetSettings(fastSettings());
         static Recorder primary("primary");

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 namespace {
 
 using namespace imclienttest;
@@ -21,6 +24,20 @@ TEST_F(IMClientKeepAliveTest, serverPingIsAnsweredWithPang)
                 return true;
         return false;
     }));
+}
+
+TEST_F(IMClientKeepAliveTest, shutdownWakesTheKeepAliveThreadFromALongTick)
+{
+    IMClientSettings s = fastSettings();
+    s.keepAliveTickMs = 10000;
+    client->SetSettings(s);
+    client->Shutdown();
+    std::future<void> joined = std::async(std::launch::async, [] { client->Join(); });
+    bool early = joined.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    joined.wait();
+    IMClient::Delete();
+    createClient();
+    EXPECT_TRUE(early);
 }
 
 TEST_F(IMClientKeepAliveTest, silentServerIsPingedThenGivenUp)
