@@ -137,6 +137,9 @@ void IMClient::OnConnEvent(XmppConn* conn, XmppConnEvent event, int result, Xmpp
 void IMClient::on_connected()
 {
     m_impl->transport = Impl::Transport::Open;
+    // A new connection is not judged silent for time before it existed.
+    m_impl->lastReceipt = TickNow32();
+    m_impl->missedPings = 0;
     LogWriter::WriteInfor("on_connected");
 }
 
