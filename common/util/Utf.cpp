@@ -1,5 +1,7 @@
 #include "common/util/Utf_p.h"
 
+#include "common/util/Utf.h"
+
 namespace OHelper {
 namespace detail {
 namespace {
@@ -81,4 +83,15 @@ std::string WideToUtf8(const std::wstring& text)
 }
 
 } // namespace detail
+
+std::string WideToUtf8(const std::wstring& text)
+{
+    return detail::WideToUtf8(text);
+}
+
+std::wstring Utf8ToWide(const std::string& text)
+{
+    return detail::Utf8ToWide(text);
+}
+
 } // namespace OHelper
