@@ -24,6 +24,7 @@ struct HttpReply {
     Framing framing = Framing::ContentLength;
     size_t chunkSize = 0;        // chunked: bytes per chunk; 0: one chunk
     bool closeMidBody = false;   // sends the head and half the body, then drops
+    bool stallMidBody = false;   // sends the head and half the body, then waits for the stop
     bool stall = false;          // reads the request, never answers
     bool close = false;          // closes the connection after this reply
     std::string raw;             // when not empty, sent instead of all of the above
@@ -32,7 +33,7 @@ struct HttpReply {
     // A reply with this status, its usual reason text and body.
     static HttpReply make(int status, std::string body = std::string());
 
-    // The bytes on the wire (without the effect of closeMidBody).
+    // The bytes on the wire (without the effect of closeMidBody or stallMidBody).
     std::string serialize() const;
 };
 

@@ -153,6 +153,10 @@ void FakeHttpServer::Impl::exchange(Conn& c)
         }
         if (!sendReply(c, reply) || reply.closeMidBody)
             return;
+        if (reply.stallMidBody) {
+            acceptor->waitForStop();
+            return;
+        }
         bool untilClose = reply.raw.empty() && reply.framing == HttpReply::Framing::UntilClose;
         if (reply.close || untilClose || wantsClose(r)) {
             if (c.ssl)
@@ -214,7 +218,7 @@ HttpReply FakeHttpServer::Impl::replyFor(const RecordedRequest& r)
 bool FakeHttpServer::Impl::sendReply(Conn& c, const HttpReply& reply)
 {
     std::string out = reply.serialize();
-    if (reply.closeMidBody && reply.raw.empty()) {
+    if ((reply.closeMidBody || reply.stallMidBody) && reply.raw.empty()) {
         size_t headEnd = out.find("\r\n\r\n") + 4;
         size_t bodyOnWire = out.size() - headEnd;
         out.resize(headEnd + std::max<size_t>(bodyOnWire / 2, 1));

@@ -1,0 +1,183 @@
+#include "richcore/rich/RichCore.h"
+
+#include "richcore/rich/RichCoreState.h"
+#include "richcore/rich/RichTextParser_VKQ.h"
+#include "richcore/text/LeadingNumber.h"
+#include "richcore/text/RichTags.h"
+
+#include <climits>
+
+namespace {
+
+RichCoreState& state()
+{
+    return RichCoreState::instance();
+}
+
+const EmoticonCache* table()
+{
+    return state().table.get();
+}
+
+// The parse calls of pasted HTML store the callback and make the shared
+// rich-text parser the last one; false before Init.
+bool startPaste(RichCore::ParseCallback callback, int64_t context)
+{
+    RichCoreState& s = state();
+    if (!s.initialised())
+        return false;
+    s.sink.callback = callback;
+    s.sink.context = context;
+    s.lastParser = s.richParser.get();
+    return true;
+}
+
+} // namespace
+
+namespace RichCore {
+
+bool Init(const std::string&, const std::string& emoPath)
+{
+    RichCoreState& s = state();
+    if (!s.table)
+        s.table = std::make_unique<EmoticonCache>(emoPath);
+    if (!s.richParser)
+        s.richParser = std::make_unique<RichTextParser>(s.sink, s.downloadFolder);
+    if (!s.editorParser)
+        s.editorParser = std::make_unique<RichTextParser_VKQ>(s.sink, s.downloadFolder, *s.table);
+    return true;
+}
+
+bool SetCachePath(const std::string& folder)
+{
+    state().downloadFolder = folder;
+    return false;
+}
+
+bool ParseHtml(const std::string& html, ParseCallback callback, int64_t context, bool emoticonsOnly)
+{
+    if (!startPaste(callback, context))
+        return false;
+    RichCoreState& s = state();
+    RichTextParser parser(s.sink, s.downloadFolder);
+    parser.rebuild(html, emoticonsOnly);
+    s.sink.report(kRebuiltHtml, parser.text());
+    return true;
+}
+
+bool ParseHtml2(std::string& body, const std::string& html, ParseCallback callback, int64_t context)
+{
+    if (!startPaste(callback, context))
+        return false;
+    state().richParser->rewriteBody(html);
+    body = state().richParser->body();
+    return true;
+}
+
+bool SetCustomHead(const std::string& title, const std::string& sender, const std::string& date)
+{
+    if (!state().initialised())
+        return false;
+    state().editorParser->setHead(title, sender, date);
+    return true;
+}
+
+bool ParseHtml_VKQ(const std::string& html)
+{
+    RichCoreState& s = state();
+    if (!s.initialised())
+        return false;
+    s.lastParser = s.editorParser.get();
+    s.editorParser->convertDocument(html);
+    return true;
+}
+
+bool GetText(std::string& text)
+{
+    if (state().lastParser)
+        text = state().lastParser->text();
+    return false;
+}
+
+bool GetBody(std::string& body)
+{
+    if (state().lastParser)
+        body = state().lastParser->body();
+    return false;
+}
+
+bool GetEChVector(TextPairs& emoticons)
+{
+    if (!state().initialised())
+        return false;
+    emoticons = state().editorParser->emoticons();
+    return true;
+}
+
+bool GetImageVector(TextPairs& images)
+{
+    if (!state().initialised())
+        return false;
+    images = state().editorParser->images();
+    return true;
+}
+
+bool EChTextFromBody(const std::string& body, std::string& text)
+{
+    if (!state().initialised())
+        return true;
+    state().editorParser->convertToText(body);
+    text = RichTags::kParagraph + state().editorParser->text() + "</p>";
+    return true;
+}
+
+bool HtmlFromBody(std::string& html, const std::string& body, const TextPairs& images)
+{
+    if (!state().initialised())
+        return false;
+    state().editorParser->restore(body, images);
+    html = state().editorParser->body();
+    return true;
+}
+
+const EMOSTRUCT* EChStructFromIndex(int index)
+{
+    return table() ? table()->getEmoByIndex(index) : nullptr;
+}
+
+bool IsClassicECh(const std::string& id)
+{
+    return table() && leadingNumber(id.c_str(), INT_MAX) <= table()->getClassicCount();
+}
+
+std::string EChPathFromName(const std::string& text)
+{
+    return table() ? table()->getPathFromName(text) : std::string();
+}
+
+std::string EChPathFromId(const std::string& id)
+{
+    return table() ? table()->getPathFromId(id) : std::string();
+}
+
+const EMOSTRUCT* getClassicPtr()
+{
+    return table() ? table()->getClassicPtr() : nullptr;
+}
+
+const EMOSTRUCT* getOtherPtr()
+{
+    return table() ? table()->getOtherPtr() : nullptr;
+}
+
+int getClassicCount()
+{
+    return table() ? table()->getClassicCount() : 0;
+}
+
+int getOtherCount()
+{
+    return table() ? table()->getOtherCount() : 0;
+}
+
+} // namespace RichCore

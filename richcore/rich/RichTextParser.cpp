@@ -1,0 +1,111 @@
+#include "richcore/rich/RichTextParser.h"
+
+#include "common/util/FsOperations.h"
+#include "richcore/image/ImageDownloader.h"
+#include "richcore/image/ImageId.h"
+#include "richcore/image/ParseSink.h"
+#include "richcore/text/RichTags.h"
+
+#include <cstring>
+#include <string_view>
+
+RichTextParser::RichTextParser(const ParseSink& sink, const std::string& downloadFolder)
+    : m_sink(sink), m_downloadFolder(downloadFolder)
+{}
+
+RichTextParser::~RichTextParser() = default;
+
+bool RichTextParser::paragraphMode() const
+{
+    return true;
+}
+
+bool RichTextParser::startsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+std::string RichTextParser::localPath(const std::string& source)
+{
+    return startsWith(source, "file://") ? source.substr(7) : source;
+}
+
+void RichTextParser::onImgSrc(const char* tagStart, const std::string& src)
+{
+    if (src.empty())
+        return;
+    const std::string id = imageId(src);
+    if (m_emoticonsOnly && !startsWith(src, ":/"))
+        return;
+    std::string path;
+    auto known = m_images.find(id);
+    if (known != m_images.end()) {
+        path = known->second;
+    } else if (!startsWith(src, "http://")) {
+        path = localPath(src);
+        if (!startsWith(path, ":/") && !OHelper::fs::exists(OHelper::fs::path(path))) {
+            if (m_bodyMode)
+                replaceTag(tagStart, ">", std::string());
+            return;
+        }
+        m_sink.report(RichCore::kImagePath, path);
+    } else {
+        if (!m_downloader)
+            m_downloader = std::make_unique<ImageDownloader>(m_downloadFolder, m_sink);
+        if (!m_downloader->download(src, path))
+            return;
+    }
+    m_images.emplace(id, path);
+    m_text += RichTags::imageTag(path);
+    if (m_bodyMode)
+        replaceTag(tagStart, ">", RichTags::imageTag(path));
+}
+
+void RichTextParser::rebuild(const std::string& html, bool emoticonsOnly)
+{
+    m_emoticonsOnly = emoticonsOnly;
+    parse(html.data(), html.size());
+    m_images.clear();
+    m_emoticonsOnly = false;
+}
+
+void RichTextParser::rewriteBody(const std::string& html)
+{
+    m_bodyMode = true;
+    m_text.clear();
+    m_body.clear();
+    beginBody(html);
+    parse(html.data(), html.size());
+    endBody();
+    m_images.clear();
+    m_bodyMode = false;
+}
+
+void RichTextParser::beginBody(const std::string& input)
+{
+    m_cursor = input.data();
+    m_inputEnd = input.data() + input.size();
+}
+
+void RichTextParser::endBody()
+{
+    m_body.append(m_cursor, m_inputEnd);
+    m_cursor = nullptr;
+    m_inputEnd = nullptr;
+}
+
+bool RichTextParser::replaceTag(const char* tagStart, const char* marker, const std::string& replacement)
+{
+    if (!m_cursor || tagStart < m_cursor)
+        return false;
+    const std::string_view rest(tagStart, static_cast<size_t>(m_inputEnd - tagStart));
+    // The marker must end the tag itself, at its first ">".
+    const size_t length = std::strlen(marker);
+    const size_t found = rest.find(marker);
+    if (found == std::string::npos || found + length - 1 != rest.find('>'))
+        return false;
+    m_body.append(m_cursor, tagStart);
+    m_body += replacement;
+    m_cursor = tagStart + found + length;
+    return true;
+}

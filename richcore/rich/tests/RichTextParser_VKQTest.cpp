@@ -1,0 +1,110 @@
+#include "richcore/rich/RichTextParser_VKQ.h"
+
+#include "richcore/image/ImageId.h"
+#include "richcore/image/ParseSink.h"
+#include "richcore/text/EmoticonCache.h"
+#include "richcore/text/RichTags.h"
+#include "testing/TempDir.h"
+#include "testing/richcore/ParseRecorder.h"
+#include "testing/richcore/ShippedTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using RichCore::TextPairs;
+using RichTags::idTag;
+using RichTags::imageTag;
+
+const std::string kHead = RichTags::headBlock("T", "S", "D");
+const std::string kSmileTag = "<img src=\":/Res/FaceMgr/em/001.png\"/>";
+
+class RichTextParser_VKQTest : public ::testing::Test {
+protected:
+    RichTextParser_VKQTest()
+    {
+        sink.callback = ovtest::ParseRecorder::callback;
+        sink.context = recorder.context();
+        ovtest::writeFile(picture, "picture");
+        parser.setHead("T", "S", "D");
+    }
+
+    ovtest::TempDir dir;
+    std::string picture = dir.file("a&b.png");
+    std::string folder = dir.path();
+    ovtest::ParseRecorder recorder;
+    ParseSink sink;
+    EmoticonCache table{ovtest::shippedEmoticonTable()};
+    RichTextParser_VKQ parser{sink, folder, table};
+};
+
+TEST_F(RichTextParser_VKQTest, documentBecomesStoredBodyWithLists)
+{
+    parser.convertDocument(
+        "<html><body style='x'><p>Hi <img src=':/Res/FaceMgr/em/001.png' /></p></body></html>");
+    EXPECT_EQ(parser.body(), "<body style='x'>" + kHead + "<p>Hi " + idTag("微笑") + "</p></body>");
+    EXPECT_EQ(parser.text(), "Hi [微笑]");
+    EXPECT_EQ(parser.emoticons(), (TextPairs{{"微笑", "[微笑]"}}));
+    EXPECT_TRUE(parser.images().empty());
+    EXPECT_TRUE(recorder.calls().empty());
+}
+
+TEST_F(RichTextParser_VKQTest, localPictureTwiceGivesTwoPairsAndRestores)
+{
+    const std::string src = "file://" + dir.path() + "/a&amp;b.png";
+    const std::string id = imageId("file://" + picture);
+    parser.convertDocument("<!DOCTYPE html><html><head><style>p {}</style></head><body>\n<img src=\"" + src +
+                           "\" /><img src=\"" + src + "\" /></body></html>");
+    EXPECT_EQ(parser.body(), "<body>" + kHead + "\n" + idTag(id) + idTag(id) + "</body>");
+    EXPECT_EQ(parser.images(), (TextPairs{{id, picture}, {id, picture}}));
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+    const std::string stored = parser.body();
+    const TextPairs images = parser.images();
+
+    parser.restore(stored, images);
+    EXPECT_EQ(parser.body(), "<body>\n" + imageTag(picture) + imageTag(picture) + "</body>");
+    parser.restore(stored, TextPairs());
+    EXPECT_EQ(parser.body(), "<body>\n" + idTag(id) + idTag(id) + "</body>");
+}
+
+TEST_F(RichTextParser_VKQTest, unknownPicturesAndEmoticonsStayAsTheyAre)
+{
+    const std::string kept = "<img src=\"http://h/a.png\"/><img src=\":/Res/FaceMgr/em/999.png\"/>"
+                             "<img src=\":/x/face.png\"/><img src=\"" +
+                             dir.file("gone.png") +
+                             "\"/>"
+                             "<img src=':/Res/FaceMgr/em/002.png'>";
+    parser.convertDocument("<body>" + kept + "<img src=':/Res/FaceMgr/em/002.png'/></body>");
+    // The emoticon tag without "/>" keeps its form; its text and list entry count.
+    EXPECT_EQ(parser.body(), "<body>" + kHead + kept + idTag("撇嘴") + "</body>");
+    EXPECT_EQ(parser.text(), "[撇嘴][撇嘴]");
+    EXPECT_EQ(parser.emoticons(), (TextPairs{{"撇嘴", "[撇嘴]"}}));
+    EXPECT_TRUE(parser.images().empty());
+}
+
+TEST_F(RichTextParser_VKQTest, storedBodyToText)
+{
+    const std::string id = imageId("file://" + picture);
+    parser.convertToText("<body>" + kHead + "<p>a" + idTag("微笑") + idTag(id) + "</p>b</body>");
+    EXPECT_EQ(parser.text(), "TSDa" + kSmileTag + "b");
+}
+
+TEST_F(RichTextParser_VKQTest, restoreTurnsEmoticonIdsIntoPictures)
+{
+    parser.restore("<body>" + kHead + "x" + idTag("微笑") + idTag("nothing") + "</body>",
+                   TextPairs{{"nothing", "/p"}});
+    EXPECT_EQ(parser.body(), "<body>x" + kSmileTag + imageTag("/p") + "</body>");
+    parser.restore("<body><div id=\"title_div\">never closed" + idTag("微笑") + "</body>", TextPairs());
+    EXPECT_EQ(parser.body(), "<body><div id=\"title_div\">never closed" + kSmileTag + "</body>");
+}
+
+TEST_F(RichTextParser_VKQTest, documentWithoutBodyIsTakenWhole)
+{
+    parser.convertDocument("<p>a<img src=':/Res/FaceMgr/em/001.png'/></p>");
+    EXPECT_EQ(parser.body(), "<body>" + kHead + "<p>a" + idTag("微笑") + "</p></body>");
+    EXPECT_EQ(parser.text(), "a[微笑]");
+}
+
+} // namespace
