@@ -12,10 +12,10 @@
 
 namespace ovtest {
 
-// Polls done every 10 ms for up to 5 s; true once it holds.
-inline bool waitUntil(const std::function<bool()>& done)
+// Polls done every 10 ms for up to timeoutMs (5 s by default); true once it holds.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 {
-    for (int i = 0; i < 500 && !done(); ++i)
+    for (int i = 0; i < timeoutMs / 10 && !done(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return done();
 }

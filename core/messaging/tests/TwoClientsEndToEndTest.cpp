@@ -1,8 +1,8 @@
 // Two real clients message each other through the loopback management, IM and
 // file servers. The IM session, worker pool and management client are one per
-// process, so the second client runs in a child process: the test forks first,
-// the child starts this program afresh and, seeing its pipes, plays user B by
-// lines read from the parent, replying with a line each and ending with an exit code.
+// process, so the second client runs in a child process (ChildPeer) that plays
+// user B by lines read from the parent, replying with a line each and ending with
+// an exit code.
 #include "core/base/CurlHttpClient.h"
 #include "core/client/UserMngr.h"
 #include "core/client/tests/ClientTestSupport.h"
@@ -14,38 +14,34 @@
 #include "core/messaging/MsgSendResultEvent.h"
 #include "core/messaging/MsgSentReadEvent.h"
 #include "core/messaging/RoomIds.h"
+#include "testing/ChildPeer.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/TestCa.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
 
 using namespace clienttest;
+using ovtest::ChildPeer;
 using ovtest::FakeCmsServer;
 using ovtest::FakeHttpServer;
 using ovtest::FakeImServer;
 using ovtest::HttpReply;
+using ovtest::LineChannel;
 
 namespace {
 
 constexpr uint32_t kA = 10086;
 constexpr uint32_t kB = 20001;
 const char kPeerVar[] = "ORVAN_TWO_CLIENTS_PEER";
-const int kChildIn = 100;
-const int kChildOut = 101;
 
 bool eventually(const std::function<bool()>& done, int ms = 10000)
 {
@@ -57,45 +53,6 @@ bool eventually(const std::function<bool()>& done, int ms = 10000)
     }
     return true;
 }
-
-// Lines over a pair of pipe ends.
-class LineChannel {
-public:
-    LineChannel(int in, int out) : m_in(in), m_out(out) {}
-    bool send(const std::string& line)
-    {
-        const std::string text = line + "\n";
-        return ::write(m_out, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    }
-    // False on end of file or when the time ran out.
-    bool read(std::string& line, int timeoutMs)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            const size_t at = m_buffer.find('\n');
-            if (at != std::string::npos) {
-                line = m_buffer.substr(0, at);
-                m_buffer.erase(0, at + 1);
-                return true;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            pollfd p{m_in, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                return false;
-            char buf[4096];
-            const ssize_t n = ::read(m_in, buf, sizeof buf);
-            if (n <= 0)
-                return false;
-            m_buffer.append(buf, static_cast<size_t>(n));
-        }
-    }
-
-private:
-    int m_in;
-    int m_out;
-    std::string m_buffer;
-};
 
 // "<type> <read> <text>" of a stored message, or "none".
 std::string Describe(RecordingClient& client, const std::string& id)
@@ -183,75 +140,6 @@ int RunPeer(LineChannel& parent)
     return 4;
 }
 
-// The child process of user B; always reaped, killed when it outstays its time.
-class Peer {
-public:
-    Peer()
-    {
-        int toChild[2], fromChild[2];
-        if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
-            return;
-        // Everything the child needs before it starts this program again.
-        const std::string filter =
-            std::string("--gtest_filter=") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        const std::string var = std::string(kPeerVar) + "=1";
-        std::vector<char*> env;
-        for (char** e = environ; *e; ++e)
-            env.push_back(*e);
-        env.push_back(const_cast<char*>(var.c_str()));
-        env.push_back(nullptr);
-        char* argv[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()), nullptr};
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(toChild[0], kChildIn);
-            ::dup2(fromChild[1], kChildOut);
-            ::execve("/proc/self/exe", argv, env.data());
-            ::_exit(127);
-        }
-        ::close(toChild[0]);
-        ::close(fromChild[1]);
-        m_channel = std::make_unique<LineChannel>(fromChild[0], toChild[1]);
-        m_in = fromChild[0];
-        m_out = toChild[1];
-    }
-    ~Peer() { reap(5000); }
-
-    // The child's reply to one command; "" when it gave none in time.
-    std::string ask(const std::string& command, int timeoutMs = 15000)
-    {
-        std::string line;
-        if (!m_channel || !m_channel->send(command) || !m_channel->read(line, timeoutMs))
-            return std::string();
-        return line;
-    }
-    // The child's exit code; -1 when it had to be killed or died by a signal.
-    int reap(int timeoutMs)
-    {
-        if (m_pid <= 0)
-            return m_status;
-        ::close(m_out);
-        int status = 0;
-        bool ended = eventually([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs);
-        if (!ended) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, &status, 0);
-        }
-        ::close(m_in);
-        m_pid = -1;
-        m_status = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return m_status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_in = -1;
-    int m_out = -1;
-    int m_status = -1;
-    std::unique_ptr<LineChannel> m_channel;
-};
-
 std::string allocation(const std::string& type, int port, const std::string& protocol)
 {
     return R"({"expiration":0,"host":"127.0.0.1","port":)" + std::to_string(port) + R"(,"protocal":")" +
@@ -287,11 +175,11 @@ bool settled(const std::string& described)
 
 TEST(TwoClientsEndToEndTest, twoClientsExchangeAcknowledgeReadRecallAndCatchUpAfterBeingAway)
 {
-    if (std::getenv(kPeerVar)) {
-        LineChannel parent(kChildIn, kChildOut);
+    if (ChildPeer::IsPeer(kPeerVar)) {
+        LineChannel parent = ChildPeer::ParentChannel();
         ::_exit(RunPeer(parent));
     }
-    Peer b;
+    ChildPeer b(kPeerVar);
     ovtest::TestCa ca;
     CurlHttpClient::SetCaFile(ca.caCertPath());
     const ovtest::TestCa::ServerCert cert = ca.server();
