@@ -109,6 +109,7 @@ struct FakeHttpServer::Impl {
     HttpReply defaultReply;
     Handler handler;
     bool answerContinue = true;
+    bool recording = true;
     std::vector<RecordedRequest> requests;
     std::unique_ptr<LoopbackAcceptor> acceptor;
 
@@ -120,6 +121,8 @@ struct FakeHttpServer::Impl {
     void record(const RecordedRequest& r)
     {
         std::lock_guard<std::mutex> lock(mutex);
+        if (!recording)
+            return;
         requests.push_back(r);
         recorded.notify_all();
     }
@@ -288,6 +291,12 @@ void FakeHttpServer::setAnswerContinue(bool answer)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->answerContinue = answer;
+}
+
+void FakeHttpServer::setRecording(bool record)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->recording = record;
 }
 
 std::vector<RecordedRequest> FakeHttpServer::requests() const

@@ -35,6 +35,8 @@ public:
     // When false, a request with "Expect: 100-continue" gets its reply at once,
     // before the body is read.
     void setAnswerContinue(bool answer);
+    // When false, requests are answered but not kept (for a long-running server).
+    void setRecording(bool record);
 
     std::vector<RecordedRequest> requests() const;
     // Waits until n requests were recorded or the time ran out.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -47,12 +48,17 @@ struct LoopbackAcceptor::Impl {
     mutable std::mutex mutex;
     std::condition_variable stopped;
     std::set<int> open;
-    std::vector<std::thread> workers;
+    // Connection threads by number; those whose connection ended wait in `finished`
+    // to be joined at the next accept, so a long-running server does not pile them up.
+    std::map<int, std::thread> workers;
+    std::vector<int> finished;
+    int nextWorker = 0;
     std::atomic<bool> stopping{false};
     std::atomic<int> accepted{0};
 
     void acceptLoop();
-    void serve(int fd);
+    void serve(int worker, int fd);
+    void reapFinished(std::unique_lock<std::mutex>& lock);
 };
 
 void LoopbackAcceptor::Impl::acceptLoop()
@@ -64,23 +70,44 @@ void LoopbackAcceptor::Impl::acceptLoop()
                 return;
             continue;
         }
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         if (stopping) {
             ::close(fd);
             return;
         }
+        reapFinished(lock);
         ++accepted;
         open.insert(fd);
-        workers.emplace_back([this, fd] { serve(fd); });
+        const int worker = ++nextWorker;
+        workers[worker] = std::thread([this, worker, fd] { serve(worker, fd); });
     }
 }
 
-void LoopbackAcceptor::Impl::serve(int fd)
+void LoopbackAcceptor::Impl::serve(int worker, int fd)
 {
     handler(fd);
     std::lock_guard<std::mutex> lock(mutex);
     open.erase(fd);
     ::close(fd);
+    finished.push_back(worker);
+}
+
+void LoopbackAcceptor::Impl::reapFinished(std::unique_lock<std::mutex>& lock)
+{
+    std::vector<std::thread> done;
+    for (int worker : finished) {
+        auto it = workers.find(worker);
+        if (it == workers.end())
+            continue;
+        done.push_back(std::move(it->second));
+        workers.erase(it);
+    }
+    finished.clear();
+    // A finished thread only has its last lock release left to run.
+    lock.unlock();
+    for (auto& t : done)
+        t.join();
+    lock.lock();
 }
 
 LoopbackAcceptor::LoopbackAcceptor(Handler handler) : m_impl(std::make_unique<Impl>())
@@ -127,16 +154,17 @@ void LoopbackAcceptor::stop()
     ::shutdown(m_impl->listenFd, SHUT_RDWR);
     m_impl->acceptThread.join();
     ::close(m_impl->listenFd);
-    std::vector<std::thread> workers;
+    std::map<int, std::thread> workers;
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
         for (int fd : m_impl->open)
             ::shutdown(fd, SHUT_RDWR);
         workers.swap(m_impl->workers);
+        m_impl->finished.clear();
     }
     m_impl->stopped.notify_all();
-    for (auto& t : workers)
-        t.join();
+    for (auto& worker : workers)
+        worker.second.join();
 }
 
 int unusedLoopbackPort()

@@ -98,6 +98,9 @@ struct TestCa::Impl {
     std::string caPath;
     ServerCert server;
     int issued = 0;
+
+    // New key and certificate files; signed by the CA unless self-signed.
+    ServerCert issue(const CertSpec& spec, bool selfSigned);
 };
 
 TestCa::TestCa() : m_impl(std::make_unique<Impl>())
@@ -137,13 +140,25 @@ TestCa::ServerCert TestCa::issue(Kind kind)
     } else if (kind == Kind::WrongHost) {
         spec = {"wrong.example", "DNS:wrong.example,IP:10.9.8.7", -kDay, 30 * kDay};
     }
+    return m_impl->issue(spec, kind == Kind::SelfSigned);
+}
+
+TestCa::ServerCert TestCa::issueNaming(const std::vector<std::string>& hostNames)
+{
+    std::string names = "DNS:localhost,IP:127.0.0.1";
+    for (const std::string& name : hostNames)
+        names += ",DNS:" + name;
+    return m_impl->issue({"localhost", names.c_str(), -kDay, 30 * kDay}, false);
+}
+
+TestCa::ServerCert TestCa::Impl::issue(const CertSpec& spec, bool selfSigned)
+{
     KeyPtr key = makeKey();
-    bool selfSigned = kind == Kind::SelfSigned;
-    CertPtr cert = makeCert(spec, key.get(), selfSigned ? nullptr : m_impl->caCert.get(),
-                            selfSigned ? nullptr : m_impl->caKey.get());
-    int n = m_impl->issued++;
-    ServerCert out{m_impl->dir.file("server" + std::to_string(n) + ".pem"),
-                   m_impl->dir.file("server" + std::to_string(n) + ".key")};
+    CertPtr cert =
+        makeCert(spec, key.get(), selfSigned ? nullptr : caCert.get(), selfSigned ? nullptr : caKey.get());
+    int n = issued++;
+    ServerCert out{dir.file("server" + std::to_string(n) + ".pem"),
+                   dir.file("server" + std::to_string(n) + ".key")};
     writePem(out.certPath, cert.get(), nullptr);
     writePem(out.keyPath, nullptr, key.get());
     return out;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ovtest {
 
@@ -34,6 +35,8 @@ public:
     const ServerCert& server() const;
     // A further server certificate of the given kind (new files each call).
     ServerCert issue(Kind kind);
+    // A valid server certificate that also names these host names.
+    ServerCert issueNaming(const std::vector<std::string>& hostNames);
     const std::string& folder() const;
 
 private:

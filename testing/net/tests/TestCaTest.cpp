@@ -91,3 +91,15 @@ TEST(TestCaTest, twoAuthoritiesDoNotTrustEachOther)
     auto cert = loadCert(second.server().certPath);
     EXPECT_NE(verify(first.caCertPath(), cert.get()), X509_V_OK);
 }
+
+TEST(TestCaTest, namedCertificateAlsoNamesTheGivenHostsAndStillLocalhost)
+{
+    TestCa ca;
+    auto cert = loadCert(ca.issueNaming({"im.example.net"}).certPath);
+    ASSERT_TRUE(cert);
+    EXPECT_EQ(verify(ca.caCertPath(), cert.get()), X509_V_OK);
+    EXPECT_EQ(X509_check_host(cert.get(), "im.example.net", 0, 0, nullptr), 1);
+    EXPECT_EQ(X509_check_host(cert.get(), "localhost", 0, 0, nullptr), 1);
+    EXPECT_EQ(X509_check_ip_asc(cert.get(), "127.0.0.1", 0), 1);
+    EXPECT_NE(X509_check_host(cert.get(), "other.example.net", 0, 0, nullptr), 1);
+}
