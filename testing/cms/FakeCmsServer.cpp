@@ -26,14 +26,27 @@ std::pair<int, int> typeOf(const Json::Value& body)
 } // namespace
 
 struct FakeCmsServer::Impl {
-    FakeHttpServer http;
+    explicit Impl(std::unique_ptr<FakeHttpServer> server) : http(std::move(server)) {}
+
+    std::unique_ptr<FakeHttpServer> http;
     mutable std::mutex mutex;
+    std::map<std::pair<int, int>, Responder> responders;
+    Responder others;
     std::map<std::pair<int, int>, std::deque<HttpReply>> scripts;
 
     HttpReply answer(const RecordedRequest& request)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto it = scripts.find(typeOf(parseBody(request.body)));
+        const Json::Value body = parseBody(request.body);
+        std::unique_lock<std::mutex> lock(mutex);
+        const auto pair = typeOf(body);
+        auto responder = responders.find(pair);
+        auto it = scripts.find(pair);
+        if (responder != responders.end() || ((it == scripts.end() || it->second.empty()) && others)) {
+            // Responders keep state of their own and run without the lock.
+            Responder respond = responder != responders.end() ? responder->second : others;
+            lock.unlock();
+            return respond(body);
+        }
         if (it == scripts.end() || it->second.empty())
             return Json(R"({"result":{"code":0,"msg":""}})");
         HttpReply reply = it->second.front();
@@ -41,26 +54,48 @@ struct FakeCmsServer::Impl {
             it->second.pop_front();
         return reply;
     }
+    void serve()
+    {
+        http->setHandler([this](const RecordedRequest& r) { return answer(r); });
+    }
 };
 
-FakeCmsServer::FakeCmsServer() : m_impl(std::make_unique<Impl>())
+FakeCmsServer::FakeCmsServer() : m_impl(std::make_unique<Impl>(std::make_unique<FakeHttpServer>()))
 {
-    m_impl->http.setHandler([impl = m_impl.get()](const RecordedRequest& r) { return impl->answer(r); });
+    m_impl->serve();
+}
+
+FakeCmsServer::FakeCmsServer(const FakeHttpServer::Tls& tls)
+    : m_impl(std::make_unique<Impl>(std::make_unique<FakeHttpServer>(tls)))
+{
+    m_impl->serve();
 }
 
 FakeCmsServer::~FakeCmsServer()
 {
-    m_impl->http.stop();
+    m_impl->http->stop();
 }
 
 std::string FakeCmsServer::url() const
 {
-    return m_impl->http.url("/");
+    return m_impl->http->url("/");
 }
 
 int FakeCmsServer::port() const
 {
-    return m_impl->http.port();
+    return m_impl->http->port();
+}
+
+void FakeCmsServer::respond(int type, int subtype, Responder responder)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->responders[{type, subtype}] = std::move(responder);
+}
+
+void FakeCmsServer::respondToOthers(Responder responder)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->others = std::move(responder);
 }
 
 void FakeCmsServer::script(int type, int subtype, std::vector<HttpReply> replies)
@@ -112,7 +147,7 @@ HttpReply FakeCmsServer::CloseEarly()
 std::vector<Json::Value> FakeCmsServer::requests() const
 {
     std::vector<Json::Value> list;
-    for (const RecordedRequest& r : m_impl->http.requests())
+    for (const RecordedRequest& r : m_impl->http->requests())
         list.push_back(parseBody(r.body));
     return list;
 }
@@ -128,17 +163,17 @@ std::vector<Json::Value> FakeCmsServer::requestsOf(int type, int subtype) const
 
 std::vector<RecordedRequest> FakeCmsServer::rawRequests() const
 {
-    return m_impl->http.requests();
+    return m_impl->http->requests();
 }
 
 bool FakeCmsServer::waitForRequests(size_t n, int timeoutMs) const
 {
-    return m_impl->http.waitForRequests(n, timeoutMs);
+    return m_impl->http->waitForRequests(n, timeoutMs);
 }
 
 void FakeCmsServer::stop()
 {
-    m_impl->http.stop();
+    m_impl->http->stop();
 }
 
 } // namespace ovtest

@@ -4,6 +4,7 @@
 
 #include <json/json.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,18 +14,27 @@
 namespace ovtest {
 
 // A loopback management server: reads "type" and "subtype" from each posted JSON
-// body, records it and answers from the script of that pair. A script's replies
-// are used in order and its last one repeats; a pair without a script gets
+// body, records it and answers from the responder or the script of that pair. A
+// script's replies are used in order and its last one repeats; a pair without
+// either gets the responder for other pairs, or else
 // {"rawdata":{"result":{"code":0,"msg":""}}}.
 class FakeCmsServer {
 public:
+    // Builds the reply to a posted body (null when it is not JSON); runs on the
+    // connection's thread, several at once.
+    using Responder = std::function<HttpReply(const Json::Value& body)>;
+
     FakeCmsServer();
+    explicit FakeCmsServer(const FakeHttpServer::Tls& tls);
     ~FakeCmsServer();
 
-    // "http://127.0.0.1:<port>/"
+    // "http://127.0.0.1:<port>/" (https with a certificate)
     std::string url() const;
     int port() const;
 
+    // A responder wins over a script of the same pair.
+    void respond(int type, int subtype, Responder responder);
+    void respondToOthers(Responder responder);
     void script(int type, int subtype, std::vector<HttpReply> replies);
     void script(int type, int subtype, HttpReply reply)
     {

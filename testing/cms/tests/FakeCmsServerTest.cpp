@@ -1,4 +1,5 @@
 #include "testing/cms/FakeCmsServer.h"
+#include "testing/net/TestCa.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -17,10 +18,13 @@ size_t collect(char* data, size_t size, size_t n, void* out)
     return size * n;
 }
 
-Posted post(const std::string& url, const std::string& body, long timeoutMs = 5000, bool expect = false)
+Posted post(const std::string& url, const std::string& body, long timeoutMs = 5000, bool expect = false,
+            const std::string& caFile = std::string())
 {
     Posted result;
     CURL* curl = curl_easy_init();
+    if (!caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
     curl_slist* headers = expect ? curl_slist_append(nullptr, "Expect: 100-continue") : nullptr;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
@@ -105,4 +109,29 @@ TEST(FakeCmsServerTest, bodyThatIsNotJsonIsRecordedAsNull)
     EXPECT_EQ(post(server.url(), "a=b").code, CURLE_OK);
     ASSERT_TRUE(server.waitForRequests(1, 1000));
     EXPECT_TRUE(server.requests()[0].isNull());
+}
+
+TEST(FakeCmsServerTest, respondersAnswerTheirPairFirstAndTheOthersResponderTheUnscriptedRest)
+{
+    ovtest::TestCa ca;
+    ovtest::FakeCmsServer server(ovtest::FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath});
+    int counted = 0;
+    server.script(11000, 101, ovtest::FakeCmsServer::Json(R"({"exists":0})"));
+    server.script(11000, 102, ovtest::FakeCmsServer::Json(R"({"scripted":1})"));
+    server.respond(11000, 101, [&](const Json::Value& body) {
+        return ovtest::FakeCmsServer::Json("{\"count\":" + std::to_string(++counted) + ",\"mobile\":\"" +
+                                           body["rawdata"]["mobile"].asString() + "\"}");
+    });
+    server.respondToOthers([](const Json::Value&) { return ovtest::FakeCmsServer::Refusal(-4, "unknown"); });
+    EXPECT_EQ(server.url().rfind("https://127.0.0.1:", 0), 0u);
+    const std::string caFile = ca.caCertPath();
+    EXPECT_EQ(post(server.url(), request(11000, 101, R"("mobile":"138")"), 5000, false, caFile).body,
+              R"({"rawdata":{"count":1,"mobile":"138"}})");
+    EXPECT_EQ(post(server.url(), request(11000, 102), 5000, false, caFile).body,
+              R"({"rawdata":{"scripted":1}})");
+    Json::Value refusal;
+    ASSERT_TRUE(
+        Json::Reader().parse(post(server.url(), request(12000, 101), 5000, false, caFile).body, refusal));
+    EXPECT_EQ(refusal["rawdata"]["result"]["code"].asInt(), -4);
+    EXPECT_EQ(counted, 1);
 }
