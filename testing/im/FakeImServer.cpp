@@ -1,8 +1,8 @@
 #include "testing/im/FakeImServer.h"
 
+#include "testing/im/OfflineStore.h"
 #include "testing/xmpp/XmlElement.h"
 
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -23,17 +23,21 @@ std::string quoted(const std::string& value)
 
 struct FakeImServer::Impl {
     Options options;
+    FakeImServer* owner = nullptr;
     std::unique_ptr<FakeXmppServer> server;
     mutable std::mutex mutex;
     Script login;
+    LoginCheck loginCheck;
+    SignInHook signInHook;
+    Group groups;
     std::map<std::pair<std::string, std::string>, Script> actions;
     bool ackMessages = true;
     bool answerPings = true;
     // Routing: each user's latest connection, the full address of each connection,
-    // and the chat messages kept for users who are away.
+    // and the messages kept for users who are away.
     std::map<std::string, int> userConnections;
     std::map<int, std::string> connectionJids;
-    std::map<std::string, std::vector<XmlElement>> offline;
+    OfflineStore offline;
 
     bool isLogin(const XmlElement& e) const
     {
@@ -44,34 +48,74 @@ struct FakeImServer::Impl {
     // The reply of the first rule that fits; false when none does.
     bool answer(const XmlElement& e, std::string& reply)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (isLogin(e)) {
-            if (options.route)
-                signIn(e);
-            reply = login(e);
+        if (isLogin(e))
+            return answerLogin(e, reply);
+        FanOut fan = FanOut::None;
+        if (options.route && e.name == "message")
+            fan = relay(e);
+        if (fan == FanOut::Refuse) {
+            reply = owner->errorTo(e, 403, "forbidden");
             return true;
         }
-        if (options.route && e.name == "message")
-            relay(e);
         if (e.name == "iq" && e.child("ping") && e.attr("id").empty()) {
+            std::lock_guard<std::mutex> lock(mutex);
             if (answerPings)
                 reply = "<iq type='result' from=" + quoted(options.domain) + "/>";
             return true;
         }
         if (const XmlElement* action = e.child("action")) {
-            auto it = actions.find({action->attr("class"), action->attr("method")});
-            if (it != actions.end()) {
-                reply = it->second(e);
+            if (answerAction(e, *action, reply))
                 return true;
-            }
-            if (options.route && action->attr("class") == "offline" && action->attr("method") == "list") {
-                reply = offlineList(e);
-                return true;
-            }
         }
+        std::lock_guard<std::mutex> lock(mutex);
         if (e.name == "message" && e.attr("type") != "ack" && ackMessages) {
             reply = "<message type='ack' id=" + quoted(e.attr("id")) + " from=" + quoted(options.domain) +
                     " to=" + quoted(e.attr("from")) + "/>";
+            return true;
+        }
+        return false;
+    }
+    bool answerLogin(const XmlElement& e, std::string& reply)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const LoginCheck check = loginCheck;
+        const Script script = login;
+        const SignInHook hook = signInHook;
+        lock.unlock();
+        if (check && !check(e)) {
+            reply = owner->errorTo(e, 401, "not-authorized");
+            return true;
+        }
+        std::string user;
+        if (options.route) {
+            lock.lock();
+            user = signIn(e);
+            lock.unlock();
+        }
+        reply = script(e);
+        // Pushes queued now go out after the reply, which the connection writes first.
+        if (!user.empty() && hook)
+            hook(user);
+        return true;
+    }
+    bool answerAction(const XmlElement& e, const XmlElement& action, std::string& reply)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        auto it = actions.find({action.attr("class"), action.attr("method")});
+        if (it != actions.end()) {
+            const Script script = it->second;
+            lock.unlock();
+            reply = script(e);
+            return true;
+        }
+        if (!options.route || action.attr("class") != "offline")
+            return false;
+        if (action.attr("method") == "list") {
+            reply = owner->replyTo(e, "result", offline.takeList(userOf(jidOfConnection())));
+            return true;
+        }
+        if (action.attr("method") == "detail") {
+            reply = owner->replyTo(e, "result", OfflineStore::Detail(e));
             return true;
         }
         return false;
@@ -86,64 +130,66 @@ struct FakeImServer::Impl {
             return std::string();
         return bare.substr(0, at);
     }
-    void signIn(const XmlElement& e)
+    // The full address signed in on this thread's connection (locked by the caller).
+    std::string jidOfConnection() const
+    {
+        auto it = connectionJids.find(FakeXmppServer::currentConnection());
+        return it == connectionJids.end() ? std::string() : it->second;
+    }
+    // Signs the login's user in on this connection; returns the user name.
+    std::string signIn(const XmlElement& e)
     {
         const XmlElement* user = e.find("action/username");
         const XmlElement* resource = e.find("action/resource");
         if (!user)
-            return;
+            return std::string();
         const int connection = FakeXmppServer::currentConnection();
         userConnections[user->text] = connection;
         connectionJids[connection] =
             user->text + "@" + options.domain + (resource ? "/" + resource->text : std::string());
+        return user->text;
     }
-    // Hands a message to the user it is addressed to, from the sender's full address;
-    // chat messages for a user who is away wait for the offline list.
-    void relay(const XmlElement& e)
+    // Hands a message of a signed-in sender, from his full address, to the user it is
+    // addressed to or to the users of the group it names.
+    FanOut relay(const XmlElement& e)
     {
-        const std::string user = userOf(e.attr("to"));
-        if (user.empty() || e.attr("type") == "ack")
-            return;
+        if (e.attr("type") == "ack")
+            return FanOut::None;
         XmlElement copy = e;
-        auto sender = connectionJids.find(FakeXmppServer::currentConnection());
-        if (sender != connectionJids.end())
-            copy.attrs["from"] = sender->second;
-        auto to = userConnections.find(user);
-        if (to != userConnections.end() && server->injectTo(to->second, copy.xml()))
-            return;
-        if (e.attr("type") != "chat")
-            return;
-        if (!copy.child("timestamp")) {
-            XmlElement stamp;
-            stamp.name = "timestamp";
-            stamp.text = std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::system_clock::now().time_since_epoch())
-                                            .count());
-            copy.children.push_back(stamp);
+        Group fanOut;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            copy.attrs["from"] = jidOfConnection();
+            fanOut = groups;
         }
-        offline[user].push_back(copy);
+        if (copy.attr("from").empty())
+            return FanOut::None;
+        const std::string user = userOf(e.attr("to"));
+        if (!user.empty()) {
+            deliver(user, copy);
+            return FanOut::None;
+        }
+        std::vector<std::string> users;
+        const FanOut fan = fanOut ? fanOut(copy, users) : FanOut::None;
+        if (fan == FanOut::Deliver) {
+            for (const std::string& to : users) {
+                copy.attrs["to"] = to + "@" + options.domain;
+                deliver(to, copy);
+            }
+        }
+        return fan;
     }
-    // The kept messages of the asking user, by sender; handed over once.
-    std::string offlineList(const XmlElement& request)
+    bool deliver(const std::string& user, const XmlElement& message)
     {
-        auto me = connectionJids.find(FakeXmppServer::currentConnection());
-        const std::string user = me == connectionJids.end() ? std::string() : userOf(me->second);
-        std::map<std::string, std::vector<XmlElement>> bySender;
-        for (const XmlElement& m : offline[user])
-            bySender[m.attr("from").substr(0, m.attr("from").find('/'))].push_back(m);
-        offline.erase(user);
-        std::string inner = "<action class='offline' method='list'><list>";
-        for (const auto& sender : bySender) {
-            const std::string count = std::to_string(sender.second.size());
-            inner += "<object><type>chat</type><conversation>" + sender.first + "</conversation>";
-            inner += "<count>" + count + "</count><unread>" + count + "</unread><list>";
-            for (const XmlElement& m : sender.second)
-                inner += m.xml();
-            inner += "</list></object>";
-        }
-        return owner->replyTo(request, "result", inner + "</list></action>");
+        std::lock_guard<std::mutex> lock(mutex);
+        auto to = userConnections.find(user);
+        if (to != userConnections.end() && server->injectTo(to->second, message.xml()))
+            return true;
+        if (!OfflineStore::Keeps(message.attr("type")))
+            return false;
+        offline.keep(user, message);
+        return true;
     }
-    FakeImServer* owner = nullptr;
 };
 
 FakeImServer::FakeImServer(Options options) : m_impl(std::make_unique<Impl>())
@@ -190,6 +236,24 @@ void FakeImServer::onLogin(Script script)
     m_impl->login = std::move(script);
 }
 
+void FakeImServer::setLoginCheck(LoginCheck check)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->loginCheck = std::move(check);
+}
+
+void FakeImServer::onSignIn(SignInHook hook)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->signInHook = std::move(hook);
+}
+
+void FakeImServer::setGroups(Group groups)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->groups = std::move(groups);
+}
+
 void FakeImServer::onAction(const std::string& cls, const std::string& method, Script script)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
@@ -222,6 +286,17 @@ std::string FakeImServer::errorTo(const XmlElement& request, int code, const std
     return replyTo(request, "error",
                    "<error code=" + quoted(std::to_string(code)) + " description=" + quoted(description) +
                        "/>");
+}
+
+std::string FakeImServer::requester() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->userOf(m_impl->jidOfConnection());
+}
+
+bool FakeImServer::deliver(const std::string& user, const XmlElement& message)
+{
+    return m_impl->deliver(user, message);
 }
 
 void FakeImServer::inject(const std::string& xml)

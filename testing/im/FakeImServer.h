@@ -13,6 +13,8 @@ namespace ovtest {
 // The IM service on top of the scripted XMPP server: STARTTLS with the given
 // certificate, the AUTH-IQ login at "sso.<domain>", acknowledgements of the
 // client's messages, and replies to private "action" requests from scripts.
+// Scripts and hooks run on the connection's thread without the server's lock,
+// so they may call back into it.
 class FakeImServer {
 public:
     struct Options {
@@ -25,6 +27,18 @@ public:
     };
     // Builds the reply to a request; empty: no reply.
     using Script = std::function<std::string(const XmlElement& request)>;
+    // Whether a login request may sign in; a refused one is answered with error 401.
+    using LoginCheck = std::function<bool(const XmlElement& request)>;
+    using SignInHook = std::function<void(const std::string& user)>;
+    enum class FanOut {
+        None,    // the address is no group: relay to the user it names, if any
+        Deliver, // hand the copy to the users filled in
+        Refuse,  // answer the sender with error 403 instead of an acknowledgement
+    };
+    // For a routed message: decides whether its address stands for several users (a room,
+    // a group), fills them in and may rewrite the copy they get, whose "from" is already
+    // the sender's full address.
+    using Group = std::function<FanOut(XmlElement& copy, std::vector<std::string>& users)>;
 
     explicit FakeImServer(Options options);
     ~FakeImServer();
@@ -34,6 +48,10 @@ public:
     int port() const;
     // Replaces the login reply (default: a result carrying the login date).
     void onLogin(Script script);
+    void setLoginCheck(LoginCheck check);
+    // Runs after a routed login was answered, for pushes that follow it.
+    void onSignIn(SignInHook hook);
+    void setGroups(Group groups);
     // Replies to iq and message requests whose action has this class and method.
     void onAction(const std::string& cls, const std::string& method, Script script);
     // Acknowledges every message of the client other than its own acks (on by default).
@@ -44,6 +62,12 @@ public:
     std::string replyTo(const XmlElement& request, const std::string& type, const std::string& inner) const;
     // An error reply with a "code" and "description".
     std::string errorTo(const XmlElement& request, int code, const std::string& description) const;
+    // The user (login's user name) signed in on the connection whose element is being
+    // answered on this thread; empty elsewhere or before the login.
+    std::string requester() const;
+    // Hands a message to a user's connection, or, when he is away and it is a chat kind,
+    // keeps it for his offline list. False when it was neither sent nor kept.
+    bool deliver(const std::string& user, const XmlElement& message);
 
     void inject(const std::string& xml);
     void endStream(const std::string& streamError = std::string());
