@@ -200,6 +200,7 @@ FakeImServer::FakeImServer(Options options) : m_impl(std::make_unique<Impl>())
     o.features = std::string(m_impl->options.cert ? kStartTls : "") + kIqAuth;
     o.featuresAfterTls = kIqAuth;
     o.cert = m_impl->options.cert;
+    o.record = m_impl->options.record;
     m_impl->server = std::make_unique<FakeXmppServer>(o);
     m_impl->login = [this](const XmlElement& e) {
         const XmlElement* user = e.find("action/username");

@@ -24,6 +24,8 @@ public:
         // Relays messages between logged-in users; keeps those for a user who is away
         // and hands them over as the user's offline list (unless a script answers it).
         bool route = false;
+        // When false, received elements are not kept (for a long-running server).
+        bool record = true;
     };
     // Builds the reply to a request; empty: no reply.
     using Script = std::function<std::string(const XmlElement& request)>;

@@ -217,7 +217,7 @@ void FakeXmppServer::Impl::onStreamStart(Session& s, const std::map<std::string,
 
 void FakeXmppServer::Impl::onElement(Session& s, const XmlElement& e)
 {
-    {
+    if (options.record) {
         std::lock_guard<std::mutex> lock(mutex);
         received.push_back(e);
     }

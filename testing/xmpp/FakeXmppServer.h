@@ -36,6 +36,8 @@ public:
         bool stallTls = false;
         // Closes its own stream when the client closes its stream.
         bool answerStreamEnd = true;
+        // When false, elements are answered but not kept (for a long-running server).
+        bool record = true;
     };
 
     // What to do for a matching element: send the replies, then restart the
