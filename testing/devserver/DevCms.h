@@ -1,0 +1,67 @@
+#pragma once
+
+#include "testing/cms/FakeCmsServer.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace devserver {
+
+class DevDirectory;
+class DevOrg;
+
+// The management server of the development stack on the fake one: sign-up,
+// logins with the passport and server allocation, SMS codes, profiles, the
+// version check and the organisation requests. Requests that carry a passport
+// are refused (-5) unless its token is the one issued at sign-in.
+class DevCms {
+public:
+    struct Servers {
+        int imPort = 0;
+        int filePort = 0;
+    };
+    // Hands a management-server notice (JSON text) to a user over IM.
+    using Notify = std::function<void(uint32_t uid, const std::string& body)>;
+
+    DevCms(ovtest::FakeCmsServer& server, DevDirectory& users, DevOrg& org, Servers servers, Notify notify,
+           std::string smsFile);
+
+private:
+    using Handler = ovtest::HttpReply (DevCms::*)(const Json::Value& rawdata);
+    // The reply with result code 0, or the refusal with the code.
+    static ovtest::HttpReply Ok(Json::Value raw = Json::Value(Json::objectValue));
+    static ovtest::HttpReply Reply(int code, Json::Value raw = Json::Value(Json::objectValue));
+
+    ovtest::HttpReply login(const Json::Value& raw);
+    ovtest::HttpReply checkMobile(const Json::Value& raw);
+    ovtest::HttpReply sendCode(const Json::Value& raw);
+    ovtest::HttpReply signup(const Json::Value& raw);
+    ovtest::HttpReply resetPassword(const Json::Value& raw);
+    ovtest::HttpReply userInfo(const Json::Value& raw);
+    ovtest::HttpReply updateUserInfo(const Json::Value& raw);
+    ovtest::HttpReply uidByMobile(const Json::Value& raw);
+    ovtest::HttpReply changeMobile(const Json::Value& raw);
+    ovtest::HttpReply appVersion(const Json::Value& raw);
+    ovtest::HttpReply orgInfo(const Json::Value& raw);
+    ovtest::HttpReply structure(const Json::Value& raw);
+    ovtest::HttpReply quitOrg(const Json::Value& raw);
+    ovtest::HttpReply updateMember(const Json::Value& raw);
+    ovtest::HttpReply invite(const Json::Value& raw);
+    ovtest::HttpReply answerInvite(const Json::Value& raw);
+    // Tells every member (and the user who left) that the organisation changed.
+    void notifyOrgChanged(uint32_t alsoUid);
+    // 0 when "mobile" is not registered yet and "validcode" is the code sent to it
+    // (which is then used), else the refusal's code.
+    int takeNewNumber(const Json::Value& raw) const;
+    // The passport's user; 0 when its token is not valid.
+    uint32_t passportUid(const Json::Value& raw) const;
+
+    DevDirectory& m_users;
+    DevOrg& m_org;
+    Servers m_servers;
+    Notify m_notify;
+    std::string m_smsFile;
+};
+
+} // namespace devserver

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "testing/im/FakeImServer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+class DevDirectory;
+class DevOrg;
+class DevRooms;
+struct Seed;
+
+// The IM service of the development stack on the fake IM server: logins checked
+// against the management server's passports, the profile service (profiles,
+// presence, rosters, alert settings), the conference service (rooms, members,
+// read marks) and the routing of group, bulletin and mass messages. Pushes and
+// notices come from the service's own addresses.
+class DevIm {
+public:
+    DevIm(ovtest::FakeImServer& server, DevDirectory& users, DevOrg& org, DevRooms& rooms);
+
+    // Puts the seeded history into the users' offline stores: each recipient gets
+    // the message, the sender an echo of it. Ids are fixed, so a client that kept
+    // them from an earlier run drops the repeats.
+    void seedHistory(const Seed& seed);
+    // A management-server notice (JSON text) to a user who is signed in.
+    void notice(uint32_t uid, const std::string& body);
+
+private:
+    void registerProfile();
+    void registerRoster();
+    void registerRooms();
+    void registerMembers();
+    ovtest::FakeImServer::FanOut fanOut(ovtest::XmlElement& copy, std::vector<std::string>& users);
+    ovtest::FakeImServer::FanOut roomFanOut(const std::string& node, uint32_t sender,
+                                            ovtest::XmlElement& copy, std::vector<std::string>& users);
+    ovtest::FakeImServer::FanOut bulletinFanOut(uint32_t sender, ovtest::XmlElement& copy,
+                                                std::vector<std::string>& users);
+    ovtest::FakeImServer::FanOut massFanOut(uint32_t sender, ovtest::XmlElement& copy,
+                                            std::vector<std::string>& users);
+    bool checkLogin(const ovtest::XmlElement& login) const;
+    void pushPendingRequests(const std::string& user);
+    // The signed-in user asking on this connection; 0 before the login.
+    uint32_t requester() const;
+    // Pushes to every listed user but one.
+    void pushToAll(const std::vector<uint32_t>& uids, uint32_t except, const ovtest::XmlElement& message);
+
+    ovtest::FakeImServer& m_im;
+    DevDirectory& m_users;
+    DevOrg& m_org;
+    DevRooms& m_rooms;
+};
+
+} // namespace devserver

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace devserver {
+
+// The service domain the client is built for: user JIDs, the component
+// addresses and the IM server's certificate name all end in it.
+extern const char kDomain[];
+
+struct SeedDepartment {
+    uint32_t grpid;
+    uint32_t parent; // 0 for the organisation's root group
+    const char* name;
+};
+
+struct SeedPerson {
+    uint32_t uid;
+    const char* name;
+    const char* handle; // for the e-mail address
+    int sex;            // 1 male, 2 female
+    const char* mobile;
+    uint32_t grpid;
+    const char* position;
+    const char* password; // null: in the directory only, cannot sign in
+    const char* signature;
+};
+
+struct SeedRoom {
+    const char* node; // the room JID is node@conference.<domain>
+    const char* name;
+    uint32_t creator;
+    std::vector<uint32_t> members;
+};
+
+// One message of the history: a chat to toUid, or a group message to room.
+struct SeedMessage {
+    uint32_t from;
+    uint32_t toUid;
+    const char* room;
+    int minutesAgo;
+    const char* text;
+};
+
+struct Seed {
+    uint32_t orgid;
+    const char* orgName;
+    std::vector<uint32_t> orgAdmins;
+    std::vector<SeedDepartment> departments; // the first is the root group
+    std::vector<SeedPerson> people;
+    std::vector<std::pair<uint32_t, uint32_t>> friends;
+    std::vector<SeedRoom> rooms;
+    std::vector<SeedMessage> history;
+};
+
+const Seed& DevSeed();
+
+} // namespace devserver

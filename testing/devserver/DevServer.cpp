@@ -1,0 +1,181 @@
+#include "testing/devserver/DevServer.h"
+
+#include "testing/TempDir.h"
+#include "testing/cms/FakeCmsServer.h"
+#include "testing/devserver/DevCms.h"
+#include "testing/devserver/DevDirectory.h"
+#include "testing/devserver/DevFiles.h"
+#include "testing/devserver/DevIm.h"
+#include "testing/devserver/DevJson.h"
+#include "testing/devserver/DevOrg.h"
+#include "testing/devserver/DevRooms.h"
+#include "testing/devserver/DevSeed.h"
+#include "testing/devserver/DevStanza.h"
+#include "testing/im/FakeImServer.h"
+#include "testing/net/FakeHttpServer.h"
+#include "testing/net/TestCa.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+namespace devserver {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Populate(const Seed& seed, DevDirectory& users, DevOrg& org, DevRooms& rooms)
+{
+    for (const SeedPerson& p : seed.people) {
+        DevUser user;
+        user.uid = p.uid;
+        user.mobile = p.mobile;
+        user.name = p.name;
+        user.sex = p.sex;
+        user.email = std::string(p.handle) + "@xinghe.example";
+        user.signature = p.signature;
+        if (p.password)
+            user.passwordDigest = DevDirectory::PasswordDigest(p.password);
+        users.addUser(user);
+    }
+    org.load(seed);
+    for (const auto& pair : seed.friends)
+        users.befriend(pair.first, pair.second);
+    for (const SeedRoom& r : seed.rooms) {
+        DevRoom room;
+        room.node = r.node;
+        room.name = r.name;
+        room.creator = r.creator;
+        room.members = r.members;
+        room.createTime = std::to_string(NowMs());
+        rooms.create(room);
+    }
+}
+
+std::string Absolute(const std::string& path)
+{
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    const fs::path absolute = fs::weakly_canonical(fs::absolute(path), ec);
+    if (ec || !fs::is_directory(absolute))
+        throw std::runtime_error("cannot make the state folder " + path);
+    return absolute.string();
+}
+
+} // namespace
+
+struct DevServer::Impl {
+    explicit Impl(const std::string& folder)
+        : stateDir(Absolute(folder)),
+          imCert(std::make_shared<ovtest::TestCa::ServerCert>(ca.issueNaming({kDomain}))),
+          files(ovtest::FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath}),
+          im(imOptions(imCert)), cms(ovtest::FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath})
+    {}
+    ~Impl() { stop(); }
+
+    static ovtest::FakeImServer::Options imOptions(std::shared_ptr<ovtest::TestCa::ServerCert> cert)
+    {
+        ovtest::FakeImServer::Options options;
+        options.domain = kDomain;
+        options.cert = std::move(cert);
+        options.route = true;
+        options.record = false;
+        return options;
+    }
+    void stop()
+    {
+        cms.stop();
+        im.xmpp().stop();
+        files.stop();
+    }
+
+    std::string stateDir;
+    ovtest::TestCa ca;
+    std::shared_ptr<ovtest::TestCa::ServerCert> imCert;
+    DevDirectory users;
+    DevOrg org;
+    DevRooms rooms;
+    ovtest::FakeHttpServer files;
+    ovtest::FakeImServer im;
+    ovtest::FakeCmsServer cms;
+    std::unique_ptr<DevFiles> fileService;
+    std::unique_ptr<DevIm> imService;
+    std::unique_ptr<DevCms> cmsService;
+    std::string caFile;
+};
+
+DevServer::DevServer(const Options& options) : m_impl(std::make_unique<Impl>(options.stateDir))
+{
+    Impl& d = *m_impl;
+    d.caFile = d.stateDir + "/ca.pem";
+    ovtest::writeFile(d.caFile, ovtest::readFile(d.ca.caCertPath()));
+    if (ovtest::readFile(d.caFile).empty())
+        throw std::runtime_error("cannot write " + d.caFile);
+    const std::string uploads = d.stateDir + "/files";
+    std::error_code ec;
+    fs::create_directories(uploads, ec);
+    Populate(DevSeed(), d.users, d.org, d.rooms);
+    d.fileService = std::make_unique<DevFiles>(d.files, uploads);
+    d.imService = std::make_unique<DevIm>(d.im, d.users, d.org, d.rooms);
+    d.imService->seedHistory(DevSeed());
+    DevIm* im = d.imService.get();
+    d.cmsService = std::make_unique<DevCms>(
+        d.cms, d.users, d.org, DevCms::Servers{d.im.port(), d.files.port()},
+        [im](uint32_t uid, const std::string& body) { im->notice(uid, body); },
+        d.stateDir + "/sms-codes.txt");
+    if (!options.configPath.empty())
+        WriteClientConfig(options.configPath, cmsUrl(), d.caFile);
+}
+
+DevServer::~DevServer() = default;
+
+std::string DevServer::cmsUrl() const
+{
+    return m_impl->cms.url();
+}
+
+int DevServer::imPort() const
+{
+    return m_impl->im.port();
+}
+
+int DevServer::filePort() const
+{
+    return m_impl->files.port();
+}
+
+std::string DevServer::caFile() const
+{
+    return m_impl->caFile;
+}
+
+void DevServer::stop()
+{
+    m_impl->stop();
+}
+
+void WriteClientConfig(const std::string& path, const std::string& cmsUrl, const std::string& caFile)
+{
+    Json::Value config(Json::objectValue);
+    if (ovtest::fileExists(path) && (!ParseJson(ovtest::readFile(path), config) || !config.isObject()))
+        config = Json::Value(Json::objectValue);
+    config["cms_url"] = cmsUrl;
+    config["tls_ca_file"] = caFile;
+    config.removeMember("tls_verify");
+    if (!config.isMember("web_url"))
+        config["web_url"] = "http://web.orvan.example";
+    if (!config.isMember("data_folder_name"))
+        config["data_folder_name"] = "Orvan";
+    std::error_code ec;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty())
+        fs::create_directories(parent, ec);
+    const std::string temporary = path + ".tmp";
+    ovtest::writeFile(temporary, config.toStyledString());
+    fs::rename(temporary, path, ec);
+    if (ec)
+        throw std::runtime_error("cannot write " + path);
+}
+
+} // namespace devserver

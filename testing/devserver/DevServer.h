@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace devserver {
+
+// The whole development stack in one process: a run-time CA, the management,
+// IM and file servers on 127.0.0.1 with ports from the system, and their seeded
+// state. The CA certificate goes to "<state folder>/ca.pem", uploads to
+// "<state folder>/files"; everything else lives in memory for this run.
+class DevServer {
+public:
+    struct Options {
+        std::string stateDir;
+        std::string configPath; // when set, the client's app.cfg is written there
+    };
+
+    // Starts everything; throws std::runtime_error when it cannot.
+    explicit DevServer(const Options& options);
+    ~DevServer();
+
+    std::string cmsUrl() const;
+    int imPort() const;
+    int filePort() const;
+    std::string caFile() const;
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Writes the client configuration at path: cms_url and tls_ca_file set, the
+// certificate checks on; the other keys of an existing file are kept.
+void WriteClientConfig(const std::string& path, const std::string& cmsUrl, const std::string& caFile);
+
+} // namespace devserver

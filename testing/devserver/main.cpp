@@ -1,0 +1,107 @@
+// orvan-devserver: the local development stack that the client runs against.
+//   orvan-devserver --state-dir DIR [--write-config FILE] [--ready-file FILE]
+// Prints its servers, writes the ready file (JSON: pid and addresses) once it
+// listens, and stops cleanly on SIGINT or SIGTERM.
+#include "testing/TempDir.h"
+#include "testing/devserver/DevJson.h"
+#include "testing/devserver/DevLog.h"
+#include "testing/devserver/DevSeed.h"
+#include "testing/devserver/DevServer.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct Arguments {
+    std::string stateDir;
+    std::string configPath;
+    std::string readyFile;
+};
+
+bool Parse(int argc, char** argv, Arguments& args)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        std::string* value = flag == "--state-dir"      ? &args.stateDir
+                             : flag == "--write-config" ? &args.configPath
+                             : flag == "--ready-file"   ? &args.readyFile
+                                                        : nullptr;
+        if (!value || i + 1 >= argc)
+            return false;
+        *value = argv[++i];
+    }
+    return !args.stateDir.empty();
+}
+
+void WriteReadyFile(const std::string& path, const devserver::DevServer& server)
+{
+    Json::Value ready(Json::objectValue);
+    ready["pid"] = static_cast<Json::Int64>(::getpid());
+    ready["cms_url"] = server.cmsUrl();
+    ready["im_port"] = server.imPort();
+    ready["file_port"] = server.filePort();
+    ready["ca_file"] = server.caFile();
+    const std::string temporary = path + ".tmp";
+    ovtest::writeFile(temporary, ready.toStyledString());
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+        throw std::runtime_error("cannot write " + path);
+}
+
+void PrintAccounts()
+{
+    std::string accounts;
+    for (const devserver::SeedPerson& p : devserver::DevSeed().people)
+        if (p.password)
+            accounts += std::string(accounts.empty() ? "" : ", ") + p.mobile + " " + p.name;
+    devserver::Log("accounts: " + accounts + " (password in the README)");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments args;
+    if (!Parse(argc, argv, args)) {
+        std::fprintf(stderr, "usage: %s --state-dir DIR [--write-config FILE] [--ready-file FILE]\n",
+                     argv[0]);
+        return 2;
+    }
+    // Every thread inherits the mask: the signals wait for sigwait below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        devserver::DevServer server({args.stateDir, args.configPath});
+        devserver::Log("management server " + server.cmsUrl());
+        devserver::Log("IM server 127.0.0.1:" + std::to_string(server.imPort()) + " (domain " +
+                       devserver::kDomain + ")");
+        devserver::Log("file server https://127.0.0.1:" + std::to_string(server.filePort()));
+        devserver::Log("CA certificate " + server.caFile());
+        if (!args.configPath.empty())
+            devserver::Log("client configuration written to " + args.configPath);
+        PrintAccounts();
+        if (!args.readyFile.empty())
+            WriteReadyFile(args.readyFile, server);
+        devserver::Log("ready (pid " + std::to_string(::getpid()) + ")");
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        devserver::Log(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+        server.stop();
+        if (!args.readyFile.empty())
+            std::remove(args.readyFile.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvan-devserver: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

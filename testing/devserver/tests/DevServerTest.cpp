@@ -1,0 +1,316 @@
+// The development server as the client meets it: the program runs on its own,
+// writes the client's configuration and signals when it is ready; two seeded
+// accounts sign in through the real core (the second in a child process, as the
+// IM session is one per process), find their organisation, friends and history,
+// and message each other.
+#include "core/client/FriendInviteEvent.h"
+#include "core/client/OrganizationMngr.h"
+#include "core/client/UserMngr.h"
+#include "core/client/tests/ClientTestSupport.h"
+#include "core/db/OrvanDataModel.h"
+#include "core/im/IMClient.h"
+#include "core/im/IMDomain.h"
+#include "core/im/IMJid.h"
+#include "core/messaging/IMBusinessMngr.h"
+#include "core/messaging/MsgSendResultEvent.h"
+#include "core/messaging/RoomCreateEvent.h"
+#include "testing/ChildPeer.h"
+#include "testing/TempDir.h"
+#include "testing/asyncnet/Polling.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+using namespace clienttest;
+using ovtest::ChildPeer;
+using ovtest::LineChannel;
+using ovtest::waitUntil;
+
+namespace {
+
+const char kPeerVar[] = "ORVAN_DEVSERVER_PEER";
+const char kPassword[] = "orvan123";
+constexpr uint32_t kZhang = 10001; // 13800000001, signs in here
+constexpr uint32_t kLi = 10002;    // 13800000002, signs in in the child
+constexpr int kWaitMs = 15000;
+
+std::string GroupRoom()
+{
+    return "xiangmu@" + IMDomain::Conference();
+}
+
+// The development server program, stopped with SIGTERM at the end.
+class DevServerProcess {
+public:
+    DevServerProcess(const std::string& stateDir, const std::string& configPath)
+        : m_ready(stateDir + "/ready")
+    {
+        const char* binary = std::getenv("ORVAN_TEST_BINARY_DIR");
+        const std::string program = std::string(binary ? binary : "..") + "/bin/orvan-devserver";
+        const std::string log = stateDir + "/devserver.log";
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            ::execl(program.c_str(), program.c_str(), "--state-dir", stateDir.c_str(), "--write-config",
+                    configPath.c_str(), "--ready-file", m_ready.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~DevServerProcess() { stop(); }
+
+    bool waitReady() const
+    {
+        return waitUntil([&] { return ovtest::fileExists(m_ready); }, kWaitMs);
+    }
+    const std::string& readyFile() const { return m_ready; }
+    // The exit code after SIGTERM; -1 when it had to be killed.
+    int stop()
+    {
+        if (m_pid <= 0)
+            return m_status;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        bool reaped = false;
+        if (!waitUntil([&] { return reaped || (reaped = ::waitpid(m_pid, &status, WNOHANG) == m_pid); },
+                       kWaitMs)) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+            status = -1;
+        }
+        m_pid = -1;
+        m_status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return m_status;
+    }
+
+private:
+    std::string m_ready;
+    pid_t m_pid = -1;
+    int m_status = -1;
+};
+
+// A client whose IM session checks the certificate against the service domain, as
+// the product does.
+std::unique_ptr<RecordingClient> StartClient()
+{
+    auto client = std::make_unique<RecordingClient>(TestPaths());
+    IMClientSettings settings = FastImSettings();
+    settings.tlsServerName.clear();
+    IMClient::Instance()->SetSettings(settings);
+    if (!client->Init(1, 0, 0))
+        return nullptr;
+    client->IMMngr()->SetReplyWaitMs(300);
+    return client;
+}
+
+// The result of one password login (after the earlier ones).
+Orvan::ERROR_CODE SignIn(RecordingClient& client, const std::string& mobile, const std::string& password)
+{
+    const size_t before = client.count(OrvanEvent::LOGIN_RESULT);
+    client.SetAccount(mobile);
+    client.SetPassword(password);
+    client.UsrMngr()->LoginByPassword();
+    if (!client.waitFor(OrvanEvent::LOGIN_RESULT, before + 1, kWaitMs))
+        return Orvan::REQUEST_ERR;
+    const Orvan::ERROR_CODE result = client.events(OrvanEvent::LOGIN_RESULT)[before]->ErrorCode();
+    if (result == Orvan::OK && !waitUntil([&] { return client.DataModel()->GetLoginState() == 4; }, kWaitMs))
+        return Orvan::REQUEST_ERR;
+    return result;
+}
+
+// The sender of the room's message with this text: its uid, 0 for an own message, -1 for none.
+int64_t SenderOf(RecordingClient& client, const std::string& room, const std::string& text)
+{
+    for (const Orvan::RoomMsg& msg : client.IMMngr()->GetMsgsTimePeriod(room, 0, INT64_MAX))
+        if (msg.text == text)
+            return msg.from_uid;
+    return -1;
+}
+
+bool Arrives(RecordingClient& client, const std::string& room, const std::string& text, int64_t from)
+{
+    return waitUntil([&] { return SenderOf(client, room, text) == from; }, kWaitMs);
+}
+
+std::string FriendSignature(RecordingClient& client, uint32_t uid)
+{
+    for (const Orvan::FriendInfo& info : client.UsrMngr()->GetFriendList())
+        if (info.uid == uid)
+            return info.signature;
+    return "(no friend)";
+}
+
+// 李娜: answers each command of the parent with one line, "ok ..." or "fail ...".
+int RunPeer(LineChannel& parent)
+{
+    std::string line;
+    if (!parent.read(line, 20000) || line.compare(0, 6, "setup ") != 0)
+        return 2;
+    ClientFolders folders("unset");
+    ovtest::writeFile(folders.program.file("config/app.cfg"), ovtest::readFile(line.substr(6)));
+    std::unique_ptr<RecordingClient> client = StartClient();
+    if (!client || SignIn(*client, "13800000002", kPassword) != Orvan::OK) {
+        parent.send("fail sign-in");
+        return 3;
+    }
+    client->UsrMngr()->UpdateFriendList();
+    const bool friends = client->waitFor(OrvanEvent::FRIEND_CHANGED, 3, kWaitMs);
+    parent.send(friends ? "ok" : "fail friends");
+    while (parent.read(line, 60000)) {
+        std::istringstream in(line);
+        std::string cmd, room, text;
+        in >> cmd >> room;
+        std::getline(in >> std::ws, text);
+        bool ok = false;
+        if (cmd == "expect") {
+            ok = Arrives(*client, room, text, kZhang);
+        } else if (cmd == "send") {
+            const Orvan::ROOM_TYPE type =
+                JidToUid(room) == 0 ? Orvan::ROOM_TYPE_GROUPCHAT : Orvan::ROOM_TYPE_CHAT;
+            const size_t sent = client->count(OrvanEvent::MSG_SEND_RESULT);
+            client->IMMngr()->SendTextMsg(room, type, text, {});
+            ok = client->waitFor(OrvanEvent::MSG_SEND_RESULT, sent + 1, kWaitMs);
+        } else if (cmd == "image") {
+            ok = waitUntil(
+                [&] {
+                    for (const Orvan::RoomMsg& msg : client->IMMngr()->GetMsgsTimePeriod(room, 0, INT64_MAX))
+                        if (msg.type == 6 && ovtest::readFile(msg.text) == text)
+                            return true;
+                    return false;
+                },
+                kWaitMs);
+        } else if (cmd == "signature") {
+            ok = waitUntil([&] { return FriendSignature(*client, JidToUid(room)) == text; }, kWaitMs);
+        } else if (cmd == "unfriend" || cmd == "befriend") {
+            const int type =
+                cmd == "unfriend" ? OrvanEvent::REMOVE_FRIEND_RESULT : OrvanEvent::ADD_FRIEND_RESULT;
+            const size_t results = client->count(type);
+            if (cmd == "unfriend")
+                client->UsrMngr()->RemoveFriend(JidToUid(room));
+            else
+                client->UsrMngr()->AddFriend(JidToUid(room), text);
+            ok = client->waitFor(type, results + 1, kWaitMs) &&
+                 client->events(type)[results]->ErrorCode() == Orvan::OK;
+        } else if (cmd == "friend") {
+            ok =
+                waitUntil([&] { return FriendSignature(*client, JidToUid(room)) != "(no friend)"; }, kWaitMs);
+        } else if (cmd == "quit") {
+            client->UsrMngr()->Logout(false);
+            parent.send("ok");
+            return 0;
+        }
+        parent.send(ok ? "ok" : "fail " + line);
+    }
+    return 4;
+}
+
+TEST(DevServerTest, seededAccountsSignInFindTheirDirectoryAndHistoryAndMessageEachOther)
+{
+    if (ChildPeer::IsPeer(kPeerVar)) {
+        LineChannel parent = ChildPeer::ParentChannel();
+        ::_exit(RunPeer(parent));
+    }
+    ovtest::TempDir state;
+    ClientFolders folders("unset");
+    const std::string config = folders.program.file("config/app.cfg");
+    DevServerProcess server(state.path(), config);
+    ASSERT_TRUE(server.waitReady()) << ovtest::readFile(state.file("devserver.log"));
+    ChildPeer li(kPeerVar);
+    std::unique_ptr<RecordingClient> zhang = StartClient();
+    ASSERT_TRUE(zhang);
+
+    // Wrong passwords and unknown numbers are refused; the seeded password signs in.
+    EXPECT_EQ(Orvan::CMS_PASSWORD_WRONG, SignIn(*zhang, "13800000001", "orvan124"));
+    EXPECT_EQ(Orvan::CMS_MOBILE_NOT_USER, SignIn(*zhang, "13800009999", kPassword));
+    ASSERT_EQ(Orvan::OK, SignIn(*zhang, "13800000001", kPassword));
+
+    // The organisation, the friends and the history of a chat and of a group room.
+    zhang->OrgMngr()->RequestUpdateOrgData();
+    ASSERT_TRUE(zhang->waitFor(OrvanEvent::ORG_CHANGED, 1, kWaitMs));
+    std::map<unsigned, std::string> orgs;
+    zhang->OrgMngr()->GetMyOrgId2Name(orgs);
+    ASSERT_EQ(1u, orgs.size());
+    EXPECT_EQ("星河科技有限公司", orgs.begin()->second);
+    std::map<unsigned, std::string> members;
+    zhang->OrgMngr()->GetOrgMembers(orgs.begin()->first, members);
+    EXPECT_EQ(36u, members.size());
+    EXPECT_EQ("李娜", members[kLi]);
+    zhang->UsrMngr()->UpdateFriendList();
+    ASSERT_TRUE(zhang->waitFor(OrvanEvent::FRIEND_CHANGED, 5, kWaitMs));
+    EXPECT_EQ("用户体验至上", FriendSignature(*zhang, kLi));
+    const std::string chat = UidToJid(kLi);
+    EXPECT_TRUE(Arrives(*zhang, chat, "好的，我把原型图也准备一下。", kLi));
+    EXPECT_TRUE(Arrives(*zhang, chat, "李娜，下午三点的需求评审会别忘了。", 0));
+    EXPECT_TRUE(Arrives(*zhang, GroupRoom(), "测试环境已经准备好了。", 10012));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            IMBusinessMngr::NameList roomMembers;
+            zhang->IMMngr()->GetRoomMemberList(GroupRoom(), roomMembers);
+            Orvan::RoomInfo room;
+            return zhang->IMMngr()->GetRoomInfo(GroupRoom(), room) && room.active == 1 &&
+                   room.name == "项目讨论组" && roomMembers.size() == 6;
+        },
+        kWaitMs));
+
+    // 李娜 signs in elsewhere; the two write in their chat and in the room.
+    ASSERT_EQ("ok", li.ask("setup " + config, 30000));
+    const std::string me = UidToJid(kZhang);
+    EXPECT_EQ("ok", li.ask("send " + me + " 收到，马上到。"));
+    EXPECT_TRUE(Arrives(*zhang, chat, "收到，马上到。", kLi));
+    zhang->IMMngr()->SendTextMsg(chat, Orvan::ROOM_TYPE_CHAT, "评审会改到四点。", {});
+    EXPECT_EQ("ok", li.ask("expect " + me + " 评审会改到四点。"));
+    zhang->IMMngr()->SendTextMsg(GroupRoom(), Orvan::ROOM_TYPE_GROUPCHAT, "联调环境已就绪。", {});
+    EXPECT_EQ("ok", li.ask("expect " + GroupRoom() + " 联调环境已就绪。"));
+    EXPECT_EQ("ok", li.ask("send " + GroupRoom() + " 好的，下午开始。"));
+    EXPECT_TRUE(Arrives(*zhang, GroupRoom(), "好的，下午开始。", kLi));
+
+    // A picture goes through the file server; a new signature reaches the friend.
+    const std::string picture = folders.dataFolder() + "/whiteboard.jpg";
+    std::ofstream(picture, std::ios::binary) << "jpeg bytes of the whiteboard";
+    zhang->IMMngr()->SendImageMsg(chat, Orvan::ROOM_TYPE_CHAT, picture, {});
+    EXPECT_EQ("ok", li.ask("image " + me + " jpeg bytes of the whiteboard"));
+    zhang->UsrMngr()->SetMySignature("今天加班");
+    EXPECT_TRUE(zhang->waitFor(OrvanEvent::SET_SIGNATURE_RESULT, 1, kWaitMs));
+    EXPECT_EQ("ok", li.ask("signature " + me + " 今天加班"));
+
+    // 李娜 ends the friendship and asks again; 张伟 accepts.
+    EXPECT_EQ("ok", li.ask("unfriend " + me));
+    EXPECT_TRUE(waitUntil([&] { return FriendSignature(*zhang, kLi) == "(no friend)"; }, kWaitMs));
+    EXPECT_EQ("ok", li.ask("befriend " + me + " 我是李娜"));
+    ASSERT_TRUE(zhang->waitFor(OrvanEvent::FRIEND_INVITE, 1, kWaitMs));
+    auto* invite = zhang->events<FriendInviteEvent>(OrvanEvent::FRIEND_INVITE)[0];
+    EXPECT_EQ(kLi, invite->invite.uid);
+    EXPECT_EQ("李娜", invite->invite.name);
+    EXPECT_EQ("我是李娜", invite->invite.verify_info);
+    zhang->UsrMngr()->AgreeAddFriend(kLi);
+    EXPECT_EQ("ok", li.ask("friend " + me));
+    EXPECT_TRUE(waitUntil([&] { return FriendSignature(*zhang, kLi) == "用户体验至上"; }, kWaitMs));
+
+    // A room 张伟 creates reaches 李娜 with its first message.
+    const std::string request = zhang->IMMngr()->CreateRoom("发布小组", {kLi});
+    ASSERT_TRUE(zhang->waitFor(OrvanEvent::ROOM_CREATE, 1, kWaitMs));
+    auto* created = zhang->events<RoomCreateEvent>(OrvanEvent::ROOM_CREATE)[0];
+    EXPECT_EQ(request, created->request_id);
+    ASSERT_EQ(Orvan::OK, created->ErrorCode());
+    zhang->IMMngr()->SendTextMsg(created->room_id, Orvan::ROOM_TYPE_GROUPCHAT, "新版本今晚发布。", {});
+    EXPECT_EQ("ok", li.ask("expect " + created->room_id + " 新版本今晚发布。"));
+
+    for (const auto* event : zhang->events<MsgSendResultEvent>(OrvanEvent::MSG_SEND_RESULT))
+        EXPECT_TRUE(event->IsOK()) << event->msg_id;
+
+    EXPECT_EQ("ok", li.ask("quit"));
+    EXPECT_EQ(0, li.reap(10000));
+    zhang.reset();
+    EXPECT_EQ(0, server.stop());
+    EXPECT_FALSE(ovtest::fileExists(server.readyFile()));
+}
+
+} // namespace
