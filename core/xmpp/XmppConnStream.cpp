@@ -207,6 +207,11 @@ void XmppConn_Disconnect(XmppConn* conn)
     XmppHandler_AddTimed(conn, disconnectTimer, kDisconnectDelayMs, nullptr);
 }
 
+bool XmppConn_ClosePending(XmppConn* conn)
+{
+    return conn->state == 2 && conn->sock >= 0 && XmppHandler_HasTimed(conn, disconnectTimer, 0);
+}
+
 void XmppConn_Close(XmppConn* conn)
 {
     if (conn->sock < 0)

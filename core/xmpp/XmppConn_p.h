@@ -127,6 +127,9 @@ void XmppConn_Raise(XmppConn* conn, XmppConnEvent event, int result, XmppStreamE
 // Writes the queue as far as the socket takes it (event loop, state 2);
 // false after a write error, which is stored as the error number.
 bool XmppConn_SendQueued(XmppConn* conn);
+// True while a disconnect of the open stream waits for the server's close or
+// for its close timer.
+bool XmppConn_ClosePending(XmppConn* conn);
 // The read step: reads, raises the receive event and feeds the parser.
 void XmppConn_OnReadError(XmppConn* conn);
 // The log line of a sent text, with passwords, digests and SASL data masked.

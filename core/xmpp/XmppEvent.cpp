@@ -84,6 +84,30 @@ unsigned long passWait(const XmppCtx* ctx)
     return static_cast<unsigned long>(ctx->loopWaitMs.load());
 }
 
+bool closePending(const XmppCtx* ctx)
+{
+    for (XmppConnList* item = ctx->connList; item; item = item->next)
+        if (XmppConn_ClosePending(item->conn))
+            return true;
+    return false;
+}
+
+// The pass after a stop writes what is still queued. A disconnect asked for
+// before it keeps it going until the server closes or the close timer fires,
+// so the owner always gets its disconnect event.
+int stopPass(XmppCtx* ctx)
+{
+    if (!closePending(ctx))
+        return XmppRunOnce(ctx, passWait(ctx));
+    // A wake-up left from the stop or the disconnect would end the wait at once.
+    XmppCtx_DrainWake(ctx);
+    int rc = 0;
+    do {
+        rc = XmppRunOnce(ctx, passWait(ctx));
+    } while (rc >= 0 && closePending(ctx));
+    return rc;
+}
+
 } // namespace
 
 int XmppRunOnce(XmppCtx* ctx, unsigned long timeoutMs)
@@ -118,6 +142,8 @@ int XmppRunOnce(XmppCtx* ctx, unsigned long timeoutMs)
         socketReady = socketReady || w.fds[i].revents != 0;
     if (!socketReady && w.tlsPending == 0) {
         XmppDebug(ctx, "event", "Connection waiting...%d msec", wait);
+        // The wait may have ended because a timed handler fell due.
+        XmppHandler_FireTimed(ctx);
         return 0;
     }
     for (size_t i = 0; i < sockets; ++i) {
@@ -144,10 +170,9 @@ int XmppRun(XmppCtx* ctx)
             rc = XmppRunOnce(ctx, passWait(ctx));
         } while (rc >= 0 && XmppCtx_GetLoopState(ctx) == XMPP_LOOP_RUNNING);
     }
-    // A stop that came before or during the loop: one more pass writes what is queued.
     if (XmppCtx_GetLoopState(ctx) == XMPP_LOOP_QUIT) {
         if (rc >= 0)
-            rc = XmppRunOnce(ctx, passWait(ctx));
+            rc = stopPass(ctx);
         XmppCtx_SetLoopState(ctx, XMPP_LOOP_STOPPED);
     }
     XmppDebug(ctx, "event", "Event loop completed.");

@@ -281,6 +281,15 @@ void XmppHandler_DeleteAllTimed(XmppConn* conn)
         sweepTimed(conn);
 }
 
+bool XmppHandler_HasTimed(XmppConn* conn, XmppTimedHandler handler, int key)
+{
+    std::lock_guard<std::recursive_mutex> lock(conn->mutex);
+    for (const XmppTimedEntry* e = conn->timedHandlers; e; e = e->next)
+        if (e->handler == handler && e->key == key && !e->removed)
+            return true;
+    return false;
+}
+
 void XmppHandler_ResetTimed(XmppConn* conn, bool userOnly)
 {
     std::lock_guard<std::recursive_mutex> lock(conn->mutex);

@@ -10,6 +10,8 @@ ORVANCORE_API void XmppHandler_AddTimedUser(XmppConn* conn, XmppTimedHandler han
                                             void* userdata);
 ORVANCORE_API void XmppHandler_DeleteTimed(XmppConn* conn, XmppTimedHandler handler, int key);
 ORVANCORE_API void XmppHandler_DeleteAllTimed(XmppConn* conn);
+// True while the entry (handler, key) is registered and not yet removed.
+ORVANCORE_API bool XmppHandler_HasTimed(XmppConn* conn, XmppTimedHandler handler, int key);
 ORVANCORE_API void XmppHandler_ResetTimed(XmppConn* conn, bool userOnly);
 
 ORVANCORE_API void XmppHandler_AddId(XmppConn* conn, XmppStanzaHandler handler, const char* id,

@@ -97,6 +97,21 @@ TEST_F(IMClientTest, unreachableServerIsAConnectionFailureNotAnUnansweredLogin)
     EXPECT_EQ(std::count_if(seen.begin(), seen.end(), is(10000, 1)), 0);
 }
 
+TEST_F(IMClientTest, stopAfterLoginReportsTheCleanDisconnect)
+{
+    login();
+    auto reported = [] {
+        auto lines = logLines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("on_disconnected\t0") != std::string::npos;
+        });
+    };
+    const auto before = reported();
+    client->Stop(false);
+    client->WaitLoopThread();
+    EXPECT_EQ(reported(), before + 1);
+}
+
 TEST_F(IMClientTest, loginWithoutDateAndPresence)
 {
     server->onLogin([this](const XmlElement& e) { return server->replyTo(e, "result", ""); });

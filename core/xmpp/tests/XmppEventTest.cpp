@@ -1,5 +1,6 @@
 #include "XmppTestClient.h"
 #include "core/xmpp/XmppCtx_p.h"
+#include "core/xmpp/XmppHandler.h"
 #include "testing/xmpp/FakeXmppServer.h"
 
 #include <gtest/gtest.h>
@@ -191,5 +192,80 @@ TEST(XmppEventTest, waitingLoopWakesForSendsDisconnectAndStopFromAnotherThread)
         EXPECT_EQ(received[i].attr("id"), std::to_string(i));
     EXPECT_NE(client.sentText().find("</stream:stream>"), std::string::npos);
 }
+
+// Stream header read; nothing else will arrive from the silent server.
+::testing::AssertionResult streamOpen(Client& client, FakeXmppServer& server)
+{
+    ::testing::AssertionResult ok = connected(client, server);
+    if (ok && !client.runUntil([&] { return XmppConn_GetStreamId(client.conn) != nullptr; }))
+        return ::testing::AssertionFailure() << "no server stream header";
+    return ok;
+}
+
+int countRun(XmppConn*, int, void* userdata)
+{
+    ++*static_cast<int*>(userdata);
+    return 0;
+}
+
+TEST(XmppEventTest, timedHandlerThatEndsTheWaitRunsInThatPass)
+{
+    FakeXmppServer server(silent());
+    Client client;
+    ASSERT_TRUE(streamOpen(client, server));
+    int runs = 0;
+    XmppHandler_AddTimed(client.conn, countRun, 50, &runs);
+    // The wake-up of the new handler is taken, so only the handler ends the wait.
+    XmppCtx_DrainWake(client.ctx);
+    EXPECT_EQ(XmppRunOnce(client.ctx, kLongPassMs), 0);
+    EXPECT_EQ(runs, 1);
+}
+
+struct StopCase {
+    const char* name;
+    bool answerStreamEnd;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class XmppEventStopTest : public ::testing::TestWithParam<StopCase> {};
+
+// The IM session's stop: a disconnect, then the stop, each waking the loop.
+TEST_P(XmppEventStopTest, disconnectAskedBeforeStopEndsWithDisconnectEvent)
+{
+    FakeXmppServer::Options options = silent();
+    options.answerStreamEnd = GetParam().answerStreamEnd;
+    FakeXmppServer server(options);
+    Client client;
+    ASSERT_TRUE(streamOpen(client, server));
+    XmppCtx_SetLoopWait(client.ctx, kLongPassMs);
+    XmppCtx_SetLoopState(client.ctx, XMPP_LOOP_RUNNING);
+    uint64_t asked = XmppTimeMs();
+    XmppConn_Disconnect(client.conn);
+    XmppStop(client.ctx);
+    XmppRun(client.ctx);
+    uint64_t took = XmppTimeMs() - asked;
+    EXPECT_EQ(XmppCtx_GetLoopState(client.ctx), XMPP_LOOP_STOPPED);
+    const auto* e = client.find(XMPP_CONN_DISCONNECT);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->result, 0);
+    EXPECT_EQ(client.has(XMPP_CONN_STREAM_END), GetParam().answerStreamEnd);
+    EXPECT_NE(client.sentText().find("</stream:stream>"), std::string::npos);
+    // Closed by the server's answer or the close timer, not by a long wait.
+    if (!GetParam().answerStreamEnd) {
+        EXPECT_GE(took, 100u);
+    }
+    EXPECT_LT(took, static_cast<uint64_t>(kWellWithinPassMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, XmppEventStopTest,
+                         ::testing::Values(StopCase{"answersStreamEnd", true},
+                                           StopCase{"staysSilent", false}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
