@@ -11,8 +11,10 @@ pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 
 # Header-only or plain-library packages without CMake configs.
+# asio picks aligned_alloc or operator new from what was included before it;
+# the choice is made here once, so that every file allocates and frees alike.
 add_library(orvan_asio INTERFACE)
-target_compile_definitions(orvan_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+target_compile_definitions(orvan_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_HAS_STD_ALIGNED_ALLOC=1)
 target_link_libraries(orvan_asio INTERFACE Threads::Threads)
 
 find_library(HTTP_PARSER_LIBRARY http_parser REQUIRED)
