@@ -35,6 +35,15 @@ inline std::set<long> threadIds()
     return ids;
 }
 
+// The baseline for threadsStartedSince: the thread ids after one thread was
+// created and joined, so that a helper thread the runtime starts with the
+// first thread of the process (ThreadSanitizer does) is already listed.
+inline std::set<long> threadBaseline()
+{
+    std::thread([] {}).join();
+    return threadIds();
+}
+
 // Threads listed now that were not listed in `before`. Counting new ids
 // rather than all threads keeps a thread that an earlier test joined, and
 // the kernel has not yet reaped, out of the result.

@@ -206,7 +206,7 @@ TEST(ManagerTest, stopWithoutTasksCreatesThenJoinsTheSharedPool)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const std::set<long> before = ovtest::threadIds();
+            const std::set<long> before = ovtest::threadBaseline();
             manager()->stop();
             const bool created = kqwf::shared_io_pool() != nullptr;
             std::exit(created && ovtest::threadsStartedSinceAreGone(before) ? 0 : 1);
@@ -219,7 +219,7 @@ TEST(ManagerTest, stopJoinsEveryPoolThread)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const std::set<long> before = ovtest::threadIds();
+            const std::set<long> before = ovtest::threadBaseline();
             kqwf::ContextPool* pool = kqwf::shared_io_pool();
             const bool started = ovtest::threadsStartedSince(before) == int(pool->size());
             manager()->stop();
@@ -234,7 +234,7 @@ TEST(ManagerTest, shutdownDrainsLiteWorkThenJoinsItsPoolAndTheDownloadPool)
     EXPECT_EXIT(
         {
             kqwf::ContextPool* shared = kqwf::shared_io_pool();
-            const std::set<long> before = ovtest::threadIds();
+            const std::set<long> before = ovtest::threadBaseline();
             kqwf::download_pool().run();
             ov::litework::litework_pool();
             ov::litework::inflight_requests() = 1;

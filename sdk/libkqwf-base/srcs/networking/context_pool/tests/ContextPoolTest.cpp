@@ -109,7 +109,7 @@ TEST(ContextPoolTest, twoContextsSendEverySessionToContextOne)
 TEST(ContextPoolTest, emptyPoolRunsNothingAndAbortsOnPick)
 {
     ContextPool pool(0);
-    const std::set<long> before = ovtest::threadIds();
+    const std::set<long> before = ovtest::threadBaseline();
     ovtest::StdoutCapture console;
     pool.run();
     EXPECT_EQ(console.take(), "");
@@ -123,7 +123,7 @@ TEST(ContextPoolTest, emptyPoolRunsNothingAndAbortsOnPick)
 TEST(ContextPoolTest, eachContextRunsOnItsOwnThread)
 {
     ContextPool pool(3);
-    const std::set<long> before = ovtest::threadIds();
+    const std::set<long> before = ovtest::threadBaseline();
     pool.run();
     EXPECT_EQ(ovtest::threadsStartedSince(before), 3);
     std::set<std::thread::id> ids;
@@ -156,7 +156,7 @@ TEST(ContextPoolTest, secondRunGivesEachContextAnotherThread)
 TEST(ContextPoolTest, stopSkipsQueuedHandlersAndJoinWaitsForTheRunningOne)
 {
     ContextPool pool(1);
-    const std::set<long> before = ovtest::threadIds();
+    const std::set<long> before = ovtest::threadBaseline();
     pool.run();
     std::promise<void> started;
     std::promise<void> release;
