@@ -9,18 +9,31 @@ packages=(
   libexpat1-dev libboost-filesystem-dev libboost-system-dev libasio-dev
   libhttp-parser-dev zlib1g-dev libminizip-dev librapidxml-dev libstb-dev
   unicode-data bzip2 unzip prosody microsocks
-  qtbase5-dev qtbase5-dev-tools
+  qtbase5-dev qtbase5-dev-tools qttools5-dev-tools
+  fontconfig fonts-wqy-microhei
   xvfb xauth
 )
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# The GUI asks for the family "微软雅黑"; fontconfig resolves it to WenQuanYi Micro Hei.
+install_font_alias() {
+  local conf="$(dirname "$0")/fontconfig/64-orvan-fonts.conf"
+  local target=/etc/fonts/conf.d/64-orvan-fonts.conf
+  cmp -s "$conf" "$target" && return 0
+  $sudo install -m 644 "$conf" "$target"
+  fc-cache >/dev/null 2>&1 || true
+}
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ ${#missing[@]} -eq 0 ]; then
+  install_font_alias
+  exit 0
+fi
 export DEBIAN_FRONTEND=noninteractive
 # The packaged services stay down: tests start their own instances.
 if [ ! -e /usr/sbin/policy-rc.d ]; then
@@ -31,3 +44,4 @@ fi
 echo "bootstrap: installing ${missing[*]}"
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_font_alias
