@@ -3,6 +3,35 @@
 #include <cstdlib>
 
 namespace OHelper {
+namespace {
+
+template <typename Unsigned> Unsigned parseStrict(const char* text)
+{
+    if (!text)
+        return 0;
+    const bool negative = *text == '-';
+    if (negative)
+        ++text;
+    Unsigned value = 0;
+    for (; *text; ++text) {
+        if (*text < '0' || *text > '9')
+            return 0;
+        value = value * 10u + static_cast<Unsigned>(*text - '0');
+    }
+    return negative ? static_cast<Unsigned>(0u - value) : value;
+}
+
+} // namespace
+
+uint32_t StrictTextToUInt32(const char* text)
+{
+    return parseStrict<uint32_t>(text);
+}
+
+uint64_t StrictTextToUInt64(const char* text)
+{
+    return parseStrict<uint64_t>(text);
+}
 
 uint32_t RandomBits(int n)
 {

@@ -34,4 +34,10 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to);
 // "." parts are dropped.
 std::vector<std::string> Split(const std::string& text, const std::string& separators);
 
+// Strict decimal texts: an optional leading '-', then digits only; anything
+// else (also '+' or a blank) and a null text give 0. The value wraps in the
+// width and is negated after a '-', so negative texts give their bit pattern.
+uint32_t StrictTextToUInt32(const char* text);
+uint64_t StrictTextToUInt64(const char* text);
+
 } // namespace OHelper

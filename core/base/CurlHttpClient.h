@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/CoreExport.h"
 #include "core/base/CurlHttpSettings.h"
 
 #include <memory>
@@ -8,7 +9,7 @@
 // One HTTP request at a time over a libcurl easy handle made anew for each
 // request. TLS peers are verified unless the process-wide setting says
 // otherwise; the process-wide SOCKS5 proxy is used when enabled.
-class CurlHttpClient {
+class ORVANCORE_API CurlHttpClient {
 public:
     // Whole-transfer time-outs in ms; uploads and downloads switch to the longer one.
     static constexpr int kDefaultTimeoutMs = 9000;

@@ -1,28 +1,8 @@
 #include "core/base/SQlite3Row.h"
 
+#include "common/util/OHelperString.h"
+
 #include <sqlite3.h>
-
-namespace {
-
-// Optional '-', then digits only; anything else gives 0. Wraps like the
-// unsigned type, so negative texts come back as their bit pattern.
-template <typename Unsigned> Unsigned parseStrict(const unsigned char* text)
-{
-    if (!text)
-        return 0;
-    const bool negative = *text == '-';
-    if (negative)
-        ++text;
-    Unsigned value = 0;
-    for (; *text; ++text) {
-        if (*text < '0' || *text > '9')
-            return 0;
-        value = value * 10u + static_cast<Unsigned>(*text - '0');
-    }
-    return negative ? static_cast<Unsigned>(0u - value) : value;
-}
-
-} // namespace
 
 int SQlite3Row::column_type(int i) const
 {
@@ -60,12 +40,12 @@ int32_t SQlite3Row::get_int(int i) const
 
 uint32_t SQlite3Row::get_uint(int i) const
 {
-    return parseStrict<uint32_t>(m_statement ? sqlite3_column_text(m_statement, i) : nullptr);
+    return OHelper::StrictTextToUInt32(get_text(i, nullptr));
 }
 
 uint64_t SQlite3Row::get_uint64(int i) const
 {
-    return parseStrict<uint64_t>(m_statement ? sqlite3_column_text(m_statement, i) : nullptr);
+    return OHelper::StrictTextToUInt64(get_text(i, nullptr));
 }
 
 int64_t SQlite3Row::get_int64(int i) const

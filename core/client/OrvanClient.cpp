@@ -96,12 +96,7 @@ void OrvanClient::LoadConfig()
     m_dataFolderName = config.data_folder_name;
     m_sdkLogLevel = config.sdk_loglevel;
     // The IM session takes the same TLS settings as the HTTP client.
-    if (!config.tls_ca_file.empty())
-        CurlHttpClient::SetCaFile(config.tls_ca_file);
-    if (!config.tls_verify) {
-        LogWriter::WriteWarning("TLS certificate checks are turned off by app.cfg.");
-        CurlHttpClient::SetVerifyTls(false);
-    }
+    config.ApplyTls();
 }
 
 void OrvanClient::SetLwLogHtmlPth()

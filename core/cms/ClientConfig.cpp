@@ -1,5 +1,7 @@
 #include "core/cms/ClientConfig.h"
 
+#include "core/base/CurlHttpClient.h"
+#include "core/base/LogWriter.h"
 #include "core/cms/CMSJson_p.h"
 
 #include <fstream>
@@ -39,22 +41,48 @@ ClientConfig ClientConfig::Load(const std::string& program_dir)
             out << DefaultText();
         return config;
     }
+    Read(program_dir, config);
+    return config;
+}
+
+bool ClientConfig::Read(const std::string& program_dir, ClientConfig& config)
+{
+    const std::string path = program_dir + "/config/app.cfg";
+    if (!IsExistingFile(path))
+        return false;
     std::ifstream in(path);
     if (!in)
-        return config;
+        return false;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Json::Value root;
     if (!CMSJson::ParseText(text, root) || !root.isObject())
-        return config;
-    CMSJson::GetString(root, "cms_url", config.cms_url);
-    CMSJson::GetString(root, "web_url", config.web_url);
-    CMSJson::GetString(root, "data_folder_name", config.data_folder_name);
-    CMSJson::GetInt(root, "sdk_loglevel", config.sdk_loglevel);
-    CMSJson::GetString(root, "tls_ca_file", config.tls_ca_file);
+        return false;
+    ClientConfig read;
+    CMSJson::GetString(root, "cms_url", read.cms_url);
+    CMSJson::GetString(root, "web_url", read.web_url);
+    CMSJson::GetString(root, "data_folder_name", read.data_folder_name);
+    CMSJson::GetInt(root, "sdk_loglevel", read.sdk_loglevel);
+    CMSJson::GetString(root, "tls_ca_file", read.tls_ca_file);
     const Json::Value& verify = CMSJson::Member(root, "tls_verify");
     if (verify.isBool())
-        config.tls_verify = verify.asBool();
-    return config;
+        read.tls_verify = verify.asBool();
+    config = read;
+    return true;
+}
+
+std::string ClientConfig::DefaultCmsUrl()
+{
+    return kDefaultCmsUrl;
+}
+
+void ClientConfig::ApplyTls() const
+{
+    if (!tls_ca_file.empty())
+        CurlHttpClient::SetCaFile(tls_ca_file);
+    if (!tls_verify) {
+        LogWriter::WriteWarning("TLS certificate checks are turned off by app.cfg.");
+        CurlHttpClient::SetVerifyTls(false);
+    }
 }
 
 std::string ClientConfig::FindLwLogHtml(const std::string& program_dir)

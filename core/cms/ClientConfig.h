@@ -1,17 +1,28 @@
 #pragma once
 
+#include "core/base/CoreExport.h"
+
 #include <string>
 
 // The settings of "config/app.cfg" under the program folder.
-class ClientConfig {
+class ORVANCORE_API ClientConfig {
 public:
     // Reads the file; when it is missing, writes the defaults for the next start
     // and returns empty values for this one.
     static ClientConfig Load(const std::string& program_dir);
+    // Reads an existing file and writes nothing; false when it is missing or
+    // does not parse (config is then left as it was).
+    static bool Read(const std::string& program_dir, ClientConfig& config);
+    // The built-in management-server URL of a new configuration file.
+    static std::string DefaultCmsUrl();
     // The work-log page template "templates/index.html", empty when absent.
     static std::string FindLwLogHtml(const std::string& program_dir);
     // The text written into a new configuration file.
     static std::string DefaultText();
+
+    // Hands the TLS keys to the process-wide HTTP settings (and through them to
+    // the IM session): the extra CA file, and verification off when asked.
+    void ApplyTls() const;
 
     std::string cms_url;
     std::string web_url;

@@ -94,4 +94,29 @@ TEST(OHelperStringTest, randomBitsStaysBelowThePowerOfTwo)
     }
 }
 
+struct StrictCase {
+    const char* name;
+    const char* text;
+    uint32_t u32;
+    uint64_t u64;
+};
+
+class OHelperStringStrictTest : public ::testing::TestWithParam<StrictCase> {};
+
+TEST_P(OHelperStringStrictTest, acceptsOnlyAnOptionalMinusAndDigits)
+{
+    const StrictCase& c = GetParam();
+    EXPECT_EQ(c.u32, OHelper::StrictTextToUInt32(c.text));
+    EXPECT_EQ(c.u64, OHelper::StrictTextToUInt64(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(OHelperStringTest, OHelperStringStrictTest,
+                         ::testing::Values(StrictCase{"null", nullptr, 0, 0}, StrictCase{"empty", "", 0, 0},
+                                           StrictCase{"digits", "42", 42, 42},
+                                           StrictCase{"minus", "-42", 0xFFFFFFD6u, 0xFFFFFFFFFFFFFFD6u},
+                                           StrictCase{"plus", "+42", 0, 0}, StrictCase{"blank", " 42", 0, 0},
+                                           StrictCase{"inner", "4x2", 0, 0},
+                                           StrictCase{"wraps", "4294967297", 1, 4294967297u}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

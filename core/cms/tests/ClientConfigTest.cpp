@@ -120,3 +120,27 @@ TEST_F(ClientConfigTest, lwLogTemplateFoundOnlyWhenAFile)
     ovtest::writeFile(dir.file("templates/index.html"), "<html></html>");
     EXPECT_EQ(ClientConfig::FindLwLogHtml(dir.path()), dir.file("templates/index.html"));
 }
+
+TEST_F(ClientConfigTest, readWritesNothingAndKeepsTheGivenValuesWhenItFails)
+{
+    ClientConfig c;
+    c.cms_url = "kept";
+    EXPECT_FALSE(ClientConfig::Read(dir.path(), c));
+    EXPECT_FALSE(ovtest::fileExists(dir.file("config/app.cfg")));
+    writeConfig("cms_url = http://h");
+    EXPECT_FALSE(ClientConfig::Read(dir.path(), c));
+    EXPECT_EQ(c.cms_url, "kept");
+
+    writeConfig(R"({"web_url":"http://w","tls_verify":false})");
+    ASSERT_TRUE(ClientConfig::Read(dir.path(), c));
+    EXPECT_EQ(c.cms_url, "");
+    EXPECT_EQ(c.web_url, "http://w");
+    EXPECT_FALSE(c.tls_verify);
+}
+
+TEST(ClientConfigDefaultTest, defaultUrlIsTheOneOfANewFile)
+{
+    Json::Value root;
+    ASSERT_TRUE(Json::Reader().parse(ClientConfig::DefaultText(), root));
+    EXPECT_EQ(ClientConfig::DefaultCmsUrl(), root["cms_url"].asString());
+}

@@ -14,6 +14,7 @@
 #include "core/messaging/RoomCreateEvent.h"
 #include "core/messaging/RoomMemberChangedEvent.h"
 #include "core/messaging/RoomNameChangedEvent.h"
+#include "core/messaging/TopicChangedEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"MsgRemoved", [] { return new MsgRemovedEvent(); }, 32},
                       TypeCase{"RecvRemindMsg", [] { return new RecvRemindMsgEvent(); }, 37},
                       TypeCase{"P2PFtSend", [] { return new P2PFtSendEvent(); }, 35},
-                      TypeCase{"P2PFtRecv", [] { return new P2PFtRecvEvent(); }, 36}),
+                      TypeCase{"P2PFtRecv", [] { return new P2PFtRecvEvent(); }, 36},
+                      TypeCase{"TopicChanged", [] { return new TopicChangedEvent(); }, 38}),
     [](const ::testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
 
 TEST(MessagingEventsTest, freshEventsCarryTheirDefaults)

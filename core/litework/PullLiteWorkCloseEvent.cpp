@@ -1,0 +1,5 @@
+#include "core/litework/PullLiteWorkCloseEvent.h"
+
+PullLiteWorkCloseEvent::PullLiteWorkCloseEvent() : OrvanEvent(PULL_LITEWORK_CLOSE) {}
+
+PullLiteWorkCloseEvent::~PullLiteWorkCloseEvent() = default;

@@ -1,0 +1,5 @@
+#include "core/litework/PullLiteWorkEvent.h"
+
+PullLiteWorkEvent::PullLiteWorkEvent() : OrvanEvent(PULL_LITEWORK) {}
+
+PullLiteWorkEvent::~PullLiteWorkEvent() = default;

@@ -1,0 +1,5 @@
+#include "core/litework/PullReplyEvent.h"
+
+PullReplyEvent::PullReplyEvent() : OrvanEvent(PULL_REPLY) {}
+
+PullReplyEvent::~PullReplyEvent() = default;

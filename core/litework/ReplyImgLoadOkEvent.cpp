@@ -1,0 +1,5 @@
+#include "core/litework/ReplyImgLoadOkEvent.h"
+
+ReplyImgLoadOkEvent::ReplyImgLoadOkEvent() : OrvanEvent(LITEWORK_REPLY_IMG_DOWN) {}
+
+ReplyImgLoadOkEvent::~ReplyImgLoadOkEvent() = default;
