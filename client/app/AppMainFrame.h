@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+// The top level of the GUI for one process: the modal login window, then the
+// main window with the application's event loop, until the user quits; a loop
+// result of 1 (switch account) returns to the login window.
+class AppMainFrame : public QObject {
+public:
+    // The frame; created on the first call that allows it, null before and
+    // after its run.
+    static AppMainFrame* instance(bool create);
+
+    // Runs the loop and frees the frame; the result of the last event loop,
+    // 0 when none ran.
+    int run();
+    // Shows the login window modally; 1 when the user logged in.
+    int execLogin();
+
+    ~AppMainFrame() override;
+
+private:
+    AppMainFrame() = default;
+};

@@ -1,0 +1,102 @@
+#include "client/app/OrvanApp.h"
+
+#include "client/app/AppMainFrame.h"
+#include "client/app/CrashHandlers.h"
+#include "client/app/GlobalHotKey.h"
+#include "client/app/QtOrvanClient.h"
+#include "client/app/UpdateCheck.h"
+#include "client/app/VersionText.h"
+#include "client/framework/NumberText.h"
+#include "client/framework/Picview.h"
+#include "client/framework/Skin.h"
+#include "client/framework/VersionResource.h"
+#include "common/util/FsOperations.h"
+#include "common/util/OHelperTime.h"
+#include "sdk/core/manager/imanager.h"
+
+#include <QFont>
+#include <QTranslator>
+
+#include <cstring>
+
+namespace {
+
+const char* const kModuleCatalogues[] = {"LogIn", "Inkpad", "Picview"};
+
+} // namespace
+
+void OrvanApp::prepareProcess()
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+}
+
+OrvanApp::OrvanApp(int& argc, char** argv) : QApplication(argc, argv), m_argc(argc), m_argv(argv)
+{
+    qputenv("QT_OPENGL", "software");
+    // Relative times follow the local clock: no server time is ever stored here.
+    OHelper::SetServerTime(OHelper::GetTimeMs());
+    setFont(QFont(tr("微软雅黑"), 9));
+    Skin::instance(true)->init();
+    GlobalHotKey::loadShortcut();
+}
+
+OrvanApp::~OrvanApp() = default;
+
+int OrvanApp::run()
+{
+    OHelper::fs::set_current_path_to_module_dir();
+    addLibraryPath(applicationDirPath());
+    installCrashHandlers();
+
+    if (updateCheckWanted() && handOverToUpdater())
+        return 0;
+
+    const std::vector<std::string> parts = splitText(productVersion(), ".", true);
+    if (parts.size() < 3)
+        return -1;
+    QtOrvanClient* client = QtOrvanClient::instance();
+    if (!client->Init(parseInt(parts[0].c_str()), parseInt(parts[1].c_str()), parseInt(parts[2].c_str())))
+        return -1;
+
+    installTranslators();
+    Picview::picview()->setIMMngr(client->IMMngr());
+    const int result = AppMainFrame::instance(true)->run();
+    shutDownCore();
+    return result;
+}
+
+bool OrvanApp::updateCheckWanted() const
+{
+    for (int i = 1; i < m_argc; ++i) {
+        if (std::strcmp(m_argv[i], "/noupd") == 0)
+            return false;
+    }
+    return true;
+}
+
+bool OrvanApp::handOverToUpdater() const
+{
+    return checkForUpdate() != 0 && launchUpdater();
+}
+
+void OrvanApp::installTranslators()
+{
+    auto* qt = new QTranslator(this);
+    if (qt->load(":/qm/qt_zh_CN.qm"))
+        installTranslator(qt);
+    for (const char* module : kModuleCatalogues) {
+        auto* catalogue = new QTranslator(this);
+        if (catalogue->load(applicationDirPath() + "/translation/" + module + "_zh_CN.qm"))
+            installTranslator(catalogue);
+    }
+}
+
+void OrvanApp::shutDownCore()
+{
+    QtOrvanClient* client = QtOrvanClient::instance();
+    client->Stop();
+    client->Wait();
+    ov::IManager* sdk = manager();
+    sdk->stop();
+    sdk->shutdown();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// Scripted answers for dialogs that would run a modal loop. A dialog asks
+// take() first: with an answer queued (or the script armed) it records its
+// title and text, takes the answer and is not shown. Tests queue answers and
+// arm the script, so an unexpected dialog reports instead of blocking; the
+// program does neither, and its dialogs show.
+template <typename Answer> class AnswerScript {
+public:
+    struct Question {
+        QString title;
+        QString text;
+    };
+    using Unscripted = std::function<void(const Question&)>;
+
+    void setNextAnswer(const Answer& answer) { m_answers.append(answer); }
+
+    // From now on a dialog without a queued answer gets fallback and is reported.
+    void arm(const Answer& fallback, Unscripted report)
+    {
+        m_armed = true;
+        m_fallback = fallback;
+        m_report = std::move(report);
+    }
+
+    bool take(const QString& title, const QString& text, Answer& answer)
+    {
+        if (m_answers.isEmpty() && !m_armed)
+            return false;
+        m_asked.append(Question{title, text});
+        if (!m_answers.isEmpty()) {
+            answer = m_answers.takeFirst();
+            return true;
+        }
+        answer = m_fallback;
+        if (m_report)
+            m_report(m_asked.last());
+        return true;
+    }
+
+    const QList<Question>& asked() const { return m_asked; }
+    int pendingAnswers() const { return m_answers.size(); }
+    // Forgets the queued answers and the questions asked; the arming stays.
+    void clear()
+    {
+        m_answers.clear();
+        m_asked.clear();
+    }
+
+private:
+    QList<Answer> m_answers;
+    QList<Question> m_asked;
+    bool m_armed = false;
+    Answer m_fallback{};
+    Unscripted m_report;
+};

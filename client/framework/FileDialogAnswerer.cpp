@@ -1,0 +1,7 @@
+#include "client/framework/FileDialogAnswerer.h"
+
+FileDialogAnswerer& FileDialogAnswerer::instance()
+{
+    static FileDialogAnswerer answerer;
+    return answerer;
+}

@@ -1,0 +1,7 @@
+#include "client/framework/MsgBoxAnswerer.h"
+
+MsgBoxAnswerer& MsgBoxAnswerer::instance()
+{
+    static MsgBoxAnswerer answerer;
+    return answerer;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "client/framework/ShellHandler.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
+namespace ovtest {
+
+// Records what the shell functions would open instead of opening it; installed
+// while it lives, then the handler before it comes back.
+class ShellRecorder : public IShellHandler {
+public:
+    ShellRecorder();
+    ~ShellRecorder() override;
+
+    void openUrl(const QUrl& url) override { urls.append(url); }
+    void openFile(const QString& path) override { files.append(path); }
+    void showInFolder(const QString& path) override { folders.append(path); }
+
+    QList<QUrl> urls;
+    QStringList files;
+    QStringList folders;
+
+private:
+    IShellHandler* m_previous;
+};
+
+} // namespace ovtest

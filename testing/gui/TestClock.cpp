@@ -1,0 +1,49 @@
+#include "testing/gui/TestClock.h"
+
+#include "common/util/OHelperTime.h"
+
+#include <atomic>
+
+namespace ovtest {
+namespace {
+
+std::atomic<int64_t> g_nowMs{0};
+
+int64_t nowMs()
+{
+    return g_nowMs.load();
+}
+
+const OHelper::ClockSource kClock{&nowMs, &nowMs};
+
+} // namespace
+
+TestClock::TestClock(int64_t wallMs)
+{
+    OHelper::SetClockSource(&kClock);
+    set(wallMs);
+}
+
+TestClock::~TestClock()
+{
+    OHelper::SetClockSource(nullptr);
+    OHelper::SetServerTime(OHelper::GetTimeMs());
+}
+
+void TestClock::set(int64_t wallMs)
+{
+    g_nowMs = wallMs;
+    OHelper::SetServerTime(wallMs);
+}
+
+void TestClock::advance(int64_t ms)
+{
+    g_nowMs += ms;
+}
+
+int64_t TestClock::now() const
+{
+    return g_nowMs.load();
+}
+
+} // namespace ovtest
