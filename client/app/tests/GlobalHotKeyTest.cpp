@@ -1,0 +1,58 @@
+#include "client/app/GlobalHotKey.h"
+
+#include "testing/TempDir.h"
+
+#include <QDir>
+#include <QKeySequence>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+struct KeyCase {
+    const char* name;
+    const char* sequence;
+    int flags;
+    int key;
+};
+
+class GlobalHotKeyMapTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(GlobalHotKeyMapTest, modifiersBecomeFlagsAndMetaTakesNoPart)
+{
+    const KeyCase& c = GetParam();
+    const GlobalHotKey::HotKey key = GlobalHotKey::hotKeyOf(QKeySequence(c.sequence));
+    EXPECT_EQ(c.flags, key.first);
+    EXPECT_EQ(c.key, key.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(GlobalHotKeyTest, GlobalHotKeyMapTest,
+                         ::testing::Values(KeyCase{"defaultKey", "Ctrl+Alt+A", 3, 0x41},
+                                           KeyCase{"metaDropped", "Meta+Ctrl+B", 2, 0x42},
+                                           KeyCase{"shift", "Shift+1", 4, 0x31},
+                                           KeyCase{"allThree", "Ctrl+Alt+Shift+Z", 7, 0x5A},
+                                           KeyCase{"firstCombinationOnly", "Ctrl+Q, Alt+W", 2, 0x51}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GlobalHotKeyTest, defaultIdIsFlagsXorKey)
+{
+    const GlobalHotKey::HotKey key = GlobalHotKey::hotKeyOf(QKeySequence("Ctrl+Alt+A"));
+    EXPECT_EQ(0x42, key.first ^ key.second);
+}
+
+TEST(GlobalHotKeyTest, loadingWithoutAGrabbingPlatformRegistersNothingAndGoesOn)
+{
+    ovtest::TempDir home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    GlobalHotKey::loadShortcut();
+    // The offscreen platform cannot grab keys: the refusal leaves the map empty.
+    ASSERT_NE(nullptr, GlobalHotKey::instance(false));
+    EXPECT_TRUE(GlobalHotKey::instance(false)->registeredKeys().isEmpty());
+    EXPECT_TRUE(QDir(QString::fromStdString(home.file("Documents/Orvan/Shortcut"))).exists());
+    EXPECT_EQ(0, GlobalHotKey::instance(false)->registerShortcut(QKeySequence(), false));
+}
+
+} // namespace

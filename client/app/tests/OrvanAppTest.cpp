@@ -1,0 +1,133 @@
+// The program from start to exit: update check and hand-over, the version
+// split and the core's start, each run as its own process.
+#include "testing/TempDir.h"
+#include "testing/cms/FakeCmsServer.h"
+#include "testing/gui/ArgLogScript.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <json/json.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using ovtest::FakeCmsServer;
+using ovtest::HttpReply;
+
+namespace {
+
+QString binaryDir()
+{
+    const char* binary = std::getenv("ORVAN_TEST_BINARY_DIR");
+    return QString(binary ? binary : ".");
+}
+
+HttpReply upgradeReply(const std::string& upgrade, bool fourMembers = true)
+{
+    const std::string head =
+        fourMembers ? R"({"pv":"1.0.0","type":14000,"subtype":1,)" : R"({"type":14000,"subtype":1,)";
+    return HttpReply::make(200, head + R"("rawdata":{"result":{"code":0},"upgrade":)" + upgrade + "}}");
+}
+
+class OrvanAppTest : public ::testing::Test {
+protected:
+    // A program folder as the installer leaves it: the program of this
+    // version, the template databases, app.cfg and the helper programs.
+    void install(const QString& version)
+    {
+        const QString folder = programFolder();
+        ASSERT_TRUE(QFile::copy(binaryDir() + "/tests/programs/" + version + "/Orvan", folder + "/Orvan"));
+        QFile::setPermissions(folder + "/Orvan", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const QString& db : QDir(binaryDir() + "/bin").entryList({"*.db3"}, QDir::Files))
+            QFile::copy(binaryDir() + "/bin/" + db, folder + "/" + db);
+        QDir(folder).mkdir("config");
+        ovtest::writeFile(program.file("config/app.cfg"),
+                          R"({"cms_url":")" + cms.url() + R"(","data_folder_name":"Orvan"})");
+        ovtest::installArgLogScript(folder, "ovupd");
+        ovtest::installArgLogScript(folder, "faultsend");
+    }
+    int run(const QStringList& arguments)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", QString::fromStdString(home.path()));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(programFolder() + "/Orvan", arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(QProcess::NormalExit, process.exitStatus());
+        return process.exitCode();
+    }
+    // The core created the account database of its data folder.
+    bool coreStarted() const { return ovtest::fileExists(home.file("Documents/Orvan/1000.db3")); }
+    QString programFolder() const { return QString::fromStdString(program.path()); }
+
+    FakeCmsServer cms;
+    ovtest::TempDir program;
+    ovtest::TempDir home;
+};
+
+} // namespace
+
+TEST_F(OrvanAppTest, noUpdateSwitchSkipsTheCheckAndATwoPartVersionEndsBeforeTheCore)
+{
+    install("2.7");
+    EXPECT_EQ(255, run({"-x", "/noupd"})); // exit code -1
+    EXPECT_TRUE(cms.requests().empty());
+    EXPECT_FALSE(coreStarted());
+}
+
+TEST_F(OrvanAppTest, noUpdateSwitchInCapitalsDoesNotCount)
+{
+    install("2.7");
+    EXPECT_EQ(255, run({"/NOUPD"}));
+    const auto requests = cms.requests();
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_EQ(14000, requests[0]["type"].asInt());
+    EXPECT_EQ(1, requests[0]["subtype"].asInt());
+    EXPECT_EQ("Orvan", requests[0]["rawdata"]["appinfo"]["application"].asString());
+    EXPECT_EQ(Json::Value("2"), requests[0]["rawdata"]["appinfo"]["version_major"]);
+    EXPECT_FALSE(coreStarted());
+}
+
+TEST_F(OrvanAppTest, newerVersionHandsOverToTheUpdaterAndEndsWithoutTheCore)
+{
+    install("2.7.2");
+    cms.script(14000, 1, upgradeReply(R"({"critical":0,"major":2,"minor":7,"patch":3})"));
+    EXPECT_EQ(0, run({}));
+    EXPECT_EQ((QStringList{"-v", "2.7.2", "-d", "2.7.3"}),
+              ovtest::waitForArgLog(programFolder(), "ovupd", 10000));
+    EXPECT_FALSE(coreStarted());
+}
+
+struct GoesOnCase {
+    const char* name;
+    HttpReply reply;
+    bool updaterInstalled;
+};
+
+class OrvanAppGoesOnTest : public OrvanAppTest, public ::testing::WithParamInterface<GoesOnCase> {};
+
+TEST_P(OrvanAppGoesOnTest, startUpGoesOnToTheCore)
+{
+    install("2.7.2");
+    if (!GetParam().updaterInstalled)
+        QFile::remove(programFolder() + "/ovupd");
+    cms.script(14000, 1, GetParam().reply);
+    EXPECT_EQ(0, run({}));
+    EXPECT_TRUE(coreStarted());
+    EXPECT_FALSE(ovtest::argLogExists(programFolder(), "ovupd"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OrvanAppTest, OrvanAppGoesOnTest,
+    ::testing::Values(GoesOnCase{"sameVersion", upgradeReply(R"({"major":2,"minor":7,"patch":2})"), true},
+                      GoesOnCase{"threeRootMembers",
+                                 upgradeReply(R"({"major":2,"minor":7,"patch":3})", false), true},
+                      GoesOnCase{"updaterMissing", upgradeReply(R"({"major":2,"minor":7,"patch":3})"), false},
+                      GoesOnCase{"noAnswer", FakeCmsServer::Html(502), true}),
+    [](const auto& info) { return std::string(info.param.name); });
