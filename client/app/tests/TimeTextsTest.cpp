@@ -1,5 +1,6 @@
 #include "client/app/TimeTexts.h"
 
+#include "testing/LocalTime.h"
 #include "testing/gui/TestClock.h"
 
 #include <QCoreApplication>
@@ -8,30 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
 
 namespace {
 
-// Milliseconds of a UTC date and time (the tests run with TZ=UTC).
-int64_t utcMs(int year, int month, int day, int hour, int minute)
-{
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    return static_cast<int64_t>(::timegm(&tm)) * 1000;
-}
+using ovtest::localMs;
 
-class TimeTextsTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-    }
-};
+// The test runs with TZ=UTC (set by its CMake target).
+class TimeTextsTest : public ::testing::Test {};
 
 struct RelativeCase {
     const char* name;
@@ -56,22 +40,22 @@ TEST_P(TimeTextsRelativeTest, labelsTheDayRelativeToToday)
     QCoreApplication::removeTranslator(&translator);
 }
 
-const int64_t kNow = utcMs(2018, 1, 25, 10, 0);
+const int64_t kNow = localMs(2018, 1, 25, 10, 0);
 
 INSTANTIATE_TEST_SUITE_P(
     TimeTextsTest, TimeTextsRelativeTest,
-    ::testing::Values(RelativeCase{"earlierToday", kNow, utcMs(2018, 1, 25, 9, 5), "9:05", "9:05"},
-                      RelativeCase{"yesterday", kNow, utcMs(2018, 1, 24, 23, 59), "yesterday", "昨天"},
-                      RelativeCase{"lastDayOfThePreviousMonth", utcMs(2018, 2, 1, 8, 0),
-                                   utcMs(2018, 1, 31, 20, 0), "1-31", "1-31"},
-                      RelativeCase{"thisYear", kNow, utcMs(2018, 1, 3, 12, 0), "1-3", "1-3"},
-                      RelativeCase{"lastYear", kNow, utcMs(2017, 3, 7, 12, 0), "2017-3-7", "2017-3-7"}),
+    ::testing::Values(RelativeCase{"earlierToday", kNow, localMs(2018, 1, 25, 9, 5), "9:05", "9:05"},
+                      RelativeCase{"yesterday", kNow, localMs(2018, 1, 24, 23, 59), "yesterday", "昨天"},
+                      RelativeCase{"lastDayOfThePreviousMonth", localMs(2018, 2, 1, 8, 0),
+                                   localMs(2018, 1, 31, 20, 0), "1-31", "1-31"},
+                      RelativeCase{"thisYear", kNow, localMs(2018, 1, 3, 12, 0), "1-3", "1-3"},
+                      RelativeCase{"lastYear", kNow, localMs(2017, 3, 7, 12, 0), "2017-3-7", "2017-3-7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimeTextsTest, fullDateAndTimeToTheMinute)
 {
     EXPECT_EQ("1970-01-01 00:00", formatDateTimeMinutes(0));
-    EXPECT_EQ("2018-01-25 09:05", formatDateTimeMinutes(utcMs(2018, 1, 25, 9, 5) + 59999));
+    EXPECT_EQ("2018-01-25 09:05", formatDateTimeMinutes(localMs(2018, 1, 25, 9, 5) + 59999));
     EXPECT_EQ("1969-12-31 23:59", formatDateTimeMinutes(-60000));
 }
 

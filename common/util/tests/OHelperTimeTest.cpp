@@ -1,4 +1,5 @@
 #include "common/util/OHelperTime.h"
+#include "testing/LocalTime.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -18,19 +19,7 @@ int64_t fakeTick()
     return g_tick;
 }
 
-// Local ms of a calendar time in the test's zone (UTC+8, no daylight saving).
-int64_t localMs(int year, int month, int day, int hour, int minute, int second = 0)
-{
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = 0;
-    return int64_t(std::mktime(&tm)) * 1000;
-}
+using ovtest::localMs;
 
 class OHelperTimeTest : public ::testing::Test {
 protected:

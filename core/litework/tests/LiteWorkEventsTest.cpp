@@ -11,44 +11,38 @@
 #include "core/litework/PullReplyEvent.h"
 #include "core/litework/ReplyImgLoadOkEvent.h"
 
+#include "testing/base/EventTypeCase.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
 
-struct TypeCase {
-    const char* name;
-    std::function<OrvanEvent*()> make;
-    int type;
-};
+using ovtest::EventTypeCase;
 
-class LiteWorkEventsTypeTest : public ::testing::TestWithParam<TypeCase> {};
+class LiteWorkEventsTypeTest : public ::testing::TestWithParam<EventTypeCase> {};
 
 TEST_P(LiteWorkEventsTypeTest, constructorSetsTypeAndNoError)
 {
-    OrvanEvent* event = GetParam().make();
-    EXPECT_EQ(GetParam().type, event->Type());
-    EXPECT_TRUE(event->IsOK());
-    EXPECT_EQ(nullptr, event->Data());
-    event->Delete();
+    ovtest::expectNewEvent(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Events, LiteWorkEventsTypeTest,
-    ::testing::Values(TypeCase{"Send", [] { return new LiteWorkSendEvent(); }, 39},
-                      TypeCase{"FirstImgDownOk", [] { return new LiteWorkFirstImgDownOkEvent(); }, 40},
-                      TypeCase{"PostResult", [] { return new LwPostResultEvent(); }, 41},
-                      TypeCase{"ReplyUpImg", [] { return new LiteWorkReplyUpImgEvent(); }, 43},
-                      TypeCase{"ReplyImgLoadOk", [] { return new ReplyImgLoadOkEvent(); }, 44},
-                      TypeCase{"Pull", [] { return new PullLiteWorkEvent(); }, 45},
-                      TypeCase{"PullReply", [] { return new PullReplyEvent(); }, 46},
-                      TypeCase{"ReadSync", [] { return new LwReadSyncEvent(); }, 47},
-                      TypeCase{"Close", [] { return new PullLiteWorkCloseEvent(); }, 48},
-                      TypeCase{"ReplyRead", [] { return new LwReplyReadResultEvent(); }, 49},
-                      TypeCase{"LogTpl", [] { return new LwPullLogTplResultEvent(); }, 50},
-                      TypeCase{"WorkRead", [] { return new LwWorReadResultEvent(); }, 51}),
-    [](const ::testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(EventTypeCase{"Send", [] { return new LiteWorkSendEvent(); }, 39},
+                      EventTypeCase{"FirstImgDownOk", [] { return new LiteWorkFirstImgDownOkEvent(); }, 40},
+                      EventTypeCase{"PostResult", [] { return new LwPostResultEvent(); }, 41},
+                      EventTypeCase{"ReplyUpImg", [] { return new LiteWorkReplyUpImgEvent(); }, 43},
+                      EventTypeCase{"ReplyImgLoadOk", [] { return new ReplyImgLoadOkEvent(); }, 44},
+                      EventTypeCase{"Pull", [] { return new PullLiteWorkEvent(); }, 45},
+                      EventTypeCase{"PullReply", [] { return new PullReplyEvent(); }, 46},
+                      EventTypeCase{"ReadSync", [] { return new LwReadSyncEvent(); }, 47},
+                      EventTypeCase{"Close", [] { return new PullLiteWorkCloseEvent(); }, 48},
+                      EventTypeCase{"ReplyRead", [] { return new LwReplyReadResultEvent(); }, 49},
+                      EventTypeCase{"LogTpl", [] { return new LwPullLogTplResultEvent(); }, 50},
+                      EventTypeCase{"WorkRead", [] { return new LwWorReadResultEvent(); }, 51}),
+    ovtest::eventCaseName);
 
 TEST(LiteWorkEventsTest, defaultWorkRecordHasItsMarks)
 {

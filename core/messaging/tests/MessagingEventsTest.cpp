@@ -16,49 +16,43 @@
 #include "core/messaging/RoomNameChangedEvent.h"
 #include "core/messaging/TopicChangedEvent.h"
 
+#include "testing/base/EventTypeCase.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
 
-struct TypeCase {
-    const char* name;
-    std::function<OrvanEvent*()> make;
-    int type;
-};
+using ovtest::EventTypeCase;
 
-class MessagingEventsTypeTest : public ::testing::TestWithParam<TypeCase> {};
+class MessagingEventsTypeTest : public ::testing::TestWithParam<EventTypeCase> {};
 
 TEST_P(MessagingEventsTypeTest, constructorSetsTypeAndNoError)
 {
-    OrvanEvent* event = GetParam().make();
-    EXPECT_EQ(GetParam().type, event->Type());
-    EXPECT_TRUE(event->IsOK());
-    EXPECT_EQ(nullptr, event->Data());
-    event->Delete();
+    ovtest::expectNewEvent(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Events, MessagingEventsTypeTest,
-    ::testing::Values(TypeCase{"RoomCreate", [] { return new RoomCreateEvent(); }, 18},
-                      TypeCase{"RoomNameChanged", [] { return new RoomNameChangedEvent(); }, 20},
-                      TypeCase{"RoomActive", [] { return new RoomActiveEvent(); }, 21},
-                      TypeCase{"RoomAlert", [] { return new RoomAlertEvent(); }, 22},
-                      TypeCase{"RoomMemberChanged", [] { return new RoomMemberChangedEvent(1); }, 23},
-                      TypeCase{"MsgRecvedLatest", [] { return new MsgRecvedLatestEvent(); }, 24},
-                      TypeCase{"MsgUnreadCount", [] { return new MsgUnreadCountEvent(); }, 25},
-                      TypeCase{"MsgSendResult", [] { return new MsgSendResultEvent(); }, 26},
-                      TypeCase{"MsgSentRead", [] { return new MsgSentReadEvent(); }, 27},
-                      TypeCase{"MsgCallback", [] { return new MsgCallbackEvent(); }, 28},
-                      TypeCase{"ImagesUploadReport", [] { return new ImagesUploadReportEvent(); }, 30},
-                      TypeCase{"MsgOfflineCount", [] { return new MsgOfflineCountEvent(); }, 31},
-                      TypeCase{"MsgRemoved", [] { return new MsgRemovedEvent(); }, 32},
-                      TypeCase{"RecvRemindMsg", [] { return new RecvRemindMsgEvent(); }, 37},
-                      TypeCase{"P2PFtSend", [] { return new P2PFtSendEvent(); }, 35},
-                      TypeCase{"P2PFtRecv", [] { return new P2PFtRecvEvent(); }, 36},
-                      TypeCase{"TopicChanged", [] { return new TopicChangedEvent(); }, 38}),
-    [](const ::testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(EventTypeCase{"RoomCreate", [] { return new RoomCreateEvent(); }, 18},
+                      EventTypeCase{"RoomNameChanged", [] { return new RoomNameChangedEvent(); }, 20},
+                      EventTypeCase{"RoomActive", [] { return new RoomActiveEvent(); }, 21},
+                      EventTypeCase{"RoomAlert", [] { return new RoomAlertEvent(); }, 22},
+                      EventTypeCase{"RoomMemberChanged", [] { return new RoomMemberChangedEvent(1); }, 23},
+                      EventTypeCase{"MsgRecvedLatest", [] { return new MsgRecvedLatestEvent(); }, 24},
+                      EventTypeCase{"MsgUnreadCount", [] { return new MsgUnreadCountEvent(); }, 25},
+                      EventTypeCase{"MsgSendResult", [] { return new MsgSendResultEvent(); }, 26},
+                      EventTypeCase{"MsgSentRead", [] { return new MsgSentReadEvent(); }, 27},
+                      EventTypeCase{"MsgCallback", [] { return new MsgCallbackEvent(); }, 28},
+                      EventTypeCase{"ImagesUploadReport", [] { return new ImagesUploadReportEvent(); }, 30},
+                      EventTypeCase{"MsgOfflineCount", [] { return new MsgOfflineCountEvent(); }, 31},
+                      EventTypeCase{"MsgRemoved", [] { return new MsgRemovedEvent(); }, 32},
+                      EventTypeCase{"RecvRemindMsg", [] { return new RecvRemindMsgEvent(); }, 37},
+                      EventTypeCase{"P2PFtSend", [] { return new P2PFtSendEvent(); }, 35},
+                      EventTypeCase{"P2PFtRecv", [] { return new P2PFtRecvEvent(); }, 36},
+                      EventTypeCase{"TopicChanged", [] { return new TopicChangedEvent(); }, 38}),
+    ovtest::eventCaseName);
 
 TEST(MessagingEventsTest, freshEventsCarryTheirDefaults)
 {
