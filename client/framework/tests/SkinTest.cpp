@@ -2,6 +2,7 @@
 #include "client/framework/AppProxyStyle.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
@@ -45,6 +46,13 @@ TEST(SkinTest, applicationStyleDrawsNoFocusRectangle)
     }
     // Other elements are drawn as the platform's style draws them.
     EXPECT_NE(blank, image);
+}
+
+TEST(SkinTest, programFontResolvesToWenQuanYiMicroHei)
+{
+    // scripts/bootstrap.sh installs the font and the fontconfig alias of the name.
+    const QFont font(QStringLiteral("微软雅黑"), 9);
+    EXPECT_EQ(QString("WenQuanYi Micro Hei"), QFontInfo(font).family());
 }
 
 } // namespace
