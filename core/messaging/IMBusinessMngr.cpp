@@ -170,7 +170,7 @@ void IMBusinessMngr::RecordUserName(uint32_t uid, const std::string& name)
 std::string IMBusinessMngr::ImagePath(const std::string& name, const std::string& ext)
 {
     OrvanDataModel* model = Model();
-    return model ? model->GetImageFilePath(SafeFileName::Stem(name), SafeFileName::Extension(ext))
+    return model ? model->GetImageFilePath(SafeFileName::Stem(name), SafeFileName::ImageExtension(ext))
                  : std::string();
 }
 

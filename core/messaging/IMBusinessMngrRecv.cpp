@@ -15,6 +15,7 @@
 #include "core/im/IMRoomRecords.h"
 #include "core/im/IMStateRecords.h"
 #include "core/messaging/CardConverter.h"
+#include "core/messaging/ConferenceAddress.h"
 #include "core/messaging/IMsgMngrPeers.h"
 #include "core/messaging/MsgOfflineCountEvent.h"
 #include "core/messaging/MsgRecvedLatestEvent.h"
@@ -27,6 +28,16 @@
 #include <ctime>
 
 namespace {
+
+// Room messages are taken only from the address form of their kind of room.
+bool FromItsRoom(const IMDataMsg& data)
+{
+    if (data.type == "groupchat")
+        return ConferenceAddress::IsRoom(data.from);
+    if (data.type == "bulletin")
+        return ConferenceAddress::IsBulletinRoom(data.from);
+    return true;
+}
 
 bool Download(const std::string& url, const std::string& path)
 {
@@ -85,6 +96,11 @@ bool IMBusinessMngr::HandleMsgData(IMDataMsg* data)
         // No answer in time, or the server refused it: an own message failed.
         FailOwnMsg(data->to, data->id, ImErr2OrvanErr(data->errorCode));
         return true;
+    }
+    if (!FromItsRoom(*data)) {
+        LogWriter::WriteWarning("IGNORED! " + data->type + " message " + data->id +
+                                " not from its room: " + data->from);
+        return false;
     }
     MsgDB* db = Db();
     if (!db)

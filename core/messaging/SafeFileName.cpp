@@ -2,6 +2,8 @@
 
 #include "common/util/CSMd5.h"
 
+#include <cctype>
+
 namespace {
 
 bool IsPlain(char c)
@@ -19,13 +21,15 @@ std::string SafeFileName::Stem(const std::string& name)
     return plain ? name : OHelper::Md5Lower(name);
 }
 
-std::string SafeFileName::Extension(const std::string& ext)
+std::string SafeFileName::ImageExtension(const std::string& ext)
 {
-    if (ext.size() < 2 || ext.size() > 11 || ext[0] != '.')
-        return std::string();
-    for (size_t i = 1; i < ext.size(); ++i) {
-        if (!IsPlain(ext[i]))
-            return std::string();
+    static const char* const kImageKinds[] = {"png", "jpg", "jpeg", "gif", "bmp", "webp"};
+    std::string kind = ext.size() > 1 && ext[0] == '.' ? ext.substr(1) : std::string();
+    for (char& c : kind)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* known : kImageKinds) {
+        if (kind == known)
+            return ext;
     }
-    return ext;
+    return ".png";
 }

@@ -9,6 +9,7 @@ public:
     // The name when it is made of letters, digits, '-' and '_' only; else the
     // lower-case hex MD5 of it.
     static std::string Stem(const std::string& name);
-    // A dot and up to 10 letters or digits, as given; anything else gives "".
-    static std::string Extension(const std::string& ext);
+    // The extension of an image as given when it names a kind of image (png,
+    // jpg, jpeg, gif, bmp, webp, in any case); anything else gives ".png".
+    static std::string ImageExtension(const std::string& ext);
 };

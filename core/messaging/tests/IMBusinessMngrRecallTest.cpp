@@ -1,5 +1,6 @@
 #include "core/messaging/tests/MsgMngrFixture.h"
 
+#include "common/util/OHelperFile.h"
 #include "core/im/IMDomain.h"
 #include "core/im/IMStateRecords.h"
 #include "core/messaging/MsgCallbackEvent.h"
@@ -80,28 +81,120 @@ TEST_F(IMBusinessMngrRecallTest, peerRecallOfItsStoredMessageIsApplied)
     EXPECT_EQ("Peer", peers.recorded[5]);
 }
 
-TEST_F(IMBusinessMngrRecallTest, recallByAnotherUserIsIgnored)
+// A recall as it arrives: the origin is the stanza's "from"; the sender it names
+// and the room kind are its own claims.
+struct RecallCase {
+    const char* label;
+    std::string from;
+    std::string to;
+    std::string sender;
+    std::string kind;
+    std::string id;
+};
+
+const std::string kGroup1 = "g1@" + IMDomain::Conference();
+const std::string kGroup2 = "g2@" + IMDomain::Conference();
+
+// Stored images with their local files: one received from user 5, one of the
+// own account in the chat with user 6, one from user 5 in group room 1.
+class RecallAuthorityTest : public IMBusinessMngrRecallTest,
+                            public ::testing::WithParamInterface<RecallCase> {
+protected:
+    void SetUp() override
+    {
+        IMBusinessMngrRecallTest::SetUp();
+        store("FROM5", UidToJid(5), 5);
+        store("MINE6", UidToJid(6), 0);
+        store("GRP1", kGroup1, 5);
+        mngr->clear();
+    }
+    void store(const std::string& id, const std::string& room, uint32_t from)
+    {
+        Orvan::RoomMsg msg;
+        msg.id = id;
+        msg.time = 1000;
+        msg.room_id = room;
+        msg.from_uid = from;
+        msg.type = 6;
+        msg.text = model->GetImageFilePath(id, ".png");
+        std::ofstream(msg.text, std::ios::binary) << "image bytes";
+        db().AddMsg(msg);
+    }
+    void recall()
+    {
+        const RecallCase& c = GetParam();
+        IMPeerCallbackData data;
+        data.name = "message";
+        data.type = "require";
+        data.from = c.from;
+        data.to = c.to;
+        data.sender = c.sender;
+        data.senderName = "Name";
+        data.roomKind = c.kind;
+        data.messageId = c.id;
+        data.timestamp = 1000;
+        mngr->HandleIMData(&data);
+    }
+    bool fileKept(const std::string& id) { return OHelper::IsFileExist(model->GetImageFilePath(id, ".png")); }
+};
+
+class ForgedRecallTest : public RecallAuthorityTest {};
+
+TEST_P(ForgedRecallTest, leavesTheMessageAndItsFile)
 {
-    receiveText("P2", 5);
-    const auto own = mngr->SendTextMsg(UidToJid(6), Orvan::ROOM_TYPE_CHAT, "mine", {});
-    mngr->clear();
-    IMPeerCallbackData forged = recallFrom(6, "P2");
-    mngr->HandleIMData(&forged);
-    IMPeerCallbackData forgedOwn = recallFrom(6, own.first);
-    mngr->HandleIMData(&forgedOwn);
-    EXPECT_EQ(1, stored("P2").type);
-    EXPECT_EQ(1, stored(own.first).type);
+    recall();
+    const Orvan::RoomMsg msg = stored(GetParam().id);
+    EXPECT_EQ(6, msg.type);
+    EXPECT_EQ(0, msg.read);
+    EXPECT_TRUE(fileKept(GetParam().id));
     EXPECT_TRUE(mngr->eventsOf<MsgCallbackEvent>(OrvanEvent::MSG_CALLBACK).empty());
+    EXPECT_TRUE(peers.recorded.empty());
 }
 
-TEST_F(IMBusinessMngrRecallTest, ownRecallFromAnotherTerminalIsApplied)
+const std::string kMeFull = UidToJid(kMe) + "/pc_2";
+
+INSTANTIATE_TEST_SUITE_P(
+    Forgeries, ForgedRecallTest,
+    ::testing::Values(
+        RecallCase{"userNamesTheRealSender", UidToJid(6) + "/pc_1", UidToJid(kMe), UidToJid(5), "chat",
+                   "FROM5"},
+        RecallCase{"userNamesTheOwnAccount", UidToJid(6) + "/pc_1", UidToJid(kMe), UidToJid(kMe), "chat",
+                   "MINE6"},
+        RecallCase{"userRecallsInAnotherChat", UidToJid(5) + "/pc_1", UidToJid(kMe), UidToJid(kMe), "chat",
+                   "MINE6"},
+        RecallCase{"userClaimsARoom", UidToJid(5) + "/pc_1", kGroup1, UidToJid(5), "groupchat", "GRP1"},
+        RecallCase{"anotherRoom", kGroup2, UidToJid(kMe), UidToJid(5), "groupchat", "GRP1"},
+        RecallCase{"roomOfAnotherDomain", "g1@conference.evil.example", UidToJid(kMe), UidToJid(5),
+                   "groupchat", "GRP1"},
+        RecallCase{"ownNumberOfAnotherDomain", "100@evil.example/pc_2", UidToJid(6), UidToJid(kMe), "chat",
+                   "MINE6"},
+        RecallCase{"ownTerminalInAnotherRoom", kMeFull, UidToJid(5), UidToJid(kMe), "chat", "MINE6"},
+        RecallCase{"ownTerminalOnAReceivedMessage", kMeFull, UidToJid(5), UidToJid(kMe), "chat", "FROM5"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+class AllowedRecallTest : public RecallAuthorityTest {};
+
+TEST_P(AllowedRecallTest, blanksTheMessageAndReleasesItsFile)
 {
-    const auto own = mngr->SendTextMsg(UidToJid(6), Orvan::ROOM_TYPE_CHAT, "mine", {});
-    IMPeerCallbackData recall = recallFrom(kMe, own.first);
-    recall.from = UidToJid(6);
-    mngr->HandleIMData(&recall);
-    EXPECT_EQ(-1, stored(own.first).type);
+    recall();
+    const Orvan::RoomMsg msg = stored(GetParam().id);
+    EXPECT_EQ(-1, msg.type);
+    EXPECT_EQ(2, msg.read);
+    EXPECT_FALSE(fileKept(GetParam().id));
+    auto events = mngr->eventsOf<MsgCallbackEvent>(OrvanEvent::MSG_CALLBACK);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(msg.room_id, events[0]->room_id);
+    EXPECT_EQ(msg.from_uid == 0 ? kMe : msg.from_uid, events[0]->sender_uid);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, AllowedRecallTest,
+    ::testing::Values(RecallCase{"itsSender", UidToJid(5) + "/pc_1", UidToJid(kMe), UidToJid(5), "chat",
+                                 "FROM5"},
+                      RecallCase{"itsRoom", kGroup1, UidToJid(kMe), UidToJid(5), "groupchat", "GRP1"},
+                      RecallCase{"ownTerminal", kMeFull, UidToJid(6), UidToJid(kMe), "chat", "MINE6"},
+                      RecallCase{"ownBareAddress", UidToJid(kMe), "", UidToJid(kMe), "chat", "MINE6"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(IMBusinessMngrRecallTest, recallBeforeTheMessageLeavesAPlaceholder)
 {
@@ -165,6 +258,12 @@ TEST_F(IMBusinessMngrRecallTest, groupReportRaisingAMarkCarriesTheReadState)
     db().SaveRoom(info);
     db().ResetRoomUsers(group, {kMe, 7});
     const auto own = mngr->SendTextMsg(group, Orvan::ROOM_TYPE_GROUPCHAT, "hi", {});
+    // The server takes it: only a sent message can be read.
+    auto* ack = lastSent<IMTextMsgData>();
+    ASSERT_NE(nullptr, ack);
+    ack->type = "ack";
+    mngr->HandleIMData(ack);
+    mngr->clear();
     IMRoomReadGrpMsgData report;
     report.from = group;
     report.readMap[UidToJid(7)] = own.first;
@@ -175,6 +274,8 @@ TEST_F(IMBusinessMngrRecallTest, groupReportRaisingAMarkCarriesTheReadState)
     EXPECT_EQ(2, events[0]->room_type);
     ASSERT_EQ(1u, events[0]->read_state.count(own.first));
     EXPECT_TRUE(events[0]->read_state[own.first][7]);
+    // The own account is no reader of its own message.
+    EXPECT_EQ(0u, events[0]->read_state[own.first].count(kMe));
     mngr->HandleIMData(&report);
     EXPECT_EQ(1u, mngr->eventsOf<MsgSentReadEvent>(OrvanEvent::MSG_SENT_READ).size());
     report.type = "ack";

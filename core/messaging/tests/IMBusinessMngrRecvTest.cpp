@@ -215,5 +215,60 @@ TEST_F(IMBusinessMngrRecvTest, incomingBulletinFetchesItsImagesAndRecordsItsFile
     EXPECT_EQ(Orvan::ROOM_TYPE_BULLETIN, room.type);
 }
 
+struct OriginCase {
+    const char* label;
+    std::string type;
+    std::string from;
+    bool taken;
+};
+
+class MessageOriginTest : public IMBusinessMngrRecvTest, public ::testing::WithParamInterface<OriginCase> {};
+
+TEST_P(MessageOriginTest, roomMessagesAreTakenOnlyFromTheirRoomAddress)
+{
+    std::unique_ptr<IMTextMsgData> msg(IncomingText("ORIGIN", GetParam().type, GetParam().from, "text"));
+    EXPECT_EQ(GetParam().taken, mngr->HandleIMData(msg.get()));
+    EXPECT_EQ(GetParam().taken, db().IsMsgExist("ORIGIN"));
+    EXPECT_EQ(GetParam().taken, db().IsRoomExist(GetParam().from));
+    EXPECT_EQ(GetParam().taken,
+              mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT).size() == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageOriginTest,
+    ::testing::Values(OriginCase{"groupFromRoom", "groupchat", "team@" + IMDomain::Conference(), true},
+                      OriginCase{"groupFromUser", "groupchat", UidToJid(6), false},
+                      OriginCase{"groupFromUserResource", "groupchat", UidToJid(6) + "/pc_1", false},
+                      OriginCase{"groupFromOtherDomain", "groupchat", "team@conference.evil.example", false},
+                      OriginCase{"groupFromBulletinRoom", "groupchat", IdToBulletinJid(42), false},
+                      OriginCase{"bulletinFromItsRoom", "bulletin", IdToBulletinJid(42), true},
+                      OriginCase{"bulletinFromUser", "bulletin", UidToJid(6), false},
+                      OriginCase{"bulletinFromGroupRoom", "bulletin", "team@" + IMDomain::Conference(),
+                                 false},
+                      OriginCase{"bulletinNamedNode", "bulletin", "sales@" + IMDomain::Bulletin(), false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(IMBusinessMngrRecvTest, bulletinImageKeepsOnlyAnImageExtension)
+{
+    ovtest::FakeHttpServer server;
+    server.setHandler([](const ovtest::RecordedRequest&) { return ovtest::HttpReply::make(200, "bytes"); });
+    Orvan::BulletinMsgDetail detail;
+    detail.html = "<body>x</body>";
+    detail.img_paths = {{"kept", "/x/kept.gif"}, {"renamed", "/x/renamed.sh"}, {"bare", "/x/bare"}};
+    detail.img_urls = {{"kept", server.url("/b/kept.GIF")},
+                       {"renamed", server.url("/b/run.desktop")},
+                       {"bare", server.url("/b/noext")}};
+    IMHtmlMsgData html;
+    html.id = "H2";
+    html.type = "bulletin";
+    html.from = IMBusinessMngr::GetBulletinRoomId(43);
+    html.file = IMBusinessMngr::BulletinMsgDetail2HtmlCode(detail);
+    EXPECT_TRUE(mngr->HandleIMData(&html));
+    EXPECT_TRUE(OHelper::IsFileExist(model->GetImageFilePath("kept", ".GIF")));
+    EXPECT_TRUE(OHelper::IsFileExist(model->GetImageFilePath("renamed", ".png")));
+    EXPECT_TRUE(OHelper::IsFileExist(model->GetImageFilePath("bare", ".png")));
+    EXPECT_FALSE(OHelper::IsFileExist(model->GetImageFilePath("renamed", ".desktop")));
+}
+
 } // namespace
 } // namespace msgtest

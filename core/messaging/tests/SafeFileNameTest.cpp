@@ -39,19 +39,22 @@ struct ExtCase {
 
 class SafeFileNameExtTest : public ::testing::TestWithParam<ExtCase> {};
 
-TEST_P(SafeFileNameExtTest, keepsOnlyPlainExtensions)
+TEST_P(SafeFileNameExtTest, keepsOnlyImageExtensions)
 {
-    EXPECT_EQ(GetParam().expected, SafeFileName::Extension(GetParam().input));
+    EXPECT_EQ(GetParam().expected, SafeFileName::ImageExtension(GetParam().input));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SafeFileNameExtTest,
-                         ::testing::Values(ExtCase{"png", ".png", ".png"}, ExtCase{"jpeg", ".JPEG", ".JPEG"},
-                                           ExtCase{"empty", "", ""}, ExtCase{"dotOnly", ".", ""},
-                                           ExtCase{"query", ".png?x=1", ""}, ExtCase{"noDot", "png", ""},
-                                           ExtCase{"traversal", "./../x", ""},
-                                           ExtCase{"tooLong", ".abcdefghijk", ""}),
-                         [](const ::testing::TestParamInfo<ExtCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SafeFileNameExtTest,
+    ::testing::Values(ExtCase{"png", ".png", ".png"}, ExtCase{"jpeg", ".JPEG", ".JPEG"},
+                      ExtCase{"jpg", ".jpg", ".jpg"}, ExtCase{"gif", ".gif", ".gif"},
+                      ExtCase{"bmp", ".Bmp", ".Bmp"}, ExtCase{"webp", ".webp", ".webp"},
+                      ExtCase{"empty", "", ".png"}, ExtCase{"dotOnly", ".", ".png"},
+                      ExtCase{"query", ".png?x=1", ".png"}, ExtCase{"noDot", "png", ".png"},
+                      ExtCase{"traversal", "./../x", ".png"}, ExtCase{"tooLong", ".abcdefghijk", ".png"},
+                      ExtCase{"html", ".html", ".png"}, ExtCase{"svg", ".svg", ".png"},
+                      ExtCase{"executable", ".exe", ".png"}, ExtCase{"desktopEntry", ".desktop", ".png"},
+                      ExtCase{"script", ".sh", ".png"}, ExtCase{"doubled", ".png.exe", ".png"}),
+    [](const ::testing::TestParamInfo<ExtCase>& info) { return std::string(info.param.name); });
 
 } // namespace
