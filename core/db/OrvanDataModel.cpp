@@ -5,6 +5,7 @@
 #include "common/util/OHelperFile.h"
 #include "common/util/OHelperTime.h"
 #include "core/base/ModuleLog.h"
+#include "core/im/IMJid.h"
 
 #include <json/json.h>
 
@@ -110,6 +111,8 @@ void OrvanDataModel::SetCurrentUser(const CMSData::passport_t& passport)
     this->passport.uid = passport.uid;
     this->passport.token = passport.token;
     this->passport.expires = passport.expires;
+    // The message store tells own messages and own member rows by this address.
+    msgDB.SetOwnJid(passport.uid != 0 ? UidToJid(passport.uid) : std::string());
 }
 
 std::string OrvanDataModel::GetMyName()

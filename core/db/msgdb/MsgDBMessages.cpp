@@ -175,15 +175,16 @@ int MsgDB::RecallMsg(const std::string& msgId)
     if (!IsOpen())
         return 0;
     std::string roomId;
-    int64_t read = -1;
-    const bool found = MsgStmt::firstRow(
+    bool unread = false;
+    // Read 0 means unread only for a received message; an own one is merely sent.
+    MsgStmt::firstRow(
         connection, MsgSql::kMsgRoomAndRead,
         [&](const SQlite3Row& row) {
             roomId = row.get_text(0);
-            read = row.get_int64(1);
+            unread = row.get_int64(1) == 0 && row.get_int64(2) != 0;
         },
         msgId);
-    RoomCacheEntry* entry = found && read == 0 ? cached(roomId) : nullptr;
+    RoomCacheEntry* entry = unread ? cached(roomId) : nullptr;
     if (entry && entry->unread_count > 0) {
         --entry->unread_count;
         MsgStmt::exec(connection, MsgSql::kSetUnreadCount, entry->unread_count, roomId);

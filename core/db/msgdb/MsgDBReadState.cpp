@@ -217,7 +217,8 @@ MsgDB::MemberReads MsgDB::groupMemberReads(const std::string& id)
 
 void MsgDB::FillOwnMsgReadState(Orvan::RoomMsg& msg, const MemberReads& reads)
 {
-    if (msg.from_uid != 0)
+    // A message still sending or failed has reached nobody.
+    if (msg.from_uid != 0 || msg.read < 0)
         return;
     for (const auto& [uid, latestRead] : reads)
         msg.member_read[uid] = latestRead >= msg.time;

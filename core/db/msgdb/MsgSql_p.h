@@ -96,7 +96,7 @@ inline constexpr const char* kLatestRoomMsg = "select * from msg where room_id=?
 inline constexpr const char* kLastMultiSendMsg =
     "select * from msg where room_id in (select id from room where type=?) order by time desc limit 1;";
 inline constexpr const char* kDeleteMsg = "delete from msg where id=?;";
-inline constexpr const char* kMsgRoomAndRead = "select room_id, read from msg where id=?;";
+inline constexpr const char* kMsgRoomAndRead = "select room_id, read, from_uid from msg where id=?;";
 inline constexpr const char* kSetUnreadCount = "update roomstat set unread_count=? where id=?;";
 inline constexpr const char* kSetMsgReadValue = "update msg set read=? where id=?;";
 inline constexpr const char* kBlankMsg = "update msg set type=?, text='', url='' where id=?;";
@@ -137,8 +137,9 @@ inline constexpr const char* kSetLastRecvedRead = "update roomstat set last_recv
 inline constexpr const char* kReadReceivedUpTo =
     "update msg set read=1 where room_id=? and read=0 and from_uid<>0 and time<=?;";
 inline constexpr const char* kSetSyncTime = "update room set sync_time=? where id=?;";
+// Only sent messages: one still sending or failed never reached the peer.
 inline constexpr const char* kOwnReadByPeer =
-    "update msg set read=1 where room_id=? and read<=0 and from_uid=0 and time<=?;";
+    "update msg set read=1 where room_id=? and read=0 and from_uid=0 and time<=?;";
 inline constexpr const char* kMemberLatestRead =
     "select latest_read            from room_user             where room_id = ?             and uid = ?;";
 inline constexpr const char* kSetMemberLatestRead =
@@ -147,7 +148,8 @@ inline constexpr const char* kOwnLastTime = "select max(time) from msg where roo
 inline constexpr const char* kOwnMsgIds = "select id from msg where msg.room_id = ? and msg.from_uid = 0;";
 inline constexpr const char* kOwnMsgMemberReads =
     "select a.time, b.uid, b.latest_read         from msg a, room_user b         where a.room_id = "
-    "b.room_id         and a.id = ?         and b.uid <> ?         and a.version > 249;";
+    "b.room_id         and a.id = ?         and b.uid <> ?         and a.version > 249         and a.read >= "
+    "0;";
 inline constexpr const char* kOtherMemberReads =
     "select uid,latest_read from room_user where room_id = ? and uid<>?;";
 inline constexpr const char* kNewestPerSender =

@@ -158,7 +158,6 @@ protected:
         CMSData::passport_t passport;
         passport.uid = kMe;
         model->SetCurrentUser(passport);
-        db().SetOwnJid(UidToJid(kMe));
         mngr = std::make_unique<TestMngr>();
         mngr->SetDataModel(model.get());
         mngr->SetPeers(&peers);

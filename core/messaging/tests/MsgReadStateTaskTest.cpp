@@ -71,7 +71,8 @@ TEST_F(MsgReadStateTaskTest, groupRoomReportsNewSendersOnceAndIsMarkedReadEvenWi
     auto* report = sentAt<IMRoomReadGrpMsgData>(0);
     ASSERT_NE(nullptr, report);
     EXPECT_EQ(room, report->room);
-    EXPECT_EQ("G1", report->readMap[UidToJid(7)]);
+    // Keyed by the sender's JID, as the data model told the store the own account's.
+    EXPECT_EQ((MsgDB::IdMap{{UidToJid(7), "G1"}}), report->readMap);
     EXPECT_EQ(0, db().GetCountOfUnreadMsgs(room));
 
     MsgReadStateTask again(mngr.get(), room, Orvan::ROOM_TYPE_GROUPCHAT, false);

@@ -207,6 +207,16 @@ TEST_F(MsgDBMessagesTest, recallBlanksTheMessageAndLowersUnreadOnce)
     EXPECT_EQ(db.SetMsgRead("u1", 1), 0);
 }
 
+TEST_F(MsgDBMessagesTest, recallOfAnOwnSentMessageKeepsTheUnreadCount)
+{
+    saveRoom("r@im", 1);
+    addMsg("in", "r@im", 10, 7);
+    addMsg("own", "r@im", 20, 0, 1, "", 0);
+    EXPECT_EQ(db.RecallMsg("own"), 1);
+    EXPECT_EQ(db.GetCountOfUnreadMsgs("r@im"), 1);
+    EXPECT_EQ(sqlInt("select unread_count from roomstat where id='r@im'"), 1);
+}
+
 TEST_F(MsgDBMessagesTest, sharedImageStaysUntilTheLastMessageGoes)
 {
     const std::string image = media("Image", "pic.png");

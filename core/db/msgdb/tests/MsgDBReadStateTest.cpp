@@ -67,15 +67,17 @@ INSTANTIATE_TEST_SUITE_P(Sync, MsgDBSyncTest,
                                            SyncCase{"unknownMessageUsesSyncTime", "zz", 15, true, 1, 15}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MsgDBReadStateTest, peerReadMarksOwnMessagesUpToItsTime)
+TEST_F(MsgDBReadStateTest, peerReadMarksOnlySentOwnMessagesUpToItsTime)
 {
     saveRoom("r@im", 1);
+    addMsg("s0", "r@im", 5, 0, 1, "", 0);
     addMsg("s1", "r@im", 10, 0, 1, "", -2);
     addMsg("s2", "r@im", 20, 0, 1, "", -1);
     addMsg("s3", "r@im", 30, 0, 1, "", 0);
     addMsg("in", "r@im", 25, 7);
-    EXPECT_EQ(db.SetMyMsgsReadByPeer("r@im", "s2"), 2);
-    EXPECT_EQ(sqlText("select group_concat(read) from (select read from msg order by time)"), "1,1,0,0");
+    EXPECT_EQ(db.SetMyMsgsReadByPeer("r@im", "s2"), 1);
+    // Still sending and failed stay so: the peer cannot have read them.
+    EXPECT_EQ(sqlText("select group_concat(read) from (select read from msg order by time)"), "1,-2,-1,0,0");
     EXPECT_EQ(db.SetMyMsgsReadByPeer("r@im", "none"), 0);
 }
 
@@ -111,6 +113,27 @@ TEST_F(MsgDBReadStateTest, groupReceiptsOnlyRaiseMemberMarks)
     db.GetMsgsOlderThanTime("g@conf", 1, 0, page);
     ASSERT_EQ(page.size(), 1u);
     EXPECT_EQ(page[0].member_read, (std::map<uint32_t, bool>{{7, true}, {8, false}}));
+}
+
+TEST_F(MsgDBReadStateTest, groupReadStateLeavesOutOwnMessagesThatNeverWentOut)
+{
+    saveRoom("g@conf", 2);
+    db.SetRoomMembers("g@conf", {{100, 0}, {7, 0}});
+    addMsg("failed", "g@conf", 10, 0, 1, "", -1);
+    addMsg("sending", "g@conf", 20, 0, 1, "", -2);
+    addMsg("sent", "g@conf", 30, 0, 1, "", 0);
+    EXPECT_TRUE(db.SetRoomUserLatestRead("g@conf", {{"7@im.test", "sent"}}));
+    Orvan::MsgReadStateMap states;
+    db.GetMyMsgsReadState("g@conf", states);
+    EXPECT_TRUE(states["failed"].empty());
+    EXPECT_TRUE(states["sending"].empty());
+    EXPECT_EQ(states["sent"], (std::map<uint32_t, bool>{{7, true}}));
+    std::vector<Orvan::RoomMsg> page;
+    db.GetMsgsOlderThanTime("g@conf", 3, 0, page);
+    ASSERT_EQ(page.size(), 3u);
+    EXPECT_EQ(page[0].member_read, (std::map<uint32_t, bool>{{7, true}}));
+    EXPECT_TRUE(page[1].member_read.empty());
+    EXPECT_TRUE(page[2].member_read.empty());
 }
 
 TEST_F(MsgDBReadStateTest, ownLatestReadFollowsTheNewestOwnMessage)
