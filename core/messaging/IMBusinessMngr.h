@@ -262,6 +262,8 @@ private:
     // Stores the encoded bulletin and sends it; used after the image uploads too.
     // A bulletin whose images did not all go up is stored failed and not sent.
     void StoreAndSendBulletin(IMHtmlMsgData* data, const Orvan::BulletinMsgDetail& detail, bool send);
+    // A file send that the file manager refused (a negative answer) ends failed.
+    void EndRefusedFileSend(int file_id, const std::string& to, const std::string& msg_id);
     void QueueUpload(IMDataMsg* data, const std::string& path, const std::string& url, int duration);
     void CopyCardPhoto(uint32_t uid, const std::string& msg_id);
     std::string UploadUrl(int32_t kind, bool chat);

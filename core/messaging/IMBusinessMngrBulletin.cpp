@@ -44,6 +44,7 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendToBulletin(uint32_t group_id, con
         msg.text = std::to_string(file_id);
         if (db)
             db->AddMsg(msg);
+        EndRefusedFileSend(file_id, msg.room_id, msg.id);
         return SendResult(msg.id, static_cast<uint64_t>(msg.time));
     }
     if (db)

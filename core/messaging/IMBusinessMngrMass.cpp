@@ -42,16 +42,19 @@ IMBusinessMngr::SendResult IMBusinessMngr::MultiSend(const UidList& uids, int32_
     if (db)
         db->ResetRoomUsers(msg.room_id, uids);
     FillMassFields(data, msg.id, uids);
+    int file_id = 0;
     if (kind == 5) {
         // The file manager keeps the data and sends it once the upload is done.
         auto* file = static_cast<IMFileData*>(data);
-        const int file_id = m_peers ? m_peers->SendOfflineFile(file, msg.room_id, text) : -1;
+        file_id = m_peers ? m_peers->SendOfflineFile(file, msg.room_id, text) : -1;
         if (file_id < 0)
             delete file;
         msg.text = std::to_string(file_id);
     }
     if (db)
         db->AddMsg(msg);
+    if (kind == 5)
+        EndRefusedFileSend(file_id, GetMassChatJid(), msg.id);
     if (kind == 6 || kind == 7) {
         QueueUpload(data, text, UploadUrl(kind, true), duration);
     } else if (kind != 5) {

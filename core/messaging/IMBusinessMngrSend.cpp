@@ -19,6 +19,8 @@
 namespace {
 
 const int kWaitMs = 15000;
+// What the file manager answers when its parameter check refuses a send.
+const int kFileParametersRefused = -2;
 
 const char* ChatStanzaType(Orvan::ROOM_TYPE type)
 {
@@ -230,7 +232,9 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendFile(const std::string& room_id, 
     if (file_id < 0)
         delete data;
     msg.text = std::to_string(file_id);
-    return StoreAndSend(msg, type, nullptr);
+    const SendResult result = StoreAndSend(msg, type, nullptr);
+    EndRefusedFileSend(file_id, room_id, msg.id);
+    return result;
 }
 
 IMBusinessMngr::SendResult IMBusinessMngr::SendFile(const std::string& room_id, Orvan::ROOM_TYPE type,
@@ -243,6 +247,14 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendFile(const std::string& room_id, 
     data->atUids.clear();
     data->atNames.clear();
     return result;
+}
+
+void IMBusinessMngr::EndRefusedFileSend(int file_id, const std::string& to, const std::string& msg_id)
+{
+    if (file_id >= 0)
+        return;
+    FailOwnMsg(to, msg_id,
+               file_id == kFileParametersRefused ? Orvan::PARAMETER_ERR : Orvan::FILE_TRANSFER_ERR);
 }
 
 IMFileData* IMBusinessMngr::CreateIMFileData(const std::string& msg_id)
@@ -280,10 +292,13 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendP2PFile(const std::string& room_i
     data->time = OHelper::GetServerTime();
     data->peerName = MyName();
     const int file_id = m_peers ? m_peers->SendOnlineP2PFile(data, room_id, msg.id, path, info) : -1;
-    if (!m_peers)
+    // The file manager keeps the offer only when it takes the transfer.
+    if (file_id < 0)
         delete data;
     msg.text = std::to_string(file_id);
-    return StoreAndSend(msg, type, nullptr);
+    const SendResult result = StoreAndSend(msg, type, nullptr);
+    EndRefusedFileSend(file_id, room_id, msg.id);
+    return result;
 }
 
 IMBusinessMngr::SendResult IMBusinessMngr::SendP2PFolder(const std::string& room_id, Orvan::ROOM_TYPE type,
@@ -296,10 +311,13 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendP2PFolder(const std::string& room
     data->time = OHelper::GetServerTime();
     data->peerName = MyName();
     const int file_id = m_peers ? m_peers->SendOnlineP2PFolder(data, room_id, msg.id, path) : -1;
-    if (!m_peers)
+    // The file manager keeps the offer only when it takes the transfer.
+    if (file_id < 0)
         delete data;
     msg.text = std::to_string(file_id);
-    return StoreAndSend(msg, type, nullptr);
+    const SendResult result = StoreAndSend(msg, type, nullptr);
+    EndRefusedFileSend(file_id, room_id, msg.id);
+    return result;
 }
 
 IMBusinessMngr::SendResult IMBusinessMngr::SendP2PFTRequest(uint32_t uid, const std::string& trans_id,

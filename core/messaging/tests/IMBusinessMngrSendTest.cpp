@@ -1,5 +1,6 @@
 #include "core/messaging/tests/MsgMngrFixture.h"
 
+#include "common/util/FsFileInfo.h"
 #include "common/util/OHelperFile.h"
 #include "core/im/IMDomain.h"
 #include "core/im/IMMsgRecords.h"
@@ -10,6 +11,8 @@
 #include "core/messaging/MsgUnreadCountEvent.h"
 #include "core/messaging/RoomActiveEvent.h"
 #include "core/messaging/RoomMemberChangedEvent.h"
+
+#include <functional>
 
 namespace msgtest {
 namespace {
@@ -172,6 +175,62 @@ TEST_F(IMBusinessMngrSendTest, cardMessageKeepsTheCardAndTheAvatarOfItsUser)
     EXPECT_FALSE(data->isInvite);
     EXPECT_TRUE(data->isRegister);
 }
+
+struct RefusedFileCase {
+    const char* label;
+    int answer;
+    Orvan::ERROR_CODE error;
+    std::function<IMBusinessMngr::SendResult(IMBusinessMngr&, const std::string& path)> send;
+    std::string eventRoom;
+};
+
+class RefusedFileSendTest : public IMBusinessMngrSendTest,
+                            public ::testing::WithParamInterface<RefusedFileCase> {};
+
+TEST_P(RefusedFileSendTest, endsFailedWithItsEvent)
+{
+    peers.fileSendAnswer = GetParam().answer;
+    const auto result = GetParam().send(*mngr, writeFile("f.txt", "x"));
+    const Orvan::RoomMsg msg = stored(result.first);
+    EXPECT_EQ(5, msg.type);
+    EXPECT_EQ(std::to_string(GetParam().answer), msg.text);
+    EXPECT_EQ(-1, msg.read);
+    auto events = mngr->eventsOf<MsgSendResultEvent>(OrvanEvent::MSG_SEND_RESULT);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(result.first, events[0]->msg_id);
+    EXPECT_EQ(GetParam().eventRoom, events[0]->room_id);
+    EXPECT_EQ(GetParam().error, events[0]->ErrorCode());
+    EXPECT_EQ(0u, sentCount());
+}
+
+const auto kChatFile = [](IMBusinessMngr& m, const std::string& path) {
+    return m.SendFile(UidToJid(5), Orvan::ROOM_TYPE_CHAT, path);
+};
+const auto kDirectFile = [](IMBusinessMngr& m, const std::string& path) {
+    return m.SendP2PFile(UidToJid(5), Orvan::ROOM_TYPE_CHAT, path, OHelper::fs::stcFileInfo());
+};
+const auto kDirectFolder = [](IMBusinessMngr& m, const std::string& path) {
+    return m.SendP2PFolder(UidToJid(5), Orvan::ROOM_TYPE_CHAT, OHelper::GetParentPath(path));
+};
+const auto kMassFile = [](IMBusinessMngr& m, const std::string& path) {
+    return m.MultiSendFile({3, 4}, path);
+};
+const auto kBulletinFile = [](IMBusinessMngr& m, const std::string& path) {
+    return m.SendBulletinFile(42, "Sales", path);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sends, RefusedFileSendTest,
+    ::testing::Values(
+        RefusedFileCase{"chatNoModule", -1, Orvan::FILE_TRANSFER_ERR, kChatFile, UidToJid(5)},
+        RefusedFileCase{"chatRefused", -2, Orvan::PARAMETER_ERR, kChatFile, UidToJid(5)},
+        RefusedFileCase{"directFile", -1, Orvan::FILE_TRANSFER_ERR, kDirectFile, UidToJid(5)},
+        RefusedFileCase{"directFileRefused", -2, Orvan::PARAMETER_ERR, kDirectFile, UidToJid(5)},
+        RefusedFileCase{"directFolder", -1, Orvan::FILE_TRANSFER_ERR, kDirectFolder, UidToJid(5)},
+        RefusedFileCase{"massFile", -2, Orvan::PARAMETER_ERR, kMassFile, IMBusinessMngr::GetMassChatJid()},
+        RefusedFileCase{"bulletinFile", -1, Orvan::FILE_TRANSFER_ERR, kBulletinFile,
+                        IMBusinessMngr::GetBulletinRoomId(42)}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
 } // namespace msgtest

@@ -103,16 +103,19 @@ public:
                 out.emplace_back(uid, names[uid]);
     }
     bool IsOrgAdmin(uint32_t, uint32_t) override { return admin; }
-    int SendOfflineFile(IMFileData*, const std::string&, const std::string&) override { return -1; }
+    int SendOfflineFile(IMFileData*, const std::string&, const std::string&) override
+    {
+        return fileSendAnswer;
+    }
     int SendOnlineP2PFile(IMP2PFTAskData*, const std::string&, const std::string&, const std::string&,
                           const OHelper::fs::stcFileInfo&) override
     {
-        return -1;
+        return fileSendAnswer;
     }
     int SendOnlineP2PFolder(IMP2PFTAskData*, const std::string&, const std::string&,
                             const std::string&) override
     {
-        return -1;
+        return fileSendAnswer;
     }
     int NotifyFileManager(const IMData::file_t&, const std::string&) override { return fileRecordId; }
     int P2PNotifyFileManager(IMP2PFTAskData*, const std::string&) override { return fileRecordId; }
@@ -124,6 +127,8 @@ public:
     std::map<uint32_t, std::string> recorded;
     bool admin = false;
     int fileRecordId = -1;
+    // The file manager's answer to a file send: -1 no transfer module, -2 refused.
+    int fileSendAnswer = -1;
     std::string chatImageUrl;
     std::string imageUrl;
     std::string audioUrl;
