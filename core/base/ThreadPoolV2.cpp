@@ -1,8 +1,11 @@
 #include "core/base/ThreadPoolV2.h"
 
+#include "core/base/LogWriter.h"
+#include "core/base/ModuleDBFatalError.h"
 #include "core/base/ThreadTask.h"
 
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -92,7 +95,12 @@ void ThreadPoolV2::WorkerLoop()
 {
     while (!IsStopped()) {
         if (TaskPtr task = TakeTask()) {
-            task->Run();
+            try {
+                task->Run();
+            } catch (const ModuleDBFatalError& error) {
+                // The damaged store has been set aside and restored; the next task uses it.
+                LogWriter::WriteError(std::string("Pool task dropped, store failed: ") + error.what());
+            }
             continue;
         }
         // A wake-up missed between the check and the wait costs at most one period.

@@ -2,6 +2,7 @@
 
 #include "core/base/CoreExport.h"
 #include "core/base/ISQlite3ErrorHandler.h"
+#include "core/base/ModuleDBFatalError.h"
 #include "core/base/SQlite3Connection.h"
 
 #include <cstdint>
@@ -10,12 +11,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// Raised after a damaged database was set aside; carries the error message.
-class ORVANCORE_API ModuleDBFatalError : public std::runtime_error {
-public:
-    explicit ModuleDBFatalError(const std::string& message) : std::runtime_error(message) {}
-};
 
 // What every local database object shares: one connection, one reader/writer
 // lock, the remembered file, error handling with set-aside and restore of the

@@ -1,5 +1,6 @@
 #include "common/util/OHelperTime.h"
 #include "core/base/LogWriter.h"
+#include "core/base/ModuleDBFatalError.h"
 #include "core/im/CppStanza.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMClient_p.h"
@@ -184,7 +185,15 @@ bool IMClient::HandleIMData(IMData* data)
             continue;
         LogWriter::WriteInfor("HandleIMData type: " + std::to_string(data->category) + ", " +
                               std::to_string(data->subType));
-        it->second->HandleIMData(data);
+        try {
+            it->second->HandleIMData(data);
+        } catch (const ModuleDBFatalError& error) {
+            // The damaged store has been set aside and restored; the next record uses it.
+            // Not acknowledged, a message stays with the server for the next offline list.
+            data->ask = false;
+            LogWriter::WriteError("HandleIMData type: " + std::to_string(data->category) + ", " +
+                                  std::to_string(data->subType) + " dropped, store failed: " + error.what());
+        }
     }
     return true;
 }

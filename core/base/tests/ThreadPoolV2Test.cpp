@@ -1,4 +1,5 @@
 #include "core/base/ThreadPoolV2.h"
+#include "core/base/ModuleDBFatalError.h"
 #include "core/base/ThreadTask.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,17 @@ private:
     bool m_waitAtGate;
 };
 
+// Meets a damaged store: the storage layer raises its fatal error out of Run.
+class DamagedStoreTask : public RecordingTask {
+public:
+    using RecordingTask::RecordingTask;
+    bool Run() override
+    {
+        RecordingTask::Run();
+        throw ModuleDBFatalError("code=11, message=database disk image is malformed");
+    }
+};
+
 class ThreadPoolV2CountTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(ThreadPoolV2CountTest, rejectsThreadCountOutsideOneToFifty)
@@ -105,6 +117,18 @@ TEST(ThreadPoolV2Test, runsTasksInQueueOrderAndReleasesEachOnce)
         expected.push_back(i);
     EXPECT_EQ(journal.ran, expected);
     EXPECT_EQ(journal.released, 20);
+}
+
+TEST(ThreadPoolV2Test, taskThatMeetsADamagedStoreIsReleasedAndTheWorkerGoesOn)
+{
+    Journal journal;
+    ThreadPoolV2 pool(1);
+    pool.AddTask(new DamagedStoreTask(journal, 1));
+    pool.AddTask(new RecordingTask(journal, 2));
+    ASSERT_TRUE(journal.waitFor([&] { return journal.released == 2; }));
+    pool.Stop();
+    pool.Join();
+    EXPECT_EQ(journal.ran, (std::vector<int>{1, 2}));
 }
 
 TEST(ThreadPoolV2Test, idlePoolPicksUpNewTask)

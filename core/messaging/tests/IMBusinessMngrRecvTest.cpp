@@ -1,8 +1,10 @@
 #include "core/messaging/tests/MsgMngrFixture.h"
 
+#include "core/im/IMClient.h"
 #include "core/im/IMDomain.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMRoomRecords.h"
+#include "core/im/IMStateRecords.h"
 #include "core/messaging/MsgOfflineCountEvent.h"
 #include "core/messaging/MsgRecvedLatestEvent.h"
 #include "core/messaging/MsgSendResultEvent.h"
@@ -14,6 +16,8 @@
 
 #include "common/util/OHelperFile.h"
 #include "common/util/OHelperTime.h"
+
+#include <filesystem>
 
 namespace msgtest {
 namespace {
@@ -268,6 +272,60 @@ TEST_F(IMBusinessMngrRecvTest, bulletinImageKeepsOnlyAnImageExtension)
     EXPECT_TRUE(OHelper::IsFileExist(model->GetImageFilePath("renamed", ".png")));
     EXPECT_TRUE(OHelper::IsFileExist(model->GetImageFilePath("bare", ".png")));
     EXPECT_FALSE(OHelper::IsFileExist(model->GetImageFilePath("renamed", ".desktop")));
+}
+
+// The ".err" copies that fatal store errors left beside the message database.
+size_t SetAsideCopies(const std::string& msgDbPath)
+{
+    size_t count = 0;
+    const std::filesystem::path db(msgDbPath);
+    const std::string prefix = db.filename().string() + ".";
+    for (const auto& entry : std::filesystem::directory_iterator(db.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.find(".code-") != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(IMBusinessMngrRecvTest, damagedStoreMetOnTheDispatchOrAPoolThreadIsRestoredAndWorkGoesOn)
+{
+    const std::string room = UidToJid(5);
+    const std::string path = model->GetMsgDBPath();
+    std::unique_ptr<IMTextMsgData> before(IncomingText("BEFORE", "chat", room, "kept"));
+    ASSERT_TRUE(IMClient::Instance()->HandleIMData(before.get()));
+    db().BackupDBLocked();
+
+    // On the dispatch: the record that met the damage is dropped and not acknowledged.
+    DamageInPlace(path);
+    std::unique_ptr<IMTextMsgData> during(IncomingText("DURING", "chat", room, "lost"));
+    during->ask = true;
+    EXPECT_TRUE(IMClient::Instance()->HandleIMData(during.get()));
+    EXPECT_FALSE(during->ask);
+    EXPECT_EQ(1u, SetAsideCopies(path));
+    EXPECT_TRUE(db().IsOpen());
+    EXPECT_TRUE(db().IsMsgExist("BEFORE"));
+    EXPECT_FALSE(db().IsMsgExist("DURING"));
+    mngr->clear();
+    std::unique_ptr<IMTextMsgData> after(IncomingText("AFTER", "chat", room, "stored"));
+    EXPECT_TRUE(IMClient::Instance()->HandleIMData(after.get()));
+    EXPECT_EQ("stored", stored("AFTER").text);
+    EXPECT_EQ(1u, mngr->eventsOf<MsgRecvedLatestEvent>(OrvanEvent::MSG_RECVED_LATEST).size());
+
+    // On pool threads: a read steps into the damage quietly, the next statement
+    // prepared meets it and its task ends; later tasks run on the restored file.
+    db().BackupDBLocked();
+    DamageInPlace(path);
+    mngr->SetRoomLastRecvedMsgRead(room, Orvan::ROOM_TYPE_CHAT, false);
+    mngr->SetRoomLastRecvedMsgRead(room, Orvan::ROOM_TYPE_CHAT, false);
+    ASSERT_TRUE(ovtest::DrainPool());
+    EXPECT_EQ(2u, SetAsideCopies(path));
+    const size_t receipts = sentCount();
+    mngr->SetRoomLastRecvedMsgRead(room, Orvan::ROOM_TYPE_CHAT, false);
+    ASSERT_TRUE(ovtest::DrainPool());
+    ASSERT_EQ(receipts + 1, sentCount());
+    EXPECT_NE(nullptr, sentAt<IMPeerReadData>(receipts));
+    EXPECT_EQ(1, stored("AFTER").read);
 }
 
 } // namespace

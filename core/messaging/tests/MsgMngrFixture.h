@@ -148,6 +148,23 @@ inline IMTextMsgData* IncomingText(const std::string& id, const std::string& typ
     return data;
 }
 
+// Damages a database file in place while it is open, as a failing disk would:
+// everything after the 100-byte header is overwritten and the change counter and
+// schema cookie move, so the next statement reads the schema again and meets it.
+inline void DamageInPlace(const std::string& path)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    char header[100] = {};
+    file.read(header, sizeof header);
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    ++header[27];
+    ++header[43];
+    file.seekp(0);
+    file.write(header, sizeof header);
+    file.write(std::string(static_cast<size_t>(size) - sizeof header, '\xA5').data(), size - 100);
+}
+
 class MsgMngrFixture : public ::testing::Test {
 protected:
     void SetUp() override
