@@ -7,6 +7,7 @@
 #include "core/client/UserMngr.h"
 #include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
+#include "core/db/msgdb/MsgDB.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMDomain.h"
 #include "core/im/IMJid.h"
@@ -26,8 +27,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 using namespace clienttest;
 using ovtest::ChildPeer;
@@ -42,6 +46,7 @@ namespace {
 constexpr uint32_t kA = 10086;
 constexpr uint32_t kB = 20001;
 const char kPeerVar[] = "ORVAN_TWO_CLIENTS_PEER";
+const std::string kTeam = "team@" + IMDomain::Conference();
 
 bool eventually(const std::function<bool()>& done, int ms = 10000)
 {
@@ -123,6 +128,12 @@ int RunPeer(LineChannel& parent)
             ok = client.waitFor(OrvanEvent::MSG_CALLBACK, ++recalls, 10000);
         } else if (cmd == "read") {
             client.IMMngr()->SetRoomLastRecvedMsgRead(roomA, Orvan::ROOM_TYPE_CHAT, false);
+        } else if (cmd == "team") {
+            MsgDB& db = client.DataModel()->GetMsgDB();
+            reply =
+                std::to_string(db.GetRoomUsers(kTeam).size()) + " " + std::to_string(db.IsRoomActive(kTeam));
+        } else if (cmd == "teamread") {
+            client.IMMngr()->SetRoomLastRecvedMsgRead(kTeam, Orvan::ROOM_TYPE_GROUPCHAT, false);
         } else if (cmd == "offline") {
             client.UsrMngr()->Logout(true);
         } else if (cmd == "online") {
@@ -173,6 +184,145 @@ bool settled(const std::string& described)
     return (in >> type >> state) && (state == 0 || state == 1 || (type == -1 && state == 2));
 }
 
+// The servers of both clients: a run-time CA, the file server, the IM server that
+// routes between them and the management server that signs in A, then B.
+struct Servers {
+    Servers() : cert(ca.server()), files(FakeHttpServer::Tls{cert.certPath, cert.keyPath})
+    {
+        CurlHttpClient::SetCaFile(ca.caCertPath());
+        FakeImServer::Options options;
+        options.domain = IMDomain::Service();
+        options.cert = std::make_shared<ovtest::TestCa::ServerCert>(cert);
+        options.route = true;
+        im = std::make_unique<FakeImServer>(options);
+        cms.script(11000, 201,
+                   {loginReply(kA, "Alice", im->port(), files.port()),
+                    loginReply(kB, "Bob", im->port(), files.port())});
+    }
+    ~Servers() { CurlHttpClient::SetCaFile(""); }
+    // Client A, signed in.
+    std::unique_ptr<RecordingClient> signInA()
+    {
+        auto a = std::make_unique<RecordingClient>(TestPaths());
+        if (!a->Init(1, 0, 0))
+            return nullptr;
+        IMClient::Instance()->SetSettings(FastImSettings());
+        a->SetAccount("13800000000");
+        a->SetPassword("secret");
+        a->IMMngr()->SetReplyWaitMs(300);
+        return SignIn(*a, 1) ? std::move(a) : nullptr;
+    }
+    // Client B in the child process, signed in.
+    bool setUpB(ChildPeer& b)
+    {
+        return b.ask("setup " + cms.url() + " " + ca.caCertPath(), 20000) == "ok" &&
+               eventually([&] { return im->online(std::to_string(kB)); });
+    }
+
+    ovtest::TestCa ca;
+    ovtest::TestCa::ServerCert cert;
+    FakeHttpServer files;
+    std::unique_ptr<FakeImServer> im;
+    FakeCmsServer cms;
+};
+
+// The conference service for the room "team" of A and B: what a member sends to the
+// room reaches the other member from the room; a read report names the newest message
+// of each sender the reader has read, and the others learn it as the reader's mark.
+void ServeTeamRoom(FakeImServer& im)
+{
+    const std::vector<std::string> members = {std::to_string(kA), std::to_string(kB)};
+    im.setGroups([members](ovtest::XmlElement& copy, std::vector<std::string>& users) {
+        if (copy.attr("to") != kTeam)
+            return FakeImServer::FanOut::None;
+        const std::string reader = copy.attr("from").substr(0, copy.attr("from").find('/'));
+        for (ovtest::XmlElement& child : copy.children) {
+            if (copy.attr("type") == "groupchat" && child.name == "sender")
+                child.text = reader;
+            if (child.name != "action" || child.children.empty())
+                continue;
+            for (ovtest::XmlElement& object : child.children[0].children)
+                for (ovtest::XmlElement& field : object.children)
+                    if (field.name == "conversation")
+                        field.text = reader;
+        }
+        if (copy.attr("type") == "groupchat" && !copy.child("sender")) {
+            ovtest::XmlElement sender;
+            sender.name = "sender";
+            sender.text = reader;
+            copy.children.push_back(sender);
+        }
+        copy.attrs["from"] = kTeam;
+        for (const std::string& user : members)
+            if (reader != user + "@" + IMDomain::Service())
+                users.push_back(user);
+        return FakeImServer::FanOut::Deliver;
+    });
+    std::string memberList;
+    for (const std::string& user : members)
+        memberList += "<object><jid>" + user + "@" + IMDomain::Service() + "</jid><name>" + user +
+                      "</name><role>member</role></object>";
+    FakeImServer* server = &im;
+    im.onAction("room", "add", [server](const ovtest::XmlElement& e) {
+        return server->replyTo(e, "result",
+                               "<action class='room' method='add'><id>team</id><name>Team</name></action>");
+    });
+    im.onAction("room", "detail", [server](const ovtest::XmlElement& e) {
+        return server->replyTo(
+            e, "result", "<action class='room' method='detail'><id>team</id><name>Team</name></action>");
+    });
+    im.onAction("member", "list", [server, memberList](const ovtest::XmlElement& e) {
+        return server->replyTo(
+            e, "result", "<action class='member' method='list'><list>" + memberList + "</list></action>");
+    });
+}
+
+TEST(TwoClientsEndToEndTest, groupReadReportNamesSendersAndReadersByFullJids)
+{
+    if (ChildPeer::IsPeer(kPeerVar)) {
+        LineChannel parent = ChildPeer::ParentChannel();
+        ::_exit(RunPeer(parent));
+    }
+    ChildPeer b(kPeerVar);
+    Servers servers;
+    ServeTeamRoom(*servers.im);
+    ClientFolders folders(servers.cms.url());
+    std::unique_ptr<RecordingClient> a = servers.signInA();
+    ASSERT_NE(nullptr, a);
+    ASSERT_TRUE(servers.setUpB(b));
+
+    // A makes the room with B and writes to it; B learns the room and its members.
+    ASSERT_FALSE(a->IMMngr()->CreateRoom("Team", {kA, kB}).empty());
+    ASSERT_TRUE(a->waitFor(OrvanEvent::ROOM_CREATE, 1, 10000));
+    const auto hello = a->IMMngr()->SendTextMsg(kTeam, Orvan::ROOM_TYPE_GROUPCHAT, "hello team", {});
+    ASSERT_TRUE(a->waitFor(OrvanEvent::MSG_SEND_RESULT, 1, 10000));
+    ASSERT_TRUE(eventually([&] { return b.ask("get " + hello.first) == "ok 1 0 hello team"; }));
+    ASSERT_TRUE(eventually([&] { return b.ask("team") == "ok 2 1"; }));
+
+    // B reads the room: its report names the sender A by full JID; A learns that B read
+    // its message and never counts itself as a reader.
+    ASSERT_EQ("ok ", b.ask("teamread"));
+    ASSERT_TRUE(a->waitFor(OrvanEvent::MSG_SENT_READ, 1, 10000));
+    bool reportSeen = false;
+    for (const ovtest::XmlElement& m : servers.im->receivedNamed("message", "read")) {
+        const ovtest::XmlElement* conversation = m.find("action/list/object/conversation");
+        if (m.attr("to") == kTeam && conversation) {
+            reportSeen = true;
+            EXPECT_EQ(UidToJid(kA), conversation->text);
+        }
+    }
+    EXPECT_TRUE(reportSeen);
+    auto* read = a->events<MsgSentReadEvent>(OrvanEvent::MSG_SENT_READ)[0];
+    EXPECT_EQ(kTeam, read->room_id);
+    EXPECT_EQ((std::map<uint32_t, bool>{{kB, true}}), read->read_state[hello.first]);
+    for (const auto& state : read->read_state)
+        EXPECT_EQ(0u, state.second.count(kA)) << state.first;
+
+    EXPECT_EQ("ok", b.ask("quit"));
+    EXPECT_EQ(0, b.reap(10000));
+    a.reset();
+}
+
 TEST(TwoClientsEndToEndTest, twoClientsExchangeAcknowledgeReadRecallAndCatchUpAfterBeingAway)
 {
     if (ChildPeer::IsPeer(kPeerVar)) {
@@ -180,35 +330,19 @@ TEST(TwoClientsEndToEndTest, twoClientsExchangeAcknowledgeReadRecallAndCatchUpAf
         ::_exit(RunPeer(parent));
     }
     ChildPeer b(kPeerVar);
-    ovtest::TestCa ca;
-    CurlHttpClient::SetCaFile(ca.caCertPath());
-    const ovtest::TestCa::ServerCert cert = ca.server();
-    FakeHttpServer files(FakeHttpServer::Tls{cert.certPath, cert.keyPath});
+    Servers servers;
+    FakeHttpServer& files = servers.files;
+    FakeImServer& im = *servers.im;
     int uploads = 0;
     files.setHandler([&](const ovtest::RecordedRequest& request) {
         if (request.method == "POST")
             return HttpReply::make(200, files.url("/img/up" + std::to_string(++uploads) + ".jpg"));
         return HttpReply::make(200, "file bytes of " + request.target);
     });
-    FakeImServer::Options options;
-    options.domain = IMDomain::Service();
-    options.cert = std::make_shared<ovtest::TestCa::ServerCert>(cert);
-    options.route = true;
-    FakeImServer im(options);
-    FakeCmsServer cms;
-    cms.script(
-        11000, 201,
-        {loginReply(kA, "Alice", im.port(), files.port()), loginReply(kB, "Bob", im.port(), files.port())});
-    ClientFolders folders(cms.url());
-    auto a = std::make_unique<RecordingClient>(TestPaths());
-    ASSERT_TRUE(a->Init(1, 0, 0));
-    IMClient::Instance()->SetSettings(FastImSettings());
-    a->SetAccount("13800000000");
-    a->SetPassword("secret");
-    a->IMMngr()->SetReplyWaitMs(300);
-    ASSERT_TRUE(SignIn(*a, 1));
-    ASSERT_EQ("ok", b.ask("setup " + cms.url() + " " + ca.caCertPath(), 20000));
-    ASSERT_TRUE(eventually([&] { return im.online(std::to_string(kB)); }));
+    ClientFolders folders(servers.cms.url());
+    std::unique_ptr<RecordingClient> a = servers.signInA();
+    ASSERT_NE(nullptr, a);
+    ASSERT_TRUE(servers.setUpB(b));
     IMBusinessMngr* mngr = a->IMMngr();
     const std::string roomB = UidToJid(kB);
     auto onB = [&](const std::string& id, const std::string& prefix) {
@@ -298,7 +432,6 @@ TEST(TwoClientsEndToEndTest, twoClientsExchangeAcknowledgeReadRecallAndCatchUpAf
     EXPECT_EQ("ok", b.ask("quit"));
     EXPECT_EQ(0, b.reap(10000));
     a.reset();
-    CurlHttpClient::SetCaFile("");
 }
 
 } // namespace
