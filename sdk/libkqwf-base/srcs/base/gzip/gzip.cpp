@@ -81,6 +81,12 @@ bool grow_for_step(char** buffer, std::size_t& capacity, std::size_t used, std::
     return true;
 }
 
+// True when the bytes begin another gzip member (its magic and the deflate method).
+bool next_member_follows(const Bytef* rest, std::size_t length)
+{
+    return length >= 3 && rest[0] == 0x1f && rest[1] == 0x8b && rest[2] == 8;
+}
+
 } // namespace
 
 std::size_t gzip_compress_bound(std::size_t n)
@@ -159,22 +165,38 @@ int gzip_uncompress(const void* input, std::size_t input_length, char** buffer, 
     }
     const Bytef* in = static_cast<const Bytef*>(input);
     std::size_t used = 0;
-    while (stream.total_in < input_length) {
+    std::size_t consumed = 0;
+    bool member_ended = false;
+    while (consumed < input_length) {
         if (used > max_output) {
             return fail_inflate("gzip_uncompress:: output over limit\n", &stream, buffer, output_length);
         }
         if (!grow_for_step(buffer, capacity, used, max_output)) {
             return fail_inflate(zlib_text(Z_MEM_ERROR), &stream, buffer, output_length);
         }
-        stream.next_in = const_cast<Bytef*>(in + stream.total_in);
-        stream.avail_in = uInt(std::min<std::size_t>(input_length - stream.total_in, UINT_MAX));
+        const std::size_t offered = std::min<std::size_t>(input_length - consumed, UINT_MAX);
+        stream.next_in = const_cast<Bytef*>(in + consumed);
+        stream.avail_in = uInt(offered);
         stream.next_out = reinterpret_cast<Bytef*>(*buffer + used);
         // One byte stays free for the terminating 0; one past the cap detects a bomb.
-        stream.avail_out =
-            uInt(std::min<std::size_t>({capacity - used - 1, max_output + 1 - used, UINT_MAX}));
+        const std::size_t room =
+            std::min<std::size_t>({capacity - used - 1, max_output + 1 - used, UINT_MAX});
+        stream.avail_out = uInt(room);
         const int result = inflate(&stream, Z_NO_FLUSH);
-        used = stream.total_out;
-        if (result == Z_STREAM_END || (result == Z_BUF_ERROR && stream.avail_in == 0)) {
+        consumed += offered - stream.avail_in;
+        used += room - stream.avail_out;
+        member_ended = result == Z_STREAM_END;
+        if (member_ended) {
+            // Only a further member may follow (its trailer is checked too);
+            // other bytes after a whole member are not part of the body.
+            if (!next_member_follows(in + consumed, input_length - consumed) ||
+                inflateReset(&stream) != Z_OK) {
+                break;
+            }
+            member_ended = false;
+            continue;
+        }
+        if (result == Z_BUF_ERROR && stream.avail_in == 0) {
             break;
         }
         if (result != Z_OK) {
@@ -183,6 +205,10 @@ int gzip_uncompress(const void* input, std::size_t input_length, char** buffer, 
     }
     if (used > max_output) {
         return fail_inflate("gzip_uncompress:: output over limit\n", &stream, buffer, output_length);
+    }
+    // A member cut before its trailer, or cut mid-stream, is not a body.
+    if (!member_ended) {
+        return fail_inflate(zlib_text(Z_DATA_ERROR), &stream, buffer, output_length);
     }
     inflateEnd(&stream);
     (*buffer)[used] = 0;

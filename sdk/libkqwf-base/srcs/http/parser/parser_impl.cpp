@@ -36,7 +36,8 @@ template <class R> ParserImpl<R>::ParserImpl(int kind) : m_kind(kind)
 template <class R> int ParserImpl<R>::parse(const char* data, std::size_t length)
 {
     std::size_t consumed = http_parser_execute(&m_engine, &m_callbacks, data, length);
-    if (consumed == length) {
+    // A callback that failed at the last byte still consumed all of them.
+    if (consumed == length && HTTP_PARSER_ERRNO(&m_engine) == HPE_OK) {
         return 0;
     }
     http_errno code = HTTP_PARSER_ERRNO(&m_engine);
@@ -91,14 +92,26 @@ template <class R> ParserImpl<R>* ParserImpl<R>::self(http_parser* engine)
     return static_cast<ParserImpl*>(engine->data);
 }
 
+// Nothing of an earlier message (an interim answer) carries over.
+template <class R> void ParserImpl<R>::begin_message()
+{
+    m_statusCode = 0;
+    m_statusText.clear();
+    m_url = SharedPtr<Url>();
+    m_urlText.clear();
+    m_lastWasValue = false;
+    m_pendingName.clear();
+    m_pendingValue.clear();
+    m_headers.clear();
+    m_headers.rehash(8);
+    m_body.clear();
+    m_complete = 0;
+    m_interim = false;
+}
+
 template <class R> int ParserImpl<R>::on_message_begin(http_parser* engine)
 {
-    ParserImpl* p = self(engine);
-    p->m_lastWasValue = false;
-    p->m_pendingName.clear();
-    p->m_pendingValue.clear();
-    p->m_headers.clear();
-    p->m_headers.rehash(8);
+    self(engine)->begin_message();
     return 0;
 }
 
@@ -154,6 +167,9 @@ template <class R> int ParserImpl<R>::on_headers_complete(http_parser* engine)
         p->store_pending_header();
     }
     p->m_lastWasValue = false;
+    // 1xx answers other than a protocol switch come before the real one.
+    const unsigned status = engine->status_code;
+    p->m_interim = p->m_kind == 1 && status >= 100 && status < 200 && status != 101;
     return 0;
 }
 
@@ -166,8 +182,16 @@ template <class R> int ParserImpl<R>::on_body(http_parser* engine, const char* a
 template <class R> int ParserImpl<R>::on_message_complete(http_parser* engine)
 {
     ParserImpl* p = self(engine);
+    // An interim answer leaves nothing behind: the result waits for the final one.
+    if (p->m_interim) {
+        p->begin_message();
+        return 0;
+    }
+    // A body that cannot be decoded fails the message instead of completing it.
+    if (!p->decode_content()) {
+        return 1;
+    }
     p->m_complete = 1;
-    p->decode_content();
     return 0;
 }
 
@@ -183,28 +207,31 @@ template <class R> int ParserImpl<R>::on_chunk_complete(http_parser*)
     return 0;
 }
 
-template <class R> void ParserImpl<R>::decode_content()
+template <class R> bool ParserImpl<R>::decode_content()
 {
     const std::string* coding = find_header("Content-Encoding");
     if (m_body.empty() || !coding) {
-        return;
+        return true;
     }
     if (coding->find("deflate") != std::string::npos) {
         std::printf("we does not support this old zip method");
-        return;
+        return true;
     }
     if (coding->find("gzip") == std::string::npos) {
-        return;
+        return true;
     }
     char* output = nullptr;
     std::size_t output_length = 0;
-    // The inflated size is capped (64 MiB) so a small body cannot exhaust memory.
-    if (gzip_uncompress(m_body.data(), m_body.size(), &output, output_length) == 0 && output_length > 0) {
+    // The inflated size is capped (64 MiB) so a small body cannot exhaust memory;
+    // a cut or damaged body is never handed on in part.
+    const bool decoded = gzip_uncompress(m_body.data(), m_body.size(), &output, output_length) == 0;
+    if (decoded) {
         m_body.assign(output, output_length);
     } else {
         std::printf("http_uncompress failed.");
     }
     std::free(output);
+    return decoded;
 }
 
 template class ParserImpl<ParseRequestResult>;

@@ -49,6 +49,7 @@ protected:
     std::string m_pendingValue;
     std::string m_body;
     int m_complete = 0;
+    bool m_interim = false; // the message is a 1xx answer that a final one follows
 
 private:
     static ParserImpl* self(http_parser* engine);
@@ -63,7 +64,8 @@ private:
     static int on_chunk_header(http_parser* engine);
     static int on_chunk_complete(http_parser* engine);
     void store_pending_header();
-    void decode_content();
+    void begin_message();
+    bool decode_content();
 };
 
 } // namespace http

@@ -186,14 +186,54 @@ TEST(GzipTest, malformedInputsFailCleanly)
     }
 }
 
-TEST(GzipTest, truncatedMemberGivesWhatWasDecompressed)
+struct CutCase {
+    const char* name;
+    // Makes the input from a whole member of 5000 random bytes.
+    std::string (*cut)(const std::string& member);
+};
+
+class GzipCutTest : public ::testing::TestWithParam<CutCase> {};
+
+// Input that does not end in a whole member with a matching trailer is never a result.
+TEST_P(GzipCutTest, incompleteOrUncheckedMemberFails)
 {
-    const std::string input(5000, 'q');
-    const std::string packed = compress(input);
+    const std::string member = compress(random_bytes(5000, 7));
     Inflated out;
-    uncompress(packed.substr(0, packed.size() - 8), out); // trailer missing
+    ovtest::StdoutCapture quiet;
+    uncompress(GetParam().cut(member), out);
+    EXPECT_EQ(out.result, -1);
+    EXPECT_EQ(out.buffer, nullptr);
+    EXPECT_EQ(out.length, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GzipTest, GzipCutTest,
+    ::testing::Values(
+        CutCase{"trailerMissing", [](const std::string& m) { return m.substr(0, m.size() - 8); }},
+        CutCase{"trailerHalf", [](const std::string& m) { return m.substr(0, m.size() - 3); }},
+        CutCase{"cutMidStream", [](const std::string& m) { return m.substr(0, m.size() / 2); }},
+        CutCase{"headerOnly", [](const std::string& m) { return m.substr(0, 10); }},
+        CutCase{"wrongChecksum",
+                [](const std::string& m) {
+                    std::string bad = m;
+                    bad[bad.size() - 6] = char(bad[bad.size() - 6] ^ 1);
+                    return bad;
+                }},
+        CutCase{"wrongLength",
+                [](const std::string& m) {
+                    std::string bad = m;
+                    bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 1);
+                    return bad;
+                }},
+        CutCase{"secondMemberCut", [](const std::string& m) { return m + m.substr(0, m.size() - 8); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GzipTest, concatenatedMembersAreAllInflated)
+{
+    Inflated out;
+    uncompress(compress("first, ") + compress("second"), out);
     ASSERT_EQ(out.result, 0);
-    EXPECT_EQ(out.text(), input);
+    EXPECT_EQ(out.text(), "first, second");
 }
 
 TEST(GzipTest, bytesAfterTheMemberAreIgnored)

@@ -46,6 +46,13 @@ std::string gzip(const std::string& text)
     return out;
 }
 
+// A gzip member of 3000 bytes less its last n bytes.
+std::string cutGzip(size_t n)
+{
+    std::string member = gzip(std::string(3000, 'z'));
+    return member.substr(0, member.size() - n);
+}
+
 std::string gzipReply(const std::string& coding, const std::string& body)
 {
     return "HTTP/1.1 200 OK\r\nContent-Encoding: " + coding +
@@ -94,6 +101,7 @@ struct CodingCase {
     std::string body;
     std::string expectedBody;
     std::string printed;
+    bool fails = false; // the message is reported failed, its body left as it came
 };
 
 class ParserContentCoding : public ::testing::TestWithParam<CodingCase> {};
@@ -104,9 +112,12 @@ TEST_P(ParserContentCoding, bodyIsDecodedOnlyForPlainGzip)
 {
     const CodingCase& c = GetParam();
     ovtest::StdoutCapture out;
-    SharedPtr<Parser> p = feed(1, {gzipReply(c.coding, c.body)});
+    SharedPtr<Parser> p = kqwf::http::create_parser(1);
+    const std::string reply = gzipReply(c.coding, c.body);
+    EXPECT_EQ(p->parse(reply.data(), reply.size()), c.fails ? -1 : 0);
     std::string printed = out.take();
-    EXPECT_NE(p->complete(), 0);
+    EXPECT_EQ(p->complete() != 0, !c.fails);
+    EXPECT_EQ(p->error() != 0, c.fails);
     EXPECT_EQ(std::string(response(p)->body(), response(p)->body_size()), c.expectedBody);
     if (c.printed.empty()) {
         EXPECT_EQ(printed, "");
@@ -120,7 +131,11 @@ INSTANTIATE_TEST_SUITE_P(ParserTest, ParserContentCoding,
                                            CodingCase{"gzipAndDeflate", "gzip, deflate", gzip("x"), gzip("x"),
                                                       "we does not support this old zip method"},
                                            CodingCase{"brokenGzip", "gzip", "not gzip at all",
-                                                      "not gzip at all", "http_uncompress failed."},
+                                                      "not gzip at all", "http_uncompress failed.", true},
+                                           CodingCase{"cutGzip", "gzip", cutGzip(20), cutGzip(20),
+                                                      "http_uncompress failed.", true},
+                                           CodingCase{"gzipWithoutTrailer", "gzip", cutGzip(8), cutGzip(8),
+                                                      "http_uncompress failed.", true},
                                            CodingCase{"identity", "identity", "plain", "plain", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -139,11 +154,56 @@ TEST(ParserTest, inflatedSizeIsCapped)
     packed.resize(z.total_out);
     deflateEnd(&z);
     ovtest::StdoutCapture out;
-    SharedPtr<Parser> p = feed(1, {gzipReply("gzip", packed)});
+    SharedPtr<Parser> p = kqwf::http::create_parser(1);
+    const std::string reply = gzipReply("gzip", packed);
+    EXPECT_EQ(p->parse(reply.data(), reply.size()), -1);
     EXPECT_NE(out.take().find("http_uncompress failed."), std::string::npos);
-    EXPECT_NE(p->complete(), 0);
+    EXPECT_EQ(p->complete(), 0);
+    EXPECT_NE(p->error(), 0);
     EXPECT_EQ(response(p)->body_size(), packed.size());
 }
+
+namespace {
+
+struct InterimCase {
+    const char* name;
+    std::vector<std::string> pieces;
+};
+
+class ParserInterimAnswers : public ::testing::TestWithParam<InterimCase> {};
+
+} // namespace
+
+// 1xx answers are skipped: the final answer alone makes the result.
+TEST_P(ParserInterimAnswers, finalAnswerAloneMakesTheResult)
+{
+    SharedPtr<Parser> p = kqwf::http::create_parser(1);
+    for (size_t i = 0; i < GetParam().pieces.size(); ++i) {
+        const std::string& piece = GetParam().pieces[i];
+        ASSERT_EQ(p->parse(piece.data(), piece.size()), 0);
+        if (i + 1 < GetParam().pieces.size()) {
+            EXPECT_EQ(p->complete(), 0) << "after piece " << i;
+            EXPECT_NE(response(p)->status_code(), 100) << "after piece " << i;
+        }
+    }
+    EXPECT_NE(p->complete(), 0);
+    EXPECT_EQ(response(p)->status_code(), 200);
+    EXPECT_STREQ(response(p)->status_text(), "OK");
+    EXPECT_EQ(std::string(response(p)->body(), response(p)->body_size()), "hello");
+    EXPECT_FALSE(response(p)->has_header("X-Interim"));
+    EXPECT_STREQ(response(p)->header("Content-Type"), "text/plain");
+}
+
+const std::string kContinue = "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n";
+const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello";
+
+INSTANTIATE_TEST_SUITE_P(ParserTest, ParserInterimAnswers,
+                         ::testing::Values(InterimCase{"continueThenOkInOneRead", {kContinue + kOk}},
+                                           InterimCase{"continueAlone", {kContinue, kOk}},
+                                           InterimCase{"twoInterimAnswers",
+                                                       {kContinue + "HTTP/1.1 102 Processing\r\n\r\n",
+                                                        kOk.substr(0, 20), kOk.substr(20)}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParserTest, headerTableKeepsExactNamesAndLastValue)
 {
