@@ -1,6 +1,7 @@
-// Parsing a stream of typical message stanzas: the library's stream parser
-// (which builds stanza trees) against raw Expat with no-op handlers; prints
-// the time ratio at the end.
+// Parsing with the library's stream parser (which builds stanza trees) against
+// raw Expat with no-op handlers, on a stream of typical message stanzas and on
+// one message whose 400 KB body is 100,000 entity references (which Expat
+// hands over one run each); prints the time ratios at the end.
 
 #include "bench/RatioReporter.h"
 #include "core/xmpp/XmppCtx.h"
@@ -31,10 +32,28 @@ std::string makeStream(int messages)
     return s;
 }
 
-const std::string& stream()
+const std::string& typicalStream()
 {
     static const std::string s = makeStream(1000);
     return s;
+}
+
+const std::string& entityStream()
+{
+    static const std::string s = [] {
+        std::string body;
+        for (int i = 0; i < 100000; ++i)
+            body += "&lt;";
+        return "<stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams'>"
+               "<message to='10002@im.example.com' type='chat' id='m1'><body>" +
+               body + "</body></message>";
+    }();
+    return s;
+}
+
+const std::string& stream(benchmark::State& state)
+{
+    return state.range(0) == 0 ? typicalStream() : entityStream();
 }
 
 void noStanza(XmppStanza*, void* u)
@@ -42,11 +61,11 @@ void noStanza(XmppStanza*, void* u)
     ++*static_cast<int*>(u);
 }
 
-int parseWithLibrary(XmppCtx* ctx)
+int parseWithLibrary(XmppCtx* ctx, const std::string& text)
 {
     int count = 0;
     XmppParser* p = XmppParser_New(ctx, nullptr, nullptr, noStanza, &count);
-    XmppParser_Feed(p, stream().data(), stream().size());
+    XmppParser_Feed(p, text.data(), text.size());
     XmppParser_Free(p);
     return count;
 }
@@ -58,46 +77,51 @@ void XMLCALL rawStart(void* u, const XML_Char*, const XML_Char**)
 void XMLCALL rawEnd(void*, const XML_Char*) {}
 void XMLCALL rawText(void*, const XML_Char*, int) {}
 
-int parseWithExpat()
+int parseWithExpat(const std::string& text)
 {
     int count = 0;
     XML_Parser p = XML_ParserCreate(nullptr);
     XML_SetUserData(p, &count);
     XML_SetElementHandler(p, rawStart, rawEnd);
     XML_SetCharacterDataHandler(p, rawText);
-    XML_Parse(p, stream().data(), static_cast<int>(stream().size()), 0);
+    XML_Parse(p, text.data(), static_cast<int>(text.size()), 0);
     XML_ParserFree(p);
     return count;
 }
 
+// Argument 0: typical messages; 1: the entity-heavy body.
 void BM_RawExpat(benchmark::State& state)
 {
+    const std::string& text = stream(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(parseWithExpat());
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stream().size()));
+        benchmark::DoNotOptimize(parseWithExpat(text));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 void BM_XmppParser(benchmark::State& state)
 {
+    const std::string& text = stream(state);
     XmppCtx* ctx = XmppCtx_New(nullptr, nullptr);
     for (auto _ : state)
-        benchmark::DoNotOptimize(parseWithLibrary(ctx));
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stream().size()));
+        benchmark::DoNotOptimize(parseWithLibrary(ctx, text));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
     XmppCtx_Destroy(ctx);
 }
 
 } // namespace
 
-BENCHMARK(BM_RawExpat)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_XmppParser)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawExpat)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XmppParser)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const double ratio = reporter.ratio("BM_XmppParser", "BM_RawExpat"))
-        std::printf("stream parser / raw Expat time ratio %.2f\n", ratio);
+    if (const double ratio = reporter.ratio("BM_XmppParser/0", "BM_RawExpat/0"))
+        std::printf("stream parser / raw Expat time ratio, typical messages %.2f\n", ratio);
+    if (const double ratio = reporter.ratio("BM_XmppParser/1", "BM_RawExpat/1"))
+        std::printf("stream parser / raw Expat time ratio, 400 KB entity-heavy body %.2f\n", ratio);
     benchmark::Shutdown();
     return 0;
 }

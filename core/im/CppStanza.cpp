@@ -15,24 +15,36 @@ std::unique_ptr<CppStanza> wrap(XmppCtx* ctx, XmppStanza* node)
     return std::make_unique<CppStanza>(ctx, node);
 }
 
-// Appends a text node holding exactly text to parent.
+// Appends a text node to parent. The tree keeps the text itself (without the
+// characters XML forbids) and writes it escaped, or in CDATA sections when it
+// holds markup.
 void appendTextNode(XmppCtx* ctx, XmppStanza* parent, const std::string& text)
 {
     XmppStanza* node = XmppStanza_New(ctx);
     if (!node)
         return;
-    XmppStanza_SetTextWithSize(node, text.data(), text.size());
+    if (NeedsCData(text))
+        XmppStanza_SetCDataText(node, text.data(), text.size());
+    else
+        XmppStanza_SetTextWithSize(node, text.data(), text.size());
     XmppStanza_AddChild(parent, node);
     XmppStanza_Release(node);
 }
 
-std::string takeText(XmppCtx* ctx, char* text)
+std::string takeText(XmppCtx* ctx, char* text, size_t len)
 {
     if (!text)
         return std::string();
-    std::string out(text);
+    std::string out(text, len);
     XmppCtx_Free(ctx, text);
     return out;
+}
+
+std::string joinedText(XmppCtx* ctx, XmppStanza* node)
+{
+    size_t len = 0;
+    char* text = XmppStanza_GetText(node, &len);
+    return takeText(ctx, text, len);
 }
 
 } // namespace
@@ -77,7 +89,7 @@ void CppStanza::AddTextChild(const std::string& name, const std::string& text)
     if (!child)
         return;
     XmppStanza_SetName(child, name.c_str());
-    appendTextNode(m_ctx, child, ToXmlText(text));
+    appendTextNode(m_ctx, child, text);
     XmppStanza_AddChild(m_node, child);
     XmppStanza_Release(child);
 }
@@ -85,7 +97,7 @@ void CppStanza::AddTextChild(const std::string& name, const std::string& text)
 void CppStanza::AddText(const std::string& text)
 {
     if (m_node)
-        appendTextNode(m_ctx, m_node, ToXmlText(text));
+        appendTextNode(m_ctx, m_node, text);
 }
 
 std::unique_ptr<CppStanza> CppStanza::GetChild(const std::string& name) const
@@ -116,14 +128,14 @@ std::string CppStanza::GetChildText(const char* name) const
     XmppStanza* child = XmppStanza_GetChildByName(m_node, name);
     if (!child)
         return std::string();
-    return takeText(m_ctx, XmppStanza_GetText(child));
+    return joinedText(m_ctx, child);
 }
 
 std::string CppStanza::GetText() const
 {
     if (!m_node)
         return std::string();
-    return takeText(m_ctx, XmppStanza_GetText(m_node));
+    return joinedText(m_ctx, m_node);
 }
 
 bool CppStanza::IsMessage() const
@@ -214,7 +226,7 @@ std::string CppStanza::ToText() const
     size_t len = 0;
     if (XmppStanza_ToText(m_node, &text, &len) != 0)
         return std::string();
-    return takeText(m_ctx, text);
+    return takeText(m_ctx, text, len);
 }
 
 bool CppStanza::IsElement() const

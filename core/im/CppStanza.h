@@ -10,8 +10,9 @@ struct XmppCtx;
 struct XmppStanza;
 
 // Handle on one node of the XMPP stanza tree; owns exactly one reference.
-// Texts added here are protected with CDATA sections when they hold markup;
-// attribute values are stored as given and escaped by the tree's serialiser.
+// Texts added here are stored as given (less the characters XML forbids) and
+// written in CDATA sections when they hold markup; attribute values are stored
+// as given and escaped by the tree's serialiser.
 class ORVANCORE_API CppStanza {
 public:
     // A new empty node of the context.
@@ -25,7 +26,7 @@ public:
     // Appends a new element and returns a wrapper on it.
     std::unique_ptr<CppStanza> AddChild(const std::string& name);
     void SetAttribute(const std::string& name, const std::string& value);
-    // Appends <name>ToXmlText(text)</name>.
+    // Appends <name>text</name>, the text in CDATA sections when NeedsCData.
     void AddTextChild(const std::string& name, const std::string& text);
     void AddText(const std::string& text);
 

@@ -167,6 +167,7 @@ bool IMClient::Start(const CMSData::passport_t& passport)
     XmppConn_SetConnectVersion(conn, "1.0");
     XmppConn_SetConnectTimeout(conn, settings.connectTimeoutMs);
     XmppConn_SetAuthTimeout(conn, settings.authTimeoutMs);
+    XmppConn_SetStanzaLimits(conn, settings.maxStanzaDepth, settings.maxStanzaBytes);
     std::string jid = UidToJid(passport.uid);
     std::string resource = "pc_" + GetDeviceId();
     std::string host;

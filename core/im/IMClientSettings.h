@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,6 +15,9 @@ struct IMClientSettings {
     int connectTimeoutMs = 10000;
     int authTimeoutMs = 15000;
     int dispatchWaitMs = 180000; // longest idle wait of the dispatch thread
+    // Limits of one received stanza; a stanza over one ends the connection.
+    int maxStanzaDepth = 64;
+    size_t maxStanzaBytes = 10u << 20;
     // Name checked in the server's certificate; empty: the JID's domain. The
     // chain is checked against the system CAs and the core's CA file setting.
     std::string tlsServerName;

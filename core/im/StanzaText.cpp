@@ -1,6 +1,7 @@
 #include "core/im/StanzaText.h"
 
 #include "core/base/TextNumber.h"
+#include "core/xmpp/XmppXmlText.h"
 
 #include <sstream>
 
@@ -65,17 +66,14 @@ std::string ToXmlText(const std::string& text)
 std::string WrapCData(const std::string& text)
 {
     std::string out;
-    size_t start = 0;
-    for (size_t p = text.find(kCDataClose, start); p != std::string::npos;
-         p = text.find(kCDataClose, start)) {
+    size_t pos = 0;
+    do {
+        size_t n = XmppXml_CDataPiece(text.data() + pos, text.size() - pos);
         out += kCDataOpen;
-        out.append(text, start, p + 2 - start);
+        out.append(text, pos, n);
         out += kCDataClose;
-        start = p + 2;
-    }
-    out += kCDataOpen;
-    out.append(text, start, std::string::npos);
-    out += kCDataClose;
+        pos += n;
+    } while (pos < text.size());
     return out;
 }
 

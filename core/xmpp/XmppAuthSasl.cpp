@@ -9,29 +9,11 @@
 #include "core/xmpp/XmppStanza.h"
 
 #include <cstring>
-#include <string>
 
 namespace {
 
 const char kBindId[] = "_xmpp_bind1";
 const char kSessionId[] = "_xmpp_session1";
-
-// "<![CDATA[...]]>" around text holding markup; "]]>" inside is split.
-std::string protectText(const char* text)
-{
-    if (!std::strpbrk(text, "<>&"))
-        return text;
-    std::string out = "<![CDATA[";
-    for (const char* p = text; *p; ++p) {
-        if (std::strncmp(p, "]]>", 3) == 0) {
-            out += "]]]]><![CDATA[>";
-            p += 2;
-        } else {
-            out += *p;
-        }
-    }
-    return out + "]]>";
-}
 
 XmppStanza* saslAuth(XmppConn* conn, const char* mechanism, const char* text)
 {
@@ -72,7 +54,7 @@ XmppStanza* XmppAuth_MakeElement(XmppCtx* ctx, const char* name, const char* ns,
     bool ok = XmppStanza_SetName(s, name) == 0 && (!ns || XmppStanza_SetNs(s, ns) == 0);
     if (ok && text && *text) {
         XmppStanza* t = XmppStanza_New(ctx);
-        ok = t && XmppStanza_SetText(t, protectText(text).c_str()) == 0;
+        ok = t && XmppStanza_SetText(t, text) == 0;
         ok = ok ? XmppAuth_AddChild(s, t) : (XmppStanza_Release(t), false);
     }
     if (!ok) {

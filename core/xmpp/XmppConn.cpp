@@ -273,3 +273,8 @@ void XmppConn_SetTlsHandshakeTimeout(XmppConn* conn, int ms)
 {
     conn->tlsHandshakeTimeout = ms;
 }
+
+void XmppConn_SetStanzaLimits(XmppConn* conn, int maxDepth, size_t maxBytes)
+{
+    XmppParser_SetLimits(conn->parser, maxDepth, maxBytes);
+}

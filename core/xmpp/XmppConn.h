@@ -48,6 +48,9 @@ ORVANCORE_API void XmppConn_SetAllowPlain(XmppConn* conn, int allow);
 // Time limits of the login steps (15000) and of the TLS handshake (5000).
 ORVANCORE_API void XmppConn_SetStepTimeout(XmppConn* conn, int ms);
 ORVANCORE_API void XmppConn_SetTlsHandshakeTimeout(XmppConn* conn, int ms);
+// Limits of one received stanza (element levels, bytes; 0 keeps the default
+// 64 and 10 MiB): a stanza over one ends the stream as an XML parse error.
+ORVANCORE_API void XmppConn_SetStanzaLimits(XmppConn* conn, int maxDepth, size_t maxBytes);
 
 // 0 started, -1 failed (a login result is reported through the handler).
 ORVANCORE_API int XmppConn_Connect(XmppConn* conn, const char* host, unsigned short port,

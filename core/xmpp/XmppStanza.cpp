@@ -2,129 +2,19 @@
 #include "core/xmpp/XmppCodec.h"
 #include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppHash.h"
+#include "core/xmpp/XmppStanza_p.h"
 #include "core/xmpp/XmppXmlText.h"
 
 #include <cstdio>
 #include <cstring>
 
-struct XmppStanza {
-    int ref;
-    XmppCtx* ctx;
-    int type;
-    XmppStanza* prev;
-    XmppStanza* next;
-    XmppStanza* children;
-    XmppStanza* parent;
-    char* data;
-    XmppHash* attributes;
-};
-
 namespace {
 
 const int kAttrBuckets = 8;
-const size_t kTextBlock = 4096;
 
 void releaseValue(const XmppCtx* ctx, void* value)
 {
     XmppCtx_Free(ctx, value);
-}
-
-// Growing output buffer of the serialiser.
-struct TextBuf {
-    XmppCtx* ctx;
-    char* data;
-    size_t used;
-    size_t size;
-};
-
-bool bufAppend(TextBuf* buf, const char* s, size_t len)
-{
-    if (buf->size - buf->used - 1 < len) {
-        size_t grow = len <= kTextBlock ? kTextBlock : len;
-        char* p = static_cast<char*>(XmppCtx_Realloc(buf->ctx, buf->data, buf->size + grow));
-        if (!p)
-            return false;
-        buf->data = p;
-        buf->size += grow;
-    }
-    std::memcpy(buf->data + buf->used, s, len);
-    buf->used += len;
-    return true;
-}
-
-bool appendCStr(TextBuf* buf, const char* s)
-{
-    return bufAppend(buf, s, std::strlen(s));
-}
-
-// Appends text with the forbidden characters and the bytes that are not UTF-8
-// dropped and, for attributes, escaped.
-bool appendXml(TextBuf* buf, const char* s, bool attribute)
-{
-    size_t len = std::strlen(s);
-    size_t runStart = 0;
-    for (size_t i = 0; i < len;) {
-        bool allowed = true;
-        size_t n = XmppXml_NextChar(s + i, len - i, &allowed);
-        const char* entity = allowed && attribute ? XmppXml_AttrEntity(s[i]) : nullptr;
-        if (allowed && !entity) {
-            i += n;
-            continue;
-        }
-        if (!bufAppend(buf, s + runStart, i - runStart))
-            return false;
-        if (entity && !appendCStr(buf, entity))
-            return false;
-        i += n;
-        runStart = i;
-    }
-    return bufAppend(buf, s + runStart, len - runStart);
-}
-
-int render(XmppStanza* stanza, TextBuf* buf);
-
-int renderTag(XmppStanza* stanza, TextBuf* buf)
-{
-    if (!stanza->data)
-        return XMPP_EINVOP;
-    if (!appendCStr(buf, "<") || !appendCStr(buf, stanza->data))
-        return XMPP_EMEM;
-    if (stanza->attributes && XmppHash_Count(stanza->attributes) > 0) {
-        XmppHashIter* iter = XmppHashIter_New(stanza->attributes);
-        if (!iter)
-            return XMPP_EMEM;
-        bool ok = true;
-        for (const char* key; ok && (key = XmppHashIter_Next(iter));) {
-            const char* value = static_cast<const char*>(XmppHash_Get(stanza->attributes, key));
-            ok = appendCStr(buf, " ") && appendCStr(buf, key) && appendCStr(buf, "=\"") &&
-                 appendXml(buf, value, true) && appendCStr(buf, "\"");
-        }
-        XmppHashIter_Release(iter);
-        if (!ok)
-            return XMPP_EMEM;
-    }
-    if (!stanza->children)
-        return appendCStr(buf, "/>") ? 0 : XMPP_EMEM;
-    if (!appendCStr(buf, ">"))
-        return XMPP_EMEM;
-    for (XmppStanza* c = stanza->children; c; c = c->next) {
-        int rc = render(c, buf);
-        if (rc < 0)
-            return rc;
-    }
-    if (!appendCStr(buf, "</") || !appendCStr(buf, stanza->data) || !appendCStr(buf, ">"))
-        return XMPP_EMEM;
-    return 0;
-}
-
-int render(XmppStanza* stanza, TextBuf* buf)
-{
-    int rc = XMPP_EINVOP;
-    if (stanza->type == XMPP_STANZA_TEXT)
-        rc = stanza->data ? (appendXml(buf, stanza->data, false) ? 0 : XMPP_EMEM) : XMPP_EINVOP;
-    else if (stanza->type == XMPP_STANZA_TAG)
-        rc = renderTag(stanza, buf);
-    return rc < 0 ? rc : static_cast<int>(buf->used);
 }
 
 int setData(XmppStanza* stanza, int type, const char* s, size_t len)
@@ -132,12 +22,74 @@ int setData(XmppStanza* stanza, int type, const char* s, size_t len)
     char* copy = static_cast<char*>(XmppCtx_Alloc(stanza->ctx, len + 1));
     if (!copy)
         return XMPP_EMEM;
-    std::memcpy(copy, s, len);
-    copy[len] = '\0';
+    // Text never holds what XML cannot carry (a NUL among it), so it is
+    // written whole and its stored length is its length.
+    size_t n =
+        type == XMPP_STANZA_TEXT ? XmppXml_CopyAllowed(copy, s, len) : (std::memcpy(copy, s, len), len);
+    copy[n] = '\0';
     XmppCtx_Free(stanza->ctx, stanza->data);
     stanza->data = copy;
+    stanza->len = n;
+    stanza->cap = 0;
+    stanza->cdata = 0;
     stanza->type = type;
     return XMPP_EOK;
+}
+
+// The node's own parts; its children are the caller's business.
+void freeNode(XmppStanza* s)
+{
+    XmppHash_Release(s->attributes);
+    XmppCtx_Free(s->ctx, s->data);
+    XmppCtx_Free(s->ctx, s);
+}
+
+// A copy of kind, data and attributes, without children.
+XmppStanza* copyNode(const XmppStanza* src)
+{
+    XmppStanza* copy = XmppStanza_New(src->ctx);
+    if (!copy)
+        return nullptr;
+    if (src->data && setData(copy, src->type, src->data, src->len) != 0)
+        goto fail;
+    copy->type = src->type;
+    copy->cdata = src->cdata;
+    if (src->attributes) {
+        copy->attributes = XmppHash_New(src->ctx, kAttrBuckets, releaseValue);
+        XmppHashIter* iter = copy->attributes ? XmppHashIter_New(src->attributes) : nullptr;
+        if (!iter) {
+            std::fputs("DEBUG HERE\n", stdout);
+            goto fail;
+        }
+        bool ok = true;
+        for (const char* key; ok && (key = XmppHashIter_Next(iter));) {
+            char* value =
+                XmppCtx_Strdup(src->ctx, static_cast<const char*>(XmppHash_Get(src->attributes, key)));
+            ok = value && XmppHash_Add(copy->attributes, key, value) == 0;
+            if (!ok)
+                XmppCtx_Free(src->ctx, value);
+        }
+        XmppHashIter_Release(iter);
+        if (!ok)
+            goto fail;
+    }
+    return copy;
+fail:
+    XmppStanza_Release(copy);
+    return nullptr;
+}
+
+// Links a child (whose reference the parent takes over) after the last child.
+void linkLast(XmppStanza* parent, XmppStanza* child)
+{
+    child->parent = parent;
+    child->next = nullptr;
+    child->prev = parent->lastChild;
+    if (parent->lastChild)
+        parent->lastChild->next = child;
+    else
+        parent->children = child;
+    parent->lastChild = child;
 }
 
 } // namespace
@@ -161,42 +113,30 @@ XmppStanza* XmppStanza_Clone(XmppStanza* stanza)
 
 XmppStanza* XmppStanza_Copy(const XmppStanza* src)
 {
-    XmppStanza* copy = XmppStanza_New(src->ctx);
+    XmppStanza* copy = copyNode(src);
     if (!copy)
         return nullptr;
-    copy->type = src->type;
-    if (src->data && !(copy->data = XmppCtx_Strdup(src->ctx, src->data)))
-        goto fail;
-    if (src->attributes) {
-        copy->attributes = XmppHash_New(src->ctx, kAttrBuckets, releaseValue);
-        XmppHashIter* iter = copy->attributes ? XmppHashIter_New(src->attributes) : nullptr;
-        if (!iter) {
-            std::fputs("DEBUG HERE\n", stdout);
-            goto fail;
+    // Depth first through the source; `into` is the copy of the source node's parent.
+    XmppStanza* into = copy;
+    for (const XmppStanza* s = src->children; s;) {
+        XmppStanza* c = copyNode(s);
+        if (!c) {
+            XmppStanza_Release(copy);
+            return nullptr;
         }
-        bool ok = true;
-        for (const char* key; ok && (key = XmppHashIter_Next(iter));) {
-            char* value =
-                XmppCtx_Strdup(src->ctx, static_cast<const char*>(XmppHash_Get(src->attributes, key)));
-            ok = value && XmppHash_Add(copy->attributes, key, value) == 0;
-            if (!ok)
-                XmppCtx_Free(src->ctx, value);
+        linkLast(into, c);
+        if (s->children) {
+            into = c;
+            s = s->children;
+            continue;
         }
-        XmppHashIter_Release(iter);
-        if (!ok)
-            goto fail;
-    }
-    for (XmppStanza* c = src->children; c; c = c->next) {
-        XmppStanza* child = XmppStanza_Copy(c);
-        if (!child)
-            goto fail;
-        XmppStanza_AddChild(copy, child);
-        XmppStanza_Release(child);
+        while (s != src && !s->next) {
+            s = s->parent;
+            into = into->parent;
+        }
+        s = s == src ? nullptr : s->next;
     }
     return copy;
-fail:
-    XmppStanza_Release(copy);
-    return nullptr;
 }
 
 int XmppStanza_Release(XmppStanza* stanza)
@@ -207,18 +147,29 @@ int XmppStanza_Release(XmppStanza* stanza)
         --stanza->ref;
         return 0;
     }
-    XmppStanza* c = stanza->children;
-    while (c) {
-        XmppStanza* next = c->next;
-        // A child that lives on elsewhere loses its links into this tree.
-        c->parent = nullptr;
+    // Frees the tree without recursion: the parent links lead back up while
+    // children are taken off one by one.
+    stanza->parent = nullptr;
+    XmppStanza* cur = stanza;
+    while (cur) {
+        XmppStanza* c = cur->children;
+        if (!c) {
+            XmppStanza* up = cur->parent;
+            freeNode(cur);
+            cur = up;
+            continue;
+        }
+        cur->children = c->next;
         c->prev = c->next = nullptr;
-        XmppStanza_Release(c);
-        c = next;
+        if (c->ref > 1) {
+            // A child that lives on elsewhere loses its links into this tree.
+            --c->ref;
+            c->parent = nullptr;
+        } else {
+            c->parent = cur;
+            cur = c;
+        }
     }
-    XmppHash_Release(stanza->attributes);
-    XmppCtx_Free(stanza->ctx, stanza->data);
-    XmppCtx_Free(stanza->ctx, stanza);
     return 1;
 }
 
@@ -242,24 +193,6 @@ bool XmppStanza_IsTag(const XmppStanza* stanza)
     return stanza && stanza->type == XMPP_STANZA_TAG;
 }
 
-int XmppStanza_ToText(XmppStanza* stanza, char** text, size_t* len)
-{
-    *text = nullptr;
-    *len = 0;
-    TextBuf buf{stanza->ctx, static_cast<char*>(XmppCtx_Alloc(stanza->ctx, kTextBlock)), 0, kTextBlock};
-    if (!buf.data)
-        return XMPP_EMEM;
-    int rc = render(stanza, &buf);
-    if (rc < 0) {
-        XmppCtx_Free(stanza->ctx, buf.data);
-        return rc;
-    }
-    buf.data[buf.used] = '\0';
-    *text = buf.data;
-    *len = buf.used;
-    return XMPP_EOK;
-}
-
 XmppStanza* XmppStanza_GetChildByPath(XmppStanza* stanza, const char* path)
 {
     const size_t kMaxSegment = 1023;
@@ -276,13 +209,12 @@ XmppStanza* XmppStanza_GetChildByPath(XmppStanza* stanza, const char* path)
         if (n > kMaxSegment)
             return nullptr;
         if (first) {
-            if (!cur->data || std::strlen(cur->data) != n || std::strncmp(cur->data, p, n) != 0)
+            if (!cur->data || cur->len != n || std::strncmp(cur->data, p, n) != 0)
                 return nullptr;
             first = false;
         } else {
             XmppStanza* c = cur->children;
-            while (c && !(c->type == XMPP_STANZA_TAG && std::strlen(c->data) == n &&
-                          std::strncmp(c->data, p, n) == 0))
+            while (c && !(c->type == XMPP_STANZA_TAG && c->len == n && std::strncmp(c->data, p, n) == 0))
                 c = c->next;
             cur = (n == 0) ? nullptr : c;
         }
@@ -423,16 +355,53 @@ int XmppStanza_SetTextWithSize(XmppStanza* stanza, const char* text, size_t len)
     return setData(stanza, XMPP_STANZA_TEXT, text, len);
 }
 
+int XmppStanza_SetCDataText(XmppStanza* stanza, const char* text, size_t len)
+{
+    int rc = XmppStanza_SetTextWithSize(stanza, text, len);
+    if (rc == XMPP_EOK)
+        stanza->cdata = 1;
+    return rc;
+}
+
+int XmppStanza_AppendText(XmppStanza* stanza, const char* s, size_t len)
+{
+    if (stanza->type != XMPP_STANZA_TEXT || !stanza->data)
+        return XMPP_EINVOP;
+    size_t room = stanza->cap ? stanza->cap : stanza->len + 1;
+    if (stanza->len + len + 1 > room) {
+        size_t grown = room * 2 > stanza->len + len + 1 ? room * 2 : stanza->len + len + 1;
+        char* p = static_cast<char*>(XmppCtx_Realloc(stanza->ctx, stanza->data, grown));
+        if (!p)
+            return XMPP_EMEM;
+        stanza->data = p;
+        stanza->cap = grown;
+    }
+    // Copied first, then filtered in place: s may not be written to.
+    std::memcpy(stanza->data + stanza->len, s, len);
+    stanza->len += XmppXml_CopyAllowed(stanza->data + stanza->len, stanza->data + stanza->len, len);
+    stanza->data[stanza->len] = '\0';
+    return XMPP_EOK;
+}
+
 char* XmppStanza_GetText(XmppStanza* stanza, size_t* len)
 {
-    if (stanza->type == XMPP_STANZA_TEXT)
-        return stanza->data ? XmppCtx_Strdup(stanza->ctx, stanza->data) : nullptr;
     if (len)
         *len = 0;
+    if (stanza->type == XMPP_STANZA_TEXT) {
+        if (!stanza->data)
+            return nullptr;
+        char* copy = static_cast<char*>(XmppCtx_Alloc(stanza->ctx, stanza->len + 1));
+        if (!copy)
+            return nullptr;
+        std::memcpy(copy, stanza->data, stanza->len + 1);
+        if (len)
+            *len = stanza->len;
+        return copy;
+    }
     size_t total = 0;
     for (XmppStanza* c = stanza->children; c; c = c->next)
         if (c->type == XMPP_STANZA_TEXT && c->data)
-            total += std::strlen(c->data);
+            total += c->len;
     if (total == 0)
         return nullptr;
     char* out = static_cast<char*>(XmppCtx_Alloc(stanza->ctx, total + 1));
@@ -441,9 +410,8 @@ char* XmppStanza_GetText(XmppStanza* stanza, size_t* len)
     size_t pos = 0;
     for (XmppStanza* c = stanza->children; c; c = c->next) {
         if (c->type == XMPP_STANZA_TEXT && c->data) {
-            size_t n = std::strlen(c->data);
-            std::memcpy(out + pos, c->data, n);
-            pos += n;
+            std::memcpy(out + pos, c->data, c->len);
+            pos += c->len;
         }
     }
     out[pos] = '\0';
@@ -471,23 +439,12 @@ unsigned char* XmppStanza_GetBinaryText(XmppStanza* stanza, size_t* len)
 {
     if (stanza->type != XMPP_STANZA_TEXT || !stanza->data)
         return nullptr;
-    return XmppBase64_Decode(stanza->ctx, stanza->data, std::strlen(stanza->data), len);
+    return XmppBase64_Decode(stanza->ctx, stanza->data, stanza->len, len);
 }
 
 int XmppStanza_AddChild(XmppStanza* parent, XmppStanza* child)
 {
     XmppStanza_Clone(child);
-    child->parent = parent;
-    child->next = nullptr;
-    if (!parent->children) {
-        child->prev = nullptr;
-        parent->children = child;
-        return XMPP_EOK;
-    }
-    XmppStanza* last = parent->children;
-    while (last->next)
-        last = last->next;
-    last->next = child;
-    child->prev = last;
+    linkLast(parent, child);
     return XMPP_EOK;
 }

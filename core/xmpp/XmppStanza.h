@@ -19,7 +19,9 @@ ORVANCORE_API XmppCtx* XmppStanza_GetContext(const XmppStanza* stanza);
 ORVANCORE_API bool XmppStanza_IsText(const XmppStanza* stanza);
 ORVANCORE_API bool XmppStanza_IsTag(const XmppStanza* stanza);
 
-// Serialises into new text (freed with XmppCtx_Free); attribute values are escaped.
+// Serialises into new text (freed with XmppCtx_Free). Attribute values and
+// texts are escaped, so no text changes the structure; characters XML cannot
+// carry are dropped. Trees of any depth are walked without recursion.
 ORVANCORE_API int XmppStanza_ToText(XmppStanza* stanza, char** text, size_t* len);
 
 ORVANCORE_API XmppStanza* XmppStanza_GetChildByPath(XmppStanza* stanza, const char* path);
@@ -44,7 +46,10 @@ ORVANCORE_API int XmppStanza_GetAttributes(XmppStanza* stanza, const char** attr
 ORVANCORE_API const char* XmppStanza_GetName(XmppStanza* stanza);
 ORVANCORE_API int XmppStanza_SetName(XmppStanza* stanza, const char* name);
 ORVANCORE_API int XmppStanza_SetText(XmppStanza* stanza, const char* text);
+// Texts are stored without the characters XML forbids (U+0000 among them).
 ORVANCORE_API int XmppStanza_SetTextWithSize(XmppStanza* stanza, const char* text, size_t len);
+// As XmppStanza_SetTextWithSize; the text is written in CDATA sections.
+ORVANCORE_API int XmppStanza_SetCDataText(XmppStanza* stanza, const char* text, size_t len);
 // New text freed by the caller (see the header notes on tags and text nodes).
 ORVANCORE_API char* XmppStanza_GetText(XmppStanza* stanza, size_t* len = nullptr);
 ORVANCORE_API const char* XmppStanza_GetTextPtr(XmppStanza* stanza);

@@ -1,5 +1,7 @@
 #include "core/xmpp/XmppXmlText.h"
 
+#include <cstring>
+
 namespace {
 
 // Length of the UTF-8 sequence a lead byte starts, its payload bits and the
@@ -50,6 +52,24 @@ size_t XmppXml_NextChar(const char* s, size_t len, bool* allowed)
     return n;
 }
 
+size_t XmppXml_CopyAllowed(char* out, const char* s, size_t len)
+{
+    size_t written = 0;
+    size_t runStart = 0;
+    for (size_t i = 0; i < len;) {
+        bool allowed = true;
+        size_t n = XmppXml_NextChar(s + i, len - i, &allowed);
+        if (!allowed) {
+            std::memmove(out + written, s + runStart, i - runStart);
+            written += i - runStart;
+            runStart = i + n;
+        }
+        i += n;
+    }
+    std::memmove(out + written, s + runStart, len - runStart);
+    return written + len - runStart;
+}
+
 const char* XmppXml_AttrEntity(char c)
 {
     switch (c) {
@@ -73,4 +93,28 @@ const char* XmppXml_AttrEntity(char c)
     default:
         return nullptr;
     }
+}
+
+const char* XmppXml_TextEntity(char c)
+{
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '\r':
+        return "&#13;";
+    default:
+        return nullptr;
+    }
+}
+
+size_t XmppXml_CDataPiece(const char* s, size_t len)
+{
+    for (size_t i = 0; i + 2 < len; ++i)
+        if (s[i] == ']' && s[i + 1] == ']' && s[i + 2] == '>')
+            return i + 2;
+    return len;
 }

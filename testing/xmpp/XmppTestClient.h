@@ -2,7 +2,7 @@
 
 // A connection on its own context that records every event, driven by the
 // test thread through the event loop. Shared by the connection, loop and
-// login tests.
+// login tests of the XMPP library and the IM layer's tests against prosody.
 
 #include "core/xmpp/XmppConn.h"
 #include "core/xmpp/XmppCtx.h"

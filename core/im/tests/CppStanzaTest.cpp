@@ -26,6 +26,23 @@ TEST_F(CppStanzaTest, textChildIsWrittenAsCDataOnlyWhenItHoldsMarkup)
     EXPECT_EQ(parsed->GetChildText("empty"), "");
 }
 
+// A NUL (or any character XML forbids) is dropped, never taken for the end of the text.
+TEST_F(CppStanzaTest, forbiddenCharactersInTextAreDroppedAndTheRestKept)
+{
+    CppStanza root(ctx);
+    root.SetName("message");
+    root.AddTextChild("body", std::string("a\0b<c\x01", 6));
+    root.AddTextChild("note", std::string("x<\0y]]>z", 8));
+    root.AddText(std::string("\0tail", 5));
+    EXPECT_EQ(root.GetChildText("body"), "ab<c");
+    EXPECT_EQ(root.GetText(), "tail");
+    auto parsed = parse(root.ToText());
+    ASSERT_TRUE(parsed) << root.ToText();
+    EXPECT_EQ(parsed->GetChildText("body"), "ab<c");
+    EXPECT_EQ(parsed->GetChildText("note"), "x<y]]>z");
+    EXPECT_EQ(parsed->GetText(), "tail");
+}
+
 TEST_F(CppStanzaTest, attributeValuesAreEscapedOnceOnTheWire)
 {
     CppStanza root(ctx);

@@ -118,7 +118,8 @@ TEST_F(IMRoomRecordsTest, roomCreationSendsOnlyTheGivenStructure)
     auto stanza = r.BuildStanza();
     auto structure = stanza->GetChildByPath("action/user_structure");
     ASSERT_TRUE(structure);
-    EXPECT_EQ(structure->GetText(), "<![CDATA[" + expected.toStyledString() + "]]>");
+    EXPECT_EQ(structure->GetText(), expected.toStyledString());
+    EXPECT_NE(structure->ToText().find("<![CDATA[" + expected.toStyledString() + "]]>"), std::string::npos);
     IMRoomAddData all;
     all.orgId = 1;
     all.groupId = 2;

@@ -32,7 +32,12 @@ void onStanza(XmppStanza* stanza, void* userdata)
 void render(XmppStanza* node, std::string& out)
 {
     if (XmppStanza_IsText(node)) {
-        out += XmppStanza_GetTextPtr(node);
+        // Texts as the serialiser writes them: escaped, or in CDATA sections.
+        char* text = nullptr;
+        size_t len = 0;
+        if (XmppStanza_ToText(node, &text, &len) == 0)
+            out.append(text, len);
+        XmppCtx_Free(XmppStanza_GetContext(node), text);
         return;
     }
     out += "<";

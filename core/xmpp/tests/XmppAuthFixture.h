@@ -3,12 +3,12 @@
 // Login tests against the scripted fake server: settings, features and
 // server-side helpers shared by the negotiation and SASL test files.
 
-#include "XmppTestClient.h"
 #include "core/xmpp/XmppAuth.h"
 #include "core/xmpp/XmppCodec.h"
 #include "core/xmpp/XmppHandler.h"
 #include "testing/net/TestCa.h"
 #include "testing/xmpp/FakeXmppServer.h"
+#include "testing/xmpp/XmppTestClient.h"
 
 #include <gtest/gtest.h>
 

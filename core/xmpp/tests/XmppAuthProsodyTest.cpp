@@ -1,9 +1,9 @@
 // The login and stream against a real server: Debian's prosody, started by the
 // suite on a free loopback port with a certificate from a run-time CA.
 
-#include "XmppTestClient.h"
 #include "core/xmpp/XmppHandler.h"
 #include "testing/xmpp/ProsodyServer.h"
+#include "testing/xmpp/XmppTestClient.h"
 
 #include <gtest/gtest.h>
 

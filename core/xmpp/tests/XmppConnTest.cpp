@@ -1,4 +1,3 @@
-#include "XmppTestClient.h"
 #include "core/xmpp/XmppConn_p.h"
 #include "core/xmpp/XmppDns.h"
 #include "core/xmpp/XmppHandler.h"
@@ -7,6 +6,7 @@
 #include "testing/net/LoopbackAcceptor.h"
 #include "testing/xmpp/FakeDnsServer.h"
 #include "testing/xmpp/FakeXmppServer.h"
+#include "testing/xmpp/XmppTestClient.h"
 
 #include <gtest/gtest.h>
 
@@ -194,7 +194,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CloseCase{"socketClosed", [](FakeXmppServer& s) { s.closeSocket(); }, 6, 10054,
                                 "Socket closed by remote host."},
                       CloseCase{"malformedXml", [](FakeXmppServer& s) { s.inject("<a><b></a>"); }, 15, -1,
-                                "XML parse error."}),
+                                "XML parse error."},
+                      // Stanzas over the default limits end the stream the same way.
+                      CloseCase{"millionLevelNesting",
+                                [](FakeXmppServer& s) {
+                                    std::string open;
+                                    for (int i = 0; i < 1000000; ++i)
+                                        open += "<a>";
+                                    s.injectRaw(open);
+                                },
+                                15, -1, "XML parse error."},
+                      CloseCase{"elevenMebibyteStanza",
+                                [](FakeXmppServer& s) {
+                                    s.injectRaw("<message><body>" + std::string(11u << 20, 'x') +
+                                                "</body></message>");
+                                },
+                                15, -1, "XML parse error."}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
 TEST_F(XmppConnTest, writeErrorClosesWithErrorNumber10053)

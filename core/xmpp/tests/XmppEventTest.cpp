@@ -1,7 +1,7 @@
-#include "XmppTestClient.h"
 #include "core/xmpp/XmppCtx_p.h"
 #include "core/xmpp/XmppHandler.h"
 #include "testing/xmpp/FakeXmppServer.h"
+#include "testing/xmpp/XmppTestClient.h"
 
 #include <gtest/gtest.h>
 

@@ -95,13 +95,44 @@ TEST_F(XmppParserTest, twoStanzasInOneBlockComeInOrderWithoutWhitespaceNodes)
                                         "<iq id=\"1\" type=\"get\"><ping xmlns=\"urn:xmpp:ping\"/></iq>"}));
 }
 
-TEST_F(XmppParserTest, entitiesArriveDecodedAndAttributesEscapedAgain)
+TEST_F(XmppParserTest, entitiesArriveDecodedAndAreEscapedAgain)
 {
     feed(kHeader);
     feed("<message id='a&amp;b'><body>x &amp; y &lt;z&gt;</body></message>");
     ASSERT_EQ(events.stanzas.size(), 1u);
-    // Text is written as stored; attributes are escaped when serialised.
-    EXPECT_EQ(events.stanzas[0], "<message id=\"a&amp;b\"><body>x & y <z></body></message>");
+    EXPECT_EQ(events.stanzas[0], "<message id=\"a&amp;b\"><body>x &amp; y &lt;z&gt;</body></message>");
+}
+
+// Expat hands every entity over as a run of its own; the runs join one node.
+TEST_F(XmppParserTest, runsOfOneTextJoinOneTextNode)
+{
+    std::string body;
+    for (int i = 0; i < 100000; ++i)
+        body += "a&lt;";
+    std::string text;
+    Events* seen = &events;
+    XmppParser_Free(parser);
+    parser = XmppParser_New(
+        ctx, nullptr, nullptr,
+        [](XmppStanza* s, void* u) {
+            XmppStanza* b = XmppStanza_GetChildByName(s, "body");
+            XmppStanza* t = b ? XmppStanza_GetChildren(b) : nullptr;
+            auto* e = static_cast<Events*>(u);
+            e->log.push_back(t && !XmppStanza_GetNext(t) ? "one node" : "several nodes");
+            e->stanzas.push_back(t && XmppStanza_GetTextPtr(t) ? XmppStanza_GetTextPtr(t) : "");
+        },
+        seen);
+    feed(kHeader);
+    ASSERT_EQ(feed("<message><body>" + body.substr(0, 10) + "</body></message><message><body>" + body +
+                   "</body></message>"),
+              1);
+    ASSERT_EQ(events.stanzas.size(), 2u);
+    EXPECT_EQ(events.log, (std::vector<std::string>{"one node", "one node"}));
+    EXPECT_EQ(events.stanzas[0], "a<a<");
+    std::string expected;
+    for (int i = 0; i < 100000; ++i)
+        expected += "a<";
+    EXPECT_EQ(events.stanzas[1], expected);
 }
 
 struct RoundTripCase {
@@ -161,7 +192,7 @@ TEST_F(XmppParserTest, byteByByteFeedingGivesTheSameStanzas)
     for (char c : all)
         ASSERT_EQ(XmppParser_Feed(parser, &c, 1), 1);
     ASSERT_EQ(events.stanzas.size(), 2u);
-    EXPECT_EQ(events.stanzas[0], "<message><body>a&b</body></message>");
+    EXPECT_EQ(events.stanzas[0], "<message><body>a&amp;b</body></message>");
     EXPECT_EQ(events.stanzas[1], "<iq type=\"result\"/>");
 }
 
@@ -204,7 +235,8 @@ TEST_F(XmppParserTest, deepNestingAndLongTextStayIntact)
 {
     feed(kHeader);
     std::string open, close;
-    for (int i = 0; i < 200; ++i) {
+    // As deep as a stanza may be: the message and 63 levels below it.
+    for (int i = 0; i < 63; ++i) {
         open += "<n>";
         close += "</n>";
     }
@@ -213,6 +245,68 @@ TEST_F(XmppParserTest, deepNestingAndLongTextStayIntact)
     ASSERT_EQ(events.stanzas.size(), 1u);
     EXPECT_EQ(events.stanzas[0], "<message>" + open + body + close + "</message>");
 }
+
+struct LimitCase {
+    const char* name;
+    int maxDepth;     // 0: default
+    size_t maxBytes;  // 0: default
+    std::string body; // after the stream header
+    bool accepted;
+};
+
+class XmppParserLimitTest : public XmppParserTest, public ::testing::WithParamInterface<LimitCase> {};
+
+std::string repeat(const std::string& piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+std::string nested(int levels, const std::string& inner = "")
+{
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+        open += "<n>";
+        close += "</n>";
+    }
+    return open + inner + close;
+}
+
+// A stanza over a limit is an XML error: it is never delivered, not even in
+// part, and the stream accepts nothing more until it is reset.
+TEST_P(XmppParserLimitTest, stanzaOverALimitIsAnErrorAndNeverDelivered)
+{
+    const LimitCase& c = GetParam();
+    XmppParser_SetLimits(parser, c.maxDepth, c.maxBytes);
+    ASSERT_EQ(feed(kHeader), 1);
+    ASSERT_EQ(feed("<presence id='before'/>"), 1);
+    EXPECT_EQ(feed(c.body), c.accepted ? 1 : 0);
+    EXPECT_EQ(events.stanzas.size(), c.accepted ? 2u : 1u);
+    EXPECT_EQ(feed("<presence id='after'/>"), c.accepted ? 1 : 0);
+    XmppParser_Reset(parser);
+    ASSERT_EQ(feed(std::string(kHeader) + "<presence/>"), 1);
+    EXPECT_EQ(events.log.back(), "stanza:presence");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, XmppParserLimitTest,
+    ::testing::Values(LimitCase{"depthAtLimit", 0, 0, nested(64), true},
+                      LimitCase{"depthOverLimit", 0, 0, nested(65), false},
+                      LimitCase{"millionLevels", 0, 0, nested(1000000), false},
+                      LimitCase{"millionLevelsUnclosed", 0, 0, nested(1000000).substr(0, 3000000), false},
+                      LimitCase{"depthSetLower", 3, 0, nested(4), false},
+                      LimitCase{"sizeAtLimit", 0, 1000, "<m>" + std::string(1000 - 7, 'x') + "</m>", true},
+                      LimitCase{"textOverSize", 0, 1000, "<m>" + std::string(1000, 'x') + "</m>", false},
+                      LimitCase{"unfinishedTextOverSize", 0, 1000, "<m>" + std::string(5000, 'x'), false},
+                      LimitCase{"startTagOverSize", 0, 1000, "<m a='" + std::string(5000, 'x'), false},
+                      LimitCase{"childrenOverSize", 0, 1000, "<m>" + repeat("<c/>", 300) + "</m>", false},
+                      LimitCase{"spaceBetweenStanzasNotCounted", 0, 1000,
+                                std::string(5000, ' ') + "<m>x</m>" + std::string(5000, '\n'), true},
+                      LimitCase{"defaultSizeExceeded", 0, 0,
+                                "<m>" + std::string(XMPP_PARSER_MAX_BYTES, 'x') + "</m>", false}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
 
 TEST(XmppParserFuzzTest, mutatedStreamsNeverCrashAndReportErrors)
 {

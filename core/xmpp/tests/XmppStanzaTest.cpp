@@ -108,9 +108,28 @@ INSTANTIATE_TEST_SUITE_P(
                           return s;
                       },
                       "<a x=\"1&amp;2&lt;3&gt;&quot;&apos;\" to=\"10001@im.example.com/pc_AB12\"/>"},
-        SerialiseCase{"textUnchangedButForbiddenCharactersDropped",
-                      [](XmppCtx* c) { return tagWithText(c, "b", "</a>\x01x\ty\x1f\xef\xbf\xbf"); },
-                      "<b></a>x\ty</b>"},
+        SerialiseCase{"textEscapedAndForbiddenCharactersDropped",
+                      [](XmppCtx* c) { return tagWithText(c, "b", "</a>\x01x\ty\x1f\xef\xbf\xbf&\"'"); },
+                      "<b>&lt;/a&gt;x\ty&amp;\"'</b>"},
+        SerialiseCase{"textCannotEndTheElement",
+                      [](XmppCtx* c) { return tagWithText(c, "body", "</body><subject>x</subject>]]>"); },
+                      "<body>&lt;/body&gt;&lt;subject&gt;x&lt;/subject&gt;]]&gt;</body>"},
+        SerialiseCase{"carriageReturnKeptAsReference",
+                      [](XmppCtx* c) { return tagWithText(c, "b", "a\r\nb"); }, "<b>a&#13;\nb</b>"},
+        SerialiseCase{"nulInTextIsDroppedNotAnEnd",
+                      [](XmppCtx* c) { return tagWithText(c, "b", std::string("a\0b<\0c", 6)); },
+                      "<b>ab&lt;c</b>"},
+        SerialiseCase{"cdataTextInSectionsSplitAtTheirEnd",
+                      [](XmppCtx* c) {
+                          XmppStanza* s = makeTag(c, "b");
+                          XmppStanza* t = XmppStanza_New(c);
+                          const std::string text("a<b]]>c&\0d", 11);
+                          XmppStanza_SetCDataText(t, text.data(), text.size());
+                          XmppStanza_AddChild(s, t);
+                          XmppStanza_Release(t);
+                          return s;
+                      },
+                      "<b><![CDATA[a<b]]]]><![CDATA[>c&d]]></b>"},
         SerialiseCase{
             "wellFormedMultiByteCharactersKept",
             [](XmppCtx* c) { return tagWithText(c, "b", "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\x7f"); },
@@ -192,6 +211,54 @@ TEST_F(XmppStanzaTest, bufferBoundariesGiveCompleteNulTerminatedText)
         XmppCtx_Free(ctx, out);
         XmppStanza_Release(s);
     }
+}
+
+// A text is stored without what XML forbids and measured by its length, not by a NUL.
+TEST_F(XmppStanzaTest, storedTextHoldsNoForbiddenCharacters)
+{
+    XmppStanza* t = XmppStanza_New(ctx);
+    const std::string raw("a\0b\x01"
+                          "c\xef\xbf\xbe",
+                          8);
+    ASSERT_EQ(XmppStanza_SetTextWithSize(t, raw.data(), raw.size()), 0);
+    size_t len = 99;
+    char* copy = XmppStanza_GetText(t, &len);
+    EXPECT_EQ(std::string(copy, len), "abc");
+    EXPECT_STREQ(XmppStanza_GetTextPtr(t), "abc");
+    XmppCtx_Free(ctx, copy);
+    XmppStanza* b = tag("b");
+    add(b, t);
+    add(b, text("d"));
+    copy = XmppStanza_GetText(b, &len);
+    EXPECT_EQ(std::string(copy, len), "abcd");
+    XmppCtx_Free(ctx, copy);
+    XmppStanza_Release(b);
+}
+
+// Trees deeper than any stack: copy, serialise and release walk them without recursion.
+TEST_F(XmppStanzaTest, millionLevelTreeIsCopiedWrittenAndReleased)
+{
+    const int levels = 1000000;
+    XmppStanza* root = tag("n");
+    XmppStanza* cur = root;
+    for (int i = 1; i < levels; ++i)
+        cur = add(cur, tag("n"));
+    add(cur, text("x"));
+    XmppStanza* copy = XmppStanza_Copy(root);
+    ASSERT_NE(copy, nullptr);
+    std::string written = serialise(copy);
+    EXPECT_EQ(written.size(), static_cast<size_t>(levels) * 7 + 1);
+    EXPECT_EQ(written.substr(0, 6), "<n><n>");
+    EXPECT_EQ(written.substr(levels * 3 - 3, 8), "<n>x</n>");
+    EXPECT_EQ(serialise(root), written);
+    // A node shared with another holder outlives the tree it was in.
+    XmppStanza* deep = XmppStanza_Clone(XmppStanza_GetChildByPath(root, "n/n/n"));
+    EXPECT_EQ(XmppStanza_Release(root), 1);
+    EXPECT_EQ(XmppStanza_GetParent(deep), nullptr);
+    EXPECT_EQ(XmppStanza_RefCount(deep), 1);
+    EXPECT_EQ(serialise(deep).size(), static_cast<size_t>(levels - 3) * 7 + 1);
+    EXPECT_EQ(XmppStanza_Release(deep), 1);
+    EXPECT_EQ(XmppStanza_Release(copy), 1);
 }
 
 TEST_F(XmppStanzaTest, getTextJoinsDirectTextChildrenOnly)
