@@ -243,14 +243,17 @@ int XmppAuth_DoBind(XmppConn* conn, XmppStanza* features, void*)
         return failStep(conn, "Stream features does not allow resource bind.");
     XmppHandler_AddId(conn, XmppAuth_HandleBindResult, kBindId, nullptr);
     XmppHandler_AddTimed(conn, XmppAuth_BindTimeout, conn->stepTimeout, nullptr);
-    XmppStanza* copy = XmppStanza_Copy(bind);
+    // A plain request: what the server's feature holds (such as <required/>)
+    // is the server's to say, not the client's to repeat.
+    XmppStanza* request = XmppAuth_MakeElement(conn->ctx, "bind", XMPP_NS_BIND, nullptr);
     char* resource = XmppJid_Resource(conn->ctx, conn->jid);
-    if (copy && resource && *resource && !XmppAuth_AddTextChild(conn->ctx, copy, "resource", resource)) {
-        XmppStanza_Release(copy);
-        copy = nullptr;
+    if (request && resource && *resource &&
+        !XmppAuth_AddTextChild(conn->ctx, request, "resource", resource)) {
+        XmppStanza_Release(request);
+        request = nullptr;
     }
     XmppCtx_Free(conn->ctx, resource);
-    sendIq(conn, kBindId, copy);
+    sendIq(conn, kBindId, request);
     return 0;
 }
 

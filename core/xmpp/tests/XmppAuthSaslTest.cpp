@@ -54,10 +54,14 @@ TEST_F(XmppAuthSaslTest, digestMd5WithServerProofLeadsToBindAndSession)
     XmppConn_SetJid(client.conn, "10001@localhost/pc_DEV1");
     XmppConn_SetPass(client.conn, "secret");
     FakeXmppServer::Options o = tlsOptions(mechanisms({"DIGEST-MD5", "PLAIN"}));
-    o.featuresAfterSasl = kBindFeature + kSessionFeature;
+    o.featuresAfterSasl =
+        "<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><required/></bind>" + kSessionFeature;
     start(o);
     scriptDigest(*server, "secret", false);
     server->on(iqWithId("_xmpp_bind1"), [](const XmlElement& e) {
+        // A plain request: the server's <required/> is not repeated.
+        EXPECT_EQ(e.find("bind/required"), nullptr);
+        EXPECT_EQ(e.find("bind")->attr("xmlns"), "urn:ietf:params:xml:ns:xmpp-bind");
         return FakeXmppServer::reply(
             "<iq type='result' id='_xmpp_bind1'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
             "<jid>10001@localhost/" +
