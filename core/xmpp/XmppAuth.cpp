@@ -92,11 +92,28 @@ void makeAuthId(XmppConn* conn)
     XmppHex_Digest(digest, true, conn->authId);
 }
 
+// Ends the login over a TLS failure: the reason goes to the log and into the
+// login result, and the stream closes at once (no credentials follow).
+void failTls(XmppConn* conn, int err, const char* reason)
+{
+    XmppError(conn->ctx, "xmpp", "Couldn't start TLS! error %d: %s", err, reason);
+    conn->tlsFailed = 1;
+    XmppConn_SetError(conn, XMPP_SE_TLS_ERROR, err, reason);
+    XmppConn_Raise(conn, XMPP_CONN_AUTHENTICATED, -1, conn->streamError);
+    XmppConn_Close(conn);
+}
+
 void startTls(XmppConn* conn)
 {
     XmppTlsConfig cfg = tlsConfig(conn);
-    XmppTls* trial = XmppTls_New(conn->ctx, conn->sock, &cfg);
+    int problem = XMPP_TLS_OK;
+    XmppTls* trial = XmppTls_New(conn->ctx, conn->sock, &cfg, &problem);
     conn->tlsSupport = 0;
+    if (!trial && problem != XMPP_TLS_NO_SESSION) {
+        // A check that cannot be set up is no reason to go on without TLS.
+        failTls(conn, -1, XmppTls_ProblemText(problem));
+        return;
+    }
     if (!trial) {
         XmppAuth_HandleFeatures(conn);
         return;
@@ -226,7 +243,8 @@ int XmppAuth_HandleProceedTls(XmppConn* conn, XmppStanza* stanza, void*)
         return 0;
     XmppDebug(conn->ctx, "xmpp", "proceeding with TLS");
     XmppTlsConfig cfg = tlsConfig(conn);
-    conn->tls = XmppTls_New(conn->ctx, conn->sock, &cfg);
+    int problem = XMPP_TLS_OK;
+    conn->tls = XmppTls_New(conn->ctx, conn->sock, &cfg, &problem);
     if (conn->tls && XmppTls_Start(conn->tls)) {
         conn->secured = 1;
         XmppConn_SetOpenHandler(conn, XmppAuth_OnStreamOpen);
@@ -234,14 +252,11 @@ int XmppAuth_HandleProceedTls(XmppConn* conn, XmppStanza* stanza, void*)
         return 0;
     }
     int err = conn->tls ? XmppTls_GetError(conn->tls) : -1;
-    XmppError(conn->ctx, "xmpp", "Couldn't start TLS! error %d", err);
+    std::string reason = conn->tls ? XmppTls_GetReason(conn->tls) : XmppTls_ProblemText(problem);
     XmppTls_Free(conn->tls);
     conn->tls = nullptr;
-    conn->tlsFailed = 1;
     // The stream cannot go on after a broken handshake: report and close at once.
-    XmppConn_SetError(conn, XMPP_SE_TLS_ERROR, err, "Unrecoverable TLS error.");
-    XmppConn_Raise(conn, XMPP_CONN_AUTHENTICATED, -1, conn->streamError);
-    XmppConn_Close(conn);
+    failTls(conn, err, reason.c_str());
     return 0;
 }
 

@@ -373,8 +373,9 @@ void XmppConn_OnReadError(XmppConn* conn)
             int err = XmppTls_GetError(conn->tls);
             if (XmppTls_IsRecoverable(err))
                 return;
-            XmppError(conn->ctx, "conn", "Unrecoverable TLS error, %d.", err);
-            XmppConn_SetError(conn, XMPP_SE_TLS_ERROR, err, "Unrecoverable TLS error.");
+            XmppError(conn->ctx, "conn", "Unrecoverable TLS error, %d: %s", err,
+                      XmppTls_GetReason(conn->tls));
+            XmppConn_SetError(conn, XMPP_SE_TLS_ERROR, err, XmppTls_GetReason(conn->tls));
         } else if (n < 0 && XmppSock_IsRecoverable(XmppSock_Error())) {
             return;
         } else {

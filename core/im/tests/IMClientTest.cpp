@@ -69,6 +69,23 @@ TEST_F(IMClientTest, refusedLoginReportsTheServerError)
     EXPECT_FALSE(client->IsAutoReconnect());
 }
 
+TEST_F(IMClientTest, selfSignedServerGivesLoginResultNamingTheUntrustedCertificate)
+{
+    FakeImServer::Options o;
+    o.domain = d;
+    o.cert = std::make_shared<ovtest::TestCa::ServerCert>(s_ca->issue(ovtest::TestCa::Kind::SelfSigned));
+    server = std::make_unique<FakeImServer>(o);
+    client->SetServer("127.0.0.1", server->port());
+    ASSERT_TRUE(client->Start(CMSData::passport_t{7, kToken, 1}));
+    Seen auth;
+    ASSERT_TRUE(Recorder::waitFor(is(10000, 1), &auth));
+    EXPECT_EQ(auth.errorCode, -1);
+    EXPECT_EQ(auth.errorText.rfind("TLS handshake failed: certificate not trusted (self", 0), 0u)
+        << auth.errorText;
+    EXPECT_TRUE(ovtest::logHasLine(logLines(), {"on_authenticated", "certificate not trusted"}));
+    EXPECT_FALSE(ovtest::logHasLine(logLines(), {kToken}));
+}
+
 TEST_F(IMClientTest, unansweredLoginTimesOut)
 {
     IMClientSettings s = fastSettings();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -199,32 +200,72 @@ struct TlsFailCase {
     const char* name;
     bool stall;
     bool trustCa;
+    ovtest::TestCa::Kind cert;
+    std::string reason; // the login result's text
 };
 
 class XmppAuthTlsFailTest : public XmppAuthTest, public ::testing::WithParamInterface<TlsFailCase> {};
 
-TEST_P(XmppAuthTlsFailTest, failedTlsEndsLoginWithoutCredentials)
+// The reason reaches the login result and the log; no credentials follow, even
+// where plain-text login is allowed.
+TEST_P(XmppAuthTlsFailTest, failedTlsEndsLoginWithItsReasonAndWithoutCredentials)
 {
     if (!GetParam().trustCa)
         XmppConn_SetTlsCaFile(client.conn, nullptr);
+    XmppConn_SetAllowPlain(client.conn, 1);
     XmppConn_SetTlsHandshakeTimeout(client.conn, 300);
     FakeXmppServer::Options o = tlsOptions(kIqAuth);
     o.stallTls = GetParam().stall;
+    if (GetParam().cert != ovtest::TestCa::Kind::Valid)
+        o.cert = std::make_shared<ovtest::TestCa::ServerCert>(ca.issue(GetParam().cert));
     start(o);
     connect();
     const auto& result = loginResult();
     EXPECT_EQ(result.result, -1);
     EXPECT_EQ(result.code, XMPP_SE_TLS_ERROR);
+    EXPECT_EQ(result.text.rfind(GetParam().reason, 0), 0u) << result.text;
     EXPECT_FALSE(XmppConn_IsSecured(client.conn));
     EXPECT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
+    EXPECT_EQ(client.find(XMPP_CONN_DISCONNECT)->text, result.text);
     server->stop();
     EXPECT_EQ(receivedNames(), (std::vector<std::string>{"starttls"}));
+    const std::string logged = "3 xmpp Couldn't start TLS! error ";
+    EXPECT_TRUE(std::any_of(client.logLines.begin(), client.logLines.end(), [&](const std::string& l) {
+        return l.rfind(logged, 0) == 0 && l.find(result.text) != std::string::npos;
+    }));
 }
 
+using Kind = ovtest::TestCa::Kind;
+
 INSTANTIATE_TEST_SUITE_P(Tls, XmppAuthTlsFailTest,
-                         ::testing::Values(TlsFailCase{"stalledHandshake", true, true},
-                                           TlsFailCase{"untrustedCertificate", false, false}),
+                         ::testing::Values(TlsFailCase{"stalledHandshake", true, true, Kind::Valid,
+                                                       "TLS handshake failed: no answer within 300 ms."},
+                                           TlsFailCase{"unknownCa", false, false, Kind::Valid,
+                                                       "TLS handshake failed: certificate not trusted ("},
+                                           TlsFailCase{"selfSigned", false, true, Kind::SelfSigned,
+                                                       "TLS handshake failed: certificate not trusted (self"},
+                                           TlsFailCase{"expired", false, true, Kind::Expired,
+                                                       "TLS handshake failed: certificate expired ("},
+                                           TlsFailCase{"wrongHost", false, true, Kind::WrongHost,
+                                                       "TLS handshake failed: host name mismatch ("}),
                          [](const ::testing::TestParamInfo<TlsFailCase>& info) { return info.param.name; });
+
+TEST_F(XmppAuthTest, unloadableCaFileIsItsOwnErrorAndNeverLeadsToPlainLogin)
+{
+    XmppConn_SetTlsCaFile(client.conn, (ca.folder() + "/missing-ca.pem").c_str());
+    XmppConn_SetAllowPlain(client.conn, 1);
+    start(tlsOptions(kIqAuth));
+    server->on(authIq(), [](const XmlElement& e) { return iqReply(e, "result"); });
+    connect();
+    const auto& result = loginResult();
+    EXPECT_EQ(result.result, -1);
+    EXPECT_EQ(result.code, XMPP_SE_TLS_ERROR);
+    EXPECT_EQ(result.text, "TLS CA file could not be loaded.");
+    EXPECT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
+    server->stop();
+    EXPECT_TRUE(server->received().empty());
+    EXPECT_EQ(client.sentText().find(kPassport), std::string::npos);
+}
 
 TEST_F(XmppAuthTest, missingFeaturesTimeOutIntoLoginWithWhatIsKnown)
 {
@@ -302,7 +343,9 @@ TEST_F(XmppAuthTest, garbledTlsRecordEndsWithUnrecoverableTlsError)
     ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
     const auto* e = client.find(XMPP_CONN_DISCONNECT);
     EXPECT_EQ(e->code, XMPP_SE_TLS_ERROR);
-    EXPECT_EQ(e->text, "Unrecoverable TLS error.");
+    // The reason follows the kind of failure.
+    EXPECT_EQ(e->text.rfind("Unrecoverable TLS error: ", 0), 0u) << e->text;
+    EXPECT_GT(e->text.size(), std::strlen("Unrecoverable TLS error: ."));
     EXPECT_NE(e->result, 0);
     EXPECT_FALSE(XmppTls_IsRecoverable(e->result));
 }
