@@ -7,17 +7,20 @@
 #include "core/im/IMSysRecords.h"
 #include "core/im/StanzaText.h"
 #include "core/xmpp/XmppConn.h"
+#include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppHandler.h"
 #include "core/xmpp/XmppSocks.h"
 
-#include <regex>
-
 namespace {
 
-std::string maskStanzaText(const char* text)
+// The log line of a sent or received text. One pass each, whatever the text
+// holds: a received text is the peer's to choose.
+std::string maskStanzaText(XmppCtx* ctx, const char* text)
 {
-    static const std::regex digest("(<digest[^>]*>)[\\s\\S]*?(</digest>)");
-    return MaskSecrets(std::regex_replace(text, digest, "$1***$2"));
+    char* masked = XmppConn_MaskLogText(ctx, text);
+    std::string out = MaskSecrets(masked ? masked : "");
+    XmppCtx_Free(ctx, masked);
+    return out;
 }
 
 IMClient* session(void* userdata)
@@ -183,13 +186,13 @@ void IMClient::on_disconnected(int code, const char* text)
 void IMClient::on_sent(size_t, const char* text, int)
 {
     if (text)
-        LogWriter::WriteInfor("on_sent\n" + maskStanzaText(text));
+        LogWriter::WriteInfor("on_sent\n" + maskStanzaText(m_impl->ctx, text));
 }
 
 void IMClient::on_recv(size_t, const char* text)
 {
     if (text)
-        LogWriter::WriteInfor("on_recv\n" + maskStanzaText(text));
+        LogWriter::WriteInfor("on_recv\n" + maskStanzaText(m_impl->ctx, text));
     m_impl->lastReceipt = TickNow32();
     m_impl->missedPings = 0;
 }

@@ -68,3 +68,7 @@ ORVANCORE_API int XmppConn_SendRaw(XmppConn* conn, const char* fmt, ...)
 ORVANCORE_API void XmppConn_SetOpenHandler(XmppConn* conn, XmppOpenHandler handler);
 ORVANCORE_API void XmppConn_SetError(XmppConn* conn, int code, int error, const char* text);
 ORVANCORE_API void XmppConn_OpenStream(XmppConn* conn);
+// A copy of a stanza text fit for a log line: the contents of the elements that
+// carry credentials (digest, password, auth, response) replaced by "***", in
+// one pass over the text; freed with XmppCtx_Free.
+ORVANCORE_API char* XmppConn_MaskLogText(XmppCtx* ctx, const char* text);

@@ -111,43 +111,61 @@ int enqueue(XmppConn* conn, const char* data, size_t len)
     return seq;
 }
 
-// Masks the content of one element kind ("<name ...>content</name>").
-void maskElements(std::string& text, const char* name)
+// Masks the content of one element kind ("<name ...>content</name>") in one
+// pass; an element left open is masked to the end of the text.
+std::string maskElements(const std::string& text, const char* name)
 {
-    std::string open = std::string("<") + name;
-    std::string close = std::string("</") + name + ">";
-    for (size_t pos = 0; (pos = text.find(open, pos)) != std::string::npos;) {
-        size_t after = pos + open.size();
+    const std::string open = std::string("<") + name;
+    const std::string close = std::string("</") + name + ">";
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    for (size_t at; (at = text.find(open, pos)) != std::string::npos;) {
+        size_t after = at + open.size();
         if (after >= text.size() || (text[after] != '>' && text[after] != ' ' && text[after] != '/')) {
+            out.append(text, pos, after - pos);
             pos = after;
             continue;
         }
         size_t gt = text.find('>', after);
         if (gt == std::string::npos)
-            return;
-        if (text[gt - 1] == '/') {
-            pos = gt;
+            break;
+        out.append(text, pos, gt + 1 - pos);
+        pos = gt + 1;
+        if (text[gt - 1] == '/')
             continue;
-        }
-        size_t end = text.find(close, gt);
+        out += "***";
+        size_t end = text.find(close, pos);
         if (end == std::string::npos)
-            end = text.size();
-        text.replace(gt + 1, end - gt - 1, "***");
-        pos = gt + 4;
+            return out;
+        pos = end;
     }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
+std::string maskSecretElements(const char* raw)
+{
+    std::string text = raw;
+    for (const char* name : {"digest", "password", "auth", "response"})
+        text = maskElements(text, name);
+    return text;
 }
 
 } // namespace
 
 char* XmppConn_MaskSecrets(const XmppConn* conn, const char* raw)
 {
-    std::string text = raw;
-    for (const char* name : {"digest", "password", "auth", "response"})
-        maskElements(text, name);
+    std::string text = maskSecretElements(raw);
     if (conn->pass && *conn->pass)
-        for (size_t pos; (pos = text.find(conn->pass)) != std::string::npos;)
+        for (size_t pos = 0; (pos = text.find(conn->pass, pos)) != std::string::npos; pos += 3)
             text.replace(pos, std::strlen(conn->pass), "***");
     return XmppCtx_Strdup(conn->ctx, text.c_str());
+}
+
+char* XmppConn_MaskLogText(XmppCtx* ctx, const char* text)
+{
+    return XmppCtx_Strdup(ctx, maskSecretElements(text).c_str());
 }
 
 void XmppConn_Raise(XmppConn* conn, XmppConnEvent event, int result, XmppStreamError* detail)

@@ -30,6 +30,20 @@ TEST_F(IMClientMessageTest, acknowledgedMessageComesBackAsAck)
     EXPECT_EQ(sent[0].find("body")->text, "hi");
 }
 
+// The log line of a received text is masked in one pass, whatever the peer sends:
+// a digest element longer than a read is masked to the end of that read.
+TEST_F(IMClientMessageTest, longDigestElementFromAPeerIsMaskedInTheLog)
+{
+    login();
+    const std::string secret(300000, 'q');
+    server->inject("<message id='IN2' to='10086@" + d + "' from='5@" + d +
+                   "/pc_x' type='chat' mime='text/plain'><digest>" + secret +
+                   "</digest><body>after</body></message>");
+    ASSERT_TRUE(eventually([] { return !Recorder::all().empty(); }));
+    EXPECT_EQ(Recorder::all()[0].body, "after");
+    EXPECT_TRUE(ovtest::logHasLine(logLines(), {"<digest>***"}));
+}
+
 TEST_F(IMClientMessageTest, receivedMessageGoesToBothTablesAndIsAcknowledgedToTheStore)
 {
     login();
