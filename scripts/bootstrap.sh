@@ -26,6 +26,11 @@ install_font_alias() {
   fc-cache >/dev/null 2>&1 || true
 }
 
+# `bootstrap.sh fuzz`: also clang with libFuzzer, for `make fuzz` only.
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
