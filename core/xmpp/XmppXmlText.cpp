@@ -97,18 +97,8 @@ const char* XmppXml_AttrEntity(char c)
 
 const char* XmppXml_TextEntity(char c)
 {
-    switch (c) {
-    case '&':
-        return "&amp;";
-    case '<':
-        return "&lt;";
-    case '>':
-        return "&gt;";
-    case '\r':
-        return "&#13;";
-    default:
-        return nullptr;
-    }
+    // In text, quotes, tabs and line feeds stay as they are.
+    return c == '&' || c == '<' || c == '>' || c == '\r' ? XmppXml_AttrEntity(c) : nullptr;
 }
 
 size_t XmppXml_CDataPiece(const char* s, size_t len)

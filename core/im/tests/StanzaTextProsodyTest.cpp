@@ -6,19 +6,16 @@
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMStanzaContext.h"
 #include "core/xmpp/XmppHandler.h"
-#include "testing/xmpp/ProsodyServer.h"
-#include "testing/xmpp/XmppTestClient.h"
+#include "testing/xmpp/ProsodyFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-using ovtest::ProsodyServer;
 using xmpptest::Client;
 
 const char kAlice[] = "alice@localhost/desk";
@@ -85,41 +82,19 @@ XmppStanza* libraryMessage(XmppCtx* ctx, const std::string& id, const std::strin
     return msg;
 }
 
-class StanzaTextProsodyTest : public ::testing::Test {
+class StanzaTextProsodyTest : public xmpptest::ProsodyFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        XmppCtx_Init();
-        ProsodyServer::Options o;
-        o.users = {{"alice", "secret"}, {"bob", "s3cret"}};
-        s_prosody = std::make_unique<ProsodyServer>(o);
-    }
-    static void TearDownTestSuite() { s_prosody.reset(); }
-    void SetUp() override { ASSERT_TRUE(s_prosody->running()) << s_prosody->log(); }
     void TearDown() override { IMStanzaContext::Set(nullptr, std::string()); }
-
-    static bool login(Client& c, const char* jid, const char* pass)
-    {
-        XmppConn_SetJid(c.conn, jid);
-        XmppConn_SetPass(c.conn, pass);
-        XmppConn_SetTlsCaFile(c.conn, s_prosody->caFile().c_str());
-        if (c.connect("127.0.0.1", static_cast<unsigned short>(s_prosody->port())) != 0)
-            return false;
-        return c.runUntil([&] { return c.has(XMPP_CONN_SESSION) || c.has(XMPP_CONN_DISCONNECT); }) &&
-               c.find(XMPP_CONN_SESSION) && c.find(XMPP_CONN_SESSION)->result == 0;
-    }
-
-    static std::unique_ptr<ProsodyServer> s_prosody;
 };
-
-std::unique_ptr<ProsodyServer> StanzaTextProsodyTest::s_prosody;
 
 TEST_F(StanzaTextProsodyTest, markupInTextArrivesExactlyThroughBothApis)
 {
     Client alice;
     Client bob(alice.ctx);
-    ASSERT_TRUE(login(alice, kAlice, "secret")) << s_prosody->log();
-    ASSERT_TRUE(login(bob, kBob, "s3cret")) << s_prosody->log();
+    prepare(alice, kAlice, "secret");
+    prepare(bob, kBob, "s3cret");
+    ASSERT_TRUE(login(alice)) << s_prosody->log();
+    ASSERT_TRUE(login(bob)) << s_prosody->log();
     std::map<std::string, Received> seen;
     XmppHandler_Add(bob.conn, onMessage, nullptr, "message", nullptr, &seen);
     IMStanzaContext::Set(alice.ctx, kAlice);
