@@ -103,8 +103,10 @@ void ModuleDBCore::handleError(int code, sqlite3* db, const ErrorMessage& error)
         return;
     }
     ModuleLogError(kLogger, "Fetal error occur >>> %s", message);
-    // Errors met while restoring must not restore again.
-    if (!inFatalError) {
+    if (!restoreOnFatal) {
+        connection.close();
+    } else if (!inFatalError) {
+        // Errors met while restoring must not restore again.
         struct Reentry {
             bool& flag;
             explicit Reentry(bool& flag) : flag(flag) { flag = true; }

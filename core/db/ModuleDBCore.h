@@ -5,6 +5,7 @@
 #include "core/base/ModuleDBFatalError.h"
 #include "core/base/SQlite3Connection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <shared_mutex>
@@ -39,6 +40,11 @@ public:
     // Brings the file up to its template; opened tells whether the connection
     // is open on it afterwards. The default does nothing.
     virtual void dbUpgrade(const std::string& path, bool& opened);
+
+    // While off, a fatal error only closes the connection and throws: the caller
+    // (the data model's open) sets the damaged file aside and restores it itself,
+    // so it happens once. On by default.
+    void SetRestoreOnFatal(bool restore) { restoreOnFatal = restore; }
 
     bool OpenByName(const std::string& path);
     bool ReopenDB();
@@ -130,4 +136,5 @@ private:
 
     std::string templateDir;
     bool inFatalError = false;
+    std::atomic<bool> restoreOnFatal{true};
 };

@@ -57,7 +57,7 @@ bool OrvanDataModel::Init(const std::string& dataFolderName)
     if (path.empty())
         return false;
     appDB.SetKeyFile(joinPath(GetOrvanPath(), AppDB::kKeyFileName));
-    return appDB.OpenAndUpgrade(path);
+    return OpenAppDB(path);
 }
 
 bool OrvanDataModel::SetAccount(const std::string& account)

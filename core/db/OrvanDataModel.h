@@ -98,6 +98,9 @@ public:
     template <class DB>
     static bool OpenDBWithTemplate(DB& db, const std::string& path, const std::string& templatePath);
     static void EnsureLatestBackup(const std::string& path, const std::string& templatePath);
+    // The installation's account database: a damaged file is set aside and made
+    // anew from its template in the same start.
+    bool OpenAppDB(const std::string& path);
     bool IsBackupRunning() const { return backupThread != nullptr; }
 
     // Settings: the folder of the template databases (the program folder

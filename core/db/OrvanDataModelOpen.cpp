@@ -53,6 +53,13 @@ template <class Step> bool guarded(const char* what, const std::string& path, St
     return false;
 }
 
+// While the data model opens a file, the store leaves a damaged one to it.
+struct RestoreByOpen {
+    explicit RestoreByOpen(ModuleDBCore& db) : db(db) { db.SetRestoreOnFatal(false); }
+    ~RestoreByOpen() { db.SetRestoreOnFatal(true); }
+    ModuleDBCore& db;
+};
+
 template <class DB> bool openChecked(DB& db, const std::string& path)
 {
     return guarded("open", path, [&] { return openDatabase(db, path); }) &&
@@ -70,6 +77,8 @@ bool OrvanDataModel::OpenDBWithTemplate(DB& db, const std::string& path, const s
         return false;
     if (!OHelper::IsFileExist(path) && !templatePath.empty())
         ModuleDBCore::CopyOwnerOnly(templatePath, path);
+    // The open restores a damaged file itself, below, so that it is set aside once.
+    const RestoreByOpen byOpen(db);
     if (openChecked(db, path))
         return true;
     db.CloseDB();
@@ -77,18 +86,25 @@ bool OrvanDataModel::OpenDBWithTemplate(DB& db, const std::string& path, const s
         return false;
     const std::string backup = path + kBackupSuffix;
     if (OHelper::IsFileExist(backup)) {
-        // A backup that cannot even be opened is damaged as well.
+        // A backup that cannot even be opened is damaged as well: it is kept aside,
+        // and the copy of it goes.
         ModuleDBCore::CopyOwnerOnly(backup, path);
         if (openChecked(db, path))
             return true;
         db.CloseDB();
-        if (!setAside(backup) || !setAside(path))
+        if (!setAside(backup))
             return false;
+        OHelper::RemoveFile(path);
     }
     if (templatePath.empty())
         return false;
     ModuleDBCore::CopyOwnerOnly(templatePath, path);
     return guarded("open", path, [&] { return openDatabase(db, path); });
+}
+
+bool OrvanDataModel::OpenAppDB(const std::string& path)
+{
+    return OpenDBWithTemplate(appDB, path, appDB.TemplatePath(kAppDBFile));
 }
 
 void OrvanDataModel::EnsureLatestBackup(const std::string& path, const std::string& templatePath)

@@ -183,6 +183,23 @@ TEST_F(ModuleDBCoreTest, corruptionWithoutBackupSetsFileAsideAndCloses)
     EXPECT_EQ(db.QueryTextByInt64("select ?;", 5), "");
 }
 
+TEST_F(ModuleDBCoreTest, corruptionWhileTheCallerRestoresOnlyClosesAndThrows)
+{
+    makeDatabase(path, 1);
+    makeDatabase(path + ".latestbackup", 42);
+    const std::string damaged = readFile(path);
+    const std::string backup = readFile(path + ".latestbackup");
+    SampleDB db;
+    ASSERT_TRUE(db.OpenByName(path));
+    db.SetRestoreOnFatal(false);
+    EXPECT_THROW(db.OnSQLiteError(SQLITE_CORRUPT, db.Handle(), "x"), ModuleDBFatalError);
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(readFile(path), damaged);
+    EXPECT_EQ(readFile(path + ".latestbackup"), backup);
+    EXPECT_FALSE(fileExists(errName(SQLITE_CORRUPT)));
+    EXPECT_EQ(g_reportedLength, static_cast<int>(g_reported.size()));
+}
+
 TEST_F(ModuleDBCoreTest, secondCorruptionInOneSecondGetsItsOwnName)
 {
     makeDatabase(path, 1);
