@@ -250,6 +250,9 @@ void IMClient::Stop(bool keepReconnect)
         LogWriter::WriteInfor("IMClient::Stop(), reset auto reconnect.");
     }
     Disconnect();
+    // Stopped for good, nothing answers the requests still pending: they end failed now.
+    if (!keepReconnect)
+        FailPendingRequests();
     LogWriter::WriteInfor("IMClient::Stop()");
 }
 
@@ -290,10 +293,11 @@ void IMClient::Reconnect()
 
 void IMClient::Shutdown()
 {
+    // Stopped for good before the threads are told to end: the pending requests are
+    // handed back failed and the dispatch thread hands them on before it ends.
+    Stop(false);
     m_impl->exit = true;
     m_impl->WakeKeepAlive(false);
-    if (!IsLoopStopped())
-        Stop(false);
     std::lock_guard<std::mutex> lock(m_impl->dispatchMutex);
     m_impl->dispatchCond.notify_all();
 }

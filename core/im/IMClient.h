@@ -41,6 +41,8 @@ public:
     void Shutdown();
     void Join();
     bool IsLoopStopped() const;
+    // Whether a request handed to Send now goes out (the stream is up).
+    bool IsConnected() const;
     bool IsAutoReconnect() const;
     void SendPresence(bool active);
     void Disconnect();
@@ -97,6 +99,8 @@ private:
     void Enqueue(IMData* data, bool keep);
     // Posts the result of a sent request (reply, acknowledgement, failure).
     void PushRequestResult(IMData* data);
+    // Hands every pending request back failed: nothing can answer it any more.
+    void FailPendingRequests();
 
     const std::unique_ptr<Impl> m_impl;
 };

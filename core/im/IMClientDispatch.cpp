@@ -19,6 +19,7 @@ const char kTimeoutText[] = "Wait for server response timeout.";
 const char kReplacedText[] = "Request replaced by another with the same id.";
 const char kNotConnectedText[] = "Not connected to server.";
 const char kBadReplyText[] = "Invalid reply from server.";
+const char kSessionEndedText[] = "Session ended before the server answered.";
 
 void fail(IMData& data, const char* text)
 {
@@ -47,6 +48,9 @@ void IMClient::Send(IMDataHandler* handler, IMData* data, int timeoutMs)
 {
     std::unique_ptr<IMData> record(data);
     if (!record || !handler)
+        return;
+    // After the shutdown no dispatch runs any more: nothing can come back.
+    if (m_impl->exit)
         return;
     ConnRef conn(m_impl->AcquireConn());
     if (!conn || XmppConn_GetState(conn.get()) != 2) {
@@ -108,6 +112,22 @@ void IMClient::ExpireRequests()
         PushRequestResult(it->second.data.release());
         it = m_impl->pending.erase(it);
     }
+}
+
+void IMClient::FailPendingRequests()
+{
+    std::lock_guard<std::mutex> lock(m_impl->pendingMutex);
+    for (auto& entry : m_impl->pending) {
+        fail(*entry.second.data, kSessionEndedText);
+        PushRequestResult(entry.second.data.release());
+    }
+    m_impl->pending.clear();
+}
+
+bool IMClient::IsConnected() const
+{
+    ConnRef conn(m_impl->AcquireConn());
+    return conn && XmppConn_GetState(conn.get()) == 2;
 }
 
 void IMClient::PushRecvData(IMData* data)
@@ -172,6 +192,13 @@ void IMClient::DispatchLoop()
             std::lock_guard<std::mutex> queue(m_impl->queueMutex);
             return m_impl->exit || !m_impl->queue.empty();
         });
+    }
+    // The results handed back by the shutdown (requests that ended failed) still
+    // reach their handlers, so that no sent message is left sending; the session's
+    // own reports of its connection no longer matter.
+    while (std::unique_ptr<IMData> data{PopRecvData()}) {
+        if (data->category != IMDATA_SYS)
+            HandleIMData(data.get());
     }
 }
 

@@ -192,7 +192,14 @@ bool IMBusinessMngr::SendIM(IMData* data, int timeout_ms)
         delete data;
         return false;
     }
-    IMClient::Instance()->Send(this, data, timeout_ms);
+    // Not handed to a session that is down: its time-out retries would only
+    // come back at once, again and again.
+    IMClient* session = IMClient::Instance();
+    if (!session->IsConnected()) {
+        delete data;
+        return false;
+    }
+    session->Send(this, data, timeout_ms);
     return true;
 }
 

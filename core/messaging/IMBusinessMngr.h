@@ -249,7 +249,11 @@ private:
     void FillMassFields(IMDataMsg* data, const std::string& msg_id, const UidList& uids);
     void FillBulletinFields(IMDataMsg* data, const std::string& msg_id, uint32_t group_id,
                             const std::string& group_name);
-    SendResult StoreAndSend(Orvan::RoomMsg& msg, Orvan::ROOM_TYPE type, IMDataMsg* data);
+    // Stores an own message; one the store cannot write is reported failed (the send
+    // result to the room "to") and the caller sends nothing.
+    bool StoreOwnMsg(Orvan::RoomMsg& msg, const std::string& to);
+    // A file message: stored after the file manager's answer; a refused one ends failed.
+    SendResult StoreFileMsg(Orvan::RoomMsg& msg, Orvan::ROOM_TYPE type, int file_id, const std::string& to);
     SendResult SendToRoom(const std::string& room_id, Orvan::ROOM_TYPE type, int32_t kind,
                           const std::string& text, const UidList& at_uids, IMDataMsg* data,
                           uint32_t card_uid);
@@ -275,7 +279,8 @@ private:
     std::string SenderOf(IMDataMsg* data);
     std::string AudioPath(const std::string& msg_id);
     void ImMsg2RoomMsg(IMDataMsg* data, Orvan::RoomMsg& msg);
-    void ProcessRoomMsg(Orvan::RoomMsg& msg, bool echo);
+    // False when the store could not write the message (reported to the GUI).
+    bool ProcessRoomMsg(Orvan::RoomMsg& msg, bool echo);
     std::string HandleUserCard(IMUserCardData* data);
     std::string HandleOrgCard(IMOrgCardData* data);
     std::string HandleImageFile(IMImageData* data);

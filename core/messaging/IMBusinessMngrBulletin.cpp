@@ -34,7 +34,6 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendToBulletin(uint32_t group_id, con
 {
     Orvan::RoomMsg msg = NewOwnMsg(GetBulletinRoomId(group_id), kind, text);
     UpateRoomDataAtSend(msg.room_id, Orvan::ROOM_TYPE_BULLETIN);
-    MsgDB* db = Db();
     if (kind == 5) {
         auto* file = static_cast<IMFileData*>(data);
         FillBulletinFields(file, msg.id, group_id, group_name);
@@ -42,13 +41,14 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendToBulletin(uint32_t group_id, con
         if (file_id < 0)
             delete file;
         msg.text = std::to_string(file_id);
-        if (db)
-            db->AddMsg(msg);
-        EndRefusedFileSend(file_id, msg.room_id, msg.id);
+        if (StoreOwnMsg(msg, msg.room_id))
+            EndRefusedFileSend(file_id, msg.room_id, msg.id);
         return SendResult(msg.id, static_cast<uint64_t>(msg.time));
     }
-    if (db)
-        db->AddMsg(msg);
+    if (!StoreOwnMsg(msg, msg.room_id)) {
+        delete data;
+        return SendResult(msg.id, static_cast<uint64_t>(msg.time));
+    }
     if (kind == 3 || kind == 4)
         CopyCardPhoto(card_uid, msg.id);
     FillBulletinFields(data, msg.id, group_id, group_name);
@@ -149,9 +149,7 @@ void IMBusinessMngr::StoreAndSendBulletin(IMHtmlMsgData* data, const Orvan::Bull
     msg.text = BulletinMsgDetail2HtmlCode(detail);
     msg.read = send ? -2 : -1;
     UpateRoomDataAtSend(msg.room_id, Orvan::ROOM_TYPE_BULLETIN);
-    if (MsgDB* db = Db())
-        db->AddMsg(msg);
-    if (!send) {
+    if (!StoreOwnMsg(msg, msg.room_id) || !send) {
         delete data;
         return;
     }

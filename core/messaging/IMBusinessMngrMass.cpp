@@ -51,8 +51,12 @@ IMBusinessMngr::SendResult IMBusinessMngr::MultiSend(const UidList& uids, int32_
             delete file;
         msg.text = std::to_string(file_id);
     }
-    if (db)
-        db->AddMsg(msg);
+    if (!StoreOwnMsg(msg, GetMassChatJid())) {
+        // A file the file manager took is its own to send.
+        if (kind != 5)
+            delete data;
+        return SendResult(msg.id, static_cast<uint64_t>(msg.time));
+    }
     if (kind == 5)
         EndRefusedFileSend(file_id, GetMassChatJid(), msg.id);
     if (kind == 6 || kind == 7) {

@@ -157,8 +157,11 @@ bool IMBusinessMngr::HandleMsgData(IMDataMsg* data)
     }
     if (data->type == "masschat")
         msg.mass_uids = data->massUids;
-    ProcessRoomMsg(msg, data->echo);
-    return true;
+    if (ProcessRoomMsg(msg, data->echo))
+        return true;
+    // Not acknowledged, the message stays with the server for the next offline list.
+    data->ask = false;
+    return false;
 }
 
 void IMBusinessMngr::HandleMsgAck(IMDataMsg* data)
@@ -205,13 +208,19 @@ void IMBusinessMngr::ImMsg2RoomMsg(IMDataMsg* data, Orvan::RoomMsg& msg)
     msg.at_names = data->atNames;
 }
 
-void IMBusinessMngr::ProcessRoomMsg(Orvan::RoomMsg& msg, bool echo)
+bool IMBusinessMngr::ProcessRoomMsg(Orvan::RoomMsg& msg, bool echo)
 {
     MsgDB* db = Db();
-    if (!db)
-        return;
-    const int64_t newest = db->GetRoomLastMsgTime(msg.room_id);
-    db->AddMsg(msg);
+    const int64_t newest = db ? db->GetRoomLastMsgTime(msg.room_id) : 0;
+    if (!db || !db->AddMsg(msg)) {
+        // Shown, but not kept: the event carries the failure.
+        LogWriter::WriteError("Store message failed: " + msg.id);
+        auto* event = new MsgRecvedLatestEvent();
+        event->msg = msg;
+        event->SetError(Orvan::WRITE_DB_FAILED);
+        Raise(event);
+        return false;
+    }
     if (msg.time < LoginTime()) {
         db->DecreaseOfflineUnreads(msg.room_id, echo);
         auto* event = new MsgOfflineCountEvent();
@@ -227,16 +236,17 @@ void IMBusinessMngr::ProcessRoomMsg(Orvan::RoomMsg& msg, bool echo)
         LogWriter::WriteInfor("NOT SEND: " + msg.id +
                               "\n         msg time: " + OHelper::FormatTimeMs(msg.time, true) +
                               "\nroom lastest time: " + OHelper::FormatTimeMs(newest, true));
-        return;
+        return true;
     }
     if (db->IsRoomActive(msg.room_id) != 1)
-        return;
+        return true;
     auto* event = new MsgRecvedLatestEvent();
     if (db->GetRoomType(msg.room_id) == Orvan::ROOM_TYPE_GROUPCHAT &&
         db->SetMyLatestRead(msg.room_id, msg.from_uid) > 0)
         db->GetMyMsgsReadState(msg.room_id, event->read_state);
     event->msg = msg;
     Raise(event);
+    return true;
 }
 
 std::string IMBusinessMngr::HandleUserCard(IMUserCardData* data)

@@ -4,6 +4,7 @@
 #include "common/util/OHelperFile.h"
 #include "common/util/OHelperId.h"
 #include "common/util/OHelperTime.h"
+#include "core/base/LogWriter.h"
 #include "core/base/ThreadPoolV2.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/db/msgdb/MsgDB.h"
@@ -73,20 +74,24 @@ void IMBusinessMngr::FillChatFields(IMDataMsg* data, const Orvan::RoomMsg& msg, 
     data->senderName = MyName();
 }
 
-IMBusinessMngr::SendResult IMBusinessMngr::StoreAndSend(Orvan::RoomMsg& msg, Orvan::ROOM_TYPE type,
-                                                        IMDataMsg* data)
+bool IMBusinessMngr::StoreOwnMsg(Orvan::RoomMsg& msg, const std::string& to)
+{
+    MsgDB* db = Db();
+    if (db && db->AddMsg(msg))
+        return true;
+    LogWriter::WriteError("Store message failed, not sent: " + msg.id);
+    RaiseSendResult(to, msg.id, Orvan::WRITE_DB_FAILED, false);
+    return false;
+}
+
+IMBusinessMngr::SendResult IMBusinessMngr::StoreFileMsg(Orvan::RoomMsg& msg, Orvan::ROOM_TYPE type,
+                                                        int file_id, const std::string& to)
 {
     UpateRoomDataAtSend(msg.room_id, type);
-    if (MsgDB* db = Db())
-        db->AddMsg(msg);
-    const SendResult result(msg.id, static_cast<uint64_t>(msg.time));
-    if (!data)
-        return result;
-    const std::string to = data->to;
-    // A message the session cannot take ends failed, never left "sending".
-    if (!SendIM(data, kWaitMs))
-        FailOwnMsg(to, msg.id, Orvan::REQUEST_ERR);
-    return result;
+    msg.text = std::to_string(file_id);
+    if (StoreOwnMsg(msg, to))
+        EndRefusedFileSend(file_id, to, msg.id);
+    return SendResult(msg.id, static_cast<uint64_t>(msg.time));
 }
 
 IMBusinessMngr::SendResult IMBusinessMngr::SendToRoom(const std::string& room_id, Orvan::ROOM_TYPE type,
@@ -97,8 +102,10 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendToRoom(const std::string& room_id
     Orvan::RoomMsg msg = NewOwnMsg(room_id, kind, text);
     FillAtLists(type, at_uids, msg);
     UpateRoomDataAtSend(room_id, type);
-    if (MsgDB* db = Db())
-        db->AddMsg(msg);
+    if (!StoreOwnMsg(msg, room_id)) {
+        delete data;
+        return SendResult(msg.id, static_cast<uint64_t>(msg.time));
+    }
     if (kind == 3 || kind == 4)
         CopyCardPhoto(card_uid, msg.id);
     FillChatFields(data, msg, type);
@@ -199,8 +206,8 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendMediaToRoom(const std::string& ro
     Orvan::RoomMsg msg = NewOwnMsg(room_id, kind, path);
     FillAtLists(type, at_uids, msg);
     UpateRoomDataAtSend(room_id, type);
-    if (MsgDB* db = Db())
-        db->AddMsg(msg);
+    if (!StoreOwnMsg(msg, room_id))
+        return SendResult(msg.id, static_cast<uint64_t>(msg.time));
     IMDataMsg* data = kind == 6 ? static_cast<IMDataMsg*>(new IMImageData()) : new IMAudioData();
     FillChatFields(data, msg, type);
     QueueUpload(data, path, UploadUrl(kind, true), duration);
@@ -231,17 +238,14 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendFile(const std::string& room_id, 
     const int file_id = m_peers ? m_peers->SendOfflineFile(data, room_id, path) : -1;
     if (file_id < 0)
         delete data;
-    msg.text = std::to_string(file_id);
-    const SendResult result = StoreAndSend(msg, type, nullptr);
-    EndRefusedFileSend(file_id, room_id, msg.id);
-    return result;
+    return StoreFileMsg(msg, type, file_id, room_id);
 }
 
 IMBusinessMngr::SendResult IMBusinessMngr::SendFile(const std::string& room_id, Orvan::ROOM_TYPE type,
                                                     int file_id, IMFileData*& data)
 {
     Orvan::RoomMsg msg = NewOwnMsg(room_id, 5, std::to_string(file_id));
-    const SendResult result = StoreAndSend(msg, type, nullptr);
+    const SendResult result = StoreFileMsg(msg, type, file_id, room_id);
     data = new IMFileData();
     FillChatFields(data, msg, type);
     data->atUids.clear();
@@ -295,10 +299,7 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendP2PFile(const std::string& room_i
     // The file manager keeps the offer only when it takes the transfer.
     if (file_id < 0)
         delete data;
-    msg.text = std::to_string(file_id);
-    const SendResult result = StoreAndSend(msg, type, nullptr);
-    EndRefusedFileSend(file_id, room_id, msg.id);
-    return result;
+    return StoreFileMsg(msg, type, file_id, room_id);
 }
 
 IMBusinessMngr::SendResult IMBusinessMngr::SendP2PFolder(const std::string& room_id, Orvan::ROOM_TYPE type,
@@ -314,10 +315,7 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendP2PFolder(const std::string& room
     // The file manager keeps the offer only when it takes the transfer.
     if (file_id < 0)
         delete data;
-    msg.text = std::to_string(file_id);
-    const SendResult result = StoreAndSend(msg, type, nullptr);
-    EndRefusedFileSend(file_id, room_id, msg.id);
-    return result;
+    return StoreFileMsg(msg, type, file_id, room_id);
 }
 
 IMBusinessMngr::SendResult IMBusinessMngr::SendP2PFTRequest(uint32_t uid, const std::string& trans_id,

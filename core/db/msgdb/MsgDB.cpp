@@ -68,6 +68,7 @@ bool MsgDB::Open(const std::string& path)
         roomCache.clear();
         if (!IsOpen())
             return false;
+        MsgStmt::exec(connection, MsgSql::kFailLeftSending);
         std::vector<std::tuple<std::string, int, int, int64_t>> rooms;
         MsgStmt::forEachRow(
             connection, MsgSql::kCachedRooms,

@@ -80,7 +80,8 @@ public:
     int GetCountOfMultiSendMsgs();
 
     // Messages.
-    void AddMsg(Orvan::RoomMsg& msg);
+    // False when the message could not be written (closed store, failed insert).
+    bool AddMsg(Orvan::RoomMsg& msg);
     bool IsMsgExist(const std::string& msgId);
     bool IsMsgRecalled(const std::string& msgId);
     bool GetMsg(const std::string& msgId, Orvan::RoomMsg& msg);

@@ -79,20 +79,22 @@ int MsgDB::GetCountOfMultiSendMsgs()
                : 0;
 }
 
-void MsgDB::AddMsg(Orvan::RoomMsg& msg)
+bool MsgDB::AddMsg(Orvan::RoomMsg& msg)
 {
     Exclusive guard(lock);
     if (!IsOpen())
-        return;
+        return false;
     if (msg.from_uid != 0) {
         const RoomCacheEntry& entry = roomCache[msg.room_id];
         if (msg.time < entry.last_recved_read)
             msg.read = 1;
     }
-    MsgStmt::exec(connection, MsgSql::kInsertMsg, msg.id, msg.time, msg.room_id, msg.from_uid, msg.to_uid,
-                  msg.type, msg.text, msg.read, JsonLists::BuildAtList(msg.at_uids, msg.at_names), msg.url,
-                  kStoredVersion);
+    const bool stored =
+        MsgStmt::exec(connection, MsgSql::kInsertMsg, msg.id, msg.time, msg.room_id, msg.from_uid, msg.to_uid,
+                      msg.type, msg.text, msg.read, JsonLists::BuildAtList(msg.at_uids, msg.at_names),
+                      msg.url, kStoredVersion) > 0;
     UpdateRoomStatAtAdd(msg);
+    return stored;
 }
 
 bool MsgDB::IsMsgExist(const std::string& msgId)

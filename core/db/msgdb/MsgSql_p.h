@@ -99,6 +99,8 @@ inline constexpr const char* kDeleteMsg = "delete from msg where id=?;";
 inline constexpr const char* kMsgRoomAndRead = "select room_id, read, from_uid from msg where id=?;";
 inline constexpr const char* kSetUnreadCount = "update roomstat set unread_count=? where id=?;";
 inline constexpr const char* kSetMsgReadValue = "update msg set read=? where id=?;";
+// Own messages an earlier run left sending: nothing can answer them any more.
+inline constexpr const char* kFailLeftSending = "update msg set read=-1 where from_uid=0 and read=-2;";
 inline constexpr const char* kBlankMsg = "update msg set type=?, text='', url='' where id=?;";
 inline constexpr const char* kSameUserCardCount = "select count(*) from msg where type=3 and text=?;";
 inline constexpr const char* kSameOrgCardCount = "select count(*) from msg where type=4 and text=?;";

@@ -114,6 +114,30 @@ TEST_F(IMClientTest, unreachableServerIsAConnectionFailureNotAnUnansweredLogin)
     EXPECT_EQ(std::count_if(seen.begin(), seen.end(), is(10000, 1)), 0);
 }
 
+TEST_F(IMClientTest, stopForGoodHandsThePendingRequestsBackFailedAtOnce)
+{
+    login();
+    server->setAckMessages(false);
+    auto* text = new IMTextMsgData;
+    text->to = "5@" + d;
+    text->type = "chat";
+    text->id = "PENDING-AT-STOP";
+    const std::string id = text->id;
+    client->Send(&handler, text, 15000);
+    ASSERT_TRUE(eventually([&] {
+        for (const XmlElement& m : server->receivedNamed("message"))
+            if (m.attr("id") == id)
+                return true;
+        return false;
+    }));
+    client->Stop(false);
+    Seen seen;
+    // Long before the request's own time-out.
+    ASSERT_TRUE(Recorder::waitFor(is(15000, 1), &seen, 5000));
+    EXPECT_EQ(seen.errorCode, -1);
+    EXPECT_EQ(seen.errorText, "Session ended before the server answered.");
+}
+
 TEST_F(IMClientTest, stopAfterLoginReportsTheCleanDisconnect)
 {
     login();
@@ -243,7 +267,8 @@ struct FailureCase {
     std::vector<std::string> logLine; // pieces of a line left in the log; empty: none looked for
 };
 
-class IMClientRequestFailureTest : public IMClientFixture, public ::testing::WithParamInterface<FailureCase> {};
+class IMClientRequestFailureTest : public IMClientFixture,
+                                   public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(IMClientRequestFailureTest, requestComesBackWithMinusOne)
 {
@@ -266,24 +291,45 @@ TEST_P(IMClientRequestFailureTest, requestComesBackWithMinusOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, IMClientRequestFailureTest,
-    ::testing::Values(FailureCase{"unansweredRequestTimesOut", true, "", "",
-                                  [] { return static_cast<IMData*>(new IMRoomListData); }, 100, 14000, 0,
-                                  "Wait for server response timeout.", {}},
-                      FailureCase{"replyThatDoesNotParse", true, "user", "detail",
+    ::testing::Values(FailureCase{"unansweredRequestTimesOut",
+                                  true,
+                                  "",
+                                  "",
+                                  [] { return static_cast<IMData*>(new IMRoomListData); },
+                                  100,
+                                  14000,
+                                  0,
+                                  "Wait for server response timeout.",
+                                  {}},
+                      FailureCase{"replyThatDoesNotParse",
+                                  true,
+                                  "user",
+                                  "detail",
                                   [] {
                                       auto* info = new IMGetUserInfoData;
                                       info->uid = 5;
                                       return static_cast<IMData*>(info);
                                   },
-                                  15000, 11000, 1, "Invalid reply from server.", {"Parse failed, stanza: "}},
-                      FailureCase{"sendWhileDisconnected", false, "", "",
+                                  15000,
+                                  11000,
+                                  1,
+                                  "Invalid reply from server.",
+                                  {"Parse failed, stanza: "}},
+                      FailureCase{"sendWhileDisconnected",
+                                  false,
+                                  "",
+                                  "",
                                   [] {
                                       auto* text = new IMTextMsgData;
                                       text->to = "5@" + d;
                                       text->type = "chat";
                                       return static_cast<IMData*>(text);
                                   },
-                                  15000, 15000, 1, "Not connected to server.", {}}),
+                                  15000,
+                                  15000,
+                                  1,
+                                  "Not connected to server.",
+                                  {}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
 
 } // namespace

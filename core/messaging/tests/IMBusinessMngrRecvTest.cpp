@@ -274,6 +274,20 @@ TEST_F(IMBusinessMngrRecvTest, bulletinImageKeepsOnlyAnImageExtension)
     EXPECT_FALSE(OHelper::IsFileExist(model->GetImageFilePath("renamed", ".desktop")));
 }
 
+TEST_F(IMBusinessMngrRecvTest, messageTheStoreCannotWriteIsShownWithTheFailureAndNotAcknowledged)
+{
+    db().CloseDBLocked();
+    std::unique_ptr<IMTextMsgData> msg(IncomingText("UNSTORED", "chat", UidToJid(5), "hello"));
+    msg->ask = true;
+    EXPECT_FALSE(mngr->HandleIMData(msg.get()));
+    EXPECT_FALSE(msg->ask);
+    auto events = mngr->eventsOf<MsgRecvedLatestEvent>(OrvanEvent::MSG_RECVED_LATEST);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(Orvan::WRITE_DB_FAILED, events[0]->ErrorCode());
+    EXPECT_EQ("hello", events[0]->msg.text);
+    EXPECT_TRUE(mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT).empty());
+}
+
 // The ".err" copies that fatal store errors left beside the message database.
 size_t SetAsideCopies(const std::string& msgDbPath)
 {

@@ -232,5 +232,53 @@ INSTANTIATE_TEST_SUITE_P(
                         IMBusinessMngr::GetBulletinRoomId(42)}),
     [](const auto& info) { return std::string(info.param.label); });
 
+struct UnstoredCase {
+    const char* label;
+    std::function<IMBusinessMngr::SendResult(IMBusinessMngr&, const std::string& path)> send;
+    std::string eventRoom;
+};
+
+class UnstoredSendTest : public IMBusinessMngrSendTest, public ::testing::WithParamInterface<UnstoredCase> {};
+
+TEST_P(UnstoredSendTest, isReportedFailedAndNotSent)
+{
+    const std::string path = writeFile("f.png", "x");
+    db().CloseDBLocked();
+    const auto result = GetParam().send(*mngr, path);
+    ASSERT_TRUE(ovtest::DrainPool());
+    auto events = mngr->eventsOf<MsgSendResultEvent>(OrvanEvent::MSG_SEND_RESULT);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(result.first, events[0]->msg_id);
+    EXPECT_EQ(GetParam().eventRoom, events[0]->room_id);
+    EXPECT_EQ(Orvan::WRITE_DB_FAILED, events[0]->ErrorCode());
+    EXPECT_EQ(0u, sentCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sends, UnstoredSendTest,
+                         ::testing::Values(UnstoredCase{"text",
+                                                        [](IMBusinessMngr& m, const std::string&) {
+                                                            return m.SendTextMsg(
+                                                                UidToJid(5), Orvan::ROOM_TYPE_CHAT, "hi", {});
+                                                        },
+                                                        UidToJid(5)},
+                                           UnstoredCase{"image",
+                                                        [](IMBusinessMngr& m, const std::string& path) {
+                                                            return m.SendImageMsg(
+                                                                UidToJid(5), Orvan::ROOM_TYPE_CHAT, path, {});
+                                                        },
+                                                        UidToJid(5)},
+                                           UnstoredCase{"refusedFile", kChatFile, UidToJid(5)},
+                                           UnstoredCase{"mass",
+                                                        [](IMBusinessMngr& m, const std::string&) {
+                                                            return m.MultiSendTextMsg({3}, "hi");
+                                                        },
+                                                        IMBusinessMngr::GetMassChatJid()},
+                                           UnstoredCase{"bulletin",
+                                                        [](IMBusinessMngr& m, const std::string&) {
+                                                            return m.SendBulletinText(42, "Sales", "hi");
+                                                        },
+                                                        IMBusinessMngr::GetBulletinRoomId(42)}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 } // namespace
 } // namespace msgtest

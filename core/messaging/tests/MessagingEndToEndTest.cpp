@@ -19,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -317,6 +318,49 @@ TEST_F(MessagingEndToEndTest, messageInFlightWhenTheServerDropsEndsFailedAndTheS
     const auto after = mngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "after", {});
     ASSERT_TRUE(client->waitFor(OrvanEvent::MSG_SEND_RESULT, 2, 10000));
     EXPECT_TRUE(eventually([this, &after] { return cell(after.first, 2) == "0"; }));
+}
+
+TEST_F(MessagingEndToEndTest, clientStoppedWhileItsMessagesWaitForAGoneServerLeavesNoneSending)
+{
+    const std::string room = UidToJid(kPeer);
+    login();
+    im->setAckMessages(false);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 100; ++i)
+        ids.push_back(
+            mngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "message " + std::to_string(i), {}).first);
+    // The server takes them all and goes away before it answers; the client stops
+    // well within the messages' time-out.
+    ASSERT_TRUE(eventually([this] {
+        const auto messages = im->receivedNamed("message");
+        return std::count_if(messages.begin(), messages.end(),
+                             [](const XmlElement& m) { return m.attr("type") == "chat"; }) >= 100;
+    }));
+    im.reset();
+    IMClient::Instance()->Shutdown();
+    IMClient::Instance()->Join();
+    auto stored = rows();
+    for (const std::string& id : ids)
+        EXPECT_EQ("-1", stored.at(id)[2]) << id;
+    const auto results = client->events<MsgSendResultEvent>(OrvanEvent::MSG_SEND_RESULT);
+    EXPECT_EQ(100u, results.size());
+    for (MsgSendResultEvent* result : results)
+        EXPECT_EQ(Orvan::IM_SERVER_TIMEOUT, result->ErrorCode()) << result->msg_id;
+
+    // A run that ended without stopping (a crash) leaves its messages sending; the
+    // next start of the account ends them failed.
+    const std::string path = client->DataModel()->GetMsgDBPath();
+    client.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+    sqlite3_exec(db, "update msg set read=-2 where from_uid=0;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    client = std::make_unique<RecordingClient>(TestPaths());
+    ASSERT_TRUE(client->Init(1, 0, 0));
+    client->SetAccount("13800000000");
+    stored = rows();
+    for (const std::string& id : ids)
+        EXPECT_EQ("-1", stored.at(id)[2]) << id;
 }
 
 } // namespace

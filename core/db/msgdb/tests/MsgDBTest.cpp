@@ -232,6 +232,30 @@ TEST_F(MsgDBTest, damagedFileIsSetAsideAndTheLastGoodCopyRestored)
     EXPECT_TRUE(db.IsMsgExist("good"));
 }
 
+TEST_F(MsgDBTest, ownMessagesAnEarlierRunLeftSendingEndFailedAtOpen)
+{
+    addMsg("sending", "1@im", 10, 0, 1, "", -2);
+    addMsg("failed", "1@im", 20, 0, 1, "", -1);
+    addMsg("sent", "1@im", 30, 0, 1, "", 0);
+    addMsg("received", "1@im", 40, 1, 1, "", 0);
+    db.CloseDB();
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_EQ(sqlText("select group_concat(read) from (select read from msg order by time)"), "-1,-1,0,0");
+}
+
+TEST_F(MsgDBTest, addReportsWhetherTheMessageWasWritten)
+{
+    Orvan::RoomMsg msg = makeMsg("w", "1@im", 10, 0);
+    EXPECT_TRUE(db.AddMsg(msg));
+    sqlExec("create trigger refuse before insert on msg begin select raise(abort, 'disk full'); end;");
+    Orvan::RoomMsg refused = makeMsg("r", "1@im", 15, 0);
+    EXPECT_FALSE(db.AddMsg(refused));
+    EXPECT_FALSE(db.IsMsgExist("r"));
+    db.CloseDB();
+    Orvan::RoomMsg later = makeMsg("x", "1@im", 20, 0);
+    EXPECT_FALSE(db.AddMsg(later));
+}
+
 TEST_F(MsgDBTest, backupReplacesTheLastGoodCopyWhole)
 {
     addMsg("a", "1@im", 10, 2);
