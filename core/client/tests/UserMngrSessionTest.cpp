@@ -13,6 +13,7 @@
 #include "testing/net/TestCa.h"
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 using namespace clienttest;
@@ -212,6 +213,29 @@ TEST_F(UserMngrSessionTest, unreachableImServerFailsTheLogin)
     EXPECT_TRUE(eventually([] { return IMClient::Instance()->IsLoopStopped(); }));
     EXPECT_EQ(client->count(OrvanEvent::LOGIN_RESULT), 1u);
     EXPECT_TRUE(client->events(OrvanEvent::SESSION_OFFLINE).empty());
+}
+
+TEST_F(UserMngrSessionTest, damagedAccountDatabaseIsSetAsideAndTheClientSignsInOnTheSameStart)
+{
+    client.reset();
+    const std::string junk(8192, '\x77');
+    ovtest::writeFile(folders.dataFolder() + "/1000.db3", junk);
+    client = std::make_unique<RecordingClient>(TestPaths());
+    ASSERT_TRUE(client->Init(1, 2, 3));
+    client->SetAccount("13800000000");
+    client->SetPassword("secret");
+    login();
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(folders.dataFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("1000.db3.", 0) == 0)
+            aside.push_back(entry.path().string());
+    }
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ(junk, ovtest::readFile(aside[0]));
+    Orvan::AccountInfo account;
+    EXPECT_TRUE(client->DataModel()->GetAppDB().GetAccountByMobile("13800000000", account));
+    EXPECT_EQ(kUid, account.uid);
 }
 
 TEST_F(UserMngrSessionTest, droppedConnectionGoesOfflineAndLogsInAgain)
