@@ -1,5 +1,5 @@
 # The GUI program's toolkit (Qt 5 from Debian) and its target helpers.
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets DBus)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets DBus Svg)
 if(ORVAN_BUILD_TESTS)
   find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
 endif()
@@ -44,5 +44,9 @@ function(orvan_gui_test name)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(TARGET OrvanTranslations)
     add_dependencies(${name} OrvanTranslations)
+  endif()
+  # The test main mounts the resource packs.
+  if(TARGET OrvanResourcePacks)
+    add_dependencies(${name} OrvanResourcePacks)
   endif()
 endfunction()

@@ -1,6 +1,7 @@
 #include "client/app/QtOrvanClient.h"
 
 #include "client/app/OSUserPaths.h"
+#include "client/framework/UserFolders.h"
 #include "core/client/UserMngr.h"
 #include "core/db/DirectoryRecords.h"
 
@@ -54,6 +55,8 @@ QtOrvanClient* QtOrvanClient::instance()
 QtOrvanClient::QtOrvanClient(const OSUserPathsApi& paths) : QObject(nullptr), OrvanClient(paths)
 {
     registerCoreMetaTypes();
+    // The signed-in account names the per-account folders.
+    setUserFolderClient(this);
 }
 
 QtOrvanClient::~QtOrvanClient() = default;

@@ -19,6 +19,26 @@ bool selectFolder(QWidget* parent, std::string& folder)
     return true;
 }
 
+QString selectFile(QWidget* parent, const QString& filter)
+{
+    const QString caption = QObject::tr("select file");
+    const QString home = QString::fromStdString(homeLocation());
+    QStringList answer;
+    if (!FileDialogAnswerer::instance().take(caption, home, answer))
+        answer << QFileDialog::getOpenFileName(parent, caption, home, filter);
+    return answer.value(0);
+}
+
+QStringList selectFiles(QWidget* parent)
+{
+    const QString caption = QObject::tr("select file");
+    const QString home = QString::fromStdString(homeLocation());
+    QStringList answer;
+    if (!FileDialogAnswerer::instance().take(caption, home, answer))
+        answer = QFileDialog::getOpenFileNames(parent, caption, home);
+    return answer;
+}
+
 void showInExplorer(const QString& path)
 {
     shellHandler().showInFolder(path);

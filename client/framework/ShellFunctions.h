@@ -12,6 +12,11 @@ class QWidget;
 // The folder chooser, starting in the home folder; the chosen folder (UTF-8)
 // goes into folder, which is empty when the user cancelled. Always true.
 bool selectFolder(QWidget* parent, std::string& folder);
+// The file-open dialog for one file with the caller's filter, starting in the
+// home folder; empty when the user cancelled.
+QString selectFile(QWidget* parent, const QString& filter);
+// The same for several files, without filter; empty when cancelled.
+QStringList selectFiles(QWidget* parent);
 // Shows the file selected in its folder.
 void showInExplorer(const QString& path);
 // Opens the link (double quotes at its ends removed) with the desktop.

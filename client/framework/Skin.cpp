@@ -1,9 +1,12 @@
 #include "client/framework/Skin.h"
 
 #include "client/framework/AppProxyStyle.h"
+#include "client/framework/ScaleGrid.h"
+#include "client/framework/StatusPixmaps.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QPainter>
 #include <QResource>
 
 namespace {
@@ -34,5 +37,23 @@ bool Skin::init()
     const bool haveStyleSheet = styleSheet.open(QIODevice::ReadOnly);
     QApplication::setStyle(new AppProxyStyle());
     qApp->setStyleSheet(haveStyleSheet ? QString::fromUtf8(styleSheet.readAll()) : QString());
+
+    loadStatusPixmaps(m_statusPixmaps);
+    m_defaultDescription.parse(":/wnd/window.xml");
+    return true;
+}
+
+void Skin::paintFrame(QPainter* painter, const QRect& rect) const
+{
+    const QPixmap frame(":/images/Frame/border.png");
+    drawScaleGrid(painter, frame, rect.adjusted(-8, -8, 9, 9), ScaleGrid{20, 20, 20, 20});
+    painter->fillRect(rect, m_themeColor);
+}
+
+bool Skin::setThemeColor(const QColor& colour)
+{
+    if (colour == m_themeColor)
+        return false;
+    m_themeColor = colour;
     return true;
 }

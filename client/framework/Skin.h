@@ -1,8 +1,17 @@
 #pragma once
 
-#include <QColor>
+#include "client/framework/WndDescription.h"
 
-// The process-wide skin that every skinned window reads. Its start-up mounts
+#include <QColor>
+#include <QPixmap>
+
+#include <map>
+
+class QPainter;
+class QRect;
+
+// The process-wide skin that every skinned window reads: the default window
+// description, the theme colour and the status pictures. Its start-up mounts
 // the resource packs from the program's "Resource" folder and installs the
 // application style and the global style sheet.
 class Skin {
@@ -11,13 +20,25 @@ public:
     static Skin* instance(bool create);
 
     // Once, after the application font is set and before any window exists.
-    // A missing pack or style sheet only leaves the program unskinned.
+    // A missing pack or style sheet only leaves the program unskinned; true.
     bool init();
 
+    // The theme frame of a window background: the frame picture round the
+    // rectangle and the theme colour inside it.
+    void paintFrame(QPainter* painter, const QRect& rect) const;
+    // True when the colour differs from the current one and replaced it.
+    bool setThemeColor(const QColor& colour);
+
     const QColor& themeColor() const { return m_themeColor; }
+    // ":/wnd/window.xml", which every base window starts from.
+    const WndDescription& defaultDescription() const { return m_defaultDescription; }
+    // Filled at start-up (loadStatusPixmaps), read through getStatusPixmap.
+    std::map<int, QPixmap>& statusPixmaps() { return m_statusPixmaps; }
 
 private:
     Skin();
 
+    WndDescription m_defaultDescription;
     QColor m_themeColor;
+    std::map<int, QPixmap> m_statusPixmaps;
 };

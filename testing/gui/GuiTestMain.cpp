@@ -1,8 +1,10 @@
 // The main of widget and model tests: a QApplication with fixed locale, DPI
-// and font; name-based wiring that fails at run time fails the test; dialogs
-// that nobody scripted fail the test instead of waiting for a user.
+// and font, and the resource packs mounted; name-based wiring that fails at
+// run time fails the test; dialogs that nobody scripted fail the test instead
+// of waiting for a user.
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/MsgBoxAnswerer.h"
+#include "testing/gui/ResourcePacks.h"
 
 #include <QApplication>
 #include <QFont>
@@ -52,6 +54,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QApplication::setFont(QFont(QStringLiteral("微软雅黑"), 9));
+    ovtest::mountResourcePacks();
     ::testing::InitGoogleTest(&argc, argv);
     armAnswerers();
     return RUN_ALL_TESTS();

@@ -131,3 +131,28 @@ INSTANTIATE_TEST_SUITE_P(
                       GoesOnCase{"updaterMissing", upgradeReply(R"({"major":2,"minor":7,"patch":3})"), false},
                       GoesOnCase{"noAnswer", FakeCmsServer::Html(502), true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct ResourceCase {
+    const char* name;
+    bool packs; // the build's packs in the folder, else an empty folder
+};
+
+class OrvanAppResourceTest : public OrvanAppTest, public ::testing::WithParamInterface<ResourceCase> {};
+
+TEST_P(OrvanAppResourceTest, startsWithWhatTheResourceFolderHolds)
+{
+    install("2.7.2");
+    const QString resource = programFolder() + "/Resource";
+    ASSERT_TRUE(QDir().mkpath(resource));
+    if (GetParam().packs) {
+        for (const char* pack : {"Default.rdb", "Res.rdb"})
+            ASSERT_TRUE(QFile::copy(binaryDir() + "/bin/Resource/" + pack, resource + "/" + pack));
+    }
+    EXPECT_EQ(0, run({"/noupd"}));
+    EXPECT_TRUE(coreStarted());
+}
+
+INSTANTIATE_TEST_SUITE_P(OrvanAppTest, OrvanAppResourceTest,
+                         ::testing::Values(ResourceCase{"emptyResourceFolder", false},
+                                           ResourceCase{"shippedPacks", true}),
+                         [](const auto& info) { return std::string(info.param.name); });

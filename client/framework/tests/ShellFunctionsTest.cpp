@@ -97,6 +97,30 @@ TEST_F(ShellFunctionsTest, selectFolderGivesTheChosenFolderOrNothingWhenCancelle
     EXPECT_EQ(homeLocation(), answerer.asked()[0].text.toStdString());
 }
 
+TEST_F(ShellFunctionsTest, selectFileGivesTheChosenFileOrNothingWhenCancelled)
+{
+    FileDialogAnswerer& answerer = FileDialogAnswerer::instance();
+    answerer.setNextAnswer(QStringList{"/tmp/a.png"});
+    answerer.setNextAnswer(QStringList());
+    EXPECT_EQ("/tmp/a.png", selectFile(nullptr, "Images (*.png *.jpg)"));
+    EXPECT_EQ("", selectFile(nullptr, "Images (*.png *.jpg)"));
+    ASSERT_EQ(2, answerer.asked().size());
+    EXPECT_EQ("select file", answerer.asked()[0].title.toStdString());
+    EXPECT_EQ(homeLocation(), answerer.asked()[0].text.toStdString());
+}
+
+TEST_F(ShellFunctionsTest, selectFilesGivesTheChosenFilesOrNothingWhenCancelled)
+{
+    FileDialogAnswerer& answerer = FileDialogAnswerer::instance();
+    answerer.setNextAnswer(QStringList{"/tmp/a.doc", "/tmp/b.pdf"});
+    answerer.setNextAnswer(QStringList());
+    EXPECT_EQ((QStringList{"/tmp/a.doc", "/tmp/b.pdf"}), selectFiles(nullptr));
+    EXPECT_TRUE(selectFiles(nullptr).isEmpty());
+    ASSERT_EQ(2, answerer.asked().size());
+    EXPECT_EQ("select file", answerer.asked()[1].title.toStdString());
+    EXPECT_EQ(homeLocation(), answerer.asked()[1].text.toStdString());
+}
+
 TEST_F(ShellFunctionsTest, runCmdReadsALongOutputWhileTheProgramRuns)
 {
     // Far more than a pipe holds: a reader that waited for the end would hang.

@@ -1,5 +1,7 @@
 #include "client/framework/Skin.h"
 #include "client/framework/AppProxyStyle.h"
+#include "client/framework/StatusPixmaps.h"
+#include "testing/gui/ResourcePacks.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -11,6 +13,7 @@
 
 namespace {
 
+// Runs first: the skin does not exist before it.
 TEST(SkinTest, noSkinBeforeTheFirstCreatingCallThenOneForGood)
 {
     EXPECT_EQ(nullptr, Skin::instance(false));
@@ -21,12 +24,89 @@ TEST(SkinTest, noSkinBeforeTheFirstCreatingCallThenOneForGood)
     EXPECT_EQ(QColor("#2888e2"), skin->themeColor());
 }
 
+TEST(SkinTest, themeColourChangesOnlyToAnotherColour)
+{
+    Skin* skin = Skin::instance(true);
+    EXPECT_FALSE(skin->setThemeColor(QColor("#2888e2")));
+    EXPECT_TRUE(skin->setThemeColor(QColor("#ff0000")));
+    EXPECT_EQ(QColor("#ff0000"), skin->themeColor());
+    EXPECT_TRUE(skin->setThemeColor(QColor("#2888e2")));
+}
+
+// The test program's folder has no "Resource" folder; the test main's packs
+// are taken away for this case.
 TEST(SkinTest, startUpWithoutResourcePacksLeavesTheProgramUnskinned)
 {
-    // The test program's folder has no "Resource" folder.
+    ovtest::unmountResourcePacks();
     EXPECT_TRUE(Skin::instance(true)->init());
     EXPECT_NE(nullptr, dynamic_cast<AppProxyStyle*>(QApplication::style()));
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    const WndDescription& description = Skin::instance(true)->defaultDescription();
+    EXPECT_TRUE(description.sysButtonForm().isEmpty());
+    EXPECT_EQ(QMargins(), description.layoutMargins());
+    EXPECT_TRUE(getStatusPixmap(4).isNull());
+    EXPECT_EQ(85u, Skin::instance(true)->statusPixmaps().size());
+    EXPECT_TRUE(ovtest::mountResourcePacks());
+}
+
+TEST(SkinTest, startUpWithThePacksSkinsTheProgram)
+{
+    Skin* skin = Skin::instance(true);
+    EXPECT_TRUE(skin->init());
+    EXPECT_TRUE(qApp->styleSheet().contains("QPushButton"));
+    const WndDescription& description = skin->defaultDescription();
+    EXPECT_EQ(QMargins(8, 32, 8, 8), description.layoutMargins());
+    EXPECT_EQ(":/ui/sysbutton.ui", description.sysButtonForm());
+    EXPECT_EQ(QMargins(8, 8, 8, 8), description.border());
+    EXPECT_EQ(QMargins(8, 8, 8, 8), description.shadow());
+    EXPECT_EQ(QSize(16, 16), WndDescription::windowIcon().size());
+}
+
+struct StatusCase {
+    const char* name;
+    int id;
+    bool present;
+};
+
+class StatusPixmapTest : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusPixmapTest, picturesOfTheTableByNumber)
+{
+    ASSERT_NE(nullptr, Skin::instance(false)); // started up with the packs above
+    EXPECT_EQ(GetParam().present, !getStatusPixmap(GetParam().id).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SkinTest, StatusPixmapTest,
+    ::testing::Values(StatusCase{"success", 3, true}, StatusCase{"warning", 4, true},
+                      StatusCase{"error", 5, true}, StatusCase{"buttonPressed", 29, true},
+                      StatusCase{"buttonNormal", 31, true}, StatusCase{"unused10", 10, false},
+                      StatusCase{"aboveTheTable", 87, false}, StatusCase{"negative", -1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SkinTest, statusPictureReferencesStayValid)
+{
+    const QPixmap* first = &getStatusPixmap(4);
+    const QPixmap* unknown = &getStatusPixmap(10);
+    EXPECT_EQ(first, &getStatusPixmap(4));
+    EXPECT_EQ(unknown, &getStatusPixmap(99));
+}
+
+TEST(SkinTest, themeFrameFillsTheRectangleAndShadowsItsSurroundings)
+{
+    QImage image(100, 100, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        Skin::instance(true)->paintFrame(&painter, QRect(20, 20, 60, 60));
+    }
+    EXPECT_EQ(QColor("#2888e2").rgb(), image.pixel(20, 20));
+    EXPECT_EQ(QColor("#2888e2").rgb(), image.pixel(79, 79));
+    // The frame picture's shadow reaches 8 pixels out on every side.
+    for (const QPoint& p : {QPoint(50, 19), QPoint(19, 50), QPoint(80, 50), QPoint(50, 80)})
+        EXPECT_LT(qGray(image.pixel(p)), 255) << p.x() << "," << p.y();
+    for (const QPoint& p : {QPoint(50, 11), QPoint(11, 50), QPoint(88, 50), QPoint(50, 88)})
+        EXPECT_EQ(qRgb(255, 255, 255), image.pixel(p)) << p.x() << "," << p.y();
 }
 
 TEST(SkinTest, applicationStyleDrawsNoFocusRectangle)

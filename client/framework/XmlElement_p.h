@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QXmlStreamAttributes>
+
+#include <vector>
+
+class QByteArray;
+
+// An element of a small XML document read whole, attributes and children in
+// document order (framework-internal).
+struct XmlElement {
+    QString name;
+    QXmlStreamAttributes attributes;
+    std::vector<XmlElement> children;
+
+    // The first child element of that name, or null.
+    const XmlElement* firstChild(const QString& childName) const;
+};
+
+// Reads the document into root, whose children are its top-level elements;
+// false when the text is not well-formed XML.
+bool readXmlDocument(const QByteArray& text, XmlElement& root);

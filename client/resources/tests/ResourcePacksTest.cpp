@@ -1,0 +1,137 @@
+// The packs as the build leaves them in bin/Resource, mounted by the test main.
+#include "client/framework/WndDescription.h"
+#include "client/resources/render/PictureTable.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <QTranslator>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+QString sourceFile(const QString& path)
+{
+    const char* source = std::getenv("ORVAN_TEST_SOURCE_DIR");
+    return QString(source ? source : ".") + "/client/resources/" + path;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The text resources: descriptions, forms and style sheets.
+QStringList textResources()
+{
+    QStringList paths;
+    for (const char* root : {":/wnd", ":/ui", ":/qss"}) {
+        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+    }
+    return paths;
+}
+
+TEST(ResourcePacksTest, quickRepliesAreShippedByteForByte)
+{
+    const QByteArray expected =
+        QByteArray("[selected]\r\nid=1\r\n[1]\r\n") +
+        QString("v=开会中，一会再和您联系。\r\n[2]\r\nv=我不在公司，回来联系您。\r\n").toUtf8();
+    const QByteArray reply = readAll(":/misc/reply.ini");
+    EXPECT_EQ(108, reply.size());
+    EXPECT_EQ(expected, reply);
+}
+
+TEST(ResourcePacksTest, emoticonTableIsPackedAsItIs)
+{
+    const QByteArray packed = readAll(":/Res/FaceMgr/face.xml");
+    ASSERT_FALSE(packed.isEmpty());
+    EXPECT_EQ(readAll(sourceFile("Res/FaceMgr/face.xml")), packed);
+}
+
+TEST(ResourcePacksTest, everyEmoticonHasItsPictureAtBothScales)
+{
+    QXmlStreamReader table(readAll(":/Res/FaceMgr/face.xml"));
+    QStringList ids;
+    while (!table.atEnd()) {
+        if (table.readNext() == QXmlStreamReader::StartElement && table.name() == QLatin1String("em"))
+            ids << table.attributes().value("id").toString();
+    }
+    ASSERT_EQ(124, ids.size());
+    for (int n = 1; n <= 124; ++n) {
+        const QString id = QString("%1").arg(n, 3, 10, QChar('0'));
+        EXPECT_TRUE(ids.contains(id)) << id.toStdString();
+        const int side = n <= 92 ? 24 : 40; // the classic set, then the other set
+        EXPECT_EQ(QSize(side, side), QImage(":/Res/FaceMgr/em/" + id + ".png").size()) << id.toStdString();
+        EXPECT_EQ(QSize(2 * side, 2 * side), QImage(":/Res/FaceMgr/em/" + id + "@2x.png").size())
+            << id.toStdString();
+    }
+}
+
+TEST(ResourcePacksTest, everyPictureOfTheTableIsPackedAtItsSize)
+{
+    QFile file(sourceFile("pictures.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    PictureTable table;
+    ASSERT_TRUE(table.read(in)) << table.error().toStdString();
+    for (const PictureRow& row : table.rows()) {
+        const std::string path = row.path.toStdString();
+        EXPECT_EQ(row.size, QImage(":/" + row.path).size()) << path;
+        const QSize twice = row.doubleSize ? row.size * 2 : QSize(0, 0); // none
+        EXPECT_EQ(twice, QImage(":/" + row.pathAt(2)).size()) << path;
+    }
+}
+
+TEST(ResourcePacksTest, qtsChineseTextsAreLoadable)
+{
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(":/qm/qt_zh_CN.qm"));
+    EXPECT_EQ(QString("确定(&O)"), translator.translate("QErrorMessage", "&OK"));
+}
+
+TEST(ResourcePacksTest, everyDescriptionParsesAndEveryFormIsAnUiFile)
+{
+    int descriptions = 0;
+    for (const QString& path : textResources()) {
+        if (path.endsWith(".xml")) {
+            WndDescription description;
+            EXPECT_TRUE(description.parse(path)) << path.toStdString();
+            ++descriptions;
+        } else if (path.endsWith(".ui")) {
+            QXmlStreamReader form(readAll(path));
+            ASSERT_TRUE(form.readNextStartElement()) << path.toStdString();
+            EXPECT_EQ(QLatin1String("ui"), form.name()) << path.toStdString();
+            while (!form.atEnd())
+                form.readNext();
+            EXPECT_FALSE(form.hasError()) << path.toStdString() << ": " << form.errorString().toStdString();
+        }
+    }
+    EXPECT_GE(descriptions, 2);
+}
+
+TEST(ResourcePacksTest, everyResourcePathThatTheTextsNameResolves)
+{
+    static const QRegularExpression reference(":/[A-Za-z0-9_@./-]+\\.[A-Za-z0-9]+");
+    int references = 0;
+    for (const QString& path : textResources()) {
+        const QString text = QString::fromUtf8(readAll(path));
+        for (auto it = reference.globalMatch(text); it.hasNext();) {
+            const QString named = it.next().captured();
+            EXPECT_TRUE(QFile::exists(named)) << path.toStdString() << " names " << named.toStdString();
+            ++references;
+        }
+    }
+    EXPECT_GT(references, 50);
+}
+
+} // namespace
