@@ -25,5 +25,8 @@ std::string PinyinOfChar(const std::string& piece, bool& converted);
 void GetPinyin(const std::string& text, std::string& out);
 // Clears out, then appends the first byte of what GetPinyin appends per piece.
 void GetPinyinInitials(const std::string& text, std::string& out);
+// Both in one pass: appends to pinyin as GetPinyin does, and sets initials as
+// GetPinyinInitials does.
+void GetPinyinAndInitials(const std::string& text, std::string& pinyin, std::string& initials);
 
 } // namespace OHelper
