@@ -1,6 +1,6 @@
 #include "core/db/MemoryOrgTree.h"
 
-#include <set>
+#include <algorithm>
 
 MemoryOrgTree::MemoryOrgTree() = default;
 
@@ -12,156 +12,236 @@ MemoryOrgTree::~MemoryOrgTree()
 void MemoryOrgTree::Clear()
 {
     orgId = 0;
-    root = nullptr;
+    root = OrgGroupNode::kNoParent;
     groupIndex.Clear();
     memberIndex.Clear();
-    mobiles.clear();
-    uidToMember.clear();
-    groupOfHandle.clear();
-    entryOfHandle.clear();
-    groups.clear();
-    members.clear();
-    memberEntries.clear();
+    mobiles.Clear();
+    uidSlots.Clear();
+    memberSlots.Clear();
+    std::vector<OrgGroupNode>().swap(groups);
+    std::unordered_map<unsigned, uint32_t>().swap(groupSlots);
+    std::vector<OrgMemberEntry>().swap(members);
+    std::unordered_map<uint32_t, std::vector<unsigned>>().swap(moreGroups);
+    texts.Clear();
 }
 
-OrgGroupNode* MemoryOrgTree::createNode(const Orvan::GroupInfo& info)
+uint32_t MemoryOrgTree::groupSlot(unsigned groupId) const
 {
-    auto node = std::make_unique<OrgGroupNode>();
-    node->id = info.id;
-    node->name = info.name;
-    node->location = info.location;
-    node->handle = nextHandle();
-    OrgGroupNode* raw = node.get();
-    groups[info.id] = std::move(node);
-    groupOfHandle[raw->handle] = raw;
-    groupIndex.Add(raw->handle, info.name);
-    return raw;
+    const auto found = groupSlots.find(groupId);
+    return found == groupSlots.end() ? SlotTable::kNone : found->second;
+}
+
+uint32_t MemoryOrgTree::memberSlot(uint64_t memberId) const
+{
+    return memberSlots.Find(SlotTable::HashInt(memberId),
+                            [&](uint32_t m) { return members[m].memberId == memberId; });
+}
+
+uint32_t MemoryOrgTree::memberSlotOfUid(unsigned uid) const
+{
+    return uidSlots.Find(SlotTable::HashInt(uid), [&](uint32_t m) { return members[m].uid == uid; });
+}
+
+uint32_t MemoryOrgTree::createNode(const Orvan::GroupInfo& info)
+{
+    const auto slot = static_cast<uint32_t>(groups.size());
+    groups.emplace_back();
+    OrgGroupNode& node = groups.back();
+    node.id = info.id;
+    node.name = texts.Intern(info.name);
+    node.location = info.location;
+    groupSlots[info.id] = slot;
+    groupIndex.Add(groupHandle(slot), info.name);
+    return slot;
 }
 
 void MemoryOrgTree::SetRoot(const Orvan::GroupInfo& info)
 {
-    auto known = groups.find(info.id);
-    root = known != groups.end() ? known->second.get() : createNode(info);
+    const uint32_t known = groupSlot(info.id);
+    root = known != SlotTable::kNone ? known : createNode(info);
 }
 
 void MemoryOrgTree::AddGroup(const Orvan::GroupInfo& info, unsigned parentId)
 {
-    if (groups.count(info.id))
+    if (HasGroup(info.id))
         return;
-    OrgGroupNode* node = createNode(info);
+    const uint32_t node = createNode(info);
     // A group under an unknown parent (or under itself) stays unlinked.
-    auto parent = groups.find(parentId);
-    if (parent == groups.end() || parentId == info.id)
+    const uint32_t parent = groupSlot(parentId);
+    if (parent == SlotTable::kNone || parentId == info.id)
         return;
-    node->parent = parent->second.get();
-    parent->second->children.insert(node);
+    groups[node].parent = parent;
+    groups[parent].children.push_back(node);
+}
+
+uint32_t MemoryOrgTree::createMember(const Orvan::MemberNameUid& record)
+{
+    const auto slot = static_cast<uint32_t>(members.size());
+    members.emplace_back();
+    OrgMemberEntry& entry = members.back();
+    entry.memberId = record.id;
+    entry.uid = record.uid;
+    entry.location = record.location;
+    entry.name = texts.Intern(record.name);
+    entry.userName = texts.Intern(record.user_name);
+    entry.mobile = texts.Add(record.mobile); // mostly unique
+    memberSlots.Insert(SlotTable::HashInt(record.id), slot,
+                       [&](uint32_t m) { return SlotTable::HashInt(members[m].memberId); });
+    if (record.uid != 0 && memberSlotOfUid(record.uid) == SlotTable::kNone)
+        uidSlots.Insert(SlotTable::HashInt(record.uid), slot,
+                        [&](uint32_t m) { return SlotTable::HashInt(members[m].uid); });
+    memberIndex.Add(memberHandle(slot), record.ShownName());
+    mobiles.Add(slot, record.mobile);
+    return slot;
+}
+
+// Adds the group to the member's groups and the member to the group's; false
+// when the group is unknown or holds the member already.
+bool MemoryOrgTree::linkMember(uint32_t member, unsigned groupId)
+{
+    const uint32_t group = groupSlot(groupId);
+    if (group == SlotTable::kNone)
+        return false;
+    OrgMemberEntry& entry = members[member];
+    if (entry.groupCount == 0) {
+        entry.firstGroup = groupId;
+    } else if (entry.groupCount == 1) {
+        if (entry.firstGroup == groupId)
+            return false;
+        moreGroups[member] = {std::min(entry.firstGroup, groupId), std::max(entry.firstGroup, groupId)};
+    } else {
+        std::vector<unsigned>& list = moreGroups[member];
+        const auto at = std::lower_bound(list.begin(), list.end(), groupId);
+        if (at != list.end() && *at == groupId)
+            return false;
+        list.insert(at, groupId);
+    }
+    ++entry.groupCount;
+    groups[group].members.push_back(member);
+    return true;
 }
 
 void MemoryOrgTree::AddMember(const Orvan::MemberNameUid& record, unsigned groupId)
 {
-    auto entryIt = memberEntries.find(record.id);
-    if (!members.count(record.id)) {
-        members[record.id] = record;
-        auto entry = std::make_unique<OrgMemberEntry>();
-        entry->memberId = record.id;
-        entry->handle = nextHandle();
-        entryOfHandle[entry->handle] = entry.get();
-        if (record.uid != 0)
-            uidToMember.emplace(record.uid, record.id);
-        memberIndex.Add(entry->handle, record.ShownName());
-        mobiles[entry->handle] = record.mobile;
-        entryIt = memberEntries.emplace(record.id, std::move(entry)).first;
-    }
+    uint32_t member = memberSlot(record.id);
+    if (member == SlotTable::kNone)
+        member = createMember(record);
     // A member of a group the tree does not hold is known but linked nowhere.
-    auto group = groups.find(groupId);
-    if (group == groups.end())
-        return;
-    group->second->memberIds.insert(record.id);
-    entryIt->second->groupIds.insert(groupId);
+    linkMember(member, groupId);
 }
 
 void MemoryOrgTree::UpdateUserName(unsigned uid, const std::string& name)
 {
-    auto memberId = uidToMember.find(uid);
-    if (memberId == uidToMember.end())
+    const uint32_t member = memberSlotOfUid(uid);
+    if (member == SlotTable::kNone)
         return;
-    auto record = members.find(memberId->second);
-    if (record == members.end() || !record->second.name.empty() || record->second.user_name == name)
+    OrgMemberEntry& entry = members[member];
+    if (!texts.Get(entry.name).empty() || texts.Get(entry.userName) == name)
         return;
-    record->second.user_name = name;
-    memberIndex.Update(memberEntries.at(memberId->second)->handle, name);
+    entry.userName = texts.Intern(name);
+    memberIndex.Update(memberHandle(member), name);
 }
 
 std::vector<unsigned> MemoryOrgTree::GetAllMemberUids(unsigned groupId) const
 {
-    auto start = groups.find(groupId);
-    if (start == groups.end())
+    const uint32_t start = groupSlot(groupId);
+    if (start == SlotTable::kNone)
         return {};
-    std::set<unsigned> uids;
-    std::set<const OrgGroupNode*> visited;
-    std::vector<const OrgGroupNode*> pending{start->second.get()};
+    // Children are always newer than their parent, so the walk ends.
+    std::vector<unsigned> uids;
+    std::vector<uint32_t> pending{start};
     while (!pending.empty()) {
-        const OrgGroupNode* node = pending.back();
+        const OrgGroupNode& node = groups[pending.back()];
         pending.pop_back();
-        if (!visited.insert(node).second)
-            continue;
-        for (uint64_t memberId : node->memberIds) {
-            auto record = members.find(memberId);
-            if (Orvan::IsJoinedMemberId(memberId) && record != members.end())
-                uids.insert(record->second.uid);
+        for (const uint32_t member : node.members) {
+            if (Orvan::IsJoinedMemberId(members[member].memberId))
+                uids.push_back(members[member].uid);
         }
-        pending.insert(pending.end(), node->children.begin(), node->children.end());
+        pending.insert(pending.end(), node.children.begin(), node.children.end());
     }
-    return {uids.begin(), uids.end()};
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    return uids;
 }
 
 std::vector<unsigned> MemoryOrgTree::GetGroupIdsOfUid(unsigned uid) const
 {
-    auto memberId = uidToMember.find(uid);
-    if (memberId == uidToMember.end())
+    const uint32_t member = memberSlotOfUid(uid);
+    if (member == SlotTable::kNone || members[member].groupCount == 0)
         return {};
-    auto entry = memberEntries.find(memberId->second);
-    if (entry == memberEntries.end())
-        return {};
-    return {entry->second->groupIds.begin(), entry->second->groupIds.end()};
+    if (members[member].groupCount == 1)
+        return {members[member].firstGroup};
+    return moreGroups.at(member);
 }
 
 uint64_t MemoryOrgTree::GetMemberIdOfUid(unsigned uid) const
 {
-    auto memberId = uidToMember.find(uid);
-    return memberId == uidToMember.end() ? 0 : memberId->second;
+    const uint32_t member = memberSlotOfUid(uid);
+    return member == SlotTable::kNone ? 0 : members[member].memberId;
 }
 
 std::vector<Orvan::GroupInfo> MemoryOrgTree::SearchGroups(const std::string& text) const
 {
     std::vector<Orvan::GroupInfo> found;
-    for (unsigned handle : groupIndex.Search(text)) {
-        auto node = groupOfHandle.find(handle);
-        if (node == groupOfHandle.end())
-            continue;
-        found.push_back({node->second->id, node->second->name, node->second->location, 0});
+    for (const unsigned handle : groupIndex.Search(text)) {
+        const OrgGroupNode& node = groups[(handle - 2) / 2];
+        found.push_back({node.id, std::string(texts.Get(node.name)), node.location, 0});
     }
     return found;
 }
 
+Orvan::MemberNameUid MemoryOrgTree::recordOf(uint32_t member) const
+{
+    const OrgMemberEntry& entry = members[member];
+    Orvan::MemberNameUid record;
+    record.id = entry.memberId;
+    record.name = texts.Get(entry.name);
+    record.uid = entry.uid;
+    record.user_name = texts.Get(entry.userName);
+    record.mobile = texts.Get(entry.mobile);
+    record.location = entry.location;
+    return record;
+}
+
 std::vector<Orvan::MemberNameUid> MemoryOrgTree::SearchMembers(const std::string& text) const
 {
-    std::vector<Orvan::MemberNameUid> found;
-    auto appendRecordOf = [&](unsigned handle) {
-        auto entry = entryOfHandle.find(handle);
-        if (entry == entryOfHandle.end())
-            return;
-        auto record = members.find(entry->second->memberId);
-        if (record != members.end())
-            found.push_back(record->second);
-    };
-    for (unsigned handle : memberIndex.Search(text))
-        appendRecordOf(handle);
+    const std::vector<unsigned> byName = memberIndex.Search(text);
+    // Mobile numbers from four bytes on, in member order.
+    std::vector<uint32_t> byMobile;
     if (text.size() >= 4) {
-        for (const auto& [handle, mobile] : mobiles) {
-            if (mobile.find(text) != std::string::npos)
-                appendRecordOf(handle);
+        std::vector<uint32_t> candidates;
+        if (!mobiles.Candidates(text, candidates)) {
+            std::sort(candidates.begin(), candidates.end());
+            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        }
+        for (const uint32_t member : candidates) {
+            if (texts.Get(members[member].mobile).find(text) != std::string_view::npos)
+                byMobile.push_back(member);
         }
     }
-    return found;
+    std::vector<uint32_t> order;
+    order.reserve(byName.size() + byMobile.size());
+    for (const unsigned handle : byName)
+        order.push_back((handle - 1) / 2);
+    order.insert(order.end(), byMobile.begin(), byMobile.end());
+    return recordsOf(order);
+}
+
+// The records of the members, in that order. Members found by name come in
+// rank order, scattered over memory: their entries and mobile numbers are
+// fetched a few records ahead.
+std::vector<Orvan::MemberNameUid> MemoryOrgTree::recordsOf(const std::vector<uint32_t>& order) const
+{
+    constexpr size_t kEntryAhead = 16;
+    constexpr size_t kTextAhead = 8;
+    std::vector<Orvan::MemberNameUid> records;
+    records.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + kEntryAhead < order.size())
+            __builtin_prefetch(&members[order[i + kEntryAhead]]);
+        if (i + kTextAhead < order.size())
+            texts.Prefetch(members[order[i + kTextAhead]].mobile);
+        records.push_back(recordOf(order[i]));
+    }
+    return records;
 }

@@ -1,29 +1,38 @@
 #pragma once
 
 #include "core/db/DirectoryRecords.h"
+#include "core/db/GramPostings.h"
 #include "core/db/PinyinSearch.h"
+#include "core/db/SlotTable.h"
+#include "core/db/TextPool.h"
 
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+// One group of a tree. Nodes and members are named by their slot in the tree.
 struct OrgGroupNode {
-    OrgGroupNode* parent = nullptr;
-    std::set<OrgGroupNode*> children;
-    std::set<uint64_t> memberIds;
+    static constexpr uint32_t kNoParent = SlotTable::kNone;
+    uint32_t parent = kNoParent;
+    std::vector<uint32_t> children;
+    std::vector<uint32_t> members; // member slots, each once
     unsigned id = 0;
-    std::string name;
     int location = 0;
-    unsigned handle = 0;
+    uint32_t name = 0; // in the tree's texts
 };
 
+// One member of a tree: its first record, texts in the tree's pool, and the
+// groups that hold it (firstGroup alone, or the tree's list of its groups).
 struct OrgMemberEntry {
     uint64_t memberId = 0;
-    std::set<unsigned> groupIds;
-    unsigned handle = 0;
+    unsigned uid = 0;
+    int location = 0;
+    uint32_t name = 0;
+    uint32_t userName = 0;
+    uint32_t mobile = 0;
+    unsigned firstGroup = 0;
+    unsigned groupCount = 0;
 };
 
 // One organisation of the account in memory: groups with their parents, the
@@ -43,8 +52,8 @@ public:
     void AddMember(const Orvan::MemberNameUid& record, unsigned groupId);
     void UpdateUserName(unsigned uid, const std::string& name);
 
-    bool HasGroup(unsigned groupId) const { return groups.count(groupId) != 0; }
-    bool HasMember(uint64_t memberId) const { return members.count(memberId) != 0; }
+    bool HasGroup(unsigned groupId) const { return groupSlot(groupId) != SlotTable::kNone; }
+    bool HasMember(uint64_t memberId) const { return memberSlot(memberId) != SlotTable::kNone; }
     std::vector<unsigned> GetAllMemberUids(unsigned groupId) const;
     std::vector<unsigned> GetGroupIdsOfUid(unsigned uid) const;
     uint64_t GetMemberIdOfUid(unsigned uid) const;
@@ -52,20 +61,29 @@ public:
     std::vector<Orvan::MemberNameUid> SearchMembers(const std::string& text) const;
 
 private:
-    OrgGroupNode* createNode(const Orvan::GroupInfo& info);
-    unsigned nextHandle() { return ++lastHandle; }
+    // Handles of the name indexes: odd for members, even for groups.
+    static unsigned memberHandle(uint32_t slot) { return 2 * slot + 1; }
+    static unsigned groupHandle(uint32_t slot) { return 2 * slot + 2; }
+
+    uint32_t groupSlot(unsigned groupId) const;
+    uint32_t memberSlot(uint64_t memberId) const;
+    uint32_t memberSlotOfUid(unsigned uid) const;
+    uint32_t createNode(const Orvan::GroupInfo& info);
+    uint32_t createMember(const Orvan::MemberNameUid& record);
+    bool linkMember(uint32_t member, unsigned groupId);
+    Orvan::MemberNameUid recordOf(uint32_t member) const;
+    std::vector<Orvan::MemberNameUid> recordsOf(const std::vector<uint32_t>& order) const;
 
     unsigned orgId = 0;
-    OrgGroupNode* root = nullptr;
-    std::map<unsigned, std::unique_ptr<OrgGroupNode>> groups;
-    std::map<uint64_t, Orvan::MemberNameUid> members;
-    std::map<uint64_t, std::unique_ptr<OrgMemberEntry>> memberEntries;
-    std::map<unsigned, uint64_t> uidToMember;
+    uint32_t root = OrgGroupNode::kNoParent;
+    std::vector<OrgGroupNode> groups;
+    std::unordered_map<unsigned, uint32_t> groupSlots;
+    std::vector<OrgMemberEntry> members;
+    SlotTable memberSlots;                                          // by member id
+    SlotTable uidSlots;                                             // by user id, the first member
+    std::unordered_map<uint32_t, std::vector<unsigned>> moreGroups; // members in two groups or more
+    TextPool texts;
     PinyinSearch groupIndex;
     PinyinSearch memberIndex;
-    std::map<unsigned, std::string> mobiles; // member entry handle to mobile
-
-    unsigned lastHandle = 0;
-    std::map<unsigned, OrgGroupNode*> groupOfHandle;
-    std::map<unsigned, OrgMemberEntry*> entryOfHandle;
+    GramPostings mobiles{3};
 };

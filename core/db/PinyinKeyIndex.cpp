@@ -1,30 +1,47 @@
 #include "core/db/PinyinKeyIndex.h"
 
+#include <utility>
+
+namespace {
+
+// Rebuilt once this many keys were replaced or erased, and more than it holds.
+constexpr size_t kWornFrom = 256;
+
+} // namespace
+
+std::string_view PinyinKeyIndex::KeyView(unsigned id) const
+{
+    if (id >= keyOfId.size() || keyOfId[id] == kNoKey)
+        return std::string_view();
+    return keys.Get(keyOfId[id]);
+}
+
 void PinyinKeyIndex::Insert(const std::string& key, unsigned id)
 {
     if (key.empty())
         return;
-    auto known = slotOfId.find(id);
-    if (known != slotOfId.end()) {
-        entries[known->second].first = key;
-        return;
+    if (id >= keyOfId.size())
+        keyOfId.resize(static_cast<size_t>(id) + 1, kNoKey);
+    if (keyOfId[id] == kNoKey) {
+        ++count;
+    } else {
+        if (keys.Get(keyOfId[id]) == key)
+            return;
+        ++worn;
     }
-    slotOfId[id] = entries.size();
-    entries.emplace_back(key, id);
+    keyOfId[id] = keys.Intern(key);
+    grams.Add(id, key);
+    compactWhenWorn();
 }
 
 void PinyinKeyIndex::Erase(unsigned id)
 {
-    auto known = slotOfId.find(id);
-    if (known == slotOfId.end())
+    if (id >= keyOfId.size() || keyOfId[id] == kNoKey)
         return;
-    const size_t slot = known->second;
-    slotOfId.erase(known);
-    if (slot + 1 != entries.size()) {
-        entries[slot] = std::move(entries.back());
-        slotOfId[entries[slot].second] = slot;
-    }
-    entries.pop_back();
+    keyOfId[id] = kNoKey;
+    --count;
+    ++worn;
+    compactWhenWorn();
 }
 
 std::vector<PinyinKeyIndex::Match> PinyinKeyIndex::Find(const std::string& query) const
@@ -32,9 +49,19 @@ std::vector<PinyinKeyIndex::Match> PinyinKeyIndex::Find(const std::string& query
     std::vector<Match> found;
     if (query.empty())
         return found;
-    for (const auto& [key, id] : entries) {
-        const size_t at = key.find(query);
-        if (at != std::string::npos)
+    std::vector<uint32_t> candidates;
+    const bool unique = grams.Candidates(query, candidates);
+    std::vector<bool> looked(unique ? 0 : keyOfId.size());
+    for (const uint32_t id : candidates) {
+        if (id >= keyOfId.size() || keyOfId[id] == kNoKey)
+            continue;
+        if (!unique) {
+            if (looked[id])
+                continue;
+            looked[id] = true;
+        }
+        const size_t at = keys.Get(keyOfId[id]).find(query);
+        if (at != std::string_view::npos)
             found.push_back({id, at});
     }
     return found;
@@ -42,12 +69,26 @@ std::vector<PinyinKeyIndex::Match> PinyinKeyIndex::Find(const std::string& query
 
 void PinyinKeyIndex::Clear()
 {
-    entries.clear();
-    slotOfId.clear();
+    std::vector<uint32_t>().swap(keyOfId);
+    count = 0;
+    keys.Clear();
+    grams.Clear();
+    worn = 0;
 }
 
-std::string PinyinKeyIndex::KeyOf(unsigned id) const
+// Replaced keys leave their text and postings behind; once they outnumber the
+// live ones, the index is built again from what it holds.
+void PinyinKeyIndex::compactWhenWorn()
 {
-    auto known = slotOfId.find(id);
-    return known == slotOfId.end() ? std::string() : entries[known->second].first;
+    if (worn < kWornFrom || worn <= count)
+        return;
+    std::vector<std::pair<unsigned, std::string>> live;
+    live.reserve(count);
+    for (unsigned id = 0; id < keyOfId.size(); ++id) {
+        if (keyOfId[id] != kNoKey)
+            live.emplace_back(id, std::string(keys.Get(keyOfId[id])));
+    }
+    Clear();
+    for (const auto& [id, key] : live)
+        Insert(key, id);
 }

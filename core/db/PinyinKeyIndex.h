@@ -1,13 +1,17 @@
 #pragma once
 
+#include "core/db/GramPostings.h"
+#include "core/db/TextPool.h"
+
+#include <cstdint>
 #include <string>
-#include <unordered_map>
-#include <utility>
+#include <string_view>
 #include <vector>
 
-// (key, id) pairs of one key kind of the pinyin search. Searches scan every
-// entry, so the entries sit in one contiguous array; an id's slot is found
-// through a map and a removed slot is filled by the last entry.
+// (key, id) pairs of one key kind of the pinyin search. Ids are small numbers
+// that the owner hands out densely (its slots): the key of an id sits at that
+// position. Keys are interned; a search looks only at the ids whose key holds
+// the query's rarest byte pair.
 class PinyinKeyIndex {
 public:
     struct Match {
@@ -15,17 +19,27 @@ public:
         size_t position; // where the query starts in the key
     };
 
+    // One key per id; an empty key is not stored.
     void Insert(const std::string& key, unsigned id);
     void Erase(unsigned id);
-    // Every entry whose key contains the query.
+    // Every id whose key contains the query, each once.
     std::vector<Match> Find(const std::string& query) const;
     void Clear();
 
-    size_t size() const { return entries.size(); }
+    size_t size() const { return count; }
     // The key stored for an id, or the empty text.
-    std::string KeyOf(unsigned id) const;
+    std::string KeyOf(unsigned id) const { return std::string(KeyView(id)); }
+    // The same, valid until the index changes.
+    std::string_view KeyView(unsigned id) const;
 
 private:
-    std::vector<std::pair<std::string, unsigned>> entries;
-    std::unordered_map<unsigned, size_t> slotOfId;
+    static constexpr uint32_t kNoKey = UINT32_MAX;
+
+    void compactWhenWorn();
+
+    std::vector<uint32_t> keyOfId; // in keys; kNoKey for an id without one
+    size_t count = 0;
+    TextPool keys;
+    GramPostings grams{2};
+    size_t worn = 0; // keys replaced or erased since the last rebuild
 };

@@ -4,40 +4,53 @@
 #include "common/util/OHelperString.h"
 
 #include <algorithm>
-#include <set>
+#include <cstring>
+#include <utility>
 
 namespace {
 
-struct RankedMatch {
-    unsigned id;
-    size_t position;
-    std::string pinyin;
-};
+constexpr size_t kWornFrom = 256;
 
-// Position ascending, then the full pinyin of the stored name.
-void appendRanked(std::vector<RankedMatch>& matches, std::vector<unsigned>& out)
+bool hasUpperCase(const std::string& text)
 {
-    std::sort(matches.begin(), matches.end(), [](const RankedMatch& a, const RankedMatch& b) {
-        if (a.position != b.position)
-            return a.position < b.position;
-        return a.pinyin < b.pinyin;
-    });
-    for (const auto& m : matches)
-        out.push_back(m.id);
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-std::string pinyinOf(const std::string& name)
+// Eight bytes from at on, big-endian and padded with zeros, so that the
+// numbers compare as the bytes do.
+uint64_t wordAt(std::string_view text, size_t at)
 {
-    std::string out;
-    OHelper::GetPinyin(name, out);
-    return out;
+    unsigned char bytes[8] = {};
+    if (at < text.size())
+        std::memcpy(bytes, text.data() + at, std::min<size_t>(8, text.size() - at));
+    uint64_t word = 0;
+    for (const unsigned char byte : bytes)
+        word = word << 8 | byte;
+    return word;
 }
 
 } // namespace
 
+// A match with what ranks it: the position, then the pinyin of the name,
+// whose first sixteen bytes are kept as numbers for quick comparisons.
+struct PinyinSearch::Ranked {
+    Ranked(size_t position, std::string_view pinyin, uint32_t slot)
+        : head(wordAt(pinyin, 0)), next(wordAt(pinyin, 8)), position(static_cast<uint32_t>(position)),
+          size(static_cast<uint32_t>(pinyin.size())), slot(slot)
+    {}
+
+    uint64_t head;
+    uint64_t next;
+    uint32_t position;
+    uint32_t size;
+    uint32_t slot;
+};
+
 std::string PinyinSearch::FullKey(const std::string& name)
 {
-    return OHelper::ToLower(pinyinOf(name));
+    std::string out;
+    OHelper::GetPinyin(name, out);
+    return OHelper::ToLower(out);
 }
 
 std::string PinyinSearch::InitialsKey(const std::string& name)
@@ -47,68 +60,174 @@ std::string PinyinSearch::InitialsKey(const std::string& name)
     return OHelper::ToLower(out);
 }
 
+uint32_t PinyinSearch::slotOf(unsigned id) const
+{
+    return slots.Find(SlotTable::HashInt(id), [&](uint32_t s) { return names[s].id == id; });
+}
+
+uint32_t PinyinSearch::newSlot(unsigned id)
+{
+    uint32_t slot;
+    if (!freeSlots.empty()) {
+        slot = freeSlots.back();
+        freeSlots.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(names.size());
+        names.emplace_back();
+    }
+    names[slot].id = id;
+    slots.Insert(SlotTable::HashInt(id), slot, [&](uint32_t s) { return SlotTable::HashInt(names[s].id); });
+    return slot;
+}
+
+void PinyinSearch::freeSlot(uint32_t slot)
+{
+    slots.Erase(
+        SlotTable::HashInt(names[slot].id), [&](uint32_t s) { return s == slot; },
+        [&](uint32_t s) { return SlotTable::HashInt(names[s].id); });
+    names[slot] = Name();
+    freeSlots.push_back(slot);
+}
+
 void PinyinSearch::Add(unsigned id, const std::string& name)
 {
-    names[id] = name;
-    fullIndex.Erase(id);
-    initialsIndex.Erase(id);
-    const std::string full = FullKey(name);
-    if (full.empty())
-        return;
-    fullIndex.Insert(full, id);
-    const std::string initials = InitialsKey(name);
-    if (initials.size() > 1)
-        initialsIndex.Insert(initials, id);
+    uint32_t slot = slotOf(id);
+    if (slot == kFree) {
+        slot = newSlot(id);
+    } else {
+        if (texts.Get(names[slot].text) == name)
+            return;
+        ++worn;
+    }
+    Name& entry = names[slot];
+    entry.text = texts.Intern(name);
+    entry.pinyin = kPinyinIsFullKey;
+    nameGrams.Add(slot, name);
+
+    std::string pinyin;
+    std::string initials;
+    OHelper::GetPinyinAndInitials(name, pinyin, initials);
+    if (hasUpperCase(pinyin))
+        entry.pinyin = texts.Intern(pinyin);
+    // A new key replaces the id's earlier one; no key leaves none behind.
+    if (pinyin.empty())
+        fullIndex.Erase(slot);
+    else
+        fullIndex.Insert(OHelper::ToLower(pinyin), slot);
+    if (pinyin.empty() || initials.size() <= 1)
+        initialsIndex.Erase(slot);
+    else
+        initialsIndex.Insert(OHelper::ToLower(initials), slot);
+    compactWhenWorn();
 }
 
 void PinyinSearch::Remove(unsigned id)
 {
-    names.erase(id);
-    fullIndex.Erase(id);
-    initialsIndex.Erase(id);
+    const uint32_t slot = slotOf(id);
+    if (slot == kFree)
+        return;
+    freeSlot(slot);
+    fullIndex.Erase(slot);
+    initialsIndex.Erase(slot);
+    ++worn;
+    compactWhenWorn();
 }
 
 void PinyinSearch::Clear()
 {
-    names.clear();
+    std::vector<Name>().swap(names);
+    std::vector<uint32_t>().swap(freeSlots);
+    slots.Clear();
+    texts.Clear();
+    nameGrams.Clear();
     fullIndex.Clear();
     initialsIndex.Clear();
+    worn = 0;
+}
+
+// Replaced names leave their text and postings behind; once they outnumber
+// the live ones, the names are indexed again.
+void PinyinSearch::compactWhenWorn()
+{
+    if (worn < kWornFrom || worn <= slots.size())
+        return;
+    std::vector<std::pair<unsigned, std::string>> live;
+    live.reserve(slots.size());
+    for (const Name& name : names) {
+        if (name.text != kFree)
+            live.emplace_back(name.id, std::string(texts.Get(name.text)));
+    }
+    Clear();
+    for (const auto& [id, name] : live)
+        Add(id, name);
+}
+
+std::string_view PinyinSearch::pinyinOf(uint32_t slot) const
+{
+    const uint32_t pinyin = names[slot].pinyin;
+    return pinyin == kPinyinIsFullKey ? fullIndex.KeyView(slot) : texts.Get(pinyin);
+}
+
+// Position ascending, then the full pinyin of the stored name.
+void PinyinSearch::rank(std::vector<Ranked>& matches, std::vector<unsigned>& out) const
+{
+    std::sort(matches.begin(), matches.end(), [&](const Ranked& a, const Ranked& b) {
+        if (a.position != b.position)
+            return a.position < b.position;
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        // Equal in sixteen bytes: a shorter text is the other's start, padded.
+        if (a.size <= 16 || b.size <= 16)
+            return a.size < b.size;
+        return pinyinOf(a.slot).substr(16) < pinyinOf(b.slot).substr(16);
+    });
+    for (const Ranked& m : matches)
+        out.push_back(names[m.slot].id);
 }
 
 std::vector<unsigned> PinyinSearch::Search(const std::string& query) const
 {
     std::vector<unsigned> result;
-    std::set<unsigned> seen;
+    std::vector<bool> seen(names.size());
+    std::vector<Ranked> matches;
+    auto record = [&](uint32_t slot, size_t position) {
+        seen[slot] = true;
+        matches.emplace_back(position, pinyinOf(slot), slot);
+    };
 
-    std::vector<RankedMatch> byName;
-    for (const auto& [id, name] : names) {
-        const size_t at = name.find(query);
-        if (at == std::string::npos)
-            continue;
-        seen.insert(id);
-        byName.push_back({id, at, pinyinOf(name)});
+    std::vector<uint32_t> candidates;
+    if (query.empty()) {
+        for (uint32_t slot = 0; slot < names.size(); ++slot)
+            candidates.push_back(slot);
+    } else {
+        nameGrams.Candidates(query, candidates);
     }
-    appendRanked(byName, result);
+    for (const uint32_t slot : candidates) {
+        if (seen[slot] || names[slot].text == kFree)
+            continue;
+        const size_t at = texts.Get(names[slot].text).find(query);
+        if (at != std::string_view::npos)
+            record(slot, at);
+    }
+    rank(matches, result);
 
     if (!OHelper::IsAllLetters(query))
         return result;
     const std::string lower = OHelper::ToLower(query);
     if (lower.empty())
         return result;
-
-    std::vector<RankedMatch> byPinyin;
+    matches.clear();
     auto collect = [&](const PinyinKeyIndex& index) {
         for (const auto& m : index.Find(lower)) {
-            if (!seen.insert(m.id).second)
-                continue;
-            auto name = names.find(m.id);
-            byPinyin.push_back(
-                {m.id, m.position, name == names.end() ? std::string() : pinyinOf(name->second)});
+            if (m.id < seen.size() && !seen[m.id])
+                record(m.id, m.position);
         }
     };
     collect(initialsIndex);
     if (lower.size() > 1)
         collect(fullIndex);
-    appendRanked(byPinyin, result);
+    rank(matches, result);
     return result;
 }

@@ -1,5 +1,7 @@
 #include "core/db/MemoryOrgTree.h"
 
+#include "core/db/tests/PinyinSearchModel.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -187,6 +189,100 @@ TEST(MemoryOrgTreeModelTest, agreesWithNaiveModel)
             EXPECT_EQ(tree.GetGroupIdsOfUid(uid),
                       std::vector<unsigned>(linksOf[id].begin(), linksOf[id].end()));
         }
+    }
+}
+
+// Members that share their texts (interned once) keep them apart when one is
+// renamed, and a cleared tree loaded again carries the texts of the new load.
+TEST(MemoryOrgTreeTextTest, sharedTextsStayApartAndFollowReloads)
+{
+    MemoryOrgTree tree;
+    for (const std::string& shared : {std::string("Bob"), std::string("Ann")}) {
+        tree.Clear();
+        tree.SetRoot({1, "Acme", 0, 0});
+        tree.AddMember(member(10, "", 100, "13800001111", shared), 1);
+        tree.AddMember(member(11, "", 101, "13800002222", shared), 1);
+        tree.UpdateUserName(100, "Robert");
+        const auto kept = tree.SearchMembers(shared);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].id, 11u);
+        EXPECT_EQ(kept[0].user_name, shared);
+        EXPECT_EQ(kept[0].mobile, "13800002222");
+        const auto renamed = tree.SearchMembers("Robert");
+        ASSERT_EQ(renamed.size(), 1u);
+        EXPECT_EQ(renamed[0].id, 10u);
+        EXPECT_EQ(renamed[0].mobile, "13800001111");
+        EXPECT_EQ(tree.SearchMembers(shared == "Bob" ? "Ann" : "Bob").size(), 0u);
+    }
+}
+
+// Random members, renames and searches checked against the plain model: name
+// matches first in ranked order, then mobile matches in order of arrival, each
+// with the member's first record.
+TEST(MemoryOrgTreeModelTest, searchFindsNamesRankedThenMobilesInArrivalOrder)
+{
+    std::mt19937 rng(77);
+    MemoryOrgTree tree;
+    tree.SetRoot({1, "root", 0, 0});
+    tree.AddGroup({2, "g2", 0, 0}, 1);
+    pinyinmodel::Model shownNames; // by order of arrival
+    std::vector<MemberNameUid> firsts;
+    std::map<uint64_t, unsigned> arrival;
+    std::map<unsigned, unsigned> firstOfUid;
+    auto digits = [&](size_t n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i)
+            text += static_cast<char>('0' + rng() % 3);
+        return text;
+    };
+    for (int i = 0; i < 600; ++i) {
+        if (i % 10 == 9) {
+            const unsigned uid = 1000 + rng() % 300;
+            const std::string name = pinyinmodel::RandomName(rng);
+            tree.UpdateUserName(uid, name);
+            const auto first = firstOfUid.find(uid);
+            if (first != firstOfUid.end() && firsts[first->second].name.empty()) {
+                firsts[first->second].user_name = name;
+                shownNames.Add(first->second, name);
+            }
+            continue;
+        }
+        const uint64_t id = rng() % 4 ? 1 + rng() % 400 : uint64_t(1 + rng() % 50) << 32;
+        const MemberNameUid record =
+            member(id, rng() % 3 ? pinyinmodel::RandomName(rng) : "", rng() % 8 ? 1000 + rng() % 300 : 0,
+                   digits(rng() % 8), pinyinmodel::RandomName(rng));
+        tree.AddMember(record, 1 + rng() % 2);
+        if (arrival.count(id))
+            continue;
+        arrival[id] = static_cast<unsigned>(firsts.size());
+        if (record.uid != 0)
+            firstOfUid.emplace(record.uid, static_cast<unsigned>(firsts.size()));
+        shownNames.Add(static_cast<unsigned>(firsts.size()), record.ShownName());
+        firsts.push_back(record);
+    }
+    for (int q = 0; q < 300; ++q) {
+        const MemberNameUid& sample = firsts[rng() % firsts.size()];
+        const std::string query =
+            q % 3 == 0 ? digits(3 + rng() % 3) : pinyinmodel::RandomQuery(rng, sample.ShownName());
+        const auto found = tree.SearchMembers(query);
+        const auto byName = shownNames.Find(query);
+        ASSERT_GE(found.size(), byName.size());
+        std::vector<unsigned> order;
+        for (const MemberNameUid& record : found) {
+            ASSERT_TRUE(arrival.count(record.id));
+            const MemberNameUid& first = firsts[arrival[record.id]];
+            EXPECT_EQ(std::tie(record.name, record.uid, record.user_name, record.mobile),
+                      std::tie(first.name, first.uid, first.user_name, first.mobile));
+            order.push_back(arrival[record.id]);
+        }
+        pinyinmodel::ExpectRankedAsModel(std::vector<unsigned>(order.begin(), order.begin() + byName.size()),
+                                         byName, query);
+        std::vector<unsigned> byMobile;
+        for (unsigned a = 0; query.size() >= 4 && a < firsts.size(); ++a) {
+            if (firsts[a].mobile.find(query) != std::string::npos)
+                byMobile.push_back(a);
+        }
+        EXPECT_EQ(std::vector<unsigned>(order.begin() + byName.size(), order.end()), byMobile) << query;
     }
 }
 

@@ -1,8 +1,11 @@
 #include "core/db/PinyinSearch.h"
 
+#include "core/db/tests/PinyinSearchModel.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -117,6 +120,42 @@ TEST(PinyinSearchTest, keyIndexKeepsOneKeyPerIdAcrossInsertsAndErases)
         found.emplace_back(m.id, m.position);
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::pair<unsigned, size_t>>{{1, 0}, {9, 2}}));
+}
+
+// Random adds, renames and removals, enough to rebuild the index several
+// times, under small, large and patterned ids; checked against the plain
+// model after each round.
+TEST(PinyinSearchModelTest, findsWhatThePlainSearchFindsInARankedOrder)
+{
+    std::mt19937 rng(2024);
+    std::vector<unsigned> ids = {0, 4294967295u};
+    for (unsigned i = 1; i < 40; ++i)
+        ids.push_back(i);
+    for (unsigned i = 1; i < 40; ++i)
+        ids.push_back(i << 16);
+    PinyinSearch index;
+    pinyinmodel::Model model;
+    std::vector<std::string> samples{""};
+    for (int round = 0; round < 40; ++round) {
+        for (int i = 0; i < 60; ++i) {
+            const unsigned id = ids[rng() % ids.size()];
+            if (rng() % 5 == 0) {
+                index.Remove(id);
+                model.Remove(id);
+                continue;
+            }
+            const std::string name = pinyinmodel::RandomName(rng);
+            (rng() % 2 ? index.Add(id, name) : index.Update(id, name));
+            model.Add(id, name);
+            samples.push_back(name);
+        }
+        for (int q = 0; q < 25; ++q) {
+            const std::string query = pinyinmodel::RandomQuery(rng, samples[rng() % samples.size()]);
+            pinyinmodel::ExpectRankedAsModel(index.Search(query), model.Find(query), query);
+        }
+    }
+    index.Clear();
+    EXPECT_TRUE(index.Search("").empty());
 }
 
 } // namespace
