@@ -1,9 +1,12 @@
-// Loading a large organisation into the in-memory tree, and one search
-// keystroke over it; the load is set against raw sqlite3 inserts of the same
-// rows in one transaction.
+// Loading a large organisation into the in-memory tree, and search keystrokes
+// over it. The load is set against raw sqlite3 inserts of the same rows in one
+// transaction, in time and in heap: the bytes in use while the rows and the
+// loaded store are held. Prints the ratios and times against their goals.
+#include "bench/RatioReporter.h"
 #include "core/db/MemoryOrgTree.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <string>
@@ -29,7 +32,7 @@ std::vector<Orvan::MemberNameUid> makeMembers()
     return rows;
 }
 
-void loadTree(MemoryOrgTree& tree, const std::vector<Orvan::MemberNameUid>& rows)
+void loadTree(const std::vector<Orvan::MemberNameUid>& rows, MemoryOrgTree& tree)
 {
     tree.SetOrgId(1);
     tree.SetRoot({1, "root", 0, 0});
@@ -39,64 +42,117 @@ void loadTree(MemoryOrgTree& tree, const std::vector<Orvan::MemberNameUid>& rows
         tree.AddMember(rows[i], 1 + static_cast<unsigned>(i % kGroups));
 }
 
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Heap taken by the rows and the store that load(rows, store) fills.
+template <class Store, class Load> double heapMegabytes(Load load)
+{
+    const size_t before = heapInUse();
+    const auto rows = makeMembers();
+    Store store;
+    load(rows, store);
+    return static_cast<double>(heapInUse() - before) / (1024.0 * 1024.0);
+}
+
 void BM_TreeLoad(benchmark::State& state)
 {
+    state.counters["heap_MB"] = heapMegabytes<MemoryOrgTree>(loadTree);
     const auto rows = makeMembers();
     for (auto _ : state) {
         MemoryOrgTree tree;
-        loadTree(tree, rows);
+        loadTree(rows, tree);
         benchmark::DoNotOptimize(tree.HasMember(kMembers));
     }
     state.SetItemsProcessed(state.iterations() * kMembers);
 }
 BENCHMARK(BM_TreeLoad)->Unit(benchmark::kMillisecond);
 
+// An in-memory database with the rows inserted in one transaction.
+struct RawStore {
+    ~RawStore() { sqlite3_close(db); }
+    sqlite3* db = nullptr;
+};
+
+void rawInsert(const std::vector<Orvan::MemberNameUid>& rows, RawStore& store)
+{
+    sqlite3_open(":memory:", &store.db);
+    sqlite3* db = store.db;
+    sqlite3_exec(db,
+                 "create table orgmember(id integer primary key, name text, uid integer, mobile text);"
+                 "create table group_member(grpid integer, mid integer);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "begin;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* member = nullptr;
+    sqlite3_stmt* link = nullptr;
+    sqlite3_prepare_v2(db, "insert into orgmember values(?,?,?,?);", -1, &member, nullptr);
+    sqlite3_prepare_v2(db, "insert into group_member values(?,?);", -1, &link, nullptr);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        sqlite3_bind_int64(member, 1, static_cast<sqlite3_int64>(rows[i].id));
+        sqlite3_bind_text(member, 2, rows[i].name.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(member, 3, rows[i].uid);
+        sqlite3_bind_text(member, 4, rows[i].mobile.c_str(), -1, SQLITE_STATIC);
+        sqlite3_step(member);
+        sqlite3_reset(member);
+        sqlite3_bind_int(link, 1, 1 + static_cast<int>(i % kGroups));
+        sqlite3_bind_int64(link, 2, static_cast<sqlite3_int64>(rows[i].id));
+        sqlite3_step(link);
+        sqlite3_reset(link);
+    }
+    sqlite3_finalize(member);
+    sqlite3_finalize(link);
+    sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
+}
+
 void BM_RawSqliteInsert(benchmark::State& state)
 {
+    state.counters["heap_MB"] = heapMegabytes<RawStore>(rawInsert);
     const auto rows = makeMembers();
     for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open(":memory:", &db);
-        sqlite3_exec(db, "create table orgmember(id integer primary key, name text, uid integer, mobile text);"
-                         "create table group_member(grpid integer, mid integer);", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "begin;", nullptr, nullptr, nullptr);
-        sqlite3_stmt* member = nullptr;
-        sqlite3_stmt* link = nullptr;
-        sqlite3_prepare_v2(db, "insert into orgmember values(?,?,?,?);", -1, &member, nullptr);
-        sqlite3_prepare_v2(db, "insert into group_member values(?,?);", -1, &link, nullptr);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            sqlite3_bind_int64(member, 1, static_cast<sqlite3_int64>(rows[i].id));
-            sqlite3_bind_text(member, 2, rows[i].name.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_int64(member, 3, rows[i].uid);
-            sqlite3_bind_text(member, 4, rows[i].mobile.c_str(), -1, SQLITE_STATIC);
-            sqlite3_step(member);
-            sqlite3_reset(member);
-            sqlite3_bind_int(link, 1, 1 + static_cast<int>(i % kGroups));
-            sqlite3_bind_int64(link, 2, static_cast<sqlite3_int64>(rows[i].id));
-            sqlite3_step(link);
-            sqlite3_reset(link);
-        }
-        sqlite3_finalize(member);
-        sqlite3_finalize(link);
-        sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        RawStore store;
+        rawInsert(rows, store);
     }
     state.SetItemsProcessed(state.iterations() * kMembers);
 }
 BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond);
 
-// One keystroke of the search box: pinyin initials, then a mobile prefix.
+// Keystrokes of the search box: pinyin initials, full pinyin, a character of
+// the names, a mobile number.
+const char* const kQueries[] = {"zw", "zhang", "\xE7\x8E\x8B", "1381000"};
+
 void BM_SearchKeystroke(benchmark::State& state)
 {
     const auto rows = makeMembers();
     MemoryOrgTree tree;
-    loadTree(tree, rows);
-    const std::string query = state.range(0) == 0 ? "zw" : "1381000";
+    loadTree(rows, tree);
+    const std::string query = kQueries[state.range(0)];
+    size_t found = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(tree.SearchMembers(query).size());
+        found = tree.SearchMembers(query).size();
+    state.counters["found"] = static_cast<double>(found);
 }
-BENCHMARK(BM_SearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    orvanbench::Initialize(&argc, argv);
+    orvanbench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const char* const load = "load 100000 members";
+    orvanbench::PrintAgainstGoal(load, "tree / raw sqlite3 time ratio",
+                                 reporter.ratio("BM_TreeLoad", "BM_RawSqliteInsert"), 1.5);
+    orvanbench::PrintAgainstGoal(load, "tree / raw sqlite3 heap ratio",
+                                 reporter.counterRatio("BM_TreeLoad", "BM_RawSqliteInsert", "heap_MB"), 2.0);
+    for (int i = 0; i < 4; ++i) {
+        const std::string label = std::string("search keystroke \"") + kQueries[i] + "\" over 100000 members";
+        orvanbench::PrintAgainstGoal(label.c_str(), "time",
+                                     reporter.time("BM_SearchKeystroke/" + std::to_string(i)), 10.0, " ms");
+    }
+    benchmark::Shutdown();
+    return 0;
+}
