@@ -132,7 +132,7 @@ private:
 
     void LoadOrgTrees();
     void LoadGroupIntoTree(unsigned grpid, MemoryOrgTree& tree);
-    void loadOneGroup(SQlite3Query& query, unsigned grpid, MemoryOrgTree& tree,
+    void loadOneGroup(SQlite3Query& query, SQlite3Query& userName, unsigned grpid, MemoryOrgTree& tree,
                       std::vector<unsigned>& children);
     void ClearOrgTrees();
     void storeOrg(const CMSData::org_t& org, bool keepPins);

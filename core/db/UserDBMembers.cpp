@@ -4,6 +4,7 @@
 #include "common/util/OHelperTime.h"
 #include "core/db/UserDBSql_p.h"
 
+#include <iterator>
 #include <mutex>
 
 using namespace UserDBSql;
@@ -232,8 +233,9 @@ std::vector<Orvan::MemberNameUid> UserDB::SearchForMembers(const std::string& ke
     std::vector<Orvan::MemberNameUid> found;
     ReadGuard memory(memoryLock);
     for (const auto& tree : orgTrees) {
-        const auto members = tree.second.SearchMembers(key);
-        found.insert(found.end(), members.begin(), members.end());
+        auto members = tree.second.SearchMembers(key);
+        found.insert(found.end(), std::make_move_iterator(members.begin()),
+                     std::make_move_iterator(members.end()));
     }
     return found;
 }

@@ -4,6 +4,7 @@
 #include "common/util/OHelperTime.h"
 #include "core/db/UserDBSql_p.h"
 
+#include <iterator>
 #include <mutex>
 
 using namespace UserDBSql;
@@ -228,8 +229,9 @@ std::vector<Orvan::GroupInfo> UserDB::SearchForGroups(const std::string& key)
     std::vector<Orvan::GroupInfo> found;
     ReadGuard memory(memoryLock);
     for (const auto& tree : orgTrees) {
-        const auto groups = tree.second.SearchGroups(key);
-        found.insert(found.end(), groups.begin(), groups.end());
+        auto groups = tree.second.SearchGroups(key);
+        found.insert(found.end(), std::make_move_iterator(groups.begin()),
+                     std::make_move_iterator(groups.end()));
     }
     return found;
 }

@@ -85,6 +85,20 @@ Orvan::MemberNameUid treeRecord(const MemberRow& row, const std::string& userNam
     return record;
 }
 
+// The user's name read with a statement prepared once; empty when the
+// statement failed or the user is unknown.
+std::string userNameOf(SQlite3Query& query, unsigned uid)
+{
+    if (!query.handle())
+        return std::string();
+    query.reset();
+    BindId(query, 1, uid);
+    const SQlite3Row row = query.next_row();
+    std::string name = row.is_valid() ? std::string(row.get_text(0)) : std::string();
+    query.reset();
+    return name;
+}
+
 } // namespace
 
 void UserDB::ClearOrgTrees()
@@ -120,6 +134,9 @@ void UserDB::LoadGroupIntoTree(unsigned grpid, MemoryOrgTree& tree)
     std::set<unsigned> visited;
     std::vector<unsigned> pending{grpid};
     SQlite3Query query(&connection);
+    // Members shown under their user name look it up: one statement for all.
+    SQlite3Query userName(&connection);
+    userName.prepare(kSelectUserName);
     while (!pending.empty()) {
         if (closing)
             return;
@@ -128,7 +145,7 @@ void UserDB::LoadGroupIntoTree(unsigned grpid, MemoryOrgTree& tree)
         if (!visited.insert(id).second)
             continue;
         std::vector<unsigned> children;
-        loadOneGroup(query, id, tree, children);
+        loadOneGroup(query, userName, id, tree, children);
         for (auto child = children.rbegin(); child != children.rend(); ++child) {
             if (!visited.count(*child))
                 pending.push_back(*child);
@@ -136,7 +153,7 @@ void UserDB::LoadGroupIntoTree(unsigned grpid, MemoryOrgTree& tree)
     }
 }
 
-void UserDB::loadOneGroup(SQlite3Query& query, unsigned grpid, MemoryOrgTree& tree,
+void UserDB::loadOneGroup(SQlite3Query& query, SQlite3Query& userName, unsigned grpid, MemoryOrgTree& tree,
                           std::vector<unsigned>& children)
 {
     if (query.prepare(kTreeGroup) == 0) {
@@ -162,7 +179,7 @@ void UserDB::loadOneGroup(SQlite3Query& query, unsigned grpid, MemoryOrgTree& tr
             Orvan::MemberNameUid record = ReadMemberHead(row);
             record.mobile = row.get_text(3);
             if (record.name.empty())
-                record.user_name = QueryTextById(&connection, kSelectUserName, record.uid);
+                record.user_name = userNameOf(userName, record.uid);
             tree.AddMember(record, grpid);
         }
     }
