@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <string_view>
+
 namespace {
 
 constexpr int kBusyTimeoutMs = 3000;
@@ -40,10 +42,62 @@ int SQlite3Connection::open(const std::string& path, int flags)
 
 void SQlite3Connection::close()
 {
+    if (m_db) {
+        // Waits for another thread's hold; ends this thread's own.
+        sqlite3_mutex* mutex = sqlite3_db_mutex(m_db);
+        sqlite3_mutex_enter(mutex);
+        for (const auto& cached : m_statements)
+            sqlite3_finalize(cached.second);
+        m_statements.clear();
+        ++m_generation;
+        const int held = m_holds;
+        m_holds = 0;
+        for (int i = 0; i <= held; ++i)
+            sqlite3_mutex_leave(mutex);
+    }
     if (m_open || m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_open = false;
+}
+
+sqlite3_stmt* SQlite3Connection::cached_statement(const char* sql, int& rc)
+{
+    rc = SQLITE_MISUSE;
+    if (!m_db || !sql)
+        return nullptr;
+    const auto cached = m_statements.find(std::string_view(sql));
+    if (cached != m_statements.end()) {
+        rc = SQLITE_OK;
+        return cached->second;
+    }
+    sqlite3_stmt* statement = nullptr;
+    rc = sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (rc != SQLITE_OK || !statement) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    m_statements.emplace(sql, statement);
+    return statement;
+}
+
+SQlite3Connection::Hold::Hold(SQlite3Connection& connection) : m_connection(connection)
+{
+    if (!connection.m_db)
+        return;
+    m_mutex = sqlite3_db_mutex(connection.m_db);
+    sqlite3_mutex_enter(m_mutex);
+    m_generation = connection.m_generation;
+    ++connection.m_holds;
+}
+
+SQlite3Connection::Hold::~Hold()
+{
+    // A close while held has let go already.
+    if (!m_mutex || m_connection.m_generation != m_generation)
+        return;
+    --m_connection.m_holds;
+    sqlite3_mutex_leave(m_mutex);
 }
 
 int SQlite3Connection::execute(const char* sql)

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 
 struct sqlite3;
+struct sqlite3_mutex;
+struct sqlite3_stmt;
 class ISQlite3ErrorHandler;
 
 // One SQLite database file, opened in serialized mode so that the handle may be
@@ -31,8 +36,34 @@ public:
     sqlite3* handle() const { return m_db; }
     ISQlite3ErrorHandler* error_handler() const { return m_handler; }
 
+    // Holds the connection's mutex over a run of calls, which then take it
+    // without waiting; holds nest. Closing the connection ends every hold of
+    // the closing thread.
+    class Hold {
+    public:
+        explicit Hold(SQlite3Connection& connection);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        SQlite3Connection& m_connection;
+        sqlite3_mutex* m_mutex = nullptr;
+        uint64_t m_generation = 0;
+    };
+
+    // The statement for sql, prepared on first use and kept until the
+    // connection closes; nullptr with SQLite's code when it does not prepare.
+    // Only for use under a Hold, and reset before the hold ends.
+    sqlite3_stmt* cached_statement(const char* sql, int& rc);
+    // Counts the closes: what was cached or held before a close is gone.
+    uint64_t generation() const { return m_generation; }
+
 private:
     ISQlite3ErrorHandler* m_handler;
     sqlite3* m_db = nullptr;
     bool m_open = false;
+    std::map<std::string, sqlite3_stmt*, std::less<>> m_statements;
+    int m_holds = 0; // under the mutex: holds of the thread that has it
+    uint64_t m_generation = 0;
 };

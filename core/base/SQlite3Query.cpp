@@ -18,6 +18,15 @@ int SQlite3Query::prepare(const char* sql)
     return rc;
 }
 
+int SQlite3Query::prepare_cached(const char* sql)
+{
+    m_rowCounter = 0;
+    const int rc = SQlite3Statement::prepare_cached(sql);
+    if (rc != SQLITE_OK)
+        SQlite3ReportFailure(connection(), rc, 305, "SQlite3Query::prepare", sql ? sql : "", ">>prepare(%s)");
+    return rc;
+}
+
 int SQlite3Query::reset()
 {
     m_rowCounter = 0;

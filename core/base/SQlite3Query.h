@@ -16,6 +16,8 @@ public:
     int prepare(const char* sql) override;
     // Zeroes the row counter, then resets.
     int reset() override;
+    // Zeroes the row counter; reports a failure a second time.
+    int prepare_cached(const char* sql);
 
     // The next row, or an empty row after the last one or on an error.
     SQlite3Row next_row();

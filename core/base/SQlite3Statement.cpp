@@ -60,11 +60,38 @@ int SQlite3Statement::reset()
     return sqlite3_reset(m_statement);
 }
 
+int SQlite3Statement::prepare_cached(const char* sql)
+{
+    finalize();
+    if (!m_connection) {
+        SQlite3ReportFailure(m_connection, SQLITE_MISUSE, 99, "SQlite3Statement::prepare", sql ? sql : "",
+                             ">>prepare_v2(%s)");
+        return SQLITE_MISUSE;
+    }
+    m_hold.emplace(*m_connection);
+    int rc = SQLITE_MISUSE;
+    m_statement = m_connection->cached_statement(sql, rc);
+    m_generation = m_connection->generation();
+    if (rc != SQLITE_OK) {
+        finalize();
+        SQlite3ReportFailure(m_connection, rc, 99, "SQlite3Statement::prepare", sql ? sql : "",
+                             ">>prepare_v2(%s)");
+    }
+    return rc;
+}
+
 void SQlite3Statement::finalize()
 {
-    if (m_statement)
-        sqlite3_finalize(m_statement);
+    if (!m_hold) {
+        if (m_statement)
+            sqlite3_finalize(m_statement);
+    } else if (m_statement && m_connection->generation() == m_generation) {
+        // Kept for the next use; a close has finalized it already.
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
     m_statement = nullptr;
+    m_hold.reset();
 }
 
 void SQlite3Statement::clear_bindings()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/base/SQlite3Connection.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct sqlite3_stmt;
-class SQlite3Connection;
 
 // A prepared statement of one connection. Binds take SQLite's 1-based index,
 // return true on success and report failures through check_bind_error.
@@ -22,6 +24,10 @@ public:
     virtual int prepare(const std::string& sql);
     // Resets the statement; bindings are kept.
     virtual int reset();
+    // Uses the connection's cached statement for sql instead of preparing
+    // one, holding the connection until finalize, which resets the statement
+    // and clears its bindings instead of finalizing it; failures reported.
+    int prepare_cached(const char* sql);
 
     void finalize();
     void clear_bindings();
@@ -55,4 +61,6 @@ private:
 
     sqlite3_stmt* m_statement = nullptr;
     SQlite3Connection* m_connection;
+    std::optional<SQlite3Connection::Hold> m_hold; // while a cached statement is used
+    uint64_t m_generation = 0;                     // of the connection when it was taken
 };

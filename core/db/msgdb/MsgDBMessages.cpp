@@ -266,13 +266,15 @@ void MsgDB::GetMsgsOlderThanTime(const std::string& id, int n, int64_t time,
     Shared guard(lock);
     if (!IsOpen() || n <= 0)
         return;
+    // The connection is held once for the page; its statements stay prepared.
+    const SQlite3Connection::Hold hold(connection);
     // The newest page: just above the newest message (an empty room has none).
     if (time == 0)
-        time = MsgStmt::queryInt64(connection, MsgSql::kRoomLastTime, id) + 1;
+        time = MsgStmt::queryInt64(connection, MsgStmt::Prepared::Cached, MsgSql::kRoomLastTime, id) + 1;
     const size_t first = msgs.size();
     bool anyOwn = false;
     MsgStmt::forEachRow(
-        connection, MsgSql::kOlderPage,
+        connection, MsgStmt::Prepared::Cached, MsgSql::kOlderPage,
         [&](const SQlite3Row& row) {
             msgs.emplace_back();
             ReadMsgRow(row, msgs.back());

@@ -180,7 +180,9 @@ void MsgDB::UpdateRoomStat(const Orvan::RoomMsg& removed, bool newerThanLogin)
 
 int MsgDB::ReadRoomType(const std::string& id)
 {
-    return IsOpen() ? static_cast<int>(MsgStmt::queryInt64(connection, MsgSql::kRoomType, id)) : 0;
+    return IsOpen() ? static_cast<int>(
+                          MsgStmt::queryInt64(connection, MsgStmt::Prepared::Cached, MsgSql::kRoomType, id))
+                    : 0;
 }
 
 void MsgDB::UpdateRoomStatAtAdd(const Orvan::RoomMsg& msg)
@@ -209,7 +211,7 @@ MsgDB::MemberReads MsgDB::groupMemberReads(const std::string& id)
     if (ReadRoomType(id) != kGroupRoomType)
         return reads;
     MsgStmt::forEachRow(
-        connection, MsgSql::kOtherMemberReads,
+        connection, MsgStmt::Prepared::Cached, MsgSql::kOtherMemberReads,
         [&](const SQlite3Row& row) { reads.emplace_back(row.get_uint(0), row.get_int64(1)); }, id,
         ownUidText());
     return reads;

@@ -7,12 +7,16 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Prepare, bind by position, step: the statement routines of the message
 // database. A statement that fails to prepare is not run (the failure has been
-// reported); it gives no row and no change.
+// reported); it gives no row and no change. The Cached forms use the
+// connection's statement kept prepared across calls.
 namespace MsgStmt {
+
+enum class Prepared { Fresh, Cached };
 
 inline void bindOne(SQlite3Statement& s, int i, int32_t v)
 {
@@ -29,6 +33,15 @@ inline void bindOne(SQlite3Statement& s, int i, int64_t v)
 inline void bindOne(SQlite3Statement& s, int i, const std::string& v)
 {
     s.bind_text(i, v.c_str(), static_cast<int>(v.size()));
+}
+
+template <class... A> bool prepare(SQlite3Query& s, Prepared how, const char* sql, const A&... args)
+{
+    if ((how == Prepared::Cached ? s.prepare_cached(sql) : s.prepare(sql)) != 0)
+        return false;
+    int i = 0;
+    (bindOne(s, ++i, args), ...);
+    return true;
 }
 
 template <class... A> bool prepare(SQlite3Statement& s, const char* sql, const A&... args)
@@ -50,13 +63,19 @@ template <class... A> int exec(SQlite3Connection& c, const char* sql, const A&..
 }
 
 // Calls f(row) for every row.
-template <class F, class... A> void forEachRow(SQlite3Connection& c, const char* sql, F&& f, const A&... args)
+template <class F, class... A>
+void forEachRow(SQlite3Connection& c, Prepared how, const char* sql, F&& f, const A&... args)
 {
     SQlite3Query query(&c);
-    if (!prepare(query, sql, args...))
+    if (!prepare(query, how, sql, args...))
         return;
     for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
         f(row);
+}
+
+template <class F, class... A> void forEachRow(SQlite3Connection& c, const char* sql, F&& f, const A&... args)
+{
+    forEachRow(c, Prepared::Fresh, sql, std::forward<F>(f), args...);
 }
 
 // Every row turned into a value by read(row), in row order.
@@ -70,10 +89,11 @@ std::vector<T> collect(SQlite3Connection& c, const char* sql, F&& read, const A&
 }
 
 // Calls f(row) for the first row; false when there is none.
-template <class F, class... A> bool firstRow(SQlite3Connection& c, const char* sql, F&& f, const A&... args)
+template <class F, class... A>
+bool firstRow(SQlite3Connection& c, Prepared how, const char* sql, F&& f, const A&... args)
 {
     SQlite3Query query(&c);
-    if (!prepare(query, sql, args...))
+    if (!prepare(query, how, sql, args...))
         return false;
     const SQlite3Row row = query.next_row();
     if (!row.is_valid())
@@ -82,13 +102,24 @@ template <class F, class... A> bool firstRow(SQlite3Connection& c, const char* s
     return true;
 }
 
+template <class F, class... A> bool firstRow(SQlite3Connection& c, const char* sql, F&& f, const A&... args)
+{
+    return firstRow(c, Prepared::Fresh, sql, std::forward<F>(f), args...);
+}
+
 // Column 0 of the first row as a 64-bit number; 0 without a row or for NULL.
-template <class... A> int64_t queryInt64(SQlite3Connection& c, const char* sql, const A&... args)
+template <class... A>
+int64_t queryInt64(SQlite3Connection& c, Prepared how, const char* sql, const A&... args)
 {
     int64_t value = 0;
     firstRow(
-        c, sql, [&](const SQlite3Row& row) { value = row.get_int64(0); }, args...);
+        c, how, sql, [&](const SQlite3Row& row) { value = row.get_int64(0); }, args...);
     return value;
+}
+
+template <class... A> int64_t queryInt64(SQlite3Connection& c, const char* sql, const A&... args)
+{
+    return queryInt64(c, Prepared::Fresh, sql, args...);
 }
 
 // Column 0 of the first row as text; empty without a row or for NULL.

@@ -35,6 +35,30 @@ protected:
     }
 };
 
+// Pages keep their statements prepared between calls, but no page keeps the
+// file: another connection writes right after one and the next page sees it;
+// a store opened again on another file pages through that file.
+TEST_F(MsgDBMessagesTest, keptPageStatementsLeaveTheFileFreeAndFollowAReopen)
+{
+    fillRoom();
+    std::vector<Orvan::RoomMsg> page;
+    db.GetMsgsOlderThanTime("r@im", 2, 0, page);
+    ASSERT_EQ(ids(page), (std::vector<std::string>{"m5", "m4"}));
+    sqlExec("insert into msg(id,time,room_id,from_uid) values('m6',60,'r@im',7);");
+    page.clear();
+    db.GetMsgsOlderThanTime("r@im", 2, 0, page);
+    EXPECT_EQ(ids(page), (std::vector<std::string>{"m6", "m5"}));
+
+    const std::string other = dir.file("other.db3");
+    std::filesystem::copy_file(path, other);
+    sqlExecOn(other, "delete from msg; insert into msg(id,time,room_id,from_uid) values('o1',5,'r@im',7);");
+    db.CloseDB();
+    ASSERT_TRUE(db.Open(other));
+    page.clear();
+    db.GetMsgsOlderThanTime("r@im", 2, 0, page);
+    EXPECT_EQ(ids(page), std::vector<std::string>{"o1"});
+}
+
 struct PageCase {
     const char* name;
     bool older;
