@@ -1,8 +1,10 @@
 // The message database on its hot paths, each set against raw sqlite3 running
 // the same statements in the same transactions: storing 100,000 messages,
-// paging through a room of that store, and searching a store of 1,000,000
-// messages. Prints the time ratios at the end.
+// the newest page of a room of that store and paging through the room, and
+// searching a store of 1,000,000 messages. Prints the time ratios at the end.
 #include "core/db/msgdb/MsgDB.h"
+
+#include "bench/RatioReporter.h"
 
 #include "common/util/OHelperFile.h"
 #include "core/db/ModuleDBCore.h"
@@ -72,6 +74,8 @@ std::string freshCopy(const std::string& name)
 }
 
 // Raw sqlite3 helpers: statements prepared once, each step its own transaction.
+// A statement is reset when its caller is done with it (done), as the store
+// does with its own, which ends its read.
 struct Raw {
     explicit Raw(const std::string& file)
     {
@@ -95,6 +99,11 @@ struct Raw {
     void text(sqlite3_stmt* s, int i, const std::string& v)
     {
         sqlite3_bind_text(s, i, v.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    static void done(sqlite3_stmt* s)
+    {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
     }
     sqlite3* db = nullptr;
     std::map<const char*, sqlite3_stmt*> statements;
@@ -245,6 +254,41 @@ void BM_MsgDBPageRoom(benchmark::State& state)
 }
 BENCHMARK(BM_MsgDBPageRoom)->Unit(benchmark::kMillisecond);
 
+// One page older than before (0: the newest page) as the store reads it:
+// the newest time when asked for, the rows, the room type when the page holds
+// an own message; each statement reset when done. The time of the last row.
+int64_t rawPage(Raw& raw, const std::string& room, int64_t before, size_t& rows)
+{
+    if (before == 0) {
+        sqlite3_stmt* newest = raw.get("select max(time) from msg where room_id=?;");
+        raw.text(newest, 1, room);
+        sqlite3_step(newest);
+        before = sqlite3_column_int64(newest, 0) + 1;
+        Raw::done(newest);
+    }
+    sqlite3_stmt* page = raw.get("select *  from msg where room_id=? and time<? order by time desc limit ?;");
+    raw.text(page, 1, room);
+    sqlite3_bind_int64(page, 2, before);
+    sqlite3_bind_int(page, 3, kPageSize);
+    rows = 0;
+    bool anyOwn = false;
+    while (sqlite3_step(page) == SQLITE_ROW) {
+        ++rows;
+        const Orvan::RoomMsg msg = rawRow(page);
+        before = msg.time;
+        anyOwn = anyOwn || msg.from_uid == 0;
+        benchmark::DoNotOptimize(msg);
+    }
+    Raw::done(page);
+    if (anyOwn) {
+        sqlite3_stmt* type = raw.get("select type from room where id=?;");
+        raw.text(type, 1, room);
+        sqlite3_step(type);
+        Raw::done(type);
+    }
+    return before;
+}
+
 void BM_RawPageRoom(benchmark::State& state)
 {
     Raw raw(pagingStore());
@@ -252,37 +296,44 @@ void BM_RawPageRoom(benchmark::State& state)
     size_t total = 0;
     for (auto _ : state) {
         total = 0;
-        sqlite3_stmt* newest = raw.get("select max(time) from msg where room_id=?;");
-        raw.text(newest, 1, room);
-        sqlite3_step(newest);
-        int64_t before = sqlite3_column_int64(newest, 0) + 1;
-        int rows = 0;
+        size_t rows = 0;
+        int64_t before = 0;
         do {
-            sqlite3_stmt* page =
-                raw.get("select *  from msg where room_id=? and time<? order by time desc limit ?;");
-            raw.text(page, 1, room);
-            sqlite3_bind_int64(page, 2, before);
-            sqlite3_bind_int(page, 3, kPageSize);
-            rows = 0;
-            bool anyOwn = false;
-            while (sqlite3_step(page) == SQLITE_ROW) {
-                ++rows;
-                const Orvan::RoomMsg msg = rawRow(page);
-                before = msg.time;
-                anyOwn = anyOwn || msg.from_uid == 0;
-                benchmark::DoNotOptimize(msg);
-            }
-            if (anyOwn) {
-                sqlite3_stmt* type = raw.get("select type from room where id=?;");
-                raw.text(type, 1, room);
-                sqlite3_step(type);
-            }
+            before = rawPage(raw, room, before, rows);
             total += rows;
         } while (rows == kPageSize);
     }
     state.counters["messages"] = static_cast<double>(total);
 }
 BENCHMARK(BM_RawPageRoom)->Unit(benchmark::kMillisecond);
+
+// The newest page of a room, as the chat view opens it.
+void BM_MsgDBNewestPage(benchmark::State& state)
+{
+    MsgDB db;
+    db.SetTemplateDir(templateDir());
+    db.Open(pagingStore());
+    const std::string room = roomId(7);
+    std::vector<Orvan::RoomMsg> page;
+    for (auto _ : state) {
+        page.clear();
+        db.GetMsgsOlderThanTime(room, kPageSize, 0, page);
+        benchmark::DoNotOptimize(page.data());
+    }
+    state.counters["messages"] = static_cast<double>(page.size());
+}
+BENCHMARK(BM_MsgDBNewestPage)->Unit(benchmark::kMicrosecond);
+
+void BM_RawNewestPage(benchmark::State& state)
+{
+    Raw raw(pagingStore());
+    const std::string room = roomId(7);
+    size_t rows = 0;
+    for (auto _ : state)
+        rawPage(raw, room, 0, rows);
+    state.counters["messages"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_RawNewestPage)->Unit(benchmark::kMicrosecond);
 
 // The search store: 1,000,000 messages written in one transaction.
 std::string searchStore()
@@ -396,27 +447,6 @@ void BM_RawOpen(benchmark::State& state)
 }
 BENCHMARK(BM_RawOpen)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run besides printing it.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void printRatio(const RatioReporter& reporter, const char* label, const std::string& mine,
-                const std::string& raw)
-{
-    const auto a = reporter.times.find(mine);
-    const auto b = reporter.times.find(raw);
-    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-        std::printf("%s: MsgDB / raw sqlite3 time ratio %.2f\n", label, a->second / b->second);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -426,14 +456,20 @@ int main(int argc, char** argv)
         return 1;
     g_workDir = pattern;
     manager()->init(g_workDir.c_str(), 7);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    orvanbench::Initialize(&argc, argv);
+    orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "insert 100000 messages", "BM_MsgDBInsert/iterations:1",
-               "BM_RawInsert/iterations:1");
-    printRatio(reporter, "page through a room", "BM_MsgDBPageRoom", "BM_RawPageRoom");
-    printRatio(reporter, "search 1000000 messages", "BM_MsgDBSearch", "BM_RawSearch");
-    printRatio(reporter, "open a store of 1000000 messages", "BM_MsgDBOpen", "BM_RawOpen");
+    const auto print = [&](const char* label, const std::string& mine, const std::string& raw) {
+        if (const double ratio = reporter.ratio(mine, raw))
+            std::printf("%s: MsgDB / raw sqlite3 time ratio %.2f\n", label, ratio);
+    };
+    print("insert 100000 messages", "BM_MsgDBInsert/iterations:1", "BM_RawInsert/iterations:1");
+    orvanbench::PrintAgainstGoal("newest page of a room", "MsgDB / raw sqlite3 time ratio",
+                                 reporter.ratio("BM_MsgDBNewestPage", "BM_RawNewestPage"), 1.3);
+    orvanbench::PrintAgainstGoal("page through a room", "MsgDB / raw sqlite3 time ratio",
+                                 reporter.ratio("BM_MsgDBPageRoom", "BM_RawPageRoom"), 1.3);
+    print("search 1000000 messages", "BM_MsgDBSearch", "BM_RawSearch");
+    print("open a store of 1000000 messages", "BM_MsgDBOpen", "BM_RawOpen");
     benchmark::Shutdown();
     std::filesystem::remove_all(g_workDir);
     return 0;
