@@ -38,13 +38,19 @@ int32_t SQlite3Row::get_int(int i) const
     return static_cast<int32_t>(get_uint(i));
 }
 
+// An integer value reads back as the strict parse of its decimal text would
+// (both wrap the same way), without making that text.
 uint32_t SQlite3Row::get_uint(int i) const
 {
+    if (m_statement && sqlite3_column_type(m_statement, i) == SQLITE_INTEGER)
+        return static_cast<uint32_t>(sqlite3_column_int64(m_statement, i));
     return OHelper::StrictTextToUInt32(get_text(i, nullptr));
 }
 
 uint64_t SQlite3Row::get_uint64(int i) const
 {
+    if (m_statement && sqlite3_column_type(m_statement, i) == SQLITE_INTEGER)
+        return static_cast<uint64_t>(sqlite3_column_int64(m_statement, i));
     return OHelper::StrictTextToUInt64(get_text(i, nullptr));
 }
 

@@ -51,16 +51,18 @@ TEST_P(SQlite3RowParseTest, integerGettersParseTextStrictly)
 
 INSTANTIATE_TEST_SUITE_P(
     SQlite3RowTest, SQlite3RowParseTest,
-    ::testing::Values(ParseCase{"plain", "'7'", 7, 7, 7}, ParseCase{"integerColumn", "42", 42, 42, 42},
-                      ParseCase{"negativeText", "'-7'", -7, 4294967289u, 18446744073709551609ull},
-                      ParseCase{"leadingBlank", "' 7'", 0, 0, 0}, ParseCase{"plusSign", "'+7'", 0, 0, 0},
-                      ParseCase{"trailingLetter", "'7a'", 0, 0, 0}, ParseCase{"decimalPoint", "1.5", 0, 0, 0},
-                      ParseCase{"empty", "''", 0, 0, 0}, ParseCase{"loneMinus", "'-'", 0, 0, 0},
-                      ParseCase{"null", "NULL", 0, 0, 0},
-                      ParseCase{"storedUintMax", "-1", -1, 4294967295u, 18446744073709551615ull},
-                      ParseCase{"wrapsAt32Bits", "4294967296", 0, 0, 4294967296ull},
-                      ParseCase{"uint64Max", "'18446744073709551615'", -1, 4294967295u,
-                                18446744073709551615ull}),
+    ::testing::Values(
+        ParseCase{"plain", "'7'", 7, 7, 7}, ParseCase{"integerColumn", "42", 42, 42, 42},
+        ParseCase{"negativeText", "'-7'", -7, 4294967289u, 18446744073709551609ull},
+        ParseCase{"leadingBlank", "' 7'", 0, 0, 0}, ParseCase{"plusSign", "'+7'", 0, 0, 0},
+        ParseCase{"trailingLetter", "'7a'", 0, 0, 0}, ParseCase{"decimalPoint", "1.5", 0, 0, 0},
+        ParseCase{"empty", "''", 0, 0, 0}, ParseCase{"loneMinus", "'-'", 0, 0, 0},
+        ParseCase{"null", "NULL", 0, 0, 0},
+        ParseCase{"storedUintMax", "-1", -1, 4294967295u, 18446744073709551615ull},
+        ParseCase{"wrapsAt32Bits", "4294967296", 0, 0, 4294967296ull},
+        ParseCase{"negativeWrapsAt32Bits", "-4294967297", -1, 4294967295u, 18446744069414584319ull},
+        ParseCase{"smallestInteger", "-9223372036854775808", 0, 0, 9223372036854775808ull},
+        ParseCase{"uint64Max", "'18446744073709551615'", -1, 4294967295u, 18446744073709551615ull}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SQlite3RowTest, unsignedValuesReadBackAsBound)
