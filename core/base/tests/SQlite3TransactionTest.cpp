@@ -53,13 +53,14 @@ TEST_F(SQlite3TransactionTest, rollsBackWhenLastStepFailed)
 
 TEST_F(SQlite3TransactionTest, commitsWhenLastStepReadARow)
 {
+    // The query outlives the guard: finalizing it would clear the row's code.
+    SQlite3Query query(&connection);
     {
         SQlite3Transaction transaction(&connection);
         connection.execute("INSERT INTO t VALUES(1)");
-        SQlite3Query query(&connection, "SELECT a FROM t");
+        query.prepare("SELECT a FROM t");
         ASSERT_TRUE(query.next_row().is_valid());
         ASSERT_EQ(connection.error_code(), SQLITE_ROW);
-        query.finalize();
     }
     EXPECT_EQ(rowsSeenByAnotherConnection(), 1);
 }

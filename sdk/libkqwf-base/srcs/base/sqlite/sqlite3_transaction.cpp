@@ -21,8 +21,10 @@ SQlite3Transaction::~SQlite3Transaction()
     // A transaction that did not begin (e.g. inside another one) ends nothing.
     if (!m_begun)
         return;
+    // A row read last (100) leaves its code behind without anything having failed.
     const int last = m_connection.errcode();
-    if ((last == SQLITE_OK || last == SQLITE_DONE) && m_connection.execute("COMMIT") == SQLITE_OK)
+    const bool succeeded = last == SQLITE_OK || last == SQLITE_ROW || last == SQLITE_DONE;
+    if (succeeded && m_connection.execute("COMMIT") == SQLITE_OK)
         return;
     rollback();
 }

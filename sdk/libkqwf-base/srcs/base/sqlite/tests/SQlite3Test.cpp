@@ -268,6 +268,21 @@ TEST_F(SQlite3Test, transactionRollsBackAfterFailedLastStatement)
     EXPECT_NE(sqlite3_get_autocommit(m_db.handle()), 0);
 }
 
+TEST_F(SQlite3Test, transactionCommitsWhenLastStepReadARow)
+{
+    // The query outlives the guard, so the row's code is the last one it sees.
+    SQlite3Query q(m_db);
+    {
+        SQlite3Transaction tx(m_db);
+        insert("a", 1);
+        q.prepare("SELECT name FROM t");
+        ASSERT_TRUE(q.next_row().is_valid());
+        ASSERT_EQ(m_db.errcode(), SQLITE_ROW);
+    }
+    EXPECT_EQ(committedRows(), 1);
+    EXPECT_NE(sqlite3_get_autocommit(m_db.handle()), 0);
+}
+
 TEST_F(SQlite3Test, failedCommitRollsBack)
 {
     ASSERT_EQ(m_db.execute("PRAGMA foreign_keys=ON; CREATE TABLE child(pid INTEGER "
