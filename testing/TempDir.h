@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ovtest {
 
@@ -25,5 +26,7 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 bool fileExists(const std::string& path);
+// The names in a folder, sorted.
+std::vector<std::string> listFolder(const std::string& path);
 
 }  // namespace ovtest

@@ -1,5 +1,8 @@
 #include "common/util/FsOperations.h"
 
+#include "common/util/OHelperId.h"
+
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <stdexcept>
@@ -207,6 +210,26 @@ bool rename(const path& from, const path& to, std::error_code* ec)
         return report(false, ec);
     }
     return report(true, ec);
+}
+
+bool replace_file(const path& from, const path& to, std::error_code* ec)
+{
+    return report(::rename(from.string().c_str(), to.string().c_str()) == 0, ec);
+}
+
+std::string partial_path(const std::string& p)
+{
+    const size_t slash = p.find_last_of('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string suffix = "." + RandomHex16() + ".part";
+    // A long name is cut (on a character boundary) to leave room for the suffix.
+    size_t keep = p.size() - start;
+    if (keep + suffix.size() > NAME_MAX) {
+        keep = NAME_MAX - suffix.size();
+        while (keep > 0 && (static_cast<unsigned char>(p[start + keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return p.substr(0, start + keep) + suffix;
 }
 
 bool copy_file(const path& from, const path& to, bool failIfExists, std::error_code* ec)

@@ -32,6 +32,12 @@ bool remove_directory(const path& p, std::error_code* ec = nullptr);
 // Moves or renames, copying a file across file systems; never replaces an
 // existing target.
 bool rename(const path& from, const path& to, std::error_code* ec = nullptr);
+// Moves from over to in one step, replacing a file there; both must lie on
+// one file system. Readers see the old file or the new one, never neither.
+bool replace_file(const path& from, const path& to, std::error_code* ec = nullptr);
+// A fresh name beside p ("<name>.<random>.part") to write p's new content
+// under before replace_file.
+std::string partial_path(const std::string& p);
 // A failed copy leaves no partial target behind.
 bool copy_file(const path& from, const path& to, bool failIfExists, std::error_code* ec = nullptr);
 bool resize_file(const path& p, uint64_t size, std::error_code* ec = nullptr);

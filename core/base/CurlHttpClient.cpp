@@ -1,6 +1,7 @@
 #include "core/base/CurlHttpClient.h"
 
 #include "common/util/CppFile.h"
+#include "common/util/FsOperations.h"
 #include "common/util/OHelperFile.h"
 
 #include <curl/curl.h>
@@ -228,8 +229,11 @@ bool CurlHttpClient::DownloadFile(const std::string& localPath)
     timeoutMs = kTransferTimeoutMs;
     if (!Prepare())
         return false;
+    // Written under a fresh name beside the target and moved over it only
+    // once complete: a failed download leaves the old file as it was.
+    const std::string partial = OHelper::fs::partial_path(localPath);
     CppFile file;
-    if (!file.Open(localPath, "wb")) {
+    if (!file.Open(partial, "wb")) {
         lastCode = kFileError;
         return false;
     }
@@ -244,8 +248,12 @@ bool CurlHttpClient::DownloadFile(const std::string& localPath)
         ok = false;
     }
     file.Close();
+    if (ok && !OHelper::fs::replace_file(OHelper::fs::path(partial), OHelper::fs::path(localPath))) {
+        lastCode = kFileError;
+        ok = false;
+    }
     if (!ok)
-        std::remove(localPath.c_str());
+        std::remove(partial.c_str());
     return ok;
 }
 

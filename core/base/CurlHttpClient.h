@@ -43,8 +43,9 @@ public:
     bool Post(const std::string& body, std::string* reply);
     // Multipart upload of one file as the field "file".
     bool UploadFile(std::string* reply, const std::string& localPath);
-    // GET into a new local file; on any failure, an HTTP error status included,
-    // no file is left behind.
+    // GET into the local file, replaced only once the whole body arrived; on any
+    // failure, an HTTP error status included, an old file stays as it was and
+    // no partial file is left behind.
     bool DownloadFile(const std::string& localPath);
     // Header-only request: the announced length, -1 when unknown or on failure.
     int GetContentLength();

@@ -3,10 +3,6 @@
 #include "core/client/BusinessMngr.h"
 #include "core/client/UserMngr.h"
 
-#include "common/util/OHelperId.h"
-
-#include <cstdio>
-
 DownloadUserPhotoTask::DownloadUserPhotoTask(uint32_t uid, UserMngr* manager) : m_uid(uid), m_manager(manager)
 {}
 
@@ -14,20 +10,13 @@ DownloadUserPhotoTask::~DownloadUserPhotoTask() = default;
 
 void DownloadUserPhotoTask::SetPhotoDownload(const std::string& path, const std::string& url)
 {
-    m_photoPath = path;
-    SetDownload(path + "." + OHelper::NewGuidString() + ".part", url);
+    SetDownload(path, url);
 }
 
 bool DownloadUserPhotoTask::Run()
 {
-    bool ok = CurlTask::Run();
-    int code = LastCode();
-    if (ok && std::rename(FilePath().c_str(), m_photoPath.c_str()) != 0) {
-        std::remove(FilePath().c_str());
-        ok = false;
-        code = 23; // libcurl's write error
-    }
+    const bool ok = CurlTask::Run();
     if (m_manager)
-        m_manager->NotifyPhotoDownloaded(m_uid, BusinessMngr::CurlErr2OrvanErr(code));
+        m_manager->NotifyPhotoDownloaded(m_uid, BusinessMngr::CurlErr2OrvanErr(LastCode()));
     return ok;
 }

@@ -7,8 +7,8 @@
 
 class UserMngr;
 
-// Downloads one user's avatar and tells the manager how it ended. The file
-// arrives under a name of its own and replaces the avatar only when complete,
+// Downloads one user's avatar and tells the manager how it ended. The client
+// writes it under a name of its own and replaces the avatar only when complete,
 // so two downloads of one user never leave a mixed file.
 class DownloadUserPhotoTask : public CurlTask {
 public:
@@ -21,5 +21,4 @@ public:
 private:
     uint32_t m_uid;
     UserMngr* m_manager;
-    std::string m_photoPath;
 };

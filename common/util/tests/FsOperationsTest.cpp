@@ -89,6 +89,36 @@ TEST(FsOperationsTest, renameAcrossFileSystemsCopiesAndDeletes)
     ::unlink(target.c_str());
 }
 
+TEST(FsOperationsTest, replaceFileMovesOverAnExistingFile)
+{
+    TempDir dir;
+    ovtest::writeFile(dir.file("new"), "fresh");
+    ovtest::writeFile(dir.file("target"), "stale");
+    EXPECT_TRUE(fs::replace_file(fs::path(dir.file("new")), fs::path(dir.file("target"))));
+    EXPECT_EQ("fresh", ovtest::readFile(dir.file("target")));
+    EXPECT_FALSE(ovtest::fileExists(dir.file("new")));
+    std::error_code ec;
+    EXPECT_FALSE(fs::replace_file(fs::path(dir.file("new")), fs::path(dir.file("target")), &ec));
+    EXPECT_EQ(ENOENT, ec.value());
+}
+
+TEST(FsOperationsTest, partialPathIsAFreshNameBesideTheFile)
+{
+    TempDir dir;
+    const std::string a = fs::partial_path(dir.file("photo.png"));
+    EXPECT_EQ(0u, a.rfind(dir.file("photo.png."), 0)) << a;
+    EXPECT_EQ(".part", a.substr(a.size() - 5));
+    EXPECT_NE(a, fs::partial_path(dir.file("photo.png")));
+    // A name at the system's limit is cut, between characters, to make room.
+    std::string longName;
+    while (longName.size() < 250)
+        longName += "\xe5\x90\x8d"; // a three-byte character
+    const std::string name = fs::partial_path(dir.file(longName)).substr(dir.path().size() + 1);
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(name.size() - 5, name.find(".part"));
+    EXPECT_EQ(0u, name.find('.') % 3) << name;
+}
+
 TEST(FsOperationsTest, copyFileHonoursFailIfExists)
 {
     TempDir dir;

@@ -149,6 +149,7 @@ TEST_F(CurlHttpClientTest, downloadWritesFile)
     client.url = server.url("/pic");
     ASSERT_TRUE(client.DownloadFile(dir.file("d.bin")));
     EXPECT_EQ(readFile(dir.file("d.bin")), std::string(100000, 'z'));
+    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"d.bin"});
     EXPECT_EQ(server.requests().at(0).method, "GET");
     EXPECT_EQ(client.timeoutMs, 60000);
 }
@@ -176,6 +177,18 @@ TEST_P(CurlHttpClientDownloadFailure, leavesNoFileAndReportsFailure)
     EXPECT_FALSE(client.DownloadFile(dir.file("d.bin")));
     EXPECT_EQ(client.lastCode, GetParam().code);
     EXPECT_FALSE(fileExists(dir.file("d.bin")));
+    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{});
+}
+
+TEST_P(CurlHttpClientDownloadFailure, keepsTheOldFile)
+{
+    writeFile(dir.file("d.bin"), "old picture");
+    server.enqueue(GetParam().reply);
+    client.url = server.url("/pic");
+    EXPECT_FALSE(client.DownloadFile(dir.file("d.bin")));
+    EXPECT_EQ(client.lastCode, GetParam().code);
+    EXPECT_EQ(readFile(dir.file("d.bin")), "old picture");
+    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"d.bin"});
 }
 
 HttpReply cutOff(HttpReply::Framing framing)

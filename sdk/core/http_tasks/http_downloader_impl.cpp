@@ -60,8 +60,7 @@ int HTTPDownloaderImpl::fail(int code, const char* message)
 bool HTTPDownloaderImpl::store(const char* body, std::size_t size)
 {
     namespace fs = kqwf::filesystem;
-    const std::string partial = m_localPath + ".part";
-    fs::remove(partial);
+    const fs::path partial = fs::partial_path(m_localPath);
     bool written = false;
     {
         fs::file out;
@@ -70,10 +69,7 @@ bool HTTPDownloaderImpl::store(const char* body, std::size_t size)
             out.flush();
         }
     }
-    if (written && fs::exists(m_localPath)) {
-        written = fs::remove(m_localPath);
-    }
-    if (written && fs::rename(partial, m_localPath)) {
+    if (written && fs::replace(partial, m_localPath)) {
         return true;
     }
     fs::remove(partial);
@@ -92,7 +88,7 @@ int HTTPDownloaderImpl::run()
     kqwf::secure_buffer wire = request.serialize();
     kqwf::SharedPtr<kqwf::http::Parser> response;
     if (!ov::http_tasks::exchange(*this, m_options, url->schema(), wire, response, m_error)) {
-        return fail(m_error.value(), m_error.errmsg());
+        return fail(ov::http_tasks::failure_code(m_error), ov::http_tasks::failure_text(m_error));
     }
     if (ov::http_tasks::status_code(response) != 200) {
         return fail(-1, kStatusError);

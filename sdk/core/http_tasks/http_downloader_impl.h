@@ -29,8 +29,8 @@ public:
 
 private:
     int fail(int code, const char* message);
-    // Writes the body next to the target, then moves it in place, so a file
-    // that cannot be written leaves the old one as it was.
+    // Writes the body under a fresh name beside the target, then moves it over
+    // the target in one step: a failure leaves the old file as it was.
     bool store(const char* body, std::size_t size);
 
     kqwf::ServerOptions m_options;

@@ -4,6 +4,7 @@
 #include "TaskRecorder.h"
 #include "networking/tls_settings/tls_settings.h"
 #include "sdk/core/errors/ov_error_code.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/TempDir.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/FakeSocksServer.h"
@@ -100,15 +101,28 @@ TEST_F(HttpDownloaderTest, errorStatusFailsAndKeepsTheOldFile)
 TEST_F(HttpDownloaderTest, targetThatCannotBeWrittenFailsAndKeepsTheOldFile)
 {
     ovtest::writeFile(target, "old");
-    // A non-empty folder where the file would be written first.
-    ::mkdir((target + ".part").c_str(), 0700);
-    ovtest::writeFile(target + ".part/keep", "k");
-    server.enqueue(HttpReply::make(200, "new"));
-    EXPECT_EQ(task->start(server.url("/f").c_str(), target.c_str(), 0), -1);
+    server.enqueue(HttpReply::make(200, "new and longer"));
+    {
+        // Files of this process cannot grow past 4 bytes: the write fails.
+        ovtest::FileSizeLimit limit(4);
+        EXPECT_EQ(task->start(server.url("/f").c_str(), target.c_str(), 0), -1);
+    }
     EXPECT_EQ(recorder.code, 10003);
     EXPECT_EQ(recorder.message, ov_err2str(10003));
     EXPECT_EQ(recorder.events, std::vector<std::string>{"result"});
     EXPECT_EQ(ovtest::readFile(target), "old");
+    EXPECT_EQ(ovtest::listFolder(dir.path()), std::vector<std::string>{"out.bin"});
+}
+
+TEST_F(HttpDownloaderTest, writesUnderAFreshNameAndLeavesOtherFilesAlone)
+{
+    ovtest::writeFile(target, "old");
+    ovtest::writeFile(target + ".part", "someone else's");
+    server.enqueue(HttpReply::make(200, "new"));
+    ASSERT_EQ(task->start(server.url("/f").c_str(), target.c_str(), 0), 0);
+    EXPECT_EQ(ovtest::readFile(target), "new");
+    EXPECT_EQ(ovtest::readFile(target + ".part"), "someone else's");
+    EXPECT_EQ(ovtest::listFolder(dir.path()), (std::vector<std::string>{"out.bin", "out.bin.part"}));
 }
 
 TEST_F(HttpDownloaderTest, badUrlAndTransportFailuresAreReported)
@@ -126,6 +140,18 @@ TEST_F(HttpDownloaderTest, badUrlAndTransportFailuresAreReported)
     EXPECT_EQ(task->start(server.url("/f").c_str(), target.c_str(), 0), -1);
     EXPECT_EQ(recorder.code, 5);
     EXPECT_FALSE(ovtest::fileExists(target));
+}
+
+TEST_F(HttpDownloaderTest, refusedReplyIsReportedWithACodeOfFailure)
+{
+    ovtest::writeFile(target, "old");
+    HttpReply garbage;
+    garbage.raw = "NOT HTTP AT ALL\r\n\r\n";
+    server.enqueue(garbage);
+    EXPECT_EQ(task->start(server.url("/f").c_str(), target.c_str(), 0), -1);
+    EXPECT_EQ(recorder.code, -1);
+    EXPECT_EQ(recorder.message, "file server error, reply refused");
+    EXPECT_EQ(ovtest::readFile(target), "old");
 }
 
 TEST_F(HttpDownloaderTest, capitalHttpsSchemaUsesVerifiedTls)

@@ -1,6 +1,9 @@
 #include "base/filesystem/operations.h"
 
+#include "base/random/random_id.h"
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -130,6 +133,27 @@ bool rename(const path& from, const path& to)
     if (::lstat(target.c_str(), &info) == 0)
         return false;
     return ::rename(source.c_str(), target.c_str()) == 0;
+}
+
+bool replace(const path& from, const path& to)
+{
+    return ::rename(from.string().c_str(), to.string().c_str()) == 0;
+}
+
+path partial_path(const path& p)
+{
+    const std::string text = p.string();
+    const size_t slash = text.find_last_of('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string suffix = "." + random_hex_id().substr(0, 16) + ".part";
+    // A long name is cut (on a character boundary) to leave room for the suffix.
+    size_t keep = text.size() - start;
+    if (keep + suffix.size() > NAME_MAX) {
+        keep = NAME_MAX - suffix.size();
+        while (keep > 0 && (static_cast<unsigned char>(text[start + keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return path(text.substr(0, start + keep) + suffix);
 }
 
 uint64_t file_size(const path& p, bool /*refresh: a stat is always current here*/)

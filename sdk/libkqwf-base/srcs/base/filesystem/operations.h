@@ -23,6 +23,12 @@ bool remove(const path& p);
 uint64_t remove_all(const path& p);
 // Never replaces an existing target.
 bool rename(const path& from, const path& to);
+// Moves from over to in one step, replacing a file there; both must lie on
+// one file system. Readers see the old file or the new one, never neither.
+bool replace(const path& from, const path& to);
+// A fresh name beside p ("<name>.<random>.part") to write p's new content
+// under before replace.
+path partial_path(const path& p);
 // Size in bytes, 0 when p cannot be examined.
 uint64_t file_size(const path& p, bool refresh);
 // Seconds since 1970-01-01 UTC, 0 when p cannot be examined.

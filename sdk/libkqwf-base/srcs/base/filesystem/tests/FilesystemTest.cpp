@@ -109,6 +109,33 @@ TEST_F(FilesystemTest, renameNeverReplacesTarget)
     EXPECT_FALSE(fs::exists(at("a")));
 }
 
+TEST_F(FilesystemTest, replaceMovesOverAnExistingFile)
+{
+    writeFile(at("new"), "fresh");
+    writeFile(at("target"), "stale");
+    EXPECT_TRUE(fs::replace(at("new"), at("target")));
+    EXPECT_EQ(ovtest::readFile(at("target")), "fresh");
+    EXPECT_FALSE(fs::exists(at("new")));
+    EXPECT_FALSE(fs::replace(at("new"), at("target")));
+}
+
+TEST_F(FilesystemTest, partialPathIsAFreshNameBesideTheFile)
+{
+    const std::string a = fs::partial_path(at("photo.png")).string();
+    EXPECT_EQ(a.rfind(at("photo.png."), 0), 0u) << a;
+    EXPECT_EQ(a.substr(a.size() - 5), ".part");
+    EXPECT_NE(a, fs::partial_path(at("photo.png")).string());
+    // A name at the system's limit is cut, between characters, to make room.
+    std::string longName;
+    while (longName.size() < 250)
+        longName += "\xe5\x90\x8d"; // a three-byte character
+    const std::string b = fs::partial_path(at(longName)).string();
+    const std::string name = b.substr(m_dir.path().size() + 1);
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(name.find(".part"), name.size() - 5);
+    EXPECT_EQ(name.find('.') % 3, 0u) << name;
+}
+
 TEST_F(FilesystemTest, reportsSizeAndModificationTime)
 {
     writeFile(at("f"), "12345");
