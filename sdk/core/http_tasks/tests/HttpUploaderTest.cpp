@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
+
 using ovtest::FakeHttpServer;
 using ovtest::HttpReply;
 
@@ -168,6 +170,50 @@ TEST_F(HttpUploaderTest, missingFileIsNotUploaded)
     EXPECT_EQ(task->start(server.url("/up").c_str(), dir.file("absent.png").c_str(), 0), -1);
     EXPECT_EQ(recorder.code, 10003);
     EXPECT_EQ(recorder.message, ov_err2str(10003));
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(HttpUploaderTest, largeFileGoesOutWhole)
+{
+    std::string content(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7 + i / 65536);
+    std::string file = dir.file("big.png");
+    ovtest::writeFile(file, content);
+    server.enqueue(HttpReply::make(200, "u"));
+    ASSERT_EQ(task->start(server.url("/up").c_str(), file.c_str(), 0), 0);
+    std::string h = recorder.uploadId.substr(16);
+    std::string body = server.requests().at(0).body;
+    EXPECT_EQ(body, multipart_head(h, file) + content + "\r\n------" + h + "--\r\n");
+}
+
+namespace {
+
+// A file whose size says more than it holds: the kernel's attribute files
+// report 4096 bytes and give only their few bytes of text.
+std::string fileShorterThanItsSize()
+{
+    for (const char* path : {"/sys/devices/system/cpu/online", "/sys/devices/system/cpu/possible",
+                             "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+        struct stat info {};
+        if (::stat(path, &info) == 0 && ovtest::readFile(path).size() < static_cast<size_t>(info.st_size))
+            return path;
+    }
+    return std::string();
+}
+
+} // namespace
+
+TEST_F(HttpUploaderTest, fileThatEndsBeforeItsSizeFailsWithoutACompleteRequest)
+{
+    const std::string file = fileShorterThanItsSize();
+    ASSERT_FALSE(file.empty()) << "no file whose size overstates its content";
+    server.setDefaultReply(HttpReply::make(200, "http://files/cut"));
+    EXPECT_EQ(task->start(server.url("/up").c_str(), file.c_str(), 0), -1);
+    EXPECT_EQ(recorder.code, 10003);
+    EXPECT_EQ(recorder.message, ov_err2str(10003));
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "success"), 0);
+    EXPECT_STREQ(task->result(), "");
     EXPECT_TRUE(server.requests().empty());
 }
 
