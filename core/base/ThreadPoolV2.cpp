@@ -42,12 +42,18 @@ void ThreadPoolV2::AddTask(ThreadTask* task)
         return;
     // Should the control block fail to allocate, shared_ptr releases the task.
     TaskPtr owner(task, [](ThreadTask* t) { t->Release(); });
-    if (IsStopped())
-        return;
-    std::lock_guard<std::mutex> queueLock(m_queueMutex);
-    m_queue.push_back(std::move(owner));
-    std::lock_guard<std::mutex> wakeLock(m_wakeMutex);
-    m_wakeUp.notify_one();
+    {
+        std::lock_guard<std::mutex> queueLock(m_queueMutex);
+        // Checked under the lock that Join's clearing takes: a task is either
+        // queued before the queue is cleared or refused here.
+        if (!IsStopped()) {
+            m_queue.push_back(std::move(owner));
+            std::lock_guard<std::mutex> wakeLock(m_wakeMutex);
+            m_wakeUp.notify_one();
+            return;
+        }
+    }
+    // A refused task is released here, outside the lock.
 }
 
 void ThreadPoolV2::Stop()

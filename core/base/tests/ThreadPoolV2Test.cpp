@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -151,6 +154,51 @@ TEST(ThreadPoolV2Test, taskAddedAfterStopIsReleasedAtOnceWithoutRunning)
     EXPECT_EQ(journal.released, 1);
     pool.Join();
     EXPECT_TRUE(journal.ran.empty());
+}
+
+// Counts its runs and releases; cheap enough to be added in a tight loop.
+class CountingTask : public ThreadTask {
+public:
+    explicit CountingTask(std::atomic<int>& released) : m_released(released) {}
+    bool Run() override { return true; }
+    void Release() override
+    {
+        ++m_released;
+        delete this;
+    }
+
+private:
+    std::atomic<int>& m_released;
+};
+
+TEST(ThreadPoolV2Test, taskAddedWhileStoppingIsRunOrReleasedByTheTimeJoinReturns)
+{
+    // Adders enough to outnumber a small machine's cores, so that some are
+    // paused between their stop check and the queue while Stop and Join run.
+    const int adders = 4;
+    for (int round = 0; round < 30; ++round) {
+        std::atomic<int> added{0};
+        std::atomic<int> released{0};
+        std::atomic<bool> adding{true};
+        ThreadPoolV2 pool(1);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < adders; ++i) {
+            threads.emplace_back([&] {
+                while (adding) {
+                    pool.AddTask(new CountingTask(released));
+                    ++added;
+                }
+            });
+        }
+        while (added < 100)
+            std::this_thread::yield();
+        pool.Stop();
+        pool.Join();
+        adding = false;
+        for (std::thread& t : threads)
+            t.join();
+        ASSERT_EQ(released.load(), added.load()) << "round " << round;
+    }
 }
 
 TEST(ThreadPoolV2Test, joinReleasesQueuedTasksWithoutRunningThem)
