@@ -13,8 +13,9 @@ namespace kqwf {
 BaseServerImpl::BaseServerImpl(const char* address, int port, int threads,
                                std::shared_ptr<IConnectionHandler> handler, ISharedBufferAllocator* allocator,
                                bool linger_on, uint16_t linger_seconds)
-    : m_address(address ? address : ""), m_port(port),
-      m_pool(static_cast<unsigned>(threads < 0 ? 0 : threads)), m_acceptor(m_pool.get_one_context(true)),
+    : m_address(address ? address : ""), m_port(port), m_threads(threads),
+      // The acceptor needs a context even when the count is refused; that pool never runs.
+      m_pool(static_cast<unsigned>(threads < 1 ? 1 : threads)), m_acceptor(m_pool.get_one_context(true)),
       m_handler(std::move(handler)), m_allocator(allocator), m_linger(linger_on, linger_seconds)
 {}
 
@@ -25,6 +26,11 @@ BaseServerImpl::~BaseServerImpl()
 
 bool BaseServerImpl::start()
 {
+    if (m_threads < 1) {
+        log::root_logger()->log(log::LV_ERROR, "Start server, >>(%s:%d)  failed, thread count %d is below 1",
+                                m_address.c_str(), static_cast<int>(m_port), m_threads);
+        return false;
+    }
     if (!open_and_bind()) {
         return false;
     }

@@ -19,7 +19,8 @@ public:
                    ISharedBufferAllocator* allocator, bool linger_on, uint16_t linger_seconds);
     ~BaseServerImpl() override;
 
-    // Binds, listens, starts the pool and the first accept.
+    // Binds, listens, starts the pool and the first accept; a thread count
+    // below 1 is refused and nothing starts.
     bool start();
     uint16_t local_port() override;
     void stop() override;
@@ -40,6 +41,7 @@ private:
 
     std::string m_address;
     int32_t m_port;
+    int m_threads;
     ContextPool m_pool;
     asio::ip::tcp::acceptor m_acceptor;
     std::shared_ptr<IConnectionHandler> m_handler;

@@ -19,8 +19,9 @@ public:
     virtual void join() = 0;
 };
 
-// Starts listening at once; the server is returned even when that failed (the
-// log tells, and local_port() then throws).
+// Starts listening at once with a pool of `threads` contexts (at least 1); the
+// server is returned even when that failed (the log tells, and local_port()
+// then throws).
 SharedPtr<ITCPServer> create_tcp_server(const char* address, int port, int threads,
                                         std::shared_ptr<IConnectionHandler> handler,
                                         ISharedBufferAllocator* allocator, bool linger_on,

@@ -106,6 +106,24 @@ TEST_F(TcpServerTest, unresolvableAddressLogsAndOpensNothing)
     EXPECT_THROW(server->local_port(), asio::system_error);
 }
 
+TEST_F(TcpServerTest, threadCountBelowOneFailsToStartInsteadOfAborting)
+{
+    for (int threads : {0, -1}) {
+        ovtest::StdoutCapture capture;
+        create(0, threads);
+        const std::string out = capture.take();
+        EXPECT_NE(out.find("Start server, >>(127.0.0.1:0)  failed, thread count " + std::to_string(threads) +
+                           " is below 1"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("succeed"), std::string::npos);
+        EXPECT_THROW(server->local_port(), asio::system_error);
+        EXPECT_EQ(server->count(), 0);
+        server->stop();
+        server->join();
+    }
+}
+
 TEST_F(TcpServerTest, countsThePreparedSessionAndEveryLiveOne)
 {
     create(0);
