@@ -16,24 +16,60 @@ bool isHiddenName(const std::string& name)
     return !name.empty() && name[0] == '.';
 }
 
-// One walked entry added to the scan's outputs.
-void addScanEntry(const bfs::directory_entry& entry, size_t rootLength, std::vector<fs::stcFileInfo>& files,
-                  std::vector<fs::stcFolderInfo>& folders, std::vector<std::string>& fileRelativePaths,
-                  std::vector<fs::stcFolderInfo>& folderRelativePaths, int64_t& totalSize)
+// The outputs of one scan.
+struct ScanOutputs {
+    size_t rootLength;
+    std::vector<fs::stcFileInfo>& files;
+    std::vector<fs::stcFolderInfo>& folders;
+    std::vector<std::string>& fileRelativePaths;
+    std::vector<fs::stcFolderInfo>& folderRelativePaths;
+    int64_t& totalSize;
+};
+
+// One walked entry added to the scan's outputs; throws when it cannot be read.
+void addScanEntry(const bfs::directory_entry& entry, ScanOutputs& out)
 {
     const std::string full = entry.path().string();
-    const std::string relative = full.substr(std::min(rootLength, full.size()));
+    const std::string relative = full.substr(std::min(out.rootLength, full.size()));
     const int64_t modified = static_cast<int64_t>(bfs::last_write_time(entry.path()));
     const bool hidden = isHiddenName(entry.path().filename().string());
     if (bfs::is_directory(entry.status())) {
-        folders.push_back(fs::stcFolderInfo{full, modified, hidden});
-        folderRelativePaths.push_back(fs::stcFolderInfo{relative, modified, hidden});
+        out.folders.push_back(fs::stcFolderInfo{full, modified, hidden});
+        out.folderRelativePaths.push_back(fs::stcFolderInfo{relative, modified, hidden});
         return;
     }
     const int64_t size = static_cast<int64_t>(bfs::file_size(entry.path()));
-    files.push_back(fs::stcFileInfo{full, size, modified, hidden});
-    fileRelativePaths.push_back(relative);
-    totalSize += size;
+    out.files.push_back(fs::stcFileInfo{full, size, modified, hidden});
+    out.fileRelativePaths.push_back(relative);
+    out.totalSize += size;
+}
+
+void reportScanError(const bfs::path& p, const boost::system::error_code& ec)
+{
+    // A folder the user may not read counts as empty, silently.
+    if (ec != boost::system::errc::permission_denied)
+        std::cerr << p.string() << ": " << ec.message() << std::endl;
+}
+
+// Adds every entry below dir, descending into real folders (not links). An
+// entry or folder that cannot be read is reported and the walk goes on with
+// the next one.
+void scanDirectory(const bfs::path& dir, ScanOutputs& out)
+{
+    boost::system::error_code ec;
+    bfs::directory_iterator it(dir, ec);
+    for (; !ec && it != bfs::directory_iterator(); it.increment(ec)) {
+        try {
+            addScanEntry(*it, out);
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << std::endl;
+        }
+        boost::system::error_code typeError;
+        if (it->symlink_status(typeError).type() == bfs::directory_file)
+            scanDirectory(it->path(), out);
+    }
+    if (ec)
+        reportScanError(dir, ec);
 }
 
 } // namespace
@@ -151,19 +187,8 @@ void ScanFolder(const std::string& folder, std::vector<fs::stcFileInfo>& files,
     const bfs::path root(folder);
     if (!bfs::exists(root, ec))
         return;
-    bfs::recursive_directory_iterator it(root, bfs::directory_options::skip_permission_denied, ec);
-    if (ec)
-        return;
-    for (; it != bfs::recursive_directory_iterator(); it.increment(ec)) {
-        try {
-            addScanEntry(*it, folder.size(), files, folders, fileRelativePaths, folderRelativePaths,
-                         totalSize);
-        } catch (const std::exception& e) {
-            std::cerr << e.what() << std::endl;
-        }
-        if (ec)
-            break;
-    }
+    ScanOutputs out{folder.size(), files, folders, fileRelativePaths, folderRelativePaths, totalSize};
+    scanDirectory(root, out);
 }
 
 } // namespace OHelper

@@ -37,7 +37,9 @@ void GetShortPath(const std::string& path, std::string& out);
 
 // Recursive scan of a folder to transfer, hidden entries included. Relative
 // paths are the full texts less the folder's own text, so they start with the
-// separator. A missing folder leaves every output unchanged.
+// separator. A missing folder leaves every output unchanged. An entry or
+// folder that cannot be read is reported on standard error and skipped; the
+// scan goes on with the next one.
 void ScanFolder(const std::string& folder, std::vector<fs::stcFileInfo>& files,
                 std::vector<fs::stcFolderInfo>& folders, std::vector<std::string>& fileRelativePaths,
                 std::vector<fs::stcFolderInfo>& folderRelativePaths, int64_t& totalSize);

@@ -4,7 +4,10 @@
 #include "testing/TempDir.h"
 
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +111,20 @@ TEST(OHelperFileTest, fileInfoOfFilesOnly)
     EXPECT_EQ("", untouched.filePath);
 }
 
+// The outputs of one ScanFolder call.
+struct Scan {
+    std::vector<OHelper::fs::stcFileInfo> files;
+    std::vector<OHelper::fs::stcFolderInfo> folders;
+    std::vector<std::string> fileRelative;
+    std::vector<OHelper::fs::stcFolderInfo> folderRelative;
+    int64_t total = 0;
+
+    void run(const std::string& root)
+    {
+        OHelper::ScanFolder(root, files, folders, fileRelative, folderRelative, total);
+    }
+};
+
 TEST(OHelperFileTest, scanFolderWalksEverything)
 {
     TempDir dir;
@@ -115,38 +132,105 @@ TEST(OHelperFileTest, scanFolderWalksEverything)
     OHelper::CreateDirs((root + "/.cache/x").c_str());
     ovtest::writeFile(root + "/a.txt", "aaa");
     ovtest::writeFile(root + "/.cache/x/b.bin", "bbbbb");
-    std::vector<OHelper::fs::stcFileInfo> files;
-    std::vector<OHelper::fs::stcFolderInfo> folders;
-    std::vector<std::string> fileRelative;
-    std::vector<OHelper::fs::stcFolderInfo> folderRelative;
-    int64_t total = 10;
-    OHelper::ScanFolder(root, files, folders, fileRelative, folderRelative, total);
+    Scan scan;
+    scan.total = 10;
+    scan.run(root);
 
-    EXPECT_EQ(18, total);
-    ASSERT_EQ(2u, files.size());
-    ASSERT_EQ(2u, folders.size());
-    std::sort(fileRelative.begin(), fileRelative.end());
-    EXPECT_EQ((std::vector<std::string>{"/.cache/x/b.bin", "/a.txt"}), fileRelative);
+    EXPECT_EQ(18, scan.total);
+    ASSERT_EQ(2u, scan.files.size());
+    ASSERT_EQ(2u, scan.folders.size());
+    std::sort(scan.fileRelative.begin(), scan.fileRelative.end());
+    EXPECT_EQ((std::vector<std::string>{"/.cache/x/b.bin", "/a.txt"}), scan.fileRelative);
     std::vector<std::string> folderTexts;
-    for (const auto& f : folderRelative)
+    for (const auto& f : scan.folderRelative)
         folderTexts.push_back(f.folderPath);
     std::sort(folderTexts.begin(), folderTexts.end());
     EXPECT_EQ((std::vector<std::string>{"/.cache", "/.cache/x"}), folderTexts);
-    for (const auto& f : folders)
+    for (const auto& f : scan.folders)
         EXPECT_EQ(f.folderPath == root + "/.cache", f.hidden) << f.folderPath;
 }
 
 TEST(OHelperFileTest, scanOfAMissingFolderChangesNothing)
 {
     TempDir dir;
-    std::vector<OHelper::fs::stcFileInfo> files(1);
-    std::vector<OHelper::fs::stcFolderInfo> folders;
-    std::vector<std::string> fileRelative;
-    std::vector<OHelper::fs::stcFolderInfo> folderRelative;
-    int64_t total = 5;
-    OHelper::ScanFolder(dir.file("none"), files, folders, fileRelative, folderRelative, total);
-    EXPECT_EQ(1u, files.size());
-    EXPECT_EQ(5, total);
+    Scan scan;
+    scan.files.resize(1);
+    scan.total = 5;
+    scan.run(dir.file("none"));
+    EXPECT_EQ(1u, scan.files.size());
+    EXPECT_EQ(5, scan.total);
+}
+
+// Folders nested below top with names of 250 characters, made relative to
+// their parent so that no call sees a long path. Deep enough, their paths pass
+// the system's limit and the deepest ones can no longer be read by name.
+void makeDeepFolders(const std::string& top, int levels)
+{
+    const std::string name(250, 'd');
+    int fd = ::open(top.c_str(), O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+        ::mkdirat(fd, name.c_str(), 0755);
+        const int next = ::openat(fd, name.c_str(), O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Removes name below parentFd however long its paths are.
+void removeRelative(int parentFd, const std::string& name)
+{
+    const int fd = ::openat(parentFd, name.c_str(), O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlinkat(parentFd, name.c_str(), 0);
+        return;
+    }
+    std::vector<std::string> names;
+    DIR* dir = ::fdopendir(fd);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string child = entry->d_name;
+        if (child != "." && child != "..")
+            names.push_back(child);
+    }
+    for (const std::string& child : names)
+        removeRelative(::dirfd(dir), child);
+    ::closedir(dir);
+    ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+}
+
+TEST(OHelperFileTest, scanGoesOnPastFoldersThatCannotBeRead)
+{
+    TempDir dir;
+    const std::string root = dir.file("root");
+    OHelper::CreateDirs(root.c_str());
+    // Unreadable trees before and after the files, whatever order the folder lists them in.
+    OHelper::CreateDirs((root + "/a-deep").c_str());
+    makeDeepFolders(root + "/a-deep", 20);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; ++i) {
+        expected.push_back("/f" + std::to_string(100 + i));
+        ovtest::writeFile(root + expected.back(), "12345");
+    }
+    OHelper::CreateDirs((root + "/z-deep").c_str());
+    makeDeepFolders(root + "/z-deep", 20);
+
+    Scan scan;
+    scan.run(root);
+
+    std::sort(scan.fileRelative.begin(), scan.fileRelative.end());
+    EXPECT_EQ(expected, scan.fileRelative);
+    EXPECT_EQ(100, scan.total);
+    // Both trees were walked as deep as their paths can be read.
+    for (const char* top : {"/a-deep", "/z-deep"}) {
+        const size_t depth = std::count_if(scan.folderRelative.begin(), scan.folderRelative.end(),
+                                           [&](const auto& f) { return f.folderPath.rfind(top, 0) == 0; });
+        EXPECT_GE(depth, 10u) << top;
+    }
+    const int fd = ::open(root.c_str(), O_DIRECTORY | O_CLOEXEC);
+    removeRelative(fd, "a-deep");
+    removeRelative(fd, "z-deep");
+    ::close(fd);
 }
 
 } // namespace
