@@ -23,7 +23,7 @@ public:
     struct PendingRequest {
         IMDataHandler* handler = nullptr;
         std::unique_ptr<IMData> data;
-        uint32_t deadline = 0; // low 32 bits of the tick count
+        int64_t deadline = 0; // on the monotonic tick clock, ms
     };
 
     static IMClient* Instance();

@@ -29,11 +29,6 @@ void fail(IMData& data, const char* text)
 
 } // namespace
 
-uint32_t TickNow32()
-{
-    return static_cast<uint32_t>(OHelper::GetTickMs());
-}
-
 void SendAndRelease(IMClient::Impl& impl, XmppStanza* stanza)
 {
     if (!stanza)
@@ -73,7 +68,7 @@ void IMClient::Send(IMDataHandler* handler, IMData* data, int timeoutMs)
             PushRequestResult(slot.data.release());
         }
         slot.handler = handler;
-        slot.deadline = static_cast<uint32_t>(OHelper::GetTickMs() + timeoutMs);
+        slot.deadline = OHelper::GetTickMs() + timeoutMs;
         slot.data = std::move(record);
     }
     XmppConn_Send(conn.get(), stanza->Node());
@@ -103,8 +98,10 @@ bool IMClient::TakePendingRequest(const std::string& id, PendingRequest& out)
 void IMClient::ExpireRequests()
 {
     std::lock_guard<std::mutex> lock(m_impl->pendingMutex);
+    // 64-bit ticks: no wrap to mistake for a passed deadline.
+    const int64_t now = OHelper::GetTickMs();
     for (auto it = m_impl->pending.begin(); it != m_impl->pending.end();) {
-        if (it->second.deadline > TickNow32()) {
+        if (it->second.deadline > now) {
             ++it;
             continue;
         }

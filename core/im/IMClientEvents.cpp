@@ -1,3 +1,4 @@
+#include "common/util/OHelperTime.h"
 #include "core/base/CurlHttpClient.h"
 #include "core/base/LogWriter.h"
 #include "core/base/SecretMask.h"
@@ -141,7 +142,7 @@ void IMClient::on_connected()
 {
     m_impl->transport = Impl::Transport::Open;
     // A new connection is not judged silent for time before it existed.
-    m_impl->lastReceipt = TickNow32();
+    m_impl->lastReceipt = OHelper::GetTickMs();
     m_impl->missedPings = 0;
     LogWriter::WriteInfor("on_connected");
 }
@@ -193,7 +194,7 @@ void IMClient::on_recv(size_t, const char* text)
 {
     if (text)
         LogWriter::WriteInfor("on_recv\n" + maskStanzaText(m_impl->ctx, text));
-    m_impl->lastReceipt = TickNow32();
+    m_impl->lastReceipt = OHelper::GetTickMs();
     m_impl->missedPings = 0;
 }
 

@@ -1,4 +1,5 @@
 #include "common/util/OHelperNetwork.h"
+#include "common/util/OHelperTime.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMClient_p.h"
 #include "core/im/IMSysRecords.h"
@@ -38,8 +39,9 @@ void IMClient::KeepAliveLoop()
             continue;
         ExpireRequests();
         if (m_impl->autoReconnect) {
-            uint32_t now = TickNow32();
-            if (now > m_impl->lastReceipt + settings.silenceLimitMs) {
+            // Elapsed time on 64-bit ticks, which do not wrap.
+            const int64_t silence = OHelper::GetTickMs() - m_impl->lastReceipt;
+            if (silence > static_cast<int64_t>(settings.silenceLimitMs)) {
                 if (++m_impl->missedPings > settings.maxMissedPings) {
                     Disconnect();
                     PushRecvData(new IMConnectData(-1, kSilenceText, true));

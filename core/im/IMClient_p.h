@@ -22,6 +22,27 @@ struct XmppConn;
 // that a running loop walks.
 using ConnRef = std::shared_ptr<XmppConn>;
 
+// Lock order of the session. A thread holding one of these takes only locks
+// further down the list, never one above it:
+//
+//   1. The library's connection mutex (XmppConn::mutex, recursive). The loop
+//      thread holds it while it fires stanza and timed handlers, so whatever
+//      those reach runs under it: loopMutex (on_authenticated) and the rest.
+//   2. loopMutex. Start and Reconnect also call into the library under it,
+//      against the order, but only while no event loop runs (loopBusy false):
+//      then no thread holds that connection's mutex and waits for loopMutex.
+//   3. disconnectLock (process-wide, recursive): nothing inside but the loop state.
+//   4. pendingMutex. Posting a result under it takes queueMutex, then
+//      dispatchMutex, one after the other.
+//   5. dispatchMutex. The dispatch thread's wait checks the queue under it.
+//   6. queueMutex.
+//   7. connMutex. Dropping a replaced connection's reference under it takes
+//      retiredMutex.
+//   8. retiredMutex, configMutex, threadMutex, keepAliveMutex: nothing is
+//      taken under them.
+//
+// Handlers (HandleIMData) run with none of these held, and no library call is
+// made under pendingMutex, dispatchMutex or queueMutex.
 struct IMClient::Impl {
     std::thread dispatchThread;
     std::thread keepAliveThread;
@@ -68,7 +89,7 @@ struct IMClient::Impl {
     std::mutex queueMutex;
     std::deque<Queued> queue;
 
-    std::atomic<uint32_t> lastReceipt{0};
+    std::atomic<int64_t> lastReceipt{0}; // tick clock, ms
     std::atomic<int> missedPings{0};
     std::atomic<bool> autoReconnect{false};
     // How far the connection being opened got: until it reaches the server its
@@ -94,7 +115,5 @@ struct IMClient::Impl {
     void WakeKeepAlive(bool settingsChange);
 };
 
-// Low 32 bits of the monotonic clock in milliseconds.
-uint32_t TickNow32();
 // Sends a stanza and releases it; nothing without a connected connection.
 void SendAndRelease(IMClient::Impl& impl, XmppStanza* stanza);

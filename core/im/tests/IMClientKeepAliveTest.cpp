@@ -1,11 +1,15 @@
 #include "IMClientFixture.h"
 
+#include "common/util/OHelperTime.h"
+#include "core/im/IMRoomRecords.h"
 #include "core/xmpp/XmppCtx.h"
 #include "testing/LogReader.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <future>
 
 namespace {
@@ -114,6 +118,76 @@ TEST_F(IMClientKeepAliveTest, lostNetworkTakesTheSessionDownOnce)
     for (const Seen& s : Recorder::all())
         count += s.errorCode == -3 ? 1 : 0;
     EXPECT_EQ(count, 1u);
+}
+
+// The monotonic clock moved by a shift the test sets, so that the low 32 bits
+// of the tick count wrap while the session runs.
+std::atomic<int64_t> g_tickShift{0};
+
+int64_t shiftedTickMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + g_tickShift;
+}
+
+class IMClientClockWrapTest : public IMClientFixture {
+protected:
+    void SetUp() override
+    {
+        IMClientFixture::SetUp();
+        static const OHelper::ClockSource clock{nullptr, &shiftedTickMs};
+        OHelper::SetClockSource(&clock);
+    }
+    void TearDown() override
+    {
+        IMClientFixture::TearDown();
+        OHelper::SetClockSource(nullptr);
+        g_tickShift = 0;
+    }
+    // Sets the clock so that its low 32 bits wrap in ms milliseconds.
+    static void wrapIn(int64_t ms)
+    {
+        const int64_t now = shiftedTickMs();
+        const int64_t nextWrap = ((now >> 32) + 1) << 32;
+        g_tickShift += nextWrap - ms - now;
+    }
+    size_t pings() const
+    {
+        size_t n = 0;
+        for (const XmlElement& e : server->receivedNamed("iq"))
+            n += e.child("ping") ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(IMClientClockWrapTest, healthySessionIsNeitherPingedNorGivenUpAcrossTheWrap)
+{
+    IMClientSettings s = fastSettings();
+    s.silenceLimitMs = 60000;
+    client->SetSettings(s);
+    wrapIn(3000);
+    login();
+    ASSERT_TRUE(waitChecks(6));
+    g_tickShift += 5000; // past the wrap, still well inside the silence limit
+    ASSERT_TRUE(waitChecks(6));
+    EXPECT_EQ(pings(), 0u);
+    for (const Seen& seen : Recorder::all())
+        EXPECT_NE(seen.errorCode, -1) << seen.errorText;
+}
+
+TEST_F(IMClientClockWrapTest, requestExpiresAtItsDeadlineAcrossTheWrap)
+{
+    wrapIn(1000);
+    login();
+    client->Send(&handler, new IMRoomListData, 5000);
+    ASSERT_TRUE(waitChecks(6));
+    for (const Seen& seen : Recorder::all())
+        EXPECT_FALSE(is(14000, 0)(seen)) << "expired before its deadline: " << seen.errorText;
+    g_tickShift += 6000; // past the wrap and the deadline
+    Seen seen;
+    ASSERT_TRUE(Recorder::waitFor(is(14000, 0), &seen));
+    EXPECT_EQ(seen.errorCode, -1);
+    EXPECT_EQ(seen.errorText, "Wait for server response timeout.");
 }
 
 } // namespace
