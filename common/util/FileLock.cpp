@@ -7,9 +7,9 @@
 
 namespace {
 
-// Another holder may delete the file between our open and our lock; then the
-// handle names a file that no longer is the lock file, and we try again.
-constexpr int kOpenAttempts = 3;
+// A holder deletes the file as it lets go; a lock taken on the deleted file is
+// no lock on the path, so we let it go and try again on the path's new file.
+constexpr int kLockAttempts = 3;
 
 bool handleNamesPath(int fd, const std::string& path)
 {
@@ -33,27 +33,24 @@ bool FileLock::Lock(const std::string& path)
 {
     if (!m_path.empty())
         return OHelper::fs::path(m_path) == OHelper::fs::path(path);
-    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         if (!m_file.open(OHelper::fs::path(path), OHelper::fs::file::generic_write, true))
             return false;
-        if (handleNamesPath(m_file.native_handle(), path))
-            return lockOnce(path);
+        // Lock first, then check that what is locked is still the path's file.
+        if (m_file.lock(OHelper::fs::file::lock_exclusive) != 0) {
+            m_file.close();
+            return false;
+        }
+        if (handleNamesPath(m_file.native_handle(), path)) {
+            const std::string id = std::to_string(OHelper::GetThreadId());
+            m_file.seek_to_begin();
+            m_file.write(id.data(), id.size());
+            m_path = path;
+            return true;
+        }
         m_file.close();
     }
     return false;
-}
-
-bool FileLock::lockOnce(const std::string& path)
-{
-    if (m_file.lock(OHelper::fs::file::lock_exclusive) != 0) {
-        m_file.close();
-        return false;
-    }
-    const std::string id = std::to_string(OHelper::GetThreadId());
-    m_file.seek_to_begin();
-    m_file.write(id.data(), id.size());
-    m_path = path;
-    return true;
 }
 
 bool FileLock::IsHeld(const std::string& path) const

@@ -21,8 +21,6 @@ public:
     void Unlock();
 
 private:
-    bool lockOnce(const std::string& path);
-
     std::string m_path;
     OHelper::fs::file m_file;
 };

@@ -3,9 +3,13 @@
 #include "common/util/OHelperSystem.h"
 #include "testing/TempDir.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -97,6 +101,47 @@ TEST(FileLockTest, destructorReleasesAndDeletes)
         EXPECT_TRUE(ovtest::fileExists(path));
     }
     EXPECT_FALSE(ovtest::fileExists(path));
+}
+
+TEST(FileLockTest, processesTakingAndLeavingTheLockNeverHoldItTogether)
+{
+    ovtest::TempDir dir;
+    const std::string path = dir.file("race.lock");
+    // Shared with the children: how many hold the lock now, and the worst seen.
+    auto* shared = static_cast<std::atomic<int>*>(::mmap(
+        nullptr, 3 * sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(shared, MAP_FAILED);
+    std::atomic<int>& holders = *new (shared) std::atomic<int>(0);
+    std::atomic<int>& most = *new (shared + 1) std::atomic<int>(0);
+    std::atomic<int>& taken = *new (shared + 2) std::atomic<int>(0);
+    std::vector<pid_t> children;
+    for (int c = 0; c < 4; ++c) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(20);
+            for (int i = 0; i < 300; ++i) {
+                FileLock lock;
+                if (!lock.Lock(path))
+                    continue;
+                const int now = ++holders;
+                for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+                }
+                ++taken;
+                --holders;
+                lock.Unlock();
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(1, most.load());
+    EXPECT_GT(taken.load(), 0);
+    ::munmap(shared, 3 * sizeof(std::atomic<int>));
 }
 
 TEST(FileLockTest, lockInAMissingFolderFails)
