@@ -12,6 +12,7 @@ namespace {
 
 // Bytes of a malformed message that go into the error log line.
 const std::size_t kLoggedBytes = 512;
+static_assert(kMaxBodySize == kGzipMaxOutput, "received and inflated bodies share one cap");
 
 } // namespace
 
@@ -175,7 +176,13 @@ template <class R> int ParserImpl<R>::on_headers_complete(http_parser* engine)
 
 template <class R> int ParserImpl<R>::on_body(http_parser* engine, const char* at, std::size_t length)
 {
-    self(engine)->m_body.append(at, length);
+    std::string& body = self(engine)->m_body;
+    // Bodies are held in memory: past the cap of inflated ones the message fails.
+    if (length > kMaxBodySize - body.size()) {
+        log::get_logger("http")->log(log::LV_ERROR, "http body larger than %zu bytes refused", kMaxBodySize);
+        return 1;
+    }
+    body.append(at, length);
     return 0;
 }
 

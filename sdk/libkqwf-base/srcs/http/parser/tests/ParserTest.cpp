@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -203,6 +205,67 @@ INSTANTIATE_TEST_SUITE_P(ParserTest, ParserInterimAnswers,
                                            InterimCase{"twoInterimAnswers",
                                                        {kContinue + "HTTP/1.1 102 Processing\r\n\r\n",
                                                         kOk.substr(0, 20), kOk.substr(20)}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct BodyCapCase {
+    const char* name;
+    bool chunked;
+    std::size_t size;
+    bool accepted;
+};
+
+class ParserBodyCap : public ::testing::TestWithParam<BodyCapCase> {};
+
+} // namespace
+
+TEST_P(ParserBodyCap, bodyPastTheCapFailsTheMessage)
+{
+    const BodyCapCase& c = GetParam();
+    SharedPtr<Parser> p = kqwf::http::create_parser(1);
+    const std::string head =
+        c.chunked ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                  : "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(c.size) + "\r\n\r\n";
+    ASSERT_EQ(p->parse(head.data(), head.size()), 0);
+    // The body goes in as pieces of 1 MiB (each a chunk when chunked) and a last short one.
+    const std::string piece(1u << 20, 'b');
+    const std::string framedPiece = "100000\r\n" + piece + "\r\n";
+    ovtest::StdoutCapture out;
+    int result = 0;
+    for (std::size_t sent = 0; sent < c.size && result == 0;) {
+        const std::size_t n = std::min(piece.size(), c.size - sent);
+        if (n == piece.size()) {
+            const std::string& bytes = c.chunked ? framedPiece : piece;
+            result = p->parse(bytes.data(), bytes.size());
+        } else {
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx\r\n", n);
+            const std::string bytes = c.chunked ? size + piece.substr(0, n) + "\r\n" : piece.substr(0, n);
+            result = p->parse(bytes.data(), bytes.size());
+        }
+        sent += n;
+    }
+    if (c.chunked && result == 0)
+        result = p->parse("0\r\n\r\n", 5);
+    const std::string printed = out.take();
+    if (c.accepted) {
+        EXPECT_EQ(result, 0);
+        EXPECT_NE(p->complete(), 0);
+        EXPECT_EQ(response(p)->body_size(), c.size);
+    } else {
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(p->complete(), 0);
+        EXPECT_STREQ(p->error_name(), "HPE_CB_body");
+        EXPECT_LE(response(p)->body_size(), kqwf::http::kMaxBodySize);
+        EXPECT_NE(printed.find("http body larger than 67108864 bytes refused"), std::string::npos) << printed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ParserTest, ParserBodyCap,
+                         ::testing::Values(BodyCapCase{"atTheCap", false, 64u << 20, true},
+                                           BodyCapCase{"pastTheCap", false, (64u << 20) + 1, false},
+                                           BodyCapCase{"chunkedPastTheCap", true, (64u << 20) + 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParserTest, headerTableKeepsExactNamesAndLastValue)

@@ -218,6 +218,21 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"closeDelimited", scripted("0123456789", HttpReply::Framing::UntilClose), false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(HttpBaseSyncRequesterTest, bodyPastTheCapIsRefused)
+{
+    FakeHttpServer server;
+    server.enqueue(
+        scripted(std::string(kqwf::http::kMaxBodySize + 1, 'b'), HttpReply::Framing::ContentLength));
+    HTTPBaseSyncRequester requester(0);
+    ASSERT_NE(requester.connect("127.0.0.1", server.port()), 0);
+    ASSERT_TRUE(requester.post_json("/big", Json::Value(), 0));
+    kqwf::SharedPtr<kqwf::http::Parser> parser;
+    ovtest::StdoutCapture out;
+    EXPECT_FALSE(requester.read_response(parser));
+    EXPECT_NE(out.take().find("http body larger than 67108864 bytes refused"), std::string::npos);
+    EXPECT_LE(parser->result()->body_size(), kqwf::http::kMaxBodySize);
+}
+
 TEST(HttpBaseSyncRequesterTest, gzipJsonIsDecodedBeforeParsing)
 {
     FakeHttpServer server;
