@@ -77,6 +77,18 @@ function(orvan_unit_test name)
     ENVIRONMENT "ORVAN_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORVAN_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
+# orvan_skippable_case(<test> <case>): runs one case of a unit test as a ctest
+# entry of its own, "<test>.<case>", reported as skipped (not passed) when the
+# case skips itself; the test's main entry leaves it out.
+function(orvan_skippable_case test case)
+  add_test(NAME ${test}.${case} COMMAND ${test} --gtest_filter=${test}.${case})
+  get_test_property(${test} TIMEOUT timeout)
+  get_test_property(${test} ENVIRONMENT environment)
+  set_tests_properties(${test}.${case} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${environment}"
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${test}.${case}")
+endfunction()
+
 # orvan_benchmark(<name> LIBS <targets>...): one executable per hot path, run by hand.
 function(orvan_benchmark name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
