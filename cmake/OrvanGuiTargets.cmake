@@ -24,12 +24,14 @@ function(orvan_gui_component name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
 endfunction()
 
-# orvan_gui_test(<name> LIBS <targets>... [SOURCES <extra>...] [TIMEOUT <s>] [VERSION <v>])
+# orvan_gui_test(<name> LIBS <targets>... [SOURCES <extra>...] [TIMEOUT <s>] [VERSION <v>]
+#                [XVFB])
 # A widget or model test: the GUI test main (a QApplication with fixed locale and
 # DPI, failing on broken name-based wiring), the offscreen platform, and the
-# test's own version block (2.7.2 unless given).
+# test's own version block (2.7.2 unless given). XVFB runs it on a virtual X
+# server of its own instead (xvfb-run), for what only a real X server shows.
 function(orvan_gui_test name)
-  cmake_parse_arguments(A "" "TIMEOUT;VERSION" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "XVFB" "TIMEOUT;VERSION" "LIBS;SOURCES" ${ARGN})
   if(NOT A_VERSION)
     set(A_VERSION 2.7.2)
   endif()
@@ -37,11 +39,18 @@ function(orvan_gui_test name)
   if(A_TIMEOUT)
     set(timeout TIMEOUT ${A_TIMEOUT})
   endif()
+  set(launcher)
+  set(platform offscreen)
+  if(A_XVFB)
+    find_program(ORVAN_XVFB_RUN xvfb-run REQUIRED)
+    set(launcher LAUNCHER ${ORVAN_XVFB_RUN} -a -s "-screen 0 1280x800x24")
+    set(platform xcb)
+  endif()
   orvan_unit_test(${name} LIBS ${A_LIBS} orvan_testing_gui Qt5::Test
-    SOURCES $<TARGET_OBJECTS:orvan_gui_test_main> ${A_SOURCES} ${timeout})
+    SOURCES $<TARGET_OBJECTS:orvan_gui_test_main> ${A_SOURCES} ${timeout} ${launcher})
   orvan_version_block(${name} ${A_VERSION})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=${platform}")
   if(TARGET OrvanTranslations)
     add_dependencies(${name} OrvanTranslations)
   endif()

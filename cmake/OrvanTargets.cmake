@@ -62,14 +62,16 @@ macro(orvan_add_tests)
   endif()
 endmacro()
 
-# orvan_unit_test(<name> LIBS <targets>... [SOURCES <extra>...] [TIMEOUT <s>])
-# One executable per test file <name>.cpp, run by ctest.
+# orvan_unit_test(<name> LIBS <targets>... [SOURCES <extra>...] [TIMEOUT <s>]
+#                 [LAUNCHER <command>...])
+# One executable per test file <name>.cpp, run by ctest (through the launcher,
+# when given, such as xvfb-run).
 function(orvan_unit_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "LIBS;SOURCES;LAUNCHER" ${ARGN})
   add_executable(${name} ${name}.cpp ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} orvan_testing orvan_warnings)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${A_LAUNCHER} $<TARGET_FILE:${name}>)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()

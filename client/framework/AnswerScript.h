@@ -28,9 +28,13 @@ public:
         m_report = std::move(report);
     }
 
+    // While suspended, dialogs without a queued answer show again: tests of
+    // the dialogs themselves.
+    void suspend(bool on) { m_suspended = on; }
+
     bool take(const QString& title, const QString& text, Answer& answer)
     {
-        if (m_answers.isEmpty() && !m_armed)
+        if (m_answers.isEmpty() && (!m_armed || m_suspended))
             return false;
         m_asked.append(Question{title, text});
         if (!m_answers.isEmpty()) {
@@ -56,6 +60,7 @@ private:
     QList<Answer> m_answers;
     QList<Question> m_asked;
     bool m_armed = false;
+    bool m_suspended = false;
     Answer m_fallback{};
     Unscripted m_report;
 };

@@ -40,6 +40,22 @@ TEST(AnswerScriptTest, armedScriptAnswersAnUnexpectedDialogAndReportsIt)
     EXPECT_EQ(QString("unexpected"), reported);
 }
 
+TEST(AnswerScriptTest, suspendedScriptLetsTheDialogShowButStillGivesQueuedAnswers)
+{
+    AnswerScript<int> script;
+    script.arm(0, [](const AnswerScript<int>::Question& q) { ADD_FAILURE() << q.title.toStdString(); });
+    script.suspend(true);
+    int answer = -1;
+    EXPECT_FALSE(script.take("shown", "text", answer));
+    script.setNextAnswer(1);
+    EXPECT_TRUE(script.take("queued", "text", answer));
+    EXPECT_EQ(1, answer);
+    script.suspend(false);
+    script.arm(2, nullptr);
+    EXPECT_TRUE(script.take("armed again", "text", answer));
+    EXPECT_EQ(2, answer);
+}
+
 TEST(AnswerScriptTest, programWideMessageBoxAnswererIsArmedInTests)
 {
     MsgBoxAnswerer& answerer = MsgBoxAnswerer::instance();
