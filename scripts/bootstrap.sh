@@ -9,7 +9,8 @@ packages=(
   libexpat1-dev libboost-filesystem-dev libboost-system-dev libasio-dev
   libhttp-parser-dev zlib1g-dev libminizip-dev librapidxml-dev libstb-dev
   unicode-data bzip2 unzip prosody microsocks
-  qtbase5-dev qtbase5-dev-tools qttools5-dev-tools libqt5svg5-dev qttranslations5-l10n
+  qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5svg5-dev
+  libqt5x11extras5-dev qttranslations5-l10n
   fontconfig fonts-wqy-microhei fonts-material-design-icons-iconfont fonts-noto-color-emoji
   xvfb xauth
 )

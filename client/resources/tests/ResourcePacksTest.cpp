@@ -1,4 +1,6 @@
 // The packs as the build leaves them in bin/Resource, mounted by the test main.
+#include "client/framework/BaseWnd.h"
+#include "client/framework/UiLoader.h"
 #include "client/framework/WndDescription.h"
 #include "client/resources/render/PictureTable.h"
 
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -117,6 +120,27 @@ TEST(ResourcePacksTest, everyDescriptionParsesAndEveryFormIsAnUiFile)
         }
     }
     EXPECT_GE(descriptions, 2);
+}
+
+// Loader errors fail the test through the test main's message handler.
+TEST(ResourcePacksTest, everyFormLoadsAndEveryDescriptionBuildsItsWindow)
+{
+    int forms = 0;
+    for (const QString& path : textResources()) {
+        if (path.endsWith(".ui")) {
+            std::unique_ptr<QWidget> form(loadUiWidget(path));
+            EXPECT_NE(nullptr, form) << path.toStdString();
+            ++forms;
+        } else if (path.endsWith(".xml")) {
+            WndDescription description;
+            ASSERT_TRUE(description.parse(path)) << path.toStdString();
+            BaseWnd wnd;
+            wnd.loadDescription(path, false);
+            EXPECT_EQ(description.layoutForm().isEmpty(), wnd.form() == nullptr) << path.toStdString();
+            EXPECT_EQ(description.layoutMargins(), wnd.contentsMargins()) << path.toStdString();
+        }
+    }
+    EXPECT_GE(forms, 2);
 }
 
 TEST(ResourcePacksTest, everyResourcePathThatTheTextsNameResolves)

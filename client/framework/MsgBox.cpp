@@ -1,0 +1,36 @@
+#include "client/framework/MsgBox.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+MsgBox::MsgBox(QWidget* parent, const QString& title, const QString& text, int withCancel)
+    : BaseWnd(parent), m_warning(QStringLiteral(":/images/MessageBox/warning.png")), m_withCancel(withCancel)
+{
+    loadDescription(QStringLiteral(":/wnd/messagebox.xml"), true);
+    if (auto* label = findChild<QLabel*>(QStringLiteral("labelTitle")))
+        label->setText(windowTitle());
+    if (auto* icon = findChild<QLabel*>(QStringLiteral("icon")))
+        icon->setPixmap(m_warning);
+    if (auto* label = findChild<QLabel*>(QStringLiteral("text")))
+        label->setText(text);
+    if (m_withCancel == 0) {
+        if (auto* cancel = findChild<QPushButton*>(QStringLiteral("btnCancel")))
+            cancel->hide();
+    }
+    setWindowTitle(title);
+}
+
+void MsgBox::on_btnOK_clicked()
+{
+    done(1);
+}
+
+void MsgBox::on_btnCancel_clicked()
+{
+    done(2);
+}
+
+void MsgBox::closeEvent(QCloseEvent*)
+{
+    done(2);
+}
