@@ -1,4 +1,5 @@
 #include "core/xmpp/XmppParser.h"
+#include "core/xmpp/XmppArena_p.h"
 #include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppStanza.h"
 #include "core/xmpp/XmppStanza_p.h"
@@ -26,22 +27,70 @@ struct XmppParser {
     XML_Index stanzaBegin;
     // A limit was broken: the stream is over until the next reset.
     bool failed;
+    // Runs of the text being read (Expat hands every entity over as a run of
+    // its own): they become one text node at the next tag event.
+    char* text;
+    size_t textLen;
+    size_t textRoom;
 };
 
 namespace {
 
-XmppStanza* newTag(XmppParser* p, const char* name, const char** attrs)
+// A text buffer larger than this is not kept for the rest of the stream.
+const size_t kKeptTextRoom = 64 * 1024;
+const size_t kTextCheckStep = 4096;
+
+// A top-level stanza: its nodes come from an arena of its own.
+XmppStanza* newStanza(XmppParser* p, const char* name, const char** attrs)
 {
-    XmppStanza* s = XmppStanza_New(p->ctx);
-    if (!s)
+    XmppArena* arena = XmppArena_New(p->ctx);
+    if (!arena)
         return nullptr;
-    if (XmppStanza_SetName(s, name) != 0) {
-        XmppStanza_Release(s);
-        return nullptr;
-    }
-    for (int i = 0; attrs && attrs[i]; i += 2)
-        XmppStanza_SetAttribute(s, attrs[i], attrs[i + 1]);
+    // Held while the tag is made, so that it is freed when none was.
+    XmppArena_Hold(arena);
+    XmppStanza* s = XmppStanza_NewParsedTag(p->ctx, arena, name, attrs);
+    XmppArena_Drop(arena);
     return s;
+}
+
+bool keepText(XmppParser* p, const char* s, size_t len)
+{
+    if (len > p->textRoom - p->textLen) {
+        size_t room = p->textRoom ? p->textRoom : 256;
+        while (room - p->textLen < len)
+            room *= 2;
+        char* grown = static_cast<char*>(XmppCtx_Realloc(p->ctx, p->text, room));
+        if (!grown)
+            return false;
+        p->text = grown;
+        p->textRoom = room;
+    }
+    std::memcpy(p->text + p->textLen, s, len);
+    p->textLen += len;
+    return true;
+}
+
+void dropText(XmppParser* p)
+{
+    p->textLen = 0;
+    if (p->textRoom > kKeptTextRoom) {
+        XmppCtx_Free(p->ctx, p->text);
+        p->text = nullptr;
+        p->textRoom = 0;
+    }
+}
+
+// The text read so far becomes the current element's last child.
+void flushText(XmppParser* p)
+{
+    if (p->textLen == 0)
+        return;
+    if (p->stanza) {
+        XmppStanza* text = XmppStanza_NewParsedText(p->ctx, p->stanza->arena, p->text, p->textLen);
+        if (text)
+            XmppStanza_LinkChild(p->stanza, text);
+    }
+    dropText(p);
 }
 
 void releaseCurrent(XmppParser* p)
@@ -53,6 +102,7 @@ void releaseCurrent(XmppParser* p)
         top = XmppStanza_GetParent(top);
     XmppStanza_Release(top);
     p->stanza = nullptr;
+    dropText(p);
 }
 
 // Ends the stream as an XML error; nothing of the stanza being read is delivered.
@@ -96,17 +146,17 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attrs)
             p->startFn(name, attrs, p->userdata);
         markBetweenStanzas(p);
     } else if (p->stanza) {
-        XmppStanza* child = newTag(p, name, attrs);
+        flushText(p);
+        XmppStanza* child = XmppStanza_NewParsedTag(p->ctx, p->stanza->arena, name, attrs);
         if (child) {
-            XmppStanza_AddChild(p->stanza, child);
-            XmppStanza_Release(child);
+            XmppStanza_LinkChild(p->stanza, child);
             p->stanza = child;
         } else {
             // No memory for the node: the rest of this element is dropped.
             releaseCurrent(p);
         }
     } else if (p->depth == 1) {
-        p->stanza = newTag(p, name, attrs);
+        p->stanza = newStanza(p, name, attrs);
     } else {
         XmppError(p->ctx, "parser", "oops, where did our stanza go?");
     }
@@ -130,6 +180,7 @@ void XMLCALL onEnd(void* data, const XML_Char* name)
         markBetweenStanzas(p);
     if (!p->stanza)
         return;
+    flushText(p);
     XmppStanza* parent = XmppStanza_GetParent(p->stanza);
     if (parent) {
         p->stanza = parent;
@@ -142,8 +193,9 @@ void XMLCALL onEnd(void* data, const XML_Char* name)
     XmppStanza_Release(done);
 }
 
-// Expat hands a text over in runs (every entity is a run of its own): runs
-// that follow each other join one text node, so a text costs its length.
+// Runs that follow each other join one text node, so a text costs its length.
+// The stanza's size is checked at every tag and whenever the text passes
+// another step, not at each run (of which an entity makes one).
 void XMLCALL onCharacters(void* data, const XML_Char* s, int len)
 {
     auto* p = static_cast<XmppParser*>(data);
@@ -153,21 +205,15 @@ void XMLCALL onCharacters(void* data, const XML_Char* s, int len)
         markBetweenStanzas(p);
         return;
     }
-    if (overSize(p, eventEnd(p)))
-        return fail(p, "stanza too large");
     if (!p->stanza)
         return;
-    XmppStanza* last = p->stanza->lastChild;
-    if (last && last->type == XMPP_STANZA_TEXT && !last->cdata) {
-        XmppStanza_AppendText(last, s, static_cast<size_t>(len));
-        return;
-    }
-    XmppStanza* text = XmppStanza_New(p->ctx);
-    if (!text)
-        return;
-    if (XmppStanza_SetTextWithSize(text, s, static_cast<size_t>(len)) == 0)
-        XmppStanza_AddChild(p->stanza, text);
-    XmppStanza_Release(text);
+    size_t n = static_cast<size_t>(len);
+    if ((p->textLen + n) / kTextCheckStep != p->textLen / kTextCheckStep && overSize(p, eventEnd(p)))
+        return fail(p, "stanza too large");
+    if (n == 1 && p->textLen < p->textRoom)
+        p->text[p->textLen++] = *s;
+    else
+        keepText(p, s, n); // a run that finds no memory is dropped
 }
 
 // XMPP streams carry no document type: one ends the parse as an error.
@@ -185,9 +231,22 @@ XmppParser* XmppParser_New(XmppCtx* ctx, XmppParserStartFn start, XmppParserEndF
     auto* p = static_cast<XmppParser*>(XmppCtx_Alloc(ctx, sizeof(XmppParser)));
     if (!p)
         return nullptr;
-    *p = XmppParser{
-        ctx, nullptr, start, end, stanza, userdata, 0, nullptr, XMPP_PARSER_MAX_DEPTH, XMPP_PARSER_MAX_BYTES,
-        0,   0,       false};
+    *p = XmppParser{ctx,
+                    nullptr,
+                    start,
+                    end,
+                    stanza,
+                    userdata,
+                    0,
+                    nullptr,
+                    XMPP_PARSER_MAX_DEPTH,
+                    XMPP_PARSER_MAX_BYTES,
+                    0,
+                    0,
+                    false,
+                    nullptr,
+                    0,
+                    0};
     if (!XmppParser_Reset(p)) {
         XmppCtx_Free(ctx, p);
         return nullptr;
@@ -227,6 +286,7 @@ void XmppParser_Free(XmppParser* p)
     if (p->expat)
         XML_ParserFree(p->expat);
     releaseCurrent(p);
+    XmppCtx_Free(p->ctx, p->text);
     XmppCtx_Free(p->ctx, p);
 }
 

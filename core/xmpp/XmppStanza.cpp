@@ -1,21 +1,14 @@
 #include "core/xmpp/XmppStanza.h"
+#include "core/xmpp/XmppArena_p.h"
 #include "core/xmpp/XmppCodec.h"
 #include "core/xmpp/XmppCtx.h"
-#include "core/xmpp/XmppHash.h"
 #include "core/xmpp/XmppStanza_p.h"
 #include "core/xmpp/XmppXmlText.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 namespace {
-
-const int kAttrBuckets = 8;
-
-void releaseValue(const XmppCtx* ctx, void* value)
-{
-    XmppCtx_Free(ctx, value);
-}
 
 int setData(XmppStanza* stanza, int type, const char* s, size_t len)
 {
@@ -27,21 +20,14 @@ int setData(XmppStanza* stanza, int type, const char* s, size_t len)
     size_t n =
         type == XMPP_STANZA_TEXT ? XmppXml_CopyAllowed(copy, s, len) : (std::memcpy(copy, s, len), len);
     copy[n] = '\0';
-    XmppCtx_Free(stanza->ctx, stanza->data);
+    if (stanza->heapData)
+        XmppCtx_Free(stanza->ctx, stanza->data);
     stanza->data = copy;
+    stanza->heapData = 1;
     stanza->len = n;
-    stanza->cap = 0;
     stanza->cdata = 0;
     stanza->type = type;
     return XMPP_EOK;
-}
-
-// The node's own parts; its children are the caller's business.
-void freeNode(XmppStanza* s)
-{
-    XmppHash_Release(s->attributes);
-    XmppCtx_Free(s->ctx, s->data);
-    XmppCtx_Free(s->ctx, s);
 }
 
 // A copy of kind, data and attributes, without children.
@@ -50,37 +36,51 @@ XmppStanza* copyNode(const XmppStanza* src)
     XmppStanza* copy = XmppStanza_New(src->ctx);
     if (!copy)
         return nullptr;
-    if (src->data && setData(copy, src->type, src->data, src->len) != 0)
-        goto fail;
+    if ((src->data && setData(copy, src->type, src->data, src->len) != 0) ||
+        XmppStanza_CopyAttributes(copy, src) != 0) {
+        XmppStanza_Release(copy);
+        return nullptr;
+    }
     copy->type = src->type;
     copy->cdata = src->cdata;
-    if (src->attributes) {
-        copy->attributes = XmppHash_New(src->ctx, kAttrBuckets, releaseValue);
-        XmppHashIter* iter = copy->attributes ? XmppHashIter_New(src->attributes) : nullptr;
-        if (!iter) {
-            std::fputs("DEBUG HERE\n", stdout);
-            goto fail;
-        }
-        bool ok = true;
-        for (const char* key; ok && (key = XmppHashIter_Next(iter));) {
-            char* value =
-                XmppCtx_Strdup(src->ctx, static_cast<const char*>(XmppHash_Get(src->attributes, key)));
-            ok = value && XmppHash_Add(copy->attributes, key, value) == 0;
-            if (!ok)
-                XmppCtx_Free(src->ctx, value);
-        }
-        XmppHashIter_Release(iter);
-        if (!ok)
-            goto fail;
-    }
     return copy;
-fail:
-    XmppStanza_Release(copy);
-    return nullptr;
 }
 
-// Links a child (whose reference the parent takes over) after the last child.
-void linkLast(XmppStanza* parent, XmppStanza* child)
+} // namespace
+
+void XmppStanza_Init(XmppStanza* s, XmppCtx* ctx, int type, XmppArena* arena)
+{
+    // Field by field: cheaper than clearing the record first, which this runs for every parsed node.
+    s->ref = 1;
+    s->ctx = ctx;
+    s->type = type;
+    s->prev = s->next = s->children = s->parent = s->lastChild = nullptr;
+    s->data = nullptr;
+    s->attrs = nullptr;
+    s->len = 0;
+    s->arena = arena;
+    s->attrCount = s->attrRoom = 0;
+    s->cdata = s->heapData = 0;
+}
+
+void XmppStanza_FreeNode(XmppStanza* s)
+{
+    // Attributes on the heap sit only in arrays on the heap.
+    if (s->attrRoom) {
+        for (unsigned i = 0; i < s->attrCount; ++i)
+            if (s->attrs[i].heap)
+                XmppCtx_Free(s->ctx, s->attrs[i].name);
+        XmppCtx_Free(s->ctx, s->attrs);
+    }
+    if (s->heapData)
+        XmppCtx_Free(s->ctx, s->data);
+    if (s->arena)
+        XmppArena_Drop(s->arena);
+    else
+        XmppCtx_Free(s->ctx, s);
+}
+
+void XmppStanza_LinkChild(XmppStanza* parent, XmppStanza* child)
 {
     child->parent = parent;
     child->next = nullptr;
@@ -92,16 +92,28 @@ void linkLast(XmppStanza* parent, XmppStanza* child)
     parent->lastChild = child;
 }
 
-} // namespace
+XmppStanza* XmppStanza_NewParsedText(XmppCtx* ctx, XmppArena* arena, const char* text, size_t len)
+{
+    // The text follows the node in one piece.
+    auto* s = len < SIZE_MAX - sizeof(XmppStanza)
+                  ? static_cast<XmppStanza*>(XmppArena_Alloc(arena, sizeof(XmppStanza) + len + 1))
+                  : nullptr;
+    if (!s)
+        return nullptr;
+    XmppStanza_Init(s, ctx, XMPP_STANZA_TEXT, arena);
+    s->data = reinterpret_cast<char*>(s + 1);
+    s->len = XmppXml_CopyAllowed(s->data, text, len);
+    s->data[s->len] = '\0';
+    XmppArena_Hold(arena);
+    return s;
+}
 
 XmppStanza* XmppStanza_New(XmppCtx* ctx)
 {
     XmppStanza* s = static_cast<XmppStanza*>(XmppCtx_Alloc(ctx, sizeof(XmppStanza)));
     if (!s)
         return nullptr;
-    std::memset(s, 0, sizeof *s);
-    s->ref = 1;
-    s->ctx = ctx;
+    XmppStanza_Init(s, ctx, XMPP_STANZA_UNKNOWN, nullptr);
     return s;
 }
 
@@ -124,7 +136,7 @@ XmppStanza* XmppStanza_Copy(const XmppStanza* src)
             XmppStanza_Release(copy);
             return nullptr;
         }
-        linkLast(into, c);
+        XmppStanza_LinkChild(into, c);
         if (s->children) {
             into = c;
             s = s->children;
@@ -155,7 +167,7 @@ int XmppStanza_Release(XmppStanza* stanza)
         XmppStanza* c = cur->children;
         if (!c) {
             XmppStanza* up = cur->parent;
-            freeNode(cur);
+            XmppStanza_FreeNode(cur);
             cur = up;
             continue;
         }
@@ -258,79 +270,6 @@ XmppStanza* XmppStanza_GetChildByNs(XmppStanza* stanza, const char* ns)
     return nullptr;
 }
 
-const char* XmppStanza_GetAttribute(XmppStanza* stanza, const char* name)
-{
-    if (stanza->type != XMPP_STANZA_TAG || !stanza->attributes)
-        return nullptr;
-    return static_cast<const char*>(XmppHash_Get(stanza->attributes, name));
-}
-
-const char* XmppStanza_GetNs(XmppStanza* stanza)
-{
-    return XmppStanza_GetAttribute(stanza, "xmlns");
-}
-const char* XmppStanza_GetId(XmppStanza* stanza)
-{
-    return XmppStanza_GetAttribute(stanza, "id");
-}
-const char* XmppStanza_GetType(XmppStanza* stanza)
-{
-    return XmppStanza_GetAttribute(stanza, "type");
-}
-int XmppStanza_SetNs(XmppStanza* stanza, const char* ns)
-{
-    return XmppStanza_SetAttribute(stanza, "xmlns", ns);
-}
-int XmppStanza_SetId(XmppStanza* stanza, const char* id)
-{
-    return XmppStanza_SetAttribute(stanza, "id", id);
-}
-int XmppStanza_SetType(XmppStanza* stanza, const char* type)
-{
-    return XmppStanza_SetAttribute(stanza, "type", type);
-}
-
-int XmppStanza_SetAttribute(XmppStanza* stanza, const char* name, const char* value)
-{
-    if (stanza->type != XMPP_STANZA_TAG)
-        return XMPP_EINVOP;
-    if (!stanza->attributes) {
-        stanza->attributes = XmppHash_New(stanza->ctx, kAttrBuckets, releaseValue);
-        if (!stanza->attributes)
-            return XMPP_EMEM;
-    }
-    char* copy = XmppCtx_Strdup(stanza->ctx, value);
-    if (!copy)
-        return XMPP_EMEM;
-    if (XmppHash_Add(stanza->attributes, name, copy) != 0) {
-        XmppCtx_Free(stanza->ctx, copy);
-        return XMPP_EMEM;
-    }
-    return XMPP_EOK;
-}
-
-int XmppStanza_GetAttributeCount(XmppStanza* stanza)
-{
-    return stanza->attributes ? XmppHash_Count(stanza->attributes) : 0;
-}
-
-int XmppStanza_GetAttributes(XmppStanza* stanza, const char** attrs, int slots)
-{
-    if (!stanza->attributes || slots <= 0)
-        return 0;
-    XmppHashIter* iter = XmppHashIter_New(stanza->attributes);
-    if (!iter)
-        return 0;
-    int filled = 0;
-    for (const char* key; filled < slots && (key = XmppHashIter_Next(iter));) {
-        attrs[filled++] = key;
-        if (filled < slots)
-            attrs[filled++] = static_cast<const char*>(XmppHash_Get(stanza->attributes, key));
-    }
-    XmppHashIter_Release(iter);
-    return filled;
-}
-
 const char* XmppStanza_GetName(XmppStanza* stanza)
 {
     return stanza->type == XMPP_STANZA_TAG ? stanza->data : nullptr;
@@ -361,26 +300,6 @@ int XmppStanza_SetCDataText(XmppStanza* stanza, const char* text, size_t len)
     if (rc == XMPP_EOK)
         stanza->cdata = 1;
     return rc;
-}
-
-int XmppStanza_AppendText(XmppStanza* stanza, const char* s, size_t len)
-{
-    if (stanza->type != XMPP_STANZA_TEXT || !stanza->data)
-        return XMPP_EINVOP;
-    size_t room = stanza->cap ? stanza->cap : stanza->len + 1;
-    if (stanza->len + len + 1 > room) {
-        size_t grown = room * 2 > stanza->len + len + 1 ? room * 2 : stanza->len + len + 1;
-        char* p = static_cast<char*>(XmppCtx_Realloc(stanza->ctx, stanza->data, grown));
-        if (!p)
-            return XMPP_EMEM;
-        stanza->data = p;
-        stanza->cap = grown;
-    }
-    // Copied first, then filtered in place: s may not be written to.
-    std::memcpy(stanza->data + stanza->len, s, len);
-    stanza->len += XmppXml_CopyAllowed(stanza->data + stanza->len, stanza->data + stanza->len, len);
-    stanza->data[stanza->len] = '\0';
-    return XMPP_EOK;
 }
 
 char* XmppStanza_GetText(XmppStanza* stanza, size_t* len)
@@ -445,6 +364,6 @@ unsigned char* XmppStanza_GetBinaryText(XmppStanza* stanza, size_t* len)
 int XmppStanza_AddChild(XmppStanza* parent, XmppStanza* child)
 {
     XmppStanza_Clone(child);
-    linkLast(parent, child);
+    XmppStanza_LinkChild(parent, child);
     return XMPP_EOK;
 }

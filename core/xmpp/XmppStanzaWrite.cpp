@@ -2,7 +2,6 @@
 // depth of tree can exhaust the stack.
 
 #include "core/xmpp/XmppCtx.h"
-#include "core/xmpp/XmppHash.h"
 #include "core/xmpp/XmppStanza.h"
 #include "core/xmpp/XmppStanza_p.h"
 #include "core/xmpp/XmppXmlText.h"
@@ -92,19 +91,15 @@ int writeText(const XmppStanza* s, TextBuf* buf)
     return ok ? 0 : XMPP_EMEM;
 }
 
-int writeAttributes(XmppHash* attributes, TextBuf* buf)
+bool writeAttributes(const XmppStanza* s, TextBuf* buf)
 {
-    XmppHashIter* iter = XmppHashIter_New(attributes);
-    if (!iter)
-        return XMPP_EMEM;
-    bool ok = true;
-    for (const char* key; ok && (key = XmppHashIter_Next(iter));) {
-        const char* value = static_cast<const char*>(XmppHash_Get(attributes, key));
-        ok = appendCStr(buf, " ") && appendCStr(buf, key) && appendCStr(buf, "=\"") &&
-             appendXml(buf, value, std::strlen(value), XmppXml_AttrEntity) && appendCStr(buf, "\"");
+    for (unsigned i = 0; i < s->attrCount; ++i) {
+        const XmppAttr& a = s->attrs[i];
+        if (!appendCStr(buf, " ") || !appendCStr(buf, a.name) || !appendCStr(buf, "=\"") ||
+            !appendXml(buf, a.value, std::strlen(a.value), XmppXml_AttrEntity) || !appendCStr(buf, "\""))
+            return false;
     }
-    XmppHashIter_Release(iter);
-    return ok ? 0 : XMPP_EMEM;
+    return true;
 }
 
 // Writes a text node, or the start of a tag (the whole tag when it has no children).
@@ -116,11 +111,8 @@ int writeOpen(const XmppStanza* s, TextBuf* buf)
         return XMPP_EINVOP;
     if (!appendCStr(buf, "<") || !bufAppend(buf, s->data, s->len))
         return XMPP_EMEM;
-    if (s->attributes && XmppHash_Count(s->attributes) > 0) {
-        int rc = writeAttributes(s->attributes, buf);
-        if (rc < 0)
-            return rc;
-    }
+    if (!writeAttributes(s, buf))
+        return XMPP_EMEM;
     return appendCStr(buf, s->children ? ">" : "/>") ? 0 : XMPP_EMEM;
 }
 

@@ -1,5 +1,6 @@
 #include "core/xmpp/XmppXmlText.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -24,6 +25,15 @@ size_t sequenceLength(unsigned char c, unsigned* bits, unsigned* least)
         return 4;
     }
     return 0;
+}
+
+bool printableAscii(const char* s)
+{
+    const uint64_t kHigh = 0x8080808080808080ull;
+    uint64_t v;
+    std::memcpy(&v, s, sizeof v);
+    // A byte below 0x20 borrows into its high bit when 0x20 is taken off it.
+    return ((v | (v - 0x2020202020202020ull)) & kHigh) == 0;
 }
 
 } // namespace
@@ -57,6 +67,17 @@ size_t XmppXml_CopyAllowed(char* out, const char* s, size_t len)
     size_t written = 0;
     size_t runStart = 0;
     for (size_t i = 0; i < len;) {
+        // Printable ASCII, the bulk of most texts, needs no decoding: eight
+        // bytes at a time while none is below 0x20 or above 0x7F.
+        if (len - i >= 8 && printableAscii(s + i)) {
+            i += 8;
+            continue;
+        }
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x80) {
+            ++i;
+            continue;
+        }
         bool allowed = true;
         size_t n = XmppXml_NextChar(s + i, len - i, &allowed);
         if (!allowed) {

@@ -57,7 +57,8 @@ protected:
     }
     void TearDown() override
     {
-        XmppParser_Free(parser);
+        if (parser)
+            XmppParser_Free(parser);
         XmppCtx_Destroy(ctx);
     }
     int feed(const std::string& s) { return XmppParser_Feed(parser, s.data(), s.size()); }
@@ -133,6 +134,62 @@ TEST_F(XmppParserTest, runsOfOneTextJoinOneTextNode)
     for (int i = 0; i < 100000; ++i)
         expected += "a<";
     EXPECT_EQ(events.stanzas[1], expected);
+}
+
+std::string textOf(XmppStanza* s)
+{
+    char* text = nullptr;
+    size_t len = 0;
+    XmppStanza_ToText(s, &text, &len);
+    std::string out = text ? std::string(text, len) : std::string();
+    XmppCtx_Free(XmppStanza_GetContext(s), text);
+    return out;
+}
+
+// Parsed nodes live together: parts kept after the stanza and its parser are
+// gone stay whole, can be changed and copied, and write their attributes in
+// the order a built stanza does.
+TEST_F(XmppParserTest, keptPartsOfAParsedStanzaOutliveItAndCanBeChanged)
+{
+    std::vector<XmppStanza*> kept;
+    XmppParser_Free(parser);
+    parser = XmppParser_New(
+        ctx, nullptr, nullptr,
+        [](XmppStanza* s, void* u) {
+            auto* k = static_cast<std::vector<XmppStanza*>*>(u);
+            k->push_back(XmppStanza_Clone(s));
+            k->push_back(XmppStanza_Clone(XmppStanza_GetChildByName(s, "body")));
+            k->push_back(XmppStanza_Copy(s));
+        },
+        &kept);
+    feed(kHeader);
+    ASSERT_EQ(feed("<message from='c@d' id='1' type='chat' to='a@b'><body>hi</body><x a='1'/></message>"), 1);
+    XmppParser_Free(parser);
+    parser = nullptr;
+    ASSERT_EQ(kept.size(), 3u);
+    XmppStanza* root = kept[0];
+    XmppStanza* body = kept[1];
+    XmppStanza* copy = kept[2];
+    // Built by hand with the same attributes in the same order.
+    XmppStanza* built = XmppStanza_New(ctx);
+    XmppStanza_SetName(built, "message");
+    for (const char* a : {"from", "id", "type", "to"})
+        XmppStanza_SetAttribute(built, a, XmppStanza_GetAttribute(root, a));
+    const std::string rootAttrs = textOf(root).substr(0, textOf(root).find('>'));
+    EXPECT_EQ(rootAttrs, textOf(built).substr(0, textOf(built).size() - 2));
+    EXPECT_EQ(textOf(copy), textOf(root));
+    XmppStanza_Release(root);
+    XmppStanza_Release(copy);
+
+    // The body outlives the stanza it was read in; its text and attributes change.
+    EXPECT_EQ(textOf(body), "<body>hi</body>");
+    XmppStanza_SetText(XmppStanza_GetChildren(body), "changed");
+    EXPECT_EQ(XmppStanza_SetAttribute(body, "id", "b1"), 0);
+    EXPECT_EQ(XmppStanza_SetAttribute(body, "id", "b2"), 0);
+    XmppStanza_SetName(body, "note");
+    EXPECT_EQ(textOf(body), "<note id=\"b2\">changed</note>");
+    XmppStanza_Release(body);
+    XmppStanza_Release(built);
 }
 
 struct RoundTripCase {

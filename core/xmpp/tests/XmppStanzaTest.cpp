@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -233,6 +234,30 @@ TEST_F(XmppStanzaTest, storedTextHoldsNoForbiddenCharacters)
     EXPECT_EQ(std::string(copy, len), "abcd");
     XmppCtx_Free(ctx, copy);
     XmppStanza_Release(b);
+}
+
+// Long runs of printable text are checked several bytes at a time: what XML
+// forbids is dropped, and what it allows is kept, at every place in the run.
+TEST_F(XmppStanzaTest, forbiddenCharacterIsDroppedAtEveryPlaceOfALongText)
+{
+    const std::string plain = "abcdefghijklmnopqrstuvwx";
+    const std::pair<std::string, bool> inserts[] = {{std::string(1, '\0'), false},
+                                                    {"\x01", false},
+                                                    {"\x1f", false},
+                                                    {"\xef\xbf\xbf", false},
+                                                    {"\xff", false},
+                                                    {"\x7f", true},
+                                                    {"\t", true},
+                                                    {"\xc3\xa9", true}};
+    for (const auto& [insert, kept] : inserts) {
+        for (size_t at = 0; at <= plain.size(); ++at) {
+            const std::string raw = plain.substr(0, at) + insert + plain.substr(at);
+            XmppStanza* t = XmppStanza_New(ctx);
+            ASSERT_EQ(XmppStanza_SetTextWithSize(t, raw.data(), raw.size()), 0);
+            EXPECT_EQ(std::string(XmppStanza_GetTextPtr(t)), kept ? raw : plain) << at;
+            XmppStanza_Release(t);
+        }
+    }
 }
 
 // Trees deeper than any stack: copy, serialise and release walk them without recursion.
