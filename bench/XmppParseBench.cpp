@@ -1,7 +1,8 @@
 // Parsing with the library's stream parser (which builds stanza trees) against
 // raw Expat with no-op handlers, on a stream of typical message stanzas and on
 // one message whose 400 KB body is 100,000 entity references (which Expat
-// hands over one run each); prints the time ratios at the end.
+// hands over one run each); prints the time ratios against their goal at the
+// end (medians of three interleaved repetitions).
 
 #include "bench/RatioReporter.h"
 #include "core/xmpp/XmppCtx.h"
@@ -115,13 +116,14 @@ BENCHMARK(BM_XmppParser)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    orvanbench::Initialize(&argc, argv);
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const double ratio = reporter.ratio("BM_XmppParser/0", "BM_RawExpat/0"))
-        std::printf("stream parser / raw Expat time ratio, typical messages %.2f\n", ratio);
-    if (const double ratio = reporter.ratio("BM_XmppParser/1", "BM_RawExpat/1"))
-        std::printf("stream parser / raw Expat time ratio, 400 KB entity-heavy body %.2f\n", ratio);
+    const char* what = "stream parser / raw Expat time ratio";
+    orvanbench::PrintAgainstGoal("typical messages", what, reporter.ratio("BM_XmppParser/0", "BM_RawExpat/0"),
+                                 1.3);
+    orvanbench::PrintAgainstGoal("400 KB entity-heavy body", what,
+                                 reporter.ratio("BM_XmppParser/1", "BM_RawExpat/1"), 1.3);
     benchmark::Shutdown();
     return 0;
 }
