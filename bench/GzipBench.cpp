@@ -1,5 +1,6 @@
 // gzip members of the SDK against raw zlib (window bits 31, default level) on
-// chat-frame-sized JSON texts; prints the time ratio per size at the end.
+// chat-frame-sized JSON texts; prints the time ratio per size at the end
+// (medians of three interleaved repetitions), beside its goal where it has one.
 #include "base/gzip/gzip.h"
 #include "bench/RatioReporter.h"
 
@@ -169,15 +170,20 @@ void printRatio(const orvanbench::RatioReporter& reporter, const char* label, co
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    orvanbench::Initialize(&argc, argv);
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (int size : kFrameSizes) {
         const std::string arg = "/" + std::to_string(size);
         printRatio(reporter, ("compress " + std::to_string(size) + " B").c_str(), "BM_SdkCompress" + arg,
                    "BM_ZlibCompress" + arg);
-        printRatio(reporter, ("uncompress " + std::to_string(size) + " B").c_str(), "BM_SdkUncompress" + arg,
-                   "BM_ZlibUncompress" + arg);
+        const std::string label = "uncompress " + std::to_string(size) + " B";
+        const double ratio = reporter.ratio("BM_SdkUncompress" + arg, "BM_ZlibUncompress" + arg);
+        // Chat frames of 512 to 8192 bytes are the ones that count.
+        if (size >= 512 && size <= 8192)
+            orvanbench::PrintAgainstGoal(label.c_str(), "SDK / zlib time ratio", ratio, 1.2);
+        else
+            printRatio(reporter, label.c_str(), "BM_SdkUncompress" + arg, "BM_ZlibUncompress" + arg);
     }
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -87,6 +88,25 @@ bool next_member_follows(const Bytef* rest, std::size_t length)
     return length >= 3 && rest[0] == 0x1f && rest[1] == 0x8b && rest[2] == 8;
 }
 
+// Deflate never expands data by more than this.
+constexpr std::size_t kMaxInflateRatio = 1032;
+
+// Room for the output sized from the last member's length field (the size
+// modulo 2^32), so that one member inflates in one call; bounded by the cap
+// and by the most the input can inflate to, whatever the field claims.
+std::size_t first_capacity(const Bytef* in, std::size_t length, std::size_t max_output)
+{
+    constexpr std::size_t kSmallestMember = 20;
+    std::size_t claimed = length;
+    if (length >= kSmallestMember) {
+        const Bytef* field = in + length - 4;
+        claimed = std::size_t(field[0]) | std::size_t(field[1]) << 8 | std::size_t(field[2]) << 16 |
+                  std::size_t(field[3]) << 24;
+    }
+    const std::size_t most = length > SIZE_MAX / kMaxInflateRatio ? SIZE_MAX : length * kMaxInflateRatio;
+    return std::min({claimed, max_output, most}) + kStepMargin + 1;
+}
+
 } // namespace
 
 std::size_t gzip_compress_bound(std::size_t n)
@@ -152,7 +172,8 @@ int gzip_uncompress(const void* input, std::size_t input_length, char** buffer, 
     if (!input || input_length == 0) {
         return fail_inflate(zlib_text(Z_BUF_ERROR), nullptr, buffer, output_length);
     }
-    std::size_t capacity = input_length;
+    const Bytef* in = static_cast<const Bytef*>(input);
+    std::size_t capacity = first_capacity(in, input_length, max_output);
     char* resized = static_cast<char*>(std::realloc(*buffer, capacity));
     if (!resized) {
         return fail_inflate(zlib_text(Z_MEM_ERROR), nullptr, buffer, output_length);
@@ -163,11 +184,10 @@ int gzip_uncompress(const void* input, std::size_t input_length, char** buffer, 
     if (init != Z_OK) {
         return fail_inflate(zlib_text(init), nullptr, buffer, output_length);
     }
-    const Bytef* in = static_cast<const Bytef*>(input);
     std::size_t used = 0;
     std::size_t consumed = 0;
     bool member_ended = false;
-    while (consumed < input_length) {
+    for (;;) {
         if (used > max_output) {
             return fail_inflate("gzip_uncompress:: output over limit\n", &stream, buffer, output_length);
         }
@@ -182,25 +202,29 @@ int gzip_uncompress(const void* input, std::size_t input_length, char** buffer, 
         const std::size_t room =
             std::min<std::size_t>({capacity - used - 1, max_output + 1 - used, UINT_MAX});
         stream.avail_out = uInt(room);
-        const int result = inflate(&stream, Z_NO_FLUSH);
+        // Z_FINISH lets a member that fits the room inflate in one call
+        // without a window; one that does not goes on as with Z_NO_FLUSH.
+        const int result = inflate(&stream, Z_FINISH);
         consumed += offered - stream.avail_in;
         used += room - stream.avail_out;
-        member_ended = result == Z_STREAM_END;
-        if (member_ended) {
+        if (result == Z_STREAM_END) {
             // Only a further member may follow (its trailer is checked too);
             // other bytes after a whole member are not part of the body.
-            if (!next_member_follows(in + consumed, input_length - consumed) ||
-                inflateReset(&stream) != Z_OK) {
+            if (!next_member_follows(in + consumed, input_length - consumed)) {
+                member_ended = true;
                 break;
             }
-            member_ended = false;
+            if (inflateReset(&stream) != Z_OK) {
+                return fail_inflate(zlib_text(Z_STREAM_ERROR), &stream, buffer, output_length);
+            }
             continue;
         }
-        if (result == Z_BUF_ERROR && stream.avail_in == 0) {
-            break;
-        }
-        if (result != Z_OK) {
+        if (result != Z_OK && result != Z_BUF_ERROR) {
             return fail_inflate(zlib_text(result), &stream, buffer, output_length);
+        }
+        // Out of room, the buffer grows; else the input ended before the member did.
+        if (stream.avail_out > 0) {
+            break;
         }
     }
     if (used > max_output) {

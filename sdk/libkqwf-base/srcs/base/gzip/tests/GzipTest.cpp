@@ -244,6 +244,35 @@ TEST(GzipTest, bytesAfterTheMemberAreIgnored)
     EXPECT_EQ(out.text(), "first member");
 }
 
+struct SizingCase {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+class GzipSizingTest : public ::testing::TestWithParam<SizingCase> {};
+
+// The output is sized from the last four bytes of the input: when they are not
+// the whole body's length (several members, junk after the member), the
+// buffer grows, also when all input is taken while output is still due.
+TEST_P(GzipSizingTest, bodyComesOutWholeWhateverTheLastFourBytesSay)
+{
+    Inflated out;
+    uncompress(GetParam().input, out);
+    ASSERT_EQ(out.result, 0);
+    EXPECT_EQ(out.text(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GzipTest, GzipSizingTest,
+    ::testing::Values(
+        SizingCase{"bigFirstMember", zeros_member(1 << 20) + compress("tail"),
+                   std::string(1 << 20, '\0') + "tail"},
+        SizingCase{"junkSaysZero", zeros_member(1 << 20) + std::string(4, '\0'), std::string(1 << 20, '\0')},
+        SizingCase{"junkSaysFourGigabytes", compress("small") + std::string(4, '\xff'), "small"},
+        SizingCase{"exactLength", compress(random_bytes(8192, 3)), random_bytes(8192, 3)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(GzipTest, outputUpToTheCapSucceeds)
 {
     Inflated out;
