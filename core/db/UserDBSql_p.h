@@ -170,11 +170,12 @@ inline int ExecWithId(SQlite3Connection* connection, const char* sql, unsigned i
 }
 
 // The first column of the first row of a query with one id bound, read as an
-// unsigned 32-bit number; 0 without a row.
+// unsigned 32-bit number; 0 without a row. The statement stays prepared on
+// the connection for the next call.
 inline unsigned QueryUIntById(SQlite3Connection* connection, const char* sql, unsigned id)
 {
     SQlite3Query query(connection);
-    if (query.prepare(sql) != 0)
+    if (query.prepare_cached(sql) != 0)
         return 0;
     BindId(query, 1, id);
     const SQlite3Row row = query.next_row();
@@ -185,7 +186,7 @@ inline unsigned QueryUIntById(SQlite3Connection* connection, const char* sql, un
 inline std::string QueryTextById(SQlite3Connection* connection, const char* sql, unsigned id)
 {
     SQlite3Query query(connection);
-    if (query.prepare(sql) != 0)
+    if (query.prepare_cached(sql) != 0)
         return std::string();
     BindId(query, 1, id);
     const SQlite3Row row = query.next_row();

@@ -1,6 +1,7 @@
 #include "core/db/msgdb/MsgDB.h"
 
 #include "core/base/JsonLists.h"
+#include "core/base/SQlite3Transaction.h"
 #include "core/base/TextNumber.h"
 #include "core/db/msgdb/MsgDB_p.h"
 
@@ -89,12 +90,15 @@ bool MsgDB::AddMsg(Orvan::RoomMsg& msg)
         if (msg.time < entry.last_recved_read)
             msg.read = 1;
     }
+    // The message and its room's statistics change in one transaction: one
+    // commit of the file instead of two.
+    SQlite3Transaction transaction(&connection);
     const bool stored =
-        MsgStmt::exec(connection, MsgSql::kInsertMsg, msg.id, msg.time, msg.room_id, msg.from_uid, msg.to_uid,
-                      msg.type, msg.text, msg.read, JsonLists::BuildAtList(msg.at_uids, msg.at_names),
-                      msg.url, kStoredVersion) > 0;
+        MsgStmt::exec(connection, MsgStmt::Prepared::Cached, MsgSql::kInsertMsg, msg.id, msg.time,
+                      msg.room_id, msg.from_uid, msg.to_uid, msg.type, msg.text, msg.read,
+                      JsonLists::BuildAtList(msg.at_uids, msg.at_names), msg.url, kStoredVersion) > 0;
     UpdateRoomStatAtAdd(msg);
-    return stored;
+    return transaction.commit() == 0 && stored;
 }
 
 bool MsgDB::IsMsgExist(const std::string& msgId)

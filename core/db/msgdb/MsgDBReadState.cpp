@@ -8,9 +8,10 @@ using namespace MsgDBDetail;
 int MsgDB::SetMsgRead(const std::string& msgId, int read)
 {
     Exclusive guard(lock);
-    if (!IsOpen() || MsgStmt::queryInt64(connection, MsgSql::kMsgRead, msgId) == 2)
-        return 0;
-    return MsgStmt::exec(connection, MsgSql::kSetMsgReadValue, read, msgId);
+    // A recalled message (read 2) stays recalled.
+    return IsOpen() ? MsgStmt::exec(connection, MsgStmt::Prepared::Cached, MsgSql::kSetMsgReadUnlessRecalled,
+                                    read, msgId)
+                    : 0;
 }
 
 int MsgDB::SetRoomRecvedRead(const std::string& id, const std::string& msgId)
@@ -201,8 +202,8 @@ void MsgDB::UpdateRoomStatAtAdd(const Orvan::RoomMsg& msg)
         if (msg.read == 0)
             ++entry.unread_count;
     }
-    MsgStmt::exec(connection, MsgSql::kStatAtAdd, entry.last_time, entry.recv_last_time, entry.recv_last_id,
-                  entry.unread_count, msg.room_id);
+    MsgStmt::exec(connection, MsgStmt::Prepared::Cached, MsgSql::kStatAtAdd, entry.last_time,
+                  entry.recv_last_time, entry.recv_last_id, entry.unread_count, msg.room_id);
 }
 
 MsgDB::MemberReads MsgDB::groupMemberReads(const std::string& id)

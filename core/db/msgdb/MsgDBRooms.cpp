@@ -73,7 +73,8 @@ std::vector<uint32_t> MsgDB::GetLatestContacts()
 bool MsgDB::IsRoomExist(const std::string& id)
 {
     Shared guard(lock);
-    return IsOpen() && MsgStmt::queryInt64(connection, MsgSql::kRoomCount, id) >= 1;
+    return IsOpen() &&
+           MsgStmt::queryInt64(connection, MsgStmt::Prepared::Cached, MsgSql::kRoomCount, id) >= 1;
 }
 
 bool MsgDB::GetRoomInfo(const std::string& id, Orvan::RoomInfo& info)
@@ -184,7 +185,8 @@ void MsgDB::ResetRoomDetailTries(const std::string& id)
 bool MsgDB::GetMsgVersion(const std::string& msgId)
 {
     Shared guard(lock);
-    return IsOpen() && MsgStmt::queryInt64(connection, MsgSql::kMsgVersion, msgId) >= kStoredVersion;
+    return IsOpen() && MsgStmt::queryInt64(connection, MsgStmt::Prepared::Cached, MsgSql::kMsgVersion,
+                                           msgId) >= kStoredVersion;
 }
 
 bool MsgDB::IsUserInRoom(const std::string& id, uint32_t uid)

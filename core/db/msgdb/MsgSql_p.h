@@ -99,6 +99,8 @@ inline constexpr const char* kDeleteMsg = "delete from msg where id=?;";
 inline constexpr const char* kMsgRoomAndRead = "select room_id, read, from_uid from msg where id=?;";
 inline constexpr const char* kSetUnreadCount = "update roomstat set unread_count=? where id=?;";
 inline constexpr const char* kSetMsgReadValue = "update msg set read=? where id=?;";
+inline constexpr const char* kSetMsgReadUnlessRecalled =
+    "update msg set read=? where id=? and read is not 2;";
 // Own messages an earlier run left sending: nothing can answer them any more.
 inline constexpr const char* kFailLeftSending = "update msg set read=-1 where from_uid=0 and read=-2;";
 inline constexpr const char* kBlankMsg = "update msg set type=?, text='', url='' where id=?;";
@@ -133,7 +135,6 @@ inline constexpr const char* kLastImagesByRoomType =
     "and time<? order by time desc limit ?;";
 
 // Read state and statistics.
-inline constexpr const char* kMsgRead = "select read from msg where id=?;";
 inline constexpr const char* kMsgTime = "select time from msg where id=?;";
 inline constexpr const char* kSetLastRecvedRead = "update roomstat set last_recved_read=? where id=?;";
 inline constexpr const char* kReadReceivedUpTo =

@@ -35,7 +35,7 @@ inline void bindOne(SQlite3Statement& s, int i, const std::string& v)
     s.bind_text(i, v.c_str(), static_cast<int>(v.size()));
 }
 
-template <class... A> bool prepare(SQlite3Query& s, Prepared how, const char* sql, const A&... args)
+template <class S, class... A> bool prepare(S& s, Prepared how, const char* sql, const A&... args)
 {
     if ((how == Prepared::Cached ? s.prepare_cached(sql) : s.prepare(sql)) != 0)
         return false;
@@ -54,12 +54,17 @@ template <class... A> bool prepare(SQlite3Statement& s, const char* sql, const A
 }
 
 // Rows changed; 0 when the statement failed.
-template <class... A> int exec(SQlite3Connection& c, const char* sql, const A&... args)
+template <class... A> int exec(SQlite3Connection& c, Prepared how, const char* sql, const A&... args)
 {
     SQlite3Command command(&c);
-    if (!prepare(command, sql, args...))
+    if (!prepare(command, how, sql, args...))
         return 0;
     return command.execute() == 0 ? command.changes : 0;
+}
+
+template <class... A> int exec(SQlite3Connection& c, const char* sql, const A&... args)
+{
+    return exec(c, Prepared::Fresh, sql, args...);
 }
 
 // Calls f(row) for every row.
