@@ -29,6 +29,9 @@ bool stringMember(const Json::Value& object, const char* key, std::string& out)
 
 std::string BuildAtList(const std::vector<uint32_t>& uids, const std::vector<std::string>& names)
 {
+    // What the styled writer makes of an empty list, without a writer per message.
+    if (uids.empty())
+        return "null\n";
     Json::Value root;
     for (size_t i = 0; i < uids.size(); ++i) {
         Json::Value item(Json::objectValue);
