@@ -3,7 +3,8 @@
 // until each is stored. The baseline is the IM session and the fake IM server
 // alone: the same messages handed to the session directly, so that only their
 // acknowledgements pass the messaging manager (no room, no store, no upload on
-// the way out). Prints the time ratio at the end.
+// the way out). Prints both rates and their ratio against its goal at the end
+// (medians of three interleaved repetitions).
 #include "bench/RatioReporter.h"
 #include "core/base/CurlHttpClient.h"
 #include "core/client/UserMngr.h"
@@ -146,7 +147,7 @@ BENCHMARK(BM_CoreReceiveToStored)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    orvanbench::Initialize(&argc, argv);
     g_session = new Session();
     if (!g_session->ready) {
         std::fprintf(stderr, "the client did not sign in\n");
@@ -155,8 +156,16 @@ int main(int argc, char** argv)
     }
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("send to ack, core / session alone: %.2f\n",
-                reporter.ratio("BM_CoreSendToAck/real_time", "BM_SessionSendToAck/real_time"));
+    // Times are milliseconds per batch.
+    const double core = reporter.time("BM_CoreSendToAck/real_time");
+    const double alone = reporter.time("BM_SessionSendToAck/real_time");
+    if (core > 0 && alone > 0) {
+        const double ratio = alone / core;
+        std::printf("send to ack: core %.0f messages/s, session alone %.0f messages/s\n",
+                    kBatch * 1000 / core, kBatch * 1000 / alone);
+        std::printf("send to ack: core / session alone throughput %.2f (goal at least 0.80) %s\n", ratio,
+                    ratio >= 0.8 ? "met" : "MISSED");
+    }
     delete g_session;
     benchmark::Shutdown();
     return 0;

@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -261,6 +263,10 @@ void FakeXmppServer::Impl::handle(Session& s, ParseEvent& ev)
 
 void FakeXmppServer::Impl::serve(int fd)
 {
+    // Each answer goes out at once: held back behind the client's delayed
+    // acknowledgement, the last answers of a burst would wait 40 ms.
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto session = std::make_shared<Session>();
     Session& s = *session;
     s.fd = fd;
