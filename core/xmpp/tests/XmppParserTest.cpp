@@ -1,6 +1,7 @@
 #include "core/xmpp/XmppParser.h"
 #include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppStanza.h"
+#include "testing/xmpp/XmppTestClient.h"
 
 #include <gtest/gtest.h>
 
@@ -136,16 +137,6 @@ TEST_F(XmppParserTest, runsOfOneTextJoinOneTextNode)
     EXPECT_EQ(events.stanzas[1], expected);
 }
 
-std::string textOf(XmppStanza* s)
-{
-    char* text = nullptr;
-    size_t len = 0;
-    XmppStanza_ToText(s, &text, &len);
-    std::string out = text ? std::string(text, len) : std::string();
-    XmppCtx_Free(XmppStanza_GetContext(s), text);
-    return out;
-}
-
 // Parsed nodes live together: parts kept after the stanza and its parser are
 // gone stay whole, can be changed and copied, and write their attributes in
 // the order a built stanza does.
@@ -175,19 +166,19 @@ TEST_F(XmppParserTest, keptPartsOfAParsedStanzaOutliveItAndCanBeChanged)
     XmppStanza_SetName(built, "message");
     for (const char* a : {"from", "id", "type", "to"})
         XmppStanza_SetAttribute(built, a, XmppStanza_GetAttribute(root, a));
-    const std::string rootAttrs = textOf(root).substr(0, textOf(root).find('>'));
-    EXPECT_EQ(rootAttrs, textOf(built).substr(0, textOf(built).size() - 2));
-    EXPECT_EQ(textOf(copy), textOf(root));
+    const std::string rootAttrs = xmpptest::toText(root).substr(0, xmpptest::toText(root).find('>'));
+    EXPECT_EQ(rootAttrs, xmpptest::toText(built).substr(0, xmpptest::toText(built).size() - 2));
+    EXPECT_EQ(xmpptest::toText(copy), xmpptest::toText(root));
     XmppStanza_Release(root);
     XmppStanza_Release(copy);
 
     // The body outlives the stanza it was read in; its text and attributes change.
-    EXPECT_EQ(textOf(body), "<body>hi</body>");
+    EXPECT_EQ(xmpptest::toText(body), "<body>hi</body>");
     XmppStanza_SetText(XmppStanza_GetChildren(body), "changed");
     EXPECT_EQ(XmppStanza_SetAttribute(body, "id", "b1"), 0);
     EXPECT_EQ(XmppStanza_SetAttribute(body, "id", "b2"), 0);
     XmppStanza_SetName(body, "note");
-    EXPECT_EQ(textOf(body), "<note id=\"b2\">changed</note>");
+    EXPECT_EQ(xmpptest::toText(body), "<note id=\"b2\">changed</note>");
     XmppStanza_Release(body);
     XmppStanza_Release(built);
 }
