@@ -1,5 +1,7 @@
 #include "client/app/AppMainFrame.h"
 
+#include "client/app/TrayIcon.h"
+
 #include <QApplication>
 
 #include <memory>
@@ -19,13 +21,32 @@ AppMainFrame* AppMainFrame::instance(bool create)
 
 AppMainFrame::~AppMainFrame() = default;
 
+TrayIcon* AppMainFrame::showTrayIcon()
+{
+    if (!m_trayIcon) {
+        m_trayIcon = new TrayIcon(this);
+        // Without a tray host the icon stays hidden; the main window is reachable.
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            m_trayIcon->show();
+    }
+    return m_trayIcon;
+}
+
+TrayIcon* AppMainFrame::trayIcon() const
+{
+    return m_trayIcon;
+}
+
 int AppMainFrame::run()
 {
+    showTrayIcon();
     int result = 0;
     while (execLogin() == 1) {
         result = QApplication::exec();
         if (result != 1)
             break;
+        // Switched account: logged out until the next login.
+        m_trayIcon->updateStatusIcon();
     }
     // The frame ends with its run.
     const std::unique_ptr<AppMainFrame> self = std::move(g_frame);
@@ -37,4 +58,9 @@ int AppMainFrame::execLogin()
     // The login window comes with the sign-in work; until then the program
     // ends as when the first login window is closed.
     return 0;
+}
+
+TrayIcon* appTrayIcon()
+{
+    return g_frame ? g_frame->trayIcon() : nullptr;
 }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
-// The top level of the GUI for one process: the modal login window, then the
-// main window with the application's event loop, until the user quits; a loop
-// result of 1 (switch account) returns to the login window.
+class TrayIcon;
+
+// The top level of the GUI for one process: the tray icon, then the modal
+// login window and the main window with the application's event loop, until
+// the user quits; a loop result of 1 (switch account) returns to the login
+// window.
 class AppMainFrame : public QObject {
 public:
     // The frame; created on the first call that allows it, null before and
@@ -16,9 +20,18 @@ public:
     int run();
     // Shows the login window modally; 1 when the user logged in.
     int execLogin();
+    // Makes the tray icon once and shows it where a tray host runs; it lives
+    // as long as the frame.
+    TrayIcon* showTrayIcon();
+    TrayIcon* trayIcon() const;
 
     ~AppMainFrame() override;
 
 private:
     AppMainFrame() = default;
+
+    QPointer<TrayIcon> m_trayIcon;
 };
+
+// The tray icon, or null when there is no frame or no icon yet.
+TrayIcon* appTrayIcon();

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QSystemTrayIcon>
+
+// The program's icon in the tray for the whole process, across logins: its
+// picture shows the signed-in user's state (grey logged out or offline,
+// normal online, a badge when away or idle). The main window sets its menu
+// and tool tip. Without a tray host nothing shows, and the picture chosen
+// last can still be read. GUI thread.
+class TrayIcon : public QSystemTrayIcon {
+    Q_OBJECT
+public:
+    // Starts grey.
+    explicit TrayIcon(QObject* parent);
+    ~TrayIcon() override;
+
+    // The picture for the user session's logged-in flag and state.
+    void updateStatusIcon();
+    // The away picture when idle, else the online one, whatever the session.
+    void setIdleIcon(bool idle);
+
+    // The resource path of the picture shown.
+    const QString& iconPath() const { return m_iconPath; }
+
+private:
+    void setPicture(const QString& path);
+
+    QString m_iconPath;
+};

@@ -1,0 +1,146 @@
+#include "testing/gui/SignedInClient.h"
+
+#include "client/app/QtOrvanClient.h"
+#include "common/util/OHelperFile.h"
+#include "core/client/ProgramDir.h"
+#include "core/im/IMClient.h"
+#include "core/im/IMDomain.h"
+#include "testing/TempDir.h"
+#include "testing/cms/FakeCmsServer.h"
+#include "testing/im/FakeImServer.h"
+#include "testing/im/FastImSettings.h"
+#include "testing/net/TestCa.h"
+
+#include <QSignalSpy>
+
+#include <json/json.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace ovtest {
+
+namespace {
+
+Json::Value allocation(const std::string& type, int port, const std::string& protocol)
+{
+    Json::Value entry(Json::objectValue);
+    entry["expiration"] = 0;
+    entry["host"] = "127.0.0.1";
+    entry["port"] = port;
+    entry["protocal"] = protocol;
+    entry["resource_type"] = "com.orvan.resource." + type;
+    return entry;
+}
+
+HttpReply loginReply(uint32_t uid, const std::string& name, int imPort)
+{
+    Json::Value reply(Json::objectValue);
+    reply["passport"]["uid"] = uid;
+    reply["passport"]["token"] = "TOKEN";
+    reply["passport"]["expires"] = Json::Int64(1800000000000LL);
+    reply["userinfo"]["uid"] = uid;
+    reply["userinfo"]["realname"] = name;
+    reply["provisioninfo"]["allocations"].append(allocation("im", imPort, "xmpp"));
+    return FakeCmsServer::Json(Json::FastWriter().write(reply));
+}
+
+// The template databases that the build puts beside the programs.
+void copyTemplates(const std::string& program)
+{
+    const char* binary = std::getenv("ORVAN_TEST_BINARY_DIR");
+    const std::string bin = std::string(binary ? binary : ".") + "/bin";
+    for (const std::string& file : OHelper::ListDirectory(bin)) {
+        if (OHelper::GetFileExt(file) == ".db3")
+            OHelper::FileCopy(file, program + "/" + OHelper::GetFileName(file));
+    }
+}
+
+} // namespace
+
+struct SignedInClient::Impl {
+    TempDir home;
+    TempDir program;
+    TestCa ca;
+    std::unique_ptr<FakeCmsServer> cms;
+    std::unique_ptr<FakeImServer> im;
+};
+
+SignedInClient* SignedInClient::install()
+{
+    return static_cast<SignedInClient*>(::testing::AddGlobalTestEnvironment(new SignedInClient()));
+}
+
+SignedInClient::SignedInClient() : m_impl(std::make_unique<Impl>()) {}
+
+SignedInClient::~SignedInClient() = default;
+
+void SignedInClient::SetUp()
+{
+    Impl& d = *m_impl;
+    ::setenv("HOME", d.home.path().c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    d.cms = std::make_unique<FakeCmsServer>();
+    FakeImServer::Options options;
+    options.domain = IMDomain::Service();
+    options.cert = std::make_shared<TestCa::ServerCert>(d.ca.issueNaming({IMDomain::Service()}));
+    d.im = std::make_unique<FakeImServer>(options);
+
+    ::mkdir(d.program.file("config").c_str(), 0755);
+    Json::Value config(Json::objectValue);
+    config["cms_url"] = d.cms->url();
+    config["data_folder_name"] = "Orvan";
+    config["tls_ca_file"] = d.ca.caCertPath();
+    writeFile(d.program.file("config/app.cfg"), config.toStyledString());
+    copyTemplates(d.program.path());
+    SetProgramDir(d.program.path());
+
+    IMClientSettings settings = FastImSettings();
+    settings.tlsServerName.clear();
+    IMClient::Instance()->SetSettings(settings);
+    ASSERT_TRUE(QtOrvanClient::instance()->Init(2, 7, 2));
+}
+
+void SignedInClient::TearDown()
+{
+    QtOrvanClient* client = QtOrvanClient::instance();
+    client->Stop();
+    client->Wait();
+    SetProgramDir("");
+    m_impl->im.reset();
+    m_impl->cms.reset();
+}
+
+bool SignedInClient::signIn(const std::string& account, uint32_t uid, const std::string& name)
+{
+    m_impl->cms->script(11000, 201, loginReply(uid, name, m_impl->im->port()));
+    QtOrvanClient* client = QtOrvanClient::instance();
+    client->setAccount(QString::fromStdString(account));
+    QSignalSpy login(client, &QtOrvanClient::login);
+    client->loginByPassword("orvan123");
+    if (login.isEmpty() && !login.wait(15000))
+        return false;
+    return login.at(0).at(0).toInt() == 0;
+}
+
+void SignedInClient::signOut()
+{
+    QtOrvanClient::instance()->logout();
+}
+
+FakeCmsServer& SignedInClient::cms()
+{
+    return *m_impl->cms;
+}
+
+FakeImServer& SignedInClient::im()
+{
+    return *m_impl->im;
+}
+
+std::string SignedInClient::home() const
+{
+    return m_impl->home.path();
+}
+
+} // namespace ovtest

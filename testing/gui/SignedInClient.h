@@ -1,0 +1,47 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ovtest {
+
+class FakeCmsServer;
+class FakeImServer;
+
+// The GUI's core client (QtOrvanClient) for a whole test program, started as
+// the program starts it: a temporary HOME (so a fresh documents folder), a
+// program folder whose config/app.cfg names a loopback management server and
+// the test CA, the template databases, and a loopback IM server with TLS.
+// Accounts sign in through the client's own password login, as the login
+// window does. One per test program, registered before the tests run:
+//   SignedInClient* const session = SignedInClient::install();
+class SignedInClient : public ::testing::Environment {
+public:
+    static SignedInClient* install();
+    ~SignedInClient() override;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Signs the account in with that user id and name and waits for the
+    // login result; true for success. A fresh account keeps tests apart.
+    bool signIn(const std::string& account, uint32_t uid, const std::string& name);
+    // Logs the core out without keeping the account.
+    void signOut();
+
+    FakeCmsServer& cms();
+    FakeImServer& im();
+    // HOME; the documents folder is its "Documents".
+    std::string home() const;
+
+private:
+    SignedInClient();
+
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace ovtest
