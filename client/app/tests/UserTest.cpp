@@ -3,6 +3,7 @@
 #include "client/app/User.h"
 
 #include "client/app/AppMainFrame.h"
+#include "client/app/AvatarMgr.h"
 #include "client/app/IdleSource.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/TrayIcon.h"
@@ -199,9 +200,12 @@ TEST_F(UserTest, awayAndOnlineReportThePresenceAndOfflineLogsOutKeepingTheAccoun
     EXPECT_EQ(":/Res/TrayIcon/ICON_16.png", tray->iconPath());
     EXPECT_TRUE(waitForPresences("active", actives + 1));
 
+    AvatarMgr::instance(true)->requestAvatar(myUid + 500, true);
+    ASSERT_TRUE(AvatarMgr::instance(false)->hasLoadTimer());
     QSignalSpy offline(user, &User::userOffline);
     user->offline();
     EXPECT_EQ(1, offline.count());
+    EXPECT_FALSE(AvatarMgr::instance(false)->hasLoadTimer());
     EXPECT_FALSE(user->loggedIn);
     EXPECT_EQ(User::Offline, user->state);
     EXPECT_EQ(":/Res/TrayIcon/ICON_16_Hui.png", tray->iconPath());
