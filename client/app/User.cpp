@@ -111,7 +111,8 @@ User::User()
     QtOrvanClient* client = QtOrvanClient::instance();
     connect(client, &QtOrvanClient::login, this, &User::slotEvent_login, Qt::QueuedConnection);
     connect(client, &QtOrvanClient::offline, this, &User::slotEvent_offline, Qt::QueuedConnection);
-    connect(client, &QtOrvanClient::friendChanged, this, &User::slotEvent_friendChanged, Qt::QueuedConnection);
+    connect(client, &QtOrvanClient::friendChanged, this, &User::slotEvent_friendChanged,
+            Qt::QueuedConnection);
     connect(client, &QtOrvanClient::userNameChanged, this, &User::slotEvent_userNameChanged,
             Qt::QueuedConnection);
 }

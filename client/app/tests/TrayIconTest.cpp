@@ -51,16 +51,16 @@ TEST_P(TrayIconStatusTest, showsTheSessionsState)
     EXPECT_EQ(c.picture, tray.iconPath());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TrayIconTest, TrayIconStatusTest,
-    ::testing::Values(StatusCase{"noSession", false, false, User::Online, kGrey},
-                      StatusCase{"loggedOut", true, false, User::Online, kGrey},
-                      StatusCase{"offline", true, true, User::Offline, kGrey},
-                      StatusCase{"online", true, true, User::Online, kOnline},
-                      StatusCase{"away", true, true, User::Away, kAway},
-                      StatusCase{"quitting", true, true, User::Quitting, kAway},
-                      StatusCase{"switching", true, true, User::SwitchingAccount, kAway}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TrayIconTest, TrayIconStatusTest,
+                         ::testing::Values(StatusCase{"noSession", false, false, User::Online, kGrey},
+                                           StatusCase{"loggedOut", true, false, User::Online, kGrey},
+                                           StatusCase{"offline", true, true, User::Offline, kGrey},
+                                           StatusCase{"online", true, true, User::Online, kOnline},
+                                           StatusCase{"away", true, true, User::Away, kAway},
+                                           StatusCase{"quitting", true, true, User::Quitting, kAway},
+                                           StatusCase{"switching", true, true, User::SwitchingAccount,
+                                                      kAway}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrayIconTest, theIdlePictureIgnoresTheLoginUntilTheNextStatusUpdate)
 {

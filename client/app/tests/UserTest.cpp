@@ -78,7 +78,8 @@ protected:
     // Writes settings into the account's file before the session loads it.
     void presetConfig(const char* key, const QVariant& value) const
     {
-        QSettings(QString::fromStdString(accountFolder() + "/config2.ini"), QSettings::IniFormat).setValue(key, value);
+        QSettings(QString::fromStdString(accountFolder() + "/config2.ini"), QSettings::IniFormat)
+            .setValue(key, value);
     }
     // The presence reports with that "show" value that the IM server received.
     size_t presences(const std::string& show) const

@@ -93,9 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"emptyLineEnds", "[0]\r\nv=a\r\n\r\n[1]\r\nv=b\r\n", {"a"}, -1},
         LoadCase{"sectionWithoutValue", "[0]\r\nv=a\r\n[1]", {"a"}, -1},
         LoadCase{"lineFeedInsidePhrase", "[0]\r\nv=a\nb\r\n", {"a\nb"}, -1},
-        LoadCase{"selectionPastTheList", "[selected]\r\nid=2\r\n[0]\r\nv=a\r\n[1]\r\nv=b\r\n", {"a", "b"}, -1},
+        LoadCase{
+            "selectionPastTheList", "[selected]\r\nid=2\r\n[0]\r\nv=a\r\n[1]\r\nv=b\r\n", {"a", "b"}, -1},
         LoadCase{"selectionBeyond32Bits", "[selected]\r\nid=99999999999\r\n[0]\r\nv=a\r\n", {"a"}, -1},
-        LoadCase{"selectionLabelNotChecked", "[selected]\r\nxy=1\r\n[0]\r\nv=a\r\n[1]\r\nv=b\r\n", {"a", "b"}, 1},
+        LoadCase{
+            "selectionLabelNotChecked", "[selected]\r\nxy=1\r\n[0]\r\nv=a\r\n[1]\r\nv=b\r\n", {"a", "b"}, 1},
         LoadCase{"valueLabelNotChecked", "[0]\r\nxyz\r\n", {"z"}, -1},
         LoadCase{"crAloneDropsTheNextByte", "[0]\rXv=a\rX", {"a"}, -1}),
     [](const auto& info) { return std::string(info.param.name); });
