@@ -15,6 +15,14 @@ QString text(const OHelper::fs::path& path)
     return QString::fromStdString(path.string());
 }
 
+// Writes the key into the current account's file, then sets the field; a
+// file that cannot be written still changes the field.
+template <typename T> void store(const char* key, T& field, const T& value)
+{
+    QSettings(g_configFilePath, QSettings::IniFormat).setValue(key, value);
+    field = value;
+}
+
 } // namespace
 
 UserConfig::UserConfig()
@@ -50,82 +58,64 @@ void UserConfig::load()
         fileStorePath = text(fileDir());
 }
 
-void UserConfig::write(const char* key, const QVariant& value)
-{
-    QSettings file(g_configFilePath, QSettings::IniFormat);
-    file.setValue(key, value);
-}
-
 void UserConfig::setFileStorePath(const QString& path)
 {
-    write("common/fileStorePath", path);
-    fileStorePath = path;
+    store("common/fileStorePath", fileStorePath, path);
 }
 
 void UserConfig::setOffSdFileSize(int bytes)
 {
-    write("common/OffSdFileSize", bytes);
-    offSdFileSize = bytes;
+    store("common/OffSdFileSize", offSdFileSize, bytes);
 }
 
 void UserConfig::setMouseIdleTime(int minutes)
 {
-    write("common/mouseIdleTime", minutes);
-    mouseIdleTime = minutes;
+    store("common/mouseIdleTime", mouseIdleTime, minutes);
 }
 
 void UserConfig::setMainWndRect(const QRect& rect)
 {
-    write("common/mainWndRect", rect);
-    mainWndRect = rect;
+    store("common/mainWndRect", mainWndRect, rect);
 }
 
 void UserConfig::setQuitAppWhenCloseMainpain(bool quit)
 {
-    write("common/quitAppWhenCloseMainpain", quit);
-    quitAppWhenCloseMainpain = quit;
+    store("common/quitAppWhenCloseMainpain", quitAppWhenCloseMainpain, quit);
 }
 
 void UserConfig::setHideMsgDetail(bool hide)
 {
-    write("common/hideMsgDetail", hide);
-    hideMsgDetail = hide;
+    store("common/hideMsgDetail", hideMsgDetail, hide);
 }
 
 void UserConfig::setRemindMsg(bool remind)
 {
-    write("common/remindMsg", remind);
-    remindMsg = remind;
+    store("common/remindMsg", remindMsg, remind);
 }
 
 void UserConfig::setWndTopMost(bool topMost)
 {
-    write("common/wndTopMost", topMost);
-    wndTopMost = topMost;
+    store("common/wndTopMost", wndTopMost, topMost);
 }
 
 void UserConfig::setTrackMouseIdle(bool track)
 {
-    write("common/trackMouseIdle", track);
-    trackMouseIdle = track;
+    store("common/trackMouseIdle", trackMouseIdle, track);
 }
 
 void UserConfig::setSendMsgOnCtrlKey(bool ctrl)
 {
-    write("common/sendMsgOnCtrlKey", ctrl);
-    sendMsgOnCtrlKey = ctrl;
+    store("common/sendMsgOnCtrlKey", sendMsgOnCtrlKey, ctrl);
 }
 
 void UserConfig::setScrnShotShortCut(const QString& shortcut)
 {
-    write("common/scrnShotShortCut", shortcut);
-    m_scrnShotShortCut = shortcut;
+    store("common/scrnShotShortCut", m_scrnShotShortCut, shortcut);
 }
 
 void UserConfig::setHideOnScrnShot(bool hide)
 {
-    write("common/hideOnScrnShot", hide);
-    hideOnScrnShot = hide;
+    store("common/hideOnScrnShot", hideOnScrnShot, hide);
 }
 
 void UserConfig::slotMsgRemindAndDetail(std::string room_id, int alert, int hide_details)

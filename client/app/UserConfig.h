@@ -62,7 +62,5 @@ public slots:
     void slotMsgRemindAndDetail(std::string room_id, int alert, int hide_details);
 
 private:
-    void write(const char* key, const QVariant& value);
-
     QString m_scrnShotShortCut;
 };

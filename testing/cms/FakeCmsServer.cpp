@@ -144,6 +144,18 @@ HttpReply FakeCmsServer::CloseEarly()
     return reply;
 }
 
+Json::Value FakeCmsServer::Allocation(const std::string& type, int port, const std::string& protocol)
+{
+    Json::Value a(Json::objectValue);
+    a["expiration"] = 0;
+    a["host"] = "127.0.0.1";
+    a["port"] = port;
+    a["protocal"] = protocol;
+    a["resource_type"] = "com.orvan.resource." + type;
+    a["attributes"] = Json::Value(Json::arrayValue);
+    return a;
+}
+
 std::vector<Json::Value> FakeCmsServer::requests() const
 {
     std::vector<Json::Value> list;

@@ -47,6 +47,9 @@ public:
     static HttpReply Html(int status = 502);
     static HttpReply Stall();      // never answers
     static HttpReply CloseEarly(); // drops the connection in the middle of the reply
+    // One server of a login reply's "provisioninfo/allocations", on 127.0.0.1:
+    // type "im", "file.https", ...; protocol "xmpp", "https", ...
+    static Json::Value Allocation(const std::string& type, int port, const std::string& protocol);
 
     // The posted bodies in arrival order (null for a body that is not JSON).
     std::vector<Json::Value> requests() const;

@@ -40,18 +40,6 @@ Json::Value UserInfoJson(const DevUser& u)
     return info;
 }
 
-Json::Value Allocation(const std::string& type, int port, const std::string& protocol)
-{
-    Json::Value a(Json::objectValue);
-    a["expiration"] = 0;
-    a["host"] = "127.0.0.1";
-    a["port"] = port;
-    a["protocal"] = protocol;
-    a["resource_type"] = "com.orvan.resource." + type;
-    a["attributes"] = Json::Value(Json::arrayValue);
-    return a;
-}
-
 } // namespace
 
 DevCms::DevCms(FakeCmsServer& server, DevDirectory& users, DevOrg& org, Servers servers, Notify notify,
@@ -142,8 +130,8 @@ HttpReply DevCms::login(const Json::Value& raw)
     }
     Json::Value& allocations = reply["provisioninfo"]["allocations"];
     allocations = Json::Value(Json::arrayValue);
-    allocations.append(Allocation("im", m_servers.imPort, "xmpp"));
-    allocations.append(Allocation("file.https", m_servers.filePort, "https"));
+    allocations.append(ovtest::FakeCmsServer::Allocation("im", m_servers.imPort, "xmpp"));
+    allocations.append(ovtest::FakeCmsServer::Allocation("file.https", m_servers.filePort, "https"));
     Log("sign-in: " + user->name + " (" + user->mobile + ")");
     return Ok(reply);
 }

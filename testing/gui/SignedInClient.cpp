@@ -22,17 +22,6 @@ namespace ovtest {
 
 namespace {
 
-Json::Value allocation(const std::string& type, int port, const std::string& protocol)
-{
-    Json::Value entry(Json::objectValue);
-    entry["expiration"] = 0;
-    entry["host"] = "127.0.0.1";
-    entry["port"] = port;
-    entry["protocal"] = protocol;
-    entry["resource_type"] = "com.orvan.resource." + type;
-    return entry;
-}
-
 HttpReply loginReply(uint32_t uid, const std::string& name, int imPort)
 {
     Json::Value reply(Json::objectValue);
@@ -41,7 +30,7 @@ HttpReply loginReply(uint32_t uid, const std::string& name, int imPort)
     reply["passport"]["expires"] = Json::Int64(1800000000000LL);
     reply["userinfo"]["uid"] = uid;
     reply["userinfo"]["realname"] = name;
-    reply["provisioninfo"]["allocations"].append(allocation("im", imPort, "xmpp"));
+    reply["provisioninfo"]["allocations"].append(FakeCmsServer::Allocation("im", imPort, "xmpp"));
     return FakeCmsServer::Json(Json::FastWriter().write(reply));
 }
 
