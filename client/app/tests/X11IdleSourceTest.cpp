@@ -1,48 +1,25 @@
-// Idle time from a real X server: a private Xvfb started on a free display.
+// Idle time from a real X server: the test runs on a virtual X server of its own.
 #include "client/app/X11IdleSource.h"
 
-#include <QProcess>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Xvfb on the first free display, stopped with the object.
-class Xvfb {
-public:
-    Xvfb()
-    {
-        m_process.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp"});
-        if (m_process.waitForStarted(10000) && m_process.waitForReadyRead(10000))
-            m_display = ":" + m_process.readLine().trimmed().toStdString();
-    }
-    ~Xvfb()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    const std::string& display() const { return m_display; }
-
-private:
-    QProcess m_process;
-    std::string m_display;
-};
-
-TEST(X11IdleSourceTest, theScreenSaverExtensionReportsTimeWithoutInputGrowing)
+TEST(X11IdleSourceTest, onX11TheProcessAsksTheScreenSaverExtensionAndTheTimeGrows)
 {
-    Xvfb server;
-    ASSERT_FALSE(server.display().empty());
-    std::unique_ptr<X11IdleSource> source = X11IdleSource::open(server.display().c_str());
-    ASSERT_NE(nullptr, source);
-    const uint32_t first = source->idleMs();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return source->idleMs() >= first + 200; }, 10000));
+    ASSERT_EQ(QLatin1String("xcb"), QGuiApplication::platformName());
+    IdleSource& source = idleSource();
+    EXPECT_NE(nullptr, dynamic_cast<X11IdleSource*>(&source));
+    const uint32_t first = source.idleMs();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source.idleMs() >= first + 200; }, 10000));
 }
 
 TEST(X11IdleSourceTest, aDisplayThatCannotBeOpenedGivesNoSource)
 {
+    EXPECT_NE(nullptr, X11IdleSource::open(nullptr));
     EXPECT_EQ(nullptr, X11IdleSource::open(":64999"));
 }
 
