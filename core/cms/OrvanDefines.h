@@ -1,9 +1,10 @@
 #pragma once
 
 // Codes that cross the library boundary to the GUI, which switches on their numbers.
+// Int-backed: a room creation's event passes the server's raw error code (403...) on.
 namespace Orvan {
 
-enum ERROR_CODE {
+enum ERROR_CODE : int {
     OK = 0,
     NET_INIT_ERR = 1,
     PROXY_ERR = 2,
