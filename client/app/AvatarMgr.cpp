@@ -13,6 +13,18 @@ AvatarMgr* g_avatarMgr = nullptr;
 
 const int kPhotoSide = 40;
 
+const char* const kBuiltinPictures[AvatarMgr::BuiltinCount] = {
+    ":/Res/Avatar/118.png",      ":/Res/Avatar/group.png",    ":/Res/Avatar/bulletin.png",
+    ":/Res/Avatar/device_B.png", ":/Res/Avatar/feedback.png", ":/Res/Avatar/grpSend.png",
+    ":/Res/Avatar/topic.png"};
+
+QImage scaledCopy(const QImage& image, const QSize& size)
+{
+    if (size.isEmpty())
+        return image;
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 AvatarMgr* AvatarMgr::instance(bool create)
@@ -22,10 +34,40 @@ AvatarMgr* AvatarMgr::instance(bool create)
     return g_avatarMgr;
 }
 
+AvatarMgr::AvatarMgr()
+{
+    for (int index = 0; index < BuiltinCount; ++index)
+        m_builtins[index].load(QString::fromLatin1(kBuiltinPictures[index]));
+}
+
 AvatarMgr::~AvatarMgr()
 {
     if (g_avatarMgr == this)
         g_avatarMgr = nullptr;
+}
+
+QImage AvatarMgr::builtinAvatar(int index, const QSize& size) const
+{
+    return scaledCopy(m_builtins.value(index), size);
+}
+
+QImage AvatarMgr::userAvatar(uint32_t uid, const QSize& size) const
+{
+    const auto photo = m_photos.constFind(uid);
+    return scaledCopy(photo != m_photos.constEnd() ? *photo : m_builtins.value(Person), size);
+}
+
+QImage AvatarMgr::toGrey(const QImage& image)
+{
+    const QImage source = image.depth() == 32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+    QImage grey(source.size(), QImage::Format_Indexed8);
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        uchar* out = grey.scanLine(y);
+        for (int x = 0; x < source.width(); ++x)
+            out[x] = uchar(qGreen(in[x]));
+    }
+    return grey;
 }
 
 bool AvatarMgr::requestAvatar(uint32_t uid, bool deferred)

@@ -10,16 +10,30 @@
 
 class QTimer;
 
-// The process-wide source of avatar pictures: a cache of user photos, read
-// from the core's photo files at 40 x 40, either at once or one per tick of
-// a 1 ms timer so that a list full of avatars does not block the GUI. A
-// loaded photo is announced with avatarUpdate. GUI thread.
+// The process-wide source of avatar pictures: seven built-in pictures
+// (person, group, bulletin, device, customer service, mass message, topic)
+// and a cache of user photos, read from the core's photo files at 40 x 40,
+// either at once or one per tick of a 1 ms timer so that a list full of
+// avatars does not block the GUI. A loaded photo is announced with
+// avatarUpdate. GUI thread.
 class AvatarMgr : public QObject {
     Q_OBJECT
 public:
     // Created, without parent, by the first call that allows it; never freed.
     static AvatarMgr* instance(bool create);
     ~AvatarMgr() override;
+
+    enum Builtin { Person = 0, Group, Bulletin, Device, Feedback, MassSend, Topic, BuiltinCount };
+    // A copy of built-in picture index, scaled to exactly size unless size is
+    // empty; a null image for an index outside 0 to 6.
+    QImage builtinAvatar(int index, const QSize& size) const;
+    // A copy of the cached photo of uid, or of the person picture when none
+    // is cached, scaled like builtinAvatar.
+    QImage userAvatar(uint32_t uid, const QSize& size) const;
+    // The grey rendering of an avatar (of a user who is offline): 8-bit
+    // indexed without a colour table of its own, so each index shows as
+    // that grey; the index is the pixel's green value, alpha dropped.
+    static QImage toGrey(const QImage& image);
 
     // Asks for the photo of uid: false when it is cached; otherwise queues
     // the request (served by the timer, with download) and, not deferred,
@@ -38,11 +52,12 @@ private slots:
     void slotTimeout();
 
 private:
-    AvatarMgr() = default;
+    AvatarMgr();
     // Reads the photo file of uid into the cache; a file that is no picture
     // is deleted so that a later download fetches it again.
     bool loadPhoto(uint32_t uid, bool download);
 
+    QMap<int, QImage> m_builtins;
     QMap<uint32_t, QImage> m_photos;
     QList<QPair<uint32_t, bool>> m_requests;
     QTimer* m_loadTimer = nullptr;

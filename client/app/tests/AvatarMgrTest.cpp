@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -102,6 +103,92 @@ TEST_F(AvatarMgrTest, aPhotoFileThatIsNoPictureIsDeletedSoThatItIsFetchedAgain)
     EXPECT_TRUE(avatars.requestAvatar(401, false));
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(updates.isEmpty());
+}
+
+struct BuiltinCase {
+    const char* name;
+    int index;
+    QSize size;
+    QSize expected; // empty: a null image
+};
+
+class AvatarMgrBuiltinTest : public ::testing::TestWithParam<BuiltinCase> {};
+
+TEST_P(AvatarMgrBuiltinTest, aBuiltInPictureIsScaledToExactlyTheSizeAsked)
+{
+    const BuiltinCase& c = GetParam();
+    const QImage image = AvatarMgr::instance(true)->builtinAvatar(c.index, c.size);
+    EXPECT_EQ(c.expected.isEmpty(), image.isNull());
+    EXPECT_EQ(c.expected.isEmpty() ? QSize(0, 0) : c.expected, image.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(AvatarMgrTest, AvatarMgrBuiltinTest,
+                         ::testing::Values(BuiltinCase{"personAsPacked", 0, QSize(), QSize(100, 100)},
+                                           BuiltinCase{"groupScaled", 1, QSize(26, 26), QSize(26, 26)},
+                                           BuiltinCase{"topicAspectIgnored", 6, QSize(30, 20), QSize(30, 20)},
+                                           BuiltinCase{"emptySizeIsNotScaled", 3, QSize(0, 40),
+                                                       QSize(100, 100)},
+                                           BuiltinCase{"belowTheTable", -1, QSize(26, 26), QSize()},
+                                           BuiltinCase{"pastTheTable", 7, QSize(), QSize()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AvatarMgrTest, theSevenBuiltInPicturesDiffer)
+{
+    QSet<QByteArray> seen;
+    for (int index = AvatarMgr::Person; index < AvatarMgr::BuiltinCount; ++index) {
+        const QImage image =
+            avatars.builtinAvatar(index, QSize(20, 20)).convertToFormat(QImage::Format_ARGB32);
+        const QByteArray bits(reinterpret_cast<const char*>(image.constBits()), int(image.sizeInBytes()));
+        EXPECT_FALSE(seen.contains(bits)) << index;
+        seen.insert(bits);
+    }
+}
+
+TEST_F(AvatarMgrTest, aUserWithoutACachedPhotoShowsThePersonThenTheLoadedPhoto)
+{
+    const QSize size(26, 26);
+    EXPECT_EQ(avatars.builtinAvatar(AvatarMgr::Person, size), avatars.userAvatar(501, size));
+    writePhoto(501);
+    ASSERT_TRUE(avatars.requestAvatar(501, false));
+    const QImage photo = avatars.userAvatar(501, QSize());
+    EXPECT_EQ(QSize(40, 40), photo.size());
+    EXPECT_EQ(QColor(Qt::darkCyan).rgb(), photo.pixel(20, 20));
+    EXPECT_EQ(size, avatars.userAvatar(501, size).size());
+    EXPECT_EQ(QColor(Qt::darkCyan).rgb(), avatars.userAvatar(501, size).pixel(13, 13));
+}
+
+TEST(AvatarMgrGreyTest, eachPixelBecomesTheGreyOfItsGreenValue)
+{
+    QImage colour(3, 2, QImage::Format_ARGB32);
+    colour.setPixel(0, 0, qRgb(10, 200, 30));
+    colour.setPixel(1, 0, qRgb(255, 0, 255));
+    colour.setPixel(2, 0, qRgba(0, 0, 0, 0));
+    colour.setPixel(0, 1, qRgba(90, 120, 150, 128));
+    colour.setPixel(1, 1, qRgb(0, 255, 0));
+    colour.setPixel(2, 1, qRgb(7, 64, 7));
+    const QImage grey = AvatarMgr::toGrey(colour);
+    EXPECT_EQ(QImage::Format_Indexed8, grey.format());
+    EXPECT_EQ(0, grey.colorCount());
+    EXPECT_EQ(colour.size(), grey.size());
+    const int expected[2][3] = {{200, 0, 0}, {120, 255, 64}};
+    const QImage shown = grey.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(expected[y][x], grey.pixelIndex(x, y)) << x << "," << y;
+            const int g = expected[y][x];
+            EXPECT_EQ(qRgb(g, g, g), shown.pixel(x, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST(AvatarMgrGreyTest, aPictureOfAnotherDepthIsConvertedFirst)
+{
+    QImage colour(4, 4, QImage::Format_RGB888);
+    colour.fill(QColor(40, 160, 220));
+    const QImage grey = AvatarMgr::toGrey(colour);
+    ASSERT_EQ(QSize(4, 4), grey.size());
+    EXPECT_EQ(160, grey.pixelIndex(3, 3));
+    EXPECT_TRUE(AvatarMgr::toGrey(QImage()).isNull());
 }
 
 } // namespace
