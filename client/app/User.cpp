@@ -7,6 +7,7 @@
 #include "client/app/TrayIcon.h"
 #include "client/framework/CAmr.h"
 #include "client/framework/ChatPhraseStore.h"
+#include "client/framework/SignedInUid.h"
 #include "client/framework/UserFolders.h"
 #include "client/framework/VersionResource.h"
 #include "common/util/FsOperations.h"
@@ -28,6 +29,11 @@ User* g_user = nullptr;
 bool g_wasIdle = false;
 
 const int kIdleCheckMs = 800;
+
+uint32_t currentUid()
+{
+    return g_user ? g_user->uid : 0;
+}
 
 QString withoutLineFeeds(QString text)
 {
@@ -108,6 +114,7 @@ User* User::instance(bool create)
 
 User::User()
 {
+    setSignedInUidReader(&currentUid);
     QtOrvanClient* client = QtOrvanClient::instance();
     connect(client, &QtOrvanClient::login, this, &User::slotEvent_login, Qt::QueuedConnection);
     connect(client, &QtOrvanClient::offline, this, &User::slotEvent_offline, Qt::QueuedConnection);

@@ -1,0 +1,90 @@
+#include "client/framework/TreeItemDelegate.h"
+
+#include "client/framework/RowIcons_p.h"
+#include "client/framework/SignedInUid.h"
+#include "client/framework/StatusPixmaps.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+const int kIndentStep = 12;
+const int kArrowSprite = 6;
+const int kArrowSide = 12;
+const int kGroupNameLeft = 20;
+const int kAvatarLeft = 3;
+const int kNameLeft = 34;
+const int kIconRoom = 34;
+
+// A top-level row has depth 1.
+int depthOf(QModelIndex index)
+{
+    int depth = 0;
+    for (; index.isValid(); index = index.parent())
+        ++depth;
+    return depth;
+}
+
+} // namespace
+
+TreeItemDelegate::TreeItemDelegate(QObject* parent, bool selfAlwaysChecked)
+    : QStyledItemDelegate(parent), selfAlwaysChecked(selfAlwaysChecked)
+{}
+
+TreeItemDelegate::~TreeItemDelegate() = default;
+
+void TreeItemDelegate::setUidSelected(uint32_t uid, bool selected)
+{
+    if (selected)
+        selectedUids.insert(uid);
+    else
+        selectedUids.erase(uid);
+}
+
+void TreeItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    QRect r = option.rect;
+    r.setLeft(r.left() + depthOf(index) * kIndentStep - 6);
+    if (index.data(GroupRole).toBool())
+        paintGroup(painter, option, index, r);
+    else
+        paintMember(painter, option, index, r);
+}
+
+void TreeItemDelegate::paintGroup(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index, QRect r) const
+{
+    const QPixmap& sprite = getStatusPixmap(kArrowSprite);
+    const int x = ((option.state & QStyle::State_Open) ? 2 * kArrowSide : 0) +
+                  ((option.state & QStyle::State_MouseOver) ? kArrowSide : 0);
+    painter->drawPixmap(r.left(), r.top() + (r.height() - sprite.height()) / 2, sprite, x, 0, kArrowSide,
+                        kArrowSide);
+    const QString name = index.data(NameRole).toString();
+    if (name.isEmpty())
+        return;
+    r.setLeft(r.left() + kGroupNameLeft);
+    painter->drawText(r, Qt::AlignVCenter, name);
+}
+
+void TreeItemDelegate::paintMember(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index, QRect r) const
+{
+    const QPixmap avatar = index.data(AvatarRole).value<QPixmap>();
+    painter->drawPixmap(r.left() + kAvatarLeft, r.top() + (r.height() - avatar.height()) / 2, avatar);
+    const QString name = index.data(NameRole).toString();
+    if (!name.isEmpty()) {
+        r.setLeft(r.left() + kNameLeft);
+        if (showCheckBox)
+            r.setRight(r.right() - kIconRoom);
+        const QString elided = painter->fontMetrics().elidedText(name, Qt::ElideRight, r.width());
+        painter->drawText(r, Qt::AlignVCenter | Qt::AlignBaseline, elided);
+    }
+    if (!showCheckBox)
+        return;
+    const uint32_t uid = index.data(UidRole).toUInt();
+    const bool checked = selectedUids.count(uid) > 0 || (selfAlwaysChecked && uid == signedInUid());
+    drawRowIcon(painter, option.rect, checked ? RowChecked : RowUnchecked);
+}
