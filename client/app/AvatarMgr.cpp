@@ -1,10 +1,13 @@
 #include "client/app/AvatarMgr.h"
 
 #include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
 #include "common/util/FsOperations.h"
 #include "core/client/UserMngr.h"
 
 #include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 
 namespace {
@@ -38,6 +41,10 @@ AvatarMgr::AvatarMgr()
 {
     for (int index = 0; index < BuiltinCount; ++index)
         m_builtins[index].load(QString::fromLatin1(kBuiltinPictures[index]));
+    QtOrvanClient* client = QtOrvanClient::instance();
+    connect(client, &QtOrvanClient::setMyPhoto, this, &AvatarMgr::slotEvent_setMyPhoto, Qt::QueuedConnection);
+    connect(client, &QtOrvanClient::userPhotoUpdate, this, &AvatarMgr::slotEvent_userPhotoUpdate,
+            Qt::QueuedConnection);
 }
 
 AvatarMgr::~AvatarMgr()
@@ -68,6 +75,33 @@ QImage AvatarMgr::toGrey(const QImage& image)
             out[x] = uchar(qGreen(in[x]));
     }
     return grey;
+}
+
+void AvatarMgr::drawAvatar(QPainter* painter, int x, int y, int w, int h, const QImage& image)
+{
+    const User* user = User::instance(false);
+    if (user && user->loggedIn)
+        painter->drawImage(QRect(x, y, w, h), image);
+    else
+        drawGreyAvatar(painter, x, y, w, h, image);
+}
+
+void AvatarMgr::drawGreyAvatar(QPainter* painter, int x, int y, int w, int h, const QImage& image)
+{
+    painter->drawPixmap(QRect(x, y, w, h), QPixmap::fromImage(toGrey(image)));
+}
+
+void AvatarMgr::slotEvent_setMyPhoto(int errCode)
+{
+    const User* user = User::instance(false);
+    if (errCode == 0 && user)
+        loadPhoto(user->uid, false);
+}
+
+void AvatarMgr::slotEvent_userPhotoUpdate(unsigned uid, int errCode)
+{
+    if (errCode == 0)
+        loadPhoto(uid, false);
 }
 
 bool AvatarMgr::requestAvatar(uint32_t uid, bool deferred)

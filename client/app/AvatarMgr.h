@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class QPainter;
 class QTimer;
 
 // The process-wide source of avatar pictures: seven built-in pictures
@@ -34,6 +35,10 @@ public:
     // indexed without a colour table of its own, so each index shows as
     // that grey; the index is the pixel's green value, alpha dropped.
     static QImage toGrey(const QImage& image);
+    // Draws the image into the rectangle, grey while the user is not logged in.
+    static void drawAvatar(QPainter* painter, int x, int y, int w, int h, const QImage& image);
+    // Draws the grey rendering of the image into the rectangle.
+    static void drawGreyAvatar(QPainter* painter, int x, int y, int w, int h, const QImage& image);
 
     // Asks for the photo of uid: false when it is cached; otherwise queues
     // the request (served by the timer, with download) and, not deferred,
@@ -49,6 +54,9 @@ signals:
     void avatarUpdate(unsigned uid);
 
 private slots:
+    // A new own photo or another user's photo arrived: read it again.
+    void slotEvent_setMyPhoto(int errCode);
+    void slotEvent_userPhotoUpdate(unsigned uid, int errCode);
     void slotTimeout();
 
 private:

@@ -3,6 +3,7 @@
 #include "client/app/AvatarMgr.h"
 
 #include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
 #include "core/client/UserMngr.h"
 #include "testing/TempDir.h"
 #include "testing/gui/SignedInClient.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -189,6 +191,67 @@ TEST(AvatarMgrGreyTest, aPictureOfAnotherDepthIsConvertedFirst)
     ASSERT_EQ(QSize(4, 4), grey.size());
     EXPECT_EQ(160, grey.pixelIndex(3, 3));
     EXPECT_TRUE(AvatarMgr::toGrey(QImage()).isNull());
+}
+
+TEST(AvatarMgrGreyTest, theGreyVersionOfA42PixelAvatarKeepsEveryPixelInPlace)
+{
+    // Rows of an 8-bit picture 42 wide are padded to 44 bytes: each row must
+    // start at its own scan line.
+    QImage colour(42, 42, QImage::Format_ARGB32);
+    for (int y = 0; y < 42; ++y) {
+        for (int x = 0; x < 42; ++x)
+            colour.setPixel(x, y, qRgb(0, (x * 5 + y * 3) % 256, 0));
+    }
+    const QImage grey = AvatarMgr::toGrey(colour);
+    ASSERT_EQ(QSize(42, 42), grey.size());
+    for (int y = 0; y < 42; ++y) {
+        for (int x = 0; x < 42; ++x)
+            ASSERT_EQ(qGreen(colour.pixel(x, y)), grey.pixelIndex(x, y)) << x << "," << y;
+    }
+}
+
+TEST_F(AvatarMgrTest, drawAvatarIsGreyWhileLoggedOutAndInColourWhileLoggedIn)
+{
+    QImage photo(10, 10, QImage::Format_ARGB32);
+    photo.fill(QColor(200, 60, 20));
+    QImage canvas(10, 10, QImage::Format_ARGB32);
+    std::unique_ptr<User> user(User::instance(true));
+    user->loggedIn = false;
+    {
+        QPainter painter(&canvas);
+        AvatarMgr::drawAvatar(&painter, 0, 0, 10, 10, photo);
+    }
+    EXPECT_EQ(qRgb(60, 60, 60), canvas.pixel(5, 5));
+    user->loggedIn = true;
+    {
+        QPainter painter(&canvas);
+        AvatarMgr::drawAvatar(&painter, 0, 0, 10, 10, photo);
+    }
+    EXPECT_EQ(qRgb(200, 60, 20), canvas.pixel(5, 5));
+    {
+        QPainter painter(&canvas);
+        AvatarMgr::drawGreyAvatar(&painter, 0, 0, 10, 10, photo);
+    }
+    EXPECT_EQ(qRgb(60, 60, 60), canvas.pixel(5, 5));
+}
+
+TEST_F(AvatarMgrTest, aPhotoUpdateEventReloadsTheCachedPhotoUnlessItFailed)
+{
+    writePhoto(601);
+    ASSERT_TRUE(avatars.requestAvatar(601, false));
+    QImage blue(64, 64, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(photoPath(601), "PNG"));
+    QSignalSpy updates(&avatars, &AvatarMgr::avatarUpdate);
+    QtOrvanClient* client = QtOrvanClient::instance();
+    emit client->userPhotoUpdate(601, 1);
+    QCoreApplication::sendPostedEvents(&avatars);
+    EXPECT_TRUE(updates.isEmpty());
+    EXPECT_EQ(QColor(Qt::darkCyan).rgb(), avatars.userAvatar(601, QSize()).pixel(20, 20));
+    emit client->userPhotoUpdate(601, 0);
+    QCoreApplication::sendPostedEvents(&avatars);
+    EXPECT_EQ(1, updates.size());
+    EXPECT_EQ(QColor(Qt::blue).rgb(), avatars.userAvatar(601, QSize()).pixel(20, 20));
 }
 
 } // namespace
