@@ -1,6 +1,7 @@
 #include "client/framework/WidgetHelpers.h"
 
 #include <QFont>
+#include <QPixmap>
 #include <QWidget>
 
 QFont makeFont(const QString& family, int pointSize)
@@ -15,4 +16,16 @@ QWidget* topLevelWidgetOf(QObject* object)
     while (object->parent())
         object = object->parent();
     return qobject_cast<QWidget*>(object);
+}
+
+QPixmap loadPicture(const QString& path, qreal ratio)
+{
+    if (ratio > 1 && path.endsWith(QLatin1String(".png"))) {
+        QPixmap twice(path.left(path.size() - 4) + QLatin1String("@2x.png"));
+        if (!twice.isNull()) {
+            twice.setDevicePixelRatio(2);
+            return twice;
+        }
+    }
+    return QPixmap(path);
 }

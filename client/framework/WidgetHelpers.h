@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QFont;
 class QObject;
+class QPixmap;
 class QString;
 class QWidget;
 
@@ -12,3 +15,8 @@ QFont makeFont(const QString& family, int pointSize);
 // The root of the object's parent chain as a widget; null for null and when
 // the root is no widget.
 QWidget* topLevelWidgetOf(QObject* object);
+
+// The picture at a resource path for a screen of that pixel ratio: its "@2x"
+// twin (path ending in "@2x.png") above ratio 1 when the pack has one, else
+// the picture itself; null when neither loads.
+QPixmap loadPicture(const QString& path, qreal ratio);

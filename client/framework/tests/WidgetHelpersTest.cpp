@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QPixmap>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,22 @@ TEST(WidgetHelpersTest, topLevelWidgetOfFollowsTheParentChain)
     QObject root;
     auto* child = new QObject(&root);
     EXPECT_EQ(nullptr, topLevelWidgetOf(child));
+}
+
+// Pictures from the mounted packs: emoticons ship at 1x and 2x, the panel 1x only.
+TEST(WidgetHelpersTest, loadPictureTakesTheTwinForDoubleDensity)
+{
+    const QPixmap plain = loadPicture(":/Res/FaceMgr/em/001.png", 1);
+    EXPECT_EQ(QSize(24, 24), plain.size());
+    EXPECT_EQ(1, plain.devicePixelRatio());
+    const QPixmap twice = loadPicture(":/Res/FaceMgr/em/001.png", 2);
+    EXPECT_EQ(QSize(48, 48), twice.size());
+    EXPECT_EQ(2, twice.devicePixelRatio());
+    const QPixmap single = loadPicture(":/Res/FaceMgr/bkg.png", 2);
+    EXPECT_EQ(QSize(24, 24), single.size());
+    EXPECT_EQ(1, single.devicePixelRatio());
+    EXPECT_TRUE(loadPicture(":/Res/FaceMgr/none.png", 2).isNull());
+    EXPECT_TRUE(loadPicture(QString(), 1).isNull());
 }
 
 } // namespace
