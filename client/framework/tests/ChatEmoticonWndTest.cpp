@@ -251,6 +251,11 @@ TEST_F(ChatEmoticonWndTest, clickOnAnEmoticonEmitsItsIdOnceAndTheEdgeNothing)
     clickAt(view, QPoint(100, 248));
     EXPECT_EQ(1, spy.count());
 
+    // The click chose the list's row, which shows no selection mark below the grid.
+    auto* list = m_wnd->findChild<QListWidget*>("listClassic");
+    EXPECT_TRUE(list->item(0)->isSelected());
+    EXPECT_EQ(QColor(Qt::white), list->viewport()->grab().toImage().pixelColor(100, view->height()));
+
     ovtest::clickOn(m_wnd->findChild<QPushButton*>("tabFaceOther"));
     FaceGridView* other = grid("listOther");
     clickAt(other, cellCentre(other, 0, 0, 48));
@@ -293,7 +298,9 @@ TEST_F(ChatEmoticonWndTest, screenshotsOfBothPages)
         const QPoint inView = view->mapTo(wnd, cell);
         EXPECT_EQ(QColor(Qt::white), image.pixelColor(view->mapTo(wnd, QPoint(0, 100)))) << name;
         EXPECT_NE(QColor(Qt::white), image.pixelColor(inView)) << name;
-        QImage shot(image.size() + QSize(32, 32), QImage::Format_RGB32);
+        const qreal ratio = image.devicePixelRatio();
+        QImage shot(image.size() + QSize(32, 32) * ratio, QImage::Format_RGB32);
+        shot.setDevicePixelRatio(ratio);
         shot.fill(QColor("#dfe4ea"));
         QPainter(&shot).drawImage(16, 16, image);
         EXPECT_FALSE(ovtest::saveScreenshot(shot, name).isEmpty());
