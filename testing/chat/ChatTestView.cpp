@@ -62,6 +62,9 @@ ChatTestView::ChatTestView(QWidget* parent) : QTextBrowser(parent)
     colours.setColor(QPalette::Base, Qt::white);
     viewport()->setPalette(colours);
     resize(520, 640);
+    // The first paragraph's top margin is not laid out: a plain line stands
+    // where the chat view writes its first time header.
+    document()->begin().setUserData(new TxBlockData(TxPlainBlock, this));
 }
 
 TxBlockData* ChatTestView::writeMessage(const Orvan::RoomMsg& msg, int roomType, int kind)
@@ -77,8 +80,7 @@ TxBlockData* ChatTestView::writeBlock(TxBlockData* data, const QString& html)
 {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    if (!document()->isEmpty())
-        cursor.insertBlock();
+    cursor.insertBlock();
     if (hasNameLine(*data))
         writeNameLine(*data);
     cursor.movePosition(QTextCursor::End);

@@ -3,6 +3,7 @@
 // block data that the paint laid out.
 #include "client/chat/TxBlockData.h"
 
+#include "client/app/AvatarMgr.h"
 #include "client/app/User.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/framework/Skin.h"
@@ -179,6 +180,49 @@ TEST_F(TxBubbleTest, noMarksInTheOwnRoomAndNoPaintingAboveTheViewport)
     above.paintBubble(&painter, QRect(0, -50, 100, 40), view.document()->begin());
     EXPECT_TRUE(above.rect.isNull());
     EXPECT_TRUE(above.avatarButton.rect.isNull());
+}
+
+TEST_F(TxBubbleTest, ownTextMovesIntoTheBubbleAndTheAvatarIsAButton)
+{
+    TxBlockData* one = write(seed.ownRead, Orvan::ROOM_TYPE_CHAT);
+    const std::string longText(30, 'x');
+    const Orvan::RoomMsg wrapped =
+        account.addMessage(seed.single, 0, 1, longText + " " + longText + " " + longText, 1);
+    TxBlockData* several = view.writeMessage(wrapped, Orvan::ROOM_TYPE_CHAT);
+    view.grabView();
+    const QTextBlock oneBlock = view.document()->findBlock(0).next();
+    const QTextBlock severalBlock = oneBlock.next();
+    ASSERT_EQ(one, oneBlock.userData());
+    ASSERT_EQ(several, severalBlock.userData());
+    int lines = 0;
+    TxBlockData::textWidth(severalBlock, lines);
+    ASSERT_GT(lines, 1);
+    EXPECT_EQ(one->rect.left() - 54, qRound(oneBlock.layout()->position().x()));
+    EXPECT_EQ(several->rect.left() - 53, qRound(severalBlock.layout()->position().x()));
+
+    TxButton* hit = nullptr;
+    EXPECT_TRUE(
+        one->hitAvatarButton(one->avatarButton.rect.center().x(), one->avatarButton.rect.center().y(), hit));
+    ASSERT_NE(nullptr, hit);
+    EXPECT_EQ(TxBlockData::AvatarButtonId, hit->id);
+    EXPECT_FALSE(one->hitAvatarButton(one->rect.center().x(), one->rect.center().y(), hit));
+    EXPECT_EQ(nullptr, hit);
+}
+
+TEST_F(TxBubbleTest, theCustomerServiceAndOtherDevicesShowTheirBuiltInAvatars)
+{
+    TxBlockData* service = write(seed.fromService, Orvan::ROOM_TYPE_CUSTOMER_SERVICE);
+    TxBlockData* device = write(seed.fromDevice, Orvan::ROOM_TYPE_MYDEVICE);
+    const QImage grab = view.grabView();
+    ovtest::saveScreenshot(grab, "TxBubbleTest-builtin");
+    AvatarMgr* avatars = AvatarMgr::instance(true);
+    const QImage feedback = avatars->builtinAvatar(AvatarMgr::Feedback, QSize(30, 30));
+    const QImage computer = avatars->builtinAvatar(AvatarMgr::Device, QSize(30, 30));
+    EXPECT_TRUE(hasColour(grab, QRect(service->avatarButton.rect.topLeft() + QPoint(2, 15), QSize(1, 1)),
+                          feedback.pixelColor(2, 15)));
+    EXPECT_TRUE(hasColour(grab, QRect(device->avatarButton.rect.topLeft() + QPoint(2, 15), QSize(1, 1)),
+                          computer.pixelColor(2, 15)));
+    EXPECT_NE(feedback.pixelColor(2, 15), computer.pixelColor(2, 15));
 }
 
 } // namespace

@@ -80,9 +80,22 @@ INSTANTIATE_TEST_SUITE_P(
     SkinTest, StatusPixmapTest,
     ::testing::Values(StatusCase{"success", 3, true}, StatusCase{"warning", 4, true},
                       StatusCase{"error", 5, true}, StatusCase{"buttonPressed", 29, true},
-                      StatusCase{"buttonNormal", 31, true}, StatusCase{"unused10", 10, false},
-                      StatusCase{"aboveTheTable", 87, false}, StatusCase{"negative", -1, false}),
+                      StatusCase{"buttonNormal", 31, true}, StatusCase{"more", 9, true},
+                      StatusCase{"playSprite", 15, true}, StatusCase{"ownBubble", 19, true},
+                      StatusCase{"otherBubble", 20, true}, StatusCase{"unused10", 10, false},
+                      StatusCase{"aboveTheTable", 87, false}, StatusCase{"farAbove", 1000, false},
+                      StatusCase{"negative", -1, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SkinTest, theStatusTableHolds85IdsFrom1To86Without10)
+{
+    std::map<int, QPixmap> pixmaps;
+    loadStatusPixmaps(pixmaps);
+    EXPECT_EQ(85u, pixmaps.size());
+    EXPECT_EQ(1, pixmaps.begin()->first);
+    EXPECT_EQ(86, pixmaps.rbegin()->first);
+    EXPECT_EQ(0u, pixmaps.count(10));
+}
 
 TEST(SkinTest, statusPictureReferencesStayValid)
 {
