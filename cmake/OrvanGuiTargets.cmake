@@ -3,9 +3,10 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets DBus Svg UiTools X11E
 if(ORVAN_BUILD_TESTS)
   find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
 endif()
-# The voice codec (opencore-amrnb) and the X11 screen-saver extension for idle time.
+# The voice codec (opencore-amrnb), the X11 screen-saver extension for idle time
+# and xcb for the screenshot hot key's key grab.
 pkg_check_modules(OPENCORE_AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
-find_package(X11 REQUIRED COMPONENTS Xss)
+find_package(X11 REQUIRED COMPONENTS Xss xcb)
 find_program(ORVAN_LRELEASE NAMES lrelease lrelease-qt5 HINTS /usr/lib/qt5/bin REQUIRED)
 
 set(ORVAN_CLIENT_DIR ${PROJECT_SOURCE_DIR}/client)

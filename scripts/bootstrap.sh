@@ -12,8 +12,8 @@ packages=(
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libqt5x11extras5-dev qtmultimedia5-dev qttranslations5-l10n
   fontconfig fonts-wqy-microhei fonts-material-design-icons-iconfont fonts-noto-color-emoji
-  libopencore-amrnb-dev libxss-dev
-  xvfb xauth
+  libopencore-amrnb-dev libxss-dev libx11-dev libxcb1-dev
+  xvfb xauth xdotool
 )
 
 sudo=""

@@ -134,6 +134,7 @@ User::~User()
 void User::init()
 {
     QtOrvanClient* client = QtOrvanClient::instance();
+    inited = true;
     loggedIn = true;
     uid = client->GetMyUserId();
     Orvan::UserInfo info;

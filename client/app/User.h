@@ -43,6 +43,8 @@ public:
     QString signature;
     UserConfig config;
     bool loggedIn = false;
+    // init ran: this login has its main window.
+    bool inited = false;
     State state = Online;
     // 0 none, 1 the password was changed, 2 logged in on another computer.
     int offlineReason = 0;

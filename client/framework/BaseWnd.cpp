@@ -2,7 +2,6 @@
 
 #include "client/framework/Menu.h"
 #include "client/framework/MsgBox.h"
-#include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/MyEventFliter.h"
 #include "client/framework/Skin.h"
 #include "client/framework/UiLoader.h"
@@ -95,15 +94,7 @@ int BaseWnd::exec()
 
 int BaseWnd::msgBox(const QString& title, const QString& text, bool withCancel)
 {
-    int answer = 0;
-    if (MsgBoxAnswerer::instance().take(title, text, answer))
-        return answer;
-    // Held by a guard: closing this window while the box runs takes the box along.
-    QPointer<MsgBox> box = new MsgBox(this, title, text, withCancel ? 1 : 0);
-    const int result = box->exec();
-    if (box)
-        box->deleteLater();
-    return result;
+    return showMsgBox(this, title, text, withCancel);
 }
 
 void BaseWnd::bringToFront()

@@ -1,6 +1,9 @@
 #include "client/framework/MsgBox.h"
 
+#include "client/framework/MsgBoxAnswerer.h"
+
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 MsgBox::MsgBox(QWidget* parent, const QString& title, const QString& text, int withCancel)
@@ -33,4 +36,17 @@ void MsgBox::on_btnCancel_clicked()
 void MsgBox::closeEvent(QCloseEvent*)
 {
     done(2);
+}
+
+int showMsgBox(QWidget* parent, const QString& title, const QString& text, bool withCancel)
+{
+    int answer = 0;
+    if (MsgBoxAnswerer::instance().take(title, text, answer))
+        return answer;
+    // Held by a guard: closing the parent while the box runs takes the box along.
+    QPointer<MsgBox> box = new MsgBox(parent, title, text, withCancel ? 1 : 0);
+    const int result = box->exec();
+    if (box)
+        box->deleteLater();
+    return result;
 }

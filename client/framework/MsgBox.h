@@ -24,3 +24,7 @@ private:
     QPixmap m_warning;
     int m_withCancel;
 };
+
+// Asks MsgBoxAnswerer first, else runs a message box over the parent (none:
+// a top-level box); the box's result.
+int showMsgBox(QWidget* parent, const QString& title, const QString& text, bool withCancel);

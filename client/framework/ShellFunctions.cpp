@@ -29,6 +29,14 @@ QString selectFile(QWidget* parent, const QString& filter)
     return answer.value(0);
 }
 
+QString selectSaveFile(QWidget* parent, const QString& caption, const QString& path, const QString& filter)
+{
+    QStringList answer;
+    if (!FileDialogAnswerer::instance().take(caption, path, answer))
+        answer << QFileDialog::getSaveFileName(parent, caption, path, filter);
+    return answer.value(0);
+}
+
 QStringList selectFiles(QWidget* parent)
 {
     const QString caption = QObject::tr("select file");

@@ -15,6 +15,9 @@ bool selectFolder(QWidget* parent, std::string& folder);
 // The file-open dialog for one file with the caller's filter, starting in the
 // home folder; empty when the user cancelled.
 QString selectFile(QWidget* parent, const QString& filter);
+// The file-save dialog with the caller's caption, proposed path and filter;
+// empty when the user cancelled.
+QString selectSaveFile(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
 // The same for several files, without filter; empty when cancelled.
 QStringList selectFiles(QWidget* parent);
 // Shows the file selected in its folder.

@@ -2,9 +2,14 @@
 
 #include "testing/TempDir.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QImage>
 #include <QKeySequence>
 #include <QSettings>
+#include <QStringList>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +58,46 @@ TEST(GlobalHotKeyTest, loadingWithoutAGrabbingPlatformRegistersNothingAndGoesOn)
     EXPECT_TRUE(GlobalHotKey::instance(false)->registeredKeys().isEmpty());
     EXPECT_TRUE(QDir(QString::fromStdString(home.file("Documents/Orvan/Shortcut"))).exists());
     EXPECT_EQ(0, GlobalHotKey::instance(false)->registerShortcut(QKeySequence(), false));
+}
+
+TEST(GlobalHotKeyTest, theCaptureEndsWithTheImageOnTheClipboardOrLeavesItAsItWas)
+{
+    GlobalHotKey* hotKey = GlobalHotKey::instance(true);
+    QStringList names;
+    QObject context;
+    QObject::connect(hotKey, &GlobalHotKey::screenShotCancelled, &context, [&] { names << "cancelled"; });
+    QObject::connect(hotKey, &GlobalHotKey::screenShotCompleted, &context, [&] {
+        names << "completed";
+        // Receivers paste from the clipboard on this signal.
+        EXPECT_EQ(QSize(30, 20), QApplication::clipboard()->image().size());
+    });
+    QApplication::clipboard()->setText("kept");
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+
+    hotKey->slotScrnShotCompleted(image, false);
+    EXPECT_EQ(QStringList{"cancelled"}, names);
+    EXPECT_EQ(QString("kept"), QApplication::clipboard()->text());
+    EXPECT_TRUE(QApplication::clipboard()->image().isNull());
+
+    hotKey->slotScrnShotCompleted(image, true);
+    EXPECT_EQ((QStringList{"cancelled", "completed"}), names);
+    EXPECT_EQ(image, QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32));
+}
+
+TEST(GlobalHotKeyTest, beforeTheFirstLoginNothingStarts)
+{
+    GlobalHotKey* hotKey = GlobalHotKey::instance(true);
+    QWidget window;
+    int starts = 0;
+    QObject context;
+    QObject::connect(hotKey, &GlobalHotKey::screenShotStart, &context, [&] { ++starts; });
+    hotKey->startScreenShot();
+    hotKey->startScreenShotFor(&window);
+    EXPECT_EQ(0, starts);
+    EXPECT_EQ(nullptr, hotKey->originWindow());
+    // A key that is not registered is not the hot key.
+    EXPECT_FALSE(hotKey->onHotKey(3, 0x41));
 }
 
 } // namespace
