@@ -4,6 +4,7 @@
 // searching a store of 1,000,000 messages. Prints the time ratios at the end.
 #include "core/db/msgdb/MsgDB.h"
 
+#include "bench/MsgStoreData.h"
 #include "bench/RatioReporter.h"
 
 #include "common/util/OHelperFile.h"
@@ -23,91 +24,32 @@
 namespace {
 
 constexpr int kInsertMessages = 100000;
-constexpr int kRooms = 100;
+constexpr int kRooms = orvanbench::kStoreRooms;
 constexpr int kSearchMessages = 1000000;
 constexpr int kPageSize = 20;
-const char* const kWords[] = {"meeting", "report",  "lunch",  "deadline",
-                              "invoice", "holiday", "server", "design"};
+
+using Raw = orvanbench::RawStore;
+using orvanbench::TemplateDir;
 
 std::string g_workDir;
 
-std::string templatePath()
-{
-    // Benchmarks run from <build>/bench; the build's program folder is <build>/bin.
-    return OHelper::GetParentPath(ModuleDBCore::ProgramDir()) + "/bin/1002.db3";
-}
-
-std::string templateDir()
-{
-    return std::filesystem::path(templatePath()).parent_path().string();
-}
-
 std::string roomId(int i)
 {
-    return std::to_string(1000 + i % kRooms) + "@im.bench";
-}
-
-std::string msgText(int i)
-{
-    // One message in a hundred carries the search key.
-    return std::string(kWords[i % 8]) + " " + kWords[(i / 8) % 8] + (i % 100 == 7 ? " needle" : "") + " #" +
-           std::to_string(i);
+    return orvanbench::StoreRoomId(i);
 }
 
 Orvan::RoomMsg makeMsg(int i)
 {
-    Orvan::RoomMsg msg;
-    msg.id = "MSG" + std::to_string(i);
-    msg.time = 1600000000000 + i;
-    msg.room_id = roomId(i);
-    msg.from_uid = i % 2 ? 1000 + i % kRooms : 0;
-    msg.text = msgText(i);
-    return msg;
+    return orvanbench::MakeStoreMsg(i);
 }
 
 std::string freshCopy(const std::string& name)
 {
     const std::string file = g_workDir + "/" + name;
     std::filesystem::remove(file);
-    std::filesystem::copy_file(templatePath(), file);
+    std::filesystem::copy_file(orvanbench::MsgTemplatePath(), file);
     return file;
 }
-
-// Raw sqlite3 helpers: statements prepared once, each step its own transaction.
-// A statement is reset when its caller is done with it (done), as the store
-// does with its own, which ends its read.
-struct Raw {
-    explicit Raw(const std::string& file)
-    {
-        sqlite3_open(file.c_str(), &db);
-        sqlite3_exec(db, "PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
-    }
-    ~Raw()
-    {
-        for (auto& entry : statements)
-            sqlite3_finalize(entry.second);
-        sqlite3_close(db);
-    }
-    sqlite3_stmt* get(const char* sql)
-    {
-        sqlite3_stmt*& statement = statements[sql];
-        if (!statement)
-            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-        sqlite3_reset(statement);
-        return statement;
-    }
-    void text(sqlite3_stmt* s, int i, const std::string& v)
-    {
-        sqlite3_bind_text(s, i, v.c_str(), -1, SQLITE_TRANSIENT);
-    }
-    static void done(sqlite3_stmt* s)
-    {
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-    }
-    sqlite3* db = nullptr;
-    std::map<const char*, sqlite3_stmt*> statements;
-};
 
 void rawAddMsg(Raw& raw, const Orvan::RoomMsg& msg, std::map<std::string, std::pair<int64_t, int>>& stats)
 {
@@ -137,16 +79,6 @@ void rawAddMsg(Raw& raw, const Orvan::RoomMsg& msg, std::map<std::string, std::p
     sqlite3_step(update);
 }
 
-// The rooms and their stat rows, as the store writes them for a new room.
-void rawAddRooms(Raw& raw)
-{
-    for (int r = 0; r < kRooms; ++r) {
-        const std::string sql = "insert into room(id,type) values('" + roomId(r) + "',1);" +
-                                "insert into roomstat values('" + roomId(r) + "',0,0,'',0,0);";
-        sqlite3_exec(raw.db, sql.c_str(), nullptr, nullptr, nullptr);
-    }
-}
-
 // The insert store's messages, with their room stats kept up to date.
 void rawAddMsgs(Raw& raw)
 {
@@ -161,7 +93,7 @@ void BM_MsgDBInsert(benchmark::State& state)
         state.PauseTiming();
         const std::string file = freshCopy("insert.db3");
         MsgDB db;
-        db.SetTemplateDir(templateDir());
+        db.SetTemplateDir(TemplateDir());
         db.Open(file);
         for (int r = 0; r < kRooms; ++r) {
             Orvan::RoomInfo room;
@@ -184,7 +116,7 @@ void BM_RawInsert(benchmark::State& state)
         state.PauseTiming();
         const std::string file = freshCopy("raw-insert.db3");
         Raw raw(file);
-        rawAddRooms(raw);
+        orvanbench::AddStoreRooms(raw);
         state.ResumeTiming();
         rawAddMsgs(raw);
     }
@@ -200,7 +132,7 @@ std::string pagingStore()
         file = freshCopy("paging.db3");
         Raw raw(file);
         sqlite3_exec(raw.db, "begin;", nullptr, nullptr, nullptr);
-        rawAddRooms(raw);
+        orvanbench::AddStoreRooms(raw);
         rawAddMsgs(raw);
         sqlite3_exec(raw.db, "commit;", nullptr, nullptr, nullptr);
     }
@@ -234,7 +166,7 @@ Orvan::RoomMsg rawRow(sqlite3_stmt* s)
 void BM_MsgDBPageRoom(benchmark::State& state)
 {
     MsgDB db;
-    db.SetTemplateDir(templateDir());
+    db.SetTemplateDir(TemplateDir());
     db.Open(pagingStore());
     const std::string room = roomId(7);
     size_t total = 0;
@@ -311,7 +243,7 @@ BENCHMARK(BM_RawPageRoom)->Unit(benchmark::kMillisecond);
 void BM_MsgDBNewestPage(benchmark::State& state)
 {
     MsgDB db;
-    db.SetTemplateDir(templateDir());
+    db.SetTemplateDir(TemplateDir());
     db.Open(pagingStore());
     const std::string room = roomId(7);
     std::vector<Orvan::RoomMsg> page;
@@ -343,7 +275,7 @@ std::string searchStore()
         file = freshCopy("search.db3");
         Raw raw(file);
         sqlite3_exec(raw.db, "begin;", nullptr, nullptr, nullptr);
-        rawAddRooms(raw);
+        orvanbench::AddStoreRooms(raw);
         sqlite3_stmt* insert =
             raw.get("insert into msg(id,time,room_id,from_uid,text,version) values(?,?,?,?,?,250);");
         for (int i = 0; i < kSearchMessages; ++i) {
@@ -367,7 +299,7 @@ constexpr int64_t kTo = kFrom + kSearchMessages;
 void BM_MsgDBSearch(benchmark::State& state)
 {
     MsgDB db;
-    db.SetTemplateDir(templateDir());
+    db.SetTemplateDir(TemplateDir());
     db.Open(searchStore());
     size_t hits = 0;
     for (auto _ : state) {
@@ -421,7 +353,7 @@ void BM_MsgDBOpen(benchmark::State& state)
     const std::string file = searchStore();
     for (auto _ : state) {
         MsgDB db;
-        db.SetTemplateDir(templateDir());
+        db.SetTemplateDir(TemplateDir());
         benchmark::DoNotOptimize(db.Open(file));
     }
 }
