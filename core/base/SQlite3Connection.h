@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,7 +29,8 @@ public:
     int execute(const char* sql);
     void busy_timeout(int ms);
 
-    bool is_open() const { return m_open; }
+    // May be asked without the owner's lock.
+    bool is_open() const { return m_open.load(std::memory_order_acquire); }
     // SQLite's last error code / text of the handle; 0 and "" when not open.
     int error_code() const;
     std::string error_message() const;
@@ -62,7 +64,7 @@ public:
 private:
     ISQlite3ErrorHandler* m_handler;
     sqlite3* m_db = nullptr;
-    bool m_open = false;
+    std::atomic<bool> m_open{false};
     std::map<std::string, sqlite3_stmt*, std::less<>> m_statements;
     int m_holds = 0; // under the mutex: holds of the thread that has it
     uint64_t m_generation = 0;

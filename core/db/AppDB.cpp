@@ -30,7 +30,7 @@ constexpr const char* kUpgradeStart = "AppDB::dbUpgrade start\xA3\xBA";
 constexpr const char* kUpgradeEnd = "AppDB::dbUpgrade end\xA3\xBA";
 constexpr const char* kBackupFile = "1000_backup.db3";
 
-using Guard = std::unique_lock<std::shared_mutex>;
+using Guard = ModuleDBCore::ExclusiveLock;
 using StorageSql::BindText;
 
 std::string siblingPath(const std::string& path, const std::string& name)

@@ -10,8 +10,10 @@
 #include "core/db/ModuleDBSql_p.h"
 #include "core/db/SqlBind_p.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -29,12 +31,6 @@ constexpr size_t kMessageSize = 2048;
 bool isSilent(int code, sqlite3* db)
 {
     return !db || code == SQLITE_OK || code == SQLITE_DONE;
-}
-
-// Only these mean the file itself is damaged.
-bool isCorruption(int code)
-{
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
 // Protocol, too big and misuse fail the operation but leave the file alone.
@@ -64,7 +60,7 @@ struct ModuleDBCore::ErrorMessage {
     }
 };
 
-ModuleDBCore::ModuleDBCore() : connection(this) {}
+ModuleDBCore::ModuleDBCore() : connection(this), lock([this] { restoreRequested(); }) {}
 
 ModuleDBCore::~ModuleDBCore()
 {
@@ -98,30 +94,56 @@ void ModuleDBCore::handleError(int code, sqlite3* db, const ErrorMessage& error)
         ModuleLogError(kLogger, "Error >>> %s ", message);
         return;
     }
-    if (!isCorruption(code)) {
+    if (!IsCorruption(code)) {
         ModuleLogWarn(kLogger, "Warning >>> %s ", message);
         return;
     }
+    fatalError(code, message, error.length);
+}
+
+void ModuleDBCore::fatalError(int code, const char* message, int length)
+{
     ModuleLogError(kLogger, "Fetal error occur >>> %s", message);
     if (!restoreOnFatal) {
         connection.close();
-    } else if (!inFatalError) {
-        // Errors met while restoring must not restore again.
-        struct Reentry {
-            bool& flag;
-            explicit Reentry(bool& flag) : flag(flag) { flag = true; }
-            ~Reentry() { flag = false; }
-        } reentry(inFatalError);
-        try {
-            setAsideAndRestore(code);
-        } catch (const ModuleDBFatalError&) {
-            // The restored copy is damaged as well; it has been closed.
-            connection.close();
-        }
+    } else if (lock.HeldByThisThread()) {
+        restoreUnderLock(code);
+    } else {
+        // Other calls may be running on the connection: the restore waits for them.
+        requestedGeneration = connection.generation();
+        requestedCode = code;
+        lock.RequestRepair();
     }
     if (SQLite3BugReportCallback report = GetSQLite3BugReportHandler())
-        report(message, error.length);
+        report(message, length);
     throw ModuleDBFatalError(message);
+}
+
+void ModuleDBCore::restoreUnderLock(int code)
+{
+    // Errors met while restoring must not restore again.
+    if (inFatalError)
+        return;
+    struct Reentry {
+        bool& flag;
+        explicit Reentry(bool& flag) : flag(flag) { flag = true; }
+        ~Reentry() { flag = false; }
+    } reentry(inFatalError);
+    try {
+        setAsideAndRestore(code);
+    } catch (const ModuleDBFatalError&) {
+        // The restored copy is damaged as well; it has been closed.
+        connection.close();
+    }
+}
+
+void ModuleDBCore::restoreRequested()
+{
+    const int code = requestedCode.exchange(0);
+    // Nothing when the connection was closed or replaced since the error.
+    if (code == 0 || !connection.is_open() || connection.generation() != requestedGeneration)
+        return;
+    restoreUnderLock(code);
 }
 
 void ModuleDBCore::setAsideAndRestore(int code)
@@ -186,10 +208,13 @@ void ModuleDBCore::CloseDB()
         connection.close();
 }
 
-void ModuleDBCore::CloseDBLocked()
+std::string ModuleDBCore::CloseDBLocked()
 {
-    std::unique_lock<std::shared_mutex> guard(lock);
+    ExclusiveLock guard(lock);
+    if (!connection.is_open())
+        return std::string();
     CloseDB();
+    return fileName;
 }
 
 int ModuleDBCore::ExecuteSQL(const std::string& sql)
@@ -229,26 +254,8 @@ bool ModuleDBCore::CheckIntegrity()
 
 bool ModuleDBCore::CheckIntegrityLocked()
 {
-    std::unique_lock<std::shared_mutex> guard(lock);
+    ExclusiveLock guard(lock);
     return CheckIntegrity();
-}
-
-void ModuleDBCore::BackupDB()
-{
-    if (!connection.is_open() || !CheckIntegrity())
-        return;
-    connection.close();
-    // The previous backup stays until a complete new copy replaces it.
-    ReplaceWithCopy(fileName, fileName + kBackupSuffix);
-    connection.open(fileName, kOpenFlags);
-    if (connection.is_open())
-        ExecuteSQL(kSynchronousOff);
-}
-
-void ModuleDBCore::BackupDBLocked()
-{
-    std::unique_lock<std::shared_mutex> guard(lock);
-    BackupDB();
 }
 
 bool ModuleDBCore::OpenAndUpgrade(const std::string& path)
@@ -342,6 +349,16 @@ std::string ModuleDBCore::ProgramDir()
 void ModuleDBCore::RestrictToOwner(const std::string& path)
 {
     ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+}
+
+bool ModuleDBCore::FlushFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
 }
 
 bool ModuleDBCore::CopyOwnerOnly(const std::string& from, const std::string& to)

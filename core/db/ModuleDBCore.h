@@ -4,10 +4,13 @@
 #include "core/base/ISQlite3ErrorHandler.h"
 #include "core/base/ModuleDBFatalError.h"
 #include "core/base/SQlite3Connection.h"
+#include "core/db/ModuleDBLock.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <shared_mutex>
 #include <stdexcept>
 #include <string>
@@ -17,11 +20,15 @@
 // lock, the remembered file, error handling with set-aside and restore of the
 // ".latestbackup" copy, integrity check, backup, one-parameter queries and the
 // steps of the template schema check and upgrade. Members take no lock except
-// the *Locked ones; subclasses lock around their own operations.
+// the *Locked ones; subclasses lock around their own operations. A damaged file
+// is set aside and restored only under the exclusive lock: met by a reader, it
+// is done once the calls inside have ended.
 class ORVANCORE_API ModuleDBCore : public ISQlite3ErrorHandler {
 public:
     using ColumnMap = std::map<std::string, std::string>;
     using TableColumns = std::map<std::string, std::vector<std::string>>;
+    using ExclusiveLock = std::unique_lock<ModuleDBLock>;
+    using SharedLock = std::shared_lock<ModuleDBLock>;
 
     ModuleDBCore();
     ~ModuleDBCore() override;
@@ -29,7 +36,8 @@ public:
     ModuleDBCore& operator=(const ModuleDBCore&) = delete;
 
     // The wrapper's error callback: warnings are logged; corruption (codes 11
-    // and 26) sets the file aside, restores the backup and throws
+    // and 26) sets the file aside, restores the backup (at once under the
+    // exclusive lock, else once the calls inside have ended) and throws
     // ModuleDBFatalError.
     void OnError(int code, sqlite3* db, const char* format, ...) override
         __attribute__((format(printf, 4, 5)));
@@ -50,8 +58,9 @@ public:
     bool ReopenDB();
     bool OpenDB();
     void CloseDB();
-    // CloseDB under the exclusive lock: a running operation ends first.
-    void CloseDBLocked();
+    // CloseDB under the exclusive lock: a running operation ends first. The
+    // file it closed; empty when the connection was not open.
+    std::string CloseDBLocked();
     bool IsOpen() const { return connection.is_open(); }
     const std::string& FileName() const { return fileName; }
 
@@ -63,9 +72,14 @@ public:
     // True on a closed connection.
     bool CheckIntegrity();
     bool CheckIntegrityLocked();
-    // Copies a sound, open file to its ".latestbackup" copy.
+    // Copies an open file to its ".latestbackup" copy when it changed since the
+    // last copy: SQLite's online backup into a ".part" file, whose integrity
+    // check must pass before it is renamed over the copy. A failed check of a
+    // file that fails it too sets the file aside and restores the copy.
+    // BackupDB runs under the caller's lock; BackupDBLocked takes the lock
+    // shared for each small step only and stops early once keepGoing is false.
     void BackupDB();
-    void BackupDBLocked();
+    void BackupDBLocked(const std::function<bool()>& keepGoing = {});
     // Opens, then checks against the template and upgrades; false when the
     // file cannot be opened or a fatal error was raised.
     bool OpenAndUpgrade(const std::string& path);
@@ -106,6 +120,8 @@ public:
     static std::string ProgramDir();
     // Makes a database or copy readable and writable by its owner only.
     static void RestrictToOwner(const std::string& path);
+    // Flushes a file (or a folder's entries) to disk; false when it failed.
+    static bool FlushFile(const std::string& path);
     // Copies a file, replacing the target, and restricts the copy to its owner.
     static bool CopyOwnerOnly(const std::string& from, const std::string& to);
     // Replaces the target with a complete owner-only copy, or leaves it as it
@@ -124,17 +140,37 @@ public:
 
 protected:
     SQlite3Connection connection;
-    std::shared_mutex lock;
+    ModuleDBLock lock;
     int lastErrorCode = 0;
     std::string fileName;
 
 private:
     struct ErrorMessage;
+    class BackupRun;
     void handleError(int code, sqlite3* db, const ErrorMessage& error);
+    // Logs, restores, reports and throws ModuleDBFatalError.
+    [[noreturn]] void fatalError(int code, const char* message, int length);
+    void restoreUnderLock(int code);
+    void restoreRequested();
     void setAsideAndRestore(int code);
     bool compareWithTemplateCopy(const std::string& path, const std::string& copy);
+    void backup(bool stepwise, const std::function<bool()>& keepGoing);
+    // Runs the online backup to its end; SQLite's code, SQLITE_DONE when the
+    // copy is complete (mark: the change mark of what it holds).
+    int copy(BackupRun& run, bool stepwise, const std::function<bool()>& keepGoing,
+             std::pair<uint64_t, uint64_t>& mark);
+    // Sets the file aside and restores the backup when it fails its check.
+    void confirmDamage(bool stepwise, uint64_t generation);
+    // The connection's generation and data version, which every change moves.
+    std::pair<uint64_t, uint64_t> changeMark();
 
     std::string templateDir;
     bool inFatalError = false;
     std::atomic<bool> restoreOnFatal{true};
+    // A restore asked for by a reader: the code and the connection's generation.
+    std::atomic<int> requestedCode{0};
+    std::atomic<uint64_t> requestedGeneration{0};
+    // The change mark of the file at its last backup; by the backing-up thread.
+    std::mutex backupMutex;
+    std::pair<uint64_t, uint64_t> backedUp{~0ull, ~0ull};
 };

@@ -3,6 +3,8 @@
 // Every SQL statement of ModuleDBCore: opening, integrity check and the
 // template schema comparison and copy.
 
+#include <sqlite3.h>
+
 #include <string>
 
 namespace ModuleDBSql {
@@ -11,9 +13,16 @@ constexpr const char* kSynchronousOff = "PRAGMA synchronous=OFF;";
 constexpr const char* kSynchronousFull = "PRAGMA synchronous=FULL;";
 constexpr const char* kIntegrityCheck = "PRAGMA integrity_check;";
 constexpr const char* kIntegrityOk = "ok";
+constexpr const char* kDataVersion = "PRAGMA data_version;";
 constexpr const char* kTableNames = "select name from sqlite_master where type = 'table' order by name;";
 constexpr const char* kAttachSource = "attach database ? as db_src;";
 constexpr const char* kDetachSource = "detach database db_src;";
+
+// Only these codes mean the file itself is damaged.
+inline bool IsCorruption(int code)
+{
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
 
 // Table and column names come from files; they are always quoted.
 inline std::string Quoted(const std::string& identifier)

@@ -14,6 +14,7 @@ using namespace UserDBSql;
 namespace {
 
 using Guard = std::unique_lock<std::shared_mutex>;
+using DBGuard = ModuleDBCore::ExclusiveLock;
 
 constexpr const char* kCheckStart = "UserDB::dbUpgradeCheckdb start\xEF\xBC\x9A";
 constexpr const char* kCheckEnd = "UserDB::dbUpgradeCheckdb end\xEF\xBC\x9A";
@@ -39,7 +40,7 @@ UserDB::UserDB() = default;
 UserDB::~UserDB()
 {
     closing = true;
-    Guard guard(lock);
+    DBGuard guard(lock);
     std::unique_lock<std::shared_mutex> memory(memoryLock);
     orgTrees.clear();
     friendIndex.Clear();
@@ -151,7 +152,7 @@ int UserDB::UpsertUserNameSex(unsigned uid, const std::string& name, int sex)
 bool UserDB::GetUserInfo(unsigned uid, Orvan::UserInfo& out)
 {
     out.uid = 0;
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return false;
     const std::string orgMobile = QueryTextById(&connection, kOrgMobileOfUser, uid);
@@ -168,7 +169,7 @@ bool UserDB::GetUserInfo(unsigned uid, Orvan::UserInfo& out)
 
 std::string UserDB::GetUserName(unsigned uid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     return IsOpen() ? QueryTextById(&connection, kSelectUserName, uid) : std::string();
 }
 
@@ -176,7 +177,7 @@ void UserDB::GetUserNameList(const std::vector<unsigned>& uids, std::vector<Orva
 {
     if (uids.empty())
         return;
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     std::string sql = kUserNameListHead + idList(uids);
@@ -191,7 +192,7 @@ void UserDB::GetUserNameList(const std::vector<unsigned>& uids, std::vector<Orva
 
 void UserDB::AddUsersIfAbsent(const std::vector<Orvan::UserNamePair>& users)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     SQlite3Transaction transaction(&connection);
@@ -239,7 +240,7 @@ void UserDB::propagateUserName(unsigned uid, const std::string& name)
 
 bool UserDB::SaveUserInfo(const Orvan::UserInfo& info)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (IsOpen())
         saveUserUnlocked(info);
     return true;
@@ -247,7 +248,7 @@ bool UserDB::SaveUserInfo(const Orvan::UserInfo& info)
 
 void UserDB::SaveUserInfos(const std::map<unsigned, Orvan::UserInfo>& infos)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     SQlite3Transaction transaction(&connection);
@@ -257,7 +258,7 @@ void UserDB::SaveUserInfos(const std::map<unsigned, Orvan::UserInfo>& infos)
 
 void UserDB::GetUserInfos(const std::vector<unsigned>& uids, std::map<unsigned, Orvan::UserInfo>& out)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     const std::string list = idList(uids) + "''";
@@ -287,7 +288,7 @@ void UserDB::GetUserInfos(const std::vector<unsigned>& uids, std::map<unsigned, 
 
 unsigned UserDB::GetUidByMobile(const std::string& mobile)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return 0;
     SQlite3Query query(&connection);

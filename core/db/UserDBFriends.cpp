@@ -15,7 +15,9 @@ using namespace UserDBSql;
 namespace {
 
 using Guard = std::unique_lock<std::shared_mutex>;
+using DBGuard = ModuleDBCore::ExclusiveLock;
 using ReadGuard = std::shared_lock<std::shared_mutex>;
+using DBReadGuard = ModuleDBCore::SharedLock;
 
 Orvan::FriendInfo readFriend(const SQlite3Row& row)
 {
@@ -42,7 +44,7 @@ Orvan::FriendInvite readFriendInvite(const SQlite3Row& row)
 std::vector<Orvan::FriendInfo> UserDB::GetFriendList()
 {
     std::vector<Orvan::FriendInfo> list;
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (IsOpen()) {
         SQlite3Query query(&connection);
         if (query.prepare(kFriendList) == 0) {
@@ -84,7 +86,7 @@ int UserDB::storedStar(unsigned uid)
 
 void UserDB::AddFriend(unsigned uid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     {
@@ -116,7 +118,7 @@ void UserDB::AddFriend(unsigned uid)
 
 void UserDB::RemoveFriend(unsigned uid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     SQlite3Command remove(&connection);
@@ -131,7 +133,7 @@ void UserDB::RemoveFriend(unsigned uid)
 
 void UserDB::SaveFriendList(const std::vector<Orvan::FriendInfo>& list)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     Guard memory(memoryLock);
@@ -168,7 +170,7 @@ void UserDB::SaveFriendList(const std::vector<Orvan::FriendInfo>& list)
 
 void UserDB::UpdateFriendInfo(const Orvan::FriendInfo& info)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     UpsertUserFromFriend(info);
@@ -181,7 +183,7 @@ void UserDB::UpdateFriendInfo(const Orvan::FriendInfo& info)
 
 void UserDB::UpdateFriendsInfo(const std::vector<Orvan::FriendInfo>& list)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     SQlite3Transaction transaction(&connection);
@@ -191,7 +193,7 @@ void UserDB::UpdateFriendsInfo(const std::vector<Orvan::FriendInfo>& list)
 
 void UserDB::SetStarFriend(unsigned uid, bool star)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     SQlite3Command update(&connection);
@@ -209,7 +211,7 @@ void UserDB::SetStarFriend(unsigned uid, bool star)
 
 void UserDB::LoadFriendList()
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     Guard memory(memoryLock);
@@ -241,7 +243,7 @@ std::vector<Orvan::FriendInfo> UserDB::SearchForFriends(const std::string& key)
 std::vector<Orvan::FriendInvite> UserDB::GetFriendInviteList()
 {
     std::vector<Orvan::FriendInvite> list;
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return list;
     SQlite3Query query(&connection);
@@ -254,7 +256,7 @@ std::vector<Orvan::FriendInvite> UserDB::GetFriendInviteList()
 
 bool UserDB::GetFriendInvite(unsigned uid, Orvan::FriendInvite& out)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return false;
     SQlite3Query query(&connection);
@@ -270,7 +272,7 @@ bool UserDB::GetFriendInvite(unsigned uid, Orvan::FriendInvite& out)
 
 void UserDB::AddFriendInvite(const Orvan::FriendInvite& invite)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     {
@@ -292,7 +294,7 @@ void UserDB::AddFriendInvite(const Orvan::FriendInvite& invite)
 
 void UserDB::DeleteFriendInvite(unsigned uid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     SQlite3Command remove(&connection);
@@ -304,7 +306,7 @@ void UserDB::DeleteFriendInvite(unsigned uid)
 
 int UserDB::ClearFriendInvites()
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (IsOpen())
         connection.execute(kClearFriendInvites);
     return 0;

@@ -12,7 +12,9 @@ using namespace UserDBSql;
 namespace {
 
 using Guard = std::unique_lock<std::shared_mutex>;
+using DBGuard = ModuleDBCore::ExclusiveLock;
 using ReadGuard = std::shared_lock<std::shared_mutex>;
+using DBReadGuard = ModuleDBCore::SharedLock;
 
 bool hasRow(SQlite3Connection* connection, const char* sql, unsigned first, unsigned second)
 {
@@ -58,7 +60,7 @@ Orvan::MemberInfo UserDB::readMemberInfo(const SQlite3Row& row)
 bool UserDB::GetMemberInfo(unsigned long long id, Orvan::MemberInfo& out)
 {
     out.id = 0;
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return false;
     SQlite3Query query(&connection);
@@ -78,7 +80,7 @@ bool UserDB::GetMemberInfo(unsigned long long id, Orvan::MemberInfo& out)
 bool UserDB::GetMemberNameUid(unsigned long long id, unsigned grpid, Orvan::MemberNameUid& out)
 {
     out.id = 0;
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return false;
     SQlite3Query query(&connection);
@@ -99,7 +101,7 @@ bool UserDB::GetMemberNameUid(unsigned long long id, unsigned grpid, Orvan::Memb
 std::vector<Orvan::MemberInfo> UserDB::GetMembersOfUser(unsigned uid)
 {
     std::vector<Orvan::MemberInfo> members;
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return members;
     SQlite3Query query(&connection);
@@ -114,7 +116,7 @@ std::vector<Orvan::MemberInfo> UserDB::GetMembersOfUser(unsigned uid)
 std::vector<unsigned> UserDB::GetMemberInGroups(unsigned orgid, unsigned long long mid)
 {
     std::vector<unsigned> groups;
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return groups;
     SQlite3Query query(&connection);
@@ -129,7 +131,7 @@ std::vector<unsigned> UserDB::GetMemberInGroups(unsigned orgid, unsigned long lo
 
 bool UserDB::UpdateMemberInfo(const Orvan::MemberInfo& info)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return false;
     SQlite3Command update(&connection);
@@ -145,7 +147,7 @@ bool UserDB::UpdateMemberInfo(const Orvan::MemberInfo& info)
 
 unsigned UserDB::GetOrgIdOfMember(unsigned long long id)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return 0;
     SQlite3Query query(&connection);
@@ -158,13 +160,13 @@ unsigned UserDB::GetOrgIdOfMember(unsigned long long id)
 
 bool UserDB::IsUserInOrg(unsigned uid, unsigned orgid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     return IsOpen() && hasRow(&connection, kUserInOrg, uid, orgid);
 }
 
 bool UserDB::IsUserInLocalOrgs(unsigned uid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return false;
     SQlite3Query query(&connection);
@@ -176,7 +178,7 @@ bool UserDB::IsUserInLocalOrgs(unsigned uid)
 
 unsigned long long UserDB::GetMemberIdByGroup(unsigned uid, unsigned grpid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return 0;
     const unsigned orgid = QueryUIntById(&connection, kOrgIdOfGroup, grpid);
@@ -242,14 +244,14 @@ std::vector<Orvan::MemberNameUid> UserDB::SearchForMembers(const std::string& ke
 
 bool UserDB::IsOrgInviteStored(unsigned grpid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     return IsOpen() && QueryUIntById(&connection, kCountOrgInvite, grpid) >= 1;
 }
 
 std::vector<Orvan::OrgInvite> UserDB::GetOrgInviteList()
 {
     std::vector<Orvan::OrgInvite> list;
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return list;
     SQlite3Query query(&connection);
@@ -262,7 +264,7 @@ std::vector<Orvan::OrgInvite> UserDB::GetOrgInviteList()
 
 void UserDB::AddOrgInvite(const Orvan::OrgInvite& invite)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     DeleteOrgInviteRows(invite.grpid);
@@ -271,14 +273,14 @@ void UserDB::AddOrgInvite(const Orvan::OrgInvite& invite)
 
 void UserDB::DeleteOrgInvite(unsigned grpid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (IsOpen())
         DeleteOrgInviteRows(grpid);
 }
 
 int UserDB::ClearOrgInvites()
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (IsOpen())
         connection.execute(kClearOrgInvites);
     return 0;

@@ -12,7 +12,9 @@ using namespace UserDBSql;
 namespace {
 
 using Guard = std::unique_lock<std::shared_mutex>;
+using DBGuard = ModuleDBCore::ExclusiveLock;
 using ReadGuard = std::shared_lock<std::shared_mutex>;
+using DBReadGuard = ModuleDBCore::SharedLock;
 
 // A count of the first row, -1 without one.
 int countOrMinusOne(SQlite3Query& query)
@@ -25,14 +27,14 @@ int countOrMinusOne(SQlite3Query& query)
 
 unsigned UserDB::GetRootGroupOfOrg(unsigned orgid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     return IsOpen() ? QueryUIntById(&connection, kRootGroupOfOrg, orgid) : 0;
 }
 
 std::vector<unsigned> UserDB::GetOrgAdmins(unsigned rootGrpId)
 {
     std::vector<unsigned> admins;
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return admins;
     const unsigned orgid = QueryUIntById(&connection, kOrgIdByRoot, rootGrpId);
@@ -49,7 +51,7 @@ std::vector<unsigned> UserDB::GetOrgAdmins(unsigned rootGrpId)
 
 bool UserDB::IsOrgAdmin(unsigned uid, unsigned orgid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return false;
     SQlite3Query query(&connection);
@@ -63,19 +65,19 @@ bool UserDB::IsOrgAdmin(unsigned uid, unsigned orgid)
 
 int UserDB::GetOrgInviteFlag(unsigned orgid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     return IsOpen() ? static_cast<int>(QueryUIntById(&connection, kOrgInviteFlag, orgid)) : 0;
 }
 
 int UserDB::IsLimitViewMember(unsigned rootGrpId)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     return IsOpen() ? static_cast<int>(QueryUIntById(&connection, kLimitViewMember, rootGrpId)) : 0;
 }
 
 int UserDB::GetOrgCount(unsigned orgid, bool distinct)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return -1;
     SQlite3Query query(&connection);
@@ -87,7 +89,7 @@ int UserDB::GetOrgCount(unsigned orgid, bool distinct)
 
 int UserDB::GetGrpCount(unsigned grpid, bool distinct)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return -1;
     // The whole subtree, breadth first; a group already listed is not listed again.
@@ -140,13 +142,13 @@ std::vector<Orvan::GroupInfo> UserDB::GetRootGroups()
 
 std::vector<Orvan::GroupInfo> UserDB::GetChildrenGroups(unsigned parent)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     return IsOpen() ? readGroups(kChildrenGroups, parent, true) : std::vector<Orvan::GroupInfo>();
 }
 
 void UserDB::GetMyOrgId2Name(std::map<unsigned, std::string>& out)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     SQlite3Query query(&connection);
@@ -158,19 +160,19 @@ void UserDB::GetMyOrgId2Name(std::map<unsigned, std::string>& out)
 
 std::vector<Orvan::GroupInfo> UserDB::GetMyGroups(unsigned uid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     return IsOpen() ? readGroups(kMyGroups, uid, false) : std::vector<Orvan::GroupInfo>();
 }
 
 std::string UserDB::GetGroupName(unsigned grpid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     return IsOpen() ? QueryTextById(&connection, kGroupName, grpid) : std::string();
 }
 
 unsigned UserDB::GetOrgIdOfGroup(unsigned grpid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     return IsOpen() ? QueryUIntById(&connection, kOrgIdOfGroup, grpid) : 0;
 }
 
@@ -194,7 +196,7 @@ void UserDB::CollectGroupPath(unsigned grpid, std::vector<std::string>& names)
 std::vector<std::string> UserDB::GetFullOrgPath(unsigned grpid)
 {
     std::vector<std::string> names;
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (IsOpen())
         CollectGroupPath(grpid, names);
     return names;
@@ -202,7 +204,7 @@ std::vector<std::string> UserDB::GetFullOrgPath(unsigned grpid)
 
 int UserDB::SetGroupTopmost(unsigned grpid, bool pin)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return 0;
     int value = 0;
@@ -220,7 +222,7 @@ int UserDB::SetGroupTopmost(unsigned grpid, bool pin)
 
 int UserDB::GetGroupTopmost(unsigned grpid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     return IsOpen() ? static_cast<int>(QueryUIntById(&connection, kGetTopmost, grpid)) : 0;
 }
 
@@ -260,7 +262,7 @@ void UserDB::fillUserNames(std::vector<Orvan::MemberNameUid>& members)
 std::vector<Orvan::MemberNameUid> UserDB::GetMembers(unsigned grpid)
 {
     std::vector<Orvan::MemberNameUid> members;
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return members;
     readMemberList(kMembersOfGroup, grpid, members);
@@ -270,7 +272,7 @@ std::vector<Orvan::MemberNameUid> UserDB::GetMembers(unsigned grpid)
 
 void UserDB::GetGrpMembers(unsigned grpid, std::vector<Orvan::MemberNameUid>& out)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     readMemberList(kGrpMembers, grpid, out);
@@ -279,7 +281,7 @@ void UserDB::GetGrpMembers(unsigned grpid, std::vector<Orvan::MemberNameUid>& ou
 
 void UserDB::GetOrgMembers(unsigned orgid, std::map<unsigned, std::string>& out)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     {
@@ -298,7 +300,7 @@ void UserDB::GetOrgMembers(unsigned orgid, std::map<unsigned, std::string>& out)
 
 void UserDB::GetOrgMemberUids(unsigned orgid, std::vector<unsigned>& out)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     SQlite3Query query(&connection);

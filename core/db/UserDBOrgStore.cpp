@@ -13,6 +13,7 @@ using namespace UserDBSql;
 namespace {
 
 using Guard = std::unique_lock<std::shared_mutex>;
+using DBGuard = ModuleDBCore::ExclusiveLock;
 
 std::string pinyinOf(const std::string& text)
 {
@@ -194,7 +195,7 @@ void UserDB::loadOneGroup(SQlite3Query& query, SQlite3Query& userName, unsigned 
 std::map<unsigned, long long> UserDB::GetOrgVersions()
 {
     std::map<unsigned, long long> versions;
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return versions;
     SQlite3Query query(&connection);
@@ -217,7 +218,7 @@ void UserDB::UpdateOrgStruct(const CMSData::org_t& org)
 
 void UserDB::storeOrg(const CMSData::org_t& org, bool keepPins)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     Guard memory(memoryLock);
@@ -242,7 +243,7 @@ void UserDB::storeOrg(const CMSData::org_t& org, bool keepPins)
 
 bool UserDB::DeleteOrgByRootGroup(unsigned rootGrpId)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return false;
     Guard memory(memoryLock);
@@ -261,7 +262,7 @@ bool UserDB::DeleteOrgByRootGroup(unsigned rootGrpId)
 
 void UserDB::DeleteInvitesOfJoinedGroups(unsigned orgid, unsigned uid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     std::vector<unsigned> groups;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/ModuleDBCore.h"
 #include "core/db/msgdb/MsgSql_p.h"
 #include "core/db/msgdb/MsgStmt_p.h"
 
@@ -11,8 +12,8 @@
 // Shared by the sources of MsgDB.
 namespace MsgDBDetail {
 
-using Exclusive = std::unique_lock<std::shared_mutex>;
-using Shared = std::shared_lock<std::shared_mutex>;
+using Exclusive = ModuleDBCore::ExclusiveLock;
+using Shared = ModuleDBCore::SharedLock;
 
 constexpr int kMassRoomType = 5;
 constexpr int kGroupRoomType = 2;

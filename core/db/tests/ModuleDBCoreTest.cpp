@@ -33,7 +33,7 @@ public:
     sqlite3* Handle() const { return connection.handle(); }
     SQlite3Connection& Connection() { return connection; }
     // Stands for a running operation of a subclass.
-    std::unique_lock<std::shared_mutex> HoldLock() { return std::unique_lock<std::shared_mutex>(lock); }
+    ExclusiveLock HoldLock() { return ExclusiveLock(lock); }
     int checks = 0;
 };
 
@@ -336,7 +336,13 @@ TEST_F(ModuleDBCoreTest, backupCopiesSoundFileAndReopens)
     EXPECT_TRUE(db.CheckIntegrityLocked());
     db.BackupDBLocked();
     EXPECT_TRUE(db.IsOpen());
-    EXPECT_EQ(readFile(path + ".latestbackup"), readFile(path));
+    {
+        SampleDB first;
+        ASSERT_TRUE(first.OpenByName(path + ".latestbackup"));
+        EXPECT_EQ(first.QueryIntByInt("select v from t where ?;", 1), 7);
+        EXPECT_TRUE(first.CheckIntegrity());
+    }
+    EXPECT_FALSE(fileExists(path + ".latestbackup.part"));
     struct stat info {};
     ASSERT_EQ(::stat((path + ".latestbackup").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

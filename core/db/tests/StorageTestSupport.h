@@ -4,9 +4,12 @@
 #include "sdk/core/manager/imanager.h"
 #include "testing/TempDir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -53,6 +56,41 @@ inline std::vector<std::string> RawRows(const std::string& path, const std::stri
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return rows;
+}
+
+// Junk over pages first to last (1-based; last 0: to the end) of a database
+// file, as a failing disk leaves it: its size and modification time are kept.
+// The header's change counter and schema cookie move on, so that an open
+// connection reads the file and its schema again. False when the file could
+// not be changed.
+inline bool DamagePages(const std::string& path, int first, int last = 0)
+{
+    struct stat before {};
+    if (first < 2 || ::stat(path.c_str(), &before) != 0)
+        return false;
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    unsigned char header[100] = {};
+    if (!file || std::fread(header, 1, sizeof header, file) != sizeof header) {
+        if (file)
+            std::fclose(file);
+        return false;
+    }
+    const long pageSize = header[16] == 0 && header[17] == 1 ? 65536 : (header[16] << 8 | header[17]);
+    if (last == 0)
+        last = static_cast<int>(before.st_size / pageSize);
+    const std::string junk(static_cast<size_t>(pageSize), '\x77');
+    bool written = true;
+    for (int page = first; page <= last; ++page)
+        written = written && std::fseek(file, (page - 1) * pageSize, SEEK_SET) == 0 &&
+                  std::fwrite(junk.data(), 1, junk.size(), file) == junk.size();
+    for (const int counter : {27, 43}) {
+        ++header[counter];
+        written = written && std::fseek(file, counter, SEEK_SET) == 0 &&
+                  std::fwrite(header + counter, 1, 1, file) == 1;
+    }
+    written = std::fclose(file) == 0 && written;
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    return written && ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
 // A suite whose storage log lines go to a fresh folder of its own.

@@ -1,0 +1,268 @@
+// Backup of ModuleDBCore: SQLite's online backup into a ".part" file beside
+// the ".latestbackup" copy, checked before it is renamed over the copy.
+#include "core/db/ModuleDBCore.h"
+
+#include "common/util/OHelperFile.h"
+#include "core/base/ModuleLog.h"
+#include "core/db/ModuleDBSql_p.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+using namespace ModuleDBSql;
+
+namespace {
+
+constexpr const char* kLogger = ModuleDBCore::kLogger;
+
+using Clock = std::chrono::steady_clock;
+
+// A step copies pages in runs of this many until its time is used up; between
+// steps the lock is free for a while, so that waiting writers get it.
+constexpr int kPagesPerRun = 64;
+constexpr auto kStepTime = std::chrono::milliseconds(4);
+constexpr auto kPause = std::chrono::milliseconds(2);
+// Another process writing the file: tried again for about three seconds.
+constexpr auto kBusyPause = std::chrono::milliseconds(20);
+constexpr int kBusyTries = 150;
+
+bool isBusy(int code)
+{
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+void removePart(const std::string& part)
+{
+    OHelper::RemoveFile(part);
+    OHelper::RemoveFile(part + "-journal");
+}
+
+// The copy being written: an empty owner-only file. Writes through the source
+// connection reach it from their own thread, hence the connection's mutex.
+class BackupTarget {
+public:
+    explicit BackupTarget(const std::string& path)
+    {
+        const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        ::close(fd);
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+            SQLITE_OK)
+            close();
+        else
+            sqlite3_exec(db, kSynchronousOff, nullptr, nullptr, nullptr);
+    }
+    ~BackupTarget() { close(); }
+    BackupTarget(const BackupTarget&) = delete;
+    BackupTarget& operator=(const BackupTarget&) = delete;
+
+    void close()
+    {
+        sqlite3_close(db);
+        db = nullptr;
+    }
+
+    sqlite3* db = nullptr;
+};
+
+// The lock of each step: shared when stepping, none when the caller holds it.
+template <class Body> auto underLock(ModuleDBLock& lock, bool stepwise, const Body& body)
+{
+    if (!stepwise)
+        return body();
+    const ModuleDBCore::SharedLock guard(lock);
+    return body();
+}
+
+// "PRAGMA integrity_check;" of a file on a connection of its own: intact when
+// a row reads "ok". stopped: keepGoing turned false and ended the check.
+bool intactCopy(const std::string& path, const std::function<bool()>& keepGoing, bool& stopped)
+{
+    sqlite3* db = nullptr;
+    bool intact = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK) {
+        if (keepGoing) {
+            sqlite3_progress_handler(
+                db, 10000,
+                [](void* going) { return (*static_cast<const std::function<bool()>*>(going))() ? 0 : 1; },
+                const_cast<std::function<bool()>*>(&keepGoing));
+        }
+        sqlite3_stmt* check = nullptr;
+        if (sqlite3_prepare_v2(db, kIntegrityCheck, -1, &check, nullptr) == SQLITE_OK) {
+            int rc = SQLITE_OK;
+            while (!intact && (rc = sqlite3_step(check)) == SQLITE_ROW) {
+                const unsigned char* text = sqlite3_column_text(check, 0);
+                intact = text && std::string(reinterpret_cast<const char*>(text)) == kIntegrityOk;
+            }
+            stopped = !intact && rc == SQLITE_INTERRUPT;
+        }
+        sqlite3_finalize(check);
+    }
+    sqlite3_close(db);
+    return intact;
+}
+
+} // namespace
+
+// One online backup of a source connection into the ".part" file; on the way
+// out it is finished and the file removed unless kept.
+class ModuleDBCore::BackupRun {
+public:
+    explicit BackupRun(const std::string& part) : part(part), target(part) {}
+    ~BackupRun()
+    {
+        Finish();
+        if (!kept)
+            removePart(part);
+    }
+    BackupRun(const BackupRun&) = delete;
+    BackupRun& operator=(const BackupRun&) = delete;
+
+    // One step: runs of pages until its time is used up (all pages at once
+    // unless stepwise). SQLite's code; SQLITE_DONE once the copy is complete.
+    int Step(sqlite3* source, bool stepwise)
+    {
+        if (!backup && target.db)
+            backup = sqlite3_backup_init(target.db, "main", source, "main");
+        if (!backup)
+            return target.db ? sqlite3_errcode(target.db) : SQLITE_CANTOPEN;
+        const auto until = Clock::now() + kStepTime;
+        int rc;
+        do
+            rc = sqlite3_backup_step(backup, stepwise ? kPagesPerRun : -1);
+        while (rc == SQLITE_OK && Clock::now() < until);
+        return rc;
+    }
+    // Ends the backup (a closed source connection goes with it) and closes the copy.
+    void Finish()
+    {
+        sqlite3_backup_finish(backup);
+        backup = nullptr;
+        target.close();
+    }
+    void Keep() { kept = true; }
+
+private:
+    std::string part;
+    BackupTarget target;
+    sqlite3_backup* backup = nullptr;
+    bool kept = false;
+};
+
+void ModuleDBCore::BackupDB()
+{
+    backup(false, {});
+}
+
+void ModuleDBCore::BackupDBLocked(const std::function<bool()>& keepGoing)
+{
+    backup(true, keepGoing);
+}
+
+std::pair<uint64_t, uint64_t> ModuleDBCore::changeMark()
+{
+    // The statement starts a read, which notices what other connections wrote.
+    unsigned version = 0;
+    if (connection.execute(kDataVersion) == SQLITE_OK)
+        sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return {connection.generation(), version};
+}
+
+void ModuleDBCore::backup(bool stepwise, const std::function<bool()>& keepGoing)
+{
+    const std::lock_guard<std::mutex> one(backupMutex);
+    std::string file;
+    std::pair<uint64_t, uint64_t> mark;
+    const bool changed = underLock(lock, stepwise, [&] {
+        if (!connection.is_open())
+            return false;
+        file = fileName;
+        mark = changeMark();
+        return mark != backedUp || !OHelper::IsFileExist(file + kBackupSuffix);
+    });
+    if (!changed)
+        return;
+    const std::string target = file + kBackupSuffix;
+    const std::string part = target + ".part";
+    const uint64_t generation = mark.first;
+    BackupRun run(part);
+    const int rc = copy(run, stepwise, keepGoing, mark);
+    run.Finish();
+    if (rc == SQLITE_DONE) {
+        bool stopped = false;
+        if (intactCopy(part, keepGoing, stopped)) {
+            // Flushed first, so that the rename never names a torn copy.
+            if (FlushFile(part) && std::rename(part.c_str(), target.c_str()) == 0) {
+                run.Keep();
+                backedUp = mark;
+                ModuleLogInfo(kLogger, "backup of %s written", file.c_str());
+                // A file restored from the copy has run with full syncing until now.
+                underLock(lock, stepwise, [&] {
+                    if (connection.is_open() && connection.generation() == generation)
+                        ExecuteSQL(kSynchronousOff);
+                    return 0;
+                });
+            } else {
+                ModuleLogWarn(kLogger, "backup of %s could not be written", file.c_str());
+            }
+            return;
+        }
+        if (stopped)
+            return;
+    } else if (!IsCorruption(rc)) {
+        if (rc != SQLITE_ABORT)
+            ModuleLogWarn(kLogger, "backup of %s failed, code=%d", file.c_str(), rc);
+        return;
+    }
+    confirmDamage(stepwise, generation);
+}
+
+int ModuleDBCore::copy(BackupRun& run, bool stepwise, const std::function<bool()>& keepGoing,
+                       std::pair<uint64_t, uint64_t>& mark)
+{
+    const uint64_t generation = mark.first;
+    for (int busyTries = 0;;) {
+        const int rc = underLock(lock, stepwise, [&] {
+            // Closed or replaced since the backup began: the copy is of no use.
+            if (!connection.is_open() || connection.generation() != generation)
+                return SQLITE_ABORT;
+            const int step = run.Step(connection.handle(), stepwise);
+            // Pages written through this connection meanwhile are in the copy too.
+            if (step == SQLITE_DONE)
+                mark = changeMark();
+            return step;
+        });
+        if (rc != SQLITE_OK && !isBusy(rc))
+            return rc;
+        if (isBusy(rc) && ++busyTries > kBusyTries)
+            return rc;
+        if (keepGoing && !keepGoing())
+            return SQLITE_ABORT;
+        std::this_thread::sleep_for(isBusy(rc) ? kBusyPause : kPause);
+    }
+}
+
+void ModuleDBCore::confirmDamage(bool stepwise, uint64_t generation)
+{
+    // A copy can fail on its own disk write; only a file that fails the check
+    // itself is set aside. Rare, so the exclusive lock is held for the check.
+    std::unique_lock<ModuleDBLock> guard(lock, std::defer_lock);
+    if (stepwise)
+        guard.lock();
+    if (!connection.is_open() || connection.generation() != generation)
+        return;
+    if (CheckIntegrity()) {
+        ModuleLogWarn(kLogger, "backup copy of %s failed its check, the db passed it; last backup kept",
+                      fileName.c_str());
+        return;
+    }
+    const std::string message = "integrity check failed: " + fileName;
+    fatalError(SQLITE_CORRUPT, message.c_str(), static_cast<int>(message.size()));
+}

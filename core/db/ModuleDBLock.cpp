@@ -1,0 +1,91 @@
+#include "core/db/ModuleDBLock.h"
+
+#include "core/base/ModuleLog.h"
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+constexpr const char* kLogger = "core-sqlite";
+
+} // namespace
+
+ModuleDBLock::ModuleDBLock(std::function<void()> repair) : repair(std::move(repair)) {}
+
+void ModuleDBLock::lock()
+{
+    mutex.lock();
+    owner.store(std::this_thread::get_id());
+    runRequestedRepair();
+}
+
+bool ModuleDBLock::try_lock()
+{
+    if (!mutex.try_lock())
+        return false;
+    owner.store(std::this_thread::get_id());
+    runRequestedRepair();
+    return true;
+}
+
+void ModuleDBLock::unlock()
+{
+    owner.store(std::thread::id());
+    mutex.unlock();
+    // Asked for by a thread without the lock while this one held it.
+    if (repairWanted.load())
+        repairIfFree();
+}
+
+void ModuleDBLock::lock_shared()
+{
+    if (repairWanted.load())
+        repairIfFree();
+    mutex.lock_shared();
+}
+
+bool ModuleDBLock::try_lock_shared()
+{
+    return mutex.try_lock_shared();
+}
+
+void ModuleDBLock::unlock_shared()
+{
+    mutex.unlock_shared();
+    if (repairWanted.load())
+        repairIfFree();
+}
+
+void ModuleDBLock::RequestRepair()
+{
+    repairWanted.store(true);
+    if (!HeldByThisThread())
+        repairIfFree();
+}
+
+// Never waits: a thread that still holds the lock shared (or another thread
+// inside) leaves the repair to the last one out.
+void ModuleDBLock::repairIfFree()
+{
+    if (!mutex.try_lock())
+        return;
+    owner.store(std::this_thread::get_id());
+    runRequestedRepair();
+    owner.store(std::thread::id());
+    mutex.unlock();
+}
+
+void ModuleDBLock::runRequestedRepair()
+{
+    if (!repairWanted.exchange(false) || !repair)
+        return;
+    // Runs on the way out of a call too, where nothing may escape.
+    try {
+        repair();
+    } catch (const std::exception& error) {
+        ModuleLogError(kLogger, "repair of a damaged db failed: %s", error.what());
+    } catch (...) {
+        ModuleLogError(kLogger, "repair of a damaged db failed");
+    }
+}
