@@ -46,6 +46,7 @@ OrvanDataModel::OrvanDataModel(const OSUserPathsApi& paths) : paths(&paths) {}
 OrvanDataModel::~OrvanDataModel()
 {
     stopBackupThread();
+    closeAccountDBs();
 }
 
 bool OrvanDataModel::Init(const std::string& dataFolderName)
@@ -83,11 +84,8 @@ bool OrvanDataModel::SetAccount(const std::string& account)
 void OrvanDataModel::CloseAccount()
 {
     // Under each database's lock, so that no running operation (nor a backup
-    // that reopens its file) loses the close.
-    userDB.CloseDBLocked();
-    msgDB.CloseDBLocked();
-    lwSwapDB.CloseDBLocked();
-    lwDB.CloseDBLocked();
+    // step) loses the close.
+    closeAccountDBs();
     // A lock held for the closed account would keep it locked for nobody.
     {
         std::lock_guard<std::mutex> guard(lockFileMutex);

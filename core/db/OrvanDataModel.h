@@ -11,6 +11,7 @@
 #include "core/db/msgdb/MsgDB.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,7 +43,8 @@ public:
 
     // The account.
     bool SetAccount(const std::string& account);
-    // Closes the account's databases and releases its lock file.
+    // Closes the account's databases, each with its clean-close mark, and
+    // releases its lock file.
     void CloseAccount();
     void ClearAccountPassword(const std::string& account);
     void SetCurrentUser(const CMSData::passport_t& passport);
@@ -95,8 +97,11 @@ public:
     // Opening, restore and backup.
     bool OpenAccountDBs();
     void OpenLwDB();
+    // closedCleanly: the file's clean-close mark was valid, so the integrity
+    // check is left out unless the file cannot be opened.
     template <class DB>
-    static bool OpenDBWithTemplate(DB& db, const std::string& path, const std::string& templatePath);
+    static bool OpenDBWithTemplate(DB& db, const std::string& path, const std::string& templatePath,
+                                   bool closedCleanly = false);
     static void EnsureLatestBackup(const std::string& path, const std::string& templatePath);
     // The installation's account database: a damaged file is set aside and made
     // anew from its template in the same start.
@@ -125,6 +130,8 @@ public:
 private:
     void BackupLoop();
     void stopBackupThread();
+    // Closes the account's databases that are open, each with its clean-close mark.
+    void closeAccountDBs();
     std::string accountSubDir(const std::string& sub) const;
     std::string baseFolder() const;
     // base folder / data folder name / name, not created; empty without a base.
@@ -146,6 +153,8 @@ private:
     std::mutex lockFileMutex;
     std::mutex openMutex;
     std::atomic<bool> running{false};
+    std::mutex backupSleepMutex;
+    std::condition_variable backupWake;
     std::shared_ptr<std::thread> backupThread;
     std::string templateDir;
     Sleeper sleeper;

@@ -3,10 +3,11 @@
 
 #include "common/util/FsOperations.h"
 #include "common/util/OHelperFile.h"
-#include "common/util/OHelperSystem.h"
 #include "common/util/OHelperTime.h"
 #include "core/base/ModuleLog.h"
+#include "core/db/CleanCloseMark.h"
 
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -60,16 +61,17 @@ struct RestoreByOpen {
     ModuleDBCore& db;
 };
 
-template <class DB> bool openChecked(DB& db, const std::string& path)
+template <class DB> bool openChecked(DB& db, const std::string& path, bool check)
 {
     return guarded("open", path, [&] { return openDatabase(db, path); }) &&
-           guarded("integrity check", path, [&] { return db.CheckIntegrityLocked(); });
+           (!check || guarded("integrity check", path, [&] { return db.CheckIntegrityLocked(); }));
 }
 
 } // namespace
 
 template <class DB>
-bool OrvanDataModel::OpenDBWithTemplate(DB& db, const std::string& path, const std::string& templatePath)
+bool OrvanDataModel::OpenDBWithTemplate(DB& db, const std::string& path, const std::string& templatePath,
+                                        bool closedCleanly)
 {
     if (db.IsOpen())
         db.CloseDB();
@@ -79,7 +81,7 @@ bool OrvanDataModel::OpenDBWithTemplate(DB& db, const std::string& path, const s
         ModuleDBCore::CopyOwnerOnly(templatePath, path);
     // The open restores a damaged file itself, below, so that it is set aside once.
     const RestoreByOpen byOpen(db);
-    if (openChecked(db, path))
+    if (openChecked(db, path, !closedCleanly))
         return true;
     db.CloseDB();
     if (!setAside(path))
@@ -89,7 +91,7 @@ bool OrvanDataModel::OpenDBWithTemplate(DB& db, const std::string& path, const s
         // A backup that cannot even be opened is damaged as well: it is kept aside,
         // and the copy of it goes.
         ModuleDBCore::CopyOwnerOnly(backup, path);
-        if (openChecked(db, path))
+        if (openChecked(db, path, true))
             return true;
         db.CloseDB();
         if (!setAside(backup))
@@ -118,6 +120,7 @@ bool OrvanDataModel::OpenAccountDBs()
 {
     std::lock_guard<std::mutex> guard(openMutex);
     stopBackupThread();
+    closeAccountDBs();
     // The databases share the model's template folder.
     const std::string userTemplate = userDB.TemplatePath(kUserDBFile);
     const std::string msgTemplate = msgDB.TemplatePath(kMsgDBFile);
@@ -127,11 +130,15 @@ bool OrvanDataModel::OpenAccountDBs()
         EnsureLatestBackup(msgPath, msgTemplate);
     // In the fixed order; after a failure the later ones are closed too, so
     // none of them is left on a previously selected account's file.
-    const std::function<bool()> steps[] = {
-        [&] { return OpenDBWithTemplate(userDB, GetUserDBPath(), userTemplate); },
-        [&] { return OpenDBWithTemplate(msgDB, msgPath, msgTemplate); },
-        [&] { return OpenDBWithTemplate(lwSwapDB, GetLwSwapDBPath(), swapTemplate); },
-        [&] { return OpenDBWithTemplate(lwDB, GetLwDBPath(), std::string()); }};
+    // A file closed cleanly last time is not read through for damage here: the
+    // check before each backup and the errors of later calls find it.
+    const auto open = [](auto& db, const std::string& path, const std::string& templatePath) {
+        return OpenDBWithTemplate(db, path, templatePath, CleanCloseMark::Take(path));
+    };
+    const std::function<bool()> steps[] = {[&] { return open(userDB, GetUserDBPath(), userTemplate); },
+                                           [&] { return open(msgDB, msgPath, msgTemplate); },
+                                           [&] { return open(lwSwapDB, GetLwSwapDBPath(), swapTemplate); },
+                                           [&] { return open(lwDB, GetLwDBPath(), std::string()); }};
     ModuleDBCore* const databases[] = {&userDB, &msgDB, &lwSwapDB, &lwDB};
     for (size_t i = 0; i < 4; ++i) {
         if (steps[i]())
@@ -151,8 +158,21 @@ void OrvanDataModel::OpenLwDB()
     if (lwDB.IsOpen())
         return;
     const std::string path = GetLwDBPath();
-    if (!path.empty())
-        lwDB.OpenAndUpgrade(path);
+    if (path.empty())
+        return;
+    // Open from now on: a crash must not leave the mark of the last close.
+    CleanCloseMark::Take(path);
+    lwDB.OpenAndUpgrade(path);
+}
+
+void OrvanDataModel::closeAccountDBs()
+{
+    ModuleDBCore* const databases[] = {&userDB, &msgDB, &lwSwapDB, &lwDB};
+    for (ModuleDBCore* db : databases) {
+        const std::string closed = db->CloseDBLocked();
+        if (!closed.empty() && !CleanCloseMark::Write(closed))
+            ModuleLogWarn(kLogger, "no clean-close mark for %s", closed.c_str());
+    }
 }
 
 void OrvanDataModel::BackupLoop()
@@ -162,22 +182,29 @@ void OrvanDataModel::BackupLoop()
         if (count > kBackupIntervalMs) {
             if (msgDB.IsOpen())
                 guarded("backup", msgDB.FileName(), [&] {
-                    msgDB.BackupDBLocked();
+                    msgDB.BackupDBLocked([this] { return running.load(); });
                     return true;
                 });
             count = 0;
         }
-        if (sleeper)
+        if (sleeper) {
             sleeper(kBackupStepMs, running);
-        else
-            OHelper::SleepMs(kBackupStepMs);
+        } else {
+            // Woken at once when the thread is stopped.
+            std::unique_lock<std::mutex> guard(backupSleepMutex);
+            backupWake.wait_for(guard, std::chrono::milliseconds(kBackupStepMs), [this] { return !running; });
+        }
         count += kBackupStepMs;
     }
 }
 
 void OrvanDataModel::stopBackupThread()
 {
-    running = false;
+    {
+        const std::lock_guard<std::mutex> guard(backupSleepMutex);
+        running = false;
+    }
+    backupWake.notify_all();
     if (backupThread && backupThread->joinable())
         backupThread->join();
     backupThread.reset();

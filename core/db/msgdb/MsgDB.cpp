@@ -68,6 +68,9 @@ bool MsgDB::Open(const std::string& path)
         roomCache.clear();
         if (!IsOpen())
             return false;
+        // Files made before the index get it once.
+        if (MsgStmt::queryInt64(connection, MsgSql::kTableExists, table, std::string("msg")) > 0)
+            ExecuteSQL(MsgSql::kCreateSendingIndex);
         MsgStmt::exec(connection, MsgSql::kFailLeftSending);
         std::vector<std::tuple<std::string, int, int, int64_t>> rooms;
         MsgStmt::forEachRow(

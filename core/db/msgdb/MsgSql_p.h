@@ -102,7 +102,10 @@ inline constexpr const char* kSetMsgReadValue = "update msg set read=? where id=
 inline constexpr const char* kSetMsgReadUnlessRecalled =
     "update msg set read=? where id=? and read is not 2;";
 // Own messages an earlier run left sending: nothing can answer them any more.
+// Found through the index of messages in sending, not by reading every message.
 inline constexpr const char* kFailLeftSending = "update msg set read=-1 where from_uid=0 and read=-2;";
+inline constexpr const char* kCreateSendingIndex =
+    "CREATE INDEX IF NOT EXISTS [idx_sending] ON [msg] ([from_uid]) WHERE [read]=-2;";
 inline constexpr const char* kBlankMsg = "update msg set type=?, text='', url='' where id=?;";
 inline constexpr const char* kSameUserCardCount = "select count(*) from msg where type=3 and text=?;";
 inline constexpr const char* kSameOrgCardCount = "select count(*) from msg where type=4 and text=?;";

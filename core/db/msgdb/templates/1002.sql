@@ -89,5 +89,6 @@ CREATE INDEX [idx_r_t] ON [msg] ([room_id] ASC, [time] DESC);
 CREATE INDEX [idx_t] ON [msg] ([time]);
 CREATE INDEX [idx_r_tp] ON [room] ([id], [type]);
 CREATE INDEX [idx_r_u] ON [room_user] ([room_id], [uid]);
+CREATE INDEX [idx_sending] ON [msg] ([from_uid]) WHERE [read]=-2;
 
 INSERT INTO [DataFormat] ([version]) VALUES (6);

@@ -61,7 +61,7 @@ TEST_F(MsgDBTest, templateHasTheLayoutPageSizeAndFormatRow)
     EXPECT_EQ(
         joined(RawRows(
             tpl, "select name from sqlite_master where type='index' and name like 'idx%' order by name")),
-        "idx_id,idx_r_t,idx_r_tp,idx_r_u,idx_t");
+        "idx_id,idx_r_t,idx_r_tp,idx_r_u,idx_sending,idx_t");
     EXPECT_EQ(joined(RawRows(tpl, "pragma page_size")), "1024");
     EXPECT_EQ(joined(RawRows(tpl, "pragma encoding")), "UTF-8");
     EXPECT_EQ(joined(RawRows(tpl, "select version from DataFormat")), "6");
@@ -241,6 +241,17 @@ TEST_F(MsgDBTest, ownMessagesAnEarlierRunLeftSendingEndFailedAtOpen)
     db.CloseDB();
     ASSERT_TRUE(db.Open(path));
     EXPECT_EQ(sqlText("select group_concat(read) from (select read from msg order by time)"), "-1,-1,0,0");
+}
+
+TEST_F(MsgDBTest, fileWithoutTheIndexOfMessagesInSendingGetsItAtOpen)
+{
+    addMsg("sending", "1@im", 10, 0, 1, "", -2);
+    db.CloseDB();
+    sqlExec("drop index idx_sending;");
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_EQ(sqlText("select sql from sqlite_master where name='idx_sending'"),
+              "CREATE INDEX [idx_sending] ON [msg] ([from_uid]) WHERE [read]=-2");
+    EXPECT_EQ(sqlText("select read from msg where id='sending'"), "-1");
 }
 
 TEST_F(MsgDBTest, addReportsWhetherTheMessageWasWritten)
