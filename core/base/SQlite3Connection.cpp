@@ -121,5 +121,12 @@ int SQlite3Connection::error_code() const
 
 std::string SQlite3Connection::error_message() const
 {
-    return m_open ? sqlite3_errmsg(m_db) : "";
+    if (!m_open)
+        return "";
+    // A failure on another thread replaces the text: it is copied under the mutex.
+    sqlite3_mutex* mutex = sqlite3_db_mutex(m_db);
+    sqlite3_mutex_enter(mutex);
+    std::string text = sqlite3_errmsg(m_db);
+    sqlite3_mutex_leave(mutex);
+    return text;
 }

@@ -50,7 +50,11 @@ struct ModuleDBCore::ErrorMessage {
     {
         if (isSilent(code, db))
             return;
+        // A failure on another thread replaces SQLite's text: it is copied under the mutex.
+        sqlite3_mutex* mutex = sqlite3_db_mutex(db);
+        sqlite3_mutex_enter(mutex);
         int used = std::snprintf(text, kMessageSize, "code=%d, message=%s -- ", code, sqlite3_errmsg(db));
+        sqlite3_mutex_leave(mutex);
         if (used < 0)
             used = 0;
         if (static_cast<size_t>(used) < kMessageSize - 1 && format)

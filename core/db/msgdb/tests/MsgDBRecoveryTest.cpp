@@ -198,11 +198,19 @@ TEST_F(MsgDBRecoveryTest, readersOnOtherThreadsOutliveTheRestoreOfADamagedFile)
     db.BackupDBLocked();
     addMsg("lost", "1@im", 1000, 2);
     std::atomic<bool> reading{true};
+    std::atomic<bool> paused{false};
+    std::atomic<int> parked{0};
     std::atomic<int> calls{0};
     std::vector<std::thread> readers;
     for (int r = 0; r < 3; ++r) {
         readers.emplace_back([&] {
             while (reading) {
+                if (paused) {
+                    ++parked;
+                    while (paused)
+                        std::this_thread::yield();
+                    --parked;
+                }
                 try {
                     std::vector<Orvan::RoomMsg> page;
                     db.GetMsgsOlderThanTime("1@im", 20, 0, page);
@@ -217,7 +225,11 @@ TEST_F(MsgDBRecoveryTest, readersOnOtherThreadsOutliveTheRestoreOfADamagedFile)
         });
     }
     ASSERT_TRUE(waitFor([&] { return calls > 30; }));
+    // Damaged while no read is open, so that the readers' next reads see it.
+    paused = true;
+    ASSERT_TRUE(waitFor([&] { return parked == 3; }));
     ASSERT_TRUE(DamagePages(path, 2));
+    paused = false;
     // Readers meet the damage; the restore waits until none of them is inside.
     EXPECT_TRUE(waitFor([&] { return setAsideCount() == 1; }));
     const int before = calls;

@@ -59,7 +59,12 @@ void SQlite3Connection::log_result(int code) const
 {
     if (code == SQLITE_OK || code == SQLITE_DONE)
         return;
+    // A connection opened with its mutex may fail on another thread meanwhile,
+    // which replaces the text: it is read under that mutex (none without it).
+    sqlite3_mutex* mutex = m_open ? sqlite3_db_mutex(m_db) : nullptr;
+    sqlite3_mutex_enter(mutex);
     log::get_logger("sqlite")->log(log::LV_DEBUG, " code=%d, errmsg=%s", code, errmsg());
+    sqlite3_mutex_leave(mutex);
 }
 
 }  // namespace kqwf
