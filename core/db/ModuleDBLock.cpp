@@ -40,8 +40,15 @@ void ModuleDBLock::unlock()
 
 void ModuleDBLock::lock_shared()
 {
-    if (repairWanted.load())
-        repairIfFree();
+    // Readers coming in one after another would keep the lock from ever being
+    // free: while a repair is wanted they queue for it. A bounded wait, since
+    // this thread may be inside a call itself.
+    if (repairWanted.load() && mutex.try_lock_for(kRepairWait)) {
+        owner.store(std::this_thread::get_id());
+        runRequestedRepair();
+        owner.store(std::thread::id());
+        mutex.unlock();
+    }
     mutex.lock_shared();
 }
 

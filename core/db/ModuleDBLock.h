@@ -3,6 +3,7 @@
 #include "core/base/CoreExport.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <shared_mutex>
 #include <thread>
@@ -10,8 +11,8 @@
 // The reader/writer lock of a database object. It knows which thread holds it
 // exclusively, and runs a repair asked for by a thread that could not take it
 // exclusively (a reader) as soon as no call is inside: by the last holder on
-// its way out or by the next one coming in. A repair never runs while another
-// thread is in the middle of a call.
+// its way out or by the next one coming in; readers arriving meanwhile wait
+// for it. A repair never runs while another thread is in the middle of a call.
 class ORVANCORE_API ModuleDBLock {
 public:
     explicit ModuleDBLock(std::function<void()> repair);
@@ -34,7 +35,10 @@ private:
     // Under the exclusive lock.
     void runRequestedRepair();
 
-    std::shared_mutex mutex;
+    // How long a reader queues for a wanted repair before it goes in anyway.
+    static constexpr std::chrono::milliseconds kRepairWait{200};
+
+    std::shared_timed_mutex mutex;
     std::atomic<std::thread::id> owner{};
     std::atomic<bool> repairWanted{false};
     std::function<void()> repair;

@@ -198,18 +198,24 @@ TEST_F(MsgDBRecoveryTest, readersOnOtherThreadsOutliveTheRestoreOfADamagedFile)
     db.BackupDBLocked();
     addMsg("lost", "1@im", 1000, 2);
     std::atomic<bool> reading{true};
-    std::atomic<bool> paused{false};
-    std::atomic<int> parked{0};
+    // Readers park here between reads while the file is damaged.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool paused = false;
+    int parked = 0;
     std::atomic<int> calls{0};
     std::vector<std::thread> readers;
     for (int r = 0; r < 3; ++r) {
         readers.emplace_back([&] {
             while (reading) {
-                if (paused) {
-                    ++parked;
-                    while (paused)
-                        std::this_thread::yield();
-                    --parked;
+                {
+                    std::unique_lock<std::mutex> guard(mutex);
+                    if (paused) {
+                        ++parked;
+                        changed.notify_all();
+                        changed.wait_for(guard, std::chrono::seconds(10), [&] { return !paused; });
+                        --parked;
+                    }
                 }
                 try {
                     std::vector<Orvan::RoomMsg> page;
@@ -226,10 +232,14 @@ TEST_F(MsgDBRecoveryTest, readersOnOtherThreadsOutliveTheRestoreOfADamagedFile)
     }
     ASSERT_TRUE(waitFor([&] { return calls > 30; }));
     // Damaged while no read is open, so that the readers' next reads see it.
-    paused = true;
-    ASSERT_TRUE(waitFor([&] { return parked == 3; }));
-    ASSERT_TRUE(DamagePages(path, 2));
-    paused = false;
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        paused = true;
+        EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return parked == 3; }));
+        EXPECT_TRUE(DamagePages(path, 2));
+        paused = false;
+    }
+    changed.notify_all();
     // Readers meet the damage; the restore waits until none of them is inside.
     EXPECT_TRUE(waitFor([&] { return setAsideCount() == 1; }));
     const int before = calls;
