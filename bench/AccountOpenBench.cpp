@@ -160,11 +160,9 @@ std::string reported(int size, bool cold)
 
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/accountopenbench.XXXXXX";
-    if (!mkdtemp(pattern))
+    g_workDir = orvanbench::MakeWorkDir("accountopenbench");
+    if (g_workDir.empty())
         return 1;
-    g_workDir = pattern;
-    manager()->init(g_workDir.c_str(), 7);
     registerAll();
     orvanbench::Initialize(&argc, argv);
     orvanbench::RatioReporter reporter;

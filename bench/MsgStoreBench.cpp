@@ -383,11 +383,9 @@ BENCHMARK(BM_RawOpen)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/msgstorebench.XXXXXX";
-    if (!mkdtemp(pattern))
+    g_workDir = orvanbench::MakeWorkDir("msgstorebench");
+    if (g_workDir.empty())
         return 1;
-    g_workDir = pattern;
-    manager()->init(g_workDir.c_str(), 7);
     orvanbench::Initialize(&argc, argv);
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -7,8 +7,10 @@
 #include "core/db/msgdb/MsgRecords.h"
 
 #include "common/util/OHelperFile.h"
+#include "sdk/core/manager/imanager.h"
 
 #include <sqlite3.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <map>
@@ -20,6 +22,17 @@ constexpr int kStoreRooms = 100;
 
 // The build's message template: benchmarks run from <build>/bench, the
 // program folder is <build>/bin.
+// A fresh folder under /tmp named after the benchmark, where the storage log
+// goes too; empty when it could not be made.
+inline std::string MakeWorkDir(const std::string& name)
+{
+    std::string pattern = "/tmp/" + name + ".XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return std::string();
+    manager()->init(pattern.c_str(), 7);
+    return pattern;
+}
+
 inline std::string MsgTemplatePath()
 {
     return OHelper::GetParentPath(ModuleDBCore::ProgramDir()) + "/bin/1002.db3";

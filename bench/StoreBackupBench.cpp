@@ -94,6 +94,10 @@ void BM_StoreBackupWhileWriting(benchmark::State& state)
     double longest = 0;
     int writes = 0;
     for (auto _ : state) {
+        // Changed since the last backup, which is therefore copied in full.
+        Orvan::RoomMsg changed =
+            orvanbench::MakeStoreMsg(2 * kMessages + static_cast<int>(state.iterations()));
+        db.AddMsg(changed);
         Writer writer(db);
         const auto start = Clock::now();
         db.BackupDBLocked();
@@ -141,11 +145,9 @@ BENCHMARK(BM_RawBackup)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/storebackupbench.XXXXXX";
-    if (!mkdtemp(pattern))
+    g_workDir = orvanbench::MakeWorkDir("storebackupbench");
+    if (g_workDir.empty())
         return 1;
-    g_workDir = pattern;
-    manager()->init(g_workDir.c_str(), 7);
     orvanbench::Initialize(&argc, argv);
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

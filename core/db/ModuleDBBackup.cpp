@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +28,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPagesPerRun = 64;
 constexpr auto kStepTime = std::chrono::milliseconds(4);
 constexpr auto kPause = std::chrono::milliseconds(2);
+// The copy is flushed to disk each time this many pages have been added: one
+// flush of the whole copy at its end holds up the file system's journal, and
+// with it every writer of the store, for as long as it runs.
+constexpr int kFlushPages = 4096;
+// The previous copy is freed in steps of this many bytes, for the same reason.
+constexpr off_t kShrinkStep = 8 << 20;
 // Another process writing the file: tried again for about three seconds.
 constexpr auto kBusyPause = std::chrono::milliseconds(20);
 constexpr int kBusyTries = 150;
@@ -40,6 +47,37 @@ void removePart(const std::string& part)
 {
     OHelper::RemoveFile(part);
     OHelper::RemoveFile(part + "-journal");
+}
+
+void shrinkAndRemove(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        for (off_t size = info.st_size; size > 0;) {
+            size = size > kShrinkStep ? size - kShrinkStep : 0;
+            if (::truncate(path.c_str(), size) != 0)
+                break;
+            std::this_thread::sleep_for(kPause);
+        }
+    }
+    ::unlink(path.c_str());
+}
+
+// Renames the flushed copy over the previous one. Stepwise, the previous one
+// keeps a second name meanwhile and is freed in steps afterwards.
+bool replaceCopy(const std::string& part, const std::string& target, bool stepwise)
+{
+    const std::string old = target + ".old";
+    ::unlink(old.c_str());
+    const bool linked = stepwise && ::link(target.c_str(), old.c_str()) == 0;
+    if (std::rename(part.c_str(), target.c_str()) != 0) {
+        if (linked)
+            ::unlink(old.c_str());
+        return false;
+    }
+    if (linked)
+        shrinkAndRemove(old);
+    return true;
 }
 
 // The copy being written: an empty owner-only file. Writes through the source
@@ -138,6 +176,7 @@ public:
         do
             rc = sqlite3_backup_step(backup, stepwise ? kPagesPerRun : -1);
         while (rc == SQLITE_OK && Clock::now() < until);
+        copied = sqlite3_backup_pagecount(backup) - sqlite3_backup_remaining(backup);
         return rc;
     }
     // Ends the backup (a closed source connection goes with it) and closes the copy.
@@ -148,12 +187,22 @@ public:
         target.close();
     }
     void Keep() { kept = true; }
+    // Flushes the copy once enough pages were added since the last flush.
+    void FlushIfGrown()
+    {
+        if (copied < flushed + kFlushPages)
+            return;
+        flushed = copied;
+        FlushFile(part);
+    }
 
 private:
     std::string part;
     BackupTarget target;
     sqlite3_backup* backup = nullptr;
     bool kept = false;
+    int copied = 0;
+    int flushed = 0;
 };
 
 void ModuleDBCore::BackupDB()
@@ -199,7 +248,7 @@ void ModuleDBCore::backup(bool stepwise, const std::function<bool()>& keepGoing)
         bool stopped = false;
         if (intactCopy(part, keepGoing, stopped)) {
             // Flushed first, so that the rename never names a torn copy.
-            if (FlushFile(part) && std::rename(part.c_str(), target.c_str()) == 0) {
+            if (FlushFile(part) && replaceCopy(part, target, stepwise)) {
                 run.Keep();
                 backedUp = mark;
                 ModuleLogInfo(kLogger, "backup of %s written", file.c_str());
@@ -245,6 +294,8 @@ int ModuleDBCore::copy(BackupRun& run, bool stepwise, const std::function<bool()
             return rc;
         if (keepGoing && !keepGoing())
             return SQLITE_ABORT;
+        if (stepwise)
+            run.FlushIfGrown();
         std::this_thread::sleep_for(isBusy(rc) ? kBusyPause : kPause);
     }
 }

@@ -80,6 +80,8 @@ TEST_F(MsgDBRecoveryTest, backupSkipsAFileUnchangedSinceTheLastCopy)
     const ino_t second = inodeOf(backup());
     EXPECT_NE(second, first);
     EXPECT_EQ(RawRows(backup(), "select count(*) from msg;"), std::vector<std::string>{"2"});
+    // The previous copy, freed in steps, is gone.
+    EXPECT_FALSE(OHelper::IsFileExist(backup() + ".old"));
 
     // Written through another connection.
     sqlExec("update msg set text='changed' where id='a';");
