@@ -1,5 +1,6 @@
 # The GUI program's toolkit (Qt 5 from Debian) and its target helpers.
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets DBus Svg UiTools X11Extras Multimedia)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets DBus Svg UiTools X11Extras Multimedia
+  WebEngineWidgets)
 if(ORVAN_BUILD_TESTS)
   find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
 endif()

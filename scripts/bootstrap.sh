@@ -10,7 +10,7 @@ packages=(
   libhttp-parser-dev zlib1g-dev libminizip-dev librapidxml-dev libstb-dev
   unicode-data bzip2 unzip prosody microsocks
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5svg5-dev
-  libqt5x11extras5-dev qtmultimedia5-dev qttranslations5-l10n
+  libqt5x11extras5-dev qtmultimedia5-dev qttranslations5-l10n qtwebengine5-dev
   fontconfig fonts-wqy-microhei fonts-material-design-icons-iconfont fonts-noto-color-emoji
   libopencore-amrnb-dev libxss-dev libx11-dev libxcb1-dev
   xvfb xauth xdotool

@@ -22,11 +22,11 @@ namespace ovtest {
 
 namespace {
 
-HttpReply loginReply(uint32_t uid, const std::string& name, int imPort)
+HttpReply loginReply(uint32_t uid, const std::string& name, int imPort, const std::string& token)
 {
     Json::Value reply(Json::objectValue);
     reply["passport"]["uid"] = uid;
-    reply["passport"]["token"] = "TOKEN";
+    reply["passport"]["token"] = token;
     reply["passport"]["expires"] = Json::Int64(1800000000000LL);
     reply["userinfo"]["uid"] = uid;
     reply["userinfo"]["realname"] = name;
@@ -51,16 +51,21 @@ struct SignedInClient::Impl {
     TempDir home;
     TempDir program;
     TestCa ca;
+    std::string webUrl;
+    std::string token = "TOKEN";
     std::unique_ptr<FakeCmsServer> cms;
     std::unique_ptr<FakeImServer> im;
 };
 
-SignedInClient* SignedInClient::install()
+SignedInClient* SignedInClient::install(const std::string& webUrl)
 {
-    return static_cast<SignedInClient*>(::testing::AddGlobalTestEnvironment(new SignedInClient()));
+    return static_cast<SignedInClient*>(::testing::AddGlobalTestEnvironment(new SignedInClient(webUrl)));
 }
 
-SignedInClient::SignedInClient() : m_impl(std::make_unique<Impl>()) {}
+SignedInClient::SignedInClient(const std::string& webUrl) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->webUrl = webUrl;
+}
 
 SignedInClient::~SignedInClient() = default;
 
@@ -80,6 +85,8 @@ void SignedInClient::SetUp()
     config["cms_url"] = d.cms->url();
     config["data_folder_name"] = "Orvan";
     config["tls_ca_file"] = d.ca.caCertPath();
+    if (!d.webUrl.empty())
+        config["web_url"] = d.webUrl;
     writeFile(d.program.file("config/app.cfg"), config.toStyledString());
     copyTemplates(d.program.path());
     SetProgramDir(d.program.path());
@@ -102,7 +109,7 @@ void SignedInClient::TearDown()
 
 bool SignedInClient::signIn(const std::string& account, uint32_t uid, const std::string& name)
 {
-    m_impl->cms->script(11000, 201, loginReply(uid, name, m_impl->im->port()));
+    m_impl->cms->script(11000, 201, loginReply(uid, name, m_impl->im->port(), m_impl->token));
     QtOrvanClient* client = QtOrvanClient::instance();
     client->setAccount(QString::fromStdString(account));
     QSignalSpy login(client, &QtOrvanClient::login);
@@ -115,6 +122,11 @@ bool SignedInClient::signIn(const std::string& account, uint32_t uid, const std:
 void SignedInClient::signOut()
 {
     QtOrvanClient::instance()->logout();
+}
+
+void SignedInClient::setLoginToken(const std::string& token)
+{
+    m_impl->token = token;
 }
 
 FakeCmsServer& SignedInClient::cms()

@@ -20,7 +20,8 @@ class FakeImServer;
 //   SignedInClient* const session = SignedInClient::install();
 class SignedInClient : public ::testing::Environment {
 public:
-    static SignedInClient* install();
+    // webUrl: app.cfg's "web_url", the organisation web server.
+    static SignedInClient* install(const std::string& webUrl = std::string());
     ~SignedInClient() override;
 
     void SetUp() override;
@@ -31,6 +32,8 @@ public:
     bool signIn(const std::string& account, uint32_t uid, const std::string& name);
     // Logs the core out without keeping the account.
     void signOut();
+    // The passport token of the next logins ("TOKEN" unless set).
+    void setLoginToken(const std::string& token);
 
     FakeCmsServer& cms();
     FakeImServer& im();
@@ -38,7 +41,7 @@ public:
     std::string home() const;
 
 private:
-    SignedInClient();
+    explicit SignedInClient(const std::string& webUrl);
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;

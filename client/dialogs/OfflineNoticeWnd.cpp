@@ -1,0 +1,91 @@
+#include "client/dialogs/OfflineNoticeWnd.h"
+
+#include "client/app/QtOrvanClient.h"
+#include "client/app/ReEnterPswd.h"
+#include "client/app/User.h"
+#include "core/client/UserMngr.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+
+namespace {
+
+OfflineNoticeWnd* g_wnd = nullptr;
+
+constexpr int kPasswordChanged = 1;
+constexpr int kConnectConflict = 2;
+
+int recordedReason()
+{
+    const User* user = User::instance(false);
+    return user ? user->offlineReason : 0;
+}
+
+} // namespace
+
+OfflineNoticeWnd* OfflineNoticeWnd::instance(bool create)
+{
+    if (!g_wnd && create)
+        g_wnd = new OfflineNoticeWnd();
+    return g_wnd;
+}
+
+void OfflineNoticeWnd::notify(Orvan::OFFLINE code)
+{
+    if (code == Orvan::OFFLINE_CONNECT_CONFLICT || code == Orvan::OFFLINE_PASSWORD_CHANGED)
+        instance(true)->updateText();
+}
+
+OfflineNoticeWnd::OfflineNoticeWnd() : BaseWnd(nullptr)
+{
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    loadDescription(QStringLiteral(":/wnd/offline.xml"), true);
+    setResizable(false);
+    m_text = findChild<QLabel*>(QStringLiteral("text"));
+}
+
+OfflineNoticeWnd::~OfflineNoticeWnd()
+{
+    if (g_wnd == this)
+        g_wnd = nullptr;
+}
+
+void OfflineNoticeWnd::updateText()
+{
+    const int reason = recordedReason();
+    if (m_text && reason == kConnectConflict)
+        m_text->setText(tr(
+            "您的账号在另一台电脑登录， 您被迫下线。\n如果这不是您本人的操作，那么您的密码很可能已泄露。"));
+    else if (m_text && reason == kPasswordChanged)
+        m_text->setText(
+            tr("您的密码已被修改， 您被迫下线。\n如果这不是您本人的操作，那么您的密码很可能已泄露。"));
+    showNormal();
+}
+
+void OfflineNoticeWnd::on_btnOK_clicked()
+{
+    const int reason = recordedReason();
+    if (reason == kConnectConflict) {
+        QtOrvanClient::instance()->UsrMngr()->LoginByPassword();
+    } else if (reason == kPasswordChanged) {
+        ReEnterPswd* dialog = ReEnterPswd::instance(true);
+        dialog->quietClose = false;
+        dialog->showNormal();
+        dialog->raise();
+        m_pswdDialogShown = true;
+    }
+    close();
+}
+
+void OfflineNoticeWnd::on_btnCancel_clicked()
+{
+    close();
+}
+
+void OfflineNoticeWnd::closeEvent(QCloseEvent* event)
+{
+    ReEnterPswd::instance(true)->quietClose = false;
+    if (!m_pswdDialogShown)
+        emit signalPwdChanged();
+    event->accept();
+}

@@ -1,0 +1,41 @@
+#include "client/dialogs/OrgWebWindow.h"
+
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+#include "client/dialogs/OrvanView.h"
+
+#include <QUrl>
+
+namespace {
+
+// The page's frame without the shadow band; the view sits inside it below
+// the caption and the band under it.
+constexpr int kWidth = 878;
+constexpr int kHeight = 680;
+constexpr int kViewLeft = 6;
+constexpr int kViewTop = 38;
+
+} // namespace
+
+QString OrgWebWindow::accessAddress(const QString& extraQuery)
+{
+    QtOrvanClient* client = QtOrvanClient::instance();
+    const User* user = User::instance(false);
+    const QByteArray token = QUrl::toPercentEncoding(QString::fromStdString(client->GetToken()));
+    const QString uid = QString::number(user ? user->uid : 0u);
+    return QString::fromStdString(client->WebServerUrl()) + QStringLiteral("/ent/index/access?token=") +
+           QString::fromLatin1(token) + QStringLiteral("&uid=") + uid + extraQuery;
+}
+
+OrgWebWindow::OrgWebWindow(const QString& title, const QString& extraQuery) : BaseWnd(nullptr)
+{
+    loadDescription(QStringLiteral(":/wnd/managegroup.xml"), true);
+    setWindowTitle(title);
+    setResizable(false);
+    const QMargins shadow = description().shadow();
+    setFixedSize(kWidth + shadow.left() + shadow.right(), kHeight + shadow.top() + shadow.bottom());
+    m_view = new OrvanView(this);
+    m_view->setGeometry(shadow.left() + kViewLeft, shadow.top() + kViewTop, kWidth - 2 * kViewLeft,
+                        kHeight - kViewTop - kViewLeft);
+    m_view->load(QUrl(accessAddress(extraQuery), QUrl::TolerantMode));
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QWebEngineView>
+
+// The embedded browser of the organisation pages: scripts, plug-ins, local
+// storage and script-opened windows on, behind the client's proxy. Nothing
+// can be dropped onto it.
+class OrvanView : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit OrvanView(QWidget* parent);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+};

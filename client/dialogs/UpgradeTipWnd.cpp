@@ -1,0 +1,41 @@
+#include "client/dialogs/UpgradeTipWnd.h"
+
+#include "client/app/UpdateCheck.h"
+#include "client/app/User.h"
+
+namespace {
+
+UpgradeTipWnd* g_wnd = nullptr;
+
+} // namespace
+
+UpgradeTipWnd* UpgradeTipWnd::instance(bool create)
+{
+    if (!g_wnd && create)
+        g_wnd = new UpgradeTipWnd();
+    return g_wnd;
+}
+
+UpgradeTipWnd::UpgradeTipWnd() : BaseWnd(nullptr)
+{
+    loadDescription(QStringLiteral(":/wnd/upgradeTipWnd.xml"), true);
+    setResizable(false);
+    setWindowTitle(tr("提示"));
+}
+
+UpgradeTipWnd::~UpgradeTipWnd()
+{
+    if (g_wnd == this)
+        g_wnd = nullptr;
+}
+
+void UpgradeTipWnd::on_btnUpgrade_clicked()
+{
+    launchUpdater();
+}
+
+void UpgradeTipWnd::on_btnClose_clicked()
+{
+    close();
+    User::instance(true)->quit(false);
+}

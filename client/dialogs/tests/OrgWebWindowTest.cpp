@@ -1,0 +1,102 @@
+#include "client/app/QtOrvanClient.h"
+#include "client/dialogs/CreateOrgWindow.h"
+#include "client/dialogs/ManageOrgWindow.h"
+#include "client/dialogs/tests/OrgWebPages.h"
+#include "client/framework/Skin.h"
+#include "testing/gui/SignedInClient.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using ovtest::FakeHttpServer;
+using ovtest::SignedInClient;
+
+namespace {
+
+FakeHttpServer& webServer()
+{
+    static FakeHttpServer server;
+    return server;
+}
+
+SignedInClient* const session = SignedInClient::install(webServer().url(""));
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// User 42 signed in once with a token that needs encoding, set up as the main
+// window sets it up; the web server serves a small page.
+class OrgWebWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Skin::instance(true)->init();
+        webServer().setHandler(ovtest::orgPage);
+    }
+    void SetUp() override
+    {
+        if (User::instance(false))
+            return;
+        session->setLoginToken(ovtest::kWebToken);
+        ASSERT_TRUE(session->signIn("13900000042", 42, "赵敏"));
+        User::instance(true)->init();
+    }
+    static QSize frameSize(const BaseWnd* window)
+    {
+        const QMargins shadow = window->description().shadow();
+        return window->size().shrunkBy(shadow);
+    }
+};
+
+TEST_F(OrgWebWindowTest, manageWindowOpensTheAccessAddressWithTheEncodedToken)
+{
+    const size_t before = ovtest::accessTargets(webServer()).size();
+    ManageOrgWindow* window = ManageOrgWindow::instance(true);
+    window->show();
+    EXPECT_EQ("管理组织", window->windowTitle());
+    EXPECT_EQ(QSize(878, 680), frameSize(window));
+    EXPECT_EQ(window->size(), window->minimumSize());
+    EXPECT_EQ(window->size(), window->maximumSize());
+    ASSERT_TRUE(ovtest::waitForAccess(webServer(), before + 1));
+    EXPECT_EQ(std::string("/ent/index/access?token=") + ovtest::kEncodedWebToken + "&uid=42",
+              ovtest::accessTargets(webServer()).back());
+    EXPECT_TRUE(ovtest::pageShown(window, "manage-org"));
+    // The view stays inside the window.
+    EXPECT_TRUE(window->rect().contains(window->view()->geometry()));
+}
+
+TEST_F(OrgWebWindowTest, createWindowAsksForTheCreationPage)
+{
+    const size_t before = ovtest::accessTargets(webServer()).size();
+    CreateOrgWindow* window = CreateOrgWindow::instance(true);
+    window->show();
+    EXPECT_EQ("创建组织", window->windowTitle());
+    EXPECT_EQ(QSize(878, 680), frameSize(window));
+    ASSERT_TRUE(ovtest::waitForAccess(webServer(), before + 1));
+    EXPECT_EQ(std::string("/ent/index/access?token=") + ovtest::kEncodedWebToken + "&uid=42&act=cjzz",
+              ovtest::accessTargets(webServer()).back());
+    EXPECT_TRUE(ovtest::pageShown(window, "create-org"));
+    window->close();
+    flushDeletes();
+    EXPECT_EQ(nullptr, CreateOrgWindow::instance(false));
+}
+
+TEST_F(OrgWebWindowTest, oneWindowAtATimeAndAFreshOneAfterClosing)
+{
+    ManageOrgWindow* first = ManageOrgWindow::instance(true);
+    EXPECT_EQ(first, ManageOrgWindow::instance(true));
+    first->close();
+    flushDeletes();
+    EXPECT_EQ(nullptr, ManageOrgWindow::instance(false));
+    const size_t before = ovtest::accessTargets(webServer()).size();
+    ManageOrgWindow* second = ManageOrgWindow::instance(true);
+    second->show();
+    EXPECT_TRUE(ovtest::waitForAccess(webServer(), before + 1));
+    second->close();
+    flushDeletes();
+}
+
+} // namespace
