@@ -1,0 +1,125 @@
+#include "core/client/FileMngr.h"
+#include "core/client/tests/ClientTestSupport.h"
+#include "core/db/OrvanDataModel.h"
+#include "core/filetransfer/FileEvent.h"
+#include "testing/cms/FakeCmsServer.h"
+
+#include "common/util/FsFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace clienttest;
+using ovtest::FakeCmsServer;
+
+namespace {
+
+class FileMngrOfflineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        client = std::make_unique<RecordingClient>(TestPaths());
+        ASSERT_TRUE(client->Init(1, 2, 3));
+        client->SetAccount("13800000000");
+        CMSData::passport_t passport;
+        passport.uid = 42;
+        passport.token = "TOKEN";
+        client->DataModel()->SetCurrentUser(passport);
+        files = client->FTMngr();
+    }
+    void TearDown() override { client.reset(); }
+
+    // A file row as an incoming bulletin records it.
+    int recordIncoming(const std::string& transId)
+    {
+        Orvan::FileInfo info;
+        info.offline = 1;
+        info.file_name = "plan.txt";
+        info.trans_id = transId;
+        info.file_size = 12;
+        info.server_expires = 4102444800000;
+        client->DataModel()->GetMsgDB().SaveFileInfo(info);
+        return info.id;
+    }
+
+    FakeCmsServer cms;
+    ClientFolders folders{cms.url()};
+    ovtest::TempDir work;
+    std::unique_ptr<RecordingClient> client;
+    FileMngr* files = nullptr;
+};
+
+} // namespace
+
+TEST_F(FileMngrOfflineTest, plainUploadIsFoundByItsTransferIdAndReportsItsEnd)
+{
+    const std::string path = work.file("report.pdf");
+    ovtest::writeFile(path, "0123456789");
+    const int id = files->pureSendFile(path, "chat");
+    ASSERT_GT(id, 0);
+
+    ASSERT_TRUE(client->waitFor(OrvanEvent::FILE_STATE));
+    const FileEvent* event = client->events<FileEvent>(OrvanEvent::FILE_STATE).front();
+    const Orvan::FileInfo reported = event->getOfflineFileEventInfo();
+    EXPECT_EQ(reported.id, id);
+    EXPECT_EQ(event->mode, 3);
+    // The module makes no upload transfers: the upload ends as failed.
+    EXPECT_EQ(event->status, 12);
+
+    const Orvan::FileInfo row = files->getFileInfoByTransid(reported.trans_id);
+    EXPECT_EQ(row.id, id);
+    EXPECT_EQ(row.trans_id.size(), 32u);
+    EXPECT_EQ(row.trans_id.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    EXPECT_EQ(row.file_name, "report.pdf");
+    EXPECT_EQ(row.file_path, path);
+    EXPECT_EQ(row.file_size, 10);
+    EXPECT_EQ(row.finished, 12);
+    EXPECT_EQ(files->getFileInfoByTransid("NO-SUCH-ID").id, 0);
+}
+
+TEST_F(FileMngrOfflineTest, downloadTakesTheTargetAsPathAndName)
+{
+    EXPECT_EQ(files->recvOfflineFile(-1, work.file("x.txt"), false, "chat"), -1);
+    EXPECT_EQ(client->count(OrvanEvent::FILE_STATE), 0u);
+
+    const int id = recordIncoming("ABCDEF");
+    const std::string target = work.file("copy of plan.txt");
+    ovtest::writeFile(target, "old");
+    ASSERT_EQ(files->recvOfflineFile(id, target, true, "chat"), 0);
+    // The final target is cleared before the transfer starts.
+    EXPECT_FALSE(OHelper::IsFileExist(target));
+
+    ASSERT_TRUE(client->waitFor(OrvanEvent::FILE_STATE));
+    const FileEvent* event = client->events<FileEvent>(OrvanEvent::FILE_STATE).front();
+    EXPECT_EQ(event->mode, 1);
+    EXPECT_EQ(event->status, 22);
+    EXPECT_EQ(event->trans_id, "ABCDEF");
+    const Orvan::FileInfo row = files->getFileInfo(id);
+    EXPECT_EQ(row.file_path, target);
+    EXPECT_EQ(row.file_name, "copy of plan.txt");
+    EXPECT_EQ(row.server_expires, 4102444800000);
+    EXPECT_EQ(row.finished, 22);
+}
+
+TEST_F(FileMngrOfflineTest, downloadWithoutReplaceKeepsTheTarget)
+{
+    const int id = recordIncoming("ABCDEF");
+    const std::string target = work.file("plan.txt");
+    ovtest::writeFile(target, "kept");
+    ASSERT_EQ(files->recvOfflineFile(id, target, false, "chat"), 0);
+    EXPECT_TRUE(OHelper::IsFileExist(target));
+}
+
+TEST_F(FileMngrOfflineTest, fileInUseOnlyWhileAnotherHandleWritesIt)
+{
+    const std::string path = work.file("held.doc");
+    ovtest::writeFile(path, "data");
+    EXPECT_EQ(files->IsFileUsing(work.file("missing.doc")), 0);
+    EXPECT_EQ(files->IsFileUsing(work.path()), 0);
+    EXPECT_EQ(files->IsFileUsing(path), 0);
+    {
+        OHelper::fs::file writer;
+        ASSERT_TRUE(writer.open(OHelper::fs::path(path), OHelper::fs::file::generic_write, false));
+        EXPECT_EQ(files->IsFileUsing(path), -1);
+    }
+    EXPECT_EQ(files->IsFileUsing(path), 0);
+}
