@@ -93,6 +93,11 @@ Orvan::RoomMsg ChatAccount::addMessage(const std::string& room, uint32_t from, i
     return msg;
 }
 
+void ChatAccount::recordFile(Orvan::FileInfo& file)
+{
+    messages().SaveFileInfo(file);
+}
+
 void ChatAccount::markReadBy(const std::string& room, uint32_t member, const std::string& msgId)
 {
     messages().SetRoomUserLatestRead(room, {{std::to_string(member), msgId}});

@@ -34,6 +34,8 @@ public:
     // time goes on by a second per message.
     Orvan::RoomMsg addMessage(const std::string& room, uint32_t from, int32_t kind, const std::string& text,
                               int32_t read);
+    // Stores a file row (id 0: a new one) as an incoming file message records it.
+    void recordFile(Orvan::FileInfo& file);
     // The member has read the room up to the message (a group read report).
     void markReadBy(const std::string& room, uint32_t member, const std::string& msgId);
     // A generated square photo of one colour where the core keeps uid's photo.

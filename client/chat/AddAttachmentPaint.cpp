@@ -1,0 +1,150 @@
+// Layout, painting and hit tests of the attachment upload strip.
+#include "client/chat/AddAttachmentWnd.h"
+
+#include "client/chat/AttachmentName.h"
+#include "client/framework/FileTypePixmap.h"
+#include "client/framework/ScaleGrid.h"
+#include "client/framework/StatusPixmaps.h"
+#include "client/framework/TextFormat.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr int kCardWidth = 160;
+constexpr int kCardHeight = 54;
+constexpr int kBarWidth = 86;
+constexpr int kBarHeight = 5;
+
+const QColor kStripColour(0xf2, 0xf2, 0xf2);
+const QColor kNameColour(0x33, 0x33, 0x33);
+const QColor kSizeColour(0x8c, 0x96, 0xa0);
+const QColor kFailedColour(0xe5, 0x48, 0x4d);
+
+} // namespace
+
+int AddAttachmentWnd::perRow() const
+{
+    return std::max(1, (width() - 10) / 170);
+}
+
+void AddAttachmentWnd::layoutItem(int index)
+{
+    const int row = index / perRow();
+    const int column = index % perRow();
+    AttachmentItem& item = m_items[index];
+    item.rect = QRect(10 + 170 * column, 5 + 59 * row, kCardWidth, kCardHeight);
+    const QPixmap& close = getStatusPixmap(43);
+    const QSize size = close.size() / close.devicePixelRatio();
+    item.closeRect = QRect(QPoint(item.rect.right() - 5 - size.width(), item.rect.top() + 5), size);
+}
+
+void AddAttachmentWnd::updateHeight()
+{
+    setFixedHeight(m_items.size() <= perRow() ? 64 : 123);
+    updateGeometry();
+    update();
+}
+
+void AddAttachmentWnd::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), kStripColour);
+    for (int i = 0; i < m_items.size(); ++i) {
+        layoutItem(i);
+        const AttachmentItem& item = m_items.at(i);
+        if (item.selected) {
+            painter.fillRect(item.rect, Qt::white);
+            painter.drawPixmap(item.closeRect.topLeft(), getStatusPixmap(43));
+        }
+        if (i == m_hoverIndex) {
+            if (!item.selected)
+                painter.fillRect(item.rect, QColor(0xfd, 0xfd, 0xfd));
+            painter.drawPixmap(item.closeRect.topLeft(), getStatusPixmap(43));
+            if (m_hoverPart == 1)
+                painter.drawPixmap(item.closeRect.topLeft(), getStatusPixmap(44));
+        }
+        drawFileItem(painter, item);
+    }
+    const QRect band = rubberRect();
+    if (m_selecting && m_pressed && band.isValid()) {
+        const QPen previous = painter.pen();
+        painter.setPen(QPen(Qt::gray, 1, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin));
+        painter.drawRect(band);
+        painter.setPen(previous);
+    }
+}
+
+void AddAttachmentWnd::drawFileItem(QPainter& painter, const AttachmentItem& item)
+{
+    const int x = item.rect.left();
+    const int y = item.rect.top();
+    const QPixmap icon = fileTypePixmap(item.fileInfo.fileName(), false);
+    painter.drawPixmap(QRect(x + 10, y + 10, 33, 35), icon);
+    const int tx = x + 10 + 33 + 10;
+    painter.setPen(kNameColour);
+    drawAttachmentName(painter, tx, y + 20, item.fileInfo.fileName(), 97);
+    const int line = item.rect.bottom() - 12;
+    if (item.state == 1) {
+        char size[32];
+        formatByteSize(static_cast<uint64_t>(item.fileInfo.size()), size, sizeof size);
+        painter.setPen(kSizeColour);
+        painter.drawText(tx, line, QString::fromUtf8(size));
+    } else if (item.state == 12 || item.state == 13) {
+        painter.setPen(kFailedColour);
+        painter.drawText(tx, line, tr("添加失败"));
+    } else {
+        drawProgress(painter, tx, line, item.percent);
+    }
+}
+
+void AddAttachmentWnd::drawProgress(QPainter& painter, int x, int y, int percent)
+{
+    ScaleGrid grid;
+    grid.left = 6;
+    grid.right = 6;
+    drawScaleGrid(&painter, getStatusPixmap(8), QRect(x, y, kBarWidth, kBarHeight), grid);
+    if (percent < 1)
+        return;
+    const int filled = kBarWidth * std::min(percent, 100) / 100;
+    const QPixmap& blue = getStatusPixmap(7);
+    const int head = std::min(filled, 12);
+    painter.drawPixmap(QRect(x, y, head, kBarHeight), blue, QRect(0, 0, head, kBarHeight));
+    if (filled > 12)
+        painter.drawPixmap(QRect(x + 12, y, filled - 12, kBarHeight), blue, QRect(6, 0, 3, kBarHeight));
+}
+
+int AddAttachmentWnd::hitTest(const QPoint& point, bool select)
+{
+    int found = -1;
+    for (int i = 0; i < m_items.size(); ++i) {
+        layoutItem(i);
+        const bool inside = m_items.at(i).rect.contains(point);
+        if (select)
+            m_items[i].selected = inside;
+        if (inside && found < 0)
+            found = i;
+    }
+    if (found < 0) {
+        m_hoverPart = 0;
+        return -1;
+    }
+    m_hoverPart = m_items.at(found).closeRect.contains(point) ? 1 : 2;
+    return found;
+}
+
+QRect AddAttachmentWnd::rubberRect() const
+{
+    if (m_pressPos.x() == m_dragPos.x() || m_pressPos.y() == m_dragPos.y())
+        return QRect();
+    return QRect(std::min(m_pressPos.x(), m_dragPos.x()), std::min(m_pressPos.y(), m_dragPos.y()),
+                 std::abs(m_pressPos.x() - m_dragPos.x()), std::abs(m_pressPos.y() - m_dragPos.y()));
+}
+
+void AddAttachmentWnd::selectInRect(const QRect& band)
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        layoutItem(i);
+        m_items[i].selected = m_items.at(i).rect.intersects(band);
+    }
+}

@@ -1,0 +1,48 @@
+#include "client/chat/tests/AttachmentTestKit.h"
+
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace atttest {
+
+void report(int fileId, const std::string& transId, int state, double percent)
+{
+    Orvan::FileInfo file;
+    file.id = fileId;
+    file.trans_id = transId;
+    file.finished = state;
+    Orvan::FileInfoExt ext;
+    ext.state = state;
+    ext.percent = percent;
+    emit QtOrvanClient::instance()->fileStatusReport(file, ext);
+}
+
+void deliver(QWidget* widget)
+{
+    QCoreApplication::sendPostedEvents(User::instance(true));
+    QCoreApplication::sendPostedEvents(widget);
+    for (QObject* child : widget->findChildren<QObject*>())
+        QCoreApplication::sendPostedEvents(child);
+}
+
+void mouse(QWidget* widget, int type, const QPoint& pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(static_cast<QEvent::Type>(type), pos, widget->mapToGlobal(pos), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+std::string sparseFile(const std::string& path, qint64 size)
+{
+    QFile file(QString::fromStdString(path));
+    file.open(QIODevice::WriteOnly);
+    file.resize(size);
+    return path;
+}
+
+} // namespace atttest
