@@ -4,12 +4,10 @@
 #include "client/app/User.h"
 #include "client/chat/tests/AttachmentTestKit.h"
 #include "client/framework/MsgBoxAnswerer.h"
-#include "client/framework/Skin.h"
 #include "common/util/FsFile.h"
 #include "core/client/FileMngr.h"
 #include "testing/TempDir.h"
 #include "testing/chat/ChatAccount.h"
-#include "testing/chat/EmoticonSubset.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
 #include "testing/gui/SignedInClient.h"
@@ -26,7 +24,9 @@ namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
 
+using atttest::askedCount;
 using atttest::deliver;
+using atttest::lastAsked;
 using atttest::mouse;
 using atttest::report;
 using atttest::sparseFile;
@@ -35,15 +35,9 @@ class AddAttachmentWndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        Skin::instance(true)->init();
-        ovtest::initEmoticonSubset();
-        ASSERT_TRUE(account.signIn(*session, "13600004801", 48001, "陈晨"));
+        ASSERT_TRUE(atttest::signedIn(*session, account, "13600004801", 48001, "陈晨"));
     }
-    static void TearDownTestSuite()
-    {
-        std::unique_ptr<User> gone(User::instance(false));
-        session->signOut();
-    }
+    static void TearDownTestSuite() { atttest::signedOut(*session); }
     void SetUp() override
     {
         MsgBoxAnswerer::instance().clear();
@@ -69,8 +63,6 @@ protected:
         strip.addFiles(paths, "chat");
         deliver(&strip);
     }
-    QString lastAsked() const { return MsgBoxAnswerer::instance().asked().last().text; }
-    int askedCount() const { return MsgBoxAnswerer::instance().asked().size(); }
     // Puts every card back into the uploading state by reports.
     void uploading()
     {

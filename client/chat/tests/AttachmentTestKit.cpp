@@ -2,13 +2,44 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/framework/MsgBoxAnswerer.h"
+#include "client/framework/Skin.h"
+#include "testing/chat/ChatAccount.h"
+#include "testing/chat/EmoticonSubset.h"
+#include "testing/gui/SignedInClient.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <memory>
+
 namespace atttest {
+
+bool signedIn(ovtest::SignedInClient& session, ovtest::ChatAccount& account, const std::string& number,
+              uint32_t uid, const std::string& name)
+{
+    Skin::instance(true)->init();
+    ovtest::initEmoticonSubset();
+    return account.signIn(session, number, uid, name);
+}
+
+void signedOut(ovtest::SignedInClient& session)
+{
+    std::unique_ptr<User> gone(User::instance(false));
+    session.signOut();
+}
+
+int askedCount()
+{
+    return MsgBoxAnswerer::instance().asked().size();
+}
+
+QString lastAsked()
+{
+    return MsgBoxAnswerer::instance().asked().last().text;
+}
 
 void report(int fileId, const std::string& transId, int state, double percent)
 {

@@ -8,11 +8,9 @@
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MsgBoxAnswerer.h"
-#include "client/framework/Skin.h"
 #include "core/client/FileMngr.h"
 #include "testing/TempDir.h"
 #include "testing/chat/ChatAccount.h"
-#include "testing/chat/EmoticonSubset.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
 #include "testing/gui/SignedInClient.h"
@@ -29,6 +27,7 @@ namespace {
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
 
 using atttest::deliver;
+using atttest::lastAsked;
 using atttest::mouse;
 using atttest::report;
 using atttest::sparseFile;
@@ -41,15 +40,9 @@ class DownAttachmentWndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        Skin::instance(true)->init();
-        ovtest::initEmoticonSubset();
-        ASSERT_TRUE(account.signIn(*session, "13600004802", 48002, "林涛"));
+        ASSERT_TRUE(atttest::signedIn(*session, account, "13600004802", 48002, "林涛"));
     }
-    static void TearDownTestSuite()
-    {
-        std::unique_ptr<User> gone(User::instance(false));
-        session->signOut();
-    }
+    static void TearDownTestSuite() { atttest::signedOut(*session); }
     void SetUp() override { MsgBoxAnswerer::instance().clear(); }
     void TearDown() override { EXPECT_EQ(MsgBoxAnswerer::instance().pendingAnswers(), 0); }
 
@@ -78,7 +71,6 @@ protected:
         mouse(card, QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton, Qt::LeftButton);
         mouse(card, QEvent::MouseButtonRelease, QPoint(20, 20), Qt::LeftButton, Qt::NoButton);
     }
-    QString lastAsked() const { return MsgBoxAnswerer::instance().asked().last().text; }
     static std::string storeFolder() { return User::instance(true)->config.fileStorePath.toStdString(); }
 
     static ovtest::ChatAccount account;
