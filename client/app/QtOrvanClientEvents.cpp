@@ -1,5 +1,6 @@
 // QtOrvanClient::NotifyEvent: from core events to the bridge's signals.
 #include "client/app/QtOrvanClient.h"
+#include "common/util/OHelperTime.h"
 
 #include "core/client/FriendChangedEvent.h"
 #include "core/client/FriendInviteDelEvent.h"
@@ -80,6 +81,10 @@ void emitAccountEvent(QtOrvanClient& c, OrvanEvent* e)
         emit c.signUp(error);
         break;
     case OrvanEvent::LOGIN_RESULT:
+        // The GUI's copy of the utility library keeps a server clock of its
+        // own: it follows the core's, set from the login reply.
+        if (error == 0 && c.GetLoginTime() > 0)
+            OHelper::SetServerTime(c.GetLoginTime());
         emit c.login(error);
         break;
     case OrvanEvent::SESSION_OFFLINE:

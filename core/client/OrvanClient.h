@@ -78,6 +78,8 @@ public:
     const std::string& GetToken() const;
     const uint64_t& GetPassportExpires() const;
     bool IsAfterLogin(const uint64_t& time_ms);
+    // The server's time of the last login in ms; 0 before any.
+    int64_t GetLoginTime() const;
 
     // Folders (UTF-8); the account ones are empty before SetAccount.
     std::string GetOrvanPath() const;

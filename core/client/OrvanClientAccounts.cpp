@@ -114,6 +114,11 @@ bool OrvanClient::IsAfterLogin(const uint64_t& time_ms)
     return m_dataModel && time_ms > static_cast<uint64_t>(m_dataModel->GetLoginTime());
 }
 
+int64_t OrvanClient::GetLoginTime() const
+{
+    return m_dataModel ? m_dataModel->GetLoginTime() : 0;
+}
+
 Orvan::NetworkProxy OrvanClient::GetNetworkProxy() const
 {
     return m_dataModel ? m_dataModel->GetNetworkProxy() : Orvan::NetworkProxy();
