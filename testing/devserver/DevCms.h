@@ -27,6 +27,11 @@ public:
     DevCms(ovtest::FakeCmsServer& server, DevDirectory& users, DevOrg& org, Servers servers, Notify notify,
            std::string smsFile);
 
+    // A member's invitation of a user into a group, as the invite request
+    // makes it: kept for the user's answer and announced to the user. 0, or
+    // the refusal's code.
+    int inviteMember(uint32_t from, uint32_t to, uint32_t grpid, const Json::Value& raw);
+
 private:
     using Handler = ovtest::HttpReply (DevCms::*)(const Json::Value& rawdata);
     // The reply with result code 0, or the refusal with the code.

@@ -16,6 +16,9 @@ using ovtest::HttpReply;
 
 namespace {
 
+// inviteMember's code for an unknown user (the request is refused with -4).
+constexpr int kNoSuchUser = -4;
+
 std::string Notice(int subtype, Json::Value raw)
 {
     raw["result"]["code"] = 0;
@@ -110,14 +113,21 @@ HttpReply DevCms::updateMember(const Json::Value& raw)
 
 HttpReply DevCms::invite(const Json::Value& raw)
 {
-    const uint32_t me = passportUid(raw);
-    const uint32_t to = UInt(raw, "uid");
-    const uint32_t grpid = UInt(raw, "grpid");
+    const int code = inviteMember(passportUid(raw), UInt(raw, "uid"), UInt(raw, "grpid"), raw);
+    if (code != 0)
+        return code == kNoSuchUser ? FakeCmsServer::Refusal(-4, "no such user") : Reply(code);
+    Json::Value reply(Json::objectValue);
+    reply["status"] = 0;
+    return Reply(0, reply);
+}
+
+int DevCms::inviteMember(uint32_t me, uint32_t to, uint32_t grpid, const Json::Value& raw)
+{
     if (!m_users.user(to))
-        return FakeCmsServer::Refusal(-4, "no such user");
+        return kNoSuchUser;
     const int code = m_org.invite(me, to, grpid, raw);
     if (code != 0)
-        return Reply(code);
+        return code;
     Json::Value notice(Json::objectValue);
     notice["orginfo"] = m_org.info();
     notice["grpinfo"] = m_org.groupInfo(grpid);
@@ -127,9 +137,7 @@ HttpReply DevCms::invite(const Json::Value& raw)
     notice["context"] = Compact(raw["context"].isObject() ? raw["context"] : Json::Value(Json::objectValue));
     m_notify(to, Notice(106, notice));
     notifyOrgChanged(0);
-    Json::Value reply(Json::objectValue);
-    reply["status"] = 0;
-    return Reply(0, reply);
+    return 0;
 }
 
 HttpReply DevCms::answerInvite(const Json::Value& raw)

@@ -178,4 +178,14 @@ void WriteClientConfig(const std::string& path, const std::string& cmsUrl, const
         throw std::runtime_error("cannot write " + path);
 }
 
+void DevServer::requestFriend(uint32_t from, uint32_t to, const std::string& reason)
+{
+    m_impl->users.addRequest(from, to, reason);
+}
+
+int DevServer::inviteToGroup(uint32_t from, uint32_t to, uint32_t grpid)
+{
+    return m_impl->cmsService->inviteMember(from, to, grpid, Json::Value(Json::objectValue));
+}
+
 } // namespace devserver

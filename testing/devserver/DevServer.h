@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,12 @@ public:
     int filePort() const;
     std::string caFile() const;
     void stop();
+
+    // Seeding for tests, as the other users' clients would do it: a friend
+    // request waiting for `to` (pushed when `to` signs in), and a member's
+    // invitation of `to` into a group (announced at once). 0, or the refusal.
+    void requestFriend(uint32_t from, uint32_t to, const std::string& reason);
+    int inviteToGroup(uint32_t from, uint32_t to, uint32_t grpid);
 
 private:
     struct Impl;

@@ -34,8 +34,9 @@ HttpReply loginReply(uint32_t uid, const std::string& name, int imPort, const st
     return FakeCmsServer::Json(Json::FastWriter().write(reply));
 }
 
-// The template databases that the build puts beside the programs.
-void copyTemplates(const std::string& program)
+} // namespace
+
+void copyTemplateDatabases(const std::string& program)
 {
     const char* binary = std::getenv("ORVAN_TEST_BINARY_DIR");
     const std::string bin = std::string(binary ? binary : ".") + "/bin";
@@ -44,8 +45,6 @@ void copyTemplates(const std::string& program)
             OHelper::FileCopy(file, program + "/" + OHelper::GetFileName(file));
     }
 }
-
-} // namespace
 
 struct SignedInClient::Impl {
     TempDir home;
@@ -88,7 +87,7 @@ void SignedInClient::SetUp()
     if (!d.webUrl.empty())
         config["web_url"] = d.webUrl;
     writeFile(d.program.file("config/app.cfg"), config.toStyledString());
-    copyTemplates(d.program.path());
+    copyTemplateDatabases(d.program.path());
     SetProgramDir(d.program.path());
 
     IMClientSettings settings = FastImSettings();

@@ -1,0 +1,159 @@
+#include "testing/contacts/ContactsFixture.h"
+
+#include "client/app/QtOrvanClient.h"
+#include "common/util/OHelperFile.h"
+#include "core/client/OrganizationMngr.h"
+#include "core/client/ProgramDir.h"
+#include "core/im/IMClient.h"
+#include "core/messaging/IMBusinessMngr.h"
+#include "testing/TempDir.h"
+#include "testing/devserver/DevServer.h"
+#include "testing/gui/SignedInClient.h"
+#include "testing/im/FastImSettings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include <json/json.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace ovtest {
+
+namespace {
+
+const char kAccount[] = "13800000001";
+const char kPassword[] = "orvan123";
+const char kConference[] = "@conference.im.orvan.net";
+
+} // namespace
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+namespace {
+
+bool hasLatest(const std::string& roomId)
+{
+    Orvan::RoomMsg msg;
+    return QtOrvanClient::instance()->IMMngr()->GetLatestMsg(roomId, msg);
+}
+
+} // namespace
+
+struct ContactsFixture::Impl {
+    TempDir home;
+    TempDir program;
+    TempDir state;
+    std::unique_ptr<devserver::DevServer> stack;
+};
+
+ContactsFixture* ContactsFixture::install()
+{
+    return static_cast<ContactsFixture*>(::testing::AddGlobalTestEnvironment(new ContactsFixture()));
+}
+
+ContactsFixture::ContactsFixture() : m_impl(std::make_unique<Impl>()) {}
+
+ContactsFixture::~ContactsFixture() = default;
+
+void ContactsFixture::SetUp()
+{
+    Impl& d = *m_impl;
+    ::setenv("HOME", d.home.path().c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::mkdir(d.program.file("config").c_str(), 0755);
+    Json::Value config(Json::objectValue);
+    config["data_folder_name"] = "Orvan";
+    writeFile(d.program.file("config/app.cfg"), config.toStyledString());
+    devserver::DevServer::Options options;
+    options.stateDir = d.state.path();
+    options.configPath = d.program.file("config/app.cfg");
+    d.stack = std::make_unique<devserver::DevServer>(options);
+    d.stack->requestFriend(kYangFan, kMe, "我是杨帆");
+    d.stack->requestFriend(kHuangYong, kMe, "我是黄勇");
+    copyTemplateDatabases(d.program.path());
+    SetProgramDir(d.program.path());
+    IMClient::Instance()->SetSettings(FastImSettings());
+
+    QtOrvanClient* client = QtOrvanClient::instance();
+    ASSERT_TRUE(client->Init(2, 7, 2));
+    QSignalSpy friendInvites(client, &QtOrvanClient::friendInvite);
+    QSignalSpy orgInvites(client, &QtOrvanClient::orgInvite);
+    QSignalSpy login(client, &QtOrvanClient::login);
+    client->setAccount(QString::fromLatin1(kAccount));
+    client->loginByPassword(QString::fromLatin1(kPassword));
+    ASSERT_TRUE(!login.isEmpty() || login.wait(15000));
+    ASSERT_EQ(0, login.at(0).at(0).toInt());
+    // The seeded history comes as offline messages after the login.
+    ASSERT_TRUE(waitUntil([] {
+        return hasLatest(groupRoom("xiangmu")) && hasLatest(groupRoom("wucan")) &&
+               hasLatest(singleChat(kLiNa)) && hasLatest(singleChat(kWangLei));
+    })) << "the seeded history did not arrive";
+    OrganizationMngr* orgs = client->OrgMngr();
+    if (orgs->GetRootGroups().empty())
+        orgs->RequestUpdateOrgData();
+    ASSERT_TRUE(waitUntil([orgs] {
+        return !orgs->GetRootGroups().empty() && orgs->IsOrgAdmin(kMe, kRootGroup);
+    })) << "the organisation did not arrive";
+    seedOwnRooms();
+    ASSERT_EQ(0, d.stack->inviteToGroup(kChenJing, kMe, kPlatformGroup));
+    ASSERT_TRUE(waitUntil([&] { return friendInvites.size() >= 2 && orgInvites.size() >= 1; }))
+        << "the pending invitations did not arrive";
+}
+
+void ContactsFixture::seedOwnRooms()
+{
+    IMBusinessMngr* im = QtOrvanClient::instance()->IMMngr();
+    im->SendBulletinText(kRootGroup, "星河科技有限公司", "周五下午三点全员大会。");
+    im->MultiSendTextMsg({kLiNa, kWangLei, kLiuYang}, "本周周报请在周五前提交。");
+    im->SendTextMsg(IMBusinessMngr::GetMyDeviceRoom(), Orvan::ROOM_TYPE_MYDEVICE, "会议纪要.docx 已保存", {});
+    im->SendTextMsg(IMBusinessMngr::GetCustomerService(), Orvan::ROOM_TYPE_CUSTOMER_SERVICE,
+                    "你好，怎么导出聊天记录？", {});
+    ASSERT_TRUE(waitUntil([] {
+        return hasLatest(bulletinRoom()) && hasLatest(IMBusinessMngr::GetMyDeviceRoom()) &&
+               hasLatest(IMBusinessMngr::GetCustomerService());
+    }));
+}
+
+void ContactsFixture::TearDown()
+{
+    QtOrvanClient* client = QtOrvanClient::instance();
+    client->Stop();
+    client->Wait();
+    SetProgramDir("");
+    m_impl->stack.reset();
+}
+
+std::string ContactsFixture::groupRoom(const std::string& node)
+{
+    return node + kConference;
+}
+
+std::string ContactsFixture::singleChat(uint32_t uid)
+{
+    return IMBusinessMngr::GetRoomIdForSingleChat(uid);
+}
+
+std::string ContactsFixture::bulletinRoom()
+{
+    return IMBusinessMngr::GetBulletinRoomId(kRootGroup);
+}
+
+std::string ContactsFixture::home() const
+{
+    return m_impl->home.path();
+}
+
+} // namespace ovtest
