@@ -1,0 +1,37 @@
+#pragma once
+
+#include "client/app/QtOrvanClient.h"
+#include "core/messaging/IMBusinessMngr.h"
+
+#include <QString>
+
+#include <string>
+
+class UserMngr;
+
+// Shortcuts of the contacts views to the core (GUI thread).
+namespace contacts {
+
+inline IMBusinessMngr* im()
+{
+    return QtOrvanClient::instance()->IMMngr();
+}
+
+inline uint32_t myUid()
+{
+    return QtOrvanClient::instance()->GetMyUserId();
+}
+
+inline QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The signed-in user's display name.
+QString myName();
+// Whether the own user is signed in (the session's state).
+bool online();
+// The peer of a single-chat room: the leading decimal digits of its id.
+uint32_t peerOfRoom(const std::string& roomId);
+
+} // namespace contacts
