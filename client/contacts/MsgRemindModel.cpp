@@ -12,7 +12,13 @@ using namespace contacts;
 namespace {
 
 MsgRemindModel* g_remindModel = nullptr;
-MsgRemindModel::PopupRefresh g_popupRefresh;
+
+// Made on first use: the popup registers from its own file's start-up.
+MsgRemindModel::PopupRefresh& popupRefresh()
+{
+    static MsgRemindModel::PopupRefresh refresh;
+    return refresh;
+}
 
 void copySession(const SessionData& s, RemindMsg& r)
 {
@@ -44,7 +50,7 @@ MsgRemindModel* MsgRemindModel::instance(bool create)
 
 void MsgRemindModel::setPopupRefresh(PopupRefresh refresh)
 {
-    g_popupRefresh = std::move(refresh);
+    popupRefresh() = std::move(refresh);
 }
 
 MsgRemindModel::MsgRemindModel()
@@ -76,8 +82,8 @@ QVariant MsgRemindModel::data(const QModelIndex& index, int role) const
 
 void MsgRemindModel::refreshPopup(bool shake)
 {
-    if (g_popupRefresh)
-        g_popupRefresh(shake);
+    if (popupRefresh())
+        popupRefresh()(shake);
 }
 
 int MsgRemindModel::findRoomRemind(const std::string& roomId) const
