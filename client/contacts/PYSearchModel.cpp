@@ -1,0 +1,185 @@
+#include "client/contacts/PYSearchModel.h"
+
+#include "client/app/AvatarMgr.h"
+#include "client/contacts/ContactSearchSource.h"
+
+#include <QSize>
+
+#include <algorithm>
+
+namespace {
+
+int slotOf(int mask)
+{
+    switch (mask) {
+    case kSearchFriends:
+        return 0;
+    case kSearchMembers:
+        return 1;
+    case kSearchOrgs:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+void requestAvatar(uint32_t uid)
+{
+    AvatarMgr::instance(true)->requestAvatar(uid, true);
+}
+
+} // namespace
+
+PYSearchModel::PYSearchModel(QObject* parent, ContactSearchSource* source)
+    : AbstractTreeModel(parent), m_source(source ? source : ContactSearchSource::core())
+{
+    setRoot(&m_root);
+    const wchar_t* names[] = {L"好友", L"组织联系人", L"组织", L"群聊"};
+    const int masks[] = {kSearchFriends, kSearchMembers, kSearchOrgs, kSearchGroupChats};
+    for (int i = 0; i < 4; ++i) {
+        m_categories[i].flags = masks[i] + 1;
+        m_categories[i].name = QString::fromWCharArray(names[i]);
+        m_categories[i].parent = &m_root;
+    }
+}
+
+PYSearchModel::~PYSearchModel() = default;
+
+QVariant PYSearchModel::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::SizeHintRole && index.isValid())
+        return QSize(0, 36);
+    return AbstractTreeModel::data(index, role);
+}
+
+const SearchCategoryNode& PYSearchModel::category(SearchCategory mask) const
+{
+    return m_categories[slotOf(mask)];
+}
+
+SearchCategoryNode& PYSearchModel::node(SearchCategory mask)
+{
+    return m_categories[slotOf(mask)];
+}
+
+void PYSearchModel::clear()
+{
+    beginResetModel();
+    m_root.children.clear();
+    for (SearchCategoryNode& category : m_categories) {
+        category.children.clear();
+        category.entries.clear();
+        category.more = false;
+    }
+    endResetModel();
+}
+
+SearchItemNode* PYSearchModel::append(SearchCategoryNode& category, int& count, int32_t flags,
+                                      const QString& name, const QString& keyword)
+{
+    if (m_limit != -1 && count + 1 > m_limit) {
+        category.more = true;
+        return nullptr;
+    }
+    ++count;
+    category.entries.emplace_back();
+    SearchItemNode* item = &category.entries.back();
+    item->flags = flags;
+    item->parent = &category;
+    item->name = name;
+    item->keyword = keyword;
+    category.children.append(item);
+    return item;
+}
+
+void PYSearchModel::attach(SearchCategoryNode& category)
+{
+    if (!category.children.isEmpty() && !m_root.children.contains(&category))
+        m_root.children.append(&category);
+}
+
+void PYSearchModel::search(const QString& keyword, int mask)
+{
+    const std::string key = keyword.toStdString();
+    clear();
+    bool roomsAttached = false;
+    if (mask & kSearchFriends)
+        searchFriends(keyword, key);
+    if (mask & kSearchMembers)
+        roomsAttached = searchMembers(keyword, key);
+    if (mask & kSearchGroupChats)
+        searchRoomsByName(keyword, key, roomsAttached);
+    beginResetModel();
+    endResetModel();
+}
+
+void PYSearchModel::searchFriends(const QString& keyword, const std::string& key)
+{
+    SearchCategoryNode& friends = node(kSearchFriends);
+    int count = 0;
+    for (const Orvan::FriendInfo& info : m_source->friends(key)) {
+        SearchItemNode* item =
+            append(friends, count, kSearchFriend, QString::fromStdString(info.name), keyword);
+        if (!item)
+            break;
+        item->uid = info.uid;
+        requestAvatar(info.uid);
+    }
+    attach(friends);
+}
+
+// Members, then the group rooms of each person found (once per person, even
+// when he was found in several organisations). True when rooms were attached.
+bool PYSearchModel::searchMembers(const QString& keyword, const std::string& key)
+{
+    SearchCategoryNode& members = node(kSearchMembers);
+    std::vector<Orvan::MemberNameUid> found = m_source->members(key);
+    int count = 0;
+    for (const Orvan::MemberNameUid& member : found) {
+        SearchItemNode* item =
+            append(members, count, kSearchMember, QString::fromStdString(member.ShownName()), keyword);
+        if (!item)
+            break;
+        item->uid = member.uid;
+        item->mobile = QString::fromStdString(member.mobile);
+        requestAvatar(member.uid);
+    }
+    attach(members);
+
+    std::stable_sort(
+        found.begin(), found.end(),
+        [](const Orvan::MemberNameUid& a, const Orvan::MemberNameUid& b) { return a.uid < b.uid; });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const Orvan::MemberNameUid& a, const Orvan::MemberNameUid& b) {
+                                return a.uid == b.uid;
+                            }),
+                found.end());
+    SearchCategoryNode& rooms = node(kSearchGroupChats);
+    for (const Orvan::MemberNameUid& member : found)
+        appendRooms(m_source->roomsOfUser(member.uid), count, keyword,
+                    QString::fromStdString(member.ShownName()));
+    attach(rooms);
+    return !rooms.children.isEmpty();
+}
+
+void PYSearchModel::searchRoomsByName(const QString& keyword, const std::string& key, bool attached)
+{
+    int count = 0;
+    appendRooms(m_source->roomsByName(key), count, keyword, QString());
+    if (!attached)
+        attach(node(kSearchGroupChats));
+}
+
+void PYSearchModel::appendRooms(const std::vector<Orvan::RoomInfo>& found, int& count, const QString& keyword,
+                                const QString& memberName)
+{
+    SearchCategoryNode& rooms = node(kSearchGroupChats);
+    for (const Orvan::RoomInfo& room : found) {
+        SearchItemNode* item =
+            append(rooms, count, kSearchGroupChat, QString::fromStdString(room.name), keyword);
+        if (!item)
+            break;
+        item->roomId = room.id;
+        item->memberName = memberName;
+    }
+}
