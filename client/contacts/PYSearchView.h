@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QTreeView>
+
+class PYSearchListDelegate;
+class PYSearchModel;
+
+// The local search results under the main window's search box and in every
+// picker: searches all categories for the owner's keyword, lets the search
+// box's arrow and Return keys walk the results, and reports a chosen result
+// with keyEnter or doubleClicked.
+class PYSearchView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit PYSearchView(QWidget* parent = nullptr);
+    ~PYSearchView() override;
+
+    // A keyword of only spaces keeps the previous results.
+    void search(const QString& keyword);
+    void clearSearch();
+    void setCheckable(bool checkable);
+    void setSelfChecked(bool selfChecked);
+    // For keys typed in the search box: Return/Enter, Up, Down; true when used.
+    bool navigate(int key);
+
+    PYSearchModel* searchModel() const { return m_model; }
+    PYSearchListDelegate* listDelegate() const { return m_delegate; }
+    QString keyword() const { return m_keyword; }
+
+signals:
+    void keyEnter(const QModelIndex& index);
+    void viewFocused();
+
+public slots:
+    void slotShowCard();
+    void slotContextMenu(const QPoint& pos);
+    // Lists the whole category (or kind) of the row under the mouse.
+    void slotSearchShowMore();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QModelIndex firstResult() const;
+    bool isHeader(const QModelIndex& index) const;
+
+    PYSearchModel* m_model;
+    PYSearchListDelegate* m_delegate;
+    QString m_keyword;
+};
