@@ -1,0 +1,260 @@
+#include "client/dialogs/SettingWnd.h"
+
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+#include "client/dialogs/AutoStartEntry.h"
+#include "client/framework/FileDialogAnswerer.h"
+#include "client/framework/Skin.h"
+#include "client/framework/UserFolders.h"
+#include "client/framework/VersionResource.h"
+#include "core/db/AccountInfo.h"
+#include "testing/TempDir.h"
+#include "testing/chat/ChatAccount.h"
+#include "testing/chat/EmoticonSubset.h"
+#include "testing/cms/FakeCmsServer.h"
+#include "testing/gui/Screenshots.h"
+#include "testing/gui/SignedInClient.h"
+#include "testing/gui/TestClock.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
+
+const int kUserType = 11000;
+
+class SettingWndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Skin::instance(true)->init();
+        ovtest::initEmoticonSubset();
+    }
+    void SetUp() override
+    {
+        static int account = 0;
+        ++account;
+        accountName = "1390000" + std::to_string(1000 + account);
+        ASSERT_TRUE(me.signIn(*session, accountName, 7100 + account, "赵敏"));
+        session->cms().script(kUserType, 101,
+                              ovtest::FakeCmsServer::Json(R"({"result":{"code":0},"exists":0})"));
+        session->cms().script(
+            kUserType, 102,
+            ovtest::FakeCmsServer::Json(R"({"result":{"code":0},"validid":1,"expires":300})"));
+    }
+    void TearDown() override
+    {
+        if (wnd)
+            wnd->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        session->signOut();
+    }
+    void open()
+    {
+        wnd = SettingWnd::instance(true);
+        wnd->show();
+    }
+    template <typename T> T* child(const char* name) const { return wnd->findChild<T*>(name); }
+    void click(const char* name) { child<QPushButton>(name)->click(); }
+    UserConfig& config() const { return User::instance(false)->config; }
+    int loginOption() const
+    {
+        Orvan::AccountInfo info;
+        QtOrvanClient::instance()->GetAccountInfo(accountName, info);
+        return info.option;
+    }
+
+    ovtest::ChatAccount me;
+    std::string accountName;
+    QPointer<SettingWnd> wnd;
+};
+
+TEST_F(SettingWndTest, offlineFileLimitShowsFiftyForUnlistedSizesAndStoresBytes)
+{
+    config().setOffSdFileSize(31457280);
+    open();
+    auto* combo = child<QComboBox>("OffSendFileMaxSize_combo");
+    ASSERT_EQ(combo->count(), 5);
+    EXPECT_EQ(combo->currentText(), QString("50M"));
+    EXPECT_EQ(config().offSdFileSize, 31457280);
+    combo->setCurrentIndex(3);
+    EXPECT_EQ(config().offSdFileSize, 104857600);
+    combo->setCurrentIndex(2);
+    EXPECT_EQ(config().offSdFileSize, 52428800);
+    ovtest::saveScreenshot(wnd->grab().toImage(), "settings-basic");
+}
+
+TEST_F(SettingWndTest, autoLoginStoresBothBitsOnlyWithARememberedPassword)
+{
+    QtOrvanClient::instance()->setLoginOption(1);
+    open();
+    auto* autoLogin = child<QCheckBox>("chkAutoLogin");
+    ASSERT_TRUE(autoLogin->isEnabled());
+    EXPECT_EQ(child<QLabel>("labelPwd")->text(), QString("您设置了记住密码，登录时无需再输入。"));
+    autoLogin->setChecked(true);
+    EXPECT_EQ(loginOption(), 3);
+    autoLogin->setChecked(false);
+    EXPECT_EQ(loginOption(), 1);
+    autoLogin->setChecked(true);
+    click("btnCancelRbrPwd");
+    EXPECT_EQ(loginOption(), 0);
+    EXPECT_FALSE(autoLogin->isChecked());
+    EXPECT_FALSE(autoLogin->isEnabled());
+    wnd->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    open();
+    EXPECT_FALSE(child<QCheckBox>("chkAutoLogin")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("btnCancelRbrPwd")->isEnabled());
+    EXPECT_EQ(child<QLabel>("labelPwd")->text(), QString("您没有设置记住登录密码。"));
+}
+
+TEST_F(SettingWndTest, recordingKeepsTheFirstCombinationInShortcutIni)
+{
+    open();
+    const QString ini = QString::fromStdString(productSubDir("Shortcut", false).string()) + "/shortcut.ini";
+    auto* edit = child<QKeySequenceEdit>("shortcutEdit");
+    EXPECT_EQ(edit->keySequence(), QKeySequence("Ctrl+Alt+A"));
+    click("btnRecord");
+    EXPECT_EQ(child<QPushButton>("btnRecord")->text(), QString("停止记录"));
+    QTest::keyClick(edit, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_L, Qt::ControlModifier);
+    click("btnRecord");
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value("scrnShotShortCut").toString(), QString("Ctrl+K"));
+    EXPECT_EQ(config().scrnShotShortCut(), QString("Ctrl+K"));
+    click("btnRecord");
+    click("btnRecord");
+    EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value("scrnShotShortCut").toString(), QString("Ctrl+K"));
+}
+
+TEST_F(SettingWndTest, theCodeButtonCountsDownByTheClockAndComesBack)
+{
+    ovtest::TestClock clock(1765000000000LL);
+    open();
+    auto* account = child<QLineEdit>("lineEditAccount");
+    auto* button = child<QPushButton>("btnGetValidate");
+    QTest::keyClicks(account, "1370000123");
+    EXPECT_FALSE(button->isEnabled());
+    QTest::keyClicks(account, "4");
+    ASSERT_TRUE(button->isEnabled());
+    const size_t before = session->cms().requestsOf(kUserType, 102).size();
+    button->click();
+    EXPECT_EQ(session->cms().requestsOf(kUserType, 102).size(), before + 1);
+    EXPECT_TRUE(child<QLabel>("labelTips")->text().isEmpty())
+        << child<QLabel>("labelTips")->text().toStdString();
+    EXPECT_FALSE(account->isEnabled());
+    EXPECT_TRUE(child<QLineEdit>("lineEditValidate")->isEnabled());
+    clock.advance(1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->text() == QString("Left: 59s"); }, 3000));
+    clock.advance(60000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->text() == QString("获取验证码"); }, 3000));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(account->isEnabled());
+}
+
+TEST_F(SettingWndTest, aRegisteredNumberGetsNoCode)
+{
+    session->cms().script(kUserType, 101, ovtest::FakeCmsServer::Json(R"({"result":{"code":0},"exists":1})"));
+    open();
+    QTest::keyClicks(child<QLineEdit>("lineEditAccount"), "13700001234");
+    const size_t before = session->cms().requestsOf(kUserType, 102).size();
+    click("btnGetValidate");
+    EXPECT_EQ(child<QLabel>("labelTips")->text(), QString("该手机号已注册！"));
+    EXPECT_EQ(session->cms().requestsOf(kUserType, 102).size(), before);
+}
+
+struct MobileCase {
+    const char* name;
+    bool nonEmptyNewFolder;
+    bool linked;
+};
+class MobileChange : public SettingWndTest, public ::testing::WithParamInterface<MobileCase> {};
+
+TEST_P(MobileChange, linksTheNewNumbersFolderToTheOldOneUnlessItHoldsFiles)
+{
+    const std::string newNumber = "1360000" + accountName.substr(7);
+    const std::filesystem::path oldFolder = accountDir(nullptr, true).string();
+    const std::filesystem::path newFolder = oldFolder.parent_path() / newNumber;
+    std::filesystem::create_directories(newFolder);
+    if (GetParam().nonEmptyNewFolder)
+        QFile((QString::fromStdString(newFolder.string()) + "/keep.txt")).open(QIODevice::WriteOnly);
+    open();
+    QTest::keyClicks(child<QLineEdit>("lineEditAccount"), QString::fromStdString(newNumber));
+    click("btnGetValidate");
+    auto* code = child<QLineEdit>("lineEditValidate");
+    QTest::keyClicks(code, "12345");
+    EXPECT_FALSE(child<QPushButton>("btnChangeMobile")->isEnabled());
+    QTest::keyClicks(code, "6");
+    click("btnChangeMobile");
+    const auto sent = session->cms().requestsOf(kUserType, 605);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back()["rawdata"]["mobile"].asString(), newNumber);
+    EXPECT_EQ(std::filesystem::is_symlink(newFolder), GetParam().linked);
+    if (GetParam().linked) {
+        EXPECT_EQ(std::filesystem::read_symlink(newFolder), oldFolder);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wnd.isNull());
+    std::filesystem::remove_all(newFolder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MobileChange,
+                         ::testing::Values(MobileCase{"emptyFolder", false, true},
+                                           MobileCase{"folderWithFiles", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingWndTest, autoRunWritesAQuotedAutostartEntryAndRemovesIt)
+{
+    ovtest::TempDir xdg;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(xdg.path()));
+    const QString name = QString::fromStdString(productInternalName());
+    open();
+    auto* autoRun = child<QCheckBox>("chkAutoRun");
+    EXPECT_FALSE(autoRun->isChecked());
+    autoRun->setChecked(true);
+    QFile entry(AutoStartEntry::entryPath(name));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    EXPECT_TRUE(
+        text.contains("Exec=" + AutoStartEntry::execArgument(QCoreApplication::applicationFilePath())));
+    wnd->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    open();
+    EXPECT_TRUE(child<QCheckBox>("chkAutoRun")->isChecked());
+    child<QCheckBox>("chkAutoRun")->setChecked(false);
+    EXPECT_FALSE(QFile::exists(AutoStartEntry::entryPath(name)));
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(SettingWndTest, cancellingTheFolderChooserStoresAnEmptyPathShownAsTheFileFolder)
+{
+    open();
+    FileDialogAnswerer::instance().setNextAnswer(QStringList());
+    click("btnChFileDir");
+    EXPECT_TRUE(child<QLineEdit>("editRecvdDir")->text().isEmpty());
+    EXPECT_TRUE(config().fileStorePath.isEmpty());
+    wnd->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    open();
+    EXPECT_EQ(child<QLineEdit>("editRecvdDir")->text(), QString::fromStdString(fileDir().string()));
+    child<QPushButton>("btnSecure")->click();
+    emit child<QPushButton>("btnSecure")->pressed();
+    ovtest::saveScreenshot(wnd->grab().toImage(), "settings-secure");
+}
+
+} // namespace
