@@ -2,6 +2,7 @@
 
 #include "client/app/User.h"
 #include "client/chat/ChatMsgItem.h"
+#include "client/chat/TxAtSomeBodyData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "core/db/msgdb/MsgRecords.h"
 
@@ -109,4 +110,5 @@ int TxBlockData::readCount() const
 void registerTxMetaTypes()
 {
     qRegisterMetaType<TxBlockData*>("TxBlockData*");
+    qRegisterMetaType<TxAtSomeBodyData*>("TxAtSomeBodyData*");
 }

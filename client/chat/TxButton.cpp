@@ -25,7 +25,10 @@ void TxButton::draw(QPainter* painter)
     QFont font = makeFont(QStringLiteral("微软雅黑"), 9);
     font.setUnderline((flags & (Hovered | Pressed)) != 0);
     painter->setFont(font);
-    painter->drawText(QRectF(rect), caption, QTextOption());
+    // One line: a caption never wraps inside its measured rectangle.
+    QTextOption oneLine;
+    oneLine.setWrapMode(QTextOption::NoWrap);
+    painter->drawText(QRectF(rect), caption, oneLine);
 }
 
 TxImageButton::TxImageButton(int buttonId) : TxButton(buttonId), picture(&getStatusPixmap(kMorePicture)) {}

@@ -51,6 +51,16 @@ void ChatAccount::addUsers(const std::vector<std::pair<uint32_t, std::string>>& 
     QtOrvanClient::instance()->UsrMngr()->SaveUsers(users);
 }
 
+Orvan::RoomMsg ChatAccount::addUserCard(const std::string& room, uint32_t from, const Orvan::UserCard& card)
+{
+    return addMessage(room, from, 3, std::to_string(messages().AddUserCard(card)), 1);
+}
+
+Orvan::RoomMsg ChatAccount::addOrgCard(const std::string& room, uint32_t from, const Orvan::OrgCard& card)
+{
+    return addMessage(room, from, 4, std::to_string(messages().AddOrgCard(card)), 1);
+}
+
 void ChatAccount::addFriends(const std::vector<std::pair<uint32_t, std::string>>& friends)
 {
     addAccountFriends(*QtOrvanClient::instance(), friends);

@@ -36,6 +36,10 @@ public:
                               int32_t read);
     // Stores a file row (id 0: a new one) as an incoming file message records it.
     void recordFile(Orvan::FileInfo& file);
+    // A card message from sender: the card stored as the messaging manager
+    // stores a received one, the message text its id.
+    Orvan::RoomMsg addUserCard(const std::string& room, uint32_t from, const Orvan::UserCard& card);
+    Orvan::RoomMsg addOrgCard(const std::string& room, uint32_t from, const Orvan::OrgCard& card);
     // The member has read the room up to the message (a group read report).
     void markReadBy(const std::string& room, uint32_t member, const std::string& msgId);
     // A generated square photo of one colour where the core keeps uid's photo.

@@ -3,8 +3,10 @@
 #include "client/app/AvatarMgr.h"
 #include "client/app/User.h"
 #include "client/chat/ChatMsgItem.h"
+#include "client/chat/TxAtSomeBodyObject.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
+#include "client/chat/TxObjectData.h"
 #include "client/framework/WidgetHelpers.h"
 #include "core/db/msgdb/MsgRecords.h"
 
@@ -50,7 +52,7 @@ QTextBlockFormat messageFormat(const TxBlockData& data)
 
 } // namespace
 
-ChatTestView::ChatTestView(QWidget* parent) : QTextBrowser(parent)
+ChatTestView::ChatTestView(QWidget* parent) : BaseChatBrowser(parent)
 {
     registerTxMetaTypes();
     setFrameShape(QFrame::NoFrame);
@@ -86,8 +88,40 @@ TxBlockData* ChatTestView::writeBlock(TxBlockData* data, const QString& html)
     cursor.movePosition(QTextCursor::End);
     // HTML inserted into an empty paragraph brings its own format: set it after.
     cursor.insertHtml(html);
-    cursor.setBlockFormat(messageFormat(*data));
+    QTextBlockFormat format = messageFormat(*data);
+    if (data->kind == TxTipBlock)
+        format.setAlignment(Qt::AlignHCenter);
+    cursor.setBlockFormat(format);
     cursor.block().setUserData(data);
+    return data;
+}
+
+TxObjectData* ChatTestView::writeObject(TxObjectData* data)
+{
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    if (isMsgBlockKind(data->kind) && hasNameLine(*data))
+        writeNameLine(*data);
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat object;
+    object.setObjectType(TxChatObjectType);
+    object.setProperty(TxChatObjectProperty, QVariant::fromValue(static_cast<TxBlockData*>(data)));
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), object);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    cursor.setBlockFormat(isMsgBlockKind(data->kind) ? messageFormat(*data) : centred);
+    cursor.block().setUserData(data);
+    return data;
+}
+
+TxBlockData* ChatTestView::writeMention(TxBlockData* data, const QString& text, uint32_t uid,
+                                        const QString& name)
+{
+    writeBlock(data, text.toHtmlEscaped());
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    mentionObject()->insertMention(cursor, uid, name, true);
     return data;
 }
 
@@ -145,7 +179,7 @@ void ChatTestView::paintEvent(QPaintEvent* event)
                                   layout->blockBoundingRect(block).toRect().translated(0, -scrolled), block);
         }
     }
-    QTextBrowser::paintEvent(event);
+    BaseChatBrowser::paintEvent(event);
 }
 
 } // namespace ovtest

@@ -1,0 +1,20 @@
+#include "client/app/ProfileCards.h"
+
+namespace {
+
+IProfileCards* g_cards = nullptr;
+
+} // namespace
+
+IProfileCards* setProfileCards(IProfileCards* cards)
+{
+    IProfileCards* previous = g_cards;
+    g_cards = cards;
+    return previous;
+}
+
+void openPersonalCard(uint32_t uid, uint32_t groupId, uint64_t memberId)
+{
+    if (g_cards)
+        g_cards->openPersonalCard(uid, groupId, memberId);
+}

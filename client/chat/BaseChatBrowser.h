@@ -1,0 +1,97 @@
+#pragma once
+
+#include "client/chat/TextBrowser.h"
+#include "core/db/msgdb/MsgRecords.h"
+#include "core/filetransfer/FileInfoExt.h"
+#include "core/messaging/P2PFtInfo.h"
+
+#include <QPoint>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <cstdint>
+#include <string>
+
+class QTextBlockFormat;
+class TxAtSomeBodyObject;
+class TxBlockData;
+class TxTracker;
+struct ChatMsgItem;
+
+// The message view that every chat list builds on: writers insert through
+// an insertion cursor of its own (apart from the user's selection), each
+// message paragraph carries its block data, the viewport's mouse goes to a
+// TxTracker whose track events the view re-emits, a click on an @-mention
+// opens the user's card, a double click on a picture asks to view it, Ctrl+C
+// copies the selected message, and file blocks listen to its transfer
+// signals. Subclasses shape the layout through the virtual operations.
+class BaseChatBrowser : public TextBrowser {
+    Q_OBJECT
+public:
+    explicit BaseChatBrowser(QWidget* parent = nullptr);
+    ~BaseChatBrowser() override;
+
+    virtual void clearMsgs();
+    virtual void setBubbleMode(bool on);
+    virtual void emptyHook(std::string);
+    virtual void insertReminderItem(ChatMsgItem& item);
+    virtual void insertMsgHeader(std::string msgId, uint32_t senderUid, const QString& senderName,
+                                 int64_t timeMs);
+    virtual void emptyHook2();
+    // A new paragraph with a default format at the insertion cursor.
+    virtual void insertParagraph();
+    // Left and absolute alignment, a 5 px line height.
+    virtual void formatBlock(QTextBlockFormat& format, TxBlockData* data);
+    // The format on the insertion cursor's paragraph, the data its user data.
+    virtual void applyBlock(QTextBlockFormat& format, TxBlockData* data);
+
+    // Starts a message paragraph at the insertion cursor (formatBlock,
+    // applyBlock, the format once more).
+    void startMsgBlock(TxBlockData* data);
+    QTextCursor insertCursor() const { return m_insertCursor; }
+    void setInsertCursor(const QTextCursor& cursor) { m_insertCursor = cursor; }
+    bool moveInsertCursorToEnd();
+    QTextBlock trackedBlock() const;
+    int trackedButtonId() const;
+    QTextCursor trackedCursor() const;
+    // Has the tracker forget its buttons (before paragraphs are removed).
+    bool resetTracker();
+    TxTracker* tracker() const { return m_tracker; }
+    TxAtSomeBodyObject* mentionObject() const { return m_mentionObject; }
+
+    bool isScrolledToBottom() const;
+    void scrollToTop();
+    void scrollToBottom();
+    // Brings the first paragraph of the message into view.
+    void locateMsg(std::string msgId);
+
+    void emitFileTransfer(const Orvan::FileInfo& info, const Orvan::FileInfoExt& infoext);
+    void emitP2pFileSend(const std::string& roomid, const Orvan::P2PFtSendInfo& info);
+    void emitP2pFileRecv(const std::string& roomid, const Orvan::P2PFtRecvInfo& info);
+    void onBulletinPublished(const std::string& msgId);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    void trackEvent(int event, bool& handled);
+    void viewportScrolled(int delta);
+    void fileTransfer(const Orvan::FileInfo& info, const Orvan::FileInfoExt& infoext);
+    void p2pfileSend(const std::string& roomid, const Orvan::P2PFtSendInfo& ifo);
+    void p2pfileRecv(const std::string& roomid, const Orvan::P2PFtRecvInfo& ifo);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Ctrl+C on a selected text message or a picture; false when neither.
+    bool copySelection();
+
+    QTextCursor m_insertCursor;
+    TxTracker* m_tracker = nullptr;
+    TxAtSomeBodyObject* m_mentionObject = nullptr;
+    QPoint m_pressPoint;
+};

@@ -1,0 +1,11 @@
+#include "client/chat/TxBlockDateTime.h"
+
+#include "client/chat/TxBlockKinds.h"
+
+TxBlockDateTime::TxBlockDateTime(QObject* chatView) : TxBlockData(TxDateTimeBlock, chatView) {}
+
+TxBlockDateTime::~TxBlockDateTime() = default;
+
+void TxBlockDateTime::paint(QPainter*, const QRect&, const QTextBlock&) {}
+
+void TxBlockDateTime::paintBubble(QPainter*, const QRect&, const QTextBlock&) {}
