@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,24 @@ TEST_F(BaseChatBrowserTest, MovesPressesAndLeavesRaiseTheirTrackEvents)
     // resetTracker forgets the buttons.
     EXPECT_TRUE(view.resetTracker());
     EXPECT_EQ(0, view.trackedButtonId());
+}
+
+TEST_F(BaseChatBrowserTest, DraggingOffAButtonClearsItsMarksAndClicksOnlyTheMessage)
+{
+    TxBlockCardData* card = writeCard(seed.card);
+    view.grabView();
+    const QPoint onButton = mouse.onButton(*card->buttons.front());
+    mouse.move(onButton);
+    mouse.press(onButton);
+    EXPECT_EQ(TxButton::Hovered | TxButton::Pressed, card->buttons.front()->flags);
+    track.clear();
+    const QPoint offButton(card->rect.left() + 20, onButton.y());
+    mouse.move(offButton);
+    EXPECT_EQ((Codes{5, 6}), track.codes());
+    EXPECT_EQ(0, card->buttons.front()->flags) << "the pressed mark goes with the hover mark";
+    mouse.release(offButton);
+    EXPECT_EQ((Codes{5, 6, 2}), track.codes());
+    EXPECT_EQ(seed.card, track.entries.back().msgId);
 }
 
 TEST_F(BaseChatBrowserTest, ContextMenuIsSwallowedOnlyWhenAReceiverHandlesIt)
@@ -318,6 +337,38 @@ TEST_F(BaseChatBrowserTest, DoubleClickOnAPictureAsksToViewIt)
     EXPECT_EQ(QString::fromStdString(path), viewed.at(0).at(0).toString());
     mouse.doubleClick(resource->rect.center());
     EXPECT_EQ(1, viewed.count()) << "pictures of the program are never shown";
+    // On the picture but outside the message's painted rectangle (shrunk
+    // here, as a narrower paint would leave it): nothing.
+    const QPoint onPicture = picture->rect.center();
+    picture->rect = QRect(onPicture + QPoint(5, 5), QSize(4, 4));
+    mouse.doubleClick(onPicture);
+    EXPECT_EQ(1, viewed.count());
+}
+
+TEST_F(BaseChatBrowserTest, TransferReportsAndWheelStepsAreRaisedForListeners)
+{
+    QSignalSpy offline(&view, &BaseChatBrowser::fileTransfer);
+    QSignalSpy sent(&view, &BaseChatBrowser::p2pfileSend);
+    QSignalSpy received(&view, &BaseChatBrowser::p2pfileRecv);
+    Orvan::FileInfo info;
+    info.id = 42;
+    view.emitFileTransfer(info, Orvan::FileInfoExt());
+    Orvan::P2PFtSendInfo send;
+    send.trans_id = "t-1";
+    view.emitP2pFileSend(seed.single, send);
+    view.emitP2pFileRecv(seed.single, Orvan::P2PFtRecvInfo());
+    ASSERT_EQ(1, offline.count());
+    EXPECT_EQ(42, offline.at(0).at(0).value<Orvan::FileInfo>().id);
+    ASSERT_EQ(1, sent.count());
+    EXPECT_EQ("t-1", sent.at(0).at(1).value<Orvan::P2PFtSendInfo>().trans_id);
+    EXPECT_EQ(1, received.count());
+
+    QSignalSpy scrolled(&view, &BaseChatBrowser::viewportScrolled);
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+    ASSERT_EQ(1, scrolled.count());
+    EXPECT_EQ(-120, scrolled.at(0).at(0).toInt());
 }
 
 TEST_F(BaseChatBrowserTest, LocateMsgFindsTheFirstParagraphAndNothingAfterClear)

@@ -27,6 +27,9 @@
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 
 #include <gtest/gtest.h>
@@ -141,6 +144,97 @@ TEST_F(TxObjectBlocksTest, BulletinDecodesItsHtml)
     EXPECT_EQ(QStringLiteral("星河科技"), bulletin.groupName);
     EXPECT_EQ(QStringLiteral("关于元旦放假的通知"), bulletin.title);
     EXPECT_EQ(QStringLiteral("各位同事：元旦放假三天，请提前安排好工作。"), bulletin.summary);
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) <= 12;
+}
+
+QImage blank(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+TEST_F(TxObjectBlocksTest, SeparatorDrawsTwoToneLinesBesideItsText)
+{
+    QImage image = blank(260, 18);
+    {
+        QPainter painter(&image);
+        TxBlockSeparatorData(&view).drawObject(&painter, QRect(0, 0, 260, 18));
+    }
+    // x0 = (260 - 105) >> 1 = 77; the darker 34 px next to the text, the lighter 25 outside.
+    const QColor dark("#cbced8"), light("#dcdfe9");
+    for (int x : {44, 76, 183, 215})
+        EXPECT_TRUE(near(dark, image.pixelColor(x, 9))) << x;
+    for (int x : {19, 42, 218, 240})
+        EXPECT_TRUE(near(light, image.pixelColor(x, 9))) << x;
+    for (int x : {10, 250})
+        EXPECT_EQ(QColor(Qt::white), image.pixelColor(x, 9)) << x;
+    ovtest::saveScreenshot(image, QStringLiteral("chat-separator"));
+}
+
+TEST_F(TxObjectBlocksTest, LinkCaptionIsCentredWithItsPictureFivePixelsLeft)
+{
+    QImage image = blank(260, 22);
+    TxBlockLinkButton link(3, QStringLiteral("查看更多消息"), &view);
+    ASSERT_FALSE(link.picture.isNull());
+    const int pictureWidth = qRound(link.picture.width() / link.picture.devicePixelRatio());
+    {
+        QPainter painter(&image);
+        link.drawObject(&painter, QRect(0, 0, 260, 22));
+    }
+    const QRect caption = link.buttons.front()->rect;
+    EXPECT_EQ((259 - caption.width() + 1) / 2 + pictureWidth - 5, caption.left());
+    EXPECT_NEAR(11, (caption.top() + caption.bottom()) / 2, 1);
+    // The picture (theme blue) stands in the 16 px left of the 5 px gap.
+    bool pictureSeen = false;
+    for (int x = caption.left() - 5 - pictureWidth; x < caption.left() - 5; ++x)
+        pictureSeen = pictureSeen || image.pixelColor(x, 11).blue() > image.pixelColor(x, 11).red() + 40;
+    EXPECT_TRUE(pictureSeen);
+    for (int x = caption.left() - 4; x < caption.left(); ++x)
+        EXPECT_EQ(QColor(Qt::white), image.pixelColor(x, 11)) << x;
+}
+
+// The tip band's left and right ends on the paragraph's middle row.
+std::pair<int, int> bandEnds(const QImage& image, int y)
+{
+    const QColor band("#eef1f5");
+    int left = -1, right = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        if (near(band, image.pixelColor(x, y))) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+    }
+    return {left, right};
+}
+
+TEST_F(TxObjectBlocksTest, TipBandIsTwentyPixelsWiderThanTheTextOnEachSide)
+{
+    auto* plain = new TxBlockTipData(&view);
+    view.writeBlock(plain, QStringLiteral("王磊 加入了群聊"));
+    auto* withIcon = new TxBlockTipData(&view);
+    withIcon->setIcon(getStatusPixmap(9));
+    view.writeBlock(withIcon, QStringLiteral("对方已收到文件"));
+    const QImage image = view.grabView();
+    ASSERT_EQ(1.0, image.devicePixelRatio());
+    const int documentWidth = view.document()->size().toSize().width();
+    for (TxBlockTipData* tip : {plain, withIcon}) {
+        QTextBlock block = view.document()->begin();
+        while (block.userData() != tip)
+            block = block.next();
+        int lines = 0;
+        const int width = TxBlockData::textWidth(block, lines);
+        const int x = (documentWidth - width) / 2;
+        const QRect paragraph = view.document()->documentLayout()->blockBoundingRect(block).toRect();
+        const std::pair<int, int> ends = bandEnds(image, paragraph.center().y());
+        // The picture's outermost columns are anti-aliased: a pixel of slack.
+        EXPECT_NEAR(x - (tip->icon.isNull() ? 20 : 26), ends.first, 1);
+        EXPECT_NEAR(x + width + 20, ends.second, 1);
+    }
 }
 
 // Every block kind in one view: the grab is saved for review and the
