@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"error", 5, true}, StatusCase{"buttonPressed", 29, true},
                       StatusCase{"buttonNormal", 31, true}, StatusCase{"more", 9, true},
                       StatusCase{"playSprite", 15, true}, StatusCase{"ownBubble", 19, true},
-                      StatusCase{"otherBubble", 20, true}, StatusCase{"unused10", 10, false},
+                      StatusCase{"otherBubble", 20, true}, StatusCase{"cardBackground", 11, true},
+                      StatusCase{"tipBand", 14, true}, StatusCase{"unused10", 10, false},
                       StatusCase{"aboveTheTable", 87, false}, StatusCase{"farAbove", 1000, false},
                       StatusCase{"negative", -1, false}),
     [](const auto& info) { return std::string(info.param.name); });
