@@ -28,6 +28,7 @@ const char* const kModuleCatalogues[] = {"LogIn", "Inkpad", "Picview"};
 void OrvanApp::prepareProcess()
 {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
 }
 
 OrvanApp::OrvanApp(int& argc, char** argv) : QApplication(argc, argv), m_argc(argc), m_argv(argv)

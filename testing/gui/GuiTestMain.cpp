@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     qInstallMessageHandler(messageHandler);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
