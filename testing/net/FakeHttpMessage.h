@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,9 @@ struct HttpReply {
     bool close = false;          // closes the connection after this reply
     std::string raw;             // when not empty, sent instead of all of the above
     std::vector<size_t> splitAt; // byte offsets where the output pauses briefly
+    // When set, called at each split instead of the pause: returns once the
+    // client has taken what was sent, so the next part arrives as a read of its own.
+    std::function<void()> atSplit;
 
     // A reply with this status, its usual reason text and body.
     static HttpReply make(int status, std::string body = std::string());

@@ -233,7 +233,10 @@ bool FakeHttpServer::Impl::sendReply(Conn& c, const HttpReply& reply)
         if (!c.send(out.substr(at, split - at)))
             return false;
         at = split;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (reply.atSplit)
+            reply.atSplit();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     return c.send(out.substr(at));
 }

@@ -59,6 +59,13 @@ public:
             result.push_back(n.status);
         return result;
     }
+    // Waits until a note reports at least this many bytes received.
+    bool waitForReceived(int64_t bytes)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10),
+                                  [&] { return !m_notes.empty() && m_notes.back().received >= bytes; });
+    }
     std::vector<Note> notes()
     {
         statuses();
@@ -116,6 +123,9 @@ TEST_F(DownloaderTest, lengthBodyInTwoReadsNotifiesProgressThenComplete)
     HttpReply r = HttpReply::make(200, "0123456789");
     const size_t head = r.serialize().size() - 10;
     r.splitAt = {head + 4};
+    // The rest goes out only once the first part was reported, so it cannot
+    // join the first part in one read.
+    r.atSplit = [this] { EXPECT_TRUE(recorder.waitForReceived(4)); };
     server.enqueue(r);
     EXPECT_EQ(download(server.url("/file")), (std::vector<int32_t>{3, 2, 1, 0}));
     EXPECT_EQ(ovtest::readFile(target), "0123456789");
