@@ -9,6 +9,7 @@
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/im/FastImSettings.h"
+#include "testing/net/FakeHttpServer.h"
 #include "testing/net/TestCa.h"
 
 #include <QSignalSpy>
@@ -22,7 +23,7 @@ namespace ovtest {
 
 namespace {
 
-HttpReply loginReply(uint32_t uid, const std::string& name, int imPort, const std::string& token)
+HttpReply loginReply(uint32_t uid, const std::string& name, int imPort, int filePort, const std::string& token)
 {
     Json::Value reply(Json::objectValue);
     reply["passport"]["uid"] = uid;
@@ -31,6 +32,7 @@ HttpReply loginReply(uint32_t uid, const std::string& name, int imPort, const st
     reply["userinfo"]["uid"] = uid;
     reply["userinfo"]["realname"] = name;
     reply["provisioninfo"]["allocations"].append(FakeCmsServer::Allocation("im", imPort, "xmpp"));
+    reply["provisioninfo"]["allocations"].append(FakeCmsServer::Allocation("file.https", filePort, "https"));
     return FakeCmsServer::Json(Json::FastWriter().write(reply));
 }
 
@@ -54,6 +56,7 @@ struct SignedInClient::Impl {
     std::string token = "TOKEN";
     std::unique_ptr<FakeCmsServer> cms;
     std::unique_ptr<FakeImServer> im;
+    std::unique_ptr<FakeHttpServer> files;
 };
 
 SignedInClient* SignedInClient::install(const std::string& webUrl)
@@ -78,6 +81,8 @@ void SignedInClient::SetUp()
     options.domain = IMDomain::Service();
     options.cert = std::make_shared<TestCa::ServerCert>(d.ca.issueNaming({IMDomain::Service()}));
     d.im = std::make_unique<FakeImServer>(options);
+    d.files =
+        std::make_unique<FakeHttpServer>(FakeHttpServer::Tls{d.ca.server().certPath, d.ca.server().keyPath});
 
     ::mkdir(d.program.file("config").c_str(), 0755);
     Json::Value config(Json::objectValue);
@@ -104,11 +109,12 @@ void SignedInClient::TearDown()
     SetProgramDir("");
     m_impl->im.reset();
     m_impl->cms.reset();
+    m_impl->files.reset();
 }
 
 bool SignedInClient::signIn(const std::string& account, uint32_t uid, const std::string& name)
 {
-    m_impl->cms->script(11000, 201, loginReply(uid, name, m_impl->im->port(), m_impl->token));
+    m_impl->cms->script(11000, 201, loginReply(uid, name, m_impl->im->port(), m_impl->files->port(), m_impl->token));
     QtOrvanClient* client = QtOrvanClient::instance();
     client->setAccount(QString::fromStdString(account));
     QSignalSpy login(client, &QtOrvanClient::login);
@@ -136,6 +142,11 @@ FakeCmsServer& SignedInClient::cms()
 FakeImServer& SignedInClient::im()
 {
     return *m_impl->im;
+}
+
+FakeHttpServer& SignedInClient::files()
+{
+    return *m_impl->files;
 }
 
 std::string SignedInClient::home() const

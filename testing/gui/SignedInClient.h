@@ -9,6 +9,7 @@
 namespace ovtest {
 
 class FakeCmsServer;
+class FakeHttpServer;
 class FakeImServer;
 
 // The GUI's core client (QtOrvanClient) for a whole test program, started as
@@ -41,6 +42,9 @@ public:
 
     FakeCmsServer& cms();
     FakeImServer& im();
+    // The file server of the login's allocation (HTTPS with the test CA):
+    // picture uploads such as the own photo's.
+    FakeHttpServer& files();
     // HOME; the documents folder is its "Documents".
     std::string home() const;
 
