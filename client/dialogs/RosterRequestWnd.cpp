@@ -2,7 +2,9 @@
 
 #include "client/app/AvatarMgr.h"
 #include "client/app/QtOrvanClient.h"
+#include "client/dialogs/CardOpeners.h"
 #include "client/dialogs/CardWndRegistry.h"
+#include "client/dialogs/FriendLookup.h"
 #include "core/client/UserMngr.h"
 
 #include <QImageReader>
@@ -18,16 +20,6 @@ namespace {
 UserMngr* users()
 {
     return QtOrvanClient::instance()->UsrMngr();
-}
-
-// Whether the user is in the signed-in user's friend list.
-bool isFriend(uint32_t uid)
-{
-    for (const Orvan::FriendInfo& info : users()->GetFriendList()) {
-        if (info.uid == uid)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -56,7 +48,7 @@ RosterRequestWnd::RosterRequestWnd(uint32_t uid, const QString& name, const QStr
             m_avatar = QPixmap::fromImage(image);
     }
 
-    if (isFriend(uid)) {
+    if (findFriend(uid)) {
         m_pages->setCurrentIndex(AlreadyFriends);
         findChild<QPushButton*>("btnOK")->hide();
         findChild<QPushButton*>("btnCancel")->setText(tr("关闭"));
@@ -105,6 +97,11 @@ void RosterRequestWnd::on_btnOK_clicked()
 void RosterRequestWnd::on_btnCancel_clicked()
 {
     close();
+}
+
+void RosterRequestWnd::on_btnViewCard_clicked()
+{
+    openPersonalCard(m_uid, 0, 0);
 }
 
 void RosterRequestWnd::slotEvent_friendAddResult(uint uid, int errCode)

@@ -31,6 +31,7 @@ private slots:
     void slotEvent_friendAddResult(uint uid, int errCode);
     void on_btnOK_clicked();
     void on_btnCancel_clicked();
+    void on_btnViewCard_clicked();
 
 private:
     uint32_t m_uid;

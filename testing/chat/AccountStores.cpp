@@ -1,6 +1,7 @@
 #include "testing/chat/AccountStores_p.h"
 
 #include "core/client/OrvanClient.h"
+#include "core/cms/CMSData.h"
 #include "core/db/OrvanDataModel.h"
 
 namespace ovtest {
@@ -45,6 +46,37 @@ std::string accountPhotoPath(OrvanClient& client, uint32_t uid)
 std::string accountImagePath(OrvanClient& client, const std::string& name)
 {
     return dataModel(client).GetImageFilePath(name, ".png");
+}
+
+void addAccountOrg(OrvanClient& client, const SeedOrg& seed)
+{
+    CMSData::org_t org;
+    org.orgid = seed.orgid;
+    org.grpid = seed.rootGroup;
+    org.name = seed.name;
+    org.admins = seed.admins;
+    org.invite_flag = seed.inviteFlag;
+    org.group.grpid = seed.rootGroup;
+    org.group.name = seed.name;
+    CMSData::group_t sub;
+    sub.grpid = seed.subGroup;
+    sub.pid = seed.rootGroup;
+    sub.name = seed.subName;
+    for (const SeedMember& m : seed.members) {
+        CMSData::member_t member;
+        member.mid = m.mid;
+        member.orgid = seed.orgid;
+        member.uid = m.uid;
+        member.name = m.name;
+        member.udata_realname = m.userName;
+        member.custom_data = CMSData::CustomListToJson(m.custom);
+        org.group.members.push_back(member);
+        if (m.inSubGroup)
+            sub.members.push_back(member);
+    }
+    if (seed.subGroup != 0)
+        org.group.children.push_back(sub);
+    dataModel(client).GetUserDB().SaveOrgStruct(org);
 }
 
 } // namespace ovtest

@@ -66,6 +66,11 @@ void ChatAccount::addFriends(const std::vector<std::pair<uint32_t, std::string>>
     addAccountFriends(*QtOrvanClient::instance(), friends);
 }
 
+void ChatAccount::addOrganisation(const SeedOrg& org)
+{
+    addAccountOrg(*QtOrvanClient::instance(), org);
+}
+
 void ChatAccount::addRoom(const std::string& id, const std::string& name, Orvan::ROOM_TYPE type,
                           const std::vector<uint32_t>& members)
 {

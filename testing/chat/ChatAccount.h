@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/msgdb/MsgRecords.h"
+#include "testing/chat/AccountStores_p.h"
 
 #include <QColor>
 
@@ -27,6 +28,8 @@ public:
 
     void addUsers(const std::vector<std::pair<uint32_t, std::string>>& users);
     void addFriends(const std::vector<std::pair<uint32_t, std::string>>& friends);
+    // An organisation stored as the structure sync stores it.
+    void addOrganisation(const SeedOrg& org);
     // The room with its members (the own user is added to group rooms).
     void addRoom(const std::string& id, const std::string& name, Orvan::ROOM_TYPE type,
                  const std::vector<uint32_t>& members);

@@ -1,0 +1,300 @@
+// Personal cards of a signed-in account: own and other people's cards, the
+// profile page's checks and saving as the management server sees it, and the
+// membership page reached as the organisation tree reaches it.
+#include "client/dialogs/PersonalCard.h"
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+#include "client/dialogs/CardOpeners.h"
+#include "client/dialogs/CardWndRegistry.h"
+#include "client/framework/InputTipWnd.h"
+#include "client/framework/MsgBoxAnswerer.h"
+#include "client/framework/Skin.h"
+#include "core/client/OrganizationMngr.h"
+#include "testing/chat/ChatAccount.h"
+#include "testing/chat/EmoticonSubset.h"
+#include "testing/cms/FakeCmsServer.h"
+#include "testing/gui/ModalDriver.h"
+#include "testing/gui/MouseInput.h"
+#include "testing/gui/Screenshots.h"
+#include "testing/gui/SignedInClient.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+namespace {
+
+ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
+
+const uint32_t kMe = 57501;
+const uint32_t kRoot = 7000;
+
+// What a modal input tip said and where.
+struct Tip {
+    QString text;
+    QWidget* anchorWindow = nullptr;
+};
+
+// Types the text into the widget as key presses carrying each character.
+void type(QWidget* widget, const QString& text)
+{
+    widget->setFocus();
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+// Whether a string of the request, or a JSON text inside one, holds the text.
+bool holds(const Json::Value& value, const std::string& text)
+{
+    if (value.isString()) {
+        const std::string s = value.asString();
+        Json::Value inner;
+        if (s.find(text) != std::string::npos)
+            return true;
+        return Json::Reader().parse(s, inner) && (inner.isObject() || inner.isArray()) && holds(inner, text);
+    }
+    for (const Json::Value& child : value)
+        if (holds(child, text))
+            return true;
+    return false;
+}
+
+class PersonalCardTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ovtest::initEmoticonSubset();
+        Skin::instance(true)->init();
+        ASSERT_TRUE(account.signIn(*session, "13600005705", kMe, "周明"));
+        seed = account.seedStandard();
+        ovtest::SeedOrg org;
+        org.orgid = 7;
+        org.rootGroup = kRoot;
+        org.name = "星河科技有限公司";
+        std::vector<std::pair<std::string, std::string>> custom;
+        for (int i = 1; i <= 7; ++i)
+            custom.emplace_back("字段" + std::to_string(i), "内容" + std::to_string(i));
+        org.members.push_back({700, kMe, "周明", false, custom, "周明"});
+        account.addOrganisation(org);
+    }
+    static void TearDownTestSuite()
+    {
+        std::unique_ptr<User> gone(User::instance(false));
+        session->signOut();
+    }
+    void TearDown() override
+    {
+        std::vector<QPointer<QWidget>> cards;
+        for (QWidget* wnd : QApplication::topLevelWidgets()) {
+            if (qobject_cast<BaseCardWnd*>(wnd))
+                cards.emplace_back(wnd);
+        }
+        for (const QPointer<QWidget>& card : cards)
+            delete card.data();
+        MsgBoxAnswerer::instance().clear();
+    }
+
+    static PersonalCard* open(uint32_t uid)
+    {
+        openPersonalCard(uid, 0, 0);
+        auto* registry = CardWndRegistry::instance(CardWndRegistry::PersonalCards, false);
+        auto* card = qobject_cast<PersonalCard*>(registry->findCardWnd(CardWndRegistry::key(uid)));
+        EXPECT_TRUE(QTest::qWaitFor([card] { return card->size() == card->sizeHint(); }, 5000));
+        return card;
+    }
+    template <typename T> static T* child(QWidget* wnd, const char* name) { return wnd->findChild<T*>(name); }
+    // The button, scrolled into view when it lies in the membership page.
+    static QPushButton* button(QWidget* wnd, const char* name)
+    {
+        auto* found = child<QPushButton>(wnd, name);
+        if (auto* area = child<QScrollArea>(wnd, "scrollOrgInfo"); area && area->isAncestorOf(found))
+            area->ensureWidgetVisible(found);
+        return found;
+    }
+    // Clicks the button and records the input tip it raises.
+    static Tip clickExpectingTip(QPushButton* target)
+    {
+        Tip tip;
+        ovtest::ModalDriver driver(ovtest::ModalDriver::popup, [&tip](QWidget* shown) {
+            EXPECT_NE(qobject_cast<InputTipWnd*>(shown), nullptr);
+            for (QLabel* label : shown->findChildren<QLabel*>()) {
+                if (!label->text().isEmpty())
+                    tip.text = label->text();
+            }
+            shown->close();
+        });
+        ovtest::clickOn(target);
+        return tip;
+    }
+    static Orvan::MemberInfo ownMember()
+    {
+        OrganizationMngr* orgs = QtOrvanClient::instance()->OrgMngr();
+        Orvan::MemberInfo member;
+        orgs->GetMemberInfo(orgs->GetMemberId(kRoot, kMe), member);
+        return member;
+    }
+
+    static ovtest::ChatAccount account;
+    static ovtest::ChatAccount::Seed seed;
+};
+
+ovtest::ChatAccount PersonalCardTest::account;
+ovtest::ChatAccount::Seed PersonalCardTest::seed;
+
+TEST_F(PersonalCardTest, ownFriendAndStrangerCardsShowTheirButtons)
+{
+    PersonalCard* own = open(kMe);
+    EXPECT_EQ(own->windowTitle(), "我的名片");
+    EXPECT_TRUE(button(own, "btnEdit")->isVisible());
+    EXPECT_TRUE(button(own, "btnAvatar")->isEnabled());
+    EXPECT_FALSE(button(own, "btnAddFriend")->isVisible());
+    ovtest::saveScreenshot(own->grab().toImage(), "personal-card-own");
+
+    PersonalCard* peer = open(seed.peer);
+    EXPECT_EQ(peer->windowTitle(), "李娜的名片");
+    EXPECT_TRUE(button(peer, "btnStar")->isVisible());
+    EXPECT_EQ(button(peer, "btnStar")->toolTip(), "设置星标");
+    EXPECT_FALSE(button(peer, "btnEdit")->isVisible());
+    EXPECT_FALSE(button(peer, "btnAvatar")->isEnabled());
+    EXPECT_EQ(open(seed.peer), peer);
+
+    PersonalCard* stranger = open(seed.members[2]);
+    EXPECT_TRUE(button(stranger, "btnAddFriend")->isVisible());
+    EXPECT_FALSE(button(stranger, "btnStar")->isVisible());
+    ovtest::saveScreenshot(stranger->grab().toImage(), "personal-card-other");
+}
+
+TEST_F(PersonalCardTest, signatureKeepsItsFirstFortyTypedCharacters)
+{
+    PersonalCard* card = open(kMe);
+    ovtest::clickOn(button(card, "btnEdit"));
+    ASSERT_EQ(card->page(), PersonalCard::ProfilePage);
+    EXPECT_FALSE(card->signatureChanged());
+    auto* sign = child<QTextEdit>(card, "editSign");
+    const QString typed = QString("一二三四五六七八九十").repeated(4) + "ABCDE";
+    ASSERT_EQ(typed.length(), 45);
+    type(sign, typed);
+    EXPECT_EQ(sign->toPlainText(), typed.left(40));
+    EXPECT_TRUE(card->signatureChanged());
+    ovtest::saveScreenshot(card->grab().toImage(), "personal-card-edit");
+}
+
+TEST_F(PersonalCardTest, badNameIsRefusedWithATip)
+{
+    PersonalCard* card = open(kMe);
+    ovtest::clickOn(button(card, "btnEdit"));
+    auto* name = child<QLineEdit>(card, "editName");
+    name->selectAll();
+    type(name, "周!明");
+    const size_t before = session->cms().requestsOf(11000, 512).size();
+    const Tip tip = clickExpectingTip(button(card, "btnEditUsrInfoOK"));
+    EXPECT_EQ(tip.text, "输入的姓名有误，请重新输入");
+    EXPECT_EQ(card->page(), PersonalCard::ProfilePage);
+    EXPECT_EQ(session->cms().requestsOf(11000, 512).size(), before);
+}
+
+TEST_F(PersonalCardTest, nameEditSurvivesTheSexPutBackAndAFailedSaveStaysOpen)
+{
+    PersonalCard* card = open(kMe);
+    ovtest::clickOn(button(card, "btnEdit"));
+    auto* name = child<QLineEdit>(card, "editName");
+    name->selectAll();
+    type(name, "周小明");
+    auto* sex = child<QComboBox>(card, "cbxSex");
+    const int stored = sex->currentIndex();
+    sex->setCurrentIndex(stored == 2 ? 1 : 2);
+    sex->setCurrentIndex(stored);
+    EXPECT_TRUE(card->userInfoChanged());
+
+    session->cms().script(11000, 512, ovtest::FakeCmsServer::Refusal(1003, "refused"));
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    ovtest::clickOn(button(card, "btnEditUsrInfoOK"));
+    ASSERT_EQ(MsgBoxAnswerer::instance().asked().size(), 1);
+    EXPECT_FALSE(MsgBoxAnswerer::instance().asked()[0].text.isEmpty());
+    EXPECT_EQ(card->page(), PersonalCard::ProfilePage);
+    EXPECT_EQ(child<QLineEdit>(card, "titleName")->text(), "周明");
+
+    session->cms().script(11000, 512, ovtest::FakeCmsServer::Json("{\"result\":{\"code\":0,\"msg\":\"\"}}"));
+    ovtest::clickOn(button(card, "btnEditUsrInfoOK"));
+    EXPECT_EQ(card->page(), PersonalCard::OrgPage);
+    EXPECT_EQ(child<QLineEdit>(card, "titleName")->text(), "周小明");
+    const auto sent = session->cms().requestsOf(11000, 512);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_TRUE(holds(sent.back(), "周小明"));
+}
+
+TEST_F(PersonalCardTest, sevenCustomPairsShowFiveAndAllSevenAreSaved)
+{
+    PersonalCard* card = open(kMe);
+    const Orvan::MemberInfo member = ownMember();
+    ASSERT_EQ(member.custom_data.size(), 7u);
+    card->editOrgInfo(member, {});
+    EXPECT_EQ(card->page(), PersonalCard::MembershipPage);
+    EXPECT_EQ(child<QLineEdit>(card, "field1")->text(), "字段1");
+    EXPECT_EQ(child<QLineEdit>(card, "customInfo5")->text(), "内容5");
+    ovtest::saveScreenshot(card->grab().toImage(), "personal-card-membership");
+    auto* tel = child<QLineEdit>(card, "telNum");
+    type(tel, "01088886666");
+    const size_t before = session->cms().requestsOf(12000, 221).size();
+    ovtest::clickOn(button(card, "btnEditOrgInfoOK"));
+    EXPECT_EQ(card->page(), PersonalCard::OrgPage);
+    const auto sent = session->cms().requestsOf(12000, 221);
+    ASSERT_EQ(sent.size(), before + 1);
+    EXPECT_TRUE(holds(sent.back(), "01088886666"));
+    // The two pairs the page does not show are kept.
+    const Orvan::MemberInfo saved = ownMember();
+    EXPECT_EQ(saved.telephone, "01088886666");
+    ASSERT_EQ(saved.custom_data.size(), 7u);
+    EXPECT_EQ(saved.custom_data[6].first, "字段7");
+}
+
+TEST_F(PersonalCardTest, aNameWithoutContentIsRefusedAtItsContent)
+{
+    PersonalCard* card = open(kMe);
+    Orvan::MemberInfo member = ownMember();
+    member.custom_data.clear();
+    card->editOrgInfo(member, {});
+    EXPECT_EQ(child<QLineEdit>(card, "field2")->placeholderText(), "字段名称");
+    auto* field = child<QLineEdit>(card, "field2");
+    type(field, "爱好");
+    const Tip tip = clickExpectingTip(button(card, "btnEditOrgInfoOK"));
+    EXPECT_EQ(tip.text, "请填写自定义字段对应的内容");
+    EXPECT_EQ(card->page(), PersonalCard::MembershipPage);
+    EXPECT_TRUE(card->orgInfoChanged());
+    // Closing asks whether to save; Cancel closes without saving.
+    QPointer<PersonalCard> gone(card);
+    MsgBoxAnswerer::instance().setNextAnswer(2);
+    card->close();
+    ASSERT_EQ(MsgBoxAnswerer::instance().asked().size(), 1);
+    EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].title, "保存资料");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000));
+}
+
+TEST_F(PersonalCardTest, starPressedOfflineKeepsItsState)
+{
+    PersonalCard* card = open(seed.peer);
+    auto* star = button(card, "btnStar");
+    const bool before = star->isChecked();
+    User::instance(false)->offline();
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    ovtest::clickOn(star);
+    EXPECT_EQ(star->isChecked(), before);
+    ASSERT_EQ(MsgBoxAnswerer::instance().asked().size(), 1);
+    EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].text, "您的Orvan处于离线状态，请登录再使用");
+    User::instance(false)->online();
+    EXPECT_TRUE(QTest::qWaitFor([] { return User::instance(false)->loggedIn; }, 15000));
+}
+
+} // namespace
