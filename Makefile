@@ -5,8 +5,11 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+# Test folders of each sanitizer build (empty: every test).
+ASAN_TESTS ?= core/xmpp;core/im;core/messaging
+TSAN_TESTS ?= core/xmpp;core/im
 
-.PHONY: all bootstrap configure build test bench fuzz run clean
+.PHONY: all bootstrap configure build test test-sanitize bench fuzz run clean
 
 all: build
 
@@ -22,6 +25,19 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# sanitize(<sanitizer>, <build dir>, <test folders>): builds the tests of those
+# folders with the sanitizer in a build folder of its own and runs them.
+define sanitize
+	@cmake -S . -B $(2) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DORVAN_SANITIZE=$(1) \
+	  -DORVAN_BUILD_BENCH=OFF -DORVAN_TEST_FOLDERS="$(3)" $(CMAKE_FLAGS)
+	@cmake --build $(2) --target orvan_tests -j $(JOBS)
+	@cd $(2) && ctest --output-on-failure -j $(JOBS)
+endef
+
+test-sanitize: bootstrap
+	$(call sanitize,address,build-asan,$(ASAN_TESTS))
+	$(call sanitize,thread,build-tsan,$(TSAN_TESTS))
+
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done
 
@@ -33,4 +49,4 @@ fuzz:
 	@bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	@rm -rf $(BUILD) $(FUZZ_BUILD)
+	@rm -rf $(BUILD) $(FUZZ_BUILD) build-asan build-tsan

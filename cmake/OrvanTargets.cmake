@@ -3,8 +3,11 @@
 # its components whole; a test links the components it needs, so it can reach
 # internal classes without a second copy of the deliverable in the process.
 
+include(${CMAKE_CURRENT_LIST_DIR}/OrvanSanitize.cmake)
+
 add_library(orvan_warnings INTERFACE)
 target_compile_options(orvan_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_link_libraries(orvan_warnings INTERFACE orvan_sanitize)
 
 # orvan_deliverable(<name> [USES <deliverable>...])
 # Makes <name> (shared), <name>_api (include paths and public dependencies, for
@@ -20,6 +23,7 @@ function(orvan_deliverable name)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_libraries(${name} PRIVATE orvan_sanitize)
   # The used deliverables come before the components on the link line; keep them.
   target_link_options(${name} PRIVATE -Wl,--no-as-needed)
   add_library(${name}_api INTERFACE)
@@ -55,12 +59,38 @@ function(orvan_component name)
   target_link_libraries(${A_OF}_static INTERFACE ${name})
 endfunction()
 
+set(ORVAN_TEST_FOLDERS "" CACHE STRING
+  "Only the tests of these source folders and their sub-folders, e.g. core/xmpp;core/im (empty: all)")
+
+# orvan_tests_wanted(<var>): whether the calling folder's tests are built.
+function(orvan_tests_wanted var)
+  set(wanted FALSE)
+  if(ORVAN_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
+    file(RELATIVE_PATH here ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT ORVAN_TEST_FOLDERS)
+      set(wanted TRUE)
+    endif()
+    foreach(folder IN LISTS ORVAN_TEST_FOLDERS)
+      if(here STREQUAL folder OR here MATCHES "^${folder}/")
+        set(wanted TRUE)
+      endif()
+    endforeach()
+  endif()
+  set(${var} ${wanted} PARENT_SCOPE)
+endfunction()
+
 # orvan_add_tests(): adds the tests/ folder beside the calling CMakeLists, if any.
 macro(orvan_add_tests)
-  if(ORVAN_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
+  orvan_tests_wanted(_orvan_tests_wanted)
+  if(_orvan_tests_wanted)
     add_subdirectory(tests)
   endif()
 endmacro()
+
+# orvan_tests: every test executable and nothing else (the sanitizer builds).
+if(ORVAN_BUILD_TESTS)
+  add_custom_target(orvan_tests)
+endif()
 
 # orvan_unit_test(<name> LIBS <targets>... [SOURCES <extra>...] [TIMEOUT <s>]
 #                 [LAUNCHER <command>...])
@@ -71,12 +101,14 @@ function(orvan_unit_test name)
   add_executable(${name} ${name}.cpp ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} orvan_testing orvan_warnings)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_dependencies(orvan_tests ${name})
   add_test(NAME ${name} COMMAND ${A_LAUNCHER} $<TARGET_FILE:${name}>)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "ORVAN_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORVAN_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  math(EXPR A_TIMEOUT "${A_TIMEOUT} * ${ORVAN_TEST_TIMEOUT_FACTOR}")
+  set(env ORVAN_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR} ORVAN_TEST_BINARY_DIR=${CMAKE_BINARY_DIR} ${ORVAN_SANITIZE_ENV})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
 # orvan_skippable_case(<test> <case>): runs one case of a unit test as a ctest

@@ -1,0 +1,31 @@
+# Sanitizer builds (make test-sanitize). ORVAN_SANITIZE=address builds with
+# AddressSanitizer (leaks and allocator mismatches included) and
+# UndefinedBehaviorSanitizer; thread builds with ThreadSanitizer. Every target
+# links orvan_warnings, which carries orvan_sanitize to each object and link.
+set(ORVAN_SANITIZE "" CACHE STRING "Sanitizer build: address, thread or empty for none")
+set_property(CACHE ORVAN_SANITIZE PROPERTY STRINGS "" address thread)
+
+add_library(orvan_sanitize INTERFACE)
+set(ORVAN_SANITIZE_ENV "")
+set(ORVAN_TEST_TIMEOUT_FACTOR 1)
+
+if(ORVAN_SANITIZE STREQUAL "address")
+  set(_orvan_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  set(ORVAN_SANITIZE_ENV
+    "ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=1:new_delete_type_mismatch=1:detect_stack_use_after_return=1:strict_init_order=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(ORVAN_TEST_TIMEOUT_FACTOR 3)
+elseif(ORVAN_SANITIZE STREQUAL "thread")
+  set(_orvan_sanitizers -fsanitize=thread)
+  set(ORVAN_SANITIZE_ENV "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  set(ORVAN_TEST_TIMEOUT_FACTOR 4)
+elseif(ORVAN_SANITIZE)
+  message(FATAL_ERROR "ORVAN_SANITIZE must be address, thread or empty, not '${ORVAN_SANITIZE}'")
+endif()
+
+if(ORVAN_SANITIZE)
+  # Optimised a little and with line tables only: quicker to build and run,
+  # reports still name file and line.
+  target_compile_options(orvan_sanitize INTERFACE ${_orvan_sanitizers} -fno-omit-frame-pointer -O1 -g1)
+  target_link_options(orvan_sanitize INTERFACE ${_orvan_sanitizers})
+endif()
