@@ -31,7 +31,9 @@ void wipeText(XmppConn* conn, char** field)
     *field = nullptr;
 }
 
-void freeQueue(XmppConn* conn)
+} // namespace
+
+void XmppConn_DropQueue(XmppConn* conn)
 {
     XmppSendItem* item = conn->sendQueueHead;
     while (item) {
@@ -44,6 +46,8 @@ void freeQueue(XmppConn* conn)
     conn->sendQueueLen = 0;
     conn->sendQueueSeq = 0;
 }
+
+namespace {
 
 bool unlinkFromContext(XmppConn* conn)
 {
@@ -144,7 +148,7 @@ void XmppConn_Reset(XmppConn* conn)
     XmppHandler_DeleteAll(conn);
     XmppConn_FreeStreamError(conn->ctx, conn->streamError);
     conn->streamError = nullptr;
-    freeQueue(conn);
+    XmppConn_DropQueue(conn);
 }
 
 void XmppConn_SetJid(XmppConn* conn, const char* jid)

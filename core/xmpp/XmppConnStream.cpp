@@ -45,10 +45,21 @@ int failConnect(XmppConn* conn)
     return -1;
 }
 
+int disconnectTimer(XmppConn* conn, int, void*)
+{
+    XmppConn_Close(conn);
+    return 0;
+}
+
 // Starts the TCP connect; on success a new stream begins in state 1 and
-// nothing of an old one (parser, TLS, login) carries over.
+// nothing of an old one (parser, TLS, login, a close asked for) carries over.
 int startTcp(XmppConn* conn, const char* host, unsigned short port)
 {
+    {
+        std::lock_guard<std::recursive_mutex> lock(conn->mutex);
+        XmppHandler_DeleteTimed(conn, disconnectTimer, 0);
+        XmppConn_DropQueue(conn);
+    }
     conn->loginPending = 1;
     conn->error = 0;
     conn->authenticated = 0;
@@ -62,12 +73,6 @@ int startTcp(XmppConn* conn, const char* host, unsigned short port)
     conn->tlsFailed = 0;
     conn->state = 1;
     conn->connectStart = XmppTimeMs();
-    return 0;
-}
-
-int disconnectTimer(XmppConn* conn, int, void*)
-{
-    XmppConn_Close(conn);
     return 0;
 }
 
@@ -218,6 +223,9 @@ int XmppConn_Reconnect(XmppConn* conn)
 
 void XmppConn_Disconnect(XmppConn* conn)
 {
+    // Under the lock that a reset on the loop thread takes: the check and the
+    // close timer are one step, so no timer outlives the reset of the stream.
+    std::lock_guard<std::recursive_mutex> lock(conn->mutex);
     if (conn->state != 1 && conn->state != 2)
         return;
     if (conn->state == 2)
@@ -248,6 +256,8 @@ void XmppConn_Close(XmppConn* conn)
         XmppConn_Raise(conn, XMPP_CONN_AUTHENTICATED, -1, conn->streamError ? conn->streamError : &owed);
     }
     XmppConn_Raise(conn, XMPP_CONN_DISCONNECT, conn->error, conn->streamError);
+    // Under the lock, as a disconnect asked for on another thread reads it.
+    std::lock_guard<std::recursive_mutex> lock(conn->mutex);
     conn->state = 0;
 }
 

@@ -127,6 +127,8 @@ void XmppConn_Raise(XmppConn* conn, XmppConnEvent event, int result, XmppStreamE
 // Writes the queue as far as the socket takes it (event loop, state 2);
 // false after a write error, which is stored as the error number.
 bool XmppConn_SendQueued(XmppConn* conn);
+// Frees every queued text (caller holds the connection's lock).
+void XmppConn_DropQueue(XmppConn* conn);
 // True while a disconnect of the open stream waits for the server's close or
 // for its close timer.
 bool XmppConn_ClosePending(XmppConn* conn);

@@ -281,6 +281,39 @@ TEST_F(XmppConnTest, reconnectUsesStoredHostAfterClose)
     EXPECT_EQ(server.connections(), 2);
 }
 
+// A close asked for on the old stream (its close timer, and on an open stream
+// its queued stream end), cut short by the stream's end, must not reach the
+// next stream: it logs in, sends and stays open.
+class XmppConnCloseCarryTest : public XmppConnTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(XmppConnCloseCarryTest, reconnectDropsWhatTheEndedStreamLeft)
+{
+    const bool streamOpen = GetParam();
+    FakeXmppServer server(silentFeatures());
+    if (streamOpen)
+        connectTo(server);
+    else
+        ASSERT_EQ(client.connect("127.0.0.1", static_cast<unsigned short>(server.port())), 0);
+    ASSERT_EQ(XmppConn_GetState(client.conn), streamOpen ? 2 : 1);
+    XmppConn_Disconnect(client.conn);
+    XmppConn_Close(client.conn);
+    ASSERT_EQ(XmppConn_Reconnect(client.conn), 0);
+    const size_t headers = streamOpen ? 2 : 1;
+    ASSERT_TRUE(client.runUntil([&] { return server.headers().size() == headers; }));
+    XmppStanza* s = XmppStanza_New(client.ctx);
+    XmppStanza_SetName(s, "presence");
+    EXPECT_GT(XmppConn_Send(client.conn, s), 0);
+    XmppStanza_Release(s);
+    ASSERT_TRUE(client.runUntil([&] { return !server.received().empty(); }));
+    EXPECT_EQ(server.received().front().name, "presence");
+    EXPECT_EQ(XmppConn_GetState(client.conn), 2);
+    EXPECT_FALSE(XmppConn_ClosePending(client.conn));
+    EXPECT_EQ(client.sentText().find("</stream:stream>"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(XmppConnTest, XmppConnCloseCarryTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "streamOpen" : "connecting"; });
+
 TEST_F(XmppConnTest, explicitHostWithoutPortUses5222)
 {
     XmppConn_Connect(client.conn, "127.0.0.1", 0, nullptr, nullptr);
