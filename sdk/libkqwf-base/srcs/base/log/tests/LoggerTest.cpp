@@ -9,10 +9,11 @@
 
 #include <atomic>
 #include <dirent.h>
+#include <map>
 #include <regex>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -217,19 +218,30 @@ std::vector<std::string> allLines(const std::string& folder)
     return out;
 }
 
+// Lines through an output that was replaced meanwhile may be dropped; lines
+// written after the last replacement through fresh lookups must all land.
 TEST(LoggerTest, logsFromManyThreadsWhileOutputsAreReplaced)
 {
+    constexpr int kWriters = 4;
+    constexpr int kTail = 100;
     ovtest::TempDir dir;
     kqwf::log::set_root_console(kqwf::log::LV_ERROR);  // drops the INFO lines below
     std::atomic<bool> replacing{true};
+    std::vector<int> tailStart(kWriters);
     std::vector<std::thread> writers;
-    for (int w = 0; w < 4; ++w) {
-        writers.emplace_back([w, &replacing] {
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([w, &replacing, &tailStart] {
             const char* const names[] = {"ft", "sqlite", "common"};
-            for (int n = 0; replacing || n < 200; ++n) {
+            auto write = [w, &names](int n) {
                 kqwf::log::get_logger(names[n % 3])->log(6, "w%d n%d", w, n);
                 kqwf::log::root_logger()->log_src(6, 1, "f", "x.cpp", "w%d n%d", w, n);
-            }
+            };
+            int n = 0;
+            for (; replacing; ++n)
+                write(n);
+            tailStart[w] = n;
+            for (const int end = n + kTail; n < end; ++n)
+                write(n);
         });
     }
     for (int round = 0; round < 30; ++round) {
@@ -237,7 +249,7 @@ TEST(LoggerTest, logsFromManyThreadsWhileOutputsAreReplaced)
         kqwf::log::set_root_rolling(8, dir.file("root" + k + ".log"), 1 << 20, 3);
         kqwf::log::add_rolling_logger("ft", 8, dir.file("ft" + k + ".log"), 1 << 20, 3);
         kqwf::log::add_rolling_logger("sqlite", 8, dir.file("sqlite" + k + ".log"), 1 << 20, 3);
-        if (round % 10 == 9)
+        if (round % 10 == 4)
             kqwf::log::set_root_console(kqwf::log::LV_ERROR);
         std::this_thread::yield();
     }
@@ -245,7 +257,15 @@ TEST(LoggerTest, logsFromManyThreadsWhileOutputsAreReplaced)
     for (std::thread& t : writers)
         t.join();
 
-    EXPECT_FALSE(allLines(dir.path()).empty());
+    // Each tail message once through the named (or root) output, once through the root.
+    std::map<std::string, int> seen;
+    for (const std::string& line : allLines(dir.path()))
+        ++seen[line.substr(line.find(" - ") + 3)];
+    int missing = 0;
+    for (int w = 0; w < kWriters; ++w)
+        for (int n = tailStart[w]; n < tailStart[w] + kTail; ++n)
+            missing += seen["w" + std::to_string(w) + " n" + std::to_string(n)] == 2 ? 0 : 1;
+    EXPECT_EQ(missing, 0);
     kqwf::log::set_root_console(8);
 }
 
