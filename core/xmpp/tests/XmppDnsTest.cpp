@@ -33,12 +33,16 @@ std::string answerFor(const std::string& query, const std::vector<Srv>& records,
 class XmppDnsTest : public ::testing::Test {
 protected:
     void TearDown() override { XmppDns_SetConfig(nullptr); }
+    // A lookup that must get its answer waits long enough for a loaded
+    // machine (the answer ends the wait); one that must find none waits briefly.
+    static constexpr int kAnswerWaitMs = 10000;
+    static constexpr int kSilenceWaitMs = 300;
     // Points the lookup at 127.0.0.1:port through a resolver file of its own.
-    void useServer(unsigned short port, const std::string& extraLines = "")
+    void useServer(unsigned short port, const std::string& extraLines = "", int timeoutMs = kAnswerWaitMs)
     {
         conf = dir.file("resolv.conf");
         ovtest::writeFile(conf, "# test\nsearch example\n" + extraLines + "nameserver 127.0.0.1\n");
-        XmppDnsConfig cfg{conf.c_str(), port, 300};
+        XmppDnsConfig cfg{conf.c_str(), port, timeoutMs};
         XmppDns_SetConfig(&cfg);
     }
     struct Lookup {
@@ -158,7 +162,7 @@ class XmppDnsAnswerTest : public XmppDnsTest, public ::testing::WithParamInterfa
 TEST_P(XmppDnsAnswerTest, onlyAValidMatchingAnswerGivesTheRecord)
 {
     FakeDnsServer dns(GetParam().responder, GetParam().impostor);
-    useServer(dns.port());
+    useServer(dns.port(), "", GetParam().found ? kAnswerWaitMs : kSilenceWaitMs);
     Lookup r = lookup();
     EXPECT_EQ(r.rc, GetParam().found ? 1 : 0);
     EXPECT_EQ(r.target, GetParam().found ? "good.example.org" : "example.org");
