@@ -1,9 +1,10 @@
 #include "core/client/UserMngr.h"
 
 #include "core/base/LogWriter.h"
+#include "core/client/LoginResultEvent.h"
+#include "core/client/OrvanClient.h"
 #include "core/cms/CMSLoginData.h"
 #include "core/cms/CMSSignupData.h"
-#include "core/client/OrvanClient.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMSysRecords.h"
@@ -124,7 +125,10 @@ bool UserMngr::HandleUserData(IMDataUser* data)
     }
 }
 
-void UserMngr::NotifyLogin(Orvan::ERROR_CODE error)
+void UserMngr::NotifyLogin(Orvan::ERROR_CODE error, const std::string& text)
 {
-    NotifyResult(OrvanEvent::LOGIN_RESULT, error);
+    auto* event = new LoginResultEvent();
+    event->SetError(error);
+    event->text = text;
+    NotifyEvent(event);
 }

@@ -52,7 +52,8 @@ public:
     void CancelLogin();
     void Logout(bool keep);
     void ReportLeaveState(bool leave);
-    void NotifyLogin(Orvan::ERROR_CODE error);
+    // Raises the login result; text says why an IM login failed.
+    void NotifyLogin(Orvan::ERROR_CODE error, const std::string& text = std::string());
 
     // The own account and other users' profiles.
     Orvan::ERROR_CODE ResetPassword(const std::string& password);
@@ -109,6 +110,7 @@ private:
     bool HandleSysData(IMDataSys* data);
     void HandleConnect(IMConnectData* data);
     void HandleAuth(IMAuthData* data);
+    bool IgnoresImReport();
     void SendOfflineEvent(int im_code);
     void StopIMSession(bool keep_reconnect);
 

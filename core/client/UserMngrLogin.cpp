@@ -4,16 +4,16 @@
 
 #include "core/base/LogWriter.h"
 #include "core/base/ThreadPoolV2.h"
-#include "core/cms/CMSApplyDynamicAccessData.h"
-#include "core/cms/CMSCheckMobileData.h"
-#include "core/cms/CMSClient.h"
-#include "core/cms/CMSLoginData.h"
-#include "core/cms/CMSSignupData.h"
 #include "core/client/FileMngr.h"
 #include "core/client/LoadUserDataTask.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/OfflineEvent.h"
 #include "core/client/OrvanClient.h"
+#include "core/cms/CMSApplyDynamicAccessData.h"
+#include "core/cms/CMSCheckMobileData.h"
+#include "core/cms/CMSClient.h"
+#include "core/cms/CMSLoginData.h"
+#include "core/cms/CMSSignupData.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/db/UserDB.h"
 #include "core/im/IMClient.h"
@@ -257,9 +257,21 @@ bool UserMngr::HandleSysData(IMDataSys* data)
     return false;
 }
 
+// With no login under way, or one before its IM stage, no session of its own
+// is running: a report arriving then comes from a session that already ended
+// (the rest of a failed login's reports, a logout's) and raises nothing.
+bool UserMngr::IgnoresImReport()
+{
+    const int state = LoginState();
+    if (state != kIdle && state != kCmsLogin && state != kCmsAccepted)
+        return false;
+    LogWriter::WriteInfor("IM report of an ended session ignored, login state " + std::to_string(state));
+    return true;
+}
+
 void UserMngr::HandleConnect(IMConnectData* data)
 {
-    if (!data || data->connected)
+    if (!data || data->connected || IgnoresImReport())
         return;
     const int state = LoginState();
     if (state > kImConnecting) {
@@ -271,7 +283,7 @@ void UserMngr::HandleConnect(IMConnectData* data)
         LogWriter::WriteInfor("Login Canceled.");
     } else {
         StopIMSession(data->timedOut);
-        NotifyLogin(Orvan::CONNECT_TIMEOUT);
+        NotifyLogin(Orvan::CONNECT_TIMEOUT, data->errorText);
         SetLoginState(kIdle);
     }
 }
@@ -283,7 +295,7 @@ void UserMngr::HandleAuth(IMAuthData* data)
         LogWriter::WriteInfor("Login Canceled.");
         return;
     }
-    if (!data)
+    if (!data || IgnoresImReport())
         return;
     if (data->errorCode != 0) {
         LogWriter::WriteError("IM auth failed, msg:  " + data->errorText);
@@ -291,7 +303,10 @@ void UserMngr::HandleAuth(IMAuthData* data)
         SendOfflineEvent(data->errorCode);
         if (LoginState() == kImConnecting)
             SetLoginState(kIdle);
-        NotifyLogin(data->errorCode == -1 ? Orvan::IM_SERVER_TIMEOUT : Orvan::IM_AUTH_FAILED);
+        // The code keeps its meaning for the GUI; the text carries the cause
+        // (a TLS failure names the certificate problem).
+        NotifyLogin(data->errorCode == -1 ? Orvan::IM_SERVER_TIMEOUT : Orvan::IM_AUTH_FAILED,
+                    data->errorText);
         return;
     }
     DataModel()->SaveAccountLogin(static_cast<int64_t>(data->date));

@@ -149,6 +149,7 @@ bool IMClient::Start(const CMSData::passport_t& passport)
             return false;
         }
     }
+    ++m_impl->session;
     if (!m_impl->ctx)
         m_impl->ctx = XmppCtx_New(nullptr, nullptr);
     XmppCtx* ctx = m_impl->ctx;

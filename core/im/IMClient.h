@@ -95,7 +95,8 @@ private:
     void XmppLoop();
     void DispatchLoop();
     void KeepAliveLoop();
-    IMData* PopRecvData();
+    // The next queued record and the session it was queued in.
+    IMData* PopRecvData(uint64_t* session = nullptr);
     void Enqueue(IMData* data, bool keep);
     // Posts the result of a sent request (reply, acknowledgement, failure).
     void PushRequestResult(IMData* data);

@@ -143,17 +143,19 @@ void IMClient::Enqueue(IMData* data, bool keep)
         return;
     {
         std::lock_guard<std::mutex> lock(m_impl->queueMutex);
-        m_impl->queue.push_back(Impl::Queued{std::unique_ptr<IMData>(data), keep});
+        m_impl->queue.push_back(Impl::Queued{std::unique_ptr<IMData>(data), keep, m_impl->session.load()});
     }
     std::lock_guard<std::mutex> lock(m_impl->dispatchMutex);
     m_impl->dispatchCond.notify_one();
 }
 
-IMData* IMClient::PopRecvData()
+IMData* IMClient::PopRecvData(uint64_t* session)
 {
     std::lock_guard<std::mutex> lock(m_impl->queueMutex);
     if (m_impl->queue.empty())
         return nullptr;
+    if (session)
+        *session = m_impl->queue.front().session;
     IMData* data = m_impl->queue.front().data.release();
     m_impl->queue.pop_front();
     if (m_impl->queue.empty())
@@ -178,7 +180,15 @@ void IMClient::ClearRecvData()
 void IMClient::DispatchLoop()
 {
     while (!m_impl->exit) {
-        if (std::unique_ptr<IMData> data{PopRecvData()}) {
+        uint64_t session = 0;
+        if (std::unique_ptr<IMData> data{PopRecvData(&session)}) {
+            // A stopped session's report of its connection or login, handled
+            // after a new session started, would be taken for the new one's.
+            if (data->category == IMDATA_SYS && session != m_impl->session.load()) {
+                LogWriter::WriteInfor("Report of an earlier IM session dropped, type: " +
+                                      std::to_string(data->subType));
+                continue;
+            }
             HandleIMData(data.get());
             SendMessageAck(data.get());
             continue;

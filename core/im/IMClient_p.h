@@ -85,7 +85,11 @@ struct IMClient::Impl {
     struct Queued {
         std::unique_ptr<IMData> data;
         bool keep = false;
+        uint64_t session = 0;
     };
+    // Counts the sessions started; a system record carries the one it came from,
+    // and one left by an earlier session is not handed to a newer one.
+    std::atomic<uint64_t> session{0};
     std::mutex queueMutex;
     std::deque<Queued> queue;
 

@@ -3,17 +3,20 @@
 // session are the real ones.
 #include "core/base/CurlHttpClient.h"
 #include "core/client/FileMngr.h"
+#include "core/client/LoginResultEvent.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/OfflineEvent.h"
 #include "core/client/tests/UserMngrTestSupport.h"
 #include "core/db/AccountInfo.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMClientSettings.h"
+#include "core/im/IMSysRecords.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/net/TestCa.h"
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 using namespace clienttest;
@@ -200,6 +203,25 @@ TEST_F(UserMngrSessionTest, unansweredAuthenticationIsAServerTimeout)
     EXPECT_TRUE(eventually([this] { return state() == 0; }));
 }
 
+// A TLS failure keeps the failed login's code and names its cause in the result's text.
+TEST_F(UserMngrSessionTest, untrustedImCertificateIsNamedInTheLoginResult)
+{
+    FakeImServer::Options options;
+    options.domain = IMDomain::Service();
+    options.cert =
+        std::make_shared<ovtest::TestCa::ServerCert>(s_ca->issue(ovtest::TestCa::Kind::SelfSigned));
+    im = std::make_unique<FakeImServer>(options);
+    cms.script(11000, 201, loginReply(im->port()));
+    client->UsrMngr()->LoginByPassword();
+    EXPECT_EQ(loginResult(), Orvan::IM_SERVER_TIMEOUT);
+    const auto results = client->events<LoginResultEvent>(OrvanEvent::LOGIN_RESULT);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]->text.rfind("TLS handshake failed: certificate not trusted (self", 0), 0u)
+        << results[0]->text;
+    EXPECT_TRUE(im->receivedNamed("iq", "user").empty());
+    EXPECT_TRUE(eventually([this] { return state() == 0; }));
+}
+
 TEST_F(UserMngrSessionTest, unreachableImServerFailsTheLogin)
 {
     const int port = im->port();
@@ -329,6 +351,31 @@ TEST_F(UserMngrSessionTest, logoutKeepingTheAccountSkipsTheFriendLoadOnTheNextLo
     client->UsrMngr()->Logout(false);
     EXPECT_EQ(state(), 0);
     EXPECT_FALSE(client->IsAnotherLogined("13800000000"));
+}
+
+// The logged-out session's report of its end may be dispatched late, while
+// the next login still waits for the management server: it is not that login's.
+TEST_F(UserMngrSessionTest, reportOfTheLoggedOutSessionDoesNotEndTheNextLogin)
+{
+    login();
+    client->UsrMngr()->Logout(true);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> asked{false};
+    const ovtest::HttpReply reply = loginReply(im->port());
+    cms.respond(11000, 201, [&asked, released, reply](const Json::Value&) {
+        asked = true;
+        released.wait_for(std::chrono::seconds(10));
+        return reply;
+    });
+    client->UsrMngr()->LoginByPassword();
+    ASSERT_TRUE(eventually([&asked] { return asked.load(); }));
+    IMConnectData late(-3, "Local net is unavailable.", false);
+    client->UsrMngr()->HandleIMData(&late);
+    release.set_value();
+    EXPECT_EQ(loginResult(2), Orvan::OK);
+    EXPECT_EQ(client->events(OrvanEvent::LOGIN_RESULT).size(), 2u);
+    EXPECT_TRUE(eventually([this] { return state() == 4; }));
 }
 
 TEST_F(UserMngrSessionTest, cancelDuringAuthenticationWaitsForTheLoopBeforeANewLogin)
