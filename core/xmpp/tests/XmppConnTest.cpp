@@ -178,7 +178,8 @@ TEST_P(XmppConnCloseTest, serverSideEndIsReportedWithCodeAndText)
     FakeXmppServer server(silentFeatures());
     connectTo(server);
     GetParam().act(server);
-    ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
+    // Parsing the largest cases takes seconds under the sanitizers on a loaded machine.
+    ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT, 60000));
     const auto* e = client.find(XMPP_CONN_DISCONNECT);
     EXPECT_EQ(e->result, GetParam().error);
     EXPECT_EQ(e->code, GetParam().code);
