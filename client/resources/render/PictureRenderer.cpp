@@ -91,6 +91,23 @@ QImage PictureRenderer::render(const PictureRow& row, int scale)
     return fail("unknown kind");
 }
 
+QVector<QImage> PictureRenderer::renderFrames(const PictureRow& row)
+{
+    m_error.clear();
+    PictureRow frameRow = row;
+    const int count = frameRow.options.take("frames").toInt();
+    frameRow.options.remove("delay");
+    QVector<QImage> frames;
+    for (int frame = 0; frame < count; ++frame) {
+        frameRow.options.insert("frame", QString::number(frame));
+        const QImage image = renderSvg(frameRow, 1);
+        if (image.isNull())
+            return {};
+        frames.append(image);
+    }
+    return frames;
+}
+
 QImage PictureRenderer::renderIcon(const PictureRow& row, int scale)
 {
     if (!checkOptions(row, {"px", "bg", "radius"}))

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QVector>
 
 class PictureTable;
 struct PictureRow;
@@ -17,6 +18,9 @@ public:
     // The picture at 1x or 2x; a null image with error() set when the row
     // cannot be made (unknown glyph, option or placeholder, bad SVG).
     QImage render(const PictureRow& row, int scale);
+    // The frames of an animation: the SVG with {frame} set to 0, 1, ... in
+    // turn; empty with error() set when one cannot be made.
+    QVector<QImage> renderFrames(const PictureRow& row);
     const QString& error() const { return m_error; }
 
 private:

@@ -82,8 +82,9 @@ bool PictureTable::readLine(const QString& line, int number)
     PictureRow row;
     row.line = number;
     row.path = words[0];
-    if (!row.path.endsWith(".png") || row.path.startsWith('/') || row.path.contains(".."))
-        return fail(number, "a picture is a relative path ending in .png: " + row.path);
+    if (!(row.path.endsWith(".png") || row.path.endsWith(".gif")) || row.path.startsWith('/') ||
+        row.path.contains(".."))
+        return fail(number, "a picture is a relative path ending in .png or .gif: " + row.path);
     if (words.size() < 4 || !parseKind(words[1], row.kind))
         return fail(number, "expected: <path> icon|emoji|svg <source> ...");
     row.source = words[2];
@@ -104,6 +105,11 @@ bool PictureTable::readLine(const QString& line, int number)
             row.options.insert(words[next], QString());
         else
             row.options.insert(words[next].left(equals), words[next].mid(equals + 1));
+    }
+    if (row.animated()) {
+        if (row.kind != PictureRow::Svg || row.options.value("frames").toInt() <= 0)
+            return fail(number, "an animation is an svg row with frames=<count>");
+        row.doubleSize = false;
     }
     m_rows.append(row);
     return true;

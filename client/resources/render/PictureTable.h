@@ -13,7 +13,7 @@ struct PictureRow {
     enum Kind { Icon, Emoji, Svg };
 
     int line = 0;
-    QString path; // resource path without ":/", ends in ".png"
+    QString path; // resource path without ":/", ends in ".png" (".gif": an animation)
     Kind kind = Icon;
     QString source; // glyph name, code points ("1f642", "1f9d1-200d-1f33e") or SVG file
     QColor colour;  // icons only
@@ -25,6 +25,8 @@ struct PictureRow {
 
     // The resource path of the picture at the given scale: "a/b.png", "a/b@2x.png".
     QString pathAt(int scale) const;
+    // An animated GIF made from an SVG file, once per frame (option "frames").
+    bool animated() const { return path.endsWith(".gif"); }
 };
 
 // The picture table (client/resources/pictures.txt): named colours, then one

@@ -1,5 +1,7 @@
 // Renders the pictures of the resource packs from the picture table, each at
-// 1x and 2x, into the output folder under their resource paths.
+// 1x and 2x (animations at 1x, as GIF), into the output folder under their
+// resource paths.
+#include "GifWriter.h"
 #include "PictureRenderer.h"
 #include "PictureTable.h"
 
@@ -50,6 +52,17 @@ int main(int argc, char** argv)
     PictureRenderer renderer(table, arguments[2]);
     const QDir output(arguments[3]);
     for (const PictureRow& row : table.rows()) {
+        if (row.animated()) {
+            const QVector<QImage> frames = renderer.renderFrames(row);
+            const QByteArray gif = GifWriter::write(frames, row.options.value("delay", "100").toInt());
+            if (gif.isEmpty())
+                return failWith(QString("%1:%2: %3").arg(arguments[1]).arg(row.line).arg(renderer.error()));
+            QFile file(output.filePath(row.path));
+            if (!QDir().mkpath(QFileInfo(file).path()) || !file.open(QIODevice::WriteOnly) ||
+                file.write(gif) != gif.size())
+                return failWith("cannot write " + file.fileName());
+            continue;
+        }
         for (int scale = 1; scale <= (row.doubleSize ? 2 : 1); ++scale) {
             const QImage image = renderer.render(row, scale);
             if (image.isNull())

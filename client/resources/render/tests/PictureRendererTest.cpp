@@ -1,7 +1,10 @@
 #include "client/resources/render/PictureRenderer.h"
+#include "client/resources/render/GifWriter.h"
 #include "client/resources/render/PictureTable.h"
 #include "testing/TempDir.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -65,10 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "line 2: expected a size <width>x<height>"},
         BadTableCase{"unknownColour", "a.png icon warning blue 16x16\n", "line 1: unknown colour: blue"},
         BadTableCase{"badColourLine", "colour theme blue\n", "line 1: expected: colour <name> <#rrggbb>"},
-        BadTableCase{"notPng", "a.gif svg x.svg 1x1\n",
-                     "line 1: a picture is a relative path ending in .png: a.gif"},
+        BadTableCase{"notPng", "a.jpg svg x.svg 1x1\n",
+                     "line 1: a picture is a relative path ending in .png or .gif: a.jpg"},
         BadTableCase{"outsideThePack", "../a.png svg x.svg 1x1\n",
-                     "line 1: a picture is a relative path ending in .png: ../a.png"},
+                     "line 1: a picture is a relative path ending in .png or .gif: ../a.png"},
+        BadTableCase{"animationWithoutFrames", "a.gif svg x.svg 1x1\n",
+                     "line 1: an animation is an svg row with frames=<count>"},
+        BadTableCase{"animatedIcon", "a.gif icon stop #ffffff 1x1 frames=2\n",
+                     "line 1: an animation is an svg row with frames=<count>"},
         BadTableCase{"listedTwice", "a.png svg x.svg 1x1\na.png svg y.svg 1x1\n",
                      "line 2: picture listed twice: a.png"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -121,6 +128,49 @@ TEST_F(PictureRendererTest, svgPlaceholdersTakeTheRowsValues)
     ASSERT_FALSE(image.isNull()) << error;
     EXPECT_EQ(QSize(16, 8), image.size());
     EXPECT_EQ(QColor("#2888e2").rgba(), image.pixel(8, 4));
+}
+
+TEST_F(PictureRendererTest, animationFramesTakeTheirNumberAndPlayAsALoopingGif)
+{
+    ovtest::writeFile(svgDir.file("dots.svg"),
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+                      " width=\"8\" height=\"4\"><defs>"
+                      "<rect id=\"f0\" width=\"4\" height=\"4\" fill=\"{on}\"/>"
+                      "<rect id=\"f1\" x=\"4\" width=\"4\" height=\"4\" fill=\"{on}\"/>"
+                      "</defs><use xlink:href=\"#f{frame}\"/></svg>");
+    ASSERT_TRUE(
+        readTable("colour theme #2888e2\na.gif svg dots.svg 8x4 frames=2 delay=120 on=theme\n", table))
+        << table.error().toStdString();
+    const PictureRow& row = table.rows()[0];
+    EXPECT_FALSE(row.doubleSize);
+    PictureRenderer renderer(table, QString::fromStdString(svgDir.path()));
+    const QVector<QImage> frames = renderer.renderFrames(row);
+    ASSERT_EQ(2, frames.size()) << renderer.error().toStdString();
+    EXPECT_EQ(QColor("#2888e2").rgba(), frames[0].pixel(1, 1));
+    EXPECT_EQ(0, qAlpha(frames[0].pixel(6, 1)));
+    EXPECT_EQ(QColor("#2888e2").rgba(), frames[1].pixel(6, 1));
+
+    QByteArray gif = GifWriter::write(frames, 120);
+    QBuffer buffer(&gif);
+    QImageReader reader(&buffer, "gif");
+    EXPECT_EQ(2, reader.imageCount());
+    EXPECT_EQ(-1, reader.loopCount()); // for ever
+    const QImage first = reader.read().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(120, reader.nextImageDelay());
+    const QImage second = reader.read().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(QSize(8, 4), second.size()) << reader.errorString().toStdString();
+    EXPECT_EQ(QColor("#2888e2").rgb(), first.pixel(1, 1));
+    EXPECT_EQ(0, qAlpha(first.pixel(6, 1)));
+    EXPECT_EQ(QColor("#2888e2").rgb(), second.pixel(6, 1));
+    EXPECT_EQ(0, qAlpha(second.pixel(1, 1)));
+}
+
+TEST(GifWriterTest, refusesFramesOfDifferentSizesAndNoFrames)
+{
+    EXPECT_TRUE(GifWriter::write({}, 100).isEmpty());
+    EXPECT_TRUE(
+        GifWriter::write({QImage(2, 2, QImage::Format_ARGB32), QImage(3, 2, QImage::Format_ARGB32)}, 100)
+            .isEmpty());
 }
 
 struct BadRowCase {
