@@ -123,4 +123,65 @@
         <translation>错误未做描述：</translation>
     </message>
 </context>
+<context>
+    <name>LogInWindow</name>
+    <message>
+        <source>Orvan</source>
+        <translation>Orvan</translation>
+    </message>
+    <message>
+        <source>The account is not registered!</source>
+        <translation>该手机号码还未注册。</translation>
+    </message>
+</context>
+<context>
+    <name>LogInSheet</name>
+    <message>
+        <source>mobile number</source>
+        <translation>手机号</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>注册帐号</translation>
+    </message>
+    <message>
+        <source>password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Forget</source>
+        <translation>忘记密码</translation>
+    </message>
+    <message>
+        <source>Save Password</source>
+        <translation>记住密码</translation>
+    </message>
+    <message>
+        <source>Auto Login</source>
+        <translation>自动登录</translation>
+    </message>
+    <message>
+        <source>Log in</source>
+        <translation>登 录</translation>
+    </message>
+    <message>
+        <source>Set Proxy</source>
+        <translation>网络设置</translation>
+    </message>
+    <message>
+        <source>Invalid Account!</source>
+        <translation>请输入11位手机号码</translation>
+    </message>
+    <message>
+        <source>Invalid Password!</source>
+        <translation>请输入6至16位密码</translation>
+    </message>
+</context>
+<context>
+    <name>WaittingSheet</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取 消</translation>
+    </message>
+</context>
 </TS>

@@ -1,4 +1,5 @@
-// The packs as the build leaves them in bin/Resource, mounted by the test main.
+// The packs as the build leaves them in bin/Resource, mounted by the test main,
+// and the login window's tree.
 #include "client/framework/BaseWnd.h"
 #include "client/framework/UiLoader.h"
 #include "client/framework/WndDescription.h"
@@ -17,6 +18,12 @@
 #include <cstdlib>
 #include <memory>
 
+// The login window's tree that the program carries, beside the packs.
+static const bool kLogInTree = [] {
+    Q_INIT_RESOURCE(LogIn);
+    return true;
+}();
+
 namespace {
 
 QString sourceFile(const QString& path)
@@ -31,12 +38,13 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The text resources: descriptions, forms and style sheets.
+// The text resources: descriptions, forms and style sheets, in the packs and
+// in the login window's tree.
 QStringList textResources()
 {
     QStringList paths;
-    for (const char* root : {":/wnd", ":/ui", ":/qss"}) {
-        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    for (const char* root : {":/wnd", ":/ui", ":/qss", ":/LogIn"}) {
+        QDirIterator it(root, {"*.xml", "*.ui", "*.qss"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             paths << it.next();
     }

@@ -1,0 +1,25 @@
+#include "client/app/BulletinWndRegistry.h"
+
+namespace {
+
+BulletinWndRegistry* g_registry = nullptr;
+
+} // namespace
+
+BulletinWndRegistry* BulletinWndRegistry::instance(bool create)
+{
+    if (!g_registry && create)
+        g_registry = new BulletinWndRegistry();
+    return g_registry;
+}
+
+void registerBulletinWnd(const std::string& bulletinId, QWidget* wnd)
+{
+    BulletinWndRegistry::instance(true)->add(bulletinId, wnd);
+}
+
+QWidget* findBulletinWnd(const std::string& bulletinId)
+{
+    const BulletinWndRegistry* registry = BulletinWndRegistry::instance(false);
+    return registry ? registry->find(bulletinId) : nullptr;
+}

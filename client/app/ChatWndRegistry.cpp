@@ -1,0 +1,25 @@
+#include "client/app/ChatWndRegistry.h"
+
+namespace {
+
+ChatWndRegistry* g_registry = nullptr;
+
+} // namespace
+
+ChatWndRegistry* ChatWndRegistry::instance(bool create)
+{
+    if (!g_registry && create)
+        g_registry = new ChatWndRegistry();
+    return g_registry;
+}
+
+void registerChatWnd(const std::string& roomId, QWidget* wnd)
+{
+    ChatWndRegistry::instance(true)->add(roomId, wnd);
+}
+
+QWidget* findChatWnd(const std::string& roomId)
+{
+    const ChatWndRegistry* registry = ChatWndRegistry::instance(false);
+    return registry ? registry->find(roomId) : nullptr;
+}

@@ -1,0 +1,29 @@
+#include "client/app/LogInInput.h"
+
+#include "common/util/OHelperFile.h"
+
+#include <QImageReader>
+#include <QPixmap>
+#include <QString>
+
+bool isMobileAccount(const QString& text)
+{
+    return text.size() == 11;
+}
+
+bool isValidPasswordLength(const QString& text)
+{
+    return text.size() >= 6 && text.size() <= 16;
+}
+
+QPixmap loadAvatarPixmap(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QPixmap pixmap = QPixmap::fromImage(reader.read());
+    if (!pixmap.isNull())
+        return pixmap;
+    if (!path.isEmpty())
+        OHelper::RemoveFile(path.toStdString());
+    return QPixmap(QStringLiteral(":/Res/Avatar/118.png"));
+}

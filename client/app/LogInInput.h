@@ -1,0 +1,15 @@
+#pragma once
+
+class QPixmap;
+class QString;
+
+// Checks and pictures that the login pages share.
+
+// Exactly 11 characters (what they are is left to the field's validator).
+bool isMobileAccount(const QString& text);
+// 6 to 16 characters.
+bool isValidPasswordLength(const QString& text);
+// The picture in the file, judged by its content; when that gives none
+// (missing, unreadable, not a picture), the file is removed and the default
+// avatar ":/Res/Avatar/118.png" comes instead.
+QPixmap loadAvatarPixmap(const QString& path);
