@@ -38,6 +38,16 @@ test-sanitize: bootstrap
 	$(call sanitize,address,build-asan,$(ASAN_TESTS))
 	$(call sanitize,thread,build-tsan,$(TSAN_TESTS))
 
+# The display is checked first: without one nothing is built or started.
+run:
+	@if [ -z "$${DISPLAY:-}" ]; then \
+		echo "make run: no display; set DISPLAY, or run it under xvfb-run (xvfb-run -a make run)" >&2; \
+		exit 1; \
+	fi
+	@$(MAKE) --no-print-directory build
+	@bash scripts/run.sh $(BUILD)
+
+
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done
 

@@ -16,8 +16,7 @@ AccountItemDelegate::AccountItemDelegate(QListWidget* list, QObject* parent) : Q
         return;
     m_deleteButton = new QPushButton(list);
     m_deleteButton->setObjectName(QStringLiteral("btnDelete"));
-    m_deleteButton->setStyleSheet(
-        QStringLiteral("background:rgba(0,0,0,0%); border-width:0; border-style:outset}"));
+    m_deleteButton->setStyleSheet(QStringLiteral("background:rgba(0,0,0,0%); border-width:0; border-style:outset"));
     connect(m_deleteButton, &QPushButton::clicked, this, &AccountItemDelegate::buttonClicked);
 }
 

@@ -1,5 +1,7 @@
 #include "client/app/AppMainFrame.h"
 
+#include "client/app/LogInWindow.h"
+#include "client/app/MainWnd.h"
 #include "client/app/TrayIcon.h"
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 namespace {
 
 std::unique_ptr<AppMainFrame> g_frame;
+void (*g_whatsNew)() = nullptr;
 
 } // namespace
 
@@ -37,11 +40,20 @@ TrayIcon* AppMainFrame::trayIcon() const
     return m_trayIcon;
 }
 
+MainWnd* AppMainFrame::mainWnd() const
+{
+    return m_mainWnd;
+}
+
 int AppMainFrame::run()
 {
     showTrayIcon();
     int result = 0;
     while (execLogin() == 1) {
+        // The window of an earlier login is not touched; each frees itself.
+        m_mainWnd = new MainWnd();
+        m_mainWnd->show();
+        showWhatsNew();
         result = QApplication::exec();
         if (result != 1)
             break;
@@ -55,9 +67,24 @@ int AppMainFrame::run()
 
 int AppMainFrame::execLogin()
 {
-    // The login window comes with the sign-in work; until then the program
-    // ends as when the first login window is closed.
-    return 0;
+    LogInWindow window(nullptr);
+    return window.exec();
+}
+
+void AppMainFrame::setWhatsNew(void (*show)())
+{
+    g_whatsNew = show;
+}
+
+void AppMainFrame::showWhatsNew()
+{
+    if (g_whatsNew)
+        g_whatsNew();
+}
+
+MainWnd* appMainWnd()
+{
+    return g_frame ? g_frame->mainWnd() : nullptr;
 }
 
 TrayIcon* appTrayIcon()

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+class MainWnd;
 class TrayIcon;
 
 // The top level of the GUI for one process: the tray icon, then the modal
@@ -18,20 +19,29 @@ public:
     // Runs the loop and frees the frame; the result of the last event loop,
     // 0 when none ran.
     int run();
-    // Shows the login window modally; 1 when the user logged in.
+    // Shows a new login window modally and frees it; 1 when the user logged in.
     int execLogin();
     // Makes the tray icon once and shows it where a tray host runs; it lives
     // as long as the frame.
     TrayIcon* showTrayIcon();
     TrayIcon* trayIcon() const;
+    // What the loop shows after each login when it is due (the what's-new
+    // window): the dialogs sit above this component, so the program hands it in.
+    static void setWhatsNew(void (*show)());
+    // The main window of the last login until it frees itself.
+    MainWnd* mainWnd() const;
 
     ~AppMainFrame() override;
 
 private:
     AppMainFrame() = default;
+    void showWhatsNew();
 
+    QPointer<MainWnd> m_mainWnd;
     QPointer<TrayIcon> m_trayIcon;
 };
 
+// The main window, or null when there is no frame or no main window.
+MainWnd* appMainWnd();
 // The tray icon, or null when there is no frame or no icon yet.
 TrayIcon* appTrayIcon();

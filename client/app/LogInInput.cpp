@@ -18,12 +18,14 @@ bool isValidPasswordLength(const QString& text)
 
 QPixmap loadAvatarPixmap(const QString& path)
 {
+    const QPixmap fallback(QStringLiteral(":/Res/Avatar/118.png"));
+    if (path.isEmpty())
+        return fallback;
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     const QPixmap pixmap = QPixmap::fromImage(reader.read());
     if (!pixmap.isNull())
         return pixmap;
-    if (!path.isEmpty())
-        OHelper::RemoveFile(path.toStdString());
-    return QPixmap(QStringLiteral(":/Res/Avatar/118.png"));
+    OHelper::RemoveFile(path.toStdString());
+    return fallback;
 }

@@ -1,8 +1,26 @@
+#include "client/app/AppMainFrame.h"
 #include "client/app/OrvanApp.h"
+#include "client/dialogs/ShowUpdateWnd.h"
+
+#include <QPixmap>
+
+namespace {
+
+// After each login: the what's-new window, when it is due for this version
+// and its picture loads.
+void showWhatsNew()
+{
+    ShowUpdateWnd* whatsNew = ShowUpdateWnd::instance(true);
+    if (whatsNew->checkVersion() && !QPixmap(QStringLiteral(":/Res/ShowUpdate/NewFunctionIntroduction.png")).isNull())
+        whatsNew->show();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     OrvanApp::prepareProcess();
+    AppMainFrame::setWhatsNew(&showWhatsNew);
     OrvanApp app(argc, argv);
     return app.run();
 }

@@ -17,6 +17,7 @@
 #include "testing/ChildPeer.h"
 #include "testing/TempDir.h"
 #include "testing/asyncnet/Polling.h"
+#include "testing/devserver/DevServerProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -30,6 +31,7 @@
 
 using namespace clienttest;
 using ovtest::ChildPeer;
+using ovtest::DevServerProcess;
 using ovtest::LineChannel;
 using ovtest::waitUntil;
 
@@ -45,57 +47,6 @@ std::string GroupRoom()
 {
     return "xiangmu@" + IMDomain::Conference();
 }
-
-// The development server program, stopped with SIGTERM at the end.
-class DevServerProcess {
-public:
-    DevServerProcess(const std::string& stateDir, const std::string& configPath)
-        : m_ready(stateDir + "/ready")
-    {
-        const char* binary = std::getenv("ORVAN_TEST_BINARY_DIR");
-        const std::string program = std::string(binary ? binary : "..") + "/bin/orvan-devserver";
-        const std::string log = stateDir + "/devserver.log";
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::execl(program.c_str(), program.c_str(), "--state-dir", stateDir.c_str(), "--write-config",
-                    configPath.c_str(), "--ready-file", m_ready.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-    ~DevServerProcess() { stop(); }
-
-    bool waitReady() const
-    {
-        return waitUntil([&] { return ovtest::fileExists(m_ready); }, kWaitMs);
-    }
-    const std::string& readyFile() const { return m_ready; }
-    // The exit code after SIGTERM; -1 when it had to be killed.
-    int stop()
-    {
-        if (m_pid <= 0)
-            return m_status;
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        bool reaped = false;
-        if (!waitUntil([&] { return reaped || (reaped = ::waitpid(m_pid, &status, WNOHANG) == m_pid); },
-                       kWaitMs)) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, &status, 0);
-            status = -1;
-        }
-        m_pid = -1;
-        m_status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return m_status;
-    }
-
-private:
-    std::string m_ready;
-    pid_t m_pid = -1;
-    int m_status = -1;
-};
 
 // A client whose IM session checks the certificate against the service domain, as
 // the product does.

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# make run: the client against the development stack. Starts orvan-devserver
+# (which writes the client's config/app.cfg), waits until it listens, runs
+# Orvan and stops the development server when the client exits.
+#   scripts/run.sh <build folder> [arguments for Orvan...]
+set -uo pipefail
+
+build="${1:-build}"
+shift || true
+bin="$build/bin"
+state="$build/devserver"
+
+mkdir -p "$state"
+rm -f "$state/ready"
+"$bin/orvan-devserver" --state-dir "$state" --write-config "$bin/config/app.cfg" \
+  --ready-file "$state/ready" >"$state/devserver.log" 2>&1 &
+server=$!
+stop_server() {
+  kill -TERM "$server" 2>/dev/null && wait "$server" 2>/dev/null
+}
+trap stop_server EXIT
+
+# Ready within 30 s, or the server's log says why not.
+for _ in $(seq 300); do
+  [ -s "$state/ready" ] && break
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "make run: orvan-devserver stopped; its log:" >&2
+    cat "$state/devserver.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ ! -s "$state/ready" ]; then
+  echo "make run: orvan-devserver did not get ready in 30 s (log: $state/devserver.log)" >&2
+  exit 1
+fi
+echo "make run: development server ready (log: $state/devserver.log); sign in as 13800000001 with the password orvan123"
+"$bin/Orvan" "$@"

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace ovtest {
+
+// The development server program (bin/orvan-devserver of the build) run as a
+// child process for a test: its state in stateDir (log in devserver.log), the
+// client's app.cfg written at configPath; stopped with SIGTERM at the end.
+class DevServerProcess {
+public:
+    DevServerProcess(const std::string& stateDir, const std::string& configPath);
+    ~DevServerProcess();
+    DevServerProcess(const DevServerProcess&) = delete;
+    DevServerProcess& operator=(const DevServerProcess&) = delete;
+
+    // True once the ready file is there (within 15 s).
+    bool waitReady() const;
+    const std::string& readyFile() const { return m_ready; }
+    // The exit code after SIGTERM; -1 when it had to be killed.
+    int stop();
+
+private:
+    std::string m_ready;
+    pid_t m_pid = -1;
+    int m_status = -1;
+};
+
+} // namespace ovtest

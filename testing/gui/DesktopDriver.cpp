@@ -1,0 +1,131 @@
+#include "testing/gui/DesktopDriver.h"
+
+#include "testing/asyncnet/Polling.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace ovtest {
+
+namespace {
+
+const int kCommandMs = 10000;
+
+// xdotool's standard output; null when it failed.
+QString xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(kCommandMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// "X=10 Y=20 WIDTH=550 HEIGHT=320" as xdotool's --shell output gives it.
+QRect geometryOf(unsigned long id)
+{
+    QHash<QString, int> values;
+    const QString text = xdotool({"getwindowgeometry", "--shell", QString::number(id)});
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            values.insert(line.left(equals), line.mid(equals + 1).toInt());
+    }
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+}
+
+} // namespace
+
+std::vector<DesktopWindow> DesktopDriver::windows(const QString& title)
+{
+    std::vector<DesktopWindow> found;
+    const QString pattern = "^" + QRegularExpression::escape(title) + "$";
+    const QString ids = xdotool({"search", "--onlyvisible", "--name", pattern});
+    for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+        DesktopWindow window;
+        window.id = id.toULong();
+        window.title = title;
+        window.geometry = geometryOf(window.id);
+        if (window.valid() && !window.geometry.isEmpty())
+            found.push_back(window);
+    }
+    return found;
+}
+
+DesktopWindow DesktopDriver::waitForWindow(const QString& title, const Match& match, int timeoutMs)
+{
+    DesktopWindow result;
+    waitUntil(
+        [&] {
+            for (const DesktopWindow& window : windows(title)) {
+                if (match(window)) {
+                    result = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return result;
+}
+
+bool DesktopDriver::waitUntilGone(const DesktopWindow& window, int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            for (const DesktopWindow& shown : windows(window.title)) {
+                if (shown.id == window.id)
+                    return false;
+            }
+            return true;
+        },
+        timeoutMs);
+}
+
+bool DesktopDriver::click(const DesktopWindow& window, const QPoint& at)
+{
+    return !xdotool({"mousemove", "--window", QString::number(window.id), QString::number(at.x()),
+                     QString::number(at.y()), "click", "1"})
+                .isNull();
+}
+
+bool DesktopDriver::type(const QString& text)
+{
+    return !xdotool({"type", "--delay", "40", text}).isNull();
+}
+
+bool DesktopDriver::key(const QString& keys)
+{
+    return !xdotool({"key", keys}).isNull();
+}
+
+QImage DesktopDriver::grab(const DesktopWindow& window)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !window.valid())
+        return QImage();
+    return screen->grabWindow(window.id).toImage();
+}
+
+bool DesktopDriver::isBlank(const QImage& image)
+{
+    if (image.isNull())
+        return true;
+    QHash<QRgb, int> counts;
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            most = std::max(most, ++counts[image.pixel(x, y)]);
+    }
+    const int pixels = image.width() * image.height();
+    return counts.size() < 16 || most > pixels * 95 / 100;
+}
+
+} // namespace ovtest

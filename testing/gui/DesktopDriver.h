@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace ovtest {
+
+// A top-level window of another program on the test's X display.
+struct DesktopWindow {
+    unsigned long id = 0;
+    QString title;
+    QRect geometry;
+
+    bool valid() const { return id != 0; }
+};
+
+// Drives other programs on the X display the test runs on (xvfb-run), with
+// real input through the X server's test extension (xdotool): finding their
+// windows, clicking, typing, pressing keys and taking pictures of them.
+class DesktopDriver {
+public:
+    using Match = std::function<bool(const DesktopWindow&)>;
+
+    // The mapped windows whose title is exactly this.
+    static std::vector<DesktopWindow> windows(const QString& title);
+    // The first such window that matches, once one appears; invalid after the time-out.
+    static DesktopWindow waitForWindow(const QString& title, const Match& match, int timeoutMs);
+    // True once the window is no longer mapped.
+    static bool waitUntilGone(const DesktopWindow& window, int timeoutMs);
+
+    // A left click at a point of the window.
+    static bool click(const DesktopWindow& window, const QPoint& at);
+    // Typed as keystrokes into the focused field.
+    static bool type(const QString& text);
+    // Keys by their X names, "Return", "Escape", "ctrl+a".
+    static bool key(const QString& keys);
+
+    // The window as the screen shows it; null when it cannot be grabbed.
+    static QImage grab(const DesktopWindow& window);
+    // A picture that shows next to nothing: null, or one colour on nearly
+    // every pixel, or a handful of colours.
+    static bool isBlank(const QImage& image);
+};
+
+} // namespace ovtest

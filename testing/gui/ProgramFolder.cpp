@@ -1,0 +1,38 @@
+#include "testing/gui/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+
+namespace ovtest {
+
+QString buildFolder()
+{
+    const char* binary = std::getenv("ORVAN_TEST_BINARY_DIR");
+    return QString::fromLocal8Bit(binary ? binary : ".");
+}
+
+bool installProgram(const QString& folder, const QString& programPath, bool withPacks)
+{
+    const QString bin = buildFolder() + "/bin";
+    const QString program = folder + "/Orvan";
+    if (!QFile::copy(buildFolder() + "/" + programPath, program) ||
+        !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return false;
+    for (const QString& db : QDir(bin).entryList({"*.db3"}, QDir::Files)) {
+        if (!QFile::copy(bin + "/" + db, folder + "/" + db))
+            return false;
+    }
+    if (!QDir(folder).mkpath("config"))
+        return false;
+    if (!withPacks)
+        return true;
+    for (const char* packed : {"Resource", "translation"}) {
+        if (!QFile::link(bin + "/" + packed, folder + "/" + packed))
+            return false;
+    }
+    return true;
+}
+
+} // namespace ovtest
