@@ -38,12 +38,10 @@ test-sanitize: bootstrap
 	$(call sanitize,address,build-asan,$(ASAN_TESTS))
 	$(call sanitize,thread,build-tsan,$(TSAN_TESTS))
 
-# The display is checked first: without one nothing is built or started.
+# The display is checked first: without one nothing is built or started, and
+# make says why in one line.
 run:
-	@if [ -z "$${DISPLAY:-}" ]; then \
-		echo "make run: no display; set DISPLAY, or run it under xvfb-run (xvfb-run -a make run)" >&2; \
-		exit 1; \
-	fi
+	$(if $(DISPLAY),,$(error make run: no display; set DISPLAY, or run it under xvfb-run (xvfb-run -a make run)))
 	@$(MAKE) --no-print-directory build
 	@bash scripts/run.sh $(BUILD)
 

@@ -62,8 +62,10 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(QString::fromStdString(m_program.path()) + "/Orvan", QStringList());
+        ASSERT_TRUE(m_process.waitForStarted(kWaitMs));
     }
-    bool running() const { return m_process.state() == QProcess::Running; }
+    // The test runs no event loop: the wait takes in the process's end.
+    bool running() { return !m_process.waitForFinished(0) && m_process.state() == QProcess::Running; }
 
     // Types the account and password into the login window and clicks "登 录".
     void signIn(const DesktopWindow& logIn, const QString& account, const QString& password)
@@ -107,7 +109,7 @@ protected:
 TEST_F(GuiEndToEndTest, aSeededAccountSignsInThroughTheLoginWindowAndTheMainWindowShows)
 {
     Client zhang(m_program);
-    zhang.start();
+    ASSERT_NO_FATAL_FAILURE(zhang.start());
     const DesktopWindow logIn = DesktopDriver::waitForWindow(kTitle, isLogInWindow, kWaitMs);
     ASSERT_TRUE(logIn.valid()) << "no login window";
 

@@ -17,22 +17,25 @@ namespace {
 
 const int kCommandMs = 10000;
 
-// xdotool's standard output; null when it failed.
-QString xdotool(const QStringList& arguments)
+// Runs xdotool; true when it succeeded, with its standard output in *output.
+bool xdotool(const QStringList& arguments, QString* output = nullptr)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
     if (!process.waitForFinished(kCommandMs) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0)
-        return QString();
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
+        return false;
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    return true;
 }
 
 // "X=10 Y=20 WIDTH=550 HEIGHT=320" as xdotool's --shell output gives it.
 QRect geometryOf(unsigned long id)
 {
     QHash<QString, int> values;
-    const QString text = xdotool({"getwindowgeometry", "--shell", QString::number(id)});
+    QString text;
+    xdotool({"getwindowgeometry", "--shell", QString::number(id)}, &text);
     for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
         const int equals = line.indexOf('=');
         if (equals > 0)
@@ -47,7 +50,8 @@ std::vector<DesktopWindow> DesktopDriver::windows(const QString& title)
 {
     std::vector<DesktopWindow> found;
     const QString pattern = "^" + QRegularExpression::escape(title) + "$";
-    const QString ids = xdotool({"search", "--onlyvisible", "--name", pattern});
+    QString ids;
+    xdotool({"search", "--onlyvisible", "--name", pattern}, &ids);
     for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
         DesktopWindow window;
         window.id = id.toULong();
@@ -91,19 +95,18 @@ bool DesktopDriver::waitUntilGone(const DesktopWindow& window, int timeoutMs)
 
 bool DesktopDriver::click(const DesktopWindow& window, const QPoint& at)
 {
-    return !xdotool({"mousemove", "--window", QString::number(window.id), QString::number(at.x()),
-                     QString::number(at.y()), "click", "1"})
-                .isNull();
+    return xdotool({"mousemove", "--window", QString::number(window.id), QString::number(at.x()),
+                    QString::number(at.y()), "click", "1"});
 }
 
 bool DesktopDriver::type(const QString& text)
 {
-    return !xdotool({"type", "--delay", "40", text}).isNull();
+    return xdotool({"type", "--delay", "40", text});
 }
 
 bool DesktopDriver::key(const QString& keys)
 {
-    return !xdotool({"key", keys}).isNull();
+    return xdotool({"key", keys});
 }
 
 QImage DesktopDriver::grab(const DesktopWindow& window)

@@ -112,9 +112,14 @@ void SignedInClient::TearDown()
     m_impl->files.reset();
 }
 
-bool SignedInClient::signIn(const std::string& account, uint32_t uid, const std::string& name)
+void SignedInClient::scriptLogin(uint32_t uid, const std::string& name)
 {
     m_impl->cms->script(11000, 201, loginReply(uid, name, m_impl->im->port(), m_impl->files->port(), m_impl->token));
+}
+
+bool SignedInClient::signIn(const std::string& account, uint32_t uid, const std::string& name)
+{
+    scriptLogin(uid, name);
     QtOrvanClient* client = QtOrvanClient::instance();
     client->setAccount(QString::fromStdString(account));
     QSignalSpy login(client, &QtOrvanClient::login);

@@ -35,6 +35,9 @@ public:
     // Signs the account in with that user id and name and waits for the
     // login result; true for success. A fresh account keeps tests apart.
     bool signIn(const std::string& account, uint32_t uid, const std::string& name);
+    // Makes the management server accept the next password logins as this
+    // user and send the client to the IM server (what signIn scripts first).
+    void scriptLogin(uint32_t uid, const std::string& name);
     // Logs the core out without keeping the account.
     void signOut();
     // The passport token of the next logins ("TOKEN" unless set).

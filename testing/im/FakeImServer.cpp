@@ -27,6 +27,7 @@ struct FakeImServer::Impl {
     std::unique_ptr<FakeXmppServer> server;
     mutable std::mutex mutex;
     Script login;
+    Script defaultLogin;
     LoginCheck loginCheck;
     SignInHook signInHook;
     Group groups;
@@ -202,13 +203,19 @@ FakeImServer::FakeImServer(Options options) : m_impl(std::make_unique<Impl>())
     o.cert = m_impl->options.cert;
     o.record = m_impl->options.record;
     m_impl->server = std::make_unique<FakeXmppServer>(o);
-    m_impl->login = [this](const XmlElement& e) {
+    m_impl->defaultLogin = [this](const XmlElement& e) {
         const XmlElement* user = e.find("action/username");
-        std::string inner = "<action><date>" + std::to_string(m_impl->options.loginDate) + "</date></action>";
+        uint64_t date = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_impl->mutex);
+            date = m_impl->options.loginDate;
+        }
+        std::string inner = "<action><date>" + std::to_string(date) + "</date></action>";
         std::string to = (user ? user->text : std::string()) + "@" + m_impl->options.domain;
         return "<iq type='result' id=" + quoted(e.attr("id")) + " from=" + quoted(e.attr("to")) +
                " to=" + quoted(to) + ">" + inner + "</iq>";
     };
+    m_impl->login = m_impl->defaultLogin;
     Impl* impl = m_impl.get();
     m_impl->server->on([impl](const XmlElement& e) { return e.name == "iq" || e.name == "message"; },
                        [impl](const XmlElement& e) {
@@ -231,10 +238,16 @@ int FakeImServer::port() const
     return m_impl->server->port();
 }
 
+void FakeImServer::setLoginDate(uint64_t date)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->options.loginDate = date;
+}
+
 void FakeImServer::onLogin(Script script)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->login = std::move(script);
+    m_impl->login = script ? std::move(script) : m_impl->defaultLogin;
 }
 
 void FakeImServer::setLoginCheck(LoginCheck check)

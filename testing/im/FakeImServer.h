@@ -48,7 +48,11 @@ public:
     FakeImServer& operator=(const FakeImServer&) = delete;
 
     int port() const;
-    // Replaces the login reply (default: a result carrying the login date).
+    // The date that later default login replies carry (the client stores it
+    // as the account's last login).
+    void setLoginDate(uint64_t date);
+    // Replaces the login reply (default: a result carrying the login date);
+    // null restores the default.
     void onLogin(Script script);
     void setLoginCheck(LoginCheck check);
     // Runs after a routed login was answered, for pushes that follow it.

@@ -1,9 +1,12 @@
 // The program from start to exit: update check and hand-over, the version
-// split and the core's start, each run as its own process.
+// split and the core's start, each run as its own process on the test's X
+// display; a start that reaches the login window ends when the user closes it.
 #include "testing/TempDir.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/ArgLogScript.h"
+#include "testing/gui/DesktopDriver.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -54,19 +57,38 @@ protected:
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", QString::fromStdString(home.path()));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QT_QPA_PLATFORM", "xcb");
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(programFolder() + "/Orvan", arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
+        closeLogInWindow(process);
+        EXPECT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(60000));
         EXPECT_EQ(QProcess::NormalExit, process.exitStatus());
         return process.exitCode();
+    }
+    // Clicks the close button of the login window while it shows (a click
+    // before the window takes input is lost), until the program ends. Without
+    // the resource packs the window has no caption buttons: the click then
+    // focuses it and Escape closes it.
+    void closeLogInWindow(QProcess& process)
+    {
+        const qint64 end = QDateTime::currentMSecsSinceEpoch() + 60000;
+        while (!process.waitForFinished(200) && QDateTime::currentMSecsSinceEpoch() < end) {
+            for (const ovtest::DesktopWindow& window : ovtest::DesktopDriver::windows("Orvan")) {
+                if (window.geometry.size() == QSize(550, 320)) {
+                    loginWindowShown = true;
+                    ovtest::DesktopDriver::click(window, QPoint(window.geometry.width() - 20, 20));
+                    ovtest::DesktopDriver::key("Escape");
+                }
+            }
+        }
     }
     // The core created the account database of its data folder.
     bool coreStarted() const { return ovtest::fileExists(home.file("Documents/Orvan/1000.db3")); }
     QString programFolder() const { return QString::fromStdString(program.path()); }
 
     FakeCmsServer cms;
+    bool loginWindowShown = false;
     ovtest::TempDir program;
     ovtest::TempDir home;
 };
@@ -102,6 +124,7 @@ TEST_F(OrvanAppTest, newerVersionHandsOverToTheUpdaterAndEndsWithoutTheCore)
     EXPECT_EQ((QStringList{"-v", "2.7.2", "-d", "2.7.3"}),
               ovtest::waitForArgLog(programFolder(), "ovupd", 10000));
     EXPECT_FALSE(coreStarted());
+    EXPECT_FALSE(loginWindowShown);
 }
 
 struct GoesOnCase {
@@ -120,6 +143,7 @@ TEST_P(OrvanAppGoesOnTest, startUpGoesOnToTheCore)
     cms.script(14000, 1, GetParam().reply);
     EXPECT_EQ(0, run({}));
     EXPECT_TRUE(coreStarted());
+    EXPECT_TRUE(loginWindowShown);
     EXPECT_FALSE(ovtest::argLogExists(programFolder(), "ovupd"));
 }
 
@@ -150,6 +174,7 @@ TEST_P(OrvanAppResourceTest, startsWithWhatTheResourceFolderHolds)
     }
     EXPECT_EQ(0, run({"/noupd"}));
     EXPECT_TRUE(coreStarted());
+    EXPECT_TRUE(loginWindowShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(OrvanAppTest, OrvanAppResourceTest,

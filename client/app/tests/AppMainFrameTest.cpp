@@ -1,0 +1,84 @@
+// The login and main-window loop as the program runs it: closing the first
+// login window ends it with 0 and no main window; a switch of account goes
+// back to the login window, and closing that one ends it with the switch's 1.
+#include "client/app/AppMainFrame.h"
+
+#include "client/app/LogInSheet.h"
+#include "client/app/LogInWindow.h"
+#include "client/app/MainWnd.h"
+#include "client/app/QtOrvanClient.h"
+#include "client/framework/MsgBoxAnswerer.h"
+#include "testing/cms/FakeCmsServer.h"
+#include "testing/gui/ModalDriver.h"
+#include "testing/gui/SignedInClient.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
+
+LogInWindow* logInWindow()
+{
+    return qobject_cast<LogInWindow*>(ovtest::ModalDriver::modal());
+}
+
+void logIn(LogInWindow* window, const QString& account)
+{
+    QTest::keyClicks(window->logInSheet()->findChild<QComboBox*>()->lineEdit(), account);
+    for (QLineEdit* edit : window->logInSheet()->findChildren<QLineEdit*>()) {
+        if (edit->echoMode() == QLineEdit::Password)
+            QTest::keyClicks(edit, QStringLiteral("orvan123"));
+    }
+    QTest::mouseClick(window->logInSheet()->findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
+}
+
+TEST(AppMainFrameTest, closingTheFirstLoginWindowEndsWith0AndNoMainWindow)
+{
+    bool mainWndSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { mainWndSeen = mainWndSeen || appMainWnd(); });
+    watch.start(10);
+    ovtest::ModalDriver closer([] { return logInWindow(); }, [](QWidget* window) { window->close(); });
+    EXPECT_EQ(0, AppMainFrame::instance(true)->run());
+    EXPECT_FALSE(mainWndSeen);
+    EXPECT_EQ(nullptr, AppMainFrame::instance(false));
+}
+
+TEST(AppMainFrameTest, afterASwitchOfAccountClosingTheLoginWindowEndsWith1)
+{
+    session->cms().script(11000, 101, ovtest::FakeCmsServer::Json(R"({"exists":1})"));
+    session->scriptLogin(50001, "张无忌");
+    bool switched = false;
+    QString mainTitle;
+    QTimer mainWatch;
+    QObject::connect(&mainWatch, &QTimer::timeout, [&] {
+        MainWnd* main = appMainWnd();
+        if (switched || !main || !main->isVisible())
+            return;
+        switched = true;
+        mainTitle = main->windowTitle();
+        MsgBoxAnswerer::instance().setNextAnswer(1);
+        main->slotSwitchUser();
+    });
+    mainWatch.start(20);
+    ovtest::ModalDriver first([&]() -> QWidget* { return switched ? nullptr : logInWindow(); },
+                              [](QWidget* window) { logIn(static_cast<LogInWindow*>(window), "13600000001"); },
+                              15000);
+    ovtest::ModalDriver second([&]() -> QWidget* { return switched ? logInWindow() : nullptr; },
+                               [](QWidget* window) { window->close(); }, 15000);
+
+    EXPECT_EQ(1, AppMainFrame::instance(true)->run());
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(QStringLiteral("Orvan"), mainTitle);
+    ASSERT_EQ(1u, MsgBoxAnswerer::instance().asked().size());
+    EXPECT_EQ(QStringLiteral("您确定要退出，更换其它帐号登录吗？"), MsgBoxAnswerer::instance().asked()[0].text);
+}
+
+} // namespace
