@@ -14,6 +14,7 @@
 #include "testing/TempDir.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/ModalDriver.h"
+#include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/im/FakeImServer.h"
 
@@ -132,6 +133,7 @@ TEST_P(LogInWindowRefusalTest, refusedInputShowsItsMessageAndStaysOnTheAccountPa
     EXPECT_EQ(window.logInSheet(), window.pages()->currentWidget());
     EXPECT_EQ(before + (c.asksServer ? 1 : 0), session->cms().requests().size());
     EXPECT_EQ(logins, session->cms().requestsOf(11000, 201).size());
+    ovtest::saveScreenshot(window.grab().toImage(), QStringLiteral("login-refused-") + c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,6 +192,7 @@ TEST_F(LogInWindowTest, autoLoginOfTheNextStartSignsInWithoutAClickAndCancelStop
         EXPECT_EQ(window.waittingSheet(), window.pages()->currentWidget());
         EXPECT_EQ(account, window.logInSheet()->account());
         EXPECT_TRUE(window.waittingSheet()->isMovieRunning());
+        ovtest::saveScreenshot(window.grab().toImage(), "login-waiting");
         EXPECT_EQ(1, window.exec());
     }
     session->signOut();
@@ -233,6 +236,7 @@ TEST_F(LogInWindowTest, aFailedLoginReturnsFromTheWaitingPageWithTheErrorAndTheI
     EXPECT_EQ(window.logInSheet(), window.pages()->currentWidget());
     EXPECT_EQ(account, window.logInSheet()->account());
     EXPECT_EQ(QStringLiteral("wrong-pass"), window.logInSheet()->password());
+    ovtest::saveScreenshot(window.grab().toImage(), "login-failed");
 }
 
 TEST(LoadAvatarPixmapTest, aFileThatIsNoPictureIsDeletedAndTheDefaultAvatarDrawn)
