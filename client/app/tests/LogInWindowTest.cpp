@@ -8,6 +8,7 @@
 #include "client/app/LogInSheet.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/WaittingSheet.h"
+#include "client/framework/Skin.h"
 #include "common/util/CSMd5.h"
 #include "common/util/FileLock.h"
 #include "core/db/AccountInfo.h"
@@ -81,7 +82,11 @@ void installCatalogue()
 
 class LogInWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { installCatalogue(); }
+    static void SetUpTestSuite()
+    {
+        installCatalogue();
+        Skin::instance(true)->init();
+    }
     void SetUp() override
     {
         static int accounts = 0;
