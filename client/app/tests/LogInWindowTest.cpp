@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -202,10 +204,16 @@ TEST_F(LogInWindowTest, autoLoginOfTheNextStartSignsInWithoutAClickAndCancelStop
     }
     session->signOut();
 
-    session->im().onLogin([](const auto&) { return std::string(); }); // the login hangs
+    // The login hangs at the IM server, where Cancel finds it.
+    std::atomic<bool> imAsked(false);
+    session->im().onLogin([&imAsked](const auto&) {
+        imAsked = true;
+        return std::string();
+    });
     LogInWindow window(nullptr);
     ASSERT_EQ(window.waittingSheet(), window.pages()->currentWidget());
     QSignalSpy results(QtOrvanClient::instance(), &QtOrvanClient::login);
+    QTRY_VERIFY_WITH_TIMEOUT(imAsked, 10000);
     QTest::mouseClick(window.waittingSheet()->findChild<QPushButton*>("btnLoginCancel"), Qt::LeftButton);
     EXPECT_EQ(window.logInSheet(), window.pages()->currentWidget());
     EXPECT_FALSE(window.waittingSheet()->isMovieRunning());
