@@ -11,6 +11,25 @@
 #include "common/util/OHelperFile.h"
 #include "common/util/OHelperId.h"
 
+namespace {
+
+// The event of a transfer of the file row, before it has a status.
+FileEvent* transferEvent(const Orvan::FileInfo& info, int mode)
+{
+    auto* event = new FileEvent();
+    event->mode = mode;
+    event->file_id = info.id;
+    event->local_path = info.file_path;
+    event->trans_id = info.trans_id;
+    event->md5 = info.file_md5;
+    event->file_name = info.file_name;
+    event->file_size = info.file_size;
+    event->server_expires = info.server_expires;
+    return event;
+}
+
+} // namespace
+
 std::string FileMngr::CreateTransid()
 {
     // 32 upper-case hexadecimal characters, the form of the module's ids.
@@ -40,15 +59,7 @@ int FileMngr::pureSendFile(const std::string& path, std::string serviceType)
     info.file_size = static_cast<int64_t>(OHelper::GetFileSize(path));
     info.trans_id = CreateTransid();
     saveFile(info);
-
-    auto* event = new FileEvent();
-    event->mode = 3;
-    event->file_id = info.id;
-    event->local_path = path;
-    event->trans_id = info.trans_id;
-    event->file_name = info.file_name;
-    event->file_size = info.file_size;
-    startTransfer(event, serviceType);
+    startTransfer(transferEvent(info, 3), serviceType);
     return info.id;
 }
 
@@ -61,20 +72,9 @@ int FileMngr::recvOfflineFile(int fileId, const std::string& targetPath, bool pa
     info.file_path = targetPath;
     info.file_name = OHelper::GetFileName(targetPath);
     saveFile(info);
-
-    auto* event = new FileEvent();
-    event->mode = 1;
-    event->file_id = info.id;
-    event->local_path = targetPath;
-    event->trans_id = info.trans_id;
-    event->md5 = info.file_md5;
-    event->file_name = info.file_name;
-    event->file_size = info.file_size;
-    event->server_expires = info.server_expires;
-    saveFile(info);
     if (pathIsFinal)
         OHelper::RemoveFile(targetPath);
-    startTransfer(event, serviceType);
+    startTransfer(transferEvent(info, 1), serviceType);
     return 0;
 }
 
