@@ -44,15 +44,6 @@ template <class S, class... A> bool prepare(S& s, Prepared how, const char* sql,
     return true;
 }
 
-template <class... A> bool prepare(SQlite3Statement& s, const char* sql, const A&... args)
-{
-    if (s.prepare(sql) != 0)
-        return false;
-    int i = 0;
-    (bindOne(s, ++i, args), ...);
-    return true;
-}
-
 // Rows changed; 0 when the statement failed.
 template <class... A> int exec(SQlite3Connection& c, Prepared how, const char* sql, const A&... args)
 {
