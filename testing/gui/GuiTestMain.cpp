@@ -17,8 +17,9 @@
 
 namespace {
 
+// Broken wiring, forms or style sheets: Qt only warns, and the window shows unstyled.
 const char* const kWiringErrors[] = {"No matching signal", "No such signal", "No such slot",
-                                     "Designer:", "QFormBuilder"};
+                                     "Designer:", "QFormBuilder", "Could not parse"};
 
 void messageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
