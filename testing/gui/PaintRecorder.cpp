@@ -38,14 +38,14 @@ public:
         }
     }
 
-    void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override
+    void drawPixmap(const QRectF& r, const QPixmap&, const QRectF& source) override
     {
-        m_device->m_pictures.push_back(m_transform.mapRect(r));
+        m_device->m_pictures.push_back({source, m_transform.mapRect(r)});
     }
 
-    void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
+    void drawImage(const QRectF& r, const QImage&, const QRectF& source, Qt::ImageConversionFlags) override
     {
-        m_device->m_pictures.push_back(m_transform.mapRect(r));
+        m_device->m_pictures.push_back({source, m_transform.mapRect(r)});
     }
 
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}

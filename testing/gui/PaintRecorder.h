@@ -12,7 +12,8 @@ namespace ovtest {
 
 // A paint device that keeps what was painted on it instead of pixels: each
 // text with its pen colour, position and width, each filled rectangle with its
-// brush colour, each picture's target. Delegates' rules are checked on it:
+// brush colour, each picture's source and target. Delegates' rules are
+// checked on it:
 //   PaintRecorder rec(QSize(280, 59));
 //   { QPainter p(&rec); delegate.paint(&p, option, index); }
 //   EXPECT_TRUE(rec.findText("99+"));
@@ -29,13 +30,18 @@ public:
         QRectF rect;
         QColor brush;
     };
+    // Which part of a picture went where.
+    struct Picture {
+        QRectF source;
+        QRectF target;
+    };
 
     explicit PaintRecorder(const QSize& size);
     ~PaintRecorder() override;
 
     const std::vector<Text>& texts() const { return m_texts; }
     const std::vector<Fill>& fills() const { return m_fills; }
-    const std::vector<QRectF>& pictures() const { return m_pictures; }
+    const std::vector<Picture>& pictures() const { return m_pictures; }
     // The first text that equals `text`, or null.
     const Text* findText(const QString& text) const;
     // All texts in painting order, joined by "|".
@@ -54,7 +60,7 @@ private:
     std::unique_ptr<Engine> m_engine;
     std::vector<Text> m_texts;
     std::vector<Fill> m_fills;
-    std::vector<QRectF> m_pictures;
+    std::vector<Picture> m_pictures;
 };
 
 } // namespace ovtest

@@ -178,7 +178,8 @@ TEST_F(MembListModelTest, rowsPaintAvatarAndElidedName)
     }
     ASSERT_TRUE(named.findText("李娜"));
     EXPECT_GE(named.findText("李娜")->baseline.x(), 45);
-    EXPECT_EQ(std::vector<QRectF>{QRectF(12, 5, 26, 26)}, named.pictures());
+    ASSERT_EQ(1u, named.pictures().size());
+    EXPECT_EQ(QRectF(12, 5, 26, 26), named.pictures()[0].target);
     EXPECT_TRUE(empty.texts().empty());
     EXPECT_EQ(1u, empty.pictures().size());
     ASSERT_EQ(1u, elided.texts().size());

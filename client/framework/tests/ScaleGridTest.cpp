@@ -1,6 +1,6 @@
 #include "client/framework/ScaleGrid.h"
+#include "testing/gui/PaintRecorder.h"
 
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 
@@ -10,55 +10,13 @@
 
 namespace {
 
-// Records the pictures drawn, source and target rectangles.
-class RecordingEngine : public QPaintEngine {
-public:
-    struct Draw {
-        QRectF source;
-        QRectF target;
-    };
-    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF& target, const QPixmap&, const QRectF& source) override
-    {
-        draws.push_back({source, target});
-    }
-    Type type() const override { return QPaintEngine::User; }
-
-    std::vector<Draw> draws;
-};
-
-class RecordingDevice : public QPaintDevice {
-public:
-    QPaintEngine* paintEngine() const override { return &engine; }
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-        case PdmHeight:
-            return 400;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDepth:
-            return 32;
-        case PdmDevicePixelRatio:
-            return 1;
-        default:
-            return QPaintDevice::metric(metric);
-        }
-    }
-    mutable RecordingEngine engine;
-};
+using ovtest::PaintRecorder;
 
 struct GridCase {
     const char* name;
     ScaleGrid grid;
-    std::vector<RecordingEngine::Draw> expected;
+    // Source and target of each picture drawn, in order.
+    std::vector<PaintRecorder::Picture> expected;
 };
 
 class ScaleGridTest : public ::testing::TestWithParam<GridCase> {};
@@ -69,12 +27,12 @@ TEST_P(ScaleGridTest, drawsTheCentreThenEachPartWhoseMarginsAreSet)
 {
     QPixmap pixmap(60, 50);
     pixmap.fill(Qt::red);
-    RecordingDevice device;
+    PaintRecorder device(QSize(400, 400));
     {
         QPainter painter(&device);
         drawScaleGrid(&painter, pixmap, QRect(QPoint(10, 20), QPoint(110, 100)), GetParam().grid);
     }
-    const auto& draws = device.engine.draws;
+    const auto& draws = device.pictures();
     ASSERT_EQ(GetParam().expected.size(), draws.size());
     for (size_t i = 0; i < draws.size(); ++i) {
         EXPECT_EQ(GetParam().expected[i].source, draws[i].source) << "part " << i;
@@ -103,12 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ScaleGridNullTest, aNullPictureDrawsNothing)
 {
-    RecordingDevice device;
+    PaintRecorder device(QSize(400, 400));
     {
         QPainter painter(&device);
         drawScaleGrid(&painter, QPixmap(), QRect(0, 0, 10, 10), ScaleGrid{1, 1, 1, 1});
     }
-    EXPECT_TRUE(device.engine.draws.empty());
+    EXPECT_TRUE(device.pictures().empty());
 }
 
 } // namespace
