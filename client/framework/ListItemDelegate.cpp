@@ -19,18 +19,10 @@ const QColor kLabelColour(0x99, 0x99, 0x99);
 } // namespace
 
 ListItemDelegate::ListItemDelegate(QObject* parent, bool selfAlwaysChecked)
-    : QStyledItemDelegate(parent), selfAlwaysChecked(selfAlwaysChecked)
+    : CheckRowDelegate(parent, selfAlwaysChecked)
 {}
 
 ListItemDelegate::~ListItemDelegate() = default;
-
-void ListItemDelegate::setUidSelected(uint32_t uid, bool selected)
-{
-    if (selected)
-        selectedUids.insert(uid);
-    else
-        selectedUids.erase(uid);
-}
 
 void ListItemDelegate::setRoomSelected(const std::string& roomId, bool selected)
 {
@@ -42,10 +34,8 @@ void ListItemDelegate::setRoomSelected(const std::string& roomId, bool selected)
 
 bool ListItemDelegate::isChecked(const QModelIndex& index, uint32_t uid) const
 {
-    if (selfAlwaysChecked)
-        return uid == signedInUid() || selectedUids.count(uid) > 0;
-    if (uid != 0)
-        return selectedUids.count(uid) > 0;
+    if (selfAlwaysChecked || uid != 0)
+        return isUidChecked(uid);
     const std::string roomId = index.data(RoomIdRole).toString().toUtf8().toStdString();
     return !roomId.empty() && selectedRooms.count(roomId) > 0;
 }

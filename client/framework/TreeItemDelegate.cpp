@@ -1,7 +1,6 @@
 #include "client/framework/TreeItemDelegate.h"
 
 #include "client/framework/RowIcons_p.h"
-#include "client/framework/SignedInUid.h"
 #include "client/framework/StatusPixmaps.h"
 
 #include <QPainter>
@@ -29,18 +28,10 @@ int depthOf(QModelIndex index)
 } // namespace
 
 TreeItemDelegate::TreeItemDelegate(QObject* parent, bool selfAlwaysChecked)
-    : QStyledItemDelegate(parent), selfAlwaysChecked(selfAlwaysChecked)
+    : CheckRowDelegate(parent, selfAlwaysChecked)
 {}
 
 TreeItemDelegate::~TreeItemDelegate() = default;
-
-void TreeItemDelegate::setUidSelected(uint32_t uid, bool selected)
-{
-    if (selected)
-        selectedUids.insert(uid);
-    else
-        selectedUids.erase(uid);
-}
 
 void TreeItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const
@@ -84,7 +75,6 @@ void TreeItemDelegate::paintMember(QPainter* painter, const QStyleOptionViewItem
     }
     if (!showCheckBox)
         return;
-    const uint32_t uid = index.data(UidRole).toUInt();
-    const bool checked = selectedUids.count(uid) > 0 || (selfAlwaysChecked && uid == signedInUid());
+    const bool checked = isUidChecked(index.data(UidRole).toUInt());
     drawRowIcon(painter, option.rect, checked ? RowChecked : RowUnchecked);
 }
