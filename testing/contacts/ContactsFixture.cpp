@@ -8,6 +8,7 @@
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/TempDir.h"
 #include "testing/devserver/DevServer.h"
+#include "testing/gui/ProgramFolder.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/im/FastImSettings.h"
 
@@ -83,7 +84,7 @@ void ContactsFixture::SetUp()
     d.stack = std::make_unique<devserver::DevServer>(options);
     d.stack->requestFriend(kYangFan, kMe, "我是杨帆");
     d.stack->requestFriend(kHuangYong, kMe, "我是黄勇");
-    copyTemplateDatabases(d.program.path());
+    copyTemplateDatabases(QString::fromStdString(d.program.path()));
     SetProgramDir(d.program.path());
     IMClient::Instance()->SetSettings(FastImSettings());
 

@@ -13,6 +13,16 @@ QString buildFolder()
     return QString::fromLocal8Bit(binary ? binary : ".");
 }
 
+bool copyTemplateDatabases(const QString& folder)
+{
+    const QString bin = buildFolder() + "/bin";
+    for (const QString& db : QDir(bin).entryList({"*.db3"}, QDir::Files)) {
+        if (!QFile::copy(bin + "/" + db, folder + "/" + db))
+            return false;
+    }
+    return true;
+}
+
 bool installProgram(const QString& folder, const QString& programPath, bool withPacks)
 {
     const QString bin = buildFolder() + "/bin";
@@ -20,11 +30,7 @@ bool installProgram(const QString& folder, const QString& programPath, bool with
     if (!QFile::copy(buildFolder() + "/" + programPath, program) ||
         !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return false;
-    for (const QString& db : QDir(bin).entryList({"*.db3"}, QDir::Files)) {
-        if (!QFile::copy(bin + "/" + db, folder + "/" + db))
-            return false;
-    }
-    if (!QDir(folder).mkpath("config"))
+    if (!copyTemplateDatabases(folder) || !QDir(folder).mkpath("config"))
         return false;
     if (!withPacks)
         return true;

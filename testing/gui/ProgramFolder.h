@@ -11,6 +11,10 @@ namespace ovtest {
 // False when something could not be put in place.
 bool installProgram(const QString& folder, const QString& programPath, bool withPacks);
 
+// Copies the template databases that the build puts beside the programs into
+// a program folder; false when one could not be copied.
+bool copyTemplateDatabases(const QString& folder);
+
 // The build folder that ctest names (ORVAN_TEST_BINARY_DIR), else ".".
 QString buildFolder();
 

@@ -1,16 +1,15 @@
 #include "testing/gui/Screenshots.h"
 
+#include "testing/gui/ProgramFolder.h"
+
 #include <QDir>
 #include <QImage>
-
-#include <cstdlib>
 
 namespace ovtest {
 
 QString saveScreenshot(const QImage& image, const QString& name)
 {
-    const char* build = std::getenv("ORVAN_TEST_BINARY_DIR");
-    const QString folder = QString::fromLocal8Bit(build ? build : ".") + "/screenshots";
+    const QString folder = buildFolder() + "/screenshots";
     if (!QDir().mkpath(folder))
         return QString();
     const QString path = folder + "/" + name + ".png";

@@ -1,12 +1,12 @@
 #include "testing/gui/SignedInClient.h"
 
 #include "client/app/QtOrvanClient.h"
-#include "common/util/OHelperFile.h"
 #include "core/client/ProgramDir.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMDomain.h"
 #include "testing/TempDir.h"
 #include "testing/cms/FakeCmsServer.h"
+#include "testing/gui/ProgramFolder.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/im/FastImSettings.h"
 #include "testing/net/FakeHttpServer.h"
@@ -37,16 +37,6 @@ HttpReply loginReply(uint32_t uid, const std::string& name, int imPort, int file
 }
 
 } // namespace
-
-void copyTemplateDatabases(const std::string& program)
-{
-    const char* binary = std::getenv("ORVAN_TEST_BINARY_DIR");
-    const std::string bin = std::string(binary ? binary : ".") + "/bin";
-    for (const std::string& file : OHelper::ListDirectory(bin)) {
-        if (OHelper::GetFileExt(file) == ".db3")
-            OHelper::FileCopy(file, program + "/" + OHelper::GetFileName(file));
-    }
-}
 
 struct SignedInClient::Impl {
     TempDir home;
@@ -92,7 +82,7 @@ void SignedInClient::SetUp()
     if (!d.webUrl.empty())
         config["web_url"] = d.webUrl;
     writeFile(d.program.file("config/app.cfg"), config.toStyledString());
-    copyTemplateDatabases(d.program.path());
+    copyTemplateDatabases(QString::fromStdString(d.program.path()));
     SetProgramDir(d.program.path());
 
     IMClientSettings settings = FastImSettings();

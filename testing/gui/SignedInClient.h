@@ -19,10 +19,6 @@ class FakeImServer;
 // Accounts sign in through the client's own password login, as the login
 // window does. One per test program, registered before the tests run:
 //   SignedInClient* const session = SignedInClient::install();
-// Copies the template databases that the build puts beside the programs into
-// a program folder.
-void copyTemplateDatabases(const std::string& programDir);
-
 class SignedInClient : public ::testing::Environment {
 public:
     // webUrl: app.cfg's "web_url", the organisation web server.
