@@ -1,19 +1,14 @@
 #pragma once
 
-#include <QPointer>
-#include <QSize>
-#include <QWidget>
+#include "client/app/WndRegistry.h"
 
 #include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
 // Keeps at most one window per key (the decimal text of a 64-bit id) for one
-// kind of window and places each new one in a cascade, 20 pixels right of and
-// 35 below the window registered last; after the last one closed, the next
-// takes its size. Windows are not owned. GUI thread.
-class CardWndRegistry {
+// kind of window, placed in the registry's cascade; after the last one closed,
+// the next takes its size. Windows are not owned. GUI thread.
+class CardWndRegistry : public WndRegistry {
 public:
     enum Kind { PersonalCards, OrgCards, RosterRequests, KindCount };
 
@@ -22,17 +17,11 @@ public:
     // "%llu" of the id.
     static std::string key(uint64_t id);
 
-    void registerCardWnd(const std::string& key, QWidget* wnd);
-    QWidget* findCardWnd(const std::string& key) const;
+    void registerCardWnd(const std::string& key, QWidget* wnd) { add(key, wnd); }
+    QWidget* findCardWnd(const std::string& key) const { return find(key); }
     // False when no entry has the key; otherwise the window's normal size is
     // kept for the next window.
-    bool unregisterCardWnd(const std::string& key);
+    bool unregisterCardWnd(const std::string& key) { return remove(key); }
 
-    QSize lastClosedSize() const { return m_lastClosed; }
-
-private:
-    void place(QWidget* wnd) const;
-
-    std::vector<std::pair<std::string, QPointer<QWidget>>> m_entries;
-    QSize m_lastClosed{-1, -1};
+    QSize lastClosedSize() const { return defaultSize(); }
 };
