@@ -10,9 +10,9 @@ namespace {
 // and its picture loads.
 void showWhatsNew()
 {
-    ShowUpdateWnd* whatsNew = ShowUpdateWnd::instance(true);
-    if (whatsNew->checkVersion() && !QPixmap(QStringLiteral(":/Res/ShowUpdate/NewFunctionIntroduction.png")).isNull())
-        whatsNew->show();
+    if (ShowUpdateWnd::checkVersion() &&
+        !QPixmap(QStringLiteral(":/Res/ShowUpdate/NewFunctionIntroduction.png")).isNull())
+        ShowUpdateWnd::instance(true)->show();
 }
 
 } // namespace

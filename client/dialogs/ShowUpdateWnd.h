@@ -15,7 +15,8 @@ public:
     // (<app data>/Orvan/Show) is missing, or the version it remembers does
     // not begin with the running one; the running version is then written
     // there. A stored text that begins with the running version is equal.
-    bool checkVersion();
+    // Needs no window: the window is made only when due.
+    static bool checkVersion();
 
 private:
     ShowUpdateWnd();
