@@ -2,14 +2,12 @@
 
 #include "client/app/AppMainFrame.h"
 #include "client/app/ChatWndRegistry.h"
-#include "client/app/QtOrvanClient.h"
 #include "client/app/TrayIcon.h"
 #include "client/app/User.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MyEventFliter.h"
 #include "client/framework/UiLoader.h"
 #include "client/framework/WidgetHelpers.h"
-#include "core/client/UserMngr.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -51,10 +49,7 @@ void MainWnd::setupUi()
 
     const User* user = User::instance(false);
     setNameText(user->name);
-    Orvan::UserInfo info;
-    QtOrvanClient* client = QtOrvanClient::instance();
-    client->UsrMngr()->GetUserInfo(client->GetMyUserId(), info, false);
-    setSignatureText(QString::fromStdString(info.signature));
+    setSignatureText(user->signature);
 
     initTrayMenu();
     if (user->config.wndTopMost)
@@ -80,7 +75,8 @@ void MainWnd::setSignatureText(const QString& signature)
     }
     QString text = signature;
     text.replace('\n', ' ').replace('&', QStringLiteral("&&"));
-    m_signButton->setText(m_signButton->fontMetrics().elidedText(text, Qt::ElideRight, m_signButton->width()));
+    m_signButton->setText(
+        m_signButton->fontMetrics().elidedText(text, Qt::ElideRight, m_signButton->width()));
 }
 
 // The tray menu's entries that the login loop needs; it belongs to this
