@@ -43,12 +43,15 @@ MsgRemindWnd::MsgRemindWnd() : BaseWnd(nullptr)
     setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
     loadDescription(QStringLiteral(":/wnd/msgremind.xml"), true);
     setWindowTitle(tr("提醒"));
-    if (const User* user = User::instance(false))
-        m_remindEnabled = user->config.remindMsg;
     const User* user = User::instance(false);
+    if (user)
+        m_remindEnabled = user->config.remindMsg;
     m_list = form()->findChild<QListView*>(QStringLiteral("listRemind"));
     m_list->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_list->setItemDelegate(new MsgRemindItemDelegate(user && user->config.hideMsgDetail));
+    // The view does not own its delegate: the list frees it with itself.
+    auto* delegate = new MsgRemindItemDelegate(user && user->config.hideMsgDetail);
+    delegate->setParent(m_list);
+    m_list->setItemDelegate(delegate);
     m_list->setModel(MsgRemindModel::instance(true));
     connect(QtOrvanClient::instance(), &QtOrvanClient::roomAlert, this, &MsgRemindWnd::slotMsgShow);
     setMouseTracking(true);
