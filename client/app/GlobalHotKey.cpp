@@ -54,11 +54,15 @@ GlobalHotKey::~GlobalHotKey()
         g_hotKey = nullptr;
 }
 
+QString GlobalHotKey::shortcutFile()
+{
+    return QString::fromStdString(productSubDir("Shortcut", true).string()) + "/shortcut.ini";
+}
+
 void GlobalHotKey::loadShortcut()
 {
     GlobalHotKey* hotKey = instance(true);
-    const QString file = QString::fromStdString(productSubDir("Shortcut", true).string()) + "/shortcut.ini";
-    QString text = QSettings(file, QSettings::IniFormat).value("scrnShotShortCut").toString();
+    QString text = QSettings(shortcutFile(), QSettings::IniFormat).value("scrnShotShortCut").toString();
     if (text.isEmpty())
         text = tr("Ctrl+Alt+A");
     hotKey->registerShortcut(QKeySequence::fromString(text, QKeySequence::NativeText), false);

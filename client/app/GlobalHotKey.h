@@ -29,6 +29,9 @@ public:
     // Releases the keys; the next instance() call with create starts afresh.
     ~GlobalHotKey() override;
 
+    // The user's "shortcut.ini", which keeps the screenshot key's text under
+    // "scrnShotShortCut".
+    static QString shortcutFile();
     // Reads and registers the screenshot key; once, while the application starts.
     static void loadShortcut();
     // The hot key of the sequence's first combination.

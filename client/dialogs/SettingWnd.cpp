@@ -1,5 +1,6 @@
 #include "client/dialogs/SettingWnd.h"
 
+#include "client/app/GlobalHotKey.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/dialogs/AutoStartEntry.h"
@@ -321,8 +322,7 @@ void SettingWnd::on_btnRecord_clicked()
 
 void SettingWnd::saveShortcut(const QString& text)
 {
-    const QString file = QString::fromStdString(productSubDir("Shortcut", true).string()) + "/shortcut.ini";
-    QSettings ini(file, QSettings::IniFormat);
+    QSettings ini(GlobalHotKey::shortcutFile(), QSettings::IniFormat);
     ini.setValue(QStringLiteral("scrnShotShortCut"), text);
     ini.sync();
     if (UserConfig* cfg = config())
