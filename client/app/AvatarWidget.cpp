@@ -1,8 +1,8 @@
 #include "client/app/AvatarWidget.h"
 
 #include "client/app/AvatarMgr.h"
+#include "client/framework/WidgetHelpers.h"
 
-#include <QImageReader>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -12,9 +12,7 @@ AvatarWidget::~AvatarWidget() = default;
 
 void AvatarWidget::setAvatarFile(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
+    const QImage image = readPictureFile(path);
     m_avatar = QPixmap::fromImage(
         image.isNull() ? AvatarMgr::instance(true)->builtinAvatar(AvatarMgr::Person, QSize()) : image);
     update();

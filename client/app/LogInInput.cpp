@@ -1,8 +1,8 @@
 #include "client/app/LogInInput.h"
 
+#include "client/framework/WidgetHelpers.h"
 #include "common/util/OHelperFile.h"
 
-#include <QImageReader>
 #include <QPixmap>
 #include <QString>
 
@@ -21,9 +21,7 @@ QPixmap loadAvatarPixmap(const QString& path)
     const QPixmap fallback(QStringLiteral(":/Res/Avatar/118.png"));
     if (path.isEmpty())
         return fallback;
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QPixmap pixmap = QPixmap::fromImage(reader.read());
+    const QPixmap pixmap = QPixmap::fromImage(readPictureFile(path));
     if (!pixmap.isNull())
         return pixmap;
     OHelper::RemoveFile(path.toStdString());

@@ -1,9 +1,9 @@
 #include "client/dialogs/BaseCardWnd.h"
 
 #include "client/app/AvatarMgr.h"
+#include "client/framework/WidgetHelpers.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QPainter>
 #include <QPushButton>
 
@@ -23,9 +23,7 @@ void BaseCardWnd::loadCard(const char* path)
 
 void BaseCardWnd::setAvatarPath(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.canRead() ? reader.read() : QImage();
+    const QImage image = readPictureFile(path);
     if (!image.isNull())
         m_avatar = QPixmap::fromImage(image);
     else if (!path.isEmpty())

@@ -7,7 +7,7 @@
 #include "core/client/OrganizationMngr.h"
 #include "core/client/UserMngr.h"
 
-#include <QImageReader>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -29,10 +29,8 @@ void OrgAdminAvatar::setMember(const Orvan::MemberInfo& member, const QString& d
     m_displayName = displayName;
     if (member.uid == 0)
         return;
-    QImageReader reader(
+    const QImage image = readPictureFile(
         QString::fromStdString(QtOrvanClient::instance()->UsrMngr()->GetUserPhotoPath(member.uid, true)));
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
     if (!image.isNull())
         m_photo = QPixmap::fromImage(image);
 }

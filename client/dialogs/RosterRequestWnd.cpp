@@ -5,9 +5,10 @@
 #include "client/dialogs/CardOpeners.h"
 #include "client/dialogs/CardWndRegistry.h"
 #include "client/dialogs/FriendLookup.h"
+#include "client/framework/WidgetHelpers.h"
 #include "core/client/UserMngr.h"
 
-#include <QImageReader>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -41,9 +42,7 @@ RosterRequestWnd::RosterRequestWnd(uint32_t uid, const QString& name, const QStr
 
     const QString path = QString::fromStdString(users()->GetUserPhotoPath(uid, true));
     if (!path.isEmpty()) {
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        const QImage image = reader.read();
+        const QImage image = readPictureFile(path);
         if (!image.isNull())
             m_avatar = QPixmap::fromImage(image);
     }

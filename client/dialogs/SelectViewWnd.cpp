@@ -1,6 +1,8 @@
 #include "client/dialogs/SelectViewWnd.h"
 
-#include <QImageReader>
+#include "client/framework/WidgetHelpers.h"
+
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTransform>
@@ -31,9 +33,7 @@ void SelectViewWnd::setPath(const QString& path)
     if (path.isEmpty())
         return;
     m_path = path;
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    m_loaded = QPixmap::fromImage(reader.read());
+    m_loaded = QPixmap::fromImage(readPictureFile(path));
 }
 
 void SelectViewWnd::reset()

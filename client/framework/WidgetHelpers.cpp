@@ -1,6 +1,7 @@
 #include "client/framework/WidgetHelpers.h"
 
 #include <QFont>
+#include <QImageReader>
 #include <QPixmap>
 #include <QWidget>
 
@@ -28,4 +29,11 @@ QPixmap loadPicture(const QString& path, qreal ratio)
         }
     }
     return QPixmap(path);
+}
+
+QImage readPictureFile(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.read();
 }

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 class QFont;
+class QImage;
 class QObject;
 class QPixmap;
 class QString;
@@ -20,3 +21,7 @@ QWidget* topLevelWidgetOf(QObject* object);
 // twin (path ending in "@2x.png") above ratio 1 when the pack has one, else
 // the picture itself; null when neither loads.
 QPixmap loadPicture(const QString& path, qreal ratio);
+
+// The picture in the file, its format judged by the content rather than the
+// name; null when the file cannot be read as a picture.
+QImage readPictureFile(const QString& path);
