@@ -4,11 +4,17 @@
 #include "common/util/OHelperFile.h"
 
 #include <QPixmap>
+#include <QRegularExpressionValidator>
 #include <QString>
 
 bool isMobileAccount(const QString& text)
 {
     return text.size() == 11;
+}
+
+QValidator* newMobileValidator(QObject* parent)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^(1[\\d]{10})$")), parent);
 }
 
 bool isValidPasswordLength(const QString& text)

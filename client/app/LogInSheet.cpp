@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegExpValidator>
 
 namespace {
 
@@ -55,8 +54,7 @@ void LogInSheet::createAccountRow()
     m_accountBox->setEditable(true);
     m_accountBox->setGeometry(85, 34, 180, 26);
     m_accountBox->lineEdit()->setPlaceholderText(tr("mobile number"));
-    m_accountBox->lineEdit()->setValidator(
-        new QRegExpValidator(QRegExp(QStringLiteral("^(1[\\d]{10})$")), m_accountBox->lineEdit()));
+    m_accountBox->lineEdit()->setValidator(newMobileValidator(m_accountBox->lineEdit()));
     m_accountBox->setMinimumContentsLength(180);
     m_accountBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_accountBox->setModel(m_accountList->model());

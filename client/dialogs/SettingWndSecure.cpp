@@ -3,6 +3,7 @@
 #include "client/dialogs/AccountFolderLink.h"
 #include "client/dialogs/SettingWnd.h"
 
+#include "client/app/LogInInput.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/framework/UserFolders.h"
@@ -41,8 +42,7 @@ void SettingWnd::setUpMobileControls()
     findChild<QLabel*>(QStringLiteral("labelAccount"))
         ->setPixmap(QPixmap(QStringLiteral(":/LogIn/mobile.png")));
     lineEditAccount->setPlaceholderText(tr("请输入手机号码"));
-    lineEditAccount->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^(1[\\d]{10})$")), lineEditAccount));
+    lineEditAccount->setValidator(newMobileValidator(lineEditAccount));
     lineEditAccount->setFixedSize(180, 26);
     findChild<QLabel*>(QStringLiteral("labelValidate"))
         ->setPixmap(QPixmap(QStringLiteral(":/LogIn/validate.png")));
