@@ -124,21 +124,26 @@ void TxTracker::onPress(const QPoint& pos)
     }
 }
 
+bool TxTracker::endsInPressedBlock(const QPoint& pos, TxButton** button)
+{
+    QTextBlock paragraph;
+    hitTest(pos, &paragraph, button);
+    if (paragraph != m_pressedBlock)
+        return false;
+    m_tracked = paragraph;
+    return true;
+}
+
 void TxTracker::onRelease(const QPoint& pos, bool left)
 {
-    if (left) {
-        QTextBlock paragraph;
-        TxButton* button = nullptr;
-        hitTest(pos, &paragraph, &button);
-        if (paragraph == m_pressedBlock) {
-            m_tracked = paragraph;
-            raise(Click);
-            if (button && button == m_pressed) {
-                m_hovered = button;
-                button->flags &= ~TxButton::Pressed;
-                repaint();
-                raise(ButtonClick);
-            }
+    TxButton* button = nullptr;
+    if (left && endsInPressedBlock(pos, &button)) {
+        raise(Click);
+        if (button && button == m_pressed) {
+            m_hovered = button;
+            button->flags &= ~TxButton::Pressed;
+            repaint();
+            raise(ButtonClick);
         }
     }
     m_pressed = nullptr;
@@ -146,15 +151,9 @@ void TxTracker::onRelease(const QPoint& pos, bool left)
 
 void TxTracker::onDoubleClick(const QPoint& pos, bool left)
 {
-    if (left) {
-        QTextBlock paragraph;
-        TxButton* button = nullptr;
-        hitTest(pos, &paragraph, &button);
-        if (paragraph == m_pressedBlock) {
-            m_tracked = paragraph;
-            raise(DoubleClick);
-        }
-    }
+    TxButton* button = nullptr;
+    if (left && endsInPressedBlock(pos, &button))
+        raise(DoubleClick);
     m_pressed = nullptr;
 }
 

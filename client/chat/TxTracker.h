@@ -50,6 +50,9 @@ private:
     void repaint();
     void setViewportCursor(Qt::CursorShape shape);
     void onPress(const QPoint& pos);
+    // Hit-tests a release or double click; true when it is in the paragraph
+    // the press was in, which becomes the tracked one.
+    bool endsInPressedBlock(const QPoint& pos, TxButton** button);
     void onRelease(const QPoint& pos, bool left);
     void onDoubleClick(const QPoint& pos, bool left);
     void onMove(const QPoint& pos);
