@@ -7,8 +7,6 @@ TxBlockButtons::TxBlockButtons(QObject* chatView) : TxObjectData(TxButtonsBlock,
 
 TxBlockButtons::~TxBlockButtons() = default;
 
-void TxBlockButtons::paint(QPainter*, const QRect&, const QTextBlock&) {}
-
 void TxBlockButtons::paintBubble(QPainter*, const QRect&, const QTextBlock&) {}
 
 void TxBlockButtons::setMsg(const Orvan::RoomMsg& message)

@@ -16,7 +16,6 @@ public:
     explicit TxBlockButtons(QObject* view = nullptr);
     ~TxBlockButtons() override;
 
-    void paint(QPainter* painter, const QRect& rect, const QTextBlock& block) override;
     void paintBubble(QPainter* painter, const QRect& rect, const QTextBlock& block) override;
     QSizeF intrinsicSize() override;
     void drawObject(QPainter* painter, const QRect& rect) override;

@@ -6,6 +6,4 @@ TxBlockDateTime::TxBlockDateTime(QObject* chatView) : TxBlockData(TxDateTimeBloc
 
 TxBlockDateTime::~TxBlockDateTime() = default;
 
-void TxBlockDateTime::paint(QPainter*, const QRect&, const QTextBlock&) {}
-
 void TxBlockDateTime::paintBubble(QPainter*, const QRect&, const QTextBlock&) {}

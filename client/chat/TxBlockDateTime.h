@@ -10,7 +10,6 @@ public:
     explicit TxBlockDateTime(QObject* view = nullptr);
     ~TxBlockDateTime() override;
 
-    void paint(QPainter* painter, const QRect& rect, const QTextBlock& block) override;
     void paintBubble(QPainter* painter, const QRect& rect, const QTextBlock& block) override;
 
     QString headerName;

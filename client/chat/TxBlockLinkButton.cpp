@@ -27,8 +27,6 @@ TxBlockLinkButton::TxBlockLinkButton(int id, const QString& caption, QObject* ch
 
 TxBlockLinkButton::~TxBlockLinkButton() = default;
 
-void TxBlockLinkButton::paint(QPainter*, const QRect&, const QTextBlock&) {}
-
 void TxBlockLinkButton::paintBubble(QPainter*, const QRect&, const QTextBlock&) {}
 
 QSizeF TxBlockLinkButton::intrinsicSize()

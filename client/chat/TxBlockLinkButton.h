@@ -14,7 +14,6 @@ public:
     TxBlockLinkButton(int id, const QString& caption, QObject* view = nullptr);
     ~TxBlockLinkButton() override;
 
-    void paint(QPainter* painter, const QRect& rect, const QTextBlock& block) override;
     void paintBubble(QPainter* painter, const QRect& rect, const QTextBlock& block) override;
     QSizeF intrinsicSize() override;
     void drawObject(QPainter* painter, const QRect& rect) override;

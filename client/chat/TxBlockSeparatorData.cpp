@@ -18,8 +18,6 @@ TxBlockSeparatorData::TxBlockSeparatorData(QObject* chatView) : TxObjectData(TxS
 
 TxBlockSeparatorData::~TxBlockSeparatorData() = default;
 
-void TxBlockSeparatorData::paint(QPainter*, const QRect&, const QTextBlock&) {}
-
 void TxBlockSeparatorData::paintBubble(QPainter*, const QRect&, const QTextBlock&) {}
 
 QSizeF TxBlockSeparatorData::intrinsicSize()

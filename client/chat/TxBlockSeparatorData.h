@@ -9,7 +9,6 @@ public:
     explicit TxBlockSeparatorData(QObject* view = nullptr);
     ~TxBlockSeparatorData() override;
 
-    void paint(QPainter* painter, const QRect& rect, const QTextBlock& block) override;
     void paintBubble(QPainter* painter, const QRect& rect, const QTextBlock& block) override;
     QSizeF intrinsicSize() override;
     void drawObject(QPainter* painter, const QRect& rect) override;

@@ -19,11 +19,6 @@ TxBlockTipData::TxBlockTipData(QObject* chatView) : TxBlockData(TxTipBlock, chat
 
 TxBlockTipData::~TxBlockTipData() = default;
 
-void TxBlockTipData::paint(QPainter* painter, const QRect& blockRect, const QTextBlock& block)
-{
-    paintBubble(painter, blockRect, block);
-}
-
 void TxBlockTipData::paintBubble(QPainter* painter, const QRect& blockRect, const QTextBlock& block)
 {
     if (blockRect.bottom() < 0)

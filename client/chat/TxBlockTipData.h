@@ -11,7 +11,6 @@ public:
     explicit TxBlockTipData(QObject* view = nullptr);
     ~TxBlockTipData() override;
 
-    void paint(QPainter* painter, const QRect& rect, const QTextBlock& block) override;
     // The band: 20 px wider than the text on each side (26 on the left with
     // an icon), 3 px above and 5 px below the paragraph.
     void paintBubble(QPainter* painter, const QRect& rect, const QTextBlock& block) override;

@@ -12,8 +12,6 @@ TxGroupSendMsgData::TxGroupSendMsgData(int blockKind, QObject* chatView)
 
 TxGroupSendMsgData::~TxGroupSendMsgData() = default;
 
-void TxGroupSendMsgData::paint(QPainter*, const QRect&, const QTextBlock&) {}
-
 void TxGroupSendMsgData::paintBubble(QPainter*, const QRect&, const QTextBlock&) {}
 
 QSizeF TxGroupSendMsgData::intrinsicSize()

@@ -13,7 +13,6 @@ public:
     TxGroupSendMsgData(int kind, QObject* view);
     ~TxGroupSendMsgData() override;
 
-    void paint(QPainter* painter, const QRect& rect, const QTextBlock& block) override;
     void paintBubble(QPainter* painter, const QRect& rect, const QTextBlock& block) override;
     QSizeF intrinsicSize() override;
     void drawObject(QPainter* painter, const QRect& rect) override;
