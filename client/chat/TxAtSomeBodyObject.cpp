@@ -1,5 +1,6 @@
 #include "client/chat/TxAtSomeBodyObject.h"
 
+#include "client/chat/ChatPalette.h"
 #include "client/chat/TxAtSomeBodyData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/framework/WidgetHelpers.h"
@@ -19,7 +20,8 @@ TxAtSomeBodyData* mentionOf(const QTextFormat& format)
 } // namespace
 
 TxAtSomeBodyObject::TxAtSomeBodyObject(QObject* parent)
-    : QObject(parent), font(makeFont(QStringLiteral("微软雅黑"), 10)), pen(QColor(0, 124, 219))
+    : QObject(parent), font(makeFont(QStringLiteral("微软雅黑"), ChatPalette::instance()->margin)),
+      pen(ChatPalette::instance()->accent)
 {}
 
 TxAtSomeBodyObject::~TxAtSomeBodyObject() = default;
