@@ -1,7 +1,6 @@
 #include "testing/contacts/ContactsFixture.h"
 
 #include "client/app/QtOrvanClient.h"
-#include "common/util/OHelperFile.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/ProgramDir.h"
 #include "core/im/IMClient.h"
@@ -16,10 +15,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
-#include <json/json.h>
-
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace ovtest {
 
@@ -74,10 +70,6 @@ void ContactsFixture::SetUp()
     Impl& d = *m_impl;
     ::setenv("HOME", d.home.path().c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
-    ::mkdir(d.program.file("config").c_str(), 0755);
-    Json::Value config(Json::objectValue);
-    config["data_folder_name"] = "Orvan";
-    writeFile(d.program.file("config/app.cfg"), config.toStyledString());
     devserver::DevServer::Options options;
     options.stateDir = d.state.path();
     options.configPath = d.program.file("config/app.cfg");
