@@ -11,9 +11,8 @@
 #include "testing/gui/SignedInClient.h"
 #include "testing/im/FastImSettings.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -29,14 +28,7 @@ const char kConference[] = "@conference.im.orvan.net";
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return QTest::qWaitFor(done, timeoutMs);
 }
 
 namespace {
