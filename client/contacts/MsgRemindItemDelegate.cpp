@@ -1,7 +1,6 @@
 #include "client/contacts/MsgRemindItemDelegate.h"
 
 #include "client/app/AvatarMgr.h"
-#include "client/chat/ChatPalette.h"
 #include "client/chat/ChatMsgItem.h"
 #include "client/contacts/RemindMsg.h"
 #include "client/contacts/RowPainting_p.h"
@@ -144,10 +143,7 @@ bool MsgRemindItemDelegate::paintRoom(QPainter* painter, const QRect& r, const R
     QRect band(QPoint(r.left() + kTextLeft, r.bottom() - 26), QPoint(r.right(), r.bottom()));
     if (senderShown && !m.senderName.isEmpty()) {
         if (m.atMe && m.unreadCount != 0) {
-            const QString marker = tr("[有人@你] ");
-            painter->setPen(ChatPalette::instance()->accent);
-            painter->drawText(band, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, marker);
-            const int mw = painter->fontMetrics().horizontalAdvance(marker);
+            const int mw = drawMentionMarker(painter, band);
             band.setLeft(band.left() + mw);
             w -= mw;
         }

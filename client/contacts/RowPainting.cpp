@@ -1,5 +1,6 @@
 #include "client/contacts/RowPainting_p.h"
 
+#include "client/chat/ChatPalette.h"
 #include "client/framework/ScaleGrid.h"
 #include "client/framework/StatusPixmaps.h"
 
@@ -28,6 +29,16 @@ void drawBadge(QPainter* painter, const QRect& rect, int side, const QString& te
     painter->setPen(Qt::white);
     painter->drawText(rect, flags | Qt::TextSingleLine, text);
     painter->restore();
+}
+
+int drawMentionMarker(QPainter* painter, const QRect& rect)
+{
+    const QString marker = QCoreApplication::translate("QObject", "[有人@你] ");
+    const QPen previous = painter->pen();
+    painter->setPen(ChatPalette::instance()->accent);
+    painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, marker);
+    painter->setPen(previous);
+    return painter->fontMetrics().horizontalAdvance(marker);
 }
 
 } // namespace contacts

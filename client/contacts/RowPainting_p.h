@@ -19,5 +19,8 @@ void drawElided(QPainter* painter, const QRect& rect, const QString& text);
 // The unread badge picture stretched into the rectangle (sides of `side`
 // pixels kept) with the text in white in its middle.
 void drawBadge(QPainter* painter, const QRect& rect, int side, const QString& text, int flags);
+// "[有人@你] " at the left of the rectangle, top-aligned, in the mentions'
+// colour (the pen is kept); answers its width.
+int drawMentionMarker(QPainter* painter, const QRect& rect);
 
 } // namespace contacts

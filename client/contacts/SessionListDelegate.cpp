@@ -2,7 +2,6 @@
 
 #include "client/app/AvatarMgr.h"
 #include "client/app/TimeTexts.h"
-#include "client/chat/ChatPalette.h"
 #include "client/chat/ChatMsgItem.h"
 #include "client/contacts/ContactsCore_p.h"
 #include "client/contacts/RowPainting_p.h"
@@ -100,13 +99,8 @@ void SessionListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     QRect band(QPoint(kTextLeft, r.bottom() - 26), QPoint(r.right(), r.bottom() - 10));
     painter->setFont(sized(painter, 9));
-    if (s->atMe && s->unreadCount > 0) {
-        const QString marker = tr("[有人@你] ");
-        painter->setPen(ChatPalette::instance()->accent);
-        painter->drawText(band, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, marker);
-        band.setLeft(band.left() + painter->fontMetrics().horizontalAdvance(marker));
-        painter->setPen(kTimeText);
-    }
+    if (s->atMe && s->unreadCount > 0)
+        band.setLeft(band.left() + drawMentionMarker(painter, band));
     const QString summary = summaryOf(*s);
     if (!summary.isEmpty())
         drawElided(painter, band, summary);
