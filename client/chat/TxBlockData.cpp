@@ -5,12 +5,11 @@
 #include "client/chat/TxAtSomeBodyData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "core/db/msgdb/MsgRecords.h"
+#include "core/im/IMJid.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-
-#include <cstdlib>
 
 namespace {
 
@@ -48,7 +47,7 @@ void TxBlockData::setMsgItem(const ChatMsgItem& item)
     roomId = msg.room_id;
     time = msg.time;
     // The peer's read state applies in a single chat with somebody else.
-    if (roomType == Orvan::ROOM_TYPE_CHAT && std::strtoul(roomId.c_str(), nullptr, 10) != ownUid())
+    if (roomType == Orvan::ROOM_TYPE_CHAT && JidToUid(roomId) != ownUid())
         noPeerRead = 0;
     if (msg.read < 0) {
         if (kind != TxFileBlock)

@@ -31,7 +31,5 @@ inline QString qs(const std::string& text)
 QString myName();
 // Whether the own user is signed in (the session's state).
 bool online();
-// The peer of a single-chat room: the leading decimal digits of its id.
-uint32_t peerOfRoom(const std::string& roomId);
 
 } // namespace contacts
