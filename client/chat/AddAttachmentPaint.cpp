@@ -1,6 +1,7 @@
 // Layout, painting and hit tests of the attachment upload strip.
 #include "client/chat/AddAttachmentWnd.h"
 
+#include "client/chat/AttachmentGrid.h"
 #include "client/chat/AttachmentName.h"
 #include "client/framework/FileTypePixmap.h"
 #include "client/framework/ScaleGrid.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr int kCardWidth = 160;
-constexpr int kCardHeight = 54;
 constexpr int kBarWidth = 86;
 constexpr int kBarHeight = 5;
 
@@ -23,17 +22,10 @@ const QColor kFailedColour(0xe5, 0x48, 0x4d);
 
 } // namespace
 
-int AddAttachmentWnd::perRow() const
-{
-    return std::max(1, (width() - 10) / 170);
-}
-
 void AddAttachmentWnd::layoutItem(int index)
 {
-    const int row = index / perRow();
-    const int column = index % perRow();
     AttachmentItem& item = m_items[index];
-    item.rect = QRect(10 + 170 * column, 5 + 59 * row, kCardWidth, kCardHeight);
+    item.rect = attachmentCardRect(index, attachmentsPerRow(width()));
     const QPixmap& close = getStatusPixmap(43);
     const QSize size = close.size() / close.devicePixelRatio();
     item.closeRect = QRect(QPoint(item.rect.right() - 5 - size.width(), item.rect.top() + 5), size);
@@ -41,7 +33,7 @@ void AddAttachmentWnd::layoutItem(int index)
 
 void AddAttachmentWnd::updateHeight()
 {
-    setFixedHeight(m_items.size() <= perRow() ? 64 : 123);
+    setFixedHeight(attachmentStripHeight(m_items.size(), attachmentsPerRow(width())));
     updateGeometry();
     update();
 }

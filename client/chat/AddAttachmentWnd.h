@@ -60,7 +60,6 @@ private:
     void addFile(const QString& path, const std::string& serviceType);
     void removeItems();
     void releaseItem(const AttachmentItem& item);
-    int perRow() const;
     void layoutItem(int index);
     void drawFileItem(QPainter& painter, const AttachmentItem& item);
     void drawProgress(QPainter& painter, int x, int y, int percent);

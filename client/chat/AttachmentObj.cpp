@@ -2,6 +2,7 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/chat/AttachmentGrid.h"
 #include "client/chat/AttachmentName.h"
 #include "client/framework/CopyFileTo.h"
 #include "client/framework/FileTypePixmap.h"
@@ -103,9 +104,7 @@ QColor AttachmentObj::statusColour() const
 
 void AttachmentObj::paintCard(QPainter& painter, int perRow)
 {
-    const int row = m_index / perRow;
-    const int column = m_index % perRow;
-    const QRect card(10 + 170 * column, 5 + 59 * row, 160, 54);
+    const QRect card = attachmentCardRect(m_index, perRow);
     if (geometry() != card)
         setGeometry(card);
     const int x = card.left();

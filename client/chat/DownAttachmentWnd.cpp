@@ -1,10 +1,9 @@
 #include "client/chat/DownAttachmentWnd.h"
 
+#include "client/chat/AttachmentGrid.h"
 #include "client/chat/AttachmentObj.h"
 
 #include <QPainter>
-
-#include <algorithm>
 
 DownAttachmentWnd::DownAttachmentWnd(const std::vector<Orvan::FileInfo>& files) : m_files(files)
 {
@@ -15,14 +14,9 @@ DownAttachmentWnd::DownAttachmentWnd(const std::vector<Orvan::FileInfo>& files) 
     }
 }
 
-int DownAttachmentWnd::perRow() const
-{
-    return std::max(1, (width() - 10) / 170);
-}
-
 void DownAttachmentWnd::updateHeight()
 {
-    setFixedHeight(static_cast<int>(m_files.size()) > perRow() ? 123 : 64);
+    setFixedHeight(attachmentStripHeight(static_cast<int>(m_files.size()), attachmentsPerRow(width())));
     updateGeometry();
     update();
 }
@@ -32,5 +26,5 @@ void DownAttachmentWnd::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xf2, 0xf2, 0xf2));
     for (AttachmentObj* card : m_cards)
-        card->paintCard(painter, perRow());
+        card->paintCard(painter, attachmentsPerRow(width()));
 }

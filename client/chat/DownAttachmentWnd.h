@@ -23,8 +23,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int perRow() const;
-
     std::vector<Orvan::FileInfo> m_files;
     std::vector<AttachmentObj*> m_cards;
 };

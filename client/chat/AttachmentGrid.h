@@ -1,0 +1,13 @@
+#pragma once
+
+class QRect;
+
+// The grid of both attachment strips (upload and received): 160 x 54 cards in
+// 170-pixel columns from x 10 and 59-pixel rows from y 5.
+
+// Cards in a row of a strip that wide; at least one.
+int attachmentsPerRow(int stripWidth);
+// The rectangle of the card at that index.
+QRect attachmentCardRect(int index, int perRow);
+// 64 pixels while the cards fit in one row, else 123 (two rows).
+int attachmentStripHeight(int count, int perRow);
