@@ -92,6 +92,15 @@ int SessionModel::placementRow(uint64_t time, int from) const
     return row;
 }
 
+SessionData& SessionModel::insertRow(SessionData session)
+{
+    const int row = placementRow(session.time, 0);
+    beginInsertRows(QModelIndex(), row, row);
+    SessionData& placed = *m_rows.insert(rowAt(row), std::move(session));
+    endInsertRows();
+    return placed;
+}
+
 void SessionModel::moveRow(int from, int to)
 {
     if (!beginMoveRows(QModelIndex(), from, from, QModelIndex(), to))
@@ -199,10 +208,7 @@ bool SessionModel::insertSession(const std::string& roomId, int, uint32_t sender
     s.atUids = atUids;
     s.atNames = atNames;
     s.atMe = holdsMe(atUids);
-    const int row = placementRow(time, 0);
-    beginInsertRows(QModelIndex(), row, row);
-    SessionData& placed = *m_rows.insert(row >= rowCount() ? m_rows.end() : rowAt(row), std::move(s));
-    endInsertRows();
+    SessionData& placed = insertRow(std::move(s));
     if (isOtherUser(senderId)) {
         placed.unreadCount = im()->GetCountOfUnreadMsgs(roomId);
         MsgRemindModel::instance(true)->updateRoomRemind(&placed);
@@ -228,10 +234,7 @@ bool SessionModel::updateMassSendSession(int roomType, int msgType, const QStrin
     s.time = time;
     s.msgType = msgType;
     s.text = text;
-    const int at = placementRow(time, 0);
-    beginInsertRows(QModelIndex(), at, at);
-    m_rows.insert(at >= rowCount() ? m_rows.end() : rowAt(at), std::move(s));
-    endInsertRows();
+    insertRow(std::move(s));
     return false;
 }
 

@@ -75,7 +75,8 @@ private:
     // Where a row of that time goes: before the first unpinned row from `from`
     // on that is strictly older, else at the end.
     int placementRow(uint64_t time, int from) const;
-    int firstUnpinnedRow() const;
+    // Inserts a new row at the place of its time.
+    SessionData& insertRow(SessionData session);
     void moveRow(int from, int to);
     // Moves a row after its time changed: pinned to the top, else to its place.
     void placeRow(int row);
