@@ -40,7 +40,7 @@ ovtest::SeedOrg organisation(uint32_t n, int admins, int inviteFlag)
     org.subName = "研发部";
     org.name = "星河科技有限公司" + std::to_string(n);
     org.inviteFlag = inviteFlag;
-    org.members.push_back({100 * n, kMe, "周明", true, {}});
+    org.members.push_back({100 * n, kMe, "周明", true, {}, {}});
     for (int i = 0; i < admins; ++i) {
         const uint32_t uid = 60000 + 100 * n + i;
         org.admins.push_back(uid);
