@@ -1,6 +1,7 @@
 // The packs as the build leaves them in bin/Resource, mounted by the test main,
 // and the login window's tree.
 #include "client/framework/BaseWnd.h"
+#include "client/framework/Skin.h"
 #include "client/framework/UiLoader.h"
 #include "client/framework/WndDescription.h"
 #include "client/resources/render/PictureTable.h"
@@ -8,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QTranslator>
@@ -149,6 +151,38 @@ TEST(ResourcePacksTest, everyFormLoadsAndEveryDescriptionBuildsItsWindow)
         }
     }
     EXPECT_GE(forms, 2);
+}
+
+// The title line (icon and title, baseline 28 below the shadow): nothing that
+// a window's form shows may reach into it.
+TEST(ResourcePacksTest, everyFormStartsBelowTheTitleLine)
+{
+    // The message box's form carries its own title line; the emoticon panel has none.
+    const QStringList ownTitleLine = {":/wnd/messagebox.xml", ":/wnd/facemgr.xml"};
+    ASSERT_TRUE(Skin::instance(true)->init());
+    int checked = 0;
+    for (const QString& path : textResources()) {
+        if (!path.endsWith(".xml") || !path.startsWith(":/wnd") || ownTitleLine.contains(path))
+            continue;
+        BaseWnd wnd;
+        wnd.loadDescription(path, false);
+        // A form laid over the whole window draws its own top.
+        if (!wnd.form() || wnd.contentsMargins().top() == 0)
+            continue;
+        wnd.adjustSize();
+        wnd.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int titleBottom = wnd.description().shadow().top() + 28;
+        for (QWidget* child : wnd.form()->findChildren<QWidget*>()) {
+            const bool leaf = child->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty();
+            if (!leaf || !child->isVisibleTo(&wnd) || child->width() == 0 || child->height() == 0)
+                continue;
+            EXPECT_GE(child->mapTo(&wnd, QPoint()).y(), titleBottom)
+                << path.toStdString() << ": " << child->objectName().toStdString();
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
 }
 
 TEST(ResourcePacksTest, everyResourcePathThatTheTextsNameResolves)
