@@ -4,6 +4,7 @@
 #include "client/chat/ChatMsgItem.h"
 #include "client/chat/TxAtSomeBodyData.h"
 #include "client/chat/TxBlockKinds.h"
+#include "client/chat/TxReplyReplyData.h"
 #include "core/db/msgdb/MsgRecords.h"
 #include "core/im/IMJid.h"
 
@@ -110,4 +111,5 @@ void registerTxMetaTypes()
 {
     qRegisterMetaType<TxBlockData*>("TxBlockData*");
     qRegisterMetaType<TxAtSomeBodyData*>("TxAtSomeBodyData*");
+    qRegisterMetaType<TxReplyReplyData*>("TxReplyReplyData*");
 }
