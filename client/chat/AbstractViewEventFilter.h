@@ -1,27 +1,40 @@
 #pragma once
 
+#include "client/framework/MyEventFliter.h"
+
 #include <QModelIndex>
-#include <QObject>
 
 class QAbstractItemView;
 
 // An event filter on an item view and its viewport: Return or Enter in the
-// view reports the view's current index. Made with the view as parent; the
-// hover kind says what hovering a row shows.
-class AbstractViewEventFilter : public QObject {
+// view reports the view's current index, and while flags has bit 0 or 1 a
+// hover widget that the owner supplies row by row (itemWidgetShow, connected
+// directly) stands over the row under the mouse. Made with the view as parent.
+class AbstractViewEventFilter : public MyEventFliter {
     Q_OBJECT
 public:
-    AbstractViewEventFilter(QAbstractItemView* view, int hoverKind);
+    AbstractViewEventFilter(QAbstractItemView* view, int flags);
+    ~AbstractViewEventFilter() override;
 
-    int hoverKind() const { return m_hoverKind; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Forgets the row and hides the shown widget (the owner changed its rows).
+    void hideItemWidget();
+
+    int flags() const { return m_flags; }
+    QModelIndex hoveredIndex() const { return m_hoveredIndex; }
+    QWidget* itemWidget() const { return m_itemWidget; }
 
 signals:
     void keyEntered(const QModelIndex& index);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void itemWidgetShow(const QModelIndex& index, QWidget** widget);
 
 private:
+    bool managesWidget() const { return (m_flags & 3) != 0; }
+    void mouseMoved(const QPoint& pos);
+    void viewportLeft();
+
     QAbstractItemView* m_view;
-    int m_hoverKind;
+    QModelIndex m_hoveredIndex;
+    QWidget* m_itemWidget = nullptr;
+    int m_flags;
 };
