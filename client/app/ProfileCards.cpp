@@ -18,3 +18,9 @@ void openPersonalCard(uint32_t uid, uint32_t groupId, uint64_t memberId)
     if (g_cards)
         g_cards->openPersonalCard(uid, groupId, memberId);
 }
+
+void openCardMsgProfile(const std::string& msgId, int cardId, int cardKind)
+{
+    if (g_cards)
+        g_cards->openCardMsgProfile(msgId, cardId, cardKind);
+}

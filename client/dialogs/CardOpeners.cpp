@@ -41,6 +41,13 @@ public:
             groups.push_back(groupId);
         registerAndShow(personalCards(), key, new PersonalCard(uid, groups, memberId));
     }
+    void openCardMsgProfile(const std::string& msgId, int cardId, int cardKind) override
+    {
+        // A signed card id widened with its sign.
+        const std::string key = CardWndRegistry::key(static_cast<uint64_t>(static_cast<int64_t>(cardId)));
+        if (!raise(personalCards(), key))
+            registerAndShow(personalCards(), key, new PersonalCard(msgId, cardId, cardKind));
+    }
 };
 
 const bool g_installed = [] {
@@ -56,14 +63,6 @@ void openPersonalCardWithGroups(uint32_t uid, const std::vector<unsigned>& group
     const std::string key = CardWndRegistry::key(uid);
     if (!raise(personalCards(), key))
         registerAndShow(personalCards(), key, new PersonalCard(uid, groupIds, 0));
-}
-
-void openCardMsgProfile(const std::string& msgId, int cardId, int cardKind)
-{
-    // A signed card id widened with its sign.
-    const std::string key = CardWndRegistry::key(static_cast<uint64_t>(static_cast<int64_t>(cardId)));
-    if (!raise(personalCards(), key))
-        registerAndShow(personalCards(), key, new PersonalCard(msgId, cardId, cardKind));
 }
 
 void openOrgCard(unsigned rootGroupId, const QString& name)

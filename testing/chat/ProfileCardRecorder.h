@@ -3,11 +3,12 @@
 #include "client/app/ProfileCards.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace ovtest {
 
-// Records the profile cards asked for instead of opening them; installed
+// Records the profile cards (of users and of card messages) asked for instead of opening them; installed
 // while it lives, then the card windows before it come back.
 class ProfileCardRecorder : public IProfileCards {
 public:
@@ -17,6 +18,12 @@ public:
         uint64_t memberId = 0;
     };
 
+    struct CardMessage {
+        std::string msgId;
+        int cardId = 0;
+        int cardKind = 0;
+    };
+
     ProfileCardRecorder() : m_previous(setProfileCards(this)) {}
     ~ProfileCardRecorder() override { setProfileCards(m_previous); }
 
@@ -24,8 +31,13 @@ public:
     {
         cards.push_back({uid, groupId, memberId});
     }
+    void openCardMsgProfile(const std::string& msgId, int cardId, int cardKind) override
+    {
+        cardMessages.push_back({msgId, cardId, cardKind});
+    }
 
     std::vector<Card> cards;
+    std::vector<CardMessage> cardMessages;
 
 private:
     IProfileCards* m_previous;
