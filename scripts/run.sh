@@ -35,4 +35,5 @@ if [ ! -s "$state/ready" ]; then
   exit 1
 fi
 echo "make run: development server ready (log: $state/devserver.log); sign in as 13800000001 with the password orvan123"
+echo "make run: the SMS codes of sign-up and forgotten passwords are written to $state/sms-codes.txt"
 "$bin/Orvan" "$@"

@@ -7,6 +7,10 @@ class QValidator;
 
 // Checks and pictures that the login pages share.
 
+// The validator pattern (regular-expression syntax, case-sensitive) of every
+// password field.
+inline constexpr char kPasswordPattern[] = "^[A-Za-z0-9]{6,16}$";
+
 // Exactly 11 characters (what they are is left to the field's validator).
 bool isMobileAccount(const QString& text);
 // Accepts what can become a mobile number: "1" and ten more digits.

@@ -2,38 +2,16 @@
 
 #include "client/app/AccountItemDelegate.h"
 #include "client/app/LogInInput.h"
+#include "client/app/LogInWidgets.h"
 #include "client/app/QtOrvanClient.h"
 #include "core/db/AccountInfo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-
-namespace {
-
-QLabel* iconLabel(QWidget* parent, const char* picture, const QPoint& at)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(QPixmap(QString::fromLatin1(picture)));
-    label->move(at);
-    label->adjustSize();
-    return label;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
-    button->setAutoDefault(false);
-    return button;
-}
-
-} // namespace
 
 LogInSheet::LogInSheet(QWidget* parent) : QWidget(parent)
 {
@@ -47,7 +25,7 @@ LogInSheet::~LogInSheet() = default;
 
 void LogInSheet::createAccountRow()
 {
-    iconLabel(this, ":/LogIn/mobile.png", QPoint(60, 34));
+    loginIconLabel(this, ":/LogIn/mobile.png", QPoint(60, 34));
     m_accountList = new QListWidget(this);
     m_accountList->setObjectName(QStringLiteral("listAccount"));
     m_accountBox = new QComboBox(this);
@@ -62,7 +40,7 @@ void LogInSheet::createAccountRow()
     // Owned by the page; the list only paints with it.
     m_delegate = new AccountItemDelegate(m_accountList, this);
     m_accountList->setItemDelegate(m_delegate);
-    QPushButton* registerButton = button(this, "btnRegister", tr("Register"), QRect(270, 34, 60, 26));
+    QPushButton* registerButton = loginButton(this, "btnRegister", tr("Register"), QRect(270, 34, 60, 26));
 
     connect(m_accountBox->lineEdit(), &QLineEdit::textChanged, this, &LogInSheet::onAccountTextChanged);
     connect(m_delegate, &AccountItemDelegate::buttonClicked, this, &LogInSheet::onAccountItemRemove);
@@ -71,12 +49,12 @@ void LogInSheet::createAccountRow()
 
 void LogInSheet::createPasswordRow()
 {
-    iconLabel(this, ":/LogIn/password.png", QPoint(60, 84));
+    loginIconLabel(this, ":/LogIn/password.png", QPoint(60, 84));
     m_password = new QLineEdit(this);
     m_password->setGeometry(85, 84, 180, 26);
     m_password->setPlaceholderText(tr("password"));
     m_password->setEchoMode(QLineEdit::Password);
-    QPushButton* forget = button(this, "btnGetPwd", tr("Forget"), QRect(270, 84, 60, 26));
+    QPushButton* forget = loginButton(this, "btnGetPwd", tr("Forget"), QRect(270, 84, 60, 26));
     connect(forget, &QPushButton::clicked, this, &LogInSheet::goForgetPassword);
 }
 
@@ -91,7 +69,7 @@ void LogInSheet::createOptionRows()
     logIn->setGeometry(60, 174, 205, 30);
     logIn->setDefault(true);
     logIn->setAutoDefault(true);
-    QPushButton* proxy = button(this, "btnProxySetting", tr("Set Proxy"), QRect(270, 174, 60, 26));
+    QPushButton* proxy = loginButton(this, "btnProxySetting", tr("Set Proxy"), QRect(270, 174, 60, 26));
     proxy->setFixedSize(60, 26);
 
     connect(proxy, &QPushButton::clicked, this, &LogInSheet::goProxySetting);

@@ -1,14 +1,19 @@
 // The program as a user meets it, on a virtual X display: the development
 // server runs, Orvan starts against it, a seeded account signs in through the
-// login window with real mouse and keyboard input, and the main window shows.
-// Pictures of both windows are kept in build/screenshots for review.
+// login window with real mouse and keyboard input, and the main window shows;
+// a new number signs up and a forgotten password is reset with the SMS codes
+// that the development server writes. Pictures of the windows and login pages
+// are kept in build/screenshots for review.
 #include "testing/TempDir.h"
 #include "testing/devserver/DevServerProcess.h"
 #include "testing/gui/DesktopDriver.h"
 #include "testing/gui/ProgramFolder.h"
 #include "testing/gui/Screenshots.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +32,17 @@ const char kTitle[] = "Orvan";
 const QPoint kAccountField(363, 95);
 const QPoint kPasswordField(363, 145);
 const QPoint kLogInButton(350, 237);
+const QPoint kRegisterButton(488, 95);
+const QPoint kForgetButton(488, 145);
+const QPoint kProxyButton(488, 237);
+// The code pages: number, code, Get, Next (the same rows for the details and
+// set-password pages' two fields and Commit).
+const QPoint kFirstField(363, 95);
+const QPoint kCodeField(323, 145);
+const QPoint kSecondField(363, 145);
+const QPoint kGetButton(415, 145);
+const QPoint kNextButton(350, 237);
+const QPoint kProxyCancel(478, 263);
 
 bool isLogInWindow(const DesktopWindow& window)
 {
@@ -94,10 +110,60 @@ private:
 
 class GuiEndToEndTest : public ::testing::Test {
 protected:
+    // The last SMS code the development server wrote for the number, once
+    // there is one newer than `after` codes; empty after the time-out.
+    QString smsCode(const QString& mobile, int after = 0) const
+    {
+        QString code;
+        const auto found = [&] {
+            QFile file(QString::fromStdString(m_state.file("sms-codes.txt")));
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            int seen = 0;
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                const QList<QByteArray> parts = line.trimmed().split(' ');
+                if (parts.size() == 2 && parts[0] == mobile.toLatin1() && ++seen > after)
+                    code = QString::fromLatin1(parts[1]);
+            }
+            return !code.isEmpty();
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (!found() && clock.elapsed() < kWaitMs)
+            QTest::qSleep(100);
+        return code;
+    }
+    // Types the number on the code page, asks for the code, types it, Next.
+    void enterCode(const DesktopWindow& logIn, const QString& mobile, const char* picture)
+    {
+        ASSERT_TRUE(DesktopDriver::click(logIn, kFirstField));
+        ASSERT_TRUE(DesktopDriver::key("ctrl+a"));
+        ASSERT_TRUE(DesktopDriver::type(mobile));
+        ASSERT_TRUE(DesktopDriver::click(logIn, kGetButton));
+        const QString code = smsCode(mobile);
+        ASSERT_EQ(6, code.size()) << "no SMS code for " << mobile.toStdString();
+        ASSERT_TRUE(DesktopDriver::click(logIn, kCodeField));
+        ASSERT_TRUE(DesktopDriver::type(code));
+        Client::keep(logIn, picture);
+        ASSERT_TRUE(DesktopDriver::click(logIn, kNextButton));
+    }
+    // Types a password twice (or a name and a password) and commits.
+    static void enterTwo(const DesktopWindow& logIn, const QString& first, const QString& second,
+                         const char* picture)
+    {
+        ASSERT_TRUE(DesktopDriver::click(logIn, kFirstField));
+        ASSERT_TRUE(DesktopDriver::type(first));
+        ASSERT_TRUE(DesktopDriver::click(logIn, kSecondField));
+        ASSERT_TRUE(DesktopDriver::type(second));
+        Client::keep(logIn, picture);
+        ASSERT_TRUE(DesktopDriver::click(logIn, kNextButton));
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(ovtest::installProgram(QString::fromStdString(m_program.path()), "bin/Orvan", true));
-        m_server = std::make_unique<ovtest::DevServerProcess>(m_state.path(), m_program.file("config/app.cfg"));
+        m_server =
+            std::make_unique<ovtest::DevServerProcess>(m_state.path(), m_program.file("config/app.cfg"));
         ASSERT_TRUE(m_server->waitReady()) << "see " << m_state.file("devserver.log");
     }
 
@@ -119,6 +185,64 @@ TEST_F(GuiEndToEndTest, aSeededAccountSignsInThroughTheLoginWindowAndTheMainWind
     EXPECT_TRUE(DesktopDriver::waitUntilGone(logIn, kWaitMs));
     EXPECT_TRUE(zhang.running());
     Client::keep(main, "main-window");
+}
+
+// The banner, whose step marks tell the pages of a road apart.
+QImage banner(const DesktopWindow& window)
+{
+    return DesktopDriver::grab(window).copy(8, 8, 180, 304);
+}
+
+// Waits until the next page of the road shows (its banner changes).
+bool waitForNextPage(const DesktopWindow& window, const QImage& before)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kWaitMs) {
+        if (banner(window) != before)
+            return true;
+        QTest::qSleep(100);
+    }
+    return false;
+}
+
+TEST_F(GuiEndToEndTest, aNewNumberSignsUpAndASeededAccountResetsItsForgottenPassword)
+{
+    Client newcomer(m_program);
+    ASSERT_NO_FATAL_FAILURE(newcomer.start());
+    const DesktopWindow logIn = DesktopDriver::waitForWindow(kTitle, isLogInWindow, kWaitMs);
+    ASSERT_TRUE(logIn.valid()) << "no login window";
+    ASSERT_TRUE(DesktopDriver::click(logIn, kProxyButton));
+    ASSERT_TRUE(DesktopDriver::key("Down"));
+    Client::keep(logIn, "login-proxy-xvfb");
+    ASSERT_TRUE(DesktopDriver::click(logIn, kProxyCancel));
+
+    const QImage home = banner(logIn);
+    ASSERT_TRUE(DesktopDriver::click(logIn, kRegisterButton));
+    ASSERT_TRUE(waitForNextPage(logIn, home)) << "no sign-up page";
+    const QImage signUp = banner(logIn);
+    ASSERT_NO_FATAL_FAILURE(enterCode(logIn, "13900000077", "login-signup-xvfb"));
+    ASSERT_TRUE(waitForNextPage(logIn, signUp)) << "no details page";
+    ASSERT_NO_FATAL_FAILURE(enterTwo(logIn, "Newcomer", "welcome1", "login-signup-details-xvfb"));
+    const DesktopWindow main = DesktopDriver::waitForWindow(kTitle, isMainWindow, kWaitMs);
+    ASSERT_TRUE(main.valid()) << "no main window after signing up";
+    EXPECT_TRUE(DesktopDriver::waitUntilGone(logIn, kWaitMs));
+
+    Client forgetful(m_program);
+    ASSERT_NO_FATAL_FAILURE(forgetful.start());
+    const auto secondLogIn = [&](const DesktopWindow& w) { return isLogInWindow(w) && w.id != logIn.id; };
+    const DesktopWindow again = DesktopDriver::waitForWindow(kTitle, secondLogIn, kWaitMs);
+    ASSERT_TRUE(again.valid()) << "no second login window";
+    const QImage secondHome = banner(again);
+    ASSERT_TRUE(DesktopDriver::click(again, kForgetButton));
+    ASSERT_TRUE(waitForNextPage(again, secondHome)) << "no forgotten-password page";
+    const QImage forget = banner(again);
+    ASSERT_NO_FATAL_FAILURE(enterCode(again, "13800000002", "login-forgotten-password-xvfb"));
+    ASSERT_TRUE(waitForNextPage(again, forget)) << "no set-password page";
+    ASSERT_NO_FATAL_FAILURE(enterTwo(again, "renewed9", "renewed9", "login-set-password-xvfb"));
+    const auto secondMain = [&](const DesktopWindow& w) { return isMainWindow(w) && w.id != main.id; };
+    EXPECT_TRUE(DesktopDriver::waitForWindow(kTitle, secondMain, kWaitMs).valid())
+        << "no main window after the new password";
 }
 
 } // namespace

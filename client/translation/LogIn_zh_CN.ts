@@ -184,4 +184,147 @@
         <translation>取 消</translation>
     </message>
 </context>
+<context>
+    <name>RegisterSheet</name>
+    <message>
+        <source>mobile number</source>
+        <translation>请输入手机号</translation>
+    </message>
+    <message>
+        <source>validate</source>
+        <translation>请填写验证码</translation>
+    </message>
+    <message>
+        <source>Get</source>
+        <translation>获取验证码</translation>
+    </message>
+    <message>
+        <source>Left: %1s</source>
+        <translation>剩余：%1s</translation>
+    </message>
+    <message>
+        <source>License viewed and agreed</source>
+        <translation>我已阅读并同意</translation>
+    </message>
+    <message>
+        <source>License_Page</source>
+        <translation>&lt;a href=&quot;%1&quot;&gt;服务条款&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>The account has been already registered!</source>
+        <translation>该手机号码已经被注册</translation>
+    </message>
+    <message>
+        <source>The account is not registered!</source>
+        <translation>该手机号码还未注册</translation>
+    </message>
+</context>
+<context>
+    <name>RegisterInforSheet</name>
+    <message>
+        <source>register_success</source>
+        <translation>您已注册成功，请完善信息。</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>请输入您的真实姓名</translation>
+    </message>
+    <message>
+        <source>password</source>
+        <translation>请输入6-16位数字或字母</translation>
+    </message>
+    <message>
+        <source>Commit</source>
+        <translation>提 交</translation>
+    </message>
+</context>
+<context>
+    <name>SetPasswordSheet</name>
+    <message>
+        <source>password</source>
+        <translation>请输入6-16位数字或字母</translation>
+    </message>
+    <message>
+        <source>confirm</source>
+        <translation>请再次输入密码</translation>
+    </message>
+    <message>
+        <source>Commit</source>
+        <translation>提 交</translation>
+    </message>
+    <message>
+        <source>The two inputs are not the same.</source>
+        <translation>两次输入的密码不一致</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkSettingSheet</name>
+    <message>
+        <source>Proxy Type</source>
+        <translation>类型：</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>地址：</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>端口：</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>用户名：</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码：</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确 定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取 消</translation>
+    </message>
+    <message>
+        <source>No Proxy</source>
+        <translation>不使用代理</translation>
+    </message>
+    <message>
+        <source>SOCKS5 Proxy</source>
+        <translation>SOCKS5代理</translation>
+    </message>
+</context>
+<context>
+    <name>RemoveAccountSheet</name>
+    <message>
+        <source>Remove Account</source>
+        <translation>删除账号： </translation>
+    </message>
+    <message>
+        <source>Remove From List</source>
+        <translation>从列表中删除此账号</translation>
+    </message>
+    <message>
+        <source>Remove All</source>
+        <translation>删除此账号在本地的所有数据</translation>
+    </message>
+    <message>
+        <source>Warning! Remove all user local data.</source>
+        <translation>警告！ 此操作会删除此账号的所有本地数据&lt;br&gt;（包括聊天记录等）。</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>确 定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取 消</translation>
+    </message>
+</context>
 </TS>

@@ -8,6 +8,7 @@
 #include "client/app/LogInSheet.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/WaittingSheet.h"
+#include "client/app/tests/LogInTestKit.h"
 #include "client/framework/Skin.h"
 #include "common/util/CSMd5.h"
 #include "common/util/FileLock.h"
@@ -29,7 +30,6 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,8 @@ QLineEdit* passwordField(LogInWindow& window)
 }
 
 // Types into the account page as a user does and clicks "登 录".
-void typeAndLogIn(LogInWindow& window, const QString& account, const QString& password, bool autoLogin = false)
+void typeAndLogIn(LogInWindow& window, const QString& account, const QString& password,
+                  bool autoLogin = false)
 {
     auto* box = window.logInSheet()->findChild<QComboBox*>();
     box->lineEdit()->clear();
@@ -68,25 +69,14 @@ void typeAndLogIn(LogInWindow& window, const QString& account, const QString& pa
 
 void scriptMobile(bool exists)
 {
-    session->cms().script(11000, 101, FakeCmsServer::Json(exists ? R"({"exists":1})" : R"({"exists":0})"));
-}
-
-// The texts as the program shows them, from its login catalogue.
-void installCatalogue()
-{
-    static QTranslator translator;
-    if (translator.isEmpty()) {
-        const char* binary = std::getenv("ORVAN_TEST_BINARY_DIR");
-        ASSERT_TRUE(translator.load(QString(binary ? binary : ".") + "/bin/translation/LogIn_zh_CN.qm"));
-        QCoreApplication::installTranslator(&translator);
-    }
+    ovtest::scriptMobile(*session, exists);
 }
 
 class LogInWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        installCatalogue();
+        ovtest::installLogInCatalogue();
         Skin::instance(true)->init();
     }
     void SetUp() override
@@ -143,13 +133,14 @@ TEST_P(LogInWindowRefusalTest, refusedInputShowsItsMessageAndStaysOnTheAccountPa
     ovtest::saveScreenshot(window.grab().toImage(), QStringLiteral("login-refused-") + c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LogInWindowTest, LogInWindowRefusalTest,
-    ::testing::Values(RefusalCase{"tenDigitAccount", "1380000000", "orvan123", true, "请输入11位手机号码", false},
-                      RefusalCase{"fiveCharacterPassword", "13800000009", "12345", true, "请输入6至16位密码", false},
-                      RefusalCase{"unregisteredNumber", "13800000009", "orvan123", false, "该手机号码还未注册。",
-                                  true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LogInWindowTest, LogInWindowRefusalTest,
+                         ::testing::Values(RefusalCase{"tenDigitAccount", "1380000000", "orvan123", true,
+                                                       "请输入11位手机号码", false},
+                                           RefusalCase{"fiveCharacterPassword", "13800000009", "12345", true,
+                                                       "请输入6至16位密码", false},
+                                           RefusalCase{"unregisteredNumber", "13800000009", "orvan123", false,
+                                                       "该手机号码还未注册。", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LogInWindowTest, theInformationLineHidesAfter3600MsAndAtOnceOnAPageSwitch)
 {
@@ -162,7 +153,7 @@ TEST_F(LogInWindowTest, theInformationLineHidesAfter3600MsAndAtOnceOnAPageSwitch
     ASSERT_NE(nullptr, timer);
     EXPECT_EQ(3600, timer->interval());
     EXPECT_TRUE(timer->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(window.inforLabel()->isHidden(), 6000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.inforLabel()->isHidden(); }, 6000));
     EXPECT_TRUE(window.inforLabel()->text().isEmpty());
 
     window.setInforText(QStringLiteral("third"));
@@ -213,7 +204,7 @@ TEST_F(LogInWindowTest, autoLoginOfTheNextStartSignsInWithoutAClickAndCancelStop
     LogInWindow window(nullptr);
     ASSERT_EQ(window.waittingSheet(), window.pages()->currentWidget());
     QSignalSpy results(QtOrvanClient::instance(), &QtOrvanClient::login);
-    QTRY_VERIFY_WITH_TIMEOUT(imAsked, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return imAsked.load(); }, 10000));
     QTest::mouseClick(window.waittingSheet()->findChild<QPushButton*>("btnLoginCancel"), Qt::LeftButton);
     EXPECT_EQ(window.logInSheet(), window.pages()->currentWidget());
     EXPECT_FALSE(window.waittingSheet()->isMovieRunning());
@@ -224,8 +215,8 @@ TEST_F(LogInWindowTest, autoLoginOfTheNextStartSignsInWithoutAClickAndCancelStop
 TEST_F(LogInWindowTest, anAccountHeldByAnotherRunningClientIsRefusedBeforeAnyRequest)
 {
     scriptMobile(true);
-    const std::string lock = session->home() + "/Documents/Orvan/orvan-" + OHelper::Md5Lower(account.toStdString()) +
-                             ".lock";
+    const std::string lock =
+        session->home() + "/Documents/Orvan/orvan-" + OHelper::Md5Lower(account.toStdString()) + ".lock";
     FileLock otherClient;
     ASSERT_TRUE(otherClient.Lock(lock));
     const size_t before = session->cms().requests().size();
@@ -245,7 +236,8 @@ TEST_F(LogInWindowTest, aFailedLoginReturnsFromTheWaitingPageWithTheErrorAndTheI
     window.show();
     typeAndLogIn(window, account, QStringLiteral("wrong-pass"));
     EXPECT_EQ(window.waittingSheet(), window.pages()->currentWidget());
-    QTRY_COMPARE_WITH_TIMEOUT(window.inforLabel()->text(), QStringLiteral("    密码不对。"), 10000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.inforLabel()->text() == QStringLiteral("    密码不对。"); }, 10000));
     EXPECT_EQ(window.logInSheet(), window.pages()->currentWidget());
     EXPECT_EQ(account, window.logInSheet()->account());
     EXPECT_EQ(QStringLiteral("wrong-pass"), window.logInSheet()->password());
