@@ -27,6 +27,8 @@ inline QString qs(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// The full pinyin of a name (ordering key of contact lists).
+QString pinyinOf(const QString& name);
 // The signed-in user's display name.
 QString myName();
 // Whether the own user is signed in (the session's state).

@@ -2,17 +2,10 @@
 
 #include "client/app/AvatarMgr.h"
 #include "client/app/QtOrvanClient.h"
-#include "common/util/OHelperPinyin.h"
+#include "client/contacts/ContactsCore_p.h"
 #include "core/client/UserMngr.h"
 
 namespace {
-
-QString pinyinOf(const QString& name)
-{
-    std::string pinyin;
-    OHelper::GetPinyin(name.toStdString(), pinyin);
-    return QString::fromStdString(pinyin);
-}
 
 bool byPinyin(const RoomMemb& a, const RoomMemb& b)
 {
@@ -54,7 +47,7 @@ void MembListModel::clearMembers()
 
 void MembListModel::append(uint32_t uid, const QString& name)
 {
-    m_members.push_back(RoomMemb{uid, name, pinyinOf(name)});
+    m_members.push_back(RoomMemb{uid, name, contacts::pinyinOf(name)});
     m_uids.insert(uid);
 }
 
@@ -88,7 +81,7 @@ bool MembListModel::addMember(uint32_t uid, const QString& name)
 {
     if (hasMember(uid))
         return false;
-    RoomMemb member{uid, name, pinyinOf(name)};
+    RoomMemb member{uid, name, contacts::pinyinOf(name)};
     AvatarMgr::instance(true)->requestAvatar(uid, true);
     int row = 0;
     auto at = m_members.begin();

@@ -1,4 +1,5 @@
 #include "testing/chat/AccountStores_p.h"
+#include "testing/chat/OrgStore.h"
 
 #include "core/client/OrvanClient.h"
 #include "core/cms/CMSData.h"
@@ -76,6 +77,11 @@ void addAccountOrg(OrvanClient& client, const SeedOrg& seed)
     }
     if (seed.subGroup != 0)
         org.group.children.push_back(sub);
+    storeOrganisation(client, org);
+}
+
+void storeOrganisation(OrvanClient& client, const CMSData::org_t& org)
+{
     dataModel(client).GetUserDB().SaveOrgStruct(org);
 }
 
