@@ -16,7 +16,7 @@ const int kFileManagerTimeoutMs = 3000;
 // showing a file in its folder where a file manager offers it.
 class DesktopShellHandler : public IShellHandler {
 public:
-    void openUrl(const QUrl& url) override { QDesktopServices::openUrl(url); }
+    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 
     void openFile(const QString& path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 

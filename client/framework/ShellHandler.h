@@ -8,7 +8,8 @@ class QUrl;
 class IShellHandler {
 public:
     virtual ~IShellHandler() = default;
-    virtual void openUrl(const QUrl& url) = 0;
+    // False when no program took the link.
+    virtual bool openUrl(const QUrl& url) = 0;
     // Opens the file with its associated program.
     virtual void openFile(const QString& path) = 0;
     // Shows the file selected in its folder.

@@ -15,13 +15,19 @@ public:
     ShellRecorder();
     ~ShellRecorder() override;
 
-    void openUrl(const QUrl& url) override { urls.append(url); }
+    bool openUrl(const QUrl& url) override
+    {
+        urls.append(url);
+        return urlsOpen;
+    }
     void openFile(const QString& path) override { files.append(path); }
     void showInFolder(const QString& path) override { folders.append(path); }
 
     QList<QUrl> urls;
     QStringList files;
     QStringList folders;
+    // What openUrl answers: false plays a desktop without a program for the link.
+    bool urlsOpen = true;
 
 private:
     IShellHandler* m_previous;

@@ -3,7 +3,12 @@
 #include "client/app/User.h"
 #include "client/contacts/MsgRemindModel.h"
 #include "client/contacts/OrgInviteModel.h"
+#include "client/contacts/OrgTreeDelegate.h"
 #include "client/contacts/tests/OrgTestData.h"
+#include "client/framework/Skin.h"
+#include "testing/gui/PaintRecorder.h"
+
+#include <QPainter>
 
 #include <QSignalSpy>
 #include <QStringList>
@@ -38,6 +43,7 @@ class OrgModelTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        Skin::instance(true)->init();
         User::instance(true)->init();
         model = OrgTestData::makeModel();
     }
@@ -243,6 +249,81 @@ TEST_F(OrgModelTest, changedOrganisationComesBackCollapsedInItsPlace)
     EXPECT_EQ(nullptr, model->findGroupNode(OrgTestData::kRestrictedAdminDept));
     EXPECT_TRUE(model->loadGroup(OrgTestData::kRestrictedAdmin));
     EXPECT_EQ(3, group(OrgTestData::kRestrictedAdmin)->children.size());
+}
+
+// What the row painter draws for the row, in a row of the given size.
+std::unique_ptr<ovtest::PaintRecorder> paintRow(const QModelIndex& index,
+                                                QStyle::State state = QStyle::State_Enabled,
+                                                const QSize& size = QSize(260, 36))
+{
+    auto recorder = std::make_unique<ovtest::PaintRecorder>(size);
+    QStyleOptionViewItem option;
+    option.rect = QRect(QPoint(0, 0), size);
+    option.state = state;
+    OrgTreeDelegate delegate;
+    {
+        QPainter painter(recorder.get());
+        delegate.paint(&painter, option, index);
+    }
+    return recorder;
+}
+
+TEST_F(OrgModelTest, painterIndentsByDepthAndFillsPinnedGroups)
+{
+    ASSERT_TRUE(model->loadGroup(ContactsFixture::kRootGroup));
+    ASSERT_TRUE(model->loadGroup(1002));
+    struct Case {
+        uint32_t group;
+        qreal arrowX;
+    };
+    for (const Case& c : {Case{ContactsFixture::kRootGroup, 6}, Case{1002, 18}, Case{ContactsFixture::kPlatformGroup, 30}}) {
+        const auto rec = paintRow(model->indexOfNode(model->findGroupNode(c.group)));
+        ASSERT_FALSE(rec->pictures().empty()) << c.group;
+        EXPECT_EQ(c.arrowX, rec->pictures().front().left()) << c.group;
+        ASSERT_FALSE(rec->texts().empty());
+        EXPECT_EQ(c.arrowX + 20, rec->texts().front().baseline.x()) << c.group;
+    }
+    auto pinnedFill = [](const ovtest::PaintRecorder& rec) {
+        for (const auto& fill : rec.fills())
+            if (fill.brush == QColor(0xf6, 0xf6, 0xf6))
+                return true;
+        return false;
+    };
+    OrgGroupNode* platform = group(ContactsFixture::kPlatformGroup);
+    platform->pinned = true;
+    EXPECT_TRUE(pinnedFill(*paintRow(model->indexOfNode(platform))));
+    platform->pinned = false;
+    EXPECT_FALSE(pinnedFill(*paintRow(model->indexOfNode(platform))));
+    const auto invitations = paintRow(model->index(0, 0), QStyle::State_Enabled, QSize(260, 30));
+    EXPECT_FALSE(pinnedFill(*invitations));
+    EXPECT_TRUE(invitations->findText("新组织邀请"));
+}
+
+TEST_F(OrgModelTest, painterMarksMembersWhoHaveNotJoined)
+{
+    ASSERT_TRUE(model->loadGroup(OrgTestData::kBig));
+    ASSERT_TRUE(model->loadGroup(OrgTestData::kOrder));
+    const auto& members = group(OrgTestData::kOrder)->members;
+    auto it = members.begin();
+    const auto joined = paintRow(model->indexOfNode(&*it));
+    EXPECT_TRUE(joined->findText("李娜"));
+    EXPECT_EQ(joined->texts().size(), 1u);
+    EXPECT_EQ(30 + 34, joined->texts().front().baseline.x()); // depth 3
+    std::advance(it, 3);
+    const auto invited = paintRow(model->indexOfNode(&*it));
+    const auto* marker = invited->findText("[未加入]");
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(QColor(0xec, 0x52, 0x2d), marker->pen);
+    // A long name is cut so that the marker still ends inside the row.
+    OrgMemberNode& unregistered = const_cast<OrgMemberNode&>(*std::next(it));
+    const QString name = unregistered.name;
+    unregistered.name = QString(40, QChar(0x957f));
+    const auto cut = paintRow(model->indexOfNode(&unregistered));
+    unregistered.name = name;
+    const auto* late = cut->findText("[未注册]");
+    ASSERT_TRUE(late);
+    EXPECT_LE(late->baseline.x() + late->width, 260);
+    EXPECT_TRUE(cut->texts().front().text.endsWith(QChar(0x2026)));
 }
 
 TEST(OrgInviteModelTest, pendingRowRisesAnsweredRowStaysAndClearingAnEmptyListIsQuiet)

@@ -93,6 +93,8 @@ struct OrgTestData {
         order.members = {member(400, 5, ContactsFixture::kLiNa, "李娜", 5),
                          member(400, 6, ContactsFixture::kWangLei, "王磊", 3),
                          member(400, 7, ContactsFixture::kLiuYang, "郑刘洋")};
+        order.members[0].email = "lina@example.com";
+        order.members[1].email = "wang@example.com?bcc=spy@example.com";
         CMSData::invite_t invited;
         invited.inviteid = 400008;
         invited.touid = ContactsFixture::kYangFan;
