@@ -31,7 +31,8 @@ int markerWidth(const QPainter* painter)
 
 OrgTreeDelegate::~OrgTreeDelegate() = default;
 
-void OrgTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void OrgTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const
 {
     painter->setFont(makeFont(tr("微软雅黑"), 10));
     const NodeData* node = index.data(Qt::DisplayRole).value<NodeData*>();

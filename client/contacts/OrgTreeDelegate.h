@@ -12,7 +12,8 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     ~OrgTreeDelegate() override;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 private:
     void paintGroup(QPainter* painter, const QStyleOptionViewItem& option, const struct NodeData* node,

@@ -72,7 +72,7 @@ protected:
         QStringList names;
         for (const NodeData* n : group(id)->children)
             names << (n->flags == kOrgGroupFlags ? static_cast<const OrgGroupNode*>(n)->name
-                                                  : static_cast<const OrgMemberNode*>(n)->name);
+                                                 : static_cast<const OrgMemberNode*>(n)->name);
         return names;
     }
     static void emitChanged(Orvan::DATA_CHANGE_TYPE type, uint32_t root, const std::string& name)
@@ -170,7 +170,8 @@ TEST_F(OrgModelTest, addedOrganisationLandsAfterThePinnedOnesByPinyin)
     EXPECT_EQ(nullptr, model->findGroupNode(6000));
     EXPECT_FALSE(topRows().contains("北方集团"));
     ASSERT_TRUE(model->setGroupTopmost(model->indexOfNode(group(OrgTestData::kOthers)), false));
-    EXPECT_EQ("千人集团|五百集团|星河科技有限公司|远山科技|云帆咨询", topRows().mid(first).join("|").toStdString());
+    EXPECT_EQ("千人集团|五百集团|星河科技有限公司|远山科技|云帆咨询",
+              topRows().mid(first).join("|").toStdString());
 }
 
 TEST_F(OrgModelTest, restrictedOrganisationShowsAdministratorsAndSelfToMembersOnly)
@@ -276,7 +277,8 @@ TEST_F(OrgModelTest, painterIndentsByDepthAndFillsPinnedGroups)
         uint32_t group;
         qreal arrowX;
     };
-    for (const Case& c : {Case{ContactsFixture::kRootGroup, 6}, Case{1002, 18}, Case{ContactsFixture::kPlatformGroup, 30}}) {
+    for (const Case& c :
+         {Case{ContactsFixture::kRootGroup, 6}, Case{1002, 18}, Case{ContactsFixture::kPlatformGroup, 30}}) {
         const auto rec = paintRow(model->indexOfNode(model->findGroupNode(c.group)));
         ASSERT_FALSE(rec->pictures().empty()) << c.group;
         EXPECT_EQ(c.arrowX, rec->pictures().front().left()) << c.group;

@@ -140,7 +140,8 @@ struct OrgTestData {
             emit client->orgChanged(Orvan::DATA_ADDED, o.grpid, o.name);
         }
         OrgModel* model = OrgModel::instance(false);
-        EXPECT_TRUE(waitUntil([model] { return model->isRootGroup(kOthers) && model->isRootGroup(kRestricted); }));
+        EXPECT_TRUE(
+            waitUntil([model] { return model->isRootGroup(kOthers) && model->isRootGroup(kRestricted); }));
         return model;
     }
 };

@@ -141,7 +141,8 @@ protected:
             QStringList entries;
             for (const QAction* action : static_cast<Menu*>(popup)->actions()) {
                 if (action->isVisible())
-                    entries << (action->isSeparator() ? "-" : (action->isEnabled() ? "" : "~") + action->text());
+                    entries << (action->isSeparator() ? "-"
+                                                      : (action->isEnabled() ? "" : "~") + action->text());
             }
             text = entries.join("|").toStdString();
             popup->hide();
@@ -198,13 +199,17 @@ TEST_F(OrgViewTest, doubleClickOpensInvitationsChatsAndPendingMembersCards)
 TEST_F(OrgViewTest, groupMenusFollowRightsRestrictionAndPresence)
 {
     EXPECT_EQ("组织信息|置顶组织|-|退出组织", menuOf(groupIndex(OrgTestData::kRestricted)));
-    EXPECT_EQ("发布公告|群发消息|-|组织信息|置顶组织|-|退出组织", menuOf(groupIndex(OrgTestData::kRestrictedAdmin)));
-    EXPECT_EQ("发布公告|群发消息|创建群聊|-|组织信息|置顶组织|-|退出组织", menuOf(groupIndex(OrgTestData::kBig)));
+    EXPECT_EQ("发布公告|群发消息|-|组织信息|置顶组织|-|退出组织",
+              menuOf(groupIndex(OrgTestData::kRestrictedAdmin)));
+    EXPECT_EQ("发布公告|群发消息|创建群聊|-|组织信息|置顶组织|-|退出组织",
+              menuOf(groupIndex(OrgTestData::kBig)));
     model->loadGroup(OrgTestData::kBig);
     EXPECT_EQ("发布公告|群发消息|创建群聊|置顶分组|分组信息", menuOf(groupIndex(OrgTestData::kNineHundred)));
     User::instance(false)->loggedIn = false;
-    EXPECT_EQ("~发布公告|群发消息|~创建群聊|-|组织信息|~置顶组织|-|~退出组织", menuOf(groupIndex(OrgTestData::kBig)));
-    EXPECT_EQ("~发布公告|群发消息|~创建群聊|~置顶分组|分组信息", menuOf(groupIndex(OrgTestData::kNineHundred)));
+    EXPECT_EQ("~发布公告|群发消息|~创建群聊|-|组织信息|~置顶组织|-|~退出组织",
+              menuOf(groupIndex(OrgTestData::kBig)));
+    EXPECT_EQ("~发布公告|群发消息|~创建群聊|~置顶分组|分组信息",
+              menuOf(groupIndex(OrgTestData::kNineHundred)));
 }
 
 TEST_F(OrgViewTest, memberMenusDependOnTheRowKindAndFriendship)
@@ -213,11 +218,14 @@ TEST_F(OrgViewTest, memberMenusDependOnTheRowKindAndFriendship)
     EXPECT_EQ("发送消息|发送电子邮件|-|查看名片|消息记录|-",
               menuOf(memberIndex(OrgTestData::kOrder, ContactsFixture::kLiNa)));
     model->loadGroup(OrgTestData::kBig);
-    EXPECT_EQ("发送消息|发送电子邮件|-|查看名片|消息记录|-|加为好友",               menuOf(memberIndex(OrgTestData::kThousand, 20001)));
-    EXPECT_EQ("查看名片|邀请加入组织|-|加为好友", menuOf(memberIndex(OrgTestData::kOrder, ContactsFixture::kYangFan)));
+    EXPECT_EQ("发送消息|发送电子邮件|-|查看名片|消息记录|-|加为好友",
+              menuOf(memberIndex(OrgTestData::kThousand, 20001)));
+    EXPECT_EQ("查看名片|邀请加入组织|-|加为好友",
+              menuOf(memberIndex(OrgTestData::kOrder, ContactsFixture::kYangFan)));
     EXPECT_EQ("查看名片", menuOf(memberIndex(OrgTestData::kOrder, 0)));
     User::instance(false)->loggedIn = false;
-    EXPECT_EQ("查看名片|~邀请加入组织|-|~加为好友", menuOf(memberIndex(OrgTestData::kOrder, ContactsFixture::kYangFan)));
+    EXPECT_EQ("查看名片|~邀请加入组织|-|~加为好友",
+              menuOf(memberIndex(OrgTestData::kOrder, ContactsFixture::kYangFan)));
 }
 
 TEST_F(OrgViewTest, groupChatsKeepToTheirLimits)
@@ -253,7 +261,8 @@ TEST_F(OrgViewTest, massMessagesNeedTwoToAThousandMembers)
     on(groupIndex(OrgTestData::kThousand), &OrgView::slotGrpSend);
     on(groupIndex(OrgTestData::kNineHundred), &OrgView::slotGrpSend);
     on(groupIndex(OrgTestData::kPair), &OrgView::slotGrpSend);
-    EXPECT_EQ("提示:该组人数已超过1000人，超过群发消息的上限人数。|提示:该组织/分组下没有成员，无法群发消息", asked());
+    EXPECT_EQ("提示:该组人数已超过1000人，超过群发消息的上限人数。|提示:该组织/分组下没有成员，无法群发消息",
+              asked());
     EXPECT_EQ("mass 4002", windows->take());
 }
 
@@ -273,10 +282,12 @@ TEST_F(OrgViewTest, announcementsCardsAndMemberCommandsOpenTheirWindows)
     on(lina, &OrgView::slotMsgRecord);
     on(memberIndex(OrgTestData::kOrder, ContactsFixture::kYangFan), &OrgView::slotactAddFriend);
     on(lina, &OrgView::slotMembCard);
-    const std::string bulletins = "bulletin " + IMBusinessMngr::GetBulletinRoomId(OrgTestData::kBig) + " 千人集团|" +
-                                  "bulletin " + IMBusinessMngr::GetBulletinRoomId(OrgTestData::kHundred) + " 百人部";
-    EXPECT_EQ("org card 5000 五百集团|" + bulletins.substr(0, bulletins.find('|')) + "|org card 4000 千人集团|" +
-                  bulletins.substr(bulletins.find('|') + 1) + "|group card 5001 百人部|chat 10002|history 1 " +
+    const std::string bulletins = "bulletin " + IMBusinessMngr::GetBulletinRoomId(OrgTestData::kBig) +
+                                  " 千人集团|" + "bulletin " +
+                                  IMBusinessMngr::GetBulletinRoomId(OrgTestData::kHundred) + " 百人部";
+    EXPECT_EQ("org card 5000 五百集团|" + bulletins.substr(0, bulletins.find('|')) +
+                  "|org card 4000 千人集团|" + bulletins.substr(bulletins.find('|') + 1) +
+                  "|group card 5001 百人部|chat 10002|history 1 " +
                   IMBusinessMngr::GetRoomIdForSingleChat(ContactsFixture::kLiNa) + "|request 10006",
               windows->take());
     ASSERT_EQ(1u, cards.cards.size());
@@ -290,7 +301,8 @@ TEST_F(OrgViewTest, pinEntryStoresThePinAndMovesTheRow)
     on(five, &OrgView::slotGrpTopMost);
     EXPECT_GT(QtOrvanClient::instance()->OrgMngr()->GetGroupTopmost(OrgTestData::kOthers), 0);
     EXPECT_EQ(1, groupIndex(OrgTestData::kOthers).row()); // under the invitation row
-    EXPECT_EQ("发布公告|群发消息|创建群聊|-|组织信息|取消置顶组织|-|退出组织", menuOf(groupIndex(OrgTestData::kOthers)));
+    EXPECT_EQ("发布公告|群发消息|创建群聊|-|组织信息|取消置顶组织|-|退出组织",
+              menuOf(groupIndex(OrgTestData::kOthers)));
     on(groupIndex(OrgTestData::kOthers), &OrgView::slotGrpTopMost);
     EXPECT_EQ(0, QtOrvanClient::instance()->OrgMngr()->GetGroupTopmost(OrgTestData::kOthers));
 }
