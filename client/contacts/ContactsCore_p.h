@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/app/QtOrvanClient.h"
+#include "core/client/OrganizationMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
 
 #include <QString>
@@ -15,6 +16,11 @@ namespace contacts {
 inline IMBusinessMngr* im()
 {
     return QtOrvanClient::instance()->IMMngr();
+}
+
+inline OrganizationMngr* orgs()
+{
+    return QtOrvanClient::instance()->OrgMngr();
 }
 
 inline uint32_t myUid()

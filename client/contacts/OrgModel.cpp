@@ -13,11 +13,6 @@ namespace {
 
 OrgModel* s_instance = nullptr;
 
-OrganizationMngr* orgs()
-{
-    return QtOrvanClient::instance()->OrgMngr();
-}
-
 } // namespace
 
 OrgModel* OrgModel::instance(bool create)
@@ -37,7 +32,7 @@ OrgModel::OrgModel()
     connect(client, &QtOrvanClient::orgInvite, this, &OrgModel::slotEvent_orgInvite, Qt::QueuedConnection);
     loadInvites();
     loadRootGroups();
-    orgs()->RequestUpdateOrgData();
+    contacts::orgs()->RequestUpdateOrgData();
 }
 
 OrgModel::~OrgModel()
@@ -78,7 +73,7 @@ void OrgModel::showInviteRow()
 void OrgModel::loadInvites()
 {
     m_inviteGroup.invites.clear();
-    for (const Orvan::OrgInvite& invite : orgs()->GetOrgInviteList()) {
+    for (const Orvan::OrgInvite& invite : contacts::orgs()->GetOrgInviteList()) {
         m_inviteGroup.invites.emplace_back();
         m_inviteGroup.invites.back().assign(invite);
     }
@@ -97,11 +92,11 @@ void OrgModel::fillGroupNode(OrgGroupNode& node, const Orvan::GroupInfo& info) c
 void OrgModel::loadRootGroups()
 {
     m_groups[0] = &m_root;
-    for (const Orvan::GroupInfo& info : orgs()->GetRootGroups()) {
+    for (const Orvan::GroupInfo& info : contacts::orgs()->GetRootGroups()) {
         m_root.childGroups.emplace_back();
         OrgGroupNode& node = m_root.childGroups.back();
         fillGroupNode(node, info);
-        node.limitedView = orgs()->IsLimitViewMember(info.id);
+        node.limitedView = contacts::orgs()->IsLimitViewMember(info.id);
         node.parent = &m_root;
         m_root.children.append(&node);
         m_groups[info.id] = &node;
@@ -130,7 +125,7 @@ bool OrgModel::loadGroup(unsigned groupId)
     if (!group.children.isEmpty())
         return true;
     std::vector<uint32_t> uids;
-    if (group.limitedView && !orgs()->IsOrgAdmin(contacts::myUid(), groupId))
+    if (group.limitedView && !contacts::orgs()->IsOrgAdmin(contacts::myUid(), groupId))
         loadLimitedGroup(group);
     else
         loadFullGroup(group, uids);
@@ -146,7 +141,7 @@ bool OrgModel::loadGroup(unsigned groupId)
 
 void OrgModel::loadFullGroup(OrgGroupNode& group, std::vector<uint32_t>& uids)
 {
-    for (const Orvan::GroupInfo& info : orgs()->GetChildrenGroups(group.groupId)) {
+    for (const Orvan::GroupInfo& info : contacts::orgs()->GetChildrenGroups(group.groupId)) {
         group.childGroups.emplace_back();
         OrgGroupNode& child = group.childGroups.back();
         fillGroupNode(child, info);
@@ -154,7 +149,7 @@ void OrgModel::loadFullGroup(OrgGroupNode& group, std::vector<uint32_t>& uids)
         group.children.append(&child);
         m_groups[info.id] = &child;
     }
-    for (const Orvan::MemberNameUid& member : orgs()->GetMembers(group.groupId)) {
+    for (const Orvan::MemberNameUid& member : contacts::orgs()->GetMembers(group.groupId)) {
         group.members.emplace_back();
         fillMemberNode(group.members.back(), member);
         uids.push_back(member.uid);
@@ -163,7 +158,7 @@ void OrgModel::loadFullGroup(OrgGroupNode& group, std::vector<uint32_t>& uids)
 
 void OrgModel::loadLimitedGroup(OrgGroupNode& group)
 {
-    OrganizationMngr* mngr = orgs();
+    OrganizationMngr* mngr = contacts::orgs();
     std::vector<unsigned> shown = mngr->GetOrgAdmins(group.groupId);
     const uint32_t me = contacts::myUid();
     if (std::find(shown.begin(), shown.end(), me) == shown.end())
@@ -238,7 +233,7 @@ void OrgModel::refreshOrg(unsigned rootGroupId, const std::string& name)
     fresh.name = contacts::qs(name);
     fresh.pinyin = contacts::pinyinOf(fresh.name);
     fresh.pinned = static_cast<const OrgGroupNode*>(old)->pinned;
-    fresh.limitedView = orgs()->IsLimitViewMember(rootGroupId);
+    fresh.limitedView = contacts::orgs()->IsLimitViewMember(rootGroupId);
     const int position = removeGroup(rootGroupId);
     if (position >= 0)
         insertRootGroup(fresh, position);
@@ -264,7 +259,7 @@ void OrgModel::slotEvent_orgChanged(Orvan::DATA_CHANGE_TYPE type, uint root_grpi
         node.groupId = root_grpid;
         node.name = contacts::qs(name);
         node.pinyin = contacts::pinyinOf(node.name);
-        node.limitedView = orgs()->IsLimitViewMember(root_grpid);
+        node.limitedView = contacts::orgs()->IsLimitViewMember(root_grpid);
         insertRootGroup(node, -1);
         break;
     }

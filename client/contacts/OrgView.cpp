@@ -19,11 +19,6 @@
 
 namespace {
 
-OrganizationMngr* orgs()
-{
-    return QtOrvanClient::instance()->OrgMngr();
-}
-
 bool isFriend(uint32_t uid)
 {
     for (const Orvan::FriendInfo& info : QtOrvanClient::instance()->UsrMngr()->GetFriendList())
@@ -122,7 +117,7 @@ void OrgView::slotContextMenu(const QPoint& pos)
     if (OrgGroupNode* group = currentGroup()) {
         OrgMenus::GroupState state;
         state.organisation = m_model->isRootGroup(group->groupId);
-        state.admin = orgs()->IsOrgAdmin(me, group->groupId);
+        state.admin = contacts::orgs()->IsOrgAdmin(me, group->groupId);
         state.limited = group->limitedView;
         state.online = online;
         menu = m_menus->prepareGroup(*group, state);
@@ -132,7 +127,7 @@ void OrgView::slotContextMenu(const QPoint& pos)
         state.joined = member->joined();
         state.friendOf = isFriend(member->uid);
         const unsigned group = groupOf(*member);
-        state.mayInvite = group == 0 || orgs()->HasAuthForGroupInvite(group);
+        state.mayInvite = group == 0 || contacts::orgs()->HasAuthForGroupInvite(group);
         state.online = online;
         menu = m_menus->prepareMember(*member, state);
     }
@@ -142,7 +137,7 @@ void OrgView::slotContextMenu(const QPoint& pos)
 
 bool OrgView::createGroupChatFromGroup(unsigned groupId, int limit)
 {
-    std::vector<unsigned> uids = orgs()->GetAllMembersOfGroup(groupId);
+    std::vector<unsigned> uids = contacts::orgs()->GetAllMembersOfGroup(groupId);
     const uint32_t me = contacts::myUid();
     if (std::find(uids.begin(), uids.end(), me) == uids.end())
         uids.push_back(me);

@@ -12,14 +12,9 @@
 
 namespace {
 
-OrganizationMngr* orgs()
-{
-    return QtOrvanClient::instance()->OrgMngr();
-}
-
 bool isAdmin(unsigned rootGroupId)
 {
-    return orgs()->IsOrgAdmin(contacts::myUid(), rootGroupId);
+    return contacts::orgs()->IsOrgAdmin(contacts::myUid(), rootGroupId);
 }
 
 const OrgGroupNode* organisationOf(const OrgGroupNode* group)
@@ -66,7 +61,7 @@ void OrgView::slotGrpSend()
     const OrgGroupNode* group = currentGroup();
     if (!group)
         return;
-    const size_t count = orgs()->GetAllMembersOfGroup(group->groupId).size();
+    const size_t count = contacts::orgs()->GetAllMembersOfGroup(group->groupId).size();
     if (count > 1000)
         ask(tr("该组人数已超过1000人，超过群发消息的上限人数。"), true);
     else if (count >= 2)
@@ -106,7 +101,7 @@ void OrgView::slotGrpTopMost()
     if (!group)
         return;
     const bool pin = !group->pinned;
-    orgs()->SetGroupTopmost(group->groupId, pin);
+    contacts::orgs()->SetGroupTopmost(group->groupId, pin);
     m_model->setGroupTopmost(m_tree->currentIndex(), pin);
 }
 
@@ -116,7 +111,7 @@ void OrgView::slotExitOrg()
     if (!group || !ask(tr("您确定要退出该组织吗？"), true))
         return;
     const unsigned id = group->groupId;
-    const Orvan::ERROR_CODE result = orgs()->QuitOrg(id);
+    const Orvan::ERROR_CODE result = contacts::orgs()->QuitOrg(id);
     // The row goes only once the server has let the user go.
     if (result != Orvan::OK) {
         ask(QtOrvanClient::errorText(result), false);
@@ -152,7 +147,7 @@ void OrgView::slotMsgRecord()
 void OrgView::slotInviteToJoin()
 {
     if (const OrgMemberNode* member = currentMember())
-        orgs()->Invite2Group(member->uid, groupOf(*member));
+        contacts::orgs()->Invite2Group(member->uid, groupOf(*member));
 }
 
 void OrgView::slotEmail()
@@ -160,7 +155,7 @@ void OrgView::slotEmail()
     const OrgMemberNode* member = currentMember();
     if (!member)
         return;
-    OrganizationMngr* mngr = orgs();
+    OrganizationMngr* mngr = contacts::orgs();
     Orvan::MemberInfo info;
     if (!mngr->GetMemberInfo(mngr->GetMemberId(groupOf(*member), member->uid), info))
         return;
