@@ -2,6 +2,7 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/contacts/OrgInfoAboutCard.h"
 #include "client/dialogs/CardWndRegistry.h"
 #include "client/dialogs/ChangeAvatarWnd.h"
 #include "client/dialogs/FriendLookup.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 namespace {
 
@@ -38,7 +40,7 @@ QString text(const std::string& value)
 } // namespace
 
 PersonalCard::PersonalCard(uint32_t uid, const std::vector<unsigned>& groupIds, uint64_t memberId)
-    : m_uid(uid), m_groupIds(groupIds), m_memberId(memberId)
+    : m_uid(uid), m_groupIds(groupIds), m_memberId(memberId), m_orgInfo(new OrgInfoAboutCard(this))
 {
     connectEvents();
     build();
@@ -46,7 +48,7 @@ PersonalCard::PersonalCard(uint32_t uid, const std::vector<unsigned>& groupIds, 
 }
 
 PersonalCard::PersonalCard(const std::string& msgId, int cardId, int cardKind)
-    : m_cardId(cardId), m_msgId(msgId), m_cardKind(cardKind)
+    : m_cardId(cardId), m_msgId(msgId), m_cardKind(cardKind), m_orgInfo(new OrgInfoAboutCard(this))
 {
     build();
     users()->GetUserStatus(m_uid);
@@ -159,6 +161,12 @@ void PersonalCard::loadPerson()
         }
     }
     updateButtons(m_uid, true);
+    auto* tree = findChild<QTreeWidget*>("treeOrgInfo");
+    tree->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_orgInfo->init(tree, m_uid, true, m_memberId, m_groupIds);
+    m_orgInfo->loadItems(false);
+    if (isOwnCard())
+        connect(m_orgInfo, &OrgInfoAboutCard::editOrgInfo, this, &PersonalCard::editOrgInfo);
 }
 
 void PersonalCard::loadCardMsg()
@@ -192,6 +200,12 @@ void PersonalCard::loadCardMsg()
     loadAvatar(text(QtOrvanClient::instance()->GetMsgImagePath(m_msgId, ".png")));
     mobile->setText(phone);
     setSexIcon(sex);
+    if (m_cardKind == 4) {
+        auto* tree = findChild<QTreeWidget*>("treeOrgInfo");
+        tree->setAttribute(Qt::WA_MacShowFocusRect, false);
+        m_orgInfo->initMember(tree, m_cardId, m_cardKind);
+        m_orgInfo->loadOrgCardItems();
+    }
 }
 
 void PersonalCard::updateButtons(uint32_t uid, bool editable)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class OrgInfoAboutCard;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,7 @@ public:
     bool signatureChanged() const { return m_signChanged; }
     bool orgInfoChanged() const { return m_orgChanged; }
     const Orvan::MemberInfo& editedMember() const { return m_member; }
+    OrgInfoAboutCard* orgInfo() const { return m_orgInfo; }
 
 public slots:
     // The organisation tree asked to edit this membership (the list is unused).
@@ -121,4 +123,5 @@ private:
     int m_cardId = 0;
     std::string m_msgId;
     int m_cardKind = 0;
+    OrgInfoAboutCard* m_orgInfo = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/contacts/OrgInfoAboutCard.h"
 #include "client/framework/InputChecker.h"
 #include "client/framework/InputTipWnd.h"
 #include "core/client/OrganizationMngr.h"
@@ -272,9 +273,10 @@ bool PersonalCard::saveMembership()
     if (!m_orgChanged)
         return true;
     const int result = QtOrvanClient::instance()->OrgMngr()->UpdateMemberInfo(m_member);
-    if (result == Orvan::OK)
+    if (result == Orvan::OK) {
+        m_orgInfo->updateItems(m_member);
         m_orgChanged = false;
-    else
+    } else
         msgBox(tr("提示"), QtOrvanClient::errorText(result));
     return true;
 }

@@ -281,9 +281,18 @@ TEST_F(OrgModelTest, painterIndentsByDepthAndFillsPinnedGroups)
          {Case{ContactsFixture::kRootGroup, 6}, Case{1002, 18}, Case{ContactsFixture::kPlatformGroup, 30}}) {
         const auto rec = paintRow(model->indexOfNode(model->findGroupNode(c.group)));
         ASSERT_FALSE(rec->pictures().empty()) << c.group;
-        EXPECT_EQ(c.arrowX, rec->pictures().front().left()) << c.group;
+        EXPECT_EQ(c.arrowX, rec->pictures().front().target.left()) << c.group;
         ASSERT_FALSE(rec->texts().empty());
         EXPECT_EQ(c.arrowX + 20, rec->texts().front().baseline.x()) << c.group;
+    }
+    const QModelIndex org = model->indexOfNode(model->findGroupNode(ContactsFixture::kRootGroup));
+    for (const auto& [state, cell] : {std::pair<QStyle::State, qreal>{QStyle::State_None, 0},
+                                      {QStyle::State_MouseOver, 12},
+                                      {QStyle::State_Open, 24},
+                                      {QStyle::State_Open | QStyle::State_MouseOver, 36}}) {
+        const auto rec = paintRow(org, QStyle::State_Enabled | state);
+        ASSERT_FALSE(rec->pictures().empty());
+        EXPECT_EQ(cell, rec->pictures().front().source.left()) << int(state);
     }
     auto pinnedFill = [](const ovtest::PaintRecorder& rec) {
         for (const auto& fill : rec.fills())

@@ -6,6 +6,7 @@
 #include "testing/chat/OrgStore.h"
 #include "testing/contacts/ContactsFixture.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -81,7 +82,8 @@ struct OrgTestData {
         CMSData::org_t b = org(300, kRestrictedAdmin, "远山科技", {me}, 1);
         b.group.members = {member(300, 1, me, "张伟"), member(300, 2, chen, "陈静")};
         b.group.children.push_back(group(kRestrictedAdminDept, kRestrictedAdmin, "研发部"));
-        b.group.children.back().members = {member(300, 3, ContactsFixture::kLiNa, "李娜")};
+        b.group.children.back().members = {member(300, 3, ContactsFixture::kLiNa, "李娜"),
+                                           member(300, 4, 10007, "")}; // 赵敏, nothing set
         all.push_back(b);
         CMSData::org_t c = org(400, kBig, "千人集团", {me}, 0);
         c.group.members = {member(400, 1, me, "张伟")};
@@ -95,6 +97,14 @@ struct OrgTestData {
                          member(400, 7, ContactsFixture::kLiuYang, "郑刘洋")};
         order.members[0].email = "lina@example.com";
         order.members[1].email = "wang@example.com?bcc=spy@example.com";
+        order.members[0].position = "产品经理";
+        order.members[0].custom_data = CMSData::CustomListToJson({{"工号", "A-0042"},
+                                                                  {"空字段", ""},
+                                                                  {"一个很长很长很长很长的字段名称", "长名"},
+                                                                  {"座位", "3楼"},
+                                                                  {"爱好", "阅读"},
+                                                                  {"第六项", "六"},
+                                                                  {"第七项", "七"}});
         CMSData::invite_t invited;
         invited.inviteid = 400008;
         invited.touid = ContactsFixture::kYangFan;
@@ -114,17 +124,15 @@ struct OrgTestData {
         return all;
     }
 
-    // Makes the model (its own structure sync drops these organisations when
-    // they were stored before: the server does not know them), then stores
-    // them again and announces each as added.
+    // Makes the model. Its own structure sync drops these organisations (the
+    // server does not know them): they are stored first, so that the sync's
+    // drops mark the end of its events. Then they are stored again and each
+    // announced as added, as the sync does.
     static OrgModel* makeModel(const std::function<void()>& make = [] { OrgModel::instance(true); })
     {
         QtOrvanClient* client = QtOrvanClient::instance();
-        OrganizationMngr* mngr = client->OrgMngr();
-        std::vector<uint32_t> stored;
         for (const CMSData::org_t& o : orgs())
-            if (mngr->GetOrgAdmins(o.grpid).size() > 0)
-                stored.push_back(o.grpid);
+            storeOrganisation(*client, o);
         QSignalSpy changes(client, &QtOrvanClient::orgChanged);
         make();
         auto removed = [&changes](uint32_t root) {
@@ -133,8 +141,9 @@ struct OrgTestData {
                     return true;
             return false;
         };
-        for (uint32_t root : stored)
-            EXPECT_TRUE(waitUntil([&] { return removed(root); })) << "no sync dropped " << root;
+        for (const CMSData::org_t& o : orgs())
+            EXPECT_TRUE(waitUntil([&] { return removed(o.grpid); })) << "no sync dropped " << o.grpid;
+        QCoreApplication::processEvents();
         for (const CMSData::org_t& o : orgs()) {
             storeOrganisation(*client, o);
             emit client->orgChanged(Orvan::DATA_ADDED, o.grpid, o.name);

@@ -4,6 +4,8 @@
 #include "client/dialogs/PersonalCard.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/contacts/ItemWidget.h"
+#include "client/contacts/OrgInfoAboutCard.h"
 #include "client/dialogs/CardOpeners.h"
 #include "client/dialogs/CardWndRegistry.h"
 #include "client/framework/InputTipWnd.h"
@@ -28,6 +30,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -258,6 +261,32 @@ TEST_F(PersonalCardTest, sevenCustomPairsShowFiveAndAllSevenAreSaved)
     EXPECT_EQ(saved.telephone, "01088886666");
     ASSERT_EQ(saved.custom_data.size(), 7u);
     EXPECT_EQ(saved.custom_data[6].first, "字段7");
+}
+
+TEST_F(PersonalCardTest, ownOrganisationRowEditsTheMembershipAndShowsTheSavedValues)
+{
+    PersonalCard* card = open(kMe);
+    auto* tree = child<QTreeWidget>(card, "treeOrgInfo");
+    ASSERT_EQ(1, tree->topLevelItemCount());
+    QTreeWidgetItem* row = tree->topLevelItem(0);
+    EXPECT_TRUE(row->isExpanded());
+    auto telephone = [tree, row]() -> QString {
+        for (int i = 0; i < row->childCount(); ++i) {
+            auto* item = qobject_cast<ItemWidget*>(tree->itemWidget(row->child(i), 0));
+            if (item && item->kind() == ItemWidget::Telephone)
+                return item->valueEdit()->text();
+        }
+        return QString();
+    };
+    card->orgInfo()->editBtnClicked(tree->model()->index(0, 0));
+    ASSERT_EQ(card->page(), PersonalCard::MembershipPage);
+    auto* tel = child<QLineEdit>(card, "telNum");
+    tel->clear();
+    type(tel, "01077775555");
+    ovtest::clickOn(button(card, "btnEditOrgInfoOK"));
+    EXPECT_EQ(card->page(), PersonalCard::OrgPage);
+    EXPECT_EQ("01077775555", telephone().toStdString());
+    ovtest::saveScreenshot(card->grab().toImage(), "personal-card-org-rows");
 }
 
 TEST_F(PersonalCardTest, aNameWithoutContentIsRefusedAtItsContent)
