@@ -1,13 +1,32 @@
 #pragma once
 
+#include "core/im/P2PChannel.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+class QObject;
 class QWidget;
 class TxBlockData;
-class TxBlockFileData;
+
+// What the file actions read of a file object in a message view, and how
+// they move it on (setFileState 21 once a download is started).
+struct ChatFileObject {
+    std::string msgId;
+    std::string roomId;
+    QObject* view = nullptr; // its window parents every dialog
+    std::string transferId;
+    bool isOffline = true; // through the file server, else directly
+    bool isSender = true;
+    bool isFolder = false;
+    uint64_t size = 0;
+    QString path; // the local path once known, else the file name
+    Orvan::stP2PChannel channel;
+    std::function<void(int state)> setFileState;
+};
 
 // What a click on a button of a file, voice or card object in a message view
 // does: opening, accepting, saving, resending, cancelling and switching file
@@ -24,10 +43,13 @@ public:
     // True when size bytes may be downloaded into folder; else tells why
     // (a network share, too little space on the volume) and gives false.
     bool checkRecvFolder(QWidget* widget, const QString& folder, uint64_t size);
-    // The save-as dialog for the block's file: the chosen full path (UTF-8),
-    // empty when cancelled.
-    std::string askSaveAsPath(TxBlockFileData* block, QWidget* parent);
+    // The save-as dialog for the file of a path text: the chosen full path
+    // (UTF-8), empty when cancelled.
     std::string askSaveAsPath(const QString& pathText, QWidget* parent);
+    // Button ids of a file object: 1 open, 2 show in folder, 3 accept, 4
+    // receive again, 5 save as, 6 send again, 7 cancel, 10 send offline
+    // instead; other ids do nothing.
+    void fileAction(int buttonId, const ChatFileObject& file);
 
     // The file name of a path text that a peer may have given: its last
     // component after "/" or "\"; empty for "", "." and "..".
@@ -36,6 +58,13 @@ public:
     static void resetSaveAsFolder();
 
 private:
-    void fileAction(int buttonId, TxBlockFileData* block);
     void cardAction(int buttonId, TxBlockData* block);
+    void openFile(const ChatFileObject& file);
+    void showInFolder(const ChatFileObject& file);
+    void accept(const ChatFileObject& file);
+    void receiveAgain(const ChatFileObject& file);
+    void saveAs(const ChatFileObject& file);
+    void sendAgain(const ChatFileObject& file);
+    void cancel(const ChatFileObject& file);
+    void sendOffline(const ChatFileObject& file);
 };

@@ -2,9 +2,13 @@
 
 #include "core/client/BusinessMngr.h"
 #include "core/db/msgdb/MsgRecords.h"
+#include "core/im/P2PChannel.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 namespace ov {
@@ -14,6 +18,9 @@ class IFTModule;
 }
 } // namespace ov
 class FileEvent;
+class IMData;
+class P2PFtRecvEvent;
+class P2PFtSendEvent;
 
 // The file-transfer manager: the account's transfer database folder, the
 // servers of the login allocation, the file rows of offline files and their
@@ -36,6 +43,16 @@ public:
     // and name; with pathIsFinal an existing file there is removed first.
     // 0, or -1 for a negative id.
     int recvOfflineFile(int fileId, const std::string& targetPath, bool pathIsFinal, std::string serviceType);
+    // Downloads the file of the chat file message (kind 5) into targetPath,
+    // which becomes the row's path and, when it has a last component, its
+    // name; with replace an existing file there is removed first. roomId is
+    // not read. 0, or -1 when refused (empty id or path, no file message).
+    int recvOfflineFile(const std::string& msgId, const std::string& roomId, const std::string& targetPath,
+                        bool replace);
+    // Uploads the file of an own chat file message again under a new transfer
+    // id; the row keeps its id and path and takes the file's size now. 0, or
+    // -1 when refused (empty id, no file message, no message to rebuild).
+    int continueSendOfflineFile(const std::string& msgId);
     // Stops the transfer; it then reports 13 (upload) or 23 (download).
     void stop(std::string transId);
     // -1 when the existing file is held by another handle, else 0.
@@ -45,6 +62,31 @@ public:
     Orvan::FileInfo getFileInfoByTransid(const std::string& transId);
     // Hands the event to the client, which owns it from then on.
     void Notify(FileEvent* event);
+    void Notify(P2PFtSendEvent* event);
+    void Notify(P2PFtRecvEvent* event);
+
+    // Direct (peer-to-peer) transfers; they report as P2PFtSendEvent and
+    // P2PFtRecvEvent. Accepts an offer into targetFolder (the leaf of name,
+    // the offerer's path, is written there). 0, or -1 for an empty message id
+    // or file path.
+    int recvOnlineFile(const std::string& msgId, const std::string& roomId, const std::string& targetFolder,
+                       const std::string& filePath, bool isFolder, std::string name, std::string transId,
+                       uint64_t size, const Orvan::stP2PChannel& channel, bool replace);
+    // Cancels a direct transfer: without transfer id, or while its tunnel is
+    // being created, the peer is answered and the own side ends as cancelled
+    // (-108); while it runs, its state becomes 2 so that the protocol sends
+    // its cancel step.
+    void CancelOnLine(const std::string& transId, const std::string& msgId, bool isSender,
+                      const std::string& roomId);
+    // States of direct transfers: 0 tunnel being created, 1 running, 2
+    // cancelled; an unknown id reads 2.
+    void SetP2pState(const std::string& transId, int state);
+    int GetP2pState(const std::string& transId);
+    void DelP2pState(const std::string& transId);
+    // Where answers to peers go; false when not taken (the data is then
+    // freed). The default hands them to the IM session when it is connected.
+    using IMSender = std::function<bool(IMData* data, int timeoutMs)>;
+    void SetIMSender(IMSender sender);
 
     std::string FtdbPath() const;
     std::string FileServerHost() const;
@@ -58,6 +100,18 @@ private:
     void saveFile(Orvan::FileInfo& info);
     // Starts the event's transfer in the module, or ends it as failed.
     void startTransfer(FileEvent* event, const std::string& serviceType);
+    void deliver(OrvanEvent* event);
+    int checkRecvOfflineFileParam(const std::string& msgId, const std::string& targetPath);
+    int checkContinueSend(const std::string& msgId);
+    int checkRecvOnlineFileParam(const std::string& msgId, const std::string& filePath);
+    // Answers the peer's offer: not accepted, with the error type.
+    void sendP2PAnswer(const std::string& roomId, const std::string& msgId, const std::string& transId,
+                       int errorType, bool isSender);
+    // The own side of a direct transfer ends cancelled: its event and file row.
+    void endCancelled(const std::string& transId, const std::string& msgId, bool isSender,
+                      const std::string& roomId);
+    // The file row of the message takes the status and error.
+    void markFileOfMsg(const std::string& msgId, int status, int error);
 
     ov::IManager* m_sdk = nullptr;
     ov::ft::IFTModule* m_module = nullptr;
@@ -67,4 +121,7 @@ private:
     uint16_t m_filePort = 0;
     std::string m_stunHost;
     uint16_t m_stunPort = 0;
+    std::shared_mutex m_p2pMutex;
+    std::map<std::string, int> m_p2pStates;
+    IMSender m_imSender;
 };

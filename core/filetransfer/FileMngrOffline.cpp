@@ -1,15 +1,21 @@
 // The offline-file operations of the file-transfer manager: file rows, plain
-// uploads, downloads of recorded files, stopping and event delivery.
+// uploads, downloads of recorded files and of chat file messages, resumed
+// chat uploads, stopping and event delivery.
 #include "core/client/FileMngr.h"
 
 #include "core/base/LogWriter.h"
 #include "core/client/OrvanClient.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileEvent.h"
+#include "core/im/IMMsgRecords.h"
+#include "core/messaging/IMBusinessMngr.h"
 
 #include "common/util/FsFile.h"
 #include "common/util/OHelperFile.h"
 #include "common/util/OHelperId.h"
+
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -78,6 +84,97 @@ int FileMngr::recvOfflineFile(int fileId, const std::string& targetPath, bool pa
     return 0;
 }
 
+int FileMngr::checkRecvOfflineFileParam(const std::string& msgId, const std::string& targetPath)
+{
+    if (msgId.empty()) {
+        LogWriter::WriteInfor("FileMngr::checkRecvOfflineFileParam msgId empty!\r\n");
+        return -1;
+    }
+    if (targetPath.empty()) {
+        LogWriter::WriteInfor("FileMngr::checkRecvOfflineFileParam filePath empty!\r\n");
+        return -1;
+    }
+    return 0;
+}
+
+int FileMngr::recvOfflineFile(const std::string& msgId, const std::string& roomId, const std::string& targetPath,
+                              bool replace)
+{
+    (void)roomId;
+    if (checkRecvOfflineFileParam(msgId, targetPath) != 0)
+        return -1;
+    OrvanDataModel* model = DataModel();
+    Orvan::RoomMsg msg;
+    const bool found = model && model->GetMsgDB().GetMsg(msgId, msg);
+    if (found && msg.type == -1)
+        return -1;
+    if (!found || msg.type != 5) {
+        LogWriter::WriteInfor("FileMngr::recvOfflineFile  the type of msg is not MSG_FILE,msg id is" + msgId +
+                              "\r\n");
+        return -1;
+    }
+    const int fileId = atoi(msg.text.c_str());
+    Orvan::FileInfo info = readFile(fileId);
+    info.id = fileId;
+    info.file_path = targetPath;
+    const std::string name = OHelper::GetFileName(targetPath);
+    if (!name.empty())
+        info.file_name = name;
+    saveFile(info);
+    FileEvent* event = transferEvent(info, 1);
+    event->msg_id = msg.id;
+    event->room_id = msg.room_id;
+    if (replace)
+        OHelper::RemoveFile(targetPath);
+    startTransfer(event, "chat");
+    return 0;
+}
+
+int FileMngr::checkContinueSend(const std::string& msgId)
+{
+    if (msgId.empty()) {
+        LogWriter::WriteInfor("FileMngr::checkContinueSend msgId empty!\r\n");
+        return -1;
+    }
+    return 0;
+}
+
+int FileMngr::continueSendOfflineFile(const std::string& msgId)
+{
+    if (checkContinueSend(msgId) != 0)
+        return -1;
+    IMBusinessMngr* messaging = Client() ? Client()->IMMngr() : nullptr;
+    // The rebuilt file message goes out when its upload completes.
+    std::unique_ptr<IMFileData> stanza(messaging ? messaging->CreateIMFileData(msgId) : nullptr);
+    if (!stanza) {
+        LogWriter::WriteInfor("FileMngr::continueSendOfflineFile  CreateIMFileData return null,msg id is" + msgId +
+                              "\r\n");
+        return -1;
+    }
+    OrvanDataModel* model = DataModel();
+    Orvan::RoomMsg msg;
+    if (!model || !model->GetMsgDB().GetMsg(msgId, msg) || msg.type != 5) {
+        LogWriter::WriteInfor("FileMngr::continueSendOfflineFile  the type of msg is not MSG_FILE,msg id is" +
+                              msgId + "\r\n");
+        return -1;
+    }
+    const int fileId = atoi(msg.text.c_str());
+    const Orvan::FileInfo stored = readFile(fileId);
+    Orvan::FileInfo info;
+    info.id = fileId;
+    info.file_path = stored.file_path;
+    info.file_name = OHelper::GetFileName(stored.file_path);
+    info.file_size = static_cast<int64_t>(OHelper::GetFileSize(stored.file_path));
+    // The row takes the new upload's transfer id as the upload starts.
+    info.trans_id = CreateTransid();
+    saveFile(info);
+    FileEvent* event = transferEvent(info, 0);
+    event->msg_id = msg.id;
+    event->room_id = msg.room_id;
+    startTransfer(event, "chat");
+    return 0;
+}
+
 void FileMngr::startTransfer(FileEvent* event, const std::string& serviceType)
 {
     // The file-transfer module offers no upload or download transfers yet, so
@@ -129,6 +226,11 @@ Orvan::FileInfo FileMngr::getFileInfoByTransid(const std::string& transId)
 }
 
 void FileMngr::Notify(FileEvent* event)
+{
+    deliver(event);
+}
+
+void FileMngr::deliver(OrvanEvent* event)
 {
     if (Client())
         Client()->NotifyEvent(event);

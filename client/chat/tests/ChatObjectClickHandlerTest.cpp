@@ -43,7 +43,7 @@ protected:
 
 TEST_F(ChatObjectClickHandlerTest, NetworkSharesAreRefusedWithTheMappingHint)
 {
-    for (const QString folder :
+    for (const QString& folder :
          {QStringLiteral("\\\\server\\share\\in"), QStringLiteral("//server/share/in")}) {
         SCOPED_TRACE(folder.toStdString());
         MsgBoxAnswerer::instance().clear();

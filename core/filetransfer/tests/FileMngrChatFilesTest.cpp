@@ -1,0 +1,258 @@
+// Chat file operations of the file-transfer manager: downloads of a file
+// message, resumed uploads, accepting and cancelling direct transfers.
+#include "core/client/FileMngr.h"
+#include "core/client/tests/ClientTestSupport.h"
+#include "core/db/OrvanDataModel.h"
+#include "core/filetransfer/FileEvent.h"
+#include "core/im/IMP2PRecords.h"
+#include "core/messaging/P2PFtRecvEvent.h"
+#include "core/messaging/P2PFtSendEvent.h"
+#include "testing/cms/FakeCmsServer.h"
+
+#include "common/util/OHelperFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace clienttest;
+using ovtest::FakeCmsServer;
+
+namespace {
+
+const char* const kPeer = "peer@orvan";
+
+class FileMngrChatFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        client = std::make_unique<RecordingClient>(TestPaths());
+        ASSERT_TRUE(client->Init(1, 2, 3));
+        client->SetAccount("13800000000");
+        CMSData::passport_t passport;
+        passport.uid = 42;
+        passport.token = "TOKEN";
+        client->DataModel()->SetCurrentUser(passport);
+        files = client->FTMngr();
+        files->SetIMSender([this](IMData* data, int timeoutMs) {
+            EXPECT_EQ(timeoutMs, 15000);
+            answers.emplace_back(dynamic_cast<IMP2PFTAnswerData*>(data));
+            return true;
+        });
+        Orvan::RoomInfo room;
+        room.id = kPeer;
+        room.type = Orvan::ROOM_TYPE_CHAT;
+        db().SaveRoom(room);
+    }
+    void TearDown() override { client.reset(); }
+
+    MsgDB& db() { return client->DataModel()->GetMsgDB(); }
+
+    // A file message in the peer's room whose text is its file row's id.
+    std::string fileMessage(Orvan::FileInfo file, int32_t kind = 5)
+    {
+        db().SaveFileInfo(file);
+        Orvan::RoomMsg msg;
+        msg.id = "M" + std::to_string(++serial);
+        msg.time = 1000 + serial;
+        msg.room_id = kPeer;
+        msg.type = kind;
+        msg.text = std::to_string(file.id);
+        EXPECT_TRUE(db().AddMsg(msg));
+        return msg.id;
+    }
+    Orvan::FileInfo rowOf(const std::string& msgId)
+    {
+        Orvan::FileInfo file;
+        db().GetFileInfoByMsgId(msgId, file);
+        return file;
+    }
+
+    FakeCmsServer cms;
+    ClientFolders folders{cms.url()};
+    ovtest::TempDir work;
+    std::unique_ptr<RecordingClient> client;
+    FileMngr* files = nullptr;
+    std::vector<std::unique_ptr<IMP2PFTAnswerData>> answers;
+    int serial = 0;
+};
+
+Orvan::FileInfo offered(const std::string& name, const std::string& transId)
+{
+    Orvan::FileInfo file;
+    file.offline = 1;
+    file.file_name = name;
+    file.trans_id = transId;
+    file.file_size = 12;
+    file.server_expires = 4102444800000;
+    return file;
+}
+
+} // namespace
+
+TEST_F(FileMngrChatFilesTest, downloadOfAMessageRefusesWhatIsNoFileMessage)
+{
+    const std::string text = fileMessage(offered("a.txt", "T1"), 1);
+    const std::string target = work.file("a.txt");
+    EXPECT_EQ(files->recvOfflineFile("", kPeer, target, false), -1);
+    EXPECT_EQ(files->recvOfflineFile(fileMessage(offered("b.txt", "T2")), kPeer, "", false), -1);
+    EXPECT_EQ(files->recvOfflineFile(text, kPeer, target, false), -1);
+    EXPECT_EQ(files->recvOfflineFile("NO-SUCH-MESSAGE", kPeer, target, false), -1);
+    EXPECT_EQ(client->count(OrvanEvent::FILE_STATE), 0u);
+}
+
+TEST_F(FileMngrChatFilesTest, downloadOfAMessageRecordsTheTargetAndReportsForTheMessage)
+{
+    const std::string msgId = fileMessage(offered("plan.txt", "TRANS"));
+    const std::string target = work.file("plan (1).txt");
+    ovtest::writeFile(target, "old");
+    ASSERT_EQ(files->recvOfflineFile(msgId, "not read", target, true), 0);
+    EXPECT_FALSE(OHelper::IsFileExist(target));
+
+    ASSERT_TRUE(client->waitFor(OrvanEvent::FILE_STATE));
+    const FileEvent* event = client->events<FileEvent>(OrvanEvent::FILE_STATE).front();
+    EXPECT_EQ(event->mode, 1);
+    EXPECT_EQ(event->msg_id, msgId);
+    EXPECT_EQ(event->room_id, kPeer);
+    EXPECT_EQ(event->trans_id, "TRANS");
+    // The module makes no download transfers: the download ends as failed.
+    EXPECT_EQ(event->status, 22);
+    const Orvan::FileInfo row = rowOf(msgId);
+    EXPECT_EQ(row.file_path, target);
+    EXPECT_EQ(row.file_name, "plan (1).txt");
+    EXPECT_EQ(row.finished, 22);
+
+    // Without replace the file at the target stays.
+    ovtest::writeFile(target, "kept");
+    ASSERT_EQ(files->recvOfflineFile(msgId, kPeer, target, false), 0);
+    EXPECT_TRUE(OHelper::IsFileExist(target));
+}
+
+TEST_F(FileMngrChatFilesTest, resumedUploadKeepsTheRowAndTakesANewTransferId)
+{
+    const std::string path = work.file("report.pdf");
+    ovtest::writeFile(path, "0123456789");
+    Orvan::FileInfo own;
+    own.file_path = path;
+    own.file_name = "report.pdf";
+    own.file_size = 3;
+    own.trans_id = "OLD";
+    own.file_md5 = "MD5";
+    own.finished = 12;
+    const std::string msgId = fileMessage(own);
+    const int rowId = rowOf(msgId).id;
+
+    EXPECT_EQ(files->continueSendOfflineFile(""), -1);
+    EXPECT_EQ(files->continueSendOfflineFile(fileMessage(offered("x.txt", "T"), 1)), -1);
+    EXPECT_EQ(files->continueSendOfflineFile("NO-SUCH-MESSAGE"), -1);
+    EXPECT_EQ(client->count(OrvanEvent::FILE_STATE), 0u);
+
+    ASSERT_EQ(files->continueSendOfflineFile(msgId), 0);
+    ASSERT_TRUE(client->waitFor(OrvanEvent::FILE_STATE));
+    const FileEvent* event = client->events<FileEvent>(OrvanEvent::FILE_STATE).front();
+    EXPECT_EQ(event->mode, 0);
+    EXPECT_EQ(event->msg_id, msgId);
+    EXPECT_EQ(event->room_id, kPeer);
+    EXPECT_EQ(event->status, 12);
+    const Orvan::FileInfo row = rowOf(msgId);
+    EXPECT_EQ(row.id, rowId);
+    EXPECT_EQ(row.file_path, path);
+    EXPECT_EQ(row.file_size, 10);
+    EXPECT_EQ(row.file_md5, "");
+    EXPECT_EQ(row.trans_id.size(), 32u);
+    EXPECT_EQ(event->trans_id, row.trans_id);
+}
+
+TEST_F(FileMngrChatFilesTest, acceptedOfferEndsAsFailedNetworkSetUpInsideTheTargetFolder)
+{
+    Orvan::FileInfo offer;
+    offer.file_name = "..\\..\\evil.exe";
+    offer.trans_id = "P2PTRANS";
+    const std::string msgId = fileMessage(offer);
+    Orvan::stP2PChannel channel;
+    channel.wanIp = "203.0.113.5";
+    channel.wanPort = 4000;
+    EXPECT_EQ(files->recvOnlineFile("", kPeer, work.path(), "x", false, "x", "T", 1, channel, false), -1);
+    EXPECT_EQ(files->recvOnlineFile(msgId, kPeer, work.path(), "", false, "x", "T", 1, channel, false), -1);
+    EXPECT_TRUE(answers.empty());
+
+    ASSERT_EQ(files->recvOnlineFile(msgId, kPeer, work.path(), work.file("evil.exe"), false, "..\\..\\evil.exe",
+                                    "P2PTRANS", 77, channel, false),
+              0);
+    ASSERT_TRUE(client->waitFor(OrvanEvent::P2P_FT_RECV));
+    const P2PFtRecvEvent* event = client->events<P2PFtRecvEvent>(OrvanEvent::P2P_FT_RECV).front();
+    EXPECT_EQ(event->room_id, kPeer);
+    EXPECT_EQ(event->info.msg_id, msgId);
+    EXPECT_EQ(event->info.trans_id, "P2PTRANS");
+    EXPECT_EQ(event->info.state, 22);
+    EXPECT_EQ(event->info.error, -104);
+    EXPECT_EQ(event->info.channel.wanIp, "203.0.113.5");
+
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]->to, kPeer);
+    EXPECT_EQ(answers[0]->messageId, msgId);
+    EXPECT_EQ(answers[0]->transId, "");
+    EXPECT_EQ(answers[0]->accept, 0);
+    EXPECT_EQ(answers[0]->errorType, -104);
+    EXPECT_EQ(answers[0]->sendRecv, "0");
+
+    const Orvan::FileInfo row = rowOf(msgId);
+    EXPECT_EQ(row.file_path, work.file("evil.exe"));
+    EXPECT_EQ(row.finished, 22);
+    EXPECT_EQ(row.error_type, -104);
+    EXPECT_EQ(row.trans_id, "P2PTRANS");
+    EXPECT_EQ(row.file_size, 77);
+    EXPECT_FALSE(OHelper::IsFileExist(work.file("evil.exe")));
+}
+
+TEST_F(FileMngrChatFilesTest, cancelWithoutTunnelAnswersThePeerAndEndsTheOwnSide)
+{
+    struct Case {
+        bool isSender;
+        std::string transId;
+        int state; // -1: no state entry
+    };
+    for (const Case& c : {Case{false, "", -1}, Case{true, "", -1}, Case{true, "BUILDING", 0},
+                          Case{false, "BUILDING2", 0}}) {
+        SCOPED_TRACE(std::to_string(c.isSender) + " " + c.transId);
+        answers.clear();
+        client->clear();
+        if (c.state >= 0)
+            files->SetP2pState(c.transId, c.state);
+        const std::string msgId = fileMessage(offered("f.bin", c.transId));
+        files->CancelOnLine(c.transId, msgId, c.isSender, kPeer);
+
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0]->to, kPeer);
+        EXPECT_EQ(answers[0]->messageId, msgId);
+        EXPECT_EQ(answers[0]->transId, c.transId);
+        EXPECT_EQ(answers[0]->accept, 0);
+        EXPECT_EQ(answers[0]->errorType, -100);
+        EXPECT_EQ(answers[0]->sendRecv, c.isSender ? "1" : "0");
+        const int type = c.isSender ? OrvanEvent::P2P_FT_SEND : OrvanEvent::P2P_FT_RECV;
+        ASSERT_TRUE(client->waitFor(type));
+        const Orvan::P2PFtInfo info = c.isSender
+                                          ? Orvan::P2PFtInfo(client->events<P2PFtSendEvent>(type).front()->info)
+                                          : Orvan::P2PFtInfo(client->events<P2PFtRecvEvent>(type).front()->info);
+        EXPECT_EQ(info.msg_id, msgId);
+        EXPECT_EQ(info.state, c.isSender ? 12 : 22);
+        EXPECT_EQ(info.error, -108);
+        const Orvan::FileInfo row = rowOf(msgId);
+        EXPECT_EQ(row.finished, c.isSender ? 12 : 22);
+        EXPECT_EQ(row.error_type, -108);
+        EXPECT_EQ(files->GetP2pState(c.transId), 2);
+    }
+}
+
+TEST_F(FileMngrChatFilesTest, cancelOfARunningTransferLeavesItToTheProtocol)
+{
+    const std::string msgId = fileMessage(offered("f.bin", "RUNNING"));
+    files->SetP2pState("RUNNING", 1);
+    EXPECT_EQ(files->GetP2pState("RUNNING"), 1);
+    files->CancelOnLine("RUNNING", msgId, true, kPeer);
+    // The entry is gone, which the protocol reads as cancelled.
+    EXPECT_EQ(files->GetP2pState("RUNNING"), 2);
+    files->CancelOnLine("UNKNOWN", msgId, false, kPeer);
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(client->count(OrvanEvent::P2P_FT_SEND), 0u);
+    EXPECT_EQ(client->count(OrvanEvent::P2P_FT_RECV), 0u);
+    EXPECT_EQ(rowOf(msgId).finished, 0);
+}
