@@ -363,8 +363,9 @@ TEST_F(ChatTextEditTest, PasteTakesTheFirstMatchingKindOfData)
         input.insertFromMimeData(&data);
         EXPECT_EQ(input.toPlainText(), c.inserted);
         EXPECT_EQ(files.count(), c.files ? 1 : 0);
-        if (c.files && files.count() == 1)
+        if (c.files && files.count() == 1) {
             EXPECT_EQ(files.at(0).at(0).value<QList<QUrl>>().size(), 2);
+        }
     }
 }
 
