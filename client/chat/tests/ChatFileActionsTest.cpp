@@ -9,11 +9,13 @@
 #include "client/chat/tests/AttachmentTestKit.h"
 #include "client/framework/DiskSpace.h"
 #include "client/framework/FileDialogAnswerer.h"
+#include "client/framework/MsgBox.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "core/client/FileMngr.h"
 #include "core/im/IMP2PRecords.h"
 #include "testing/TempDir.h"
 #include "testing/chat/ChatAccount.h"
+#include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
 #include "testing/gui/SignedInClient.h"
 
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -452,4 +455,21 @@ TEST_F(ChatFileActionsTest, openAndShowInFolderNeedTheLocalCopy)
     handler.fileAction(1, file);
     EXPECT_EQ(lastText(), "此文件夹不存在，可能被删除或者被移动到其它位置。");
     EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+TEST_F(ChatFileActionsTest, questionsFitTheirMessageBox)
+{
+    const std::vector<std::pair<QString, QString>> boxes{
+        {"same-name", "目录中存在同名文件，将追加日期后作为文件名（内容相同则保持不变）。"},
+        {"over-1g", "超过1G的文件不支持转离线。"}};
+    for (const auto& b : boxes) {
+        MsgBox box(&window, "提示", b.second, 1);
+        const QImage shot = box.grab().toImage();
+        EXPECT_FALSE(ovtest::saveScreenshot(shot, "file-action-box-" + b.first).isEmpty());
+        // The whole text shows inside its label.
+        auto* label = box.findChild<QLabel*>("text");
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), b.second);
+        EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    }
 }
