@@ -1,6 +1,7 @@
 // The chat input: message parts and their order, the length limit, the
 // message text, mention lists, paste and drop by the data's kind, send keys,
-// double click, and a picture of an input with text, emoticons and a picture.
+// double click, the context menu's states, dragging, and a picture of an
+// input with text, emoticons and a picture.
 #include "client/chat/ChatTextEdit.h"
 #include "client/app/User.h"
 #include "client/chat/OrvanMsgBlock.h"
@@ -10,11 +11,17 @@
 #include "client/framework/UserFolders.h"
 #include "richcore/rich/RichCore.h"
 #include "testing/chat/ChatAccount.h"
+#include "client/framework/Menu.h"
+#include "testing/gui/ModalDriver.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/richcore/ShippedTable.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
@@ -461,6 +468,67 @@ TEST_F(ChatTextEditTest, PictureOfAnInputWithTextEmoticonsAndAPicture)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&input));
     const QImage shot = input.grab().toImage();
     EXPECT_FALSE(ovtest::saveScreenshot(shot, "chat-input").isEmpty());
+}
+
+// The enabled state of the context menu's actions at a point of the input.
+struct MenuCase {
+    const char* name;
+    std::function<void(Input&, const QString& picture)> fill;
+    bool select; // all text selected before the click
+    bool clipboard; // text on the clipboard
+    bool onPicture; // the click lies on the picture
+    std::vector<bool> enabled; // cut, copy, paste, select all
+};
+
+TEST_F(ChatTextEditTest, ContextMenuEnablesWhatApplies)
+{
+    const auto text = [](Input& in, const QString&) { in.type("words"); };
+    const auto pictureOnly = [](Input& in, const QString& path) { in.insertImage(path); };
+    const std::vector<MenuCase> cases{
+        {"empty", [](Input&, const QString&) {}, false, false, false, {false, false, false, false}},
+        {"text", text, false, true, false, {false, false, true, true}},
+        {"selection", text, true, false, false, {true, true, false, true}},
+        {"picture", pictureOnly, false, false, true, {true, true, false, true}},
+    };
+    for (const MenuCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input in;
+        in.resize(300, 200);
+        in.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&in));
+        c.fill(in, picture);
+        if (c.select)
+            in.selectAll();
+        if (c.clipboard)
+            QApplication::clipboard()->setText("copied");
+        else
+            QApplication::clipboard()->clear();
+        QTextCursor start(in.document());
+        const QPoint at = c.onPicture ? in.cursorRect(start).topLeft() + QPoint(4, 4) : QPoint(250, 180);
+        std::vector<bool> enabled;
+        ovtest::ModalDriver reader(&ovtest::ModalDriver::popup, [&](QWidget* menu) {
+            for (QAction* action : menu->actions())
+                enabled.push_back(action->isEnabled());
+            menu->hide();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, in.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(in.viewport(), &event);
+        EXPECT_TRUE(reader.acted());
+        EXPECT_EQ(enabled, c.enabled);
+    }
+}
+
+TEST_F(ChatTextEditTest, DragsReachTheEditOnlyWhenEnabled)
+{
+    QMimeData data;
+    data.setText("dragged");
+    for (const bool on : {false, true}) {
+        input.dragEnabled = on;
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QApplication::sendEvent(input.viewport(), &enter);
+        EXPECT_EQ(enter.isAccepted(), on);
+    }
 }
 
 } // namespace
