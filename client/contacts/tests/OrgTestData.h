@@ -21,7 +21,8 @@ namespace ovtest {
 //   2000 云帆咨询: restricted, administrator 陈静 (the user is a member only),
 //        department 2001 咨询一部;
 //   3000 远山科技: restricted, the user administers it, department 3001 研发部;
-//   4000 千人集团: the user administers it; department 4001 千人部 (1001 members),
+//   4000 千人集团: the user administers it; department 4001 千人部 (1000 members:
+//        a group chat of them is 1001 with the user),
 //        4002 九百部 (999), 4003 排序组 (members at locations 5 and 3, a joined, an
 //        invited and an unregistered member), 4004 二人组 (李娜 only);
 //   5000 五百集团: administrator 陈静; department 5001 百人部 (101 members), 5002
@@ -89,7 +90,7 @@ struct OrgTestData {
         c.group.members = {member(400, 1, me, "张伟")};
         c.group.children = {group(kThousand, kBig, "千人部"), group(kNineHundred, kBig, "九百部"),
                             group(kOrder, kBig, "排序组"), group(kPair, kBig, "二人组")};
-        crowd(c.group.children[0], 400, 20001, 1001);
+        crowd(c.group.children[0], 400, 20001, 1000);
         crowd(c.group.children[1], 400, 30001, 999);
         CMSData::group_t& order = c.group.children[2];
         order.members = {member(400, 5, ContactsFixture::kLiNa, "李娜", 5),

@@ -233,8 +233,8 @@ TEST_F(OrgViewTest, groupChatsKeepToTheirLimits)
     model->loadGroup(OrgTestData::kBig);
     model->loadGroup(OrgTestData::kOthers);
     MsgBoxAnswerer::instance().setNextAnswer(1);
-    on(groupIndex(OrgTestData::kThousand), &OrgView::slotGroupChat); // 1001 and the user
-    on(groupIndex(OrgTestData::kNineHundred), &OrgView::slotGroupChat);
+    on(groupIndex(OrgTestData::kThousand), &OrgView::slotGroupChat);    // 1001 ids with the user
+    on(groupIndex(OrgTestData::kNineHundred), &OrgView::slotGroupChat); // 1000 with the user
     on(groupIndex(OrgTestData::kPair), &OrgView::slotGroupChat);
     EXPECT_EQ("提示:不能创建1000人以上的群聊。", asked());
     EXPECT_EQ("group 4002 of 1000|chat 10002", windows->take());
@@ -258,12 +258,13 @@ TEST_F(OrgViewTest, massMessagesNeedTwoToAThousandMembers)
     model->loadGroup(OrgTestData::kBig);
     MsgBoxAnswerer::instance().setNextAnswer(1);
     MsgBoxAnswerer::instance().setNextAnswer(1);
+    on(groupIndex(OrgTestData::kBig), &OrgView::slotGrpSend); // above 2000 members
     on(groupIndex(OrgTestData::kThousand), &OrgView::slotGrpSend);
     on(groupIndex(OrgTestData::kNineHundred), &OrgView::slotGrpSend);
     on(groupIndex(OrgTestData::kPair), &OrgView::slotGrpSend);
     EXPECT_EQ("提示:该组人数已超过1000人，超过群发消息的上限人数。|提示:该组织/分组下没有成员，无法群发消息",
               asked());
-    EXPECT_EQ("mass 4002", windows->take());
+    EXPECT_EQ("mass 4001|mass 4002", windows->take());
 }
 
 TEST_F(OrgViewTest, announcementsCardsAndMemberCommandsOpenTheirWindows)
