@@ -1,5 +1,6 @@
 #include "client/dialogs/PersonalCard.h"
 
+#include "client/app/ChatOpeners.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/contacts/OrgInfoAboutCard.h"
@@ -356,6 +357,11 @@ void PersonalCard::on_btnStar_clicked()
     }
     m_btnStar->setToolTip(starred ? tr("取消星标") : tr("设置星标"));
     users()->SetStarFriend(buttonUid(), starred);
+}
+
+void PersonalCard::on_btnChat_clicked()
+{
+    openSingleChat(buttonUid());
 }
 
 void PersonalCard::on_btnToGrp_clicked()

@@ -56,6 +56,7 @@ private slots:
     void on_btnEdit_clicked();
     void on_btnAddFriend_clicked();
     void on_btnStar_clicked();
+    void on_btnChat_clicked();
     void on_btnAvatar_clicked();
     void on_btnToGrp_clicked();
     void on_btnEditOrgInfoOK_clicked();

@@ -5,6 +5,8 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/contacts/ItemWidget.h"
+#include "client/contacts/OrgCardRoles.h"
+#include "client/contacts/OrgChat.h"
 #include "client/contacts/OrgInfoAboutCard.h"
 #include "client/dialogs/CardOpeners.h"
 #include "client/dialogs/CardWndRegistry.h"
@@ -13,6 +15,7 @@
 #include "client/framework/Skin.h"
 #include "core/client/OrganizationMngr.h"
 #include "testing/chat/ChatAccount.h"
+#include "testing/chat/ChatOpenerRecorder.h"
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/ModalDriver.h"
@@ -140,6 +143,36 @@ protected:
         });
         ovtest::clickOn(target);
         return tip;
+    }
+    static QString valueOf(const ItemWidget& detail)
+    {
+        if (detail.valueEdit())
+            return detail.valueEdit()->text();
+        return detail.valueLabel() ? detail.valueLabel()->toolTip() : QString();
+    }
+    // The card of a card message as a chat opens it.
+    static PersonalCard* openCardMessage(const Orvan::RoomMsg& message, int kind)
+    {
+        const int cardId = std::stoi(message.text);
+        openCardMsgProfile(message.id, cardId, kind);
+        auto* registry = CardWndRegistry::instance(CardWndRegistry::PersonalCards, false);
+        return qobject_cast<PersonalCard*>(registry->findCardWnd(CardWndRegistry::key(uint64_t(cardId))));
+    }
+    // The rows under the card's first organisation row: "path:" and the
+    // names from the group up, or a detail's caption and value.
+    static QStringList orgRows(PersonalCard* card)
+    {
+        auto* tree = child<QTreeWidget>(card, "treeOrgInfo");
+        QStringList rows;
+        QTreeWidgetItem* top = tree->topLevelItem(0);
+        for (int i = 0; top && i < top->childCount(); ++i) {
+            QWidget* widget = tree->itemWidget(top->child(i), 0);
+            if (auto* path = qobject_cast<orgChat*>(widget))
+                rows << "path:" + path->path().join("/");
+            else if (auto* detail = qobject_cast<ItemWidget*>(widget))
+                rows << detail->caption()->text() + valueOf(*detail);
+        }
+        return rows;
     }
     static Orvan::MemberInfo ownMember()
     {
@@ -324,6 +357,73 @@ TEST_F(PersonalCardTest, starPressedOfflineKeepsItsState)
     EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].text, "您的Orvan处于离线状态，请登录再使用");
     User::instance(false)->online();
     EXPECT_TRUE(QTest::qWaitFor([] { return User::instance(false)->loggedIn; }, 15000));
+}
+
+TEST_F(PersonalCardTest, organisationCardMessageShowsTheCardsOrganisationAndItsChatButtonOpensTheChat)
+{
+    Orvan::OrgCard sent;
+    sent.uid = seed.members[2]; // 刘洋, no friend
+    sent.org_name = "刘小洋";
+    sent.mobile = "13600000003";
+    sent.signature = "市场第一";
+    sent.member_state = 1;
+    sent.org_info = "星河科技有限公司/市场部/华东组";
+    sent.position = "市场专员";
+    sent.email = "liu@example.com";
+    sent.custom_data = {{"工号", "M-7"}, {"空的", ""}};
+    const Orvan::RoomMsg message = account.addOrgCard(seed.single, seed.peer, sent);
+    PersonalCard* card = openCardMessage(message, 4);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(openCardMessage(message, 4), card);
+    // Without a name on the card the name in the organisation stands for it.
+    EXPECT_EQ(card->windowTitle(), "刘小洋的名片");
+    EXPECT_EQ(child<QLineEdit>(card, "titleName")->text(), "刘小洋");
+    EXPECT_EQ(child<QLineEdit>(card, "userMobile")->text(), "13600000003");
+    EXPECT_FALSE(button(card, "btnEdit")->isVisibleTo(card));
+    EXPECT_TRUE(button(card, "btnAddFriend")->isVisibleTo(card));
+    ASSERT_TRUE(button(card, "btnChat")->isVisibleTo(card));
+
+    auto* tree = child<QTreeWidget>(card, "treeOrgInfo");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->data(0, orgcard::NameRole).toString(), "星河科技有限公司");
+    EXPECT_EQ(tree->topLevelItem(0)->sizeHint(0).height(), 44);
+    EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(orgRows(card).join("|").toStdString(),
+              "path:华东组/市场部/"
+              "星河科技有限公司|组织姓名：刘小洋|职务：市场专员|邮箱：liu@example.com|工号：M-7");
+    ovtest::saveScreenshot(card->grab().toImage(), "personal-card-org-card-message");
+
+    ovtest::ChatOpenerRecorder chats;
+    ovtest::clickOn(button(card, "btnChat"));
+    EXPECT_EQ(chats.singleChats, std::vector<uint32_t>{seed.members[2]});
+}
+
+TEST_F(PersonalCardTest, cardMessagesOfAFriendAndOfAnInvitedPersonShowTheirButtons)
+{
+    Orvan::UserCard friendCard;
+    friendCard.uid = seed.peer;
+    friendCard.name = "李娜";
+    friendCard.sex = 2;
+    PersonalCard* card = openCardMessage(account.addUserCard(seed.single, seed.members[1], friendCard), 3);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->windowTitle(), "李娜的名片");
+    EXPECT_TRUE(button(card, "btnStar")->isVisibleTo(card));
+    EXPECT_FALSE(button(card, "btnAddFriend")->isVisibleTo(card));
+    EXPECT_EQ(child<QTreeWidget>(card, "treeOrgInfo")->topLevelItemCount(), 0);
+    ovtest::ChatOpenerRecorder chats;
+    ovtest::clickOn(button(card, "btnChat"));
+    EXPECT_EQ(chats.singleChats, std::vector<uint32_t>{seed.peer});
+
+    // Someone invited who has no account yet: nobody to chat with or befriend.
+    Orvan::OrgCard invited;
+    invited.name = "新同事";
+    invited.org_info = "星河科技有限公司";
+    PersonalCard* pending = openCardMessage(account.addOrgCard(seed.single, seed.peer, invited), 4);
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->windowTitle(), "新同事的名片");
+    for (const char* name : {"btnChat", "btnAddFriend", "btnStar", "btnEdit", "btnToGrp"})
+        EXPECT_FALSE(button(pending, name)->isVisibleTo(pending)) << name;
+    EXPECT_EQ(orgRows(pending).join("|").toStdString(), "path:星河科技有限公司|TA还没有设置组织信息...");
 }
 
 } // namespace

@@ -1,0 +1,20 @@
+#include "client/app/ChatOpeners.h"
+
+namespace {
+
+IChatOpeners* g_openers = nullptr;
+
+} // namespace
+
+IChatOpeners* setChatOpeners(IChatOpeners* openers)
+{
+    IChatOpeners* previous = g_openers;
+    g_openers = openers;
+    return previous;
+}
+
+void openSingleChat(uint32_t uid)
+{
+    if (g_openers)
+        g_openers->openSingleChat(uid);
+}
