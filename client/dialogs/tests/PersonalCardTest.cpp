@@ -17,6 +17,7 @@
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/ChatOpenerRecorder.h"
 #include "testing/chat/EmoticonSubset.h"
+#include "testing/chat/OrgStore.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
@@ -424,6 +425,39 @@ TEST_F(PersonalCardTest, cardMessagesOfAFriendAndOfAnInvitedPersonShowTheirButto
     for (const char* name : {"btnChat", "btnAddFriend", "btnStar", "btnEdit", "btnToGrp"})
         EXPECT_FALSE(button(pending, name)->isVisibleTo(pending)) << name;
     EXPECT_EQ(orgRows(pending).join("|").toStdString(), "path:星河科技有限公司|TA还没有设置组织信息...");
+}
+
+TEST_F(PersonalCardTest, memberWhoHasNotJoinedOffersTheInvitationInsteadOfTheChat)
+{
+    // An organisation that has invited the colleague, stored as the structure sync stores it.
+    const uint32_t colleague = seed.members[2]; // no friend
+    const uint32_t group = 8000;
+    CMSData::org_t org;
+    org.orgid = 8;
+    org.grpid = group;
+    org.name = "远航物流";
+    org.group.grpid = group;
+    org.group.name = org.name;
+    CMSData::invite_t invited;
+    invited.inviteid = 800005;
+    invited.touid = colleague;
+    invited.name = "刘洋";
+    org.group.invited = {invited};
+    ovtest::storeOrganisation(*QtOrvanClient::instance(), org);
+    openPersonalCard(colleague, group, uint64_t(invited.inviteid) << 32);
+    auto* registry = CardWndRegistry::instance(CardWndRegistry::PersonalCards, false);
+    auto* card = qobject_cast<PersonalCard*>(registry->findCardWnd(CardWndRegistry::key(colleague)));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(button(card, "btnToGrp")->isVisibleTo(card));
+    EXPECT_FALSE(button(card, "btnChat")->isVisibleTo(card));
+    EXPECT_TRUE(button(card, "btnAddFriend")->isVisibleTo(card));
+
+    const size_t before = session->cms().requestsOf(11000, 301).size();
+    ovtest::clickOn(button(card, "btnToGrp"));
+    const auto sent = session->cms().requestsOf(11000, 301);
+    ASSERT_EQ(sent.size(), before + 1);
+    EXPECT_EQ(sent.back()["rawdata"]["uid"].asUInt(), colleague);
+    EXPECT_EQ(sent.back()["rawdata"]["grpid"].asUInt(), group);
 }
 
 } // namespace
