@@ -57,7 +57,10 @@ Orvan::ERROR_CODE UserMngr::ResetPassword(const std::string& password)
     CMSResetPasswdData request;
     request.passport = Passport();
     request.passwd = OHelper::TripleMd5(password);
-    return RunSync(this, request);
+    const Orvan::ERROR_CODE error = RunSync(this, request);
+    if (error == Orvan::OK && DataModel())
+        DataModel()->ReplacePassword(password);
+    return error;
 }
 
 Orvan::ERROR_CODE UserMngr::ChangeMobile(const std::string& mobile, const std::string& valid_code)

@@ -18,7 +18,7 @@ constexpr const char* kSelectAccounts = "select * from account order by last_tim
 constexpr const char* kDeleteAccount = "delete from account where mobile=?;";
 constexpr const char* kInsertAccount = "insert into account values(?,?,?,?,?);";
 constexpr const char* kUpdateOption = "update account set option=? where uid=?;";
-constexpr const char* kClearPassword = "update account set password=? where mobile=?;";
+constexpr const char* kUpdatePassword = "update account set password=? where mobile=?;";
 constexpr const char* kUpdateVariable = "update variable set value=? where name=?;";
 constexpr const char* kInsertVariable = "insert into variable values(?,?);";
 constexpr const char* kSelectVariable = "select value from variable where name=?;";
@@ -173,14 +173,31 @@ bool AppDB::SetAccountOption(unsigned uid, int option)
 void AppDB::SetAccountPassword(const std::string& mobile)
 {
     Guard guard(lock);
+    if (IsOpen())
+        setPasswordUnlocked(mobile, std::string());
+}
+
+bool AppDB::ReplaceAccountPassword(const std::string& mobile, const std::string& password)
+{
+    Guard guard(lock);
     if (!IsOpen())
-        return;
+        return false;
+    const std::string sealed = Secrets().Seal(password);
+    if (sealed.empty() && !password.empty()) {
+        ModuleLogWarn(kLogger, "AppDB: no key to seal the password; it is not remembered");
+        return false;
+    }
+    return setPasswordUnlocked(mobile, sealed);
+}
+
+bool AppDB::setPasswordUnlocked(const std::string& mobile, const std::string& stored)
+{
     SQlite3Command command(&connection);
-    if (command.prepare(kClearPassword) != 0)
-        return;
-    BindText(command, 1, std::string());
+    if (command.prepare(kUpdatePassword) != 0)
+        return false;
+    BindText(command, 1, stored);
     BindText(command, 2, mobile);
-    command.execute();
+    return command.execute() == 0 && command.changes > 0;
 }
 
 bool AppDB::setVariableUnlocked(const std::string& name, const std::string& value)

@@ -28,6 +28,9 @@ public:
     bool SetAccountOption(unsigned uid, int option);
     // Forgets the remembered password of the account (its mobile number).
     void SetAccountPassword(const std::string& mobile);
+    // Remembers a new password for the account's row, sealed; false when the
+    // row is missing or the password cannot be sealed.
+    bool ReplaceAccountPassword(const std::string& mobile, const std::string& password);
 
     bool SetVariable(const std::string& name, const std::string& value);
     bool GetVariable(const std::string& name, std::string& value);
@@ -44,6 +47,7 @@ public:
 private:
     Orvan::AccountInfo readAccount(const SQlite3Row& row);
     bool setVariableUnlocked(const std::string& name, const std::string& value);
+    bool setPasswordUnlocked(const std::string& mobile, const std::string& stored);
 
     SecretBox secrets;
     bool keyFileSet = false;

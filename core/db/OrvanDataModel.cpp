@@ -104,6 +104,13 @@ void OrvanDataModel::ClearAccountPassword(const std::string& account)
         appDB.SetAccountPassword(account);
 }
 
+void OrvanDataModel::ReplacePassword(const std::string& newPassword)
+{
+    password = newPassword;
+    if ((loginOption & 1) && appDB.IsOpen())
+        appDB.ReplaceAccountPassword(account, newPassword);
+}
+
 void OrvanDataModel::SetCurrentUser(const CMSData::passport_t& passport)
 {
     this->passport.uid = passport.uid;

@@ -47,6 +47,9 @@ public:
     // releases its lock file.
     void CloseAccount();
     void ClearAccountPassword(const std::string& account);
+    // The account's password was changed at the server: later logins and
+    // checks use the new one, and a remembered password follows it.
+    void ReplacePassword(const std::string& newPassword);
     void SetCurrentUser(const CMSData::passport_t& passport);
     CMSData::passport_t& GetCurrentUser() { return passport; }
     std::string GetMyName();

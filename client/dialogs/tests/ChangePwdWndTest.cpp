@@ -2,6 +2,7 @@
 
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
+#include "common/util/CSMd5.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
@@ -157,6 +158,36 @@ TEST_F(ChangePwdWndTest, okSendsTheNewPasswordAndCloses)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(wnd.isNull());
     EXPECT_TRUE(MsgBoxAnswerer::instance().asked().isEmpty());
+}
+
+// The window checks the current password against the client's; after a
+// change that must be the new one, in the same session.
+TEST_F(ChangePwdWndTest, aSecondChangeInTheSameSessionStartsFromTheFirstNewPassword)
+{
+    const char* steps[][2] = {{"orvan123", "abcd1234"}, {"abcd1234", "efgh5678"}};
+    for (const auto& step : steps) {
+        if (!wnd) {
+            wnd = ChangePwdWnd::instance(true);
+            wnd->show();
+        }
+        edit("editCurrentPwd")->setText(step[0]);
+        edit("editNewPwd")->setText(step[1]);
+        edit("editCfmNewPwd")->setText(step[1]);
+        confirm();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(wnd.isNull()) << step[0] << " was refused: " << label("labelOldPwd").toStdString();
+        EXPECT_EQ(allResets().back()["rawdata"]["passwd"].asString(), OHelper::TripleMd5(step[1]));
+    }
+    EXPECT_EQ(resets(), 2u);
+    // The old password no longer passes.
+    wnd = ChangePwdWnd::instance(true);
+    wnd->show();
+    edit("editCurrentPwd")->setText("orvan123");
+    edit("editNewPwd")->setText("ijkl9012");
+    edit("editCfmNewPwd")->setText("ijkl9012");
+    confirm();
+    EXPECT_EQ(label("labelOldPwd"), QString("旧密码有误"));
+    EXPECT_EQ(resets(), 2u);
 }
 
 TEST_F(ChangePwdWndTest, aServerFailureKeepsTheWindowAndItsFields)

@@ -126,6 +126,47 @@ TEST_F(UserMngrProfileTest, passwordResetSendsTheTripleDigest)
     EXPECT_EQ(sent[0]["rawdata"]["passwd"].asString(), "d1f161176cce81f9a7fdc49c3172ccfb");
 }
 
+struct PasswordResetCase {
+    const char* name;
+    bool refused;
+    int option; // bit 0: the password is remembered
+    const char* password;
+    const char* remembered;
+};
+
+class PasswordResetTest : public UserMngrProfileTest,
+                          public ::testing::WithParamInterface<PasswordResetCase> {};
+
+// The client keeps the password it signed in with; after a reset it must hold
+// the new one, or a second change and every later login would use the old.
+TEST_P(PasswordResetTest, aChangedPasswordReplacesTheOneInUseAndARememberedOne)
+{
+    const PasswordResetCase& c = GetParam();
+    Orvan::AccountInfo row;
+    row.uid = kMyUid;
+    row.mobile = kAccount;
+    row.password = (c.option & 1) ? "orvan123" : "";
+    row.option = c.option;
+    ASSERT_TRUE(client->DataModel()->GetAppDB().SaveAccount(row));
+    client->SetPassword("orvan123");
+    client->SetLoginOption(c.option);
+    if (c.refused)
+        cms.script(11000, 202, FakeCmsServer::Refusal(-5, "passport invalid"));
+
+    EXPECT_EQ(users->ResetPassword("secret99") == Orvan::OK, !c.refused);
+    EXPECT_EQ(client->GetPassword(), c.password);
+    Orvan::AccountInfo stored;
+    ASSERT_TRUE(client->GetAccountInfo(kAccount, stored));
+    EXPECT_EQ(stored.password, c.remembered);
+    EXPECT_EQ(stored.option, c.option);
+}
+
+INSTANTIATE_TEST_SUITE_P(UserMngrProfileTest, PasswordResetTest,
+                         ::testing::Values(PasswordResetCase{"remembered", false, 3, "secret99", "secret99"},
+                                           PasswordResetCase{"notRemembered", false, 0, "secret99", ""},
+                                           PasswordResetCase{"refused", true, 3, "orvan123", "orvan123"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(UserMngrProfileTest, profileReplyStoresFetchesTheAvatarAgainAndRaisesInfoThenPhoto)
 {
     setLoggedIn();

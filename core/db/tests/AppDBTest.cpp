@@ -201,6 +201,22 @@ TEST_F(AppDBTest, clearingPasswordAddressesTheMobile)
     EXPECT_EQ(info.password, "b");
 }
 
+TEST_F(AppDBTest, aReplacedPasswordIsSealedForItsMobileOnly)
+{
+    openFresh();
+    ASSERT_TRUE(db.SaveAccount(account(1, "139", "a", 3, 1)));
+    ASSERT_TRUE(db.SaveAccount(account(2, "137", "b", 3, 2)));
+    ASSERT_TRUE(db.ReplaceAccountPassword("139", "renewed9"));
+    EXPECT_FALSE(db.ReplaceAccountPassword("136", "renewed9")) << "no row for the number";
+    EXPECT_EQ(readFile(path).find("renewed9"), std::string::npos);
+    AccountInfo info;
+    ASSERT_TRUE(db.GetAccountByMobile("139", info));
+    EXPECT_EQ(info.password, "renewed9");
+    EXPECT_EQ(info.option, 3);
+    ASSERT_TRUE(db.GetAccountByMobile("137", info));
+    EXPECT_EQ(info.password, "b");
+}
+
 TEST_F(AppDBTest, failedInsertKeepsTheOldRow)
 {
     openFresh();
