@@ -20,6 +20,11 @@ public:
     // The away picture when idle, else the online one, whatever the session.
     void setIdleIcon(bool idle);
 
+    // Held while the pointer is over the unread-reminder popup.
+    void holdPopup() { m_popupHeld = true; }
+    void releasePopup() { m_popupHeld = false; }
+    bool popupHeld() const { return m_popupHeld; }
+
     // The resource path of the picture shown.
     const QString& iconPath() const { return m_iconPath; }
 
@@ -27,4 +32,5 @@ private:
     void setPicture(const QString& path);
 
     QString m_iconPath;
+    bool m_popupHeld = false;
 };
