@@ -11,6 +11,8 @@
 #include "client/app/SetPasswordSheet.h"
 #include "client/app/WaittingSheet.h"
 #include "client/app/tests/LogInTestKit.h"
+#include "common/util/CSMd5.h"
+#include "common/util/FileLock.h"
 #include "core/db/NetworkProxy.h"
 #include "testing/gui/ShellRecorder.h"
 
@@ -90,6 +92,7 @@ struct NumberCase {
     int mode;
     bool registered;
     const char* shown;
+    bool heldByAnotherClient;
 };
 
 class RefusedNumberTest : public LogInPagesTest, public ::testing::WithParamInterface<NumberCase> {};
@@ -99,6 +102,11 @@ TEST_P(RefusedNumberTest, isRefusedBeforeACodeIsRequested)
     const NumberCase& c = GetParam();
     ovtest::scriptMobile(*session, c.registered);
     const size_t before = codeRequests();
+    FileLock otherClient;
+    if (c.heldByAnotherClient) {
+        ASSERT_TRUE(otherClient.Lock(session->home() + "/Documents/Orvan/orvan-" +
+                                     OHelper::Md5Lower(kNumber) + ".lock"));
+    }
     RegisterSheet page(c.mode, nullptr);
     QSignalSpy errors(&page, &RegisterSheet::showError);
     QTest::keyClicks(field(page, 0), kNumber);
@@ -111,11 +119,13 @@ TEST_P(RefusedNumberTest, isRefusedBeforeACodeIsRequested)
     EXPECT_FALSE(field(page, 1)->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(LogInPagesTest, RefusedNumberTest,
-                         ::testing::Values(NumberCase{"registeredForSignUp", 0, true, "该手机号码已经被注册"},
-                                           NumberCase{"unregisteredForNewPassword", 1, false,
-                                                      "该手机号码还未注册"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    LogInPagesTest, RefusedNumberTest,
+    ::testing::Values(NumberCase{"registeredForSignUp", 0, true, "该手机号码已经被注册", false},
+                      NumberCase{"unregisteredForNewPassword", 1, false, "该手机号码还未注册", false},
+                      NumberCase{"heldByAnotherClientForNewPassword", 1, true, "该账号已经在本地登录。",
+                                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LogInPagesTest, aRequestedCodeCountsDownSixtyOneTicksAndFreesTheNumberAgain)
 {
@@ -381,10 +391,10 @@ TEST_F(LogInPagesTest, theWaitingPageKeepsItsAvatarForANullPicture)
     QPixmap red(40, 40);
     red.fill(Qt::red);
     page.setAvatar(red);
-    const QImage shown = avatar->pixmap()->toImage();
+    const QImage shown = avatar->pixmap(Qt::ReturnByValue).toImage();
     EXPECT_EQ(QSize(90, 90), shown.size());
     page.setAvatar(QPixmap());
-    EXPECT_EQ(shown, avatar->pixmap()->toImage());
+    EXPECT_EQ(shown, avatar->pixmap(Qt::ReturnByValue).toImage());
 }
 
 } // namespace
