@@ -353,7 +353,14 @@ TEST_F(LogInRoadsTest, forgottenPasswordAndRemovalRefuseAnAccountHeldByAnotherRu
     EXPECT_EQ(window.logInSheet(), window.pages()->currentWidget());
 }
 
-TEST_F(LogInRoadsTest, reEnterPswdRefusesAnEmptyPasswordAndCancelAsksTheMainWindowAgain)
+struct ReEnterCase {
+    const char* name;
+    bool byCancel; // else the caption's close button, which closes the window
+};
+
+class ReEnterPswdTest : public LogInRoadsTest, public ::testing::WithParamInterface<ReEnterCase> {};
+
+TEST_P(ReEnterPswdTest, refusesAnEmptyPasswordAndClosingThenAsksTheMainWindowAgain)
 {
     ReEnterPswd* dialog = ReEnterPswd::instance(true);
     dialog->show();
@@ -374,10 +381,18 @@ TEST_F(LogInRoadsTest, reEnterPswdRefusesAnEmptyPasswordAndCancelAsksTheMainWind
     EXPECT_EQ(0, reShow.count());
     EXPECT_EQ(logins, session->cms().requestsOf(11000, 201).size());
 
-    QTest::mouseClick(button(dialog, "btnCancel"), Qt::LeftButton);
+    if (GetParam().byCancel)
+        QTest::mouseClick(button(dialog, "btnCancel"), Qt::LeftButton);
+    else
+        dialog->close();
     EXPECT_EQ(1, reShow.count());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(nullptr, ReEnterPswd::instance(false));
 }
+
+INSTANTIATE_TEST_SUITE_P(LogInRoadsTest, ReEnterPswdTest,
+                         ::testing::Values(ReEnterCase{"cancelButton", true},
+                                           ReEnterCase{"closeButton", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
