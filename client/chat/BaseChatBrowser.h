@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+class OrvanMsgBlock;
 class QTextBlockFormat;
 class TxAtSomeBodyObject;
 class TxBlockData;
@@ -48,6 +50,29 @@ public:
     // Starts a message paragraph at the insertion cursor (formatBlock,
     // applyBlock, the format once more).
     void startMsgBlock(TxBlockData* data);
+    // The object character (type 4097) of data at the insertion cursor.
+    void insertObjectChar(TxBlockData* data);
+
+    // Writers of stored and received messages: by read state and kind; a
+    // recalled message becomes its notice, unknown kinds write nothing.
+    void insertMsg(ChatMsgItem& item);
+    // A text message without header (the history search).
+    void insertHtmlMsg(ChatMsgItem& item);
+    // Writers of the user's own messages; each scrolls to the bottom.
+    void insertOwnTextMsg(const std::string& msgId, const QString& html, int64_t timeMs);
+    void insertOwnImageMsg(const std::string& msgId, const QString& path, int64_t timeMs);
+    void insertOwnBulletinMsg(const std::string& msgId, const std::string& bulletinHtml, int64_t timeMs);
+    void insertOwnMsgBlocks(const std::string& msgId, const std::vector<OrvanMsgBlock>& segments, int64_t timeMs,
+                            const std::vector<uint32_t>& mentionedIds);
+    void insertCardMsg(const std::string& msgId, int64_t timeMs, uint32_t cardUserId, const QString& cardName);
+    // Tips and links: no header, no scrolling. Type 3 has the warning icon.
+    void insertTipText(const QString& text, int type);
+    // The tip with the first linkText in it a link (href linkText, name "verify").
+    void insertVerifyTip(const QString& text, const QString& linkText);
+    // A link such as "查看更多消息" on a paragraph of its own.
+    void insertLinkButtonBlock(int id, const QString& caption);
+    // The same link inline, the cursor staying behind it.
+    void insertLinkButton(int id, const QString& caption);
     QTextCursor insertCursor() const { return m_insertCursor; }
     void setInsertCursor(const QTextCursor& cursor) { m_insertCursor = cursor; }
     bool moveInsertCursorToEnd();
@@ -89,6 +114,19 @@ protected:
 private:
     // Ctrl+C on a selected text message or a picture; false when neither.
     bool copySelection();
+    void insertTextItem(ChatMsgItem& item);
+    // File and voice messages; false for every other kind (nothing written).
+    bool insertTransferItem(ChatMsgItem& item);
+    void insertImageItem(ChatMsgItem& item);
+    // The picture at path, or the error picture; false for the latter.
+    bool insertPicture(const QString& path);
+    // Text segments as HTML, mention segments as mention objects of mentionedIds.
+    void insertSegments(const std::vector<OrvanMsgBlock>& segments, const std::vector<uint32_t>& mentionedIds);
+    void insertMention(const QString& text, const std::vector<uint32_t>& mentionedIds);
+    void insertOwnHeader(const std::string& msgId, int64_t timeMs);
+    void insertItemHeader(const ChatMsgItem& item);
+    // The one-cell tip table, its paragraph holding tip; the cursor in the cell.
+    void insertTipLine(const QString& text, TxBlockData* tip);
 
     QTextCursor m_insertCursor;
     TxTracker* m_tracker = nullptr;

@@ -108,6 +108,14 @@ Orvan::RoomMsg ChatAccount::addMessage(const std::string& room, uint32_t from, i
     return msg;
 }
 
+Orvan::RoomMsg ChatAccount::storeMessage(Orvan::RoomMsg msg)
+{
+    if (msg.id.empty())
+        msg.id = "stored-" + std::to_string(m_me) + "-" + std::to_string(++m_stored);
+    messages().AddMsg(msg);
+    return msg;
+}
+
 void ChatAccount::recordFile(Orvan::FileInfo& file)
 {
     messages().SaveFileInfo(file);

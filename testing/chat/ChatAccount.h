@@ -37,6 +37,9 @@ public:
     // time goes on by a second per message.
     Orvan::RoomMsg addMessage(const std::string& room, uint32_t from, int32_t kind, const std::string& text,
                               int32_t read);
+    // Stores the message as given (a new id when it has none: time, mentions
+    // and all) and answers it as stored.
+    Orvan::RoomMsg storeMessage(Orvan::RoomMsg msg);
     // Stores a file row (id 0: a new one) as an incoming file message records it.
     void recordFile(Orvan::FileInfo& file);
     // A card message from sender: the card stored as the messaging manager
@@ -72,6 +75,7 @@ public:
 private:
     uint32_t m_me = 0;
     int64_t m_time = 0;
+    int m_stored = 0;
 };
 
 } // namespace ovtest

@@ -1,0 +1,350 @@
+// The writers of BaseChatBrowser: stored, received and own messages, tip
+// lines and link buttons, each at the insertion cursor.
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+#include "client/chat/BaseChatBrowser.h"
+#include "client/chat/ChatImage.h"
+#include "client/chat/ChatMsgItem.h"
+#include "client/chat/MsgTextHtml.h"
+#include "client/chat/OrvanMsgBlock.h"
+#include "client/chat/SplitByWords.h"
+#include "client/chat/TxAtSomeBodyData.h"
+#include "client/chat/TxAtSomeBodyObject.h"
+#include "client/chat/TxBlockBulletin.h"
+#include "client/chat/TxBlockCardData.h"
+#include "client/chat/TxBlockKinds.h"
+#include "client/chat/TxBlockLinkButton.h"
+#include "client/chat/TxBlockTipData.h"
+#include "client/framework/StatusPixmaps.h"
+#include "core/db/msgdb/MsgRecords.h"
+#include "core/messaging/IMBusinessMngr.h"
+
+#include <QImage>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QUrl>
+
+#include <cstdlib>
+
+namespace {
+
+const char* const kPictureError = ":/Res/ChatFrame/pic_error.png";
+const int kReminderKind = 10000;
+const int kWarningIcon = 5;
+
+uint32_t ownUid()
+{
+    const User* user = User::instance(false);
+    return user ? user->uid : 0;
+}
+
+QString ownName()
+{
+    const User* user = User::instance(false);
+    return user ? user->name : QString();
+}
+
+} // namespace
+
+void BaseChatBrowser::insertObjectChar(TxBlockData* data)
+{
+    QTextCharFormat format;
+    format.setObjectType(TxChatObjectType);
+    format.setProperty(TxChatObjectProperty, QVariant::fromValue(data));
+    m_insertCursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+}
+
+void BaseChatBrowser::insertOwnHeader(const std::string& msgId, int64_t timeMs)
+{
+    insertMsgHeader(msgId, ownUid(), ownName(), timeMs);
+}
+
+void BaseChatBrowser::insertItemHeader(const ChatMsgItem& item)
+{
+    insertMsgHeader(item.msg->id, item.senderId, item.senderName, item.msg->time);
+}
+
+void BaseChatBrowser::insertMsg(ChatMsgItem& item)
+{
+    const Orvan::RoomMsg& msg = *item.msg;
+    if (msg.read == 2) {
+        insertItemHeader(item);
+        const QString name = item.senderId == ownUid() ? tr("您") : getUserName(item.senderId);
+        insertTipText(name + tr("  撤回了一条消息"), 0);
+        return;
+    }
+    if (msg.type == kReminderKind) {
+        insertReminderItem(item);
+        return;
+    }
+    switch (msg.type) {
+    case 0:
+        insertTipText(QString::fromStdString(msg.text), 0);
+        return;
+    case 1:
+    case 2:
+        insertTextItem(item);
+        return;
+    case 3:
+    case 4: {
+        insertItemHeader(item);
+        auto* card = new TxBlockCardData(this);
+        card->setMsgItem(item);
+        startMsgBlock(card);
+        insertObjectChar(card);
+        break;
+    }
+    case 6:
+        insertImageItem(item);
+        break;
+    case 8: {
+        insertItemHeader(item);
+        auto* bulletin = new TxBlockBulletin(this);
+        bulletin->setMsgItem(item);
+        startMsgBlock(bulletin);
+        insertObjectChar(bulletin);
+        break;
+    }
+    default:
+        if (!insertTransferItem(item))
+            return;
+        break;
+    }
+    insertParagraph();
+}
+
+void BaseChatBrowser::insertTextItem(ChatMsgItem& item)
+{
+    const Orvan::RoomMsg& msg = *item.msg;
+    insertItemHeader(item);
+    auto* data = new TxBlockData(TxTextBlock, this);
+    data->setMsgItem(item);
+    startMsgBlock(data);
+    if (msg.at_names.empty()) {
+        m_insertCursor.insertHtml(plainTextToHtml(msg.text));
+    } else {
+        std::vector<std::string> words;
+        for (const std::string& name : msg.at_names)
+            words.push_back("@" + name + " ");
+        std::vector<OrvanMsgBlock> segments;
+        splitTextByWords(msg.text, words, &segments);
+        insertSegments(segments, msg.at_uids);
+    }
+    insertParagraph();
+}
+
+void BaseChatBrowser::insertImageItem(ChatMsgItem& item)
+{
+    insertItemHeader(item);
+    auto* data = new TxBlockData(TxImageBlock, this);
+    data->setMsgItem(item);
+    startMsgBlock(data);
+    data->setImageLoaded(insertPicture(QString::fromStdString(item.msg->text)));
+}
+
+bool BaseChatBrowser::insertPicture(const QString& path)
+{
+    QImage image;
+    const bool loaded = loadChatImage(image, path);
+    if (!loaded) {
+        m_insertCursor.insertImage(QString::fromLatin1(kPictureError));
+        return false;
+    }
+    document()->addResource(QTextDocument::ImageResource, QUrl(path), image);
+    QTextImageFormat format;
+    format.setName(path);
+    format.setWidth(image.width());
+    format.setHeight(image.height());
+    m_insertCursor.insertImage(format);
+    return true;
+}
+
+void BaseChatBrowser::insertSegments(const std::vector<OrvanMsgBlock>& segments,
+                                     const std::vector<uint32_t>& mentionedIds)
+{
+    for (const OrvanMsgBlock& segment : segments) {
+        if (segment.kind() == 0)
+            m_insertCursor.insertHtml(plainTextToHtml(segment.text()));
+        else if (segment.kind() == 1)
+            insertMention(QString::fromStdString(segment.text()), mentionedIds);
+    }
+}
+
+void BaseChatBrowser::insertMention(const QString& text, const std::vector<uint32_t>& mentionedIds)
+{
+    uint32_t uid = 0;
+    for (uint32_t id : mentionedIds) {
+        if (QStringLiteral("@") + getUserName(id) + QStringLiteral(" ") == text)
+            uid = id;
+    }
+    // The mention's text is "@" + name + " ": the name is what lies between.
+    const QString name = text.mid(1, text.size() - 2);
+    m_mentionObject->insertMention(m_insertCursor, uid, name, true);
+}
+
+void BaseChatBrowser::insertHtmlMsg(ChatMsgItem& item)
+{
+    auto* data = new TxBlockData(TxTextBlock, this);
+    data->setMsgItem(item);
+    startMsgBlock(data);
+    m_insertCursor.insertHtml(item.htmlText());
+    insertParagraph();
+}
+
+void BaseChatBrowser::insertOwnTextMsg(const std::string& msgId, const QString& html, int64_t timeMs)
+{
+    if (html.isEmpty())
+        return;
+    insertOwnHeader(msgId, timeMs);
+    auto* data = new TxBlockData(TxTextBlock, this);
+    data->senderUid = ownUid();
+    data->msgId = msgId;
+    startMsgBlock(data);
+    m_insertCursor.insertHtml(emoticonCodesToHtml(html.toStdString()));
+    insertParagraph();
+    scrollToBottom();
+}
+
+void BaseChatBrowser::insertOwnImageMsg(const std::string& msgId, const QString& path, int64_t timeMs)
+{
+    insertOwnHeader(msgId, timeMs);
+    auto* data = new TxBlockData(TxImageBlock, this);
+    data->senderUid = ownUid();
+    data->msgId = msgId;
+    data->time = timeMs;
+    startMsgBlock(data);
+    data->setImageLoaded(insertPicture(path));
+    insertParagraph();
+    scrollToBottom();
+}
+
+void BaseChatBrowser::insertOwnBulletinMsg(const std::string& msgId, const std::string& bulletinHtml,
+                                           int64_t timeMs)
+{
+    insertOwnHeader(msgId, timeMs);
+    auto* bulletin = new TxBlockBulletin(this);
+    bulletin->senderUid = ownUid();
+    bulletin->msgId = msgId;
+    bulletin->time = timeMs;
+    bulletin->setBulletinHtml(bulletinHtml);
+    startMsgBlock(bulletin);
+    insertObjectChar(bulletin);
+    insertParagraph();
+    scrollToBottom();
+}
+
+void BaseChatBrowser::insertOwnMsgBlocks(const std::string& msgId, const std::vector<OrvanMsgBlock>& segments,
+                                         int64_t timeMs, const std::vector<uint32_t>& mentionedIds)
+{
+    bool mentions = false;
+    std::string joined;
+    for (const OrvanMsgBlock& segment : segments) {
+        mentions = mentions || segment.kind() == 1;
+        joined += segment.text();
+    }
+    if (!mentions) {
+        insertOwnTextMsg(msgId, plainTextToHtml(joined), timeMs);
+        return;
+    }
+    insertOwnHeader(msgId, timeMs);
+    auto* data = new TxBlockData(TxTextBlock, this);
+    data->senderUid = ownUid();
+    data->msgId = msgId;
+    data->time = timeMs;
+    startMsgBlock(data);
+    insertSegments(segments, mentionedIds);
+    insertParagraph();
+    scrollToBottom();
+}
+
+void BaseChatBrowser::insertCardMsg(const std::string& msgId, int64_t timeMs, uint32_t cardUserId,
+                                    const QString& cardName)
+{
+    insertOwnHeader(msgId, timeMs);
+    Orvan::RoomMsg stored;
+    if (IMBusinessMngr* messaging = QtOrvanClient::instance()->IMMngr())
+        messaging->GetRoomMsg(msgId, stored);
+    auto* card = new TxBlockCardData(this);
+    card->senderUid = ownUid();
+    card->msgId = msgId;
+    card->setCardUser(cardUserId);
+    card->cardName = cardName;
+    card->cardId = std::atoi(stored.text.c_str());
+    card->cardType = stored.type;
+    startMsgBlock(card);
+    insertObjectChar(card);
+    insertParagraph();
+    scrollToBottom();
+}
+
+void BaseChatBrowser::insertTipLine(const QString& text, TxBlockData* tip)
+{
+    QTextTableFormat table;
+    table.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    table.setAlignment(Qt::AlignHCenter);
+    table.setWidth(QTextLength(QTextLength::PercentageLength, 70));
+    m_insertCursor.insertTable(1, 1, table);
+    QTextBlockFormat cell;
+    cell.setLineHeight(5, QTextBlockFormat::LineDistanceHeight);
+    cell.setAlignment(Qt::AlignHCenter);
+    m_insertCursor.setBlockFormat(cell);
+    m_insertCursor.block().setUserData(tip);
+    QTextCharFormat format;
+    format.setFontPointSize(9);
+    m_insertCursor.insertText(text, format);
+}
+
+void BaseChatBrowser::insertTipText(const QString& text, int type)
+{
+    auto* tip = new TxBlockTipData(this);
+    if (type == 3)
+        tip->setIcon(getStatusPixmap(kWarningIcon));
+    insertTipLine(text, tip);
+    m_insertCursor.movePosition(QTextCursor::NextBlock);
+    insertParagraph();
+}
+
+void BaseChatBrowser::insertVerifyTip(const QString& text, const QString& linkText)
+{
+    if (text.isEmpty())
+        return;
+    insertTipLine(text, new TxBlockTipData(this));
+    const int at = linkText.isEmpty() ? -1 : text.indexOf(linkText);
+    if (at >= 0) {
+        QTextCursor link(m_insertCursor.block());
+        link.setPosition(m_insertCursor.block().position() + at);
+        link.setPosition(m_insertCursor.block().position() + at + linkText.size(), QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setFontUnderline(true);
+        format.setForeground(QColor(0, 114, 193));
+        format.setAnchor(true);
+        format.setAnchorHref(linkText);
+        format.setAnchorNames({QStringLiteral("verify")});
+        link.mergeCharFormat(format);
+    }
+    m_insertCursor.movePosition(QTextCursor::NextBlock);
+    insertParagraph();
+}
+
+void BaseChatBrowser::insertLinkButtonBlock(int id, const QString& caption)
+{
+    auto* link = new TxBlockLinkButton(id, caption, this);
+    link->itemId = id;
+    startMsgBlock(link);
+    insertObjectChar(link);
+    m_insertCursor.insertBlock();
+}
+
+void BaseChatBrowser::insertLinkButton(int id, const QString& caption)
+{
+    // Not a paragraph's data: the view keeps it.
+    auto* link = new TxBlockLinkButton(id, caption, this);
+    link->setParent(this);
+    link->itemId = id;
+    insertObjectChar(link);
+}
+
+bool BaseChatBrowser::insertTransferItem(ChatMsgItem&)
+{
+    return false;
+}
