@@ -77,6 +77,19 @@ QImage AvatarMgr::toGrey(const QImage& image)
     return grey;
 }
 
+QImage AvatarMgr::greyKeepingShape(const QImage& image)
+{
+    QImage grey = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < grey.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x) {
+            const int g = qGreen(line[x]);
+            line[x] = qRgba(g, g, g, qAlpha(line[x]));
+        }
+    }
+    return grey;
+}
+
 void AvatarMgr::drawAvatar(QPainter* painter, int x, int y, int w, int h, const QImage& image)
 {
     const User* user = User::instance(false);
@@ -88,7 +101,7 @@ void AvatarMgr::drawAvatar(QPainter* painter, int x, int y, int w, int h, const 
 
 void AvatarMgr::drawGreyAvatar(QPainter* painter, int x, int y, int w, int h, const QImage& image)
 {
-    painter->drawPixmap(QRect(x, y, w, h), QPixmap::fromImage(toGrey(image)));
+    painter->drawImage(QRect(x, y, w, h), greyKeepingShape(image));
 }
 
 void AvatarMgr::slotEvent_setMyPhoto(int errCode)

@@ -35,6 +35,9 @@ public:
     // indexed without a colour table of its own, so each index shows as
     // that grey; the index is the pixel's green value, alpha dropped.
     static QImage toGrey(const QImage& image);
+    // The same grey (the green value) with each pixel's own alpha kept, so a
+    // round avatar stays round when drawn grey.
+    static QImage greyKeepingShape(const QImage& image);
     // Draws the image into the rectangle, grey while the user is not logged in.
     static void drawAvatar(QPainter* painter, int x, int y, int w, int h, const QImage& image);
     // Draws the grey rendering of the image into the rectangle.

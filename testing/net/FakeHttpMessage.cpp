@@ -53,10 +53,8 @@ HttpReply HttpReply::make(int status, std::string body)
     return r;
 }
 
-std::string HttpReply::serialize() const
+std::string HttpReply::serializeHead() const
 {
-    if (!raw.empty())
-        return raw;
     std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
     for (const auto& h : headers)
         out += h.first + ": " + h.second + "\r\n";
@@ -64,8 +62,14 @@ std::string HttpReply::serialize() const
         out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     if (framing == Framing::Chunked)
         out += "Transfer-Encoding: chunked\r\n";
-    out += "\r\n";
-    return out + (framing == Framing::Chunked ? chunked(body, chunkSize) : body);
+    return out + "\r\n";
+}
+
+std::string HttpReply::serialize() const
+{
+    if (!raw.empty())
+        return raw;
+    return serializeHead() + (framing == Framing::Chunked ? chunked(body, chunkSize) : body);
 }
 
 std::string RecordedRequest::header(const std::string& name) const

@@ -39,6 +39,8 @@ struct HttpReply {
 
     // The bytes on the wire (without the effect of closeMidBody or stallMidBody).
     std::string serialize() const;
+    // The status line and headers up to and with the empty line (raw aside).
+    std::string serializeHead() const;
 };
 
 // One request as the fake HTTP server received it.

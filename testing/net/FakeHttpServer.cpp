@@ -220,6 +220,14 @@ HttpReply FakeHttpServer::Impl::replyFor(const RecordedRequest& r)
 
 bool FakeHttpServer::Impl::sendReply(Conn& c, const HttpReply& reply)
 {
+    // A large whole reply sends its body from the reply itself: copies of it
+    // would delay the first byte past a loaded client's read time-out. Small
+    // ones go out in one write (two small writes meet the delayed ACK).
+    bool largeWhole = reply.body.size() >= (1u << 20) && reply.raw.empty()
+        && reply.splitAt.empty() && !reply.closeMidBody && !reply.stallMidBody
+        && reply.framing != HttpReply::Framing::Chunked;
+    if (largeWhole)
+        return c.send(reply.serializeHead()) && c.send(reply.body);
     std::string out = reply.serialize();
     if ((reply.closeMidBody || reply.stallMidBody) && reply.raw.empty()) {
         size_t headEnd = out.find("\r\n\r\n") + 4;

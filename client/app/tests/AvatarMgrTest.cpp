@@ -235,6 +235,27 @@ TEST_F(AvatarMgrTest, drawAvatarIsGreyWhileLoggedOutAndInColourWhileLoggedIn)
     EXPECT_EQ(qRgb(60, 60, 60), canvas.pixel(5, 5));
 }
 
+TEST(AvatarMgrGreyTest, drawnGreyKeepsTheTransparentCornersOfARoundAvatar)
+{
+    QImage round(20, 20, QImage::Format_ARGB32_Premultiplied);
+    round.fill(Qt::transparent);
+    {
+        QPainter painter(&round);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(30, 150, 90));
+        painter.drawEllipse(0, 0, 20, 20);
+    }
+    QImage canvas(20, 20, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        AvatarMgr::drawGreyAvatar(&painter, 0, 0, 20, 20, round);
+    }
+    EXPECT_EQ(qRgb(255, 255, 255), canvas.pixel(0, 0));
+    EXPECT_EQ(qRgb(255, 255, 255), canvas.pixel(19, 19));
+    EXPECT_EQ(qRgb(150, 150, 150), canvas.pixel(10, 10));
+}
+
 TEST_F(AvatarMgrTest, aPhotoUpdateEventReloadsTheCachedPhotoUnlessItFailed)
 {
     writePhoto(601);

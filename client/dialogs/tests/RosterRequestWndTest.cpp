@@ -101,6 +101,8 @@ TEST_F(RosterRequestWndTest, emptyInvitationSendsTheDefaultTextAndShowsTheResult
     EXPECT_EQ(wnd->page(), RosterRequestWnd::Sending);
     result(wnd, colleague, 0);
     EXPECT_EQ(wnd->page(), RosterRequestWnd::Sent);
+    EXPECT_EQ(wnd->findChild<QLabel*>("sentText")->text(), "好友邀请发送成功");
+    EXPECT_TRUE(wnd->findChild<QLabel*>("sentText")->isVisible());
     ovtest::saveScreenshot(wnd->grab().toImage(), "roster-request-sent");
 }
 
@@ -112,6 +114,8 @@ TEST_F(RosterRequestWndTest, typedInvitationIsSentAndAFailureShown)
     EXPECT_TRUE(QTest::qWaitFor([] { return imReceived("我是周明，加个好友"); }, 5000));
     result(wnd, seed.members[3], 1);
     EXPECT_EQ(wnd->page(), RosterRequestWnd::Failed);
+    EXPECT_EQ(wnd->findChild<QLabel*>("failedText")->text(), "好友邀请发送失败");
+    EXPECT_TRUE(wnd->findChild<QLabel*>("failedText")->isVisible());
 }
 
 TEST_F(RosterRequestWndTest, anExistingFriendOpensOnAlreadyFriends)
