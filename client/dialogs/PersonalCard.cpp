@@ -3,6 +3,7 @@
 #include "client/app/ChatOpeners.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/contacts/FriendModel.h"
 #include "client/contacts/OrgInfoAboutCard.h"
 #include "client/dialogs/CardWndRegistry.h"
 #include "client/dialogs/ChangeAvatarWnd.h"
@@ -357,6 +358,8 @@ void PersonalCard::on_btnStar_clicked()
     }
     m_btnStar->setToolTip(starred ? tr("取消星标") : tr("设置星标"));
     users()->SetStarFriend(buttonUid(), starred);
+    if (FriendModel* friends = FriendModel::instance(false))
+        friends->setStarred(buttonUid(), starred);
 }
 
 void PersonalCard::on_btnChat_clicked()

@@ -4,6 +4,7 @@
 #include "client/dialogs/PersonalCard.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/contacts/FriendModel.h"
 #include "client/contacts/ItemWidget.h"
 #include "client/contacts/OrgCardRoles.h"
 #include "client/contacts/OrgChat.h"
@@ -14,6 +15,7 @@
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
 #include "core/client/OrganizationMngr.h"
+#include "core/client/UserMngr.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/ChatOpenerRecorder.h"
 #include "testing/chat/EmoticonSubset.h"
@@ -45,6 +47,15 @@ ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
 
 const uint32_t kMe = 57501;
 const uint32_t kRoot = 7000;
+
+// The star of the friend as the core stores it (-1: no friend).
+int findStoredStar(uint32_t uid)
+{
+    for (const Orvan::FriendInfo& info : QtOrvanClient::instance()->UsrMngr()->GetFriendList())
+        if (info.uid == uid)
+            return info.star;
+    return -1;
+}
 
 // What a modal input tip said and where.
 struct Tip {
@@ -358,6 +369,20 @@ TEST_F(PersonalCardTest, starPressedOfflineKeepsItsState)
     EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].text, "您的Orvan处于离线状态，请登录再使用");
     User::instance(false)->online();
     EXPECT_TRUE(QTest::qWaitFor([] { return User::instance(false)->loggedIn; }, 15000));
+}
+
+TEST_F(PersonalCardTest, starPressedOnlineStarsTheFriendInTheFriendTree)
+{
+    std::unique_ptr<FriendModel> friends(FriendModel::instance(true));
+    ASSERT_TRUE(friends->findFriend(seed.peer));
+    const bool before = friends->findFriend(seed.peer)->starred;
+    auto* star = button(open(seed.peer), "btnStar");
+    ASSERT_EQ(star->isChecked(), before);
+    for (const bool starred : {!before, before}) {
+        ovtest::clickOn(star);
+        EXPECT_EQ(friends->findFriend(seed.peer)->starred, starred);
+        EXPECT_EQ(findStoredStar(seed.peer), starred ? 1 : 0);
+    }
 }
 
 TEST_F(PersonalCardTest, organisationCardMessageShowsTheCardsOrganisationAndItsChatButtonOpensTheChat)
