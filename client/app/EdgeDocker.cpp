@@ -1,0 +1,98 @@
+#include "client/app/EdgeDocker.h"
+
+#include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+const int kSlideMs = 150;
+
+} // namespace
+
+EdgeDocker::EdgeDocker(QWidget* window) : QObject(window), m_window(window)
+{
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        m_screens.storedWidth = primary->virtualGeometry().width();
+    trackScreens();
+}
+
+EdgeDocker::~EdgeDocker() = default;
+
+void EdgeDocker::trackScreens()
+{
+    m_screens.count = QGuiApplication::screens().size();
+    const auto recount = [this] { slotScreenCountChanged(QGuiApplication::screens().size()); };
+    connect(qApp, &QGuiApplication::screenAdded, this, recount);
+    connect(qApp, &QGuiApplication::screenRemoved, this, recount);
+}
+
+void EdgeDocker::slotScreenCountChanged(int newCount)
+{
+    m_screens.count = newCount;
+}
+
+EdgeDock::Screens& EdgeDocker::measure()
+{
+    const QScreen* screen = m_window->screen();
+    m_screens.windowScreen = screen ? screen->geometry() : QRect();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    m_screens.screen1X = screens.size() > 1 ? screens.at(1)->geometry().x() : 0;
+    return m_screens;
+}
+
+void EdgeDocker::leave()
+{
+    updateDockEdge();
+    if (m_docked)
+        hideToEdge();
+}
+
+void EdgeDocker::enter()
+{
+    if (m_docked)
+        showFromEdge();
+}
+
+void EdgeDocker::shown()
+{
+    if (m_hiddenAtEdge)
+        showFromEdge();
+}
+
+void EdgeDocker::updateDockEdge()
+{
+    m_docked = true;
+    m_edge = EdgeDock::edgeFor(m_window->frameGeometry(), measure());
+    if (m_edge == EdgeDock::None)
+        m_docked = false;
+}
+
+void EdgeDocker::hideToEdge()
+{
+    slideTo(EdgeDock::hiddenPos(m_edge, m_window->frameGeometry(), measure()));
+    m_hiddenAtEdge = true;
+}
+
+void EdgeDocker::showFromEdge()
+{
+    slideTo(EdgeDock::shownPos(m_edge, m_window->frameGeometry(), measure()));
+    m_hiddenAtEdge = false;
+}
+
+// From the current rectangle to one of the same size whose frame's top left
+// is at topLeft; a slide still running stops where it is.
+void EdgeDocker::slideTo(const QPoint& topLeft)
+{
+    if (m_slide)
+        m_slide->stop();
+    const QRect from = m_window->geometry();
+    const QPoint frameOffset = from.topLeft() - m_window->frameGeometry().topLeft();
+    auto* slide = new QPropertyAnimation(m_window, QByteArrayLiteral("geometry"), this);
+    slide->setDuration(kSlideMs);
+    slide->setStartValue(from);
+    slide->setEndValue(QRect(topLeft + frameOffset, from.size()));
+    m_slide = slide;
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
