@@ -40,6 +40,13 @@ TrayIcon* AppMainFrame::trayIcon() const
     return m_trayIcon;
 }
 
+MainWnd* AppMainFrame::openMainWnd()
+{
+    m_mainWnd = new MainWnd();
+    m_mainWnd->show();
+    return m_mainWnd;
+}
+
 MainWnd* AppMainFrame::mainWnd() const
 {
     return m_mainWnd;
@@ -51,8 +58,7 @@ int AppMainFrame::run()
     int result = 0;
     while (execLogin() == 1) {
         // The window of an earlier login is not touched; each frees itself.
-        m_mainWnd = new MainWnd();
-        m_mainWnd->show();
+        openMainWnd();
         showWhatsNew();
         result = QApplication::exec();
         if (result != 1)

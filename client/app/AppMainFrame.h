@@ -25,6 +25,9 @@ public:
     // as long as the frame.
     TrayIcon* showTrayIcon();
     TrayIcon* trayIcon() const;
+    // Makes and shows the main window of a login; it becomes the program's
+    // main window (appMainWnd).
+    MainWnd* openMainWnd();
     // What the loop shows after each login when it is due (the what's-new
     // window): the dialogs sit above this component, so the program hands it in.
     static void setWhatsNew(void (*show)());

@@ -4,12 +4,10 @@
 #include "client/app/ChatWndRegistry.h"
 #include "client/app/TrayIcon.h"
 #include "client/app/User.h"
-#include "client/framework/Menu.h"
 #include "client/framework/MyEventFliter.h"
 #include "client/framework/UiLoader.h"
 #include "client/framework/WidgetHelpers.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -51,7 +49,7 @@ void MainWnd::setupUi()
     setNameText(user->name);
     setSignatureText(user->signature);
 
-    initTrayMenu();
+    setupPresence();
     if (user->config.wndTopMost)
         setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     if (TrayIcon* tray = appTrayIcon()) {
@@ -77,55 +75,4 @@ void MainWnd::setSignatureText(const QString& signature)
     text.replace('\n', ' ').replace('&', QStringLiteral("&&"));
     m_signButton->setText(
         m_signButton->fontMetrics().elidedText(text, Qt::ElideRight, m_signButton->width()));
-}
-
-// The tray menu's entries that the login loop needs; it belongs to this
-// window, and a new window drops the menu of the one before.
-void MainWnd::initTrayMenu()
-{
-    TrayIcon* tray = appTrayIcon();
-    if (!tray)
-        return;
-    if (QMenu* old = tray->contextMenu())
-        old->deleteLater();
-    auto* menu = new Menu(this);
-    menu->setObjectName(QStringLiteral("logMenu"));
-    menu->addAction(tr("打开主面板"), this, &MainWnd::show);
-    menu->addSeparator();
-    menu->addAction(tr("切换账号"), this, &MainWnd::slotSwitchUser);
-    menu->addAction(tr("退出"), this, &MainWnd::slotQuit);
-    tray->setContextMenu(menu);
-}
-
-void MainWnd::slotSwitchUser()
-{
-    if (msgBox(tr("提示"), tr("您确定要退出，更换其它帐号登录吗？"), true) == 2)
-        return;
-    User::instance(true)->switchAccount();
-    close();
-}
-
-void MainWnd::slotQuit()
-{
-    User::instance(true)->quit(false);
-    close();
-}
-
-void MainWnd::closeEvent(QCloseEvent* event)
-{
-    User* user = User::instance(false);
-    if (!user || user->shouldQuitOnClose()) {
-        if (user) {
-            user->config.setMainWndRect(geometry());
-            user->quit(true);
-        }
-        event->accept();
-        return;
-    }
-    event->ignore();
-    // Where no tray host runs, the tray cannot bring the window back.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        hide();
-    else
-        showMinimized();
 }

@@ -24,6 +24,10 @@ public:
     void holdPopup() { m_popupHeld = true; }
     void releasePopup() { m_popupHeld = false; }
     bool popupHeld() const { return m_popupHeld; }
+    // The message-reminder setting: the icon's own hover popup is on only
+    // while reminders are off.
+    void setMsgRemind(bool on) { m_popupEnabled = !on; }
+    bool popupEnabled() const { return m_popupEnabled; }
 
     // The resource path of the picture shown.
     const QString& iconPath() const { return m_iconPath; }
@@ -33,4 +37,5 @@ private:
 
     QString m_iconPath;
     bool m_popupHeld = false;
+    bool m_popupEnabled = false;
 };

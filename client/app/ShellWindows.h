@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+// What the shell (main window, user session) asks of windows that live in
+// the components above it (dialogs, pickers). Each of those windows fills in
+// its entries where its component is linked in, which the program does for
+// every component; an empty entry does nothing. GUI thread.
+struct ShellWindows {
+    // The about window.
+    std::function<void()> showAbout;
+    // The settings window.
+    std::function<void()> showSettings;
+    // Ticks or unticks the open settings window's reminder box and stores
+    // the setting through it; false when no settings window is open.
+    std::function<bool(bool on)> setSettingsMsgRemind;
+    // Switches the open unread-reminder popup on or off.
+    std::function<void(bool on)> setRemindPopupEnabled;
+    // The forced-offline notice, with the text of the user's recorded reason.
+    std::function<void()> showOfflineNotice;
+};
+
+ShellWindows& shellWindows();
