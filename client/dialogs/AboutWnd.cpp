@@ -1,5 +1,6 @@
 #include "client/dialogs/AboutWnd.h"
 
+#include "client/app/ShellWindows.h"
 #include "client/framework/ShellHandler.h"
 #include "client/framework/VersionResource.h"
 #include "client/framework/WidgetHelpers.h"
@@ -14,6 +15,12 @@ namespace {
 AboutWnd* g_wnd = nullptr;
 
 const char kSiteUrl[] = "https://www.orvan.example.com";
+
+// The tray menu's "关于Orvan", wherever this component is linked in.
+const bool g_installed = [] {
+    shellWindows().showAbout = [] { AboutWnd::instance(true)->show(); };
+    return true;
+}();
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/ReEnterPswd.h"
+#include "client/app/ShellWindows.h"
 #include "client/app/User.h"
 #include "core/client/UserMngr.h"
 
@@ -20,6 +21,13 @@ int recordedReason()
     const User* user = User::instance(false);
     return user ? user->offlineReason : 0;
 }
+
+// The main window's notice on a forced sign-out, wherever this component is
+// linked in.
+const bool g_installed = [] {
+    shellWindows().showOfflineNotice = [] { OfflineNoticeWnd::instance(true)->updateText(); };
+    return true;
+}();
 
 } // namespace
 

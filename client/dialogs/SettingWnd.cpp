@@ -1,7 +1,11 @@
 #include "client/dialogs/SettingWnd.h"
 
+#include "client/app/AppMainFrame.h"
 #include "client/app/GlobalHotKey.h"
+#include "client/app/MainWnd.h"
 #include "client/app/QtOrvanClient.h"
+#include "client/app/ShellWindows.h"
+#include "client/app/TrayIcon.h"
 #include "client/app/User.h"
 #include "client/dialogs/AutoStartEntry.h"
 #include "client/dialogs/ChangePwdWnd.h"
@@ -47,6 +51,20 @@ QString autoStartName()
 {
     return QString::fromStdString(productInternalName());
 }
+
+// The main window's tool button and reminder switch reach this window
+// wherever this component is linked in.
+const bool g_installed = [] {
+    ShellWindows& windows = shellWindows();
+    windows.showSettings = [] { SettingWnd::instance(true)->show(); };
+    windows.setSettingsMsgRemind = [](bool on) {
+        SettingWnd* settings = SettingWnd::instance(false);
+        if (settings)
+            settings->setMsgRemindChecked(on, true);
+        return settings != nullptr;
+    };
+    return true;
+}();
 
 } // namespace
 
@@ -211,8 +229,11 @@ void SettingWnd::on_chkAutoRun_stateChanged(int state)
 
 void SettingWnd::on_chkTopMost_stateChanged(int state)
 {
+    const bool on = state != Qt::Unchecked;
     if (UserConfig* cfg = config())
-        cfg->setWndTopMost(state != Qt::Unchecked);
+        cfg->setWndTopMost(on);
+    if (MainWnd* main = appMainWnd())
+        main->setTopMost(on);
 }
 
 void SettingWnd::on_trayRadios_buttonClicked(int id)
@@ -276,6 +297,12 @@ void SettingWnd::on_chkMsgRemind_stateChanged(int state)
     if (IMBusinessMngr* im = QtOrvanClient::instance()->IMMngr())
         im->SetAllRoomAlert(on, cfg->hideMsgDetail);
     cfg->setRemindMsg(on);
+    if (TrayIcon* tray = appTrayIcon())
+        tray->setMsgRemind(on);
+    if (MainWnd* main = appMainWnd())
+        main->syncMsgRemindAction(on);
+    if (shellWindows().setRemindPopupEnabled)
+        shellWindows().setRemindPopupEnabled(on);
 }
 
 void SettingWnd::on_chkHideMsgDetail_stateChanged(int state)

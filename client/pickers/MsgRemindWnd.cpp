@@ -3,6 +3,7 @@
 #include "client/app/AppMainFrame.h"
 #include "client/app/MainWnd.h"
 #include "client/app/QtOrvanClient.h"
+#include "client/app/ShellWindows.h"
 #include "client/app/TrayIcon.h"
 #include "client/app/User.h"
 #include "client/chat/AbstractViewEventFilter.h"
@@ -38,6 +39,10 @@ const int kWidth = 266;
 // linked in (the program links every component whole).
 const bool g_registered = [] {
     MsgRemindModel::setPopupRefresh([](bool shake) { MsgRemindWnd::instance(true)->refresh(shake); });
+    shellWindows().setRemindPopupEnabled = [](bool on) {
+        if (MsgRemindWnd* popup = MsgRemindWnd::instance(false))
+            popup->setRemindEnabled(on);
+    };
     return true;
 }();
 
