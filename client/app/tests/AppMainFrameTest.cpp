@@ -1,12 +1,14 @@
 // The login and main-window loop as the program runs it: closing the first
 // login window ends it with 0 and no main window; a switch of account goes
-// back to the login window, and closing that one ends it with the switch's 1.
+// back to the login window, and closing that one ends it with the switch's 1;
+// quitting from the tray ends it with 0.
 #include "client/app/AppMainFrame.h"
 
 #include "client/app/LogInSheet.h"
 #include "client/app/LogInWindow.h"
 #include "client/app/MainWnd.h"
 #include "client/app/QtOrvanClient.h"
+#include "client/app/TrayIcon.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/ModalDriver.h"
@@ -14,6 +16,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -79,6 +82,33 @@ TEST(AppMainFrameTest, afterASwitchOfAccountClosingTheLoginWindowEndsWith1)
     EXPECT_EQ(QStringLiteral("Orvan"), mainTitle);
     ASSERT_EQ(1u, MsgBoxAnswerer::instance().asked().size());
     EXPECT_EQ(QStringLiteral("您确定要退出，更换其它帐号登录吗？"), MsgBoxAnswerer::instance().asked()[0].text);
+}
+
+TEST(AppMainFrameTest, quittingFromTheTrayWhileTheWindowIsHiddenEndsWith0)
+{
+    session->cms().script(11000, 101, ovtest::FakeCmsServer::Json(R"({"exists":1})"));
+    session->scriptLogin(50002, "殷梨亭");
+    bool quit = false;
+    QTimer mainWatch;
+    QObject::connect(&mainWatch, &QTimer::timeout, [&] {
+        MainWnd* main = appMainWnd();
+        if (quit || !main || !main->isVisible())
+            return;
+        quit = true;
+        main->close();
+        for (QAction* action : appTrayIcon()->contextMenu()->actions()) {
+            if (action->text() == QStringLiteral("退出"))
+                action->trigger();
+        }
+    });
+    mainWatch.start(20);
+    ovtest::ModalDriver logInOnce([&]() -> QWidget* { return quit ? nullptr : logInWindow(); },
+                                  [](QWidget* window) { logIn(static_cast<LogInWindow*>(window), "13600000002"); },
+                                  15000);
+
+    EXPECT_EQ(0, AppMainFrame::instance(true)->run());
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(nullptr, AppMainFrame::instance(false));
 }
 
 } // namespace
