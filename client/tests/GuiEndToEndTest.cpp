@@ -94,11 +94,18 @@ public:
         ASSERT_TRUE(DesktopDriver::click(logIn, kLogInButton));
     }
 
-    // A picture of the window for review, which must show something.
+    // A picture of the window for review, which must show something; a
+    // window just mapped may not have painted yet.
     static void keep(const DesktopWindow& window, const QString& name)
     {
-        const QImage picture = DesktopDriver::grab(window);
-        EXPECT_FALSE(DesktopDriver::isBlank(picture)) << name.toStdString();
+        QImage picture;
+        const bool painted = QTest::qWaitFor(
+            [&] {
+                picture = DesktopDriver::grab(window);
+                return !DesktopDriver::isBlank(picture);
+            },
+            kWaitMs);
+        EXPECT_TRUE(painted) << name.toStdString();
         EXPECT_FALSE(ovtest::saveScreenshot(picture, name).isEmpty()) << name.toStdString();
     }
 
