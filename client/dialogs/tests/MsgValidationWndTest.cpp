@@ -217,6 +217,17 @@ TEST_F(MsgValidationWndTest, closedNameDialogSendsNothingAndAFailedAnswerMarksTh
     // The invitation leaves the organisation tree all the same.
     EXPECT_EQ(1u, OrgModel::instance(false)->inviteGroup().invites.size());
     EXPECT_TRUE(MsgValidationWnd::orgInviteModel()->index(0, 0).data(OrgInviteModel::HandledRole).toBool());
+
+    // Refusing asks for no name; the server's refusal marks the row the same way.
+    emit QtOrvanClient::instance()->orgInvite(orgInvite(7779, "另一个组"));
+    deliver();
+    InviteItemWidget* refused = row(1, 0);
+    ASSERT_EQ(7779u, refused->id());
+    MsgBoxAnswerer::instance().clear();
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    press(refused, "btnReject");
+    EXPECT_EQ("组织邀请失效", text(refused, "result"));
+    EXPECT_EQ(1, MsgBoxAnswerer::instance().asked().size());
 }
 
 TEST_F(MsgValidationWndTest, friendEventsMarkAcceptedRowsAndRemoveWithdrawnOnes)
@@ -280,6 +291,10 @@ TEST_F(MsgValidationWndTest, okAtOnceAcceptsAnOrganisationInvitation)
         if (row(1, r)->id() == ContactsFixture::kPlatformGroup)
             platform = row(1, r);
     ASSERT_TRUE(platform);
+    // Closing the name dialog leaves the stored invitation unanswered.
+    acceptOrg(platform, [](QWidget* dialog) { dialog->close(); });
+    EXPECT_FALSE(answered(platform));
+    EXPECT_TRUE(QtOrvanClient::instance()->OrgMngr()->IsLocalOrgInvite(ContactsFixture::kPlatformGroup));
     acceptOrg(platform, [](QWidget* dialog) { dialog->findChild<QPushButton*>("btnOK")->click(); });
     EXPECT_EQ("已同意", text(platform, "result"));
     EXPECT_EQ("", asked());
