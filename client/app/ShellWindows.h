@@ -16,6 +16,8 @@ struct ShellWindows {
     std::function<bool(bool on)> setSettingsMsgRemind;
     // Switches the open unread-reminder popup on or off.
     std::function<void(bool on)> setRemindPopupEnabled;
+    // Hides or shows the message details in the open unread-reminder popup.
+    std::function<void(bool on)> setRemindPopupHideDetail;
     // The forced-offline notice, with the text of the user's recorded reason.
     std::function<void()> showOfflineNotice;
 };

@@ -9,6 +9,7 @@
 #include "client/app/User.h"
 #include "client/dialogs/AutoStartEntry.h"
 #include "client/dialogs/ChangePwdWnd.h"
+#include "client/dialogs/ChatPhraseSetting.h"
 #include "client/dialogs/CustomKeySequenceEdit.h"
 #include "client/framework/ShellFunctions.h"
 #include "client/framework/ShellHandler.h"
@@ -18,6 +19,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -314,6 +316,8 @@ void SettingWnd::on_chkHideMsgDetail_stateChanged(int state)
     if (IMBusinessMngr* im = QtOrvanClient::instance()->IMMngr())
         im->SetAllRoomAlert(cfg->remindMsg, on);
     cfg->setHideMsgDetail(on);
+    if (shellWindows().setRemindPopupHideDetail)
+        shellWindows().setRemindPopupHideDetail(on);
 }
 
 void SettingWnd::setMsgRemindChecked(bool on, bool save)
@@ -361,6 +365,23 @@ void SettingWnd::on_btnChangePwd_clicked()
     ChangePwdWnd* wnd = ChangePwdWnd::instance(true);
     wnd->showNormal();
     wnd->raise();
+}
+
+void SettingWnd::on_btnChatCmnSetting_clicked()
+{
+    ChatPhraseSetting* panel = ChatPhraseSetting::instance(true);
+    connect(panel, &ChatPhraseSetting::wndEnabled, this, &SettingWnd::wndEnabled, Qt::UniqueConnection);
+    // Keeps the panel a window of its own over this one.
+    panel->setParent(this, panel->windowFlags());
+    panel->bringToFront();
+    wndEnabled(false);
+}
+
+void SettingWnd::closeEvent(QCloseEvent* event)
+{
+    if (ChatPhraseSetting* panel = ChatPhraseSetting::instance(false))
+        panel->applySelectedPhrase();
+    BaseWnd::closeEvent(event);
 }
 
 void SettingWnd::wndEnabled(bool enabled)

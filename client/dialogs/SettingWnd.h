@@ -49,6 +49,7 @@ private slots:
     void on_btnChangePwd_clicked();
     void on_chkStateSetting_clicked(bool checked);
     void on_spinBox_valueChanged(int value);
+    void on_btnChatCmnSetting_clicked();
     void on_chkMsgRemind_stateChanged(int state);
     void on_chkHideMsgDetail_stateChanged(int state);
     void on_trayRadios_buttonClicked(int id);
@@ -62,6 +63,9 @@ private slots:
     void slotEvent_login(int errCode);
     void slotUserOffline();
     void slotMsgItemStateChanged(std::string roomId, int alert, int hideDetails);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     SettingWnd();

@@ -43,6 +43,10 @@ const bool g_registered = [] {
         if (MsgRemindWnd* popup = MsgRemindWnd::instance(false))
             popup->setRemindEnabled(on);
     };
+    shellWindows().setRemindPopupHideDetail = [](bool on) {
+        if (MsgRemindWnd* popup = MsgRemindWnd::instance(false))
+            popup->setHideDetail(on);
+    };
     return true;
 }();
 

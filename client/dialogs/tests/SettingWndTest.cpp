@@ -3,10 +3,15 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/dialogs/AutoStartEntry.h"
+#include "client/dialogs/ChatPhraseSetting.h"
+#include "client/contacts/MsgRemindModel.h"
+#include "client/contacts/MsgRemindItemDelegate.h"
+#include "client/framework/ChatPhraseStore.h"
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/Skin.h"
 #include "client/framework/UserFolders.h"
 #include "client/framework/VersionResource.h"
+#include "client/pickers/MsgRemindWnd.h"
 #include "core/db/AccountInfo.h"
 #include "testing/TempDir.h"
 #include "testing/chat/ChatAccount.h"
@@ -23,9 +28,11 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -255,6 +262,74 @@ TEST_F(SettingWndTest, cancellingTheFolderChooserStoresAnEmptyPathShownAsTheFile
     child<QPushButton>("btnSecure")->click();
     emit child<QPushButton>("btnSecure")->pressed();
     ovtest::saveScreenshot(wnd->grab().toImage(), "settings-secure");
+}
+
+TEST_F(SettingWndTest, thePhraseButtonOpensOnePanelOverTheWindowWhichWaitsForIt)
+{
+    open();
+    click("btnChatCmnSetting");
+    QPointer<ChatPhraseSetting> panel = ChatPhraseSetting::instance(false);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->parentWidget(), wnd.data());
+    EXPECT_TRUE(panel->isWindow());
+    EXPECT_TRUE(panel->isVisible());
+    for (const char* name : {"stackedWidget", "btnBasic", "btnSecure"})
+        EXPECT_FALSE(child<QWidget>(name)->isEnabled()) << name;
+    EXPECT_EQ(panel->findChild<QListView*>("listPhrase")->model()->rowCount(),
+              int(ChatPhraseStore::instance()->phrases().size()));
+    ovtest::saveScreenshot(panel->grab().toImage(), "settings-quick-phrases");
+    panel->close();
+    for (const char* name : {"stackedWidget", "btnBasic", "btnSecure"})
+        EXPECT_TRUE(child<QWidget>(name)->isEnabled()) << name;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_TRUE(wnd);
+}
+
+TEST_F(SettingWndTest, closingTheWindowWithThePanelOpenSelectsThePanelsCurrentPhrase)
+{
+    ChatPhraseStore& store = *ChatPhraseStore::instance();
+    ASSERT_EQ(store.phrases().size(), 2u); // the account's own copy of the shipped phrases
+    ASSERT_EQ(store.selectedIndex(), 1);
+    open();
+    click("btnChatCmnSetting");
+    QPointer<ChatPhraseSetting> panel = ChatPhraseSetting::instance(false);
+    ASSERT_TRUE(panel);
+    auto* list = panel->findChild<QListView*>("listPhrase");
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    const QModelIndex first = list->model()->index(0, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+    wnd->close();
+    EXPECT_EQ(store.selectedIndex(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_EQ(ChatPhraseSetting::instance(false), nullptr);
+}
+
+TEST_F(SettingWndTest, theReminderSwitchesReachAnOpenReminderPopup)
+{
+    RemindMsg reminder;
+    reminder.kind = RemindMsg::Other;
+    reminder.id = 1;
+    reminder.count = 1;
+    reminder.title = "提醒";
+    MsgRemindModel::instance(true)->addOtherRemind(reminder);
+    QPointer<MsgRemindWnd> popup = MsgRemindWnd::instance(false);
+    ASSERT_TRUE(popup);
+    config().setRemindMsg(true);
+    config().setHideMsgDetail(false);
+    open();
+    auto* delegate = qobject_cast<MsgRemindItemDelegate*>(popup->findChild<QListView*>()->itemDelegate());
+    ASSERT_TRUE(delegate);
+    child<QCheckBox>("chkHideMsgDetail")->setChecked(true);
+    EXPECT_TRUE(delegate->hideDetail());
+    child<QCheckBox>("chkMsgRemind")->setChecked(false);
+    EXPECT_FALSE(popup->remindEnabled());
+    EXPECT_FALSE(popup->isVisible());
+    child<QCheckBox>("chkMsgRemind")->setChecked(true);
+    EXPECT_TRUE(popup->isVisible());
+    MsgRemindModel::instance(true)->clearAll(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -157,8 +157,10 @@ TEST(ResourcePacksTest, everyFormLoadsAndEveryDescriptionBuildsItsWindow)
 // a window's form shows may reach into it.
 TEST(ResourcePacksTest, everyFormStartsBelowTheTitleLine)
 {
-    // The message box's form carries its own title line; the emoticon panel has none.
-    const QStringList ownTitleLine = {":/wnd/messagebox.xml", ":/wnd/facemgr.xml"};
+    // The message box's form carries its own title line; the emoticon and
+    // quick-phrase panels have none.
+    const QStringList ownTitleLine = {":/wnd/messagebox.xml", ":/wnd/facemgr.xml",
+                                      ":/wnd/ChatPhraseSetting.xml"};
     ASSERT_TRUE(Skin::instance(true)->init());
     int checked = 0;
     for (const QString& path : textResources()) {
