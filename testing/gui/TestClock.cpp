@@ -8,18 +8,28 @@ namespace ovtest {
 namespace {
 
 std::atomic<int64_t> g_nowMs{0};
+// The monotonic clock goes on from the system's at the start and moves with
+// the wall clock, so the core's timers measured before the start see no jump.
+std::atomic<int64_t> g_tickOffsetMs{0};
 
 int64_t nowMs()
 {
     return g_nowMs.load();
 }
 
-const OHelper::ClockSource kClock{&nowMs, &nowMs};
+int64_t tickMs()
+{
+    return g_nowMs.load() + g_tickOffsetMs.load();
+}
+
+const OHelper::ClockSource kClock{&nowMs, &tickMs};
 
 } // namespace
 
 TestClock::TestClock(int64_t wallMs)
 {
+    g_tickOffsetMs = OHelper::GetTickMs() - wallMs;
+    g_nowMs = wallMs;
     OHelper::SetClockSource(&kClock);
     set(wallMs);
 }
