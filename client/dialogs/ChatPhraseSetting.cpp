@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -140,7 +141,7 @@ void ChatPhraseSetting::itemEditBtnClicked()
 {
     const QString text = edit->text();
     if (text.isEmpty()) {
-        msgBox(tr("请注意"), tr("聊天常用语内容不能设置为空。"));
+        refuseEmptyPhrase();
         return;
     }
     edit->clear();
@@ -155,6 +156,24 @@ void ChatPhraseSetting::itemEditBtnClicked()
         modifying = false;
     }
     updateButtons(true, false);
+}
+
+// A pop-up closes at the first click outside it, the message box's OK among
+// them, and would take the edit along: it leaves pop-up mode while the box
+// runs and comes back to it with the edit going on.
+void ChatPhraseSetting::refuseEmptyPhrase()
+{
+    const bool popup = windowType() == Qt::Popup;
+    if (popup) {
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+        show();
+    }
+    const QPointer<ChatPhraseSetting> self(this);
+    msgBox(tr("请注意"), tr("聊天常用语内容不能设置为空。"));
+    if (self && popup) {
+        bringToFront();
+        edit->setFocus();
+    }
 }
 
 void ChatPhraseSetting::on_btnCancel_clicked()

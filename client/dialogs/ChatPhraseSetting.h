@@ -48,6 +48,7 @@ private:
     // fromSelection: the row choice decides; otherwise whether an edit runs.
     void updateButtons(bool allowMoves, bool fromSelection);
     void openEditor(int row, const QString& text);
+    void refuseEmptyPhrase();
     // Starts editing the row: every button off, the row under the editor.
     void beginEditing(int row, const QString& text);
     int currentRow() const;

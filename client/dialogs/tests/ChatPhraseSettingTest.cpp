@@ -8,12 +8,16 @@
 #include "testing/TempDir.h"
 #include "testing/gui/Screenshots.h"
 
+#include "client/framework/MsgBox.h"
+
+#include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +250,39 @@ TEST_F(ChatPhraseSettingTest, oneAtATimeAndAnUnconfirmedAddLeavesTheFileAlone)
     EXPECT_EQ(fileBytes(), replyIni({kFive[0]}, 0));
     open();
     EXPECT_EQ(list()->model()->rowCount(), 1);
+}
+
+// Answering the notice with a click, through the window system, does not
+// count as a click outside the pop-up: the panel stays, editing.
+TEST_F(ChatPhraseSettingTest, anEmptyConfirmAnsweredByClickLeavesThePopUpPanelEditing)
+{
+    openOn({kFive[0]}, 0);
+    panel->bringToFront();
+    ASSERT_EQ(QApplication::activePopupWidget(), panel.data());
+    click("btnAdd");
+    QString asked;
+    MsgBoxAnswerer::instance().suspend(true);
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<MsgBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no message box";
+            return;
+        }
+        asked = box->windowTitle();
+        auto* ok = box->findChild<QPushButton*>("btnOK");
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+    });
+    confirm();
+    MsgBoxAnswerer::instance().suspend(false);
+    EXPECT_EQ(asked, QString("请注意"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), panel.data());
+    EXPECT_TRUE(editor()->isVisible());
+    edit()->insert("abc");
+    confirm();
+    EXPECT_EQ(fileBytes(), replyIni({kFive[0], "abc"}, 0));
 }
 
 } // namespace
