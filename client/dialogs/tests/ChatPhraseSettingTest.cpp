@@ -3,12 +3,11 @@
 #include "client/dialogs/ChatPhraseSetting.h"
 
 #include "client/framework/ChatPhraseStore.h"
+#include "client/framework/MsgBox.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
 #include "testing/TempDir.h"
 #include "testing/gui/Screenshots.h"
-
-#include "client/framework/MsgBox.h"
 
 #include <QApplication>
 #include <QLineEdit>
