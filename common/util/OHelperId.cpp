@@ -40,7 +40,8 @@ std::vector<uint16_t> RandomBytes(size_t count, uint16_t low, uint16_t high)
     std::vector<uint16_t> values;
     if (count == 0)
         return values;
-    std::mt19937 engine(static_cast<uint32_t>(RandomSeed()));
+    // Seeded once per thread: seeding the whole state costs more than the draws.
+    thread_local std::mt19937 engine(static_cast<uint32_t>(RandomSeed()));
     std::uniform_int_distribution<int> distribution(low, high);
     values.reserve(count);
     for (size_t i = 0; i < count; ++i)

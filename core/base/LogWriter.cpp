@@ -70,9 +70,10 @@ void LogWriter::PushLog(const std::string& text, LOG_TYPE level)
     if (!m_impl->logSwitch)
         return;
     std::lock_guard<std::mutex> lock(m_impl->mutex);
-    const std::string stamp = OHelper::FormatTimeMs(OHelper::GetTimeMs(), true);
-    const std::string timeOfDay = stamp.size() > kTimeOfDayOffset ? stamp.substr(kTimeOfDayOffset) : stamp;
     if (m_impl->printConsole) {
+        const std::string stamp = OHelper::FormatTimeMs(OHelper::GetTimeMs(), true);
+        const std::string timeOfDay =
+            stamp.size() > kTimeOfDayOffset ? stamp.substr(kTimeOfDayOffset) : stamp;
         const std::string line = timeOfDay + " " + FormatLog(text, level) + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
