@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/framework/SearchResultView.h"
+
 #include <QTreeView>
 
 class PYSearchListDelegate;
@@ -9,7 +11,7 @@ class PYSearchModel;
 // picker: searches all categories for the owner's keyword, lets the search
 // box's arrow and Return keys walk the results, and reports a chosen result
 // with keyEnter or doubleClicked.
-class PYSearchView : public QTreeView {
+class PYSearchView : public QTreeView, public SearchResultView {
     Q_OBJECT
 public:
     explicit PYSearchView(QWidget* parent = nullptr);
@@ -21,7 +23,7 @@ public:
     void setCheckable(bool checkable);
     void setSelfChecked(bool selfChecked);
     // For keys typed in the search box: Return/Enter, Up, Down; true when used.
-    bool navigate(int key);
+    bool navigate(int key) override;
 
     PYSearchModel* searchModel() const { return m_model; }
     PYSearchListDelegate* listDelegate() const { return m_delegate; }
