@@ -65,6 +65,7 @@ void ContactsFixture::SetUp()
     devserver::DevServer::Options options;
     options.stateDir = d.state.path();
     options.configPath = d.program.file("config/app.cfg");
+    options.recordIm = true;
     d.stack = std::make_unique<devserver::DevServer>(options);
     d.stack->requestFriend(kYangFan, kMe, "我是杨帆");
     d.stack->requestFriend(kHuangYong, kMe, "我是黄勇");
@@ -139,6 +140,11 @@ std::string ContactsFixture::bulletinRoom()
 std::string ContactsFixture::home() const
 {
     return m_impl->home.path();
+}
+
+devserver::DevServer& ContactsFixture::stack()
+{
+    return *m_impl->stack;
 }
 
 } // namespace ovtest

@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+namespace devserver {
+class DevServer;
+}
+
 namespace ovtest {
 
 // Runs the event loop until the condition holds; false after the time-out.
@@ -47,6 +51,8 @@ public:
     static std::string singleChat(uint32_t uid);
     static std::string bulletinRoom();
     std::string home() const;
+    // The development stack the client is signed in to.
+    devserver::DevServer& stack();
 
 private:
     ContactsFixture();

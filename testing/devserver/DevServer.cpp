@@ -66,21 +66,23 @@ std::string Absolute(const std::string& path)
 } // namespace
 
 struct DevServer::Impl {
-    explicit Impl(const std::string& folder)
+    Impl(const std::string& folder, bool recordIm)
         : stateDir(Absolute(folder)),
           imCert(std::make_shared<ovtest::TestCa::ServerCert>(ca.issueNaming({kDomain}))),
           files(ovtest::FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath}),
-          im(imOptions(imCert)), cms(ovtest::FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath})
+          im(imOptions(imCert, recordIm)),
+          cms(ovtest::FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath})
     {}
     ~Impl() { stop(); }
 
-    static ovtest::FakeImServer::Options imOptions(std::shared_ptr<ovtest::TestCa::ServerCert> cert)
+    static ovtest::FakeImServer::Options imOptions(std::shared_ptr<ovtest::TestCa::ServerCert> cert,
+                                                   bool record)
     {
         ovtest::FakeImServer::Options options;
         options.domain = kDomain;
         options.cert = std::move(cert);
         options.route = true;
-        options.record = false;
+        options.record = record;
         return options;
     }
     void stop()
@@ -105,7 +107,8 @@ struct DevServer::Impl {
     std::string caFile;
 };
 
-DevServer::DevServer(const Options& options) : m_impl(std::make_unique<Impl>(options.stateDir))
+DevServer::DevServer(const Options& options)
+    : m_impl(std::make_unique<Impl>(options.stateDir, options.recordIm))
 {
     Impl& d = *m_impl;
     d.caFile = d.stateDir + "/ca.pem";
@@ -186,6 +189,16 @@ void DevServer::requestFriend(uint32_t from, uint32_t to, const std::string& rea
 int DevServer::inviteToGroup(uint32_t from, uint32_t to, uint32_t grpid)
 {
     return m_impl->cmsService->inviteMember(from, to, grpid, Json::Value(Json::objectValue));
+}
+
+ovtest::FakeImServer& DevServer::im()
+{
+    return m_impl->im;
+}
+
+ovtest::FakeCmsServer& DevServer::cms()
+{
+    return m_impl->cms;
 }
 
 } // namespace devserver

@@ -4,6 +4,11 @@
 #include <memory>
 #include <string>
 
+namespace ovtest {
+class FakeCmsServer;
+class FakeImServer;
+} // namespace ovtest
+
 namespace devserver {
 
 // The whole development stack in one process: a run-time CA, the management,
@@ -15,6 +20,7 @@ public:
     struct Options {
         std::string stateDir;
         std::string configPath; // when set, the client's app.cfg is written there
+        bool recordIm = false;  // the IM server keeps what it receives (tests)
     };
 
     // Starts everything; throws std::runtime_error when it cannot.
@@ -32,6 +38,10 @@ public:
     // invitation of `to` into a group (announced at once). 0, or the refusal.
     void requestFriend(uint32_t from, uint32_t to, const std::string& reason);
     int inviteToGroup(uint32_t from, uint32_t to, uint32_t grpid);
+
+    // The servers themselves, for tests that look at what they received.
+    ovtest::FakeImServer& im();
+    ovtest::FakeCmsServer& cms();
 
 private:
     struct Impl;
