@@ -1,0 +1,403 @@
+#include "client/pickers/ContactPickerWnd.h"
+
+#include "client/app/AvatarMgr.h"
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+#include "client/chat/AbstractItemViewBtn.h"
+#include "client/contacts/OrgModel.h"
+#include "client/contacts/PYSearchListDelegate.h"
+#include "client/contacts/PYSearchView.h"
+#include "client/contacts/SearchNodes.h"
+#include "client/framework/ListItemDelegate.h"
+#include "client/framework/MyEventFliter.h"
+#include "client/framework/SearchBarWidget.h"
+#include "client/framework/TreeItemDelegate.h"
+#include "core/client/UserMngr.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const int kPersonHeight = 36;
+const int kGroupHeight = 30;
+
+UserMngr* users()
+{
+    return QtOrvanClient::instance()->UsrMngr();
+}
+
+QTreeWidgetItem* groupRow(const OrgGroupNode& group)
+{
+    auto* item = new QTreeWidgetItem;
+    item->setData(0, ContactPickerWnd::GroupRole, true);
+    item->setData(0, ContactPickerWnd::IdRole, group.groupId);
+    item->setData(0, ContactPickerWnd::NameRole, group.name);
+    item->setSizeHint(0, QSize(0, kGroupHeight));
+    return item;
+}
+
+void repaintView(QAbstractItemView* view)
+{
+    if (view)
+        view->viewport()->update();
+}
+
+} // namespace
+
+ContactPickerWnd::ContactPickerWnd(QWidget* parent, const Texts& texts, int limit)
+    : BaseWnd(parent), m_texts(texts), m_limit(limit)
+{}
+
+ContactPickerWnd::~ContactPickerWnd() = default;
+
+QPixmap ContactPickerWnd::userAvatar(uint32_t uid)
+{
+    return QPixmap::fromImage(AvatarMgr::instance(true)->userAvatar(uid, QSize(26, 26)));
+}
+
+QListWidgetItem* ContactPickerWnd::personRow(uint32_t uid, const QString& name, const QPixmap& avatar)
+{
+    auto* row = new QListWidgetItem;
+    row->setData(IdRole, uid);
+    row->setData(NameRole, name);
+    row->setData(AvatarRole, avatar);
+    row->setData(KindRole, 0);
+    row->setSizeHint(QSize(0, kPersonHeight));
+    return row;
+}
+
+void ContactPickerWnd::setupUi()
+{
+    loadDescription(m_texts.description);
+    m_stacked = findChild<QStackedWidget*>("stacked");
+    m_stackedView = findChild<QStackedWidget*>("stackedView");
+    m_recent = findChild<QListWidget*>("listRecently");
+    m_tree = findChild<QTreeWidget*>("treeOrg");
+    m_friends = findChild<QListWidget*>("listFriend");
+    m_pickedList = findChild<QListWidget*>("listInvited");
+    m_counter = findChild<QLabel*>("labelNum");
+    m_ok = findChild<QPushButton*>("btnMainOK");
+    setMouseTracking(true);
+
+    m_searchBar = new SearchBarWidget(this);
+    m_searchBar->setObjectName("grpInviteScrh");
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(10, 3, 10, 7);
+    searchRow->addWidget(m_searchBar);
+    findChild<QVBoxLayout*>("verticalLayout")->insertLayout(0, searchRow);
+    connect(m_searchBar, &SearchBarWidget::searchChanged, this, &ContactPickerWnd::slotSearchChanged);
+    connect(m_searchBar, &SearchBarWidget::signalCancelSearch, this, &ContactPickerWnd::slotCancelSearch);
+
+    m_searchView = new PYSearchView(m_stacked);
+    m_searchView->setObjectName("searchView");
+    m_searchView->installEventFilter(new MyEventFliter(m_searchView));
+    m_searchView->setCheckable(true);
+    m_searchView->setSelfChecked(m_texts.selfChecked);
+    m_stacked->insertWidget(1, m_searchView);
+    m_searchBar->setResultView(m_searchView);
+    connect(m_searchView, &PYSearchView::keyEnter, this, &ContactPickerWnd::slotSearchItemClicked);
+    connect(m_searchView, &PYSearchView::clicked, this, &ContactPickerWnd::slotSearchItemClicked);
+
+    if (m_recent) {
+        m_recentDelegate = new ListItemDelegate(m_recent, m_texts.selfChecked);
+        m_recent->setItemDelegate(m_recentDelegate);
+        fillRecent();
+        connect(m_recent, &QListWidget::itemClicked, this,
+                [this](QListWidgetItem* item) { listClicked(item, FromRecent); });
+    }
+    fillTree();
+    fillFriends();
+    setupPickedList();
+    updateCounter();
+}
+
+void ContactPickerWnd::fillTree()
+{
+    m_treeDelegate = new TreeItemDelegate(m_tree, m_texts.selfChecked);
+    m_tree->setItemDelegate(m_treeDelegate);
+    m_tree->setHeaderHidden(true);
+    m_tree->setIndentation(0);
+    m_tree->setRootIsDecorated(false);
+    if (const auto* root = static_cast<const OrgGroupNode*>(OrgModel::instance(true)->findGroupNode(0))) {
+        for (const OrgGroupNode& org : root->childGroups)
+            m_tree->addTopLevelItem(groupRow(org));
+    }
+    connect(m_tree, &QTreeWidget::itemClicked, this, &ContactPickerWnd::slotOrgItemClicked);
+}
+
+void ContactPickerWnd::fillFriends()
+{
+    m_friendDelegate = new ListItemDelegate(m_friends, m_texts.selfChecked);
+    m_friends->setItemDelegate(m_friendDelegate);
+    for (const Orvan::FriendInfo& f : users()->GetFriendList())
+        m_friends->addItem(personRow(f.uid, QString::fromStdString(f.name), userAvatar(f.uid)));
+    connect(m_friends, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { listClicked(item, FromFriends); });
+}
+
+void ContactPickerWnd::setupPickedList()
+{
+    m_pickedDelegate = new ListItemDelegate(m_pickedList, m_texts.selfChecked);
+    m_pickedDelegate->showCheckBox = false;
+    m_pickedDelegate->showRemoveButton = true;
+    m_pickedList->setItemDelegate(m_pickedDelegate);
+    m_pickedList->setMouseTracking(true);
+    AbstractItemViewBtn::ButtonGeometry geometry;
+    geometry.marginRight = 6;
+    geometry.width = 14;
+    geometry.height = 14;
+    m_removeButton = new AbstractItemViewBtn(m_pickedList, geometry);
+    connect(m_removeButton, &AbstractItemViewBtn::focusInBtn, this, &ContactPickerWnd::slotMouseInbtn);
+    connect(m_removeButton, &AbstractItemViewBtn::btnClicked, this, [this](const QModelIndex& index) {
+        if (QListWidgetItem* row = m_pickedList->item(index.row()))
+            removePickedRow(row);
+    });
+    connect(m_pickedList, &QListWidget::itemDoubleClicked, this, &ContactPickerWnd::removePickedRow);
+}
+
+int ContactPickerWnd::pickedCount() const
+{
+    return m_pickedList->count();
+}
+
+void ContactPickerWnd::updateCounter()
+{
+    const int count = pickedCount();
+    QString text = m_texts.counter.arg(count);
+    if (m_texts.counter.contains("%2"))
+        text = text.arg(m_limit);
+    m_counter->setText(text);
+    m_ok->setEnabled(count >= m_texts.minPicked);
+}
+
+void ContactPickerWnd::setLimit(int limit)
+{
+    m_limit = limit;
+    updateCounter();
+}
+
+bool ContactPickerWnd::isFull()
+{
+    if (pickedCount() < m_limit)
+        return false;
+    msgBox(tr("添加失败"), m_texts.limitReached);
+    return true;
+}
+
+void ContactPickerWnd::repaintSources()
+{
+    repaintView(m_recent);
+    repaintView(m_tree);
+    repaintView(m_friends);
+    repaintView(m_searchView);
+}
+
+void ContactPickerWnd::setPickedMark(uint32_t uid, int, bool on)
+{
+    for (ListItemDelegate* d : {m_recentDelegate, m_friendDelegate}) {
+        if (d)
+            d->setUidSelected(uid, on);
+    }
+    m_treeDelegate->setUidSelected(uid, on);
+    m_searchView->listDelegate()->setChecked(uid, on, PYSearchListDelegate::CheckAll);
+    repaintSources();
+}
+
+bool ContactPickerWnd::addPickedUser(uint32_t uid, const QString& name, const QPixmap& avatar, int cardKind,
+                                     const QListWidgetItem* source)
+{
+    if (m_picked.count(uid))
+        return false;
+    setPickedMark(uid, cardKind, true);
+    m_picked[uid] = cardKind;
+    QListWidgetItem* row = source ? source->clone() : personRow(uid, name, avatar);
+    if (cardKind)
+        row->setData(CardKindRole, cardKind);
+    appendPickedRow(row);
+    return true;
+}
+
+void ContactPickerWnd::appendPickedRow(QListWidgetItem* row)
+{
+    m_pickedList->addItem(row);
+    m_pickedList->scrollToItem(row);
+    updateCounter();
+}
+
+QListWidgetItem* ContactPickerWnd::pickedRowOf(uint32_t uid) const
+{
+    for (int i = 0; i < m_pickedList->count(); ++i) {
+        QListWidgetItem* row = m_pickedList->item(i);
+        if (row->data(IdRole).toUInt() == uid)
+            return row;
+    }
+    return nullptr;
+}
+
+void ContactPickerWnd::removePickedUser(uint32_t uid)
+{
+    if (QListWidgetItem* row = pickedRowOf(uid))
+        removePickedRow(row);
+}
+
+void ContactPickerWnd::removePickedRow(QListWidgetItem* row)
+{
+    const uint32_t uid = row ? row->data(IdRole).toUInt() : 0;
+    if (uid == 0)
+        return;
+    m_picked.erase(uid);
+    setPickedMark(uid, row->data(CardKindRole).toInt(), false);
+    const int number = m_pickedList->row(row);
+    delete m_pickedList->takeItem(number);
+    updateCounter();
+    refreshRemoveButtonHover(number);
+}
+
+void ContactPickerWnd::refreshRemoveButtonHover(int rowNumber)
+{
+    QModelIndex hovered;
+    if (QListWidgetItem* row = m_pickedList->item(rowNumber)) {
+        const QModelIndex index = m_pickedList->model()->index(rowNumber, 0);
+        const QPoint cursor = m_pickedList->viewport()->mapFromGlobal(QCursor::pos());
+        if (m_removeButton->buttonRect(m_pickedList->visualItemRect(row)).contains(cursor))
+            hovered = index;
+    }
+    slotMouseInbtn(hovered);
+}
+
+void ContactPickerWnd::slotMouseInbtn(const QModelIndex& index)
+{
+    m_pickedDelegate->hoverIndex = index;
+    m_pickedList->viewport()->update();
+}
+
+void ContactPickerWnd::togglePerson(const PersonClick& click)
+{
+    if (m_picked.count(click.uid)) {
+        removePickedUser(click.uid);
+        return;
+    }
+    if (isFull())
+        return;
+    addPickedUser(click.uid, click.name, click.avatar, 0, click.row);
+}
+
+void ContactPickerWnd::listClicked(QListWidgetItem* item, Source source)
+{
+    if (!item)
+        return;
+    PersonClick click;
+    click.uid = item->data(IdRole).toUInt();
+    click.name = item->data(NameRole).toString();
+    click.avatar = item->data(AvatarRole).value<QPixmap>();
+    click.source = source;
+    click.row = item;
+    togglePerson(click);
+}
+
+void ContactPickerWnd::on_tabInviteGroups_buttonPressed(int id)
+{
+    auto* group = findChild<QButtonGroup*>("tabInviteGroups");
+    if (QAbstractButton* button = group ? group->button(id) : nullptr)
+        button->setChecked(true);
+    m_stackedView->setCurrentIndex(qAbs(id + 2));
+}
+
+void ContactPickerWnd::addGroupRows(QTreeWidgetItem* item, uint32_t groupId)
+{
+    const auto* group = static_cast<const OrgGroupNode*>(OrgModel::instance(true)->findGroupNode(groupId));
+    for (const OrgGroupNode& child : group->childGroups)
+        item->addChild(groupRow(child));
+    for (const OrgMemberNode& member : group->members) {
+        // People who have not joined, or have no account, cannot be picked.
+        if (member.uid == 0 || !member.joined())
+            continue;
+        auto* row = new QTreeWidgetItem;
+        row->setData(0, GroupRole, false);
+        row->setData(0, IdRole, member.uid);
+        row->setData(0, NameRole, member.name);
+        row->setData(0, AvatarRole, userAvatar(member.uid));
+        row->setSizeHint(0, QSize(0, kPersonHeight));
+        item->addChild(row);
+    }
+}
+
+void ContactPickerWnd::slotOrgItemClicked(QTreeWidgetItem* item, int)
+{
+    if (!item)
+        return;
+    if (!item->data(0, GroupRole).toBool()) {
+        PersonClick click;
+        click.uid = item->data(0, IdRole).toUInt();
+        click.name = item->data(0, NameRole).toString();
+        click.avatar = item->data(0, AvatarRole).value<QPixmap>();
+        click.source = FromTree;
+        click.groupId = item->parent() ? item->parent()->data(0, IdRole).toUInt() : 0;
+        togglePerson(click);
+        return;
+    }
+    if (item->childCount() == 0) {
+        const uint32_t groupId = item->data(0, IdRole).toUInt();
+        OrgModel* model = OrgModel::instance(true);
+        model->loadGroup(groupId);
+        if (!model->findGroupNode(groupId))
+            return;
+        addGroupRows(item, groupId);
+    }
+    item->setExpanded(!item->isExpanded());
+}
+
+void ContactPickerWnd::slotSearchChanged(const QString& keyword)
+{
+    if (keyword.isEmpty()) {
+        m_stacked->setCurrentIndex(0);
+        m_searchView->clearSearch();
+        return;
+    }
+    m_stacked->setCurrentIndex(1);
+    m_searchView->search(keyword);
+}
+
+void ContactPickerWnd::slotCancelSearch()
+{
+    if (m_stacked->currentIndex() == 1)
+        m_stacked->setCurrentIndex(0);
+}
+
+void ContactPickerWnd::slotSearchItemClicked(const QModelIndex& index)
+{
+    const NodeData* node = index.isValid() ? index.data(Qt::DisplayRole).value<NodeData*>() : nullptr;
+    if (!node || (node->flags & 1) || (node->flags != kSearchFriend && node->flags != kSearchMember))
+        return;
+    const auto* item = static_cast<const SearchItemNode*>(node);
+    PersonClick click;
+    click.uid = item->uid;
+    click.name = QString::fromStdString(users()->GetUserNameFromDB(item->uid));
+    click.avatar = userAvatar(item->uid);
+    click.source = FromSearch;
+    click.friendResult = node->flags == kSearchFriend;
+    togglePerson(click);
+}
+
+bool ContactPickerWnd::refuseOffline()
+{
+    const User* user = User::instance(false);
+    if (user && user->loggedIn)
+        return false;
+    msgBox(tr("提示"), tr("您的Orvan处于离线状态，请登录后再使用。"));
+    return true;
+}
+
+void ContactPickerWnd::on_btnCancel_clicked()
+{
+    close();
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+// What the contact picker tests share: the signed-in user of the contacts
+// fixture, the picker's children by name, rows found by user id, search
+// results and the message boxes asked.
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+#include "client/contacts/PYSearchModel.h"
+#include "client/contacts/PYSearchView.h"
+#include "client/contacts/SearchNodes.h"
+#include "client/framework/MsgBoxAnswerer.h"
+#include "client/framework/SearchBarWidget.h"
+#include "client/pickers/ContactPickerWnd.h"
+#include "core/client/UserMngr.h"
+#include "testing/contacts/ContactsFixture.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace ovtest {
+
+inline void prepareSignedInUser()
+{
+    QtOrvanClient* client = QtOrvanClient::instance();
+    client->UsrMngr()->UpdateFriendList();
+    // The friend list arrives first, the friends' names with their profiles.
+    ASSERT_TRUE(waitUntil([client] {
+        const std::vector<Orvan::FriendInfo> friends = client->UsrMngr()->GetFriendList();
+        return friends.size() >= 5 && std::all_of(friends.begin(), friends.end(),
+                                                  [](const Orvan::FriendInfo& f) { return !f.name.empty(); });
+    }));
+    User* user = User::instance(true);
+    user->uid = ContactsFixture::kMe;
+    user->name = "张伟";
+    user->loggedIn = true;
+}
+
+template <typename T> T* childOf(QWidget* wnd, const char* name)
+{
+    T* child = wnd->findChild<T*>(name);
+    EXPECT_TRUE(child) << name;
+    return child;
+}
+
+inline QString counterText(QWidget* wnd)
+{
+    return childOf<QLabel>(wnd, "labelNum")->text();
+}
+
+inline std::vector<uint32_t> pickedUids(QWidget* wnd)
+{
+    std::vector<uint32_t> uids;
+    QListWidget* list = childOf<QListWidget>(wnd, "listInvited");
+    for (int i = 0; i < list->count(); ++i)
+        uids.push_back(list->item(i)->data(ContactPickerWnd::IdRole).toUInt());
+    return uids;
+}
+
+inline QListWidgetItem* listRow(QListWidget* list, uint32_t uid)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->data(ContactPickerWnd::IdRole).toUInt() == uid)
+            return list->item(i);
+    }
+    ADD_FAILURE() << "no row of " << uid;
+    return nullptr;
+}
+
+// The child row of a tree row (top level for null) by id; group or member.
+inline QTreeWidgetItem* treeRow(QTreeWidget* tree, QTreeWidgetItem* parent, uint32_t id, bool group)
+{
+    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* item = parent ? parent->child(i) : tree->topLevelItem(i);
+        if (item->data(0, ContactPickerWnd::IdRole).toUInt() == id &&
+            item->data(0, ContactPickerWnd::GroupRole).toBool() == group)
+            return item;
+    }
+    return nullptr;
+}
+
+// Types the keyword into the picker's search box.
+inline void searchFor(QWidget* wnd, const QString& keyword)
+{
+    childOf<SearchBarWidget>(wnd, "grpInviteScrh")->setText(keyword);
+}
+
+// The result row of that kind word (kSearchFriend, kSearchMember, kSearchGroupChat)
+// and user id (any for 0), or invalid.
+inline QModelIndex searchResult(QWidget* wnd, int32_t kind, uint32_t uid)
+{
+    PYSearchView* view = childOf<PYSearchView>(wnd, "searchView");
+    QAbstractItemModel* model = view->model();
+    for (int c = 0; c < model->rowCount(); ++c) {
+        const QModelIndex category = model->index(c, 0);
+        for (int r = 0; r < model->rowCount(category); ++r) {
+            const QModelIndex index = model->index(r, 0, category);
+            const auto* node =
+                static_cast<const SearchItemNode*>(index.data(Qt::DisplayRole).value<NodeData*>());
+            if (node && node->flags == kind && (uid == 0 || node->uid == uid))
+                return index;
+        }
+    }
+    return QModelIndex();
+}
+
+// The titles and texts of the message boxes asked since the last clear.
+inline QStringList askedBoxes()
+{
+    QStringList asked;
+    for (const auto& q : MsgBoxAnswerer::instance().asked())
+        asked << q.title + "|" + q.text;
+    return asked;
+}
+
+// Closing deletes a shown window later, from the event loop.
+template <typename T> bool deleted(const QPointer<T>& wnd)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return wnd.isNull();
+}
+
+} // namespace ovtest
