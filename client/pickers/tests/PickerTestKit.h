@@ -5,6 +5,8 @@
 // results and the message boxes asked.
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/chat/IChatWnd.h"
+#include "client/chat/OrvanMsgBlock.h"
 #include "client/contacts/PYSearchModel.h"
 #include "client/contacts/PYSearchView.h"
 #include "client/contacts/SearchNodes.h"
@@ -28,6 +30,43 @@
 
 namespace ovtest {
 
+// An open conversation window as the pickers use it: each call recorded as
+// a line of text.
+class RecordingChatWnd : public QWidget, public IChatWnd {
+public:
+    explicit RecordingChatWnd(int roomType) : m_roomType(roomType) {}
+
+    int chatRoomType() const override { return m_roomType; }
+    void sendMsg(int kind, const std::vector<OrvanMsgBlock>& blocks, const std::string& text) override
+    {
+        std::string joined;
+        for (const OrvanMsgBlock& block : blocks)
+            joined += block.text();
+        calls << QString("send %1 %2|%3").arg(kind).arg(QString::fromStdString(joined), QString::fromStdString(text));
+    }
+    void insertCardMsg(const std::string& msgId, int64_t time, uint32_t cardUid, const QString& name) override
+    {
+        msgIds.push_back(msgId);
+        calls << QString("card %1 %2 %3").arg(cardUid).arg(name).arg(time > 0 ? "timed" : "untimed");
+    }
+    void insertOwnBulletinMsg(const std::string& msgId, const QString& html, int64_t) override
+    {
+        msgIds.push_back(msgId);
+        calls << "bulletin " + html;
+    }
+    void insertRelayFileMsg(const std::string& msgId, const QString& path, int64_t, bool flag) override
+    {
+        msgIds.push_back(msgId);
+        calls << QString("file %1 %2").arg(path).arg(flag ? "other" : "self");
+    }
+
+    QStringList calls;
+    std::vector<std::string> msgIds;
+
+private:
+    int m_roomType;
+};
+
 inline void prepareSignedInUser()
 {
     QtOrvanClient* client = QtOrvanClient::instance();
@@ -39,9 +78,9 @@ inline void prepareSignedInUser()
                                                   [](const Orvan::FriendInfo& f) { return !f.name.empty(); });
     }));
     User* user = User::instance(true);
-    user->uid = ContactsFixture::kMe;
-    user->name = "张伟";
-    user->loggedIn = true;
+    user->init();
+    ASSERT_EQ(user->uid, ContactsFixture::kMe);
+    ASSERT_TRUE(user->loggedIn);
 }
 
 template <typename T> T* childOf(QWidget* wnd, const char* name)
