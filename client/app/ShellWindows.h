@@ -18,6 +18,9 @@ struct ShellWindows {
     std::function<void(bool on)> setRemindPopupEnabled;
     // Hides or shows the message details in the open unread-reminder popup.
     std::function<void(bool on)> setRemindPopupHideDetail;
+    // The new-room picker ("创建群聊", 100 people at most), brought back with
+    // its picks while it is open.
+    std::function<void()> showNewRoomPicker;
     // The forced-offline notice, with the text of the user's recorded reason.
     std::function<void()> showOfflineNotice;
 };

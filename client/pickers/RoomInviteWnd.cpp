@@ -2,6 +2,7 @@
 
 #include "client/app/ChatOpeners.h"
 #include "client/app/QtOrvanClient.h"
+#include "client/app/ShellWindows.h"
 #include "client/app/User.h"
 #include "client/chat/AbstractViewEventFilter.h"
 #include "core/client/OrganizationMngr.h"
@@ -24,6 +25,17 @@ namespace {
 RoomInviteWnd* g_instance = nullptr;
 
 const int kRecentContacts = 20;
+
+// The main window's new-room button, wherever this component is linked in.
+const bool g_installed = [] {
+    shellWindows().showNewRoomPicker = [] {
+        RoomInviteWnd* picker = RoomInviteWnd::instance(true);
+        picker->setWindowTitle(RoomInviteWnd::tr("创建群聊"));
+        picker->setLimit(100);
+        picker->showWindow(true);
+    };
+    return true;
+}();
 
 OrganizationMngr* orgs()
 {

@@ -4,6 +4,7 @@
 // the IM server.
 #include "client/pickers/RoomInviteWnd.h"
 
+#include "client/app/ShellWindows.h"
 #include "client/contacts/tests/OrgTestData.h"
 #include "client/framework/ListItemDelegate.h"
 #include "client/framework/Skin.h"
@@ -218,14 +219,20 @@ TEST_F(RoomInviteWndTest, okWithOnlyThePartnerOpensTheSingleChatAndWithMoreCreat
     EXPECT_EQ(openers.singleChats, std::vector<uint32_t>{kLiNa});
     EXPECT_TRUE(openers.groupChats.empty());
 
-    // The main window's picker: no parent, limit 100, freed when closed.
-    QPointer<RoomInviteWnd> main = RoomInviteWnd::instance(true);
-    EXPECT_EQ(RoomInviteWnd::instance(true), main.data());
-    main->setWindowTitle("创建群聊");
-    main->setLimit(100);
-    main->show();
+    // The main window's picker: no parent, limit 100, brought back with its
+    // picks, freed when closed.
+    ASSERT_TRUE(shellWindows().showNewRoomPicker);
+    shellWindows().showNewRoomPicker();
+    QPointer<RoomInviteWnd> main = RoomInviteWnd::instance(false);
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->parent(), nullptr);
+    EXPECT_EQ(main->windowTitle(), "创建群聊");
     EXPECT_EQ(counterText(main), "已选联系人：1/100");
     clickFriend(main, kLiNa);
+    shellWindows().showNewRoomPicker();
+    EXPECT_EQ(RoomInviteWnd::instance(false), main.data());
+    EXPECT_EQ(pickedUids(main), (std::vector<uint32_t>{kMe, kLiNa}));
     clickFriend(main, kChenJing);
     QTest::mouseClick(childOf<QPushButton>(main, "btnMainOK"), Qt::LeftButton);
     ASSERT_EQ(openers.groupChats.size(), 1u);
