@@ -350,6 +350,7 @@ TEST_F(MainWndPresenceTest, withQuitOnCloseClosingStoresTheGeometryAndEndsWith0)
 TEST_F(MainWndPresenceTest, aCancelledSwitchOfAccountChangesNothing)
 {
     open();
+    MsgBoxAnswerer::instance().clear();
     MsgBoxAnswerer::instance().setNextAnswer(2);
     entry(trayMenu(), "切换账号")->trigger();
     ASSERT_EQ(1u, MsgBoxAnswerer::instance().asked().size());
