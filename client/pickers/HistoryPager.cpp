@@ -1,0 +1,216 @@
+#include "client/pickers/HistoryPager.h"
+
+#include "common/util/OHelperTime.h"
+#include "core/messaging/IMBusinessMngr.h"
+
+#include <algorithm>
+
+namespace {
+
+// The remainder of a count over whole pages: a full page when it divides.
+int lastPageSize(int count)
+{
+    const int rest = count % HistoryPager::kPageSize;
+    return rest == 0 ? HistoryPager::kPageSize : rest;
+}
+
+int pageOf(int count)
+{
+    return std::max(0, std::min(count, HistoryPager::kPageSize));
+}
+
+} // namespace
+
+HistoryPager::HistoryPager(IMBusinessMngr* im) : m_im(im) {}
+
+void HistoryPager::setRoom(const std::string& roomId)
+{
+    m_room = roomId;
+}
+
+void HistoryPager::readRoomTimes()
+{
+    m_oldest = 0;
+    m_newest = 0;
+    if (m_im)
+        m_im->GetRoomMsgONestTm(m_room, m_oldest, m_newest);
+}
+
+void HistoryPager::recordStep(Step step)
+{
+    if (!m_im)
+        return;
+    const int count = step == First || step == Last ? m_im->GetCountOfRoomMsgs(m_room) : 0;
+    readRoomTimes();
+    switch (step) {
+    case Last:
+        m_start = m_im->GetMsgShiftTm(m_room, m_newest, lastPageSize(count), false);
+        m_end = m_newest;
+        break;
+    case First:
+        m_start = m_oldest;
+        m_end = m_im->GetMsgShiftTm(m_room, m_oldest, std::max(0, pageOf(count) - 1), true);
+        break;
+    case Next: {
+        const int after = m_im->GetRoomMsgPeriodCnt(m_room, m_end, m_newest);
+        m_start = m_end;
+        m_end = m_im->GetMsgShiftTm(m_room, m_start, std::max(0, pageOf(after) - 1), true);
+        break;
+    }
+    case Previous: {
+        const int before = m_im->GetRoomMsgPeriodCnt(m_room, m_oldest, m_start);
+        m_end = m_start;
+        m_start = m_im->GetMsgShiftTm(m_room, m_end, pageOf(before), false);
+        break;
+    }
+    }
+}
+
+bool HistoryPager::growRecord(bool older)
+{
+    if (!m_im)
+        return false;
+    readRoomTimes();
+    if (older) {
+        const int before = std::min(m_im->GetRoomMsgPeriodCnt(m_room, m_oldest, m_start), 2);
+        if (before == 0)
+            return false;
+        m_start = m_im->GetMsgShiftTm(m_room, m_start, before, false);
+        return true;
+    }
+    const int after = std::min(m_im->GetRoomMsgPeriodCnt(m_room, m_end, m_newest), 2);
+    if (after <= 1)
+        return false;
+    m_end = m_im->GetMsgShiftTm(m_room, m_end, after - 1, true);
+    return true;
+}
+
+void HistoryPager::recordContext(int64_t time)
+{
+    if (!m_im)
+        return;
+    readRoomTimes();
+    const int before = m_im->GetRoomMsgPeriodCnt(m_room, m_oldest, time);
+    m_end = time;
+    m_start = m_im->GetMsgShiftTm(m_room, time, pageOf(before), false);
+}
+
+std::vector<Orvan::RoomMsg> HistoryPager::recordMessages() const
+{
+    return m_im ? m_im->GetMsgsTimePeriod(m_room, m_start, m_end) : std::vector<Orvan::RoomMsg>();
+}
+
+void HistoryPager::setSearch(const std::string& key, int scopeDays, const std::string& roomId)
+{
+    m_key = key;
+    m_scopeDays = scopeDays;
+    m_searchRoom = roomId;
+}
+
+std::pair<int64_t, int64_t> HistoryPager::searchTimeRange(int scopeDays)
+{
+    const int64_t from = scopeDays <= 0 ? 0 : OHelper::DayStartMs(scopeDays);
+    return {from, OHelper::GetServerTime()};
+}
+
+int HistoryPager::scopeDays(int scopeIndex)
+{
+    switch (scopeIndex) {
+    case 1:
+        return 30;
+    case 2:
+        return 90;
+    case 3:
+        return 365;
+    default:
+        return 0;
+    }
+}
+
+int HistoryPager::searchCount()
+{
+    m_oldest = 0;
+    m_newest = 0;
+    if (!m_im)
+        return 0;
+    const auto range = searchTimeRange(m_scopeDays);
+    uint64_t newest = 0;
+    uint64_t oldest = 0;
+    const int count = m_searchRoom.empty()
+                          ? m_im->GetSearchResultCntON(m_key, range.first, range.second, newest, oldest)
+                          : m_im->GetSearchResultCntONByRoom(m_key, m_searchRoom, range.first, range.second,
+                                                             newest, oldest);
+    m_oldest = static_cast<int64_t>(oldest);
+    m_newest = static_cast<int64_t>(newest);
+    return count;
+}
+
+int HistoryPager::searchPeriodCount(int64_t begin, int64_t end) const
+{
+    return m_searchRoom.empty() ? m_im->GetSrchMsgPeriodCnt(m_key, begin, end)
+                                : m_im->GetSrchMsgPeriodCntByRoom(m_key, m_searchRoom, begin, end);
+}
+
+// Counts hits from 1: the n-th hit from the time on (forward) or back.
+int64_t HistoryPager::searchShift(int64_t from, int count, bool forward) const
+{
+    return m_searchRoom.empty()
+               ? m_im->GetSrchMsgShiftTm(m_key, m_oldest, m_newest, from, count, forward)
+               : m_im->GetSrchMsgShiftTmByRoom(m_key, m_searchRoom, m_oldest, m_newest, from, count, forward);
+}
+
+void HistoryPager::searchStep(Step step)
+{
+    const int count = searchCount();
+    if (!m_im)
+        return;
+    switch (step) {
+    case Last:
+        m_start = searchShift(m_newest, lastPageSize(count), false);
+        m_end = m_newest;
+        break;
+    case First:
+        m_start = m_oldest;
+        m_end = searchShift(m_oldest, pageOf(count) - 1, true);
+        break;
+    case Next: {
+        const int after = pageOf(searchPeriodCount(m_end, m_newest));
+        m_start = m_end;
+        m_end = searchShift(m_start, after - 1, true);
+        break;
+    }
+    case Previous: {
+        const int before = pageOf(searchPeriodCount(m_oldest, m_start));
+        m_end = m_start;
+        m_start = searchShift(m_end, before, false);
+        break;
+    }
+    }
+}
+
+bool HistoryPager::growSearch(bool older)
+{
+    searchCount();
+    if (!m_im)
+        return false;
+    if (older) {
+        const int before = std::min(searchPeriodCount(m_oldest, m_start), 2);
+        if (before <= 0)
+            return false;
+        m_start = searchShift(m_start, before, false);
+        return true;
+    }
+    const int after = std::min(searchPeriodCount(m_end, m_newest), 2);
+    if (after <= 1)
+        return false;
+    m_end = searchShift(m_end, 2, true);
+    return true;
+}
+
+std::vector<Orvan::MsgSearchItem> HistoryPager::searchHits() const
+{
+    if (!m_im)
+        return {};
+    return m_searchRoom.empty() ? m_im->GetSrchMsgsTimePeriod(m_key, m_start, m_end)
+                                : m_im->GetSrchMsgsTimePeriodByRoom(m_key, m_searchRoom, m_start, m_end);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class IMBusinessMngr;
+
+namespace Orvan {
+struct MsgSearchItem;
+struct RoomMsg;
+} // namespace Orvan
+
+// The page of stored history that the message manager shows: a closed time
+// window [start, end] moved through one room's messages (record pages) or
+// through the hits of a search, of every room or of one (search pages).
+// Every step reads the oldest and newest times again, so messages stored
+// meanwhile extend the range. A page holds up to 60 messages or hits and
+// shares its boundary with its neighbours. Widget-free; GUI thread.
+class HistoryPager {
+public:
+    enum Step { First, Previous, Next, Last };
+    static constexpr int kPageSize = 60;
+
+    // Null: every query answers nothing.
+    explicit HistoryPager(IMBusinessMngr* im);
+
+    // Record pages of the room.
+    void setRoom(const std::string& roomId);
+    const std::string& room() const { return m_room; }
+    void recordStep(Step step);
+    // A wheel step: up to two older messages, or one newer; false when the
+    // page did not move.
+    bool growRecord(bool older);
+    // The page that ends with the message at time and holds up to 60 older ones.
+    void recordContext(int64_t time);
+    std::vector<Orvan::RoomMsg> recordMessages() const;
+
+    // Search pages of the key (UTF-8) within the last scopeDays days (0 or
+    // less: all), over every room (empty room id) or one room.
+    void setSearch(const std::string& key, int scopeDays, const std::string& roomId);
+    const std::string& searchRoom() const { return m_searchRoom; }
+    // The number of hits in the scope; refreshes the oldest and newest hit times.
+    int searchCount();
+    void searchStep(Step step);
+    bool growSearch(bool older);
+    std::vector<Orvan::MsgSearchItem> searchHits() const;
+
+    // (from, to) of a search in the scope: from local midnight scopeDays
+    // days back (0 for none), to the server time now.
+    static std::pair<int64_t, int64_t> searchTimeRange(int scopeDays);
+    // 30, 90, 365 or 0 days for the scope index 1 to 4 (others: 0).
+    static int scopeDays(int scopeIndex);
+
+    int64_t oldest() const { return m_oldest; }
+    int64_t newest() const { return m_newest; }
+    int64_t start() const { return m_start; }
+    int64_t end() const { return m_end; }
+    // First and previous lead nowhere / next and last lead nowhere.
+    bool atOldest() const { return m_start <= m_oldest; }
+    bool atNewest() const { return m_end >= m_newest; }
+
+private:
+    void readRoomTimes();
+    int searchPeriodCount(int64_t begin, int64_t end) const;
+    int64_t searchShift(int64_t from, int count, bool forward) const;
+
+    IMBusinessMngr* m_im;
+    std::string m_room;
+    std::string m_key;
+    std::string m_searchRoom;
+    int m_scopeDays = 0;
+    int64_t m_oldest = 0;
+    int64_t m_newest = 0;
+    int64_t m_start = 0;
+    int64_t m_end = 0;
+};

@@ -1,0 +1,423 @@
+// The message manager over a signed-in account's stored history: record
+// pages of a conversation of 130 messages, titles and tabs, the search
+// overview, all hits, one conversation's hits, the context of a hit, the way
+// back and the scopes against a held clock.
+#include "client/pickers/MsgMgrWnd.h"
+
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+#include "client/chat/MsgRecordBrowser.h"
+#include "client/chat/TxBlockData.h"
+#include "client/chat/TxBlockKinds.h"
+#include "client/framework/Skin.h"
+#include "client/pickers/SearchScopeWnd.h"
+#include "core/im/IMDomain.h"
+#include "core/messaging/IMBusinessMngr.h"
+#include "testing/chat/ChatAccount.h"
+#include "testing/chat/EmoticonSubset.h"
+#include "testing/chat/ViewMouse.h"
+#include "testing/gui/Screenshots.h"
+#include "testing/gui/SignedInClient.h"
+#include "testing/gui/TestClock.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <set>
+
+// Texts in failure messages as text.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
+
+const uint32_t kMe = 55501;
+const uint32_t kLiNa = kMe + 1;
+const uint32_t kWangLei = kMe + 2;
+const int64_t kDay = 86400000LL;
+const char kHitKey[] = "周会纪要";
+const char kOverviewKey[] = "预算表";
+const char kScopeKey[] = "年度盘点";
+
+ovtest::ChatAccount account;
+
+// The history: a single chat of 130 messages (numbered from 1, oldest first;
+// two recalled, two events), 130 hits of kHitKey alternating between a
+// second single chat and a group, and hits of kOverviewKey in rooms of every
+// type.
+struct History {
+    std::string record, chat, group, dotsGroup, bulletin, devices, service;
+    std::vector<std::string> recordIds{""};
+    std::vector<std::string> hitIds{""};
+    std::string scopeHit;
+    int64_t scopeHitTime = 0;
+    int64_t lastTime = 0;
+};
+History history;
+const std::set<int> kHidden = {5, 64, 100, 125};
+
+std::vector<std::string> recordRange(int first, int last)
+{
+    std::vector<std::string> ids;
+    for (int n = first; n <= last; ++n) {
+        if (!kHidden.count(n))
+            ids.push_back(history.recordIds[n]);
+    }
+    return ids;
+}
+
+std::vector<std::string> hitRange(int first, int last)
+{
+    return std::vector<std::string>(history.hitIds.begin() + first, history.hitIds.begin() + last + 1);
+}
+
+std::vector<TxBlockData*> messageBlocks(const MsgRecordBrowser* view)
+{
+    std::vector<TxBlockData*> blocks;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        auto* data = static_cast<TxBlockData*>(block.userData());
+        if (data && isMsgBlockKind(data->kind))
+            blocks.push_back(data);
+    }
+    return blocks;
+}
+
+// The ids of the messages written into the view, in order.
+std::vector<std::string> shownIds(const MsgRecordBrowser* view)
+{
+    std::vector<std::string> ids;
+    for (const TxBlockData* data : messageBlocks(view))
+        ids.push_back(data->msgId);
+    return ids;
+}
+
+// The window as it shows once its layouts have followed the changes.
+void screenshot(MsgMgrWnd* wnd, const QString& name)
+{
+    QCoreApplication::processEvents();
+    ovtest::saveScreenshot(wnd->grab().toImage(), name);
+}
+
+QStringList lines(const MsgRecordBrowser* view)
+{
+    QStringList texts;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        // Written as HTML, blanks come back as non-breaking spaces.
+        if (!block.text().isEmpty())
+            texts << block.text().replace(QChar::Nbsp, QLatin1Char(' '));
+    }
+    return texts;
+}
+
+class MsgMgrWndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ovtest::initEmoticonSubset();
+        Skin::instance(true)->init();
+        ASSERT_TRUE(account.signIn(*session, "13600005505", kMe, "周明"));
+        account.addUsers({{kLiNa, "李娜"}, {kWangLei, "王磊"}});
+        History& h = history;
+        h.record = IMBusinessMngr::GetRoomIdForSingleChat(kLiNa);
+        h.chat = IMBusinessMngr::GetRoomIdForSingleChat(kWangLei);
+        h.group = "project-" + std::to_string(kMe) + "@" + IMDomain::Conference();
+        h.dotsGroup = "rd-" + std::to_string(kMe) + "@" + IMDomain::Conference();
+        h.bulletin = IMBusinessMngr::GetBulletinRoomId(3100);
+        h.devices = IMBusinessMngr::GetMyDeviceRoom();
+        h.service = IMDomain::CustomerService();
+        account.addRoom(h.record, "李娜", Orvan::ROOM_TYPE_CHAT, {kLiNa});
+        account.addRoom(h.chat, "王磊", Orvan::ROOM_TYPE_CHAT, {kWangLei});
+        account.addRoom(h.group, "项目讨论组", Orvan::ROOM_TYPE_GROUPCHAT, {kLiNa, kWangLei});
+        account.addRoom(h.dotsGroup, "技术交流群...", Orvan::ROOM_TYPE_GROUPCHAT, {kLiNa});
+        account.addRoom(h.bulletin, "星河公告", Orvan::ROOM_TYPE_BULLETIN, {});
+        account.addRoom(h.devices, "", Orvan::ROOM_TYPE_MYDEVICE, {});
+        account.addRoom(h.service, "", Orvan::ROOM_TYPE_CUSTOMER_SERVICE, {});
+
+        h.scopeHit = account.addMessage(h.chat, kWangLei, 1, std::string(kScopeKey) + "的安排", 1).id;
+        h.scopeHitTime = account.message(h.scopeHit).time;
+        for (int n = 1; n <= 130; ++n) {
+            const int kind = n == 64 || n == 100 ? 0 : 1;
+            const int read = n == 5 || n == 125 ? 2 : 1;
+            h.recordIds.push_back(
+                account.addMessage(h.record, n % 2 ? kLiNa : 0, kind, "第" + std::to_string(n) + "条", read).id);
+        }
+        for (int n = 1; n <= 130; ++n) {
+            const std::string text = std::string(kHitKey) + " " + std::to_string(n);
+            h.hitIds.push_back(account.addMessage(n % 2 ? h.chat : h.group, kWangLei, 1, text, 1).id);
+        }
+        const std::string key = kOverviewKey;
+        for (const auto& [room, count] : std::vector<std::pair<std::string, int>>{
+                 {h.chat, 2}, {h.group, 3}, {h.dotsGroup, 1}, {h.bulletin, 1}, {h.devices, 1}, {h.service, 1}}) {
+            for (int i = 0; i < count; ++i)
+                h.lastTime = account.addMessage(room, 0, 1, key + "第" + std::to_string(i + 1) + "版", 1).time;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        std::unique_ptr<User> gone(User::instance(false));
+        session->signOut();
+    }
+    void TearDown() override { delete MsgMgrWnd::instance(false); }
+
+    static MsgMgrWnd* open(int roomType, const std::string& roomId)
+    {
+        MsgMgrWnd* wnd = MsgMgrWnd::instance(true);
+        wnd->showRoom(roomType, roomId);
+        wnd->show();
+        return wnd;
+    }
+    static QPushButton* button(MsgMgrWnd* wnd, const char* name)
+    {
+        auto* b = wnd->findChild<QPushButton*>(QLatin1String(name));
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    }
+    static QString title(MsgMgrWnd* wnd) { return wnd->findChild<QLabel*>("labelTip")->text(); }
+    static void search(MsgMgrWnd* wnd, const QString& key)
+    {
+        auto* edit = wnd->findChild<QLineEdit*>("lineEdit");
+        edit->setText(key);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    // Double-clicks the first written line that starts with the text.
+    static void doubleClickLine(MsgMgrWnd* wnd, const QString& start)
+    {
+        MsgRecordBrowser* view = wnd->view();
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+            const QString text = block.text().replace(QChar::Nbsp, QLatin1Char(' '));
+            if (!text.startsWith(start) || !block.userData())
+                continue;
+            QTextCursor cursor(block);
+            view->setTextCursor(cursor);
+            view->ensureCursorVisible();
+            view->grab(); // lays out the message rectangles
+            ovtest::ViewMouse(*view).doubleClick(static_cast<TxBlockData*>(block.userData())->rect.center());
+            return;
+        }
+        ADD_FAILURE() << "no line starts with " << start.toStdString();
+    }
+};
+
+TEST_F(MsgMgrWndTest, textDisplayWidthWeighsLettersDigitsAndTheRest)
+{
+    const std::vector<std::pair<QString, int>> cases = {
+        {"abc", 1}, {"123", 3}, {"中文", 4}, {"z", 0}, {"xyz", 1}, {"a1 ", 3}, {"联系人-王磊", 12}, {"", 0}};
+    for (const auto& [text, width] : cases)
+        EXPECT_EQ(width, MsgMgrWnd::textDisplayWidth(text)) << text.toStdString();
+}
+
+TEST_F(MsgMgrWndTest, recordPagesOfSixtyShareTheirBoundariesAndHideRecalledAndEvents)
+{
+    MsgMgrWnd* wnd = open(Orvan::ROOM_TYPE_CHAT, history.record);
+    EXPECT_EQ(wnd->windowTitle(), "消息管理器");
+    EXPECT_EQ(title(wnd), "与李娜的消息记录");
+    EXPECT_EQ(shownIds(wnd->view()), recordRange(120, 130));
+    screenshot(wnd, "msgmgr-record");
+
+    struct Step {
+        const char* button;
+        int first, last;
+        bool olderEnabled, newerEnabled;
+    };
+    const Step steps[] = {
+        {"btnPrePage", 60, 120, true, true},  {"btnPrePage", 1, 60, false, true},
+        {"btnNextPage", 60, 119, true, true}, {"btnNextPage", 119, 130, true, false},
+        {"btnFirstPage", 1, 60, false, true}, {"btnLastPage", 120, 130, true, false},
+    };
+    for (const Step& step : steps) {
+        button(wnd, step.button)->click();
+        SCOPED_TRACE(std::string(step.button) + " " + std::to_string(step.first));
+        EXPECT_EQ(shownIds(wnd->view()), recordRange(step.first, step.last));
+        EXPECT_EQ(button(wnd, "btnFirstPage")->isEnabled(), step.olderEnabled);
+        EXPECT_EQ(button(wnd, "btnPrePage")->isEnabled(), step.olderEnabled);
+        EXPECT_EQ(button(wnd, "btnNextPage")->isEnabled(), step.newerEnabled);
+        EXPECT_EQ(button(wnd, "btnLastPage")->isEnabled(), step.newerEnabled);
+    }
+}
+
+TEST_F(MsgMgrWndTest, tabsTitleTheirConversationsAndOtherRoomTypesChangeNothing)
+{
+    MsgMgrWnd* wnd = MsgMgrWnd::instance(true);
+    wnd->showRoom(Orvan::ROOM_TYPE_MYDEVICE, history.devices);
+    wnd->showRoom(Orvan::ROOM_TYPE_MASSCHAT, "");
+    EXPECT_EQ(wnd->roomList()->count(), 0);
+    EXPECT_TRUE(title(wnd).isEmpty());
+    EXPECT_TRUE(button(wnd, "btnContacts")->isChecked());
+
+    wnd->showRoom(Orvan::ROOM_TYPE_GROUPCHAT, history.group);
+    EXPECT_TRUE(button(wnd, "btnGroup")->isChecked());
+    EXPECT_EQ(title(wnd), "在项目讨论组的消息记录");
+    const int groups = wnd->roomList()->count();
+    EXPECT_EQ(groups, 2);
+    wnd->showRoom(Orvan::ROOM_TYPE_MYDEVICE, history.devices);
+    wnd->showRoom(Orvan::ROOM_TYPE_MASSCHAT, history.group);
+    EXPECT_TRUE(button(wnd, "btnGroup")->isChecked());
+    EXPECT_EQ(wnd->roomList()->count(), groups);
+    EXPECT_EQ(title(wnd), "在项目讨论组的消息记录");
+
+    wnd->showRoom(Orvan::ROOM_TYPE_BULLETIN, history.bulletin);
+    EXPECT_TRUE(button(wnd, "btnAnnounce")->isChecked());
+    EXPECT_EQ(title(wnd), "星河公告的公告记录");
+
+    // Room type 6 checks the contacts tab and lists the customer service
+    // only; the contacts tab lists single chats, own devices and the service.
+    const auto listed = [wnd] {
+        QStringList names;
+        for (int row = 0; row < wnd->roomList()->count(); ++row)
+            names << wnd->roomList()->item(row)->data(Qt::UserRole + 4).toString();
+        names.sort();
+        return names;
+    };
+    wnd->showRoom(Orvan::ROOM_TYPE_CUSTOMER_SERVICE, "");
+    EXPECT_TRUE(button(wnd, "btnContacts")->isChecked());
+    EXPECT_EQ(listed(), QStringList{"我的客服"});
+    EXPECT_EQ(title(wnd), "与我的客服的消息记录");
+    wnd->showRoom(Orvan::ROOM_TYPE_CHAT, "");
+    EXPECT_EQ(listed(), (QStringList{"我的客服", "我的手机", "李娜", "王磊"}));
+    EXPECT_EQ(wnd->roomList()->currentRow(), 0);
+
+    // A room the tab does not list: no row, no buttons, no title.
+    wnd->showRoom(Orvan::ROOM_TYPE_CHAT, history.group);
+    EXPECT_EQ(wnd->roomList()->currentItem(), nullptr);
+    EXPECT_FALSE(button(wnd, "btnNextPage")->isVisibleTo(wnd));
+    EXPECT_TRUE(title(wnd).isEmpty());
+    EXPECT_TRUE(shownIds(wnd->view()).empty());
+}
+
+TEST_F(MsgMgrWndTest, overviewCountsEveryHitAndListsConversationsLongestRoomIdFirst)
+{
+    ovtest::TestClock clock(history.lastTime + kDay);
+    MsgMgrWnd* wnd = open(Orvan::ROOM_TYPE_CHAT, "");
+    search(wnd, kOverviewKey);
+    // The own devices' hit counts in the total but gets no line.
+    EXPECT_EQ(title(wnd), "共搜索到9条消息记录");
+    const QStringList shown = lines(wnd->view());
+    ASSERT_EQ(shown.size(), 6) << shown.join("\n").toStdString();
+    EXPECT_EQ(shown[0], "查看全部搜索结果");
+    EXPECT_TRUE(shown.contains("联系人-王磊" + QString(28, '-') + "--中搜索到 2 条记录"));
+    EXPECT_TRUE(shown.contains("群组-技术交流群..." + QString(16, '-') + "--中搜索到 1 条记录"));
+    EXPECT_TRUE(shown.contains("群组-项目讨论组" + QString(24, '-') + "--中搜索到 3 条记录"));
+    for (const QString& line : shown.mid(1))
+        EXPECT_TRUE(line.endsWith("条记录")) << line.toStdString();
+    // Longest room id first: the project group's id is longer than the single chat's.
+    EXPECT_LT(shown.indexOf(QRegExp("群组-项目讨论组.*")), shown.indexOf(QRegExp("联系人-王磊.*")));
+    EXPECT_TRUE(button(wnd, "btnRet")->isVisibleTo(wnd));
+    for (const char* name : {"btnFirstPage", "btnPrePage", "btnNextPage", "btnLastPage"})
+        EXPECT_FALSE(button(wnd, name)->isEnabled()) << name;
+    screenshot(wnd, "msgmgr-overview");
+}
+
+TEST_F(MsgMgrWndTest, allHitsPageFromTheNewestAndShareTheirBoundaries)
+{
+    ovtest::TestClock clock(history.lastTime + kDay);
+    MsgMgrWnd* wnd = open(Orvan::ROOM_TYPE_CHAT, "");
+    search(wnd, kHitKey);
+    EXPECT_EQ(title(wnd), "共搜索到130条消息记录");
+    doubleClickLine(wnd, "查看全部搜索结果");
+    EXPECT_EQ(title(wnd), "已搜索到130条消息记录");
+    EXPECT_FALSE(button(wnd, "btnRet")->isVisibleTo(wnd));
+    EXPECT_EQ(shownIds(wnd->view()), hitRange(121, 130));
+    // Hits come under the grey header of their conversation.
+    EXPECT_TRUE(lines(wnd->view()).contains("联系人 - 王磊"));
+    EXPECT_TRUE(lines(wnd->view()).contains("群组 - 项目讨论组"));
+    screenshot(wnd, "msgmgr-all-hits");
+
+    struct Step {
+        const char* button;
+        int first, last;
+    };
+    const Step steps[] = {{"btnPrePage", 62, 121},   {"btnPrePage", 3, 62},    {"btnPrePage", 1, 3},
+                          {"btnLastPage", 121, 130}, {"btnFirstPage", 1, 59}, {"btnNextPage", 59, 117}};
+    for (const Step& step : steps) {
+        button(wnd, step.button)->click();
+        EXPECT_EQ(shownIds(wnd->view()), hitRange(step.first, step.last))
+            << step.button << " " << step.first;
+        if (step.first == 1) {
+            EXPECT_FALSE(button(wnd, "btnPrePage")->isEnabled());
+            EXPECT_FALSE(button(wnd, "btnFirstPage")->isEnabled());
+        }
+    }
+
+    search(wnd, "没有这个词");
+    EXPECT_EQ(title(wnd), "共搜索到0条消息记录");
+    EXPECT_TRUE(lines(wnd->view()).isEmpty());
+}
+
+TEST_F(MsgMgrWndTest, aHitOpensItsContextAndReturnWalksBackUpTheChain)
+{
+    ovtest::TestClock clock(history.lastTime + kDay);
+    MsgMgrWnd* wnd = open(Orvan::ROOM_TYPE_GROUPCHAT, history.group);
+    search(wnd, kHitKey);
+    doubleClickLine(wnd, "群组-项目讨论组");
+    EXPECT_TRUE(button(wnd, "btnGroup")->isChecked());
+    EXPECT_EQ(title(wnd), "在项目讨论组的消息记录中搜索");
+    // The group holds the 65 even hits: the last page has the newest 5.
+    std::vector<std::string> even;
+    for (int n = 122; n <= 130; n += 2)
+        even.push_back(history.hitIds[n]);
+    EXPECT_EQ(shownIds(wnd->view()), even);
+    EXPECT_TRUE(button(wnd, "btnRet")->isVisibleTo(wnd));
+
+    // The context of hit 124: a record page of the group ending with it.
+    doubleClickLine(wnd, QString(kHitKey) + " 124");
+    std::vector<std::string> shown = shownIds(wnd->view());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), history.hitIds[124]);
+    EXPECT_EQ(shown.size(), 61u); // 60 older ones besides
+    EXPECT_EQ(title(wnd), "在项目讨论组的消息记录");
+    EXPECT_NE(wnd->view()->keywordHighlighter(), nullptr);
+    QListWidgetItem* row = wnd->roomList()->selectedItems().value(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->data(Qt::UserRole + 4).toString(), "项目讨论组");
+
+    button(wnd, "btnRet")->click();
+    EXPECT_EQ(title(wnd), "在项目讨论组的消息记录中搜索");
+    EXPECT_EQ(shownIds(wnd->view()), even);
+    button(wnd, "btnRet")->click();
+    EXPECT_EQ(title(wnd), "共搜索到130条消息记录");
+    button(wnd, "btnRet")->click();
+    EXPECT_EQ(title(wnd), "在项目讨论组的消息记录");
+    EXPECT_FALSE(button(wnd, "btnRet")->isVisibleTo(wnd));
+}
+
+TEST_F(MsgMgrWndTest, theDefaultScopeMissesA91DayOldMessageAndAllFindsIt)
+{
+    struct Case {
+        int64_t age;
+        int defaultCount;
+    };
+    for (const Case& c : {Case{89 * kDay, 1}, Case{91 * kDay, 0}}) {
+        ovtest::TestClock clock(history.scopeHitTime + c.age);
+        MsgMgrWnd* wnd = open(Orvan::ROOM_TYPE_CHAT, "");
+        EXPECT_EQ(wnd->scopeIndex(), 2);
+        search(wnd, kScopeKey);
+        EXPECT_EQ(title(wnd), QString("共搜索到%1条消息记录").arg(c.defaultCount));
+
+        button(wnd, "btnSearchDropped")->click();
+        auto* scope = wnd->findChild<SearchScopeWnd*>();
+        ASSERT_NE(scope, nullptr);
+        auto* combo = scope->findChild<QComboBox*>("comboBox_time");
+        EXPECT_EQ(combo->currentText(), "最近三个月");
+        ovtest::saveScreenshot(scope->grab().toImage(), "search-scope");
+        combo->setCurrentText("全部");
+        scope->findChild<QPushButton*>("search_btn_ok")->click();
+        EXPECT_EQ(wnd->scopeIndex(), 4);
+        EXPECT_EQ(title(wnd), "共搜索到1条消息记录");
+        delete wnd;
+    }
+}
+
+} // namespace
