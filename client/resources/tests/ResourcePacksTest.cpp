@@ -158,9 +158,9 @@ TEST(ResourcePacksTest, everyFormLoadsAndEveryDescriptionBuildsItsWindow)
 TEST(ResourcePacksTest, everyFormStartsBelowTheTitleLine)
 {
     // The message box's form carries its own title line; the emoticon and
-    // quick-phrase panels have none.
+    // quick-phrase panels and the search scope drop-down have none.
     const QStringList ownTitleLine = {":/wnd/messagebox.xml", ":/wnd/facemgr.xml",
-                                      ":/wnd/ChatPhraseSetting.xml"};
+                                      ":/wnd/ChatPhraseSetting.xml", ":/wnd/searchScopeWnd.xml"};
     ASSERT_TRUE(Skin::instance(true)->init());
     int checked = 0;
     for (const QString& path : textResources()) {
