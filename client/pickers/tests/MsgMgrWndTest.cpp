@@ -10,22 +10,30 @@
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/framework/Skin.h"
+#include "client/pickers/HistoryWindows.h"
 #include "client/pickers/SearchScopeWnd.h"
 #include "core/im/IMDomain.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
+#include "testing/chat/ProfileCardRecorder.h"
 #include "testing/chat/ViewMouse.h"
+#include "testing/gui/ModalDriver.h"
+#include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/gui/TestClock.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QTextBlock>
 
@@ -120,6 +128,34 @@ QStringList lines(const MsgRecordBrowser* view)
             texts << block.text().replace(QChar::Nbsp, QLatin1Char(' '));
     }
     return texts;
+}
+
+// The main window's openers as the history window sees them: recorded.
+class RecordedWindows : public HistoryWindows {
+public:
+    RecordedWindows() { MsgMgrWnd::setWindows(this); }
+    ~RecordedWindows() override { MsgMgrWnd::setWindows(nullptr); }
+    bool openChatByRoomType(int roomType, const std::string& roomId, const QString& name, bool) override
+    {
+        opened << QString("%1 %2 %3").arg(roomType).arg(QString::fromStdString(roomId), name);
+        return true;
+    }
+    bool openBulletinDetail(int flag, const std::string& text, const std::string& msgId) override
+    {
+        opened << QString("bulletin %1 %2 %3").arg(flag).arg(QString::fromStdString(msgId),
+                                                              QString::fromStdString(text));
+        return true;
+    }
+    QStringList opened;
+};
+
+// A vertical wheel step over the view, as the platform delivers it.
+void wheel(MsgRecordBrowser* view, int delta)
+{
+    const QPoint centre = view->viewport()->rect().center();
+    QWheelEvent event(centre, view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &event);
 }
 
 class MsgMgrWndTest : public ::testing::Test {
@@ -418,6 +454,90 @@ TEST_F(MsgMgrWndTest, theDefaultScopeMissesA91DayOldMessageAndAllFindsIt)
         EXPECT_EQ(title(wnd), "共搜索到1条消息记录");
         delete wnd;
     }
+}
+
+TEST_F(MsgMgrWndTest, wheelStepsAtTheEdgesGrowThePageAndSlowSmallStepsAreDropped)
+{
+    ovtest::TestClock clock(history.lastTime + kDay);
+    MsgMgrWnd* wnd = open(Orvan::ROOM_TYPE_CHAT, history.record);
+    MsgRecordBrowser* view = wnd->view();
+    QCoreApplication::processEvents();
+    // At the top of the page a notch adds two older messages.
+    view->scrollToTop();
+    wheel(view, 120);
+    EXPECT_EQ(shownIds(view), recordRange(118, 130));
+    // At the bottom of the newest page there is nothing newer.
+    view->scrollToBottom();
+    wheel(view, -120);
+    EXPECT_EQ(shownIds(view), recordRange(118, 130));
+
+    // At the bottom of the first page a notch adds one newer message.
+    button(wnd, "btnFirstPage")->click();
+    view->scrollToBottom();
+    wheel(view, -120);
+    EXPECT_EQ(shownIds(view), recordRange(1, 61));
+    // Half notches add up while they come less than 100 ms apart.
+    view->scrollToBottom();
+    wheel(view, -60);
+    clock.advance(100);
+    wheel(view, -60);
+    EXPECT_EQ(shownIds(view), recordRange(1, 61));
+    wheel(view, -60);
+    clock.advance(99);
+    wheel(view, -60);
+    EXPECT_EQ(shownIds(view), recordRange(1, 62));
+}
+
+TEST_F(MsgMgrWndTest, listRowsOpenTheirConversationAndSingleChatsOfferTheCard)
+{
+    RecordedWindows windows;
+    ovtest::ProfileCardRecorder cards;
+    MsgMgrWnd* wnd = open(Orvan::ROOM_TYPE_CHAT, history.record);
+    QListWidget* list = wnd->roomList();
+    QListWidgetItem* row = list->currentItem();
+    ASSERT_NE(row, nullptr);
+    list->scrollToItem(row);
+    QCoreApplication::processEvents();
+    const QRect rect = list->visualItemRect(row);
+    ovtest::doubleClickAt(wnd, list->viewport()->mapTo(wnd, rect.center()));
+    EXPECT_EQ(windows.opened, QStringList{QString("1 %1 李娜").arg(QString::fromStdString(history.record))});
+
+    // The menu of a single chat row offers its card; a group row only "刷新".
+    QStringList shown;
+    {
+        ovtest::ModalDriver driver(ovtest::ModalDriver::popup, [&shown](QWidget* popup) {
+            auto* menu = qobject_cast<QMenu*>(popup);
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions()) {
+                if (action->isVisible() && !action->isSeparator())
+                    shown << action->text();
+            }
+            for (QAction* action : menu->actions()) {
+                if (action->text() == "查看名片")
+                    menu->setActiveAction(action);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        wnd->slotContextMenu(rect.center());
+    }
+    EXPECT_EQ(shown, (QStringList{"刷新", "查看名片"}));
+    ASSERT_EQ(cards.cards.size(), 1u);
+    EXPECT_EQ(cards.cards[0].uid, kLiNa);
+
+    wnd->showRoom(Orvan::ROOM_TYPE_GROUPCHAT, history.group);
+    shown.clear();
+    {
+        ovtest::ModalDriver driver(ovtest::ModalDriver::popup, [&shown](QWidget* popup) {
+            for (QAction* action : popup->actions()) {
+                if (action->isVisible() && !action->isSeparator())
+                    shown << action->text();
+            }
+            popup->close();
+        });
+        wnd->slotContextMenu(list->visualItemRect(list->currentItem()).center());
+    }
+    EXPECT_EQ(shown, QStringList{"刷新"});
+    EXPECT_EQ(title(wnd), "在项目讨论组的消息记录");
 }
 
 } // namespace
