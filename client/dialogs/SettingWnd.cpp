@@ -98,8 +98,12 @@ SettingWnd::SettingWnd() : BaseWnd(nullptr)
     btnCancelRbrPwd = child<QPushButton>(this, "btnCancelRbrPwd");
     btnRecord = child<QPushButton>(this, "btnRecord");
     shortcut_hlayout = child<QHBoxLayout>(this, "shortcut_hlayout");
-    for (QListWidget* list : {listBasic, listSecure})
+    for (QListWidget* list : {listBasic, listSecure}) {
         list->setAttribute(Qt::WA_MacShowFocusRect, false);
+        // Rows laid out in the styled height, hidden page or not.
+        list->ensurePolished();
+        list->doItemsLayout();
+    }
     for (QScrollArea* scroll : {basicScroll, secureScroll})
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 

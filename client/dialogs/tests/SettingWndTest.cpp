@@ -29,8 +29,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTest>
@@ -262,6 +264,42 @@ TEST_F(SettingWndTest, cancellingTheFolderChooserStoresAnEmptyPathShownAsTheFile
     child<QPushButton>("btnSecure")->click();
     emit child<QPushButton>("btnSecure")->pressed();
     ovtest::saveScreenshot(wnd->grab().toImage(), "settings-secure");
+}
+
+// The chat windows' "常用语设置..." road: the basic page scrolled down to the
+// quick-phrase row, out of sight at first.
+TEST_F(SettingWndTest, showPageBringsTheQuickPhraseRowIntoView)
+{
+    open();
+    auto* scroll = child<QScrollArea>("basicScroll");
+    auto* button = child<QPushButton>("btnChatCmnSetting");
+    const auto inView = [&](QWidget* w) {
+        return scroll->viewport()->rect().contains(QRect(w->mapTo(scroll->viewport(), QPoint()), w->size()));
+    };
+    ASSERT_FALSE(inView(button));
+    wnd->showPage("常用语");
+    EXPECT_EQ(child<QListWidget>("listBasic")->currentItem()->text(), QString("常用语"));
+    EXPECT_TRUE(inView(button));
+    EXPECT_TRUE(inView(child<QLabel>("labelPhrases")));
+    wnd->showPage("没有这一页");
+    EXPECT_EQ(child<QListWidget>("listBasic")->currentItem()->text(), QString("常用语"));
+}
+
+// Without a horizontal scroll bar, a page wider than its view would cut off
+// the buttons at the right.
+TEST_F(SettingWndTest, bothPagesFitTheirViewsSoNoControlIsCutOff)
+{
+    open();
+    for (const char* name : {"basicScroll", "secureScroll"}) {
+        auto* scroll = child<QScrollArea>(name);
+        if (!scroll->isVisible())
+            emit child<QPushButton>("btnSecure")->pressed();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << name;
+    }
+    emit child<QPushButton>("btnBasic")->pressed();
+    wnd->showPage("快捷键");
+    ovtest::saveScreenshot(wnd->grab().toImage(), "settings-basic-shortcut");
 }
 
 TEST_F(SettingWndTest, thePhraseButtonOpensOnePanelOverTheWindowWhichWaitsForIt)
