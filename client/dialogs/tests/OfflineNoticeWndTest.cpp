@@ -182,6 +182,7 @@ TEST_F(OfflineNoticeWndTest, aPasswordTypedIntoAQuietDialogLogsInWithoutReportin
     dialog->show();
     QSignalSpy reShow(dialog, &ReEnterPswd::signalReShowWnd);
     const size_t logins = session->cms().requestsOf(11000, 201).size();
+    QSignalSpy login(QtOrvanClient::instance(), &QtOrvanClient::login);
     dialog->findChild<QLineEdit*>("editPwd")->setText("orvan123");
     ovtest::clickOn(dialog->findChild<QPushButton*>("btnOK"));
     flushDeletes();
@@ -189,6 +190,8 @@ TEST_F(OfflineNoticeWndTest, aPasswordTypedIntoAQuietDialogLogsInWithoutReportin
     EXPECT_EQ(nullptr, ReEnterPswd::instance(false));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return session->cms().requestsOf(11000, 201).size() > logins; }, 10000));
+    // The sign-in runs to its end, so the next case does not start during it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !login.isEmpty(); }, 15000));
 }
 
 } // namespace
