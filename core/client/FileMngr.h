@@ -10,6 +10,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 namespace ov {
 class IManager;
@@ -18,6 +19,19 @@ class IFTModule;
 }
 } // namespace ov
 class FileEvent;
+
+// One conversation an uploaded file is forwarded to: the caller sets the room
+// and its type; forwardFile fills in the new message, its time, the file
+// stanza sent and the file row the message refers to.
+struct ForwardInfo {
+    std::string roomId;
+    std::string text; // not read
+    int roomType = 0; // Orvan::ROOM_TYPE
+    std::string msgId;
+    int64_t time = 0;
+    std::string stanza;
+    int fileId = 0;
+};
 class IMData;
 class P2PFtRecvEvent;
 class P2PFtSendEvent;
@@ -53,6 +67,16 @@ public:
     // id; the row keeps its id and path and takes the file's size now. 0, or
     // -1 when refused (empty id, no file message, no message to rebuild).
     int continueSendOfflineFile(const std::string& msgId);
+    // Sends an uploaded file to further rooms without uploading it again: the
+    // file of a stored file message, or a file row. Each target gets a file
+    // message referring to the same row. 0, or 2 (nothing sent) when there is
+    // no such file message or row or its local file is gone. The first text
+    // is not read.
+    int forwardFile(std::string serviceDomain, const std::string& msgId, std::vector<ForwardInfo>& targets);
+    int forwardFile(std::string serviceDomain, int fileId, std::vector<ForwardInfo>& targets);
+    // The row named by the message's text; a default record (id 0) when the
+    // message is unknown.
+    Orvan::FileInfo GetFileData(const std::string& msgId);
     // Stops the transfer; it then reports 13 (upload) or 23 (download).
     void stop(std::string transId);
     // -1 when the existing file is held by another handle, else 0.
@@ -110,6 +134,10 @@ private:
     // The own side of a direct transfer ends cancelled: its event and file row.
     void endCancelled(const std::string& transId, const std::string& msgId, bool isSender,
                       const std::string& roomId);
+    int forwardRow(int fileId, std::vector<ForwardInfo>& targets);
+    // Hands the data to the installed sender, else to the IM session while it
+    // is connected, with the messaging manager taking the reply.
+    void sendToIM(IMData* data, int timeoutMs);
     // The file row of the message takes the status and error.
     void markFileOfMsg(const std::string& msgId, int status, int error);
 

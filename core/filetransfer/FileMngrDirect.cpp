@@ -202,16 +202,21 @@ void FileMngr::sendP2PAnswer(const std::string& roomId, const std::string& msgId
     answer->accept = 0;
     answer->errorType = errorType;
     answer->sendRecv = isSender ? "1" : "0";
+    sendToIM(answer, kAnswerTimeoutMs);
+}
+
+void FileMngr::sendToIM(IMData* data, int timeoutMs)
+{
     if (m_imSender) {
-        if (!m_imSender(answer, kAnswerTimeoutMs))
-            delete answer;
+        if (!m_imSender(data, timeoutMs))
+            delete data;
         return;
     }
     IMClient* session = IMClient::Instance();
     IMBusinessMngr* messaging = Client() ? Client()->IMMngr() : nullptr;
     if (!messaging || !session->IsConnected()) {
-        delete answer;
+        delete data;
         return;
     }
-    session->Send(messaging, answer, kAnswerTimeoutMs);
+    session->Send(messaging, data, timeoutMs);
 }

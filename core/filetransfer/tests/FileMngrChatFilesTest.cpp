@@ -1,9 +1,11 @@
 // Chat file operations of the file-transfer manager: downloads of a file
-// message, resumed uploads, accepting and cancelling direct transfers.
+// message, resumed uploads, forwarding, accepting and cancelling direct
+// transfers.
 #include "core/client/FileMngr.h"
 #include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileEvent.h"
+#include "core/im/IMMsgRecords.h"
 #include "core/im/IMP2PRecords.h"
 #include "core/messaging/P2PFtRecvEvent.h"
 #include "core/messaging/P2PFtSendEvent.h"
@@ -34,7 +36,12 @@ protected:
         files = client->FTMngr();
         files->SetIMSender([this](IMData* data, int timeoutMs) {
             EXPECT_EQ(timeoutMs, 15000);
-            answers.emplace_back(dynamic_cast<IMP2PFTAnswerData*>(data));
+            if (auto* answer = dynamic_cast<IMP2PFTAnswerData*>(data))
+                answers.emplace_back(answer);
+            else if (auto* file = dynamic_cast<IMFileData*>(data))
+                fileMessages.emplace_back(file);
+            else
+                return false;
             return true;
         });
         Orvan::RoomInfo room;
@@ -72,6 +79,7 @@ protected:
     std::unique_ptr<RecordingClient> client;
     FileMngr* files = nullptr;
     std::vector<std::unique_ptr<IMP2PFTAnswerData>> answers;
+    std::vector<std::unique_ptr<IMFileData>> fileMessages;
     int serial = 0;
 };
 
@@ -174,8 +182,8 @@ TEST_F(FileMngrChatFilesTest, acceptedOfferEndsAsFailedNetworkSetUpInsideTheTarg
     EXPECT_EQ(files->recvOnlineFile(msgId, kPeer, work.path(), "", false, "x", "T", 1, channel, false), -1);
     EXPECT_TRUE(answers.empty());
 
-    ASSERT_EQ(files->recvOnlineFile(msgId, kPeer, work.path(), work.file("evil.exe"), false, "..\\..\\evil.exe",
-                                    "P2PTRANS", 77, channel, false),
+    ASSERT_EQ(files->recvOnlineFile(msgId, kPeer, work.path(), work.file("evil.exe"), false,
+                                    "..\\..\\evil.exe", "P2PTRANS", 77, channel, false),
               0);
     ASSERT_TRUE(client->waitFor(OrvanEvent::P2P_FT_RECV));
     const P2PFtRecvEvent* event = client->events<P2PFtRecvEvent>(OrvanEvent::P2P_FT_RECV).front();
@@ -210,8 +218,8 @@ TEST_F(FileMngrChatFilesTest, cancelWithoutTunnelAnswersThePeerAndEndsTheOwnSide
         std::string transId;
         int state; // -1: no state entry
     };
-    for (const Case& c : {Case{false, "", -1}, Case{true, "", -1}, Case{true, "BUILDING", 0},
-                          Case{false, "BUILDING2", 0}}) {
+    for (const Case& c :
+         {Case{false, "", -1}, Case{true, "", -1}, Case{true, "BUILDING", 0}, Case{false, "BUILDING2", 0}}) {
         SCOPED_TRACE(std::to_string(c.isSender) + " " + c.transId);
         answers.clear();
         client->clear();
@@ -229,9 +237,9 @@ TEST_F(FileMngrChatFilesTest, cancelWithoutTunnelAnswersThePeerAndEndsTheOwnSide
         EXPECT_EQ(answers[0]->sendRecv, c.isSender ? "1" : "0");
         const int type = c.isSender ? OrvanEvent::P2P_FT_SEND : OrvanEvent::P2P_FT_RECV;
         ASSERT_TRUE(client->waitFor(type));
-        const Orvan::P2PFtInfo info = c.isSender
-                                          ? Orvan::P2PFtInfo(client->events<P2PFtSendEvent>(type).front()->info)
-                                          : Orvan::P2PFtInfo(client->events<P2PFtRecvEvent>(type).front()->info);
+        const Orvan::P2PFtInfo info =
+            c.isSender ? Orvan::P2PFtInfo(client->events<P2PFtSendEvent>(type).front()->info)
+                       : Orvan::P2PFtInfo(client->events<P2PFtRecvEvent>(type).front()->info);
         EXPECT_EQ(info.msg_id, msgId);
         EXPECT_EQ(info.state, c.isSender ? 12 : 22);
         EXPECT_EQ(info.error, -108);
@@ -255,4 +263,70 @@ TEST_F(FileMngrChatFilesTest, cancelOfARunningTransferLeavesItToTheProtocol)
     EXPECT_EQ(client->count(OrvanEvent::P2P_FT_SEND), 0u);
     EXPECT_EQ(client->count(OrvanEvent::P2P_FT_RECV), 0u);
     EXPECT_EQ(rowOf(msgId).finished, 0);
+}
+
+TEST_F(FileMngrChatFilesTest, forwardingSendsOneFileMessagePerRoomReferringToTheSameRow)
+{
+    const std::string path = work.file("plan.pdf");
+    ovtest::writeFile(path, "0123456789");
+    Orvan::FileInfo file = offered("plan.pdf", "TRANS");
+    file.file_path = path;
+    file.file_md5 = "MD5";
+    file.file_size = 10;
+    const std::string msgId = fileMessage(file);
+    const int rowId = rowOf(msgId).id;
+    for (const char* room : {"a@orvan", "b@orvan"}) {
+        Orvan::RoomInfo info;
+        info.id = room;
+        info.type = Orvan::ROOM_TYPE_CHAT;
+        db().SaveRoom(info);
+    }
+    std::vector<ForwardInfo> targets(2);
+    targets[0].roomId = "a@orvan";
+    targets[0].roomType = Orvan::ROOM_TYPE_CHAT;
+    targets[1].roomId = "b@orvan";
+    targets[1].roomType = Orvan::ROOM_TYPE_CHAT;
+    // By message, then by row.
+    ASSERT_EQ(files->forwardFile("not read", msgId, targets), 0);
+    ASSERT_EQ(files->forwardFile("not read", rowId, targets), 0);
+    ASSERT_EQ(fileMessages.size(), 4u);
+    for (size_t i = 0; i < fileMessages.size(); ++i) {
+        const ForwardInfo& target = targets[i % 2];
+        EXPECT_EQ(fileMessages[i]->to, target.roomId);
+        EXPECT_EQ(fileMessages[i]->file.name, "plan.pdf");
+        EXPECT_EQ(fileMessages[i]->file.fileId, "TRANS");
+        EXPECT_EQ(fileMessages[i]->file.hash, "MD5");
+        EXPECT_EQ(fileMessages[i]->file.size, 10);
+    }
+    for (const ForwardInfo& target : targets) {
+        EXPECT_EQ(target.fileId, rowId);
+        EXPECT_GT(target.time, 0);
+        Orvan::RoomMsg sent;
+        ASSERT_TRUE(db().GetMsg(target.msgId, sent));
+        EXPECT_EQ(sent.type, 5);
+        EXPECT_EQ(sent.room_id, target.roomId);
+        EXPECT_EQ(files->GetFileData(target.msgId).file_path, path);
+    }
+    EXPECT_EQ(files->GetFileData("NO-SUCH-MESSAGE").id, 0);
+}
+
+TEST_F(FileMngrChatFilesTest, forwardingRefusesWhatIsNoFileOrWhoseLocalCopyIsGone)
+{
+    const std::string path = work.file("gone.txt");
+    ovtest::writeFile(path, "x");
+    Orvan::FileInfo file = offered("gone.txt", "T");
+    file.file_path = path;
+    const std::string msgId = fileMessage(file);
+    const std::string text = fileMessage(file, 1);
+    std::vector<ForwardInfo> targets(1);
+    targets[0].roomId = kPeer;
+    targets[0].roomType = Orvan::ROOM_TYPE_CHAT;
+    EXPECT_EQ(files->forwardFile("", text, targets), 2);
+    EXPECT_EQ(files->forwardFile("", "NO-SUCH-MESSAGE", targets), 2);
+    EXPECT_EQ(files->forwardFile("", 987654, targets), 2);
+    ASSERT_TRUE(OHelper::RemoveFile(path));
+    EXPECT_EQ(files->forwardFile("", msgId, targets), 2);
+    EXPECT_EQ(files->forwardFile("", rowOf(msgId).id, targets), 2);
+    EXPECT_TRUE(fileMessages.empty());
+    EXPECT_TRUE(targets[0].msgId.empty());
 }
