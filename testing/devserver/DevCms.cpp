@@ -70,6 +70,14 @@ DevCms::DevCms(FakeCmsServer& server, DevDirectory& users, DevOrg& org, Servers 
                 return FakeCmsServer::Refusal(kParameterError, "no rawdata");
             if (route.passport && passportUid(raw) == 0)
                 return FakeCmsServer::Refusal(kPassportInvalid, "passport invalid");
+            {
+                std::lock_guard<std::mutex> lock(m_failMutex);
+                auto failure = m_failures.find({route.type, route.subtype});
+                if (failure != m_failures.end() && failure->second > 0) {
+                    --failure->second;
+                    return FakeCmsServer::Html(500);
+                }
+            }
             return (this->*route.handler)(raw);
         });
     }
@@ -80,6 +88,12 @@ DevCms::DevCms(FakeCmsServer& server, DevDirectory& users, DevOrg& org, Servers 
                   : std::string("management request that is not JSON"));
         return FakeCmsServer::Refusal(kParameterError, "not served by the development server");
     });
+}
+
+void DevCms::failNext(int type, int subtype)
+{
+    std::lock_guard<std::mutex> lock(m_failMutex);
+    ++m_failures[{type, subtype}];
 }
 
 HttpReply DevCms::Ok(Json::Value raw)

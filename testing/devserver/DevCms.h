@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 
 namespace devserver {
 
@@ -31,6 +34,8 @@ public:
     // makes it: kept for the user's answer and announced to the user. 0, or
     // the refusal's code.
     int inviteMember(uint32_t from, uint32_t to, uint32_t grpid, const Json::Value& raw);
+    // The next request of that type and subtype is refused as a server failure.
+    void failNext(int type, int subtype);
 
 private:
     using Handler = ovtest::HttpReply (DevCms::*)(const Json::Value& rawdata);
@@ -67,6 +72,8 @@ private:
     Servers m_servers;
     Notify m_notify;
     std::string m_smsFile;
+    std::mutex m_failMutex;
+    std::map<std::pair<int, int>, int> m_failures;
 };
 
 } // namespace devserver

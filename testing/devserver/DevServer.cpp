@@ -191,6 +191,11 @@ int DevServer::inviteToGroup(uint32_t from, uint32_t to, uint32_t grpid)
     return m_impl->cmsService->inviteMember(from, to, grpid, Json::Value(Json::objectValue));
 }
 
+void DevServer::failNextCms(int type, int subtype)
+{
+    m_impl->cmsService->failNext(type, subtype);
+}
+
 ovtest::FakeImServer& DevServer::im()
 {
     return m_impl->im;

@@ -39,6 +39,9 @@ public:
     void requestFriend(uint32_t from, uint32_t to, const std::string& reason);
     int inviteToGroup(uint32_t from, uint32_t to, uint32_t grpid);
 
+    // The next management request of that type and subtype fails (HTTP 500).
+    void failNextCms(int type, int subtype);
+
     // The servers themselves, for tests that look at what they received.
     ovtest::FakeImServer& im();
     ovtest::FakeCmsServer& cms();
