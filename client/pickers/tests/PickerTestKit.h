@@ -42,7 +42,9 @@ public:
         std::string joined;
         for (const OrvanMsgBlock& block : blocks)
             joined += block.text();
-        calls << QString("send %1 %2|%3").arg(kind).arg(QString::fromStdString(joined), QString::fromStdString(text));
+        calls << QString("send %1 %2|%3")
+                     .arg(kind)
+                     .arg(QString::fromStdString(joined), QString::fromStdString(text));
     }
     void insertCardMsg(const std::string& msgId, int64_t time, uint32_t cardUid, const QString& name) override
     {
