@@ -46,7 +46,8 @@ bool isBusy(int code)
 void removePart(const std::string& part)
 {
     OHelper::RemoveFile(part);
-    OHelper::RemoveFile(part + "-journal");
+    for (const char* companion : {"-journal", "-wal", "-shm"})
+        OHelper::RemoveFile(part + companion);
 }
 
 void shrinkAndRemove(const std::string& path)
@@ -177,13 +178,19 @@ public:
             rc = sqlite3_backup_step(backup, stepwise ? kPagesPerRun : -1);
         while (rc == SQLITE_OK && Clock::now() < until);
         copied = sqlite3_backup_pagecount(backup) - sqlite3_backup_remaining(backup);
+        complete = rc == SQLITE_DONE;
         return rc;
     }
-    // Ends the backup (a closed source connection goes with it) and closes the copy.
+    // Ends the backup (a closed source connection goes with it) and closes the
+    // copy. A complete copy of a write-ahead store is made a single file again,
+    // so that it can be checked, renamed and copied alone.
     void Finish()
     {
         sqlite3_backup_finish(backup);
         backup = nullptr;
+        if (complete && target.db)
+            sqlite3_exec(target.db, kRollbackJournal, nullptr, nullptr, nullptr);
+        complete = false;
         target.close();
     }
     void Keep() { kept = true; }
@@ -201,6 +208,7 @@ private:
     BackupTarget target;
     sqlite3_backup* backup = nullptr;
     bool kept = false;
+    bool complete = false;
     int copied = 0;
     int flushed = 0;
 };

@@ -393,5 +393,12 @@ std::string ModuleDBCore::MoveAside(const std::string& path, const std::string& 
     if (!OHelper::fs::rename(OHelper::fs::path(path), OHelper::fs::path(aside)))
         return std::string();
     RestrictToOwner(aside);
+    // Pages not yet written back into the file go with it: left behind, they
+    // would be read into whatever file is put in its place.
+    const std::string log = path + "-wal";
+    if (OHelper::fs::exists(OHelper::fs::path(log)) &&
+        OHelper::fs::rename(OHelper::fs::path(log), OHelper::fs::path(aside + "-wal")))
+        RestrictToOwner(aside + "-wal");
+    OHelper::RemoveFile(path + "-shm");
     return aside;
 }

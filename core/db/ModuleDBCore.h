@@ -128,8 +128,8 @@ public:
     // was: the copy is made beside it and renamed over it.
     static bool ReplaceWithCopy(const std::string& from, const std::string& to);
     // Renames the file at path to stem + extension, or to stem-1 + extension
-    // and so on when that name is taken, owner-only. The new name; empty when
-    // the file could not be moved.
+    // and so on when that name is taken, owner-only, with its "-wal" file. The
+    // new name; empty when the file could not be moved.
     static std::string MoveAside(const std::string& path, const std::string& stem,
                                  const std::string& extension);
 

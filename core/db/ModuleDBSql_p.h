@@ -11,6 +11,8 @@ namespace ModuleDBSql {
 
 constexpr const char* kSynchronousOff = "PRAGMA synchronous=OFF;";
 constexpr const char* kSynchronousFull = "PRAGMA synchronous=FULL;";
+// Back to a single file: the copy of a store kept in write-ahead mode.
+constexpr const char* kRollbackJournal = "PRAGMA journal_mode=DELETE;";
 constexpr const char* kIntegrityCheck = "PRAGMA integrity_check;";
 constexpr const char* kIntegrityOk = "ok";
 constexpr const char* kDataVersion = "PRAGMA data_version;";

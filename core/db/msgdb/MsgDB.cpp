@@ -61,6 +61,7 @@ bool MsgDB::Open(const std::string& path)
     if (!OpenAndUpgrade(path))
         return false;
     try {
+        ExecuteSQL(MsgSql::kWriteAheadLog);
         const std::string table = "table";
         const std::string name = "roomstat";
         if (MsgStmt::queryInt64(connection, MsgSql::kTableExists, table, name) < 1)

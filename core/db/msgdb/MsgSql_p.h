@@ -101,6 +101,11 @@ inline constexpr const char* kSetUnreadCount = "update roomstat set unread_count
 inline constexpr const char* kSetMsgReadValue = "update msg set read=? where id=?;";
 inline constexpr const char* kSetMsgReadUnlessRecalled =
     "update msg set read=? where id=? and read is not 2;";
+// Each commit appends its pages to the "-wal" file beside the store instead
+// of making and deleting a rollback journal, and reads need no check of the
+// file: sending a message and taking its acknowledgement make no files. The
+// file keeps the mode once set.
+inline constexpr const char* kWriteAheadLog = "PRAGMA journal_mode=WAL;";
 // Own messages an earlier run left sending: nothing can answer them any more.
 // Found through the index of messages in sending, not by reading every message.
 inline constexpr const char* kFailLeftSending = "update msg set read=-1 where from_uid=0 and read=-2;";

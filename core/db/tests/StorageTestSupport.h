@@ -58,6 +58,19 @@ inline std::vector<std::string> RawRows(const std::string& path, const std::stri
     return rows;
 }
 
+// Writes the pages of a store in write-ahead mode back into its file and
+// empties its "-wal" file, as a checkpoint does; an open connection then reads
+// the file itself again. Nothing for a file in rollback mode.
+inline bool WriteBackLog(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+              sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
+              sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
 // Junk over pages first to last (1-based; last 0: to the end) of a database
 // file, as a failing disk leaves it: its size and modification time are kept.
 // The header's change counter and schema cookie move on, so that an open
@@ -66,7 +79,7 @@ inline std::vector<std::string> RawRows(const std::string& path, const std::stri
 inline bool DamagePages(const std::string& path, int first, int last = 0)
 {
     struct stat before {};
-    if (first < 2 || ::stat(path.c_str(), &before) != 0)
+    if (first < 2 || !WriteBackLog(path) || ::stat(path.c_str(), &before) != 0)
         return false;
     std::FILE* file = std::fopen(path.c_str(), "r+b");
     unsigned char header[100] = {};

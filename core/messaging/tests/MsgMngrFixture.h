@@ -5,6 +5,7 @@
 #include "core/base/CurlHttpClient.h"
 #include "core/client/OrvanEvent.h"
 #include "core/db/OrvanDataModel.h"
+#include "core/db/tests/StorageTestSupport.h"
 #include "core/im/IMData.h"
 #include "core/im/IMJid.h"
 #include "core/im/IMMsgRecords.h"
@@ -153,6 +154,7 @@ inline IMTextMsgData* IncomingText(const std::string& id, const std::string& typ
 // schema cookie move, so the next statement reads the schema again and meets it.
 inline void DamageInPlace(const std::string& path)
 {
+    ASSERT_TRUE(storagetest::WriteBackLog(path));
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
     char header[100] = {};
     file.read(header, sizeof header);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -232,6 +233,35 @@ TEST_F(MsgDBTest, damagedFileIsSetAsideAndTheLastGoodCopyRestored)
     EXPECT_TRUE(db.IsMsgExist("good"));
 }
 
+TEST_F(MsgDBTest, damagedFileGoesAsideWithItsUnwrittenPagesAndTheCopyOpensWithoutThem)
+{
+    addMsg("good", "1@im", 10, 2);
+    db.BackupDBLocked();
+    // A run that ended before its last pages were written back into the file.
+    addMsg("late", "1@im", 20, 2);
+    const std::string log = ovtest::readFile(path + "-wal");
+    ASSERT_FALSE(log.empty());
+    db.CloseDB();
+    ovtest::writeFile(path, std::string(4096, 'x'));
+    ovtest::writeFile(path + "-wal", log);
+    EXPECT_FALSE(db.Open(path));
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("1002.db3.", 0) == 0 && name.find(".code-26.err") != std::string::npos)
+            aside.push_back(name);
+    }
+    std::sort(aside.begin(), aside.end());
+    ASSERT_EQ(aside.size(), 2u);
+    EXPECT_EQ(ovtest::readFile(dir.file(aside[1])), log);
+    EXPECT_EQ(aside[1], aside[0] + "-wal");
+    EXPECT_FALSE(OHelper::IsFileExist(path + "-wal"));
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_TRUE(db.IsMsgExist("good"));
+    EXPECT_FALSE(db.IsMsgExist("late"));
+    EXPECT_EQ(sqlText("PRAGMA integrity_check;"), "ok");
+}
+
 TEST_F(MsgDBTest, ownMessagesAnEarlierRunLeftSendingEndFailedAtOpen)
 {
     addMsg("sending", "1@im", 10, 0, 1, "", -2);
@@ -277,6 +307,24 @@ TEST_F(MsgDBTest, backupReplacesTheLastGoodCopyWhole)
     EXPECT_TRUE(db.IsMsgExist("a"));
     addMsg("b", "1@im", 20, 2);
     EXPECT_TRUE(db.IsMsgExist("b"));
+}
+
+TEST_F(MsgDBTest, backupIsOneFileHoldingWhatIsNotYetWrittenBackIntoTheStore)
+{
+    addMsg("a", "1@im", 10, 2);
+    ASSERT_TRUE(OHelper::IsFileExist(path + "-wal"));
+    db.BackupDBLocked();
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("1002.db3.latestbackup", 0) == 0)
+            beside.push_back(name);
+    }
+    EXPECT_EQ(beside, std::vector<std::string>{"1002.db3.latestbackup"});
+    // Copied alone, as a restore copies it, it holds the message.
+    ASSERT_TRUE(OHelper::FileCopy(path + ".latestbackup", dir.file("copy.db3")));
+    EXPECT_EQ(joined(RawRows(dir.file("copy.db3"), "PRAGMA journal_mode;")), "delete");
+    EXPECT_EQ(joined(RawRows(dir.file("copy.db3"), "select id from msg")), "a");
 }
 
 TEST_F(MsgDBTest, concurrentWritersAndReadersKeepEveryMessage)
