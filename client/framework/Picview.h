@@ -1,9 +1,19 @@
 #pragma once
 
+#include <QPointer>
+
+#include <cstdint>
+#include <string>
+
 class IMBusinessMngr;
+class PicviewWnd;
+class QString;
+class QWidget;
 
 // The picture viewer of chat images: one per process, handed the messaging
-// manager at start-up to find the pictures of a room's messages.
+// manager at start-up to find the pictures of a room's messages. A picture
+// is shown with the room and time of its message, so that the viewer can
+// step to the room's pictures before and after it.
 class Picview {
 public:
     static Picview* picview();
@@ -11,8 +21,20 @@ public:
     void setIMMngr(IMBusinessMngr* mngr) { m_imMngr = mngr; }
     IMBusinessMngr* imMngr() const { return m_imMngr; }
 
+    // The room and message time (ms) of the next picture shown; time 0 for
+    // a picture of no stored message.
+    void setImageMsgInfo(const std::string& roomId, int64_t timeMs);
+    // Shows the picture file in the viewer window, made on first use and
+    // raised over parent's window.
+    void showPicture(const QString& path, QWidget* parent);
+    // The viewer window, null before the first picture or after it closed.
+    PicviewWnd* window() const;
+
 private:
     Picview() = default;
 
     IMBusinessMngr* m_imMngr = nullptr;
+    std::string m_roomId;
+    int64_t m_timeMs = 0;
+    QPointer<PicviewWnd> m_wnd;
 };

@@ -11,6 +11,7 @@
 #include "client/chat/TxTracker.h"
 #include "client/framework/ListItemDelegate.h"
 #include "client/framework/Menu.h"
+#include "client/framework/Picview.h"
 #include "client/framework/UiLoader.h"
 #include "client/framework/WidgetHelpers.h"
 #include "client/pickers/HistoryWindows.h"
@@ -136,6 +137,7 @@ void MsgMgrWnd::setupUi()
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({156});
 
+    connect(m_view, &MsgRecordBrowser::viewImage, this, &MsgMgrWnd::slotViewImage);
     connect(m_list, &QListWidget::itemPressed, this, &MsgMgrWnd::slotItemPressed);
     connect(m_list, &QListWidget::itemClicked, this, &MsgMgrWnd::slotItemClicked);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &MsgMgrWnd::slotItemDoubleClicked);
@@ -430,6 +432,14 @@ void MsgMgrWnd::slotShowCard()
     if (!item || !m_im || !m_im->GetRoomInfo(roomIdOf(item), info) || info.type != Orvan::ROOM_TYPE_CHAT)
         return;
     openPersonalCard(static_cast<uint32_t>(std::strtoul(roomIdOf(item).c_str(), nullptr, 10)), 0, 0);
+}
+
+void MsgMgrWnd::slotViewImage(const QString& path)
+{
+    const auto* data = static_cast<TxBlockData*>(m_view->textCursor().block().userData());
+    Picview* viewer = Picview::picview();
+    viewer->setImageMsgInfo(m_currentRoom, data ? data->time : 0);
+    viewer->showPicture(path, this);
 }
 
 void MsgMgrWnd::slotEvent_fileStatusReport(Orvan::FileInfo fileinfo, Orvan::FileInfoExt fileinfoext)

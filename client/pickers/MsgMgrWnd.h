@@ -64,6 +64,7 @@ public slots:
     void on_btnSearch_clicked();
     void on_btnSearchDropped_clicked();
     void on_btnRet_clicked();
+    void slotViewImage(const QString& path);
     void slotSigResult(int scopeIndex);
     void slotItemPressed(QListWidgetItem* item);
     void slotItemClicked(QListWidgetItem* item);

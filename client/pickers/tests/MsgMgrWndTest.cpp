@@ -9,6 +9,8 @@
 #include "client/chat/MsgRecordBrowser.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
+#include "client/framework/Picview.h"
+#include "client/framework/PicviewWnd.h"
 #include "client/framework/Skin.h"
 #include "client/pickers/HistoryWindows.h"
 #include "client/pickers/SearchScopeWnd.h"
@@ -55,6 +57,7 @@ ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
 const uint32_t kMe = 55501;
 const uint32_t kLiNa = kMe + 1;
 const uint32_t kWangLei = kMe + 2;
+const uint32_t kLiuYang = kMe + 3;
 const int64_t kDay = 86400000LL;
 const char kHitKey[] = "周会纪要";
 const char kOverviewKey[] = "预算表";
@@ -67,9 +70,10 @@ ovtest::ChatAccount account;
 // second single chat and a group, and hits of kOverviewKey in rooms of every
 // type.
 struct History {
-    std::string record, chat, group, dotsGroup, bulletin, devices, service;
+    std::string record, chat, pictures, group, dotsGroup, bulletin, devices, service;
     std::vector<std::string> recordIds{""};
     std::vector<std::string> hitIds{""};
+    std::vector<std::string> picturePaths;
     std::string scopeHit;
     int64_t scopeHitTime = 0;
     int64_t lastTime = 0;
@@ -165,10 +169,13 @@ protected:
         ovtest::initEmoticonSubset();
         Skin::instance(true)->init();
         ASSERT_TRUE(account.signIn(*session, "13600005505", kMe, "周明"));
-        account.addUsers({{kLiNa, "李娜"}, {kWangLei, "王磊"}});
+        // As the program hands it over at start-up.
+        Picview::picview()->setIMMngr(QtOrvanClient::instance()->IMMngr());
+        account.addUsers({{kLiNa, "李娜"}, {kWangLei, "王磊"}, {kLiuYang, "刘洋"}});
         History& h = history;
         h.record = IMBusinessMngr::GetRoomIdForSingleChat(kLiNa);
         h.chat = IMBusinessMngr::GetRoomIdForSingleChat(kWangLei);
+        h.pictures = IMBusinessMngr::GetRoomIdForSingleChat(kLiuYang);
         h.group = "project-" + std::to_string(kMe) + "@" + IMDomain::Conference();
         h.dotsGroup = "rd-" + std::to_string(kMe) + "@" + IMDomain::Conference();
         h.bulletin = IMBusinessMngr::GetBulletinRoomId(3100);
@@ -176,6 +183,12 @@ protected:
         h.service = IMDomain::CustomerService();
         account.addRoom(h.record, "李娜", Orvan::ROOM_TYPE_CHAT, {kLiNa});
         account.addRoom(h.chat, "王磊", Orvan::ROOM_TYPE_CHAT, {kWangLei});
+        account.addRoom(h.pictures, "刘洋", Orvan::ROOM_TYPE_CHAT, {kLiuYang});
+        for (const char* colour : {"#e57373", "#64b5f6", "#81c784"}) {
+            const std::string path = account.writePicture(std::string("history-") + (colour + 1), 160, 90, QColor(colour));
+            h.picturePaths.push_back(path);
+            account.addMessage(h.pictures, kLiuYang, 6, path, 1);
+        }
         account.addRoom(h.group, "项目讨论组", Orvan::ROOM_TYPE_GROUPCHAT, {kLiNa, kWangLei});
         account.addRoom(h.dotsGroup, "技术交流群...", Orvan::ROOM_TYPE_GROUPCHAT, {kLiNa});
         account.addRoom(h.bulletin, "星河公告", Orvan::ROOM_TYPE_BULLETIN, {});
@@ -206,7 +219,11 @@ protected:
         std::unique_ptr<User> gone(User::instance(false));
         session->signOut();
     }
-    void TearDown() override { delete MsgMgrWnd::instance(false); }
+    void TearDown() override
+    {
+        delete MsgMgrWnd::instance(false);
+        delete Picview::picview()->window();
+    }
 
     static MsgMgrWnd* open(int roomType, const std::string& roomId)
     {
@@ -322,7 +339,7 @@ TEST_F(MsgMgrWndTest, tabsTitleTheirConversationsAndOtherRoomTypesChangeNothing)
     EXPECT_EQ(listed(), QStringList{"我的客服"});
     EXPECT_EQ(title(wnd), "与我的客服的消息记录");
     wnd->showRoom(Orvan::ROOM_TYPE_CHAT, "");
-    EXPECT_EQ(listed(), (QStringList{"我的客服", "我的手机", "李娜", "王磊"}));
+    EXPECT_EQ(listed(), (QStringList{"刘洋", "我的客服", "我的手机", "李娜", "王磊"}));
     EXPECT_EQ(wnd->roomList()->currentRow(), 0);
 
     // A room the tab does not list: no row, no buttons, no title.
@@ -538,6 +555,47 @@ TEST_F(MsgMgrWndTest, listRowsOpenTheirConversationAndSingleChatsOfferTheCard)
     }
     EXPECT_EQ(shown, QStringList{"刷新"});
     EXPECT_EQ(title(wnd), "在项目讨论组的消息记录");
+}
+
+TEST_F(MsgMgrWndTest, aPictureOpensInTheViewerWhichStepsThroughTheRoomsPictures)
+{
+    MsgMgrWnd* wnd = open(Orvan::ROOM_TYPE_CHAT, history.pictures);
+    MsgRecordBrowser* view = wnd->view();
+    QCoreApplication::processEvents();
+    std::vector<TxBlockData*> blocks = messageBlocks(view);
+    ASSERT_EQ(blocks.size(), 3u);
+    view->scrollToTop();
+    view->grab(); // lays out the message rectangles
+    TxBlockData* middle = blocks[1];
+    ASSERT_EQ(middle->kind, TxImageBlock);
+    QTextCursor cursor(view->document());
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.userData() == middle)
+            cursor = QTextCursor(block);
+    }
+    view->setTextCursor(cursor);
+    view->ensureCursorVisible();
+    view->grab();
+    ovtest::ViewMouse(*view).doubleClick(middle->rect.topLeft() + QPoint(20, 20));
+
+    PicviewWnd* viewer = Picview::picview()->window();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->path().toStdString(), history.picturePaths[1]);
+    EXPECT_TRUE(viewer->hasPicture());
+    EXPECT_TRUE(viewer->showNext());
+    EXPECT_EQ(viewer->path().toStdString(), history.picturePaths[2]);
+    EXPECT_FALSE(viewer->showNext());
+    EXPECT_TRUE(viewer->showPrevious());
+    EXPECT_TRUE(viewer->showPrevious());
+    EXPECT_EQ(viewer->path().toStdString(), history.picturePaths[0]);
+    EXPECT_FALSE(viewer->showPrevious());
+    const double fitted = viewer->scale();
+    viewer->zoomIn();
+    EXPECT_GT(viewer->scale(), fitted);
+    viewer->fitToWindow();
+    EXPECT_EQ(viewer->scale(), fitted);
+    ovtest::saveScreenshot(viewer->grab().toImage(), "picture-viewer");
 }
 
 } // namespace

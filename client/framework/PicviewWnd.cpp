@@ -1,0 +1,218 @@
+#include "client/framework/PicviewWnd.h"
+
+#include "client/framework/WidgetHelpers.h"
+#include "core/messaging/IMBusinessMngr.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace {
+
+const double kZoomStep = 1.25;
+const double kMinScale = 0.05;
+const double kMaxScale = 16;
+const int kMargin = 12;
+const QSize kStartSize(720, 540);
+
+QToolButton* toolButton(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+PicviewWnd::PicviewWnd(IMBusinessMngr* im) : QWidget(nullptr, Qt::Window), m_im(im)
+{
+    setObjectName(QStringLiteral("PicviewWnd"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumSize(360, 280);
+    resize(kStartSize);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor("#2b2f33"));
+    setPalette(colours);
+    setAutoFillBackground(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    m_toolBar = new QWidget(this);
+    m_toolBar->setObjectName(QStringLiteral("picviewToolBar"));
+    m_toolBar->setStyleSheet(QStringLiteral("#picviewToolBar{background:#1f2226;} QToolButton{color:#ffffff;"
+                                            "padding:4px 10px;} QToolButton:disabled{color:#6c737a;}"
+                                            " QLabel{color:#c9ced4;}"));
+    auto* bar = new QHBoxLayout(m_toolBar);
+    bar->setContentsMargins(8, 4, 8, 4);
+    m_prev = toolButton(m_toolBar, QStringLiteral("btnPrevious"), tr("上一张"));
+    m_next = toolButton(m_toolBar, QStringLiteral("btnNext"), tr("下一张"));
+    QToolButton* zoomIn = toolButton(m_toolBar, QStringLiteral("btnZoomIn"), tr("放大"));
+    QToolButton* zoomOut = toolButton(m_toolBar, QStringLiteral("btnZoomOut"), tr("缩小"));
+    QToolButton* fit = toolButton(m_toolBar, QStringLiteral("btnFit"), tr("适合窗口"));
+    m_status = new QLabel(m_toolBar);
+    m_status->setObjectName(QStringLiteral("labelScale"));
+    bar->addWidget(m_prev);
+    bar->addWidget(m_next);
+    bar->addStretch(1);
+    bar->addWidget(m_status);
+    bar->addStretch(1);
+    bar->addWidget(zoomOut);
+    bar->addWidget(zoomIn);
+    bar->addWidget(fit);
+    layout->addWidget(m_toolBar);
+    connect(m_prev, &QToolButton::clicked, this, &PicviewWnd::showPrevious);
+    connect(m_next, &QToolButton::clicked, this, &PicviewWnd::showNext);
+    connect(zoomIn, &QToolButton::clicked, this, &PicviewWnd::zoomIn);
+    connect(zoomOut, &QToolButton::clicked, this, &PicviewWnd::zoomOut);
+    connect(fit, &QToolButton::clicked, this, &PicviewWnd::fitToWindow);
+}
+
+PicviewWnd::~PicviewWnd() = default;
+
+void PicviewWnd::showPicture(const QString& path, const std::string& roomId, int64_t timeMs)
+{
+    m_roomId = roomId;
+    m_timeMs = timeMs;
+    m_prev->setEnabled(m_im && !roomId.empty());
+    m_next->setEnabled(m_im && !roomId.empty());
+    load(path);
+}
+
+void PicviewWnd::load(const QString& path)
+{
+    m_path = path;
+    m_picture = QPixmap::fromImage(readPictureFile(path));
+    fitToWindow();
+}
+
+bool PicviewWnd::showPrevious()
+{
+    return step(false);
+}
+
+bool PicviewWnd::showNext()
+{
+    return step(true);
+}
+
+// The room's picture message after (or before) the one on show.
+bool PicviewWnd::step(bool forward)
+{
+    if (!m_im || m_roomId.empty())
+        return false;
+    int64_t lower = m_timeMs;
+    int64_t upper = m_timeMs;
+    const std::vector<std::string> paths = forward ? m_im->GetNextImages(m_roomId, lower, upper, 1)
+                                                   : m_im->GetLastImages(m_roomId, lower, upper, 1);
+    if (paths.empty()) {
+        (forward ? m_next : m_prev)->setEnabled(false);
+        return false;
+    }
+    m_timeMs = forward ? upper : lower;
+    m_prev->setEnabled(true);
+    m_next->setEnabled(true);
+    load(QString::fromStdString(paths.front()));
+    return true;
+}
+
+QRect PicviewWnd::pictureArea() const
+{
+    return QRect(0, 0, width(), height() - m_toolBar->sizeHint().height()).adjusted(kMargin, kMargin, -kMargin,
+                                                                                    -kMargin);
+}
+
+double PicviewWnd::fittedScale() const
+{
+    if (m_picture.isNull())
+        return 1;
+    const QRect area = pictureArea();
+    const double fit = std::min(double(area.width()) / m_picture.width(), double(area.height()) / m_picture.height());
+    return std::max(kMinScale, std::min(1.0, fit));
+}
+
+void PicviewWnd::fitToWindow()
+{
+    m_fitted = true;
+    m_scale = fittedScale();
+    updateTitle();
+    update();
+}
+
+void PicviewWnd::zoomIn()
+{
+    m_fitted = false;
+    m_scale = std::min(kMaxScale, m_scale * kZoomStep);
+    updateTitle();
+    update();
+}
+
+void PicviewWnd::zoomOut()
+{
+    m_fitted = false;
+    m_scale = std::max(kMinScale, m_scale / kZoomStep);
+    updateTitle();
+    update();
+}
+
+void PicviewWnd::updateTitle()
+{
+    const QString name = m_path.section(QLatin1Char('/'), -1);
+    setWindowTitle(name.isEmpty() ? tr("图片查看") : name);
+    m_status->setText(m_picture.isNull() ? tr("图片无法显示") : QStringLiteral("%1%").arg(qRound(m_scale * 100)));
+}
+
+void PicviewWnd::paintEvent(QPaintEvent*)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect area = pictureArea();
+    QRect target(QPoint(), m_picture.size() * m_scale);
+    target.moveCenter(area.center());
+    painter.setClipRect(area.adjusted(-kMargin, -kMargin, kMargin, kMargin));
+    painter.drawPixmap(target, m_picture);
+}
+
+void PicviewWnd::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta > 0)
+        zoomIn();
+    else if (delta < 0)
+        zoomOut();
+}
+
+void PicviewWnd::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+        showPrevious();
+        break;
+    case Qt::Key_Right:
+        showNext();
+        break;
+    case Qt::Key_Escape:
+        close();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void PicviewWnd::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_fitted)
+        fitToWindow();
+}
