@@ -1,6 +1,6 @@
 #include "client/app/EdgeDocker.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QWidget>
@@ -44,6 +44,9 @@ EdgeDock::Screens& EdgeDocker::measure()
 
 void EdgeDocker::leave()
 {
+    // A pop-up menu (the window's own) takes the pointer without it leaving.
+    if (QApplication::activePopupWidget())
+        return;
     updateDockEdge();
     if (m_docked)
         hideToEdge();

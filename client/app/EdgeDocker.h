@@ -20,7 +20,7 @@ public:
     ~EdgeDocker() override;
 
     // The pointer left the window: the edge is measured, and a window at an
-    // edge slides out.
+    // edge slides out; not while a pop-up menu is open.
     void leave();
     // The pointer entered the window: a docked window slides back.
     void enter();

@@ -2,8 +2,8 @@
 // the pointer leaving and entering, the window shown, the slides run.
 #include "client/app/EdgeDocker.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QMenu>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTest>
@@ -110,6 +110,21 @@ TEST_F(EdgeDockerTest, aWindowAwayFromTheEdgesStaysAndAMovedAwayOneBecomesFree)
     docker.leave();
     EXPECT_FALSE(docker.docked());
     EXPECT_EQ(QPoint(300, 100), window.pos());
+}
+
+TEST_F(EdgeDockerTest, anOpenPopUpMenuKeepsTheWindowInPlace)
+{
+    window.move(1, 100);
+    QMenu menu(&window);
+    menu.addAction(QStringLiteral("在线"));
+    menu.popup(QPoint(40, 140));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu; }, 10000));
+    docker.leave();
+    EXPECT_FALSE(docker.hiddenAtEdge());
+    EXPECT_EQ(nullptr, running());
+    menu.close();
+    docker.leave();
+    expectSlideTo({10 - kSize.width(), 100});
 }
 
 TEST_F(EdgeDockerTest, followsTheNumberOfScreens)
