@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 // What the shell (main window, user session) asks of windows that live in
 // the components above it (dialogs, pickers). Each of those windows fills in
@@ -21,6 +22,10 @@ struct ShellWindows {
     // The new-room picker ("创建群聊", 100 people at most), brought back with
     // its picks while it is open.
     std::function<void()> showNewRoomPicker;
+    // The forwarding picker on a stored message, or on an attachment's file
+    // row, shown (one picker; a new request replaces what it forwards).
+    std::function<void(const std::string& msgId)> relayMessage;
+    std::function<void(int fileId)> relayFile;
     // The forced-offline notice, with the text of the user's recorded reason.
     std::function<void()> showOfflineNotice;
 };

@@ -99,7 +99,7 @@ void ContactPickerWnd::setupUi()
 
     m_searchView = new PYSearchView(m_stacked);
     m_searchView->setObjectName("searchView");
-    m_searchView->installEventFilter(new MyEventFliter(m_searchView));
+    new MyEventFliter(m_searchView);
     m_searchView->setCheckable(true);
     m_searchView->setSelfChecked(m_texts.selfChecked);
     m_stacked->insertWidget(1, m_searchView);

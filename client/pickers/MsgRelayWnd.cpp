@@ -3,6 +3,7 @@
 #include "client/app/AvatarMgr.h"
 #include "client/app/ChatOpeners.h"
 #include "client/app/QtOrvanClient.h"
+#include "client/app/ShellWindows.h"
 #include "client/app/User.h"
 #include "client/chat/IChatWnd.h"
 #include "client/chat/OrvanMsgBlock.h"
@@ -24,6 +25,22 @@ MsgRelayWnd* g_instance = nullptr;
 const int kMaxTargets = 6;
 // Handed to the file-transfer manager, which does not read it.
 const char kRelayDomain[] = "relay.orvan.net";
+
+// The chat view's and the attachment rows' forward actions, wherever this
+// component is linked in.
+const bool g_installed = [] {
+    shellWindows().relayMessage = [](const std::string& msgId) {
+        MsgRelayWnd* picker = MsgRelayWnd::instance(true);
+        picker->setRelayMsgId(msgId);
+        picker->showWindow(true);
+    };
+    shellWindows().relayFile = [](int fileId) {
+        MsgRelayWnd* picker = MsgRelayWnd::instance(true);
+        picker->setRelayFileId(fileId);
+        picker->showWindow(true);
+    };
+    return true;
+}();
 
 IMBusinessMngr* im()
 {

@@ -4,6 +4,7 @@
 // the session rows and ending with its result box.
 #include "client/pickers/MsgRelayWnd.h"
 
+#include "client/app/ShellWindows.h"
 #include "client/contacts/SessionData.h"
 #include "client/contacts/SessionModel.h"
 #include "client/framework/Skin.h"
@@ -178,7 +179,11 @@ TEST_F(MsgRelayWndTest, aTextGoesThroughAnOpenWindowOrIsSentAndShownInTheSession
     Orvan::RoomMsg original;
     ASSERT_TRUE(im()->GetRoomMsg(source, original));
     ASSERT_EQ(original.type, 1);
-    wnd->setRelayMsgId(source);
+    // The chat view's forward action: the picker open already takes the message.
+    ASSERT_TRUE(shellWindows().relayMessage);
+    shellWindows().relayMessage(source);
+    EXPECT_EQ(MsgRelayWnd::instance(false), wnd.data());
+    EXPECT_EQ(wnd->relayMsgId(), source);
     clickFriend(kWangLei);
     clickRecent(recentRoom(ContactsFixture::groupRoom("wucan")));
     const size_t before = messageCount();
@@ -288,8 +293,10 @@ TEST_F(MsgRelayWndTest, aFileIsForwardedByRowOrByMessageAndAMissingOneSendsNothi
 
     // By row (no message id): the blocks show that row's file.
     wnd->setRelayMsgId("an earlier message");
-    wnd->setRelayFileId(rowId);
+    ASSERT_TRUE(shellWindows().relayFile);
+    shellWindows().relayFile(rowId);
     EXPECT_TRUE(wnd->relayMsgId().empty());
+    EXPECT_EQ(wnd->relayFileId(), rowId);
     clickFriend(kWangLei);
     size_t before = messageCount();
     confirm();
