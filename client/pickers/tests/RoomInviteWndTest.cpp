@@ -295,9 +295,21 @@ TEST_F(RoomInviteWndTest, theTreeListsGroupsBeforeJoinedMembersOnceAndItsBoxPick
     QTreeWidgetItem* order =
         openGroup(wnd.get(), openGroup(wnd.get(), nullptr, OrgTestData::kBig), OrgTestData::kOrder);
     ASSERT_TRUE(order);
+    // Only the joined members with an account: not the invited or unregistered ones.
+    const auto* node =
+        static_cast<const OrgGroupNode*>(OrgModel::instance(false)->findGroupNode(OrgTestData::kOrder));
+    ASSERT_TRUE(node);
+    std::vector<uint32_t> joined;
+    for (const OrgMemberNode& member : node->members) {
+        if (member.uid != 0 && member.joined())
+            joined.push_back(member.uid);
+    }
+    ASSERT_LT(joined.size(), node->members.size());
+    std::vector<uint32_t> listed;
     const int rows = order->childCount();
     for (int i = 0; i < rows; ++i)
-        EXPECT_FALSE(order->child(i)->data(0, ContactPickerWnd::IdRole).toUInt() == 0);
+        listed.push_back(order->child(i)->data(0, ContactPickerWnd::IdRole).toUInt());
+    EXPECT_EQ(listed, joined);
     emit tree->itemClicked(order, 0);
     emit tree->itemClicked(order, 0);
     EXPECT_EQ(order->childCount(), rows);
