@@ -37,6 +37,12 @@ BaseChatBrowser::~BaseChatBrowser() = default;
 
 void BaseChatBrowser::clearMsgs()
 {
+    // The tracker's buttons and paragraph go with the document: it forgets
+    // the buttons, and as after the pointer left, its next move starts from
+    // no paragraph instead of reading the old one.
+    resetTracker();
+    QEvent left(QEvent::Leave);
+    m_tracker->trackViewportEvent(&left);
     document()->clear();
 }
 

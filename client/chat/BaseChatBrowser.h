@@ -33,6 +33,7 @@ public:
     explicit BaseChatBrowser(QWidget* parent = nullptr);
     ~BaseChatBrowser() override;
 
+    // Empties the view; the tracker forgets what it followed.
     virtual void clearMsgs();
     virtual void setBubbleMode(bool on);
     virtual void emptyHook(std::string);

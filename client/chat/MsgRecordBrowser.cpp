@@ -69,7 +69,6 @@ void MsgRecordBrowser::setKeyword(const QString& keyword)
 
 void MsgRecordBrowser::clearMsgs()
 {
-    resetTracker();
     BaseChatBrowser::clearMsgs();
     setInsertCursor(QTextCursor(document()));
 }

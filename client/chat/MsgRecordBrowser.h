@@ -35,7 +35,7 @@ public:
     // A plain line of text in the colour, then a new paragraph.
     void writePlainLine(const QString& text, const QColor& colour);
 
-    // Forgets the tracked paragraphs first.
+    // Writing starts again at the top.
     void clearMsgs() override;
     void insertMsgHeader(std::string msgId, uint32_t senderUid, const QString& senderName,
                          int64_t timeMs) override;

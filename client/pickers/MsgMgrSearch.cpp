@@ -449,7 +449,6 @@ void MsgMgrWnd::slotBrowserTrackEvent(int event, bool&)
 
 void MsgMgrWnd::trackToolTip()
 {
-    const bool onData = m_view->trackedBlock().userData() != nullptr;
     QString tip;
     if (m_searchMode)
         tip = tr("双击定位上下文");
@@ -457,7 +456,7 @@ void MsgMgrWnd::trackToolTip()
         tip = tr("双击查看");
     else
         return;
-    if (onData)
+    if (m_view->trackedBlock().userData())
         m_view->setToolTip(tip);
     else
         QToolTip::hideText();

@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +75,7 @@ struct History {
     std::vector<std::string> recordIds{""};
     std::vector<std::string> hitIds{""};
     std::vector<std::string> picturePaths;
+    std::string bulletinMsg, bulletinHtml;
     std::string scopeHit;
     int64_t scopeHitTime = 0;
     int64_t lastTime = 0;
@@ -195,6 +197,12 @@ protected:
         account.addRoom(h.devices, "", Orvan::ROOM_TYPE_MYDEVICE, {});
         account.addRoom(h.service, "", Orvan::ROOM_TYPE_CUSTOMER_SERVICE, {});
 
+        Orvan::BulletinMsgDetail bulletin;
+        bulletin.groupname = "星河科技";
+        bulletin.title = "年会通知";
+        bulletin.text = "周五下午三点全员大会。";
+        h.bulletinHtml = IMBusinessMngr::BulletinMsgDetail2HtmlCode(bulletin);
+        h.bulletinMsg = account.addMessage(h.bulletin, 0, 8, h.bulletinHtml, 1).id;
         h.scopeHit = account.addMessage(h.chat, kWangLei, 1, std::string(kScopeKey) + "的安排", 1).id;
         h.scopeHitTime = account.message(h.scopeHit).time;
         for (int n = 1; n <= 130; ++n) {
@@ -596,6 +604,63 @@ TEST_F(MsgMgrWndTest, aPictureOpensInTheViewerWhichStepsThroughTheRoomsPictures)
     viewer->fitToWindow();
     EXPECT_EQ(viewer->scale(), fitted);
     ovtest::saveScreenshot(viewer->grab().toImage(), "picture-viewer");
+}
+
+TEST_F(MsgMgrWndTest, aClickOnABulletinOpensItsDetailAndHitsTellHowToSeeTheirContext)
+{
+    RecordedWindows windows;
+    ovtest::TestClock clock(history.lastTime + kDay);
+    MsgMgrWnd* wnd = open(Orvan::ROOM_TYPE_BULLETIN, history.bulletin);
+    MsgRecordBrowser* view = wnd->view();
+    QCoreApplication::processEvents();
+    view->scrollToTop();
+    view->grab();
+    TxBlockData* bulletin = nullptr;
+    for (TxBlockData* data : messageBlocks(view)) {
+        if (data->kind == TxBulletinBlock)
+            bulletin = data;
+    }
+    ASSERT_NE(bulletin, nullptr);
+    const QPoint inside = bulletin->rect.topLeft() + QPoint(10, 10);
+    QCursor::setPos(view->viewport()->mapToGlobal(inside));
+    ovtest::ViewMouse(*view).click(inside);
+    EXPECT_EQ(windows.opened, QStringList{QString("bulletin 0 %1 %2")
+                                              .arg(QString::fromStdString(history.bulletinMsg),
+                                                   QString::fromStdString(history.bulletinHtml))});
+
+    // In all hits, the pointer going from hit to hit says that a double
+    // click shows a hit's context.
+    search(wnd, kHitKey);
+    doubleClickLine(wnd, "查看全部搜索结果");
+    std::vector<TxBlockData*> hits = messageBlocks(view);
+    ASSERT_GE(hits.size(), 2u);
+    view->grab();
+    ovtest::ViewMouse mouse(*view);
+    mouse.move(hits[hits.size() - 2]->rect.center());
+    EXPECT_TRUE(view->toolTip().isEmpty());
+    mouse.move(hits.back()->rect.center());
+    EXPECT_EQ(view->toolTip(), "双击定位上下文");
+    // A new page forgets the paragraphs of the last one: the first move
+    // over it enters from none, the next from the hit it entered.
+    button(wnd, "btnPrePage")->click();
+    view->setToolTip(QString());
+    view->grab();
+    hits = messageBlocks(view);
+    mouse.move(hits[0]->rect.center());
+    EXPECT_TRUE(view->toolTip().isEmpty());
+    mouse.move(hits[1]->rect.center());
+    EXPECT_EQ(view->toolTip(), "双击定位上下文");
+}
+
+TEST_F(MsgMgrWndTest, aKeyOfBlanksListsTheContactsInsteadOfSearching)
+{
+    MsgMgrWnd* wnd = open(Orvan::ROOM_TYPE_GROUPCHAT, history.group);
+    search(wnd, "   ");
+    EXPECT_TRUE(button(wnd, "btnGroup")->isChecked());
+    EXPECT_EQ(wnd->roomList()->currentRow(), 0);
+    EXPECT_EQ(wnd->view()->keywordHighlighter(), nullptr);
+    EXPECT_TRUE(title(wnd).startsWith("与")) << title(wnd).toStdString();
+    EXPECT_EQ(wnd->roomList()->count(), 5);
 }
 
 } // namespace
