@@ -663,4 +663,18 @@ TEST_F(MsgMgrWndTest, aKeyOfBlanksListsTheContactsInsteadOfSearching)
     EXPECT_EQ(wnd->roomList()->count(), 5);
 }
 
+TEST_F(MsgMgrWndTest, allHitsGoneOutOfTheScopeShowNoRecordFound)
+{
+    ovtest::TestClock clock(history.lastTime + kDay);
+    MsgMgrWnd* wnd = open(Orvan::ROOM_TYPE_CHAT, "");
+    search(wnd, kHitKey);
+    EXPECT_EQ(title(wnd), "共搜索到130条消息记录");
+    // The scope's range follows the clock: a hundred days on, the default
+    // three months hold none of the hits.
+    clock.advance(100 * kDay);
+    doubleClickLine(wnd, "查看全部搜索结果");
+    EXPECT_EQ(title(wnd), "没有找到相关记录");
+    EXPECT_TRUE(lines(wnd->view()).isEmpty());
+}
+
 } // namespace
