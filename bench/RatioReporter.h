@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -14,9 +15,12 @@ namespace orvanbench {
 
 // Runs each benchmark three times, the repetitions of all benchmarks shuffled
 // together, so that ours and raw meet the same machine load; flags given on
-// the command line win.
+// the command line win. SIGPIPE is ignored, as in the tests: the fake servers
+// write to peers that may have closed first, and the signal would end the
+// run before its buffered ratios are printed.
 inline void Initialize(int* argc, char** argv)
 {
+    std::signal(SIGPIPE, SIG_IGN);
     static std::vector<std::string> flags = {"--benchmark_repetitions=3",
                                              "--benchmark_enable_random_interleaving=true",
                                              "--benchmark_display_aggregates_only=true"};
