@@ -36,9 +36,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QTest>
 #include <QTextBlock>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -148,8 +148,9 @@ public:
     }
     bool openBulletinDetail(int flag, const std::string& text, const std::string& msgId) override
     {
-        opened << QString("bulletin %1 %2 %3").arg(flag).arg(QString::fromStdString(msgId),
-                                                              QString::fromStdString(text));
+        opened << QString("bulletin %1 %2 %3")
+                      .arg(flag)
+                      .arg(QString::fromStdString(msgId), QString::fromStdString(text));
         return true;
     }
     QStringList opened;
@@ -187,7 +188,8 @@ protected:
         account.addRoom(h.chat, "王磊", Orvan::ROOM_TYPE_CHAT, {kWangLei});
         account.addRoom(h.pictures, "刘洋", Orvan::ROOM_TYPE_CHAT, {kLiuYang});
         for (const char* colour : {"#e57373", "#64b5f6", "#81c784"}) {
-            const std::string path = account.writePicture(std::string("history-") + (colour + 1), 160, 90, QColor(colour));
+            const std::string path =
+                account.writePicture(std::string("history-") + (colour + 1), 160, 90, QColor(colour));
             h.picturePaths.push_back(path);
             account.addMessage(h.pictures, kLiuYang, 6, path, 1);
         }
@@ -209,17 +211,23 @@ protected:
             const int kind = n == 64 || n == 100 ? 0 : 1;
             const int read = n == 5 || n == 125 ? 2 : 1;
             h.recordIds.push_back(
-                account.addMessage(h.record, n % 2 ? kLiNa : 0, kind, "第" + std::to_string(n) + "条", read).id);
+                account.addMessage(h.record, n % 2 ? kLiNa : 0, kind, "第" + std::to_string(n) + "条", read)
+                    .id);
         }
         for (int n = 1; n <= 130; ++n) {
             const std::string text = std::string(kHitKey) + " " + std::to_string(n);
             h.hitIds.push_back(account.addMessage(n % 2 ? h.chat : h.group, kWangLei, 1, text, 1).id);
         }
         const std::string key = kOverviewKey;
-        for (const auto& [room, count] : std::vector<std::pair<std::string, int>>{
-                 {h.chat, 2}, {h.group, 3}, {h.dotsGroup, 1}, {h.bulletin, 1}, {h.devices, 1}, {h.service, 1}}) {
+        for (const auto& [room, count] : std::vector<std::pair<std::string, int>>{{h.chat, 2},
+                                                                                  {h.group, 3},
+                                                                                  {h.dotsGroup, 1},
+                                                                                  {h.bulletin, 1},
+                                                                                  {h.devices, 1},
+                                                                                  {h.service, 1}}) {
             for (int i = 0; i < count; ++i)
-                h.lastTime = account.addMessage(room, 0, 1, key + "第" + std::to_string(i + 1) + "版", 1).time;
+                h.lastTime =
+                    account.addMessage(room, 0, 1, key + "第" + std::to_string(i + 1) + "版", 1).time;
         }
     }
     static void TearDownTestSuite()
@@ -274,8 +282,8 @@ protected:
 
 TEST_F(MsgMgrWndTest, textDisplayWidthWeighsLettersDigitsAndTheRest)
 {
-    const std::vector<std::pair<QString, int>> cases = {
-        {"abc", 1}, {"123", 3}, {"中文", 4}, {"z", 0}, {"xyz", 1}, {"a1 ", 3}, {"联系人-王磊", 12}, {"", 0}};
+    const std::vector<std::pair<QString, int>> cases = {{"abc", 1}, {"123", 3}, {"中文", 4},         {"z", 0},
+                                                        {"xyz", 1}, {"a1 ", 3}, {"联系人-王磊", 12}, {"", 0}};
     for (const auto& [text, width] : cases)
         EXPECT_EQ(width, MsgMgrWnd::textDisplayWidth(text)) << text.toStdString();
 }
@@ -400,12 +408,11 @@ TEST_F(MsgMgrWndTest, allHitsPageFromTheNewestAndShareTheirBoundaries)
         const char* button;
         int first, last;
     };
-    const Step steps[] = {{"btnPrePage", 62, 121},   {"btnPrePage", 3, 62},    {"btnPrePage", 1, 3},
+    const Step steps[] = {{"btnPrePage", 62, 121},   {"btnPrePage", 3, 62},   {"btnPrePage", 1, 3},
                           {"btnLastPage", 121, 130}, {"btnFirstPage", 1, 59}, {"btnNextPage", 59, 117}};
     for (const Step& step : steps) {
         button(wnd, step.button)->click();
-        EXPECT_EQ(shownIds(wnd->view()), hitRange(step.first, step.last))
-            << step.button << " " << step.first;
+        EXPECT_EQ(shownIds(wnd->view()), hitRange(step.first, step.last)) << step.button << " " << step.first;
         if (step.first == 1) {
             EXPECT_FALSE(button(wnd, "btnPrePage")->isEnabled());
             EXPECT_FALSE(button(wnd, "btnFirstPage")->isEnabled());

@@ -79,6 +79,10 @@ inline void prepareSignedInUser()
         return friends.size() >= 5 && std::all_of(friends.begin(), friends.end(),
                                                   [](const Orvan::FriendInfo& f) { return !f.name.empty(); });
     }));
+    // The user's own profile as the login fetches it (stored test
+    // organisations may have rewritten his row).
+    Orvan::UserInfo me;
+    ASSERT_EQ(client->UsrMngr()->GetUserInfoFromCMS(ContactsFixture::kMe, me), Orvan::OK);
     User* user = User::instance(true);
     user->init();
     ASSERT_EQ(user->uid, ContactsFixture::kMe);

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -336,6 +337,16 @@ TEST_F(RoomInviteWndTest, theTreeListsGroupsBeforeJoinedMembersOnceAndItsBoxPick
     EXPECT_EQ(static_cast<size_t>(wnd->pickedCount()), members.size() + 1);
     hoverGroup(wnd.get(), platform);
     EXPECT_TRUE(check->isChecked());
+    // On the tree's tab, the pointer over the row puts the box there.
+    wnd->on_tabInviteGroups_buttonPressed(-3);
+    tree->scrollToItem(platform);
+    const QPoint onPlatform = tree->visualItemRect(platform).center();
+    QMouseEvent move(QEvent::MouseMove, onPlatform, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree->viewport(), &move);
+    EXPECT_TRUE(ovtest::waitUntil([&] { return box->isVisible(); }));
+    EXPECT_TRUE(box->geometry().contains(onPlatform));
+    ovtest::saveScreenshot(wnd->grab().toImage(), "room-invite-group-box");
+    hoverGroup(wnd.get(), platform);
 
     // Unchecked, it drops them again.
     check->click();
