@@ -1,5 +1,6 @@
 #include "core/client/ClientMsgPeers.h"
 
+#include "core/client/FileMngr.h"
 #include "core/client/OrvanClient.h"
 #include "core/client/UserMngr.h"
 #include "core/db/OrvanDataModel.h"
@@ -68,9 +69,10 @@ int ClientMsgPeers::NotifyFileManager(const IMData::file_t&, const std::string&)
     return kNoTransferModule;
 }
 
-int ClientMsgPeers::P2PNotifyFileManager(IMP2PFTAskData*, const std::string&)
+int ClientMsgPeers::P2PNotifyFileManager(IMP2PFTAskData* offer, const std::string& msg_id)
 {
-    return kNoTransferModule;
+    FileMngr* files = m_client->FTMngr();
+    return files ? files->P2PnotifyFileManager(offer, msg_id) : kNoTransferModule;
 }
 
 std::string ClientMsgPeers::UploadImageUrlForChat()

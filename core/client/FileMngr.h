@@ -33,6 +33,7 @@ struct ForwardInfo {
     int fileId = 0;
 };
 class IMData;
+class IMP2PFTAskData;
 class P2PFtRecvEvent;
 class P2PFtSendEvent;
 
@@ -81,8 +82,10 @@ public:
     void stop(std::string transId);
     // -1 when the existing file is held by another handle, else 0.
     int IsFileUsing(std::string path);
-    // The row, or a default record (id 0) when there is none.
+    // The row, or a default record (id 0) when there is none; by id or by
+    // the id as decimal text (a file message's text).
     Orvan::FileInfo getFileInfo(int fileId);
+    Orvan::FileInfo getFileInfo(const std::string& fileId);
     Orvan::FileInfo getFileInfoByTransid(const std::string& transId);
     // Hands the event to the client, which owns it from then on.
     void Notify(FileEvent* event);
@@ -102,6 +105,14 @@ public:
     // its cancel step.
     void CancelOnLine(const std::string& transId, const std::string& msgId, bool isSender,
                       const std::string& roomId);
+    // An offer from a peer (on the IM thread): records its file row (status
+    // 0) and keeps its channel and folder flag under the row's id; the id,
+    // or -1 for an offer without name or file id or without a store.
+    int P2PnotifyFileManager(const IMP2PFTAskData* ask, const std::string& msgId);
+    // The peer's addresses and the folder flag of an offer's row; empty and
+    // 0 for a row that no offer recorded.
+    Orvan::stP2PChannel GetP2pCh(int fileId);
+    int GetP2pIsfolder(int fileId);
     // States of direct transfers: 0 tunnel being created, 1 running, 2
     // cancelled; an unknown id reads 2.
     void SetP2pState(const std::string& transId, int state);
@@ -128,6 +139,9 @@ private:
     int checkRecvOfflineFileParam(const std::string& msgId, const std::string& targetPath);
     int checkContinueSend(const std::string& msgId);
     int checkRecvOnlineFileParam(const std::string& msgId, const std::string& filePath);
+    int P2PdealOfflineFile(const IMP2PFTAskData* ask, const std::string& msgId);
+    int P2PcheckIMFileInfo(const IMP2PFTAskData* ask, const std::string& msgId);
+    void StoreP2pInitInfo(int fileId, const IMP2PFTAskData* ask);
     // Answers the peer's offer: not accepted, with the error type.
     void sendP2PAnswer(const std::string& roomId, const std::string& msgId, const std::string& transId,
                        int errorType, bool isSender);
@@ -151,5 +165,8 @@ private:
     uint16_t m_stunPort = 0;
     std::shared_mutex m_p2pMutex;
     std::map<std::string, int> m_p2pStates;
+    // Offers' row id to (folder flag, channel); written on the IM thread.
+    std::mutex m_channelMutex;
+    std::map<int, std::pair<int, Orvan::stP2PChannel>> m_p2pChannels;
     IMSender m_imSender;
 };

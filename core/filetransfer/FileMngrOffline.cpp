@@ -216,6 +216,11 @@ Orvan::FileInfo FileMngr::getFileInfo(int fileId)
     return readFile(fileId);
 }
 
+Orvan::FileInfo FileMngr::getFileInfo(const std::string& fileId)
+{
+    return readFile(std::atoi(fileId.c_str()));
+}
+
 Orvan::FileInfo FileMngr::getFileInfoByTransid(const std::string& transId)
 {
     Orvan::FileInfo info;

@@ -330,3 +330,47 @@ TEST_F(FileMngrChatFilesTest, forwardingRefusesWhatIsNoFileOrWhoseLocalCopyIsGon
     EXPECT_TRUE(fileMessages.empty());
     EXPECT_TRUE(targets[0].msgId.empty());
 }
+
+TEST_F(FileMngrChatFilesTest, offersAreRecordedWithTheirChannelForTheViewToRead)
+{
+    IMP2PFTAskData folder;
+    folder.fileId = "0123456789abcdef";
+    folder.fileName = "D:/项目/资料";
+    folder.isFolder = 1;
+    folder.size = 4096;
+    folder.channel.wanIp = "203.0.113.7";
+    folder.channel.wanPort = 40001;
+    folder.channel.lanIp = "192.168.1.7";
+    folder.channel.lanPort = 40002;
+    folder.channel.turnIp = "198.51.100.1";
+    folder.channel.turnPort = 3478;
+    const int id = files->P2PnotifyFileManager(&folder, "M-offer");
+    ASSERT_GT(id, 0);
+
+    const Orvan::FileInfo row = files->getFileInfo(std::to_string(id));
+    EXPECT_EQ(row.id, id);
+    EXPECT_EQ(row.file_name, "D:\\项目\\资料\\");
+    EXPECT_EQ(row.trans_id, "0123456789abcdef");
+    EXPECT_EQ(row.file_size, 4096);
+    EXPECT_EQ(row.server_expires, -1);
+    EXPECT_EQ(row.finished, 0);
+    EXPECT_EQ(row.offline, 0);
+    EXPECT_EQ(files->GetP2pIsfolder(id), 1);
+    const Orvan::stP2PChannel channel = files->GetP2pCh(id);
+    EXPECT_EQ(channel.wanIp, "203.0.113.7");
+    EXPECT_EQ(channel.wanPort, 40001);
+    EXPECT_EQ(channel.lanIp, "192.168.1.7");
+    EXPECT_EQ(channel.turnPort, 3478);
+
+    // Unknown rows, and offers without a name or file id, give nothing.
+    EXPECT_TRUE(files->GetP2pCh(id + 100).wanIp.empty());
+    EXPECT_EQ(files->GetP2pIsfolder(id + 100), 0);
+    EXPECT_EQ(files->getFileInfo(std::string("not a number")).id, 0);
+    IMP2PFTAskData nameless = folder;
+    nameless.fileName.clear();
+    EXPECT_EQ(files->P2PnotifyFileManager(&nameless, "M-bad"), -1);
+    IMP2PFTAskData idless = folder;
+    idless.fileId.clear();
+    EXPECT_EQ(files->P2PnotifyFileManager(&idless, "M-bad"), -1);
+    EXPECT_EQ(files->P2PnotifyFileManager(nullptr, "M-bad"), -1);
+}
