@@ -17,6 +17,7 @@ class OrvanMsgBlock;
 class QTextBlockFormat;
 class TxAtSomeBodyObject;
 class TxBlockData;
+class TxBlockFileData;
 class TxTracker;
 struct ChatMsgItem;
 
@@ -66,6 +67,12 @@ public:
     void insertOwnMsgBlocks(const std::string& msgId, const std::vector<OrvanMsgBlock>& segments, int64_t timeMs,
                             const std::vector<uint32_t>& mentionedIds);
     void insertCardMsg(const std::string& msgId, int64_t timeMs, uint32_t cardUserId, const QString& cardName);
+    // An own file or folder being sent, following its transfer (roomId is
+    // not read; peerIsSelf 0 shows the peer's read state).
+    void insertFileMsg(const std::string& roomId, const std::string& msgId, const QString& path, double timeMs,
+                       int peerIsSelf, bool isFolder, bool isOffline, int64_t size);
+    // An own forwarded file, finished; it follows no transfer.
+    void insertRelayFileMsg(const std::string& msgId, const QString& path, int64_t timeMs, bool peerIsSelf);
     // Tips and links: no header, no scrolling. Type 3 has the warning icon.
     void insertTipText(const QString& text, int type);
     // The tip with the first linkText in it a link (href linkText, name "verify").
@@ -126,6 +133,8 @@ private:
     void insertMention(const QString& text, const std::vector<uint32_t>& mentionedIds);
     void insertOwnHeader(const std::string& msgId, int64_t timeMs);
     void insertItemHeader(const ChatMsgItem& item);
+    // The view's transfer reports and the user's going offline reach the block.
+    void connectFileBlock(TxBlockFileData* block);
     // The one-cell tip table, its paragraph holding tip; the cursor in the cell.
     void insertTipLine(const QString& text, TxBlockData* tip);
 

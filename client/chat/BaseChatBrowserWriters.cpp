@@ -10,8 +10,10 @@
 #include "client/chat/SplitByWords.h"
 #include "client/chat/TxAtSomeBodyData.h"
 #include "client/chat/TxAtSomeBodyObject.h"
+#include "client/chat/TxBlockAudioData.h"
 #include "client/chat/TxBlockBulletin.h"
 #include "client/chat/TxBlockCardData.h"
+#include "client/chat/TxBlockFileData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxBlockLinkButton.h"
 #include "client/chat/TxBlockTipData.h"
@@ -344,7 +346,72 @@ void BaseChatBrowser::insertLinkButton(int id, const QString& caption)
     insertObjectChar(link);
 }
 
-bool BaseChatBrowser::insertTransferItem(ChatMsgItem&)
+bool BaseChatBrowser::insertTransferItem(ChatMsgItem& item)
 {
+    if (item.msg->type == 5) {
+        insertItemHeader(item);
+        auto* file = new TxBlockFileData(this);
+        file->setMsgItem(item);
+        startMsgBlock(file);
+        if (file->isPending())
+            connectFileBlock(file);
+        insertObjectChar(file);
+        return true;
+    }
+    if (item.msg->type == 7) {
+        insertItemHeader(item);
+        auto* voice = new TxBlockAudioData(this);
+        voice->setMsgItem(item);
+        startMsgBlock(voice);
+        insertObjectChar(voice);
+        return true;
+    }
     return false;
+}
+
+void BaseChatBrowser::connectFileBlock(TxBlockFileData* block)
+{
+    connect(this, &BaseChatBrowser::p2pfileSend, block, &TxBlockFileData::slotP2pFileSend);
+    connect(this, &BaseChatBrowser::p2pfileRecv, block, &TxBlockFileData::slotP2pFileRecv);
+    connect(this, &BaseChatBrowser::fileTransfer, block, &TxBlockFileData::slotFileTransfer);
+    if (User* user = User::instance(false))
+        connect(user, &User::userOffline, block, &TxBlockFileData::slotUserOffline);
+}
+
+void BaseChatBrowser::insertFileMsg(const std::string&, const std::string& msgId, const QString& path,
+                                    double timeMs, int peerIsSelf, bool isFolder, bool isOffline, int64_t size)
+{
+    insertOwnHeader(msgId, static_cast<int64_t>(timeMs));
+    auto* file = new TxBlockFileData(this);
+    file->isOffline = isOffline;
+    file->isFolder = isFolder;
+    if (size > 0)
+        file->size = size;
+    file->senderUid = ownUid();
+    file->msgId = msgId;
+    file->setLocalFile(path);
+    file->setFileState(11);
+    file->noPeerRead = peerIsSelf;
+    startMsgBlock(file);
+    connectFileBlock(file);
+    insertObjectChar(file);
+    insertParagraph();
+    scrollToBottom();
+}
+
+void BaseChatBrowser::insertRelayFileMsg(const std::string& msgId, const QString& path, int64_t timeMs,
+                                         bool peerIsSelf)
+{
+    insertOwnHeader(msgId, timeMs);
+    auto* file = new TxBlockFileData(this);
+    file->senderUid = ownUid();
+    file->msgId = msgId;
+    file->setLocalFile(path);
+    file->setFileState(1);
+    if (!peerIsSelf)
+        file->readState = TxBlockData::MarkPeerUnread;
+    startMsgBlock(file);
+    insertObjectChar(file);
+    insertParagraph();
+    scrollToBottom();
 }
