@@ -1,6 +1,7 @@
 #include "client/chat/ChatObjectClickHandler.h"
 
 #include "client/app/ProfileCards.h"
+#include "client/chat/TxBlockAudioData.h"
 #include "client/chat/TxBlockCardData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/framework/DiskSpace.h"
@@ -26,13 +27,15 @@ QString& saveAsFolder()
 bool ChatObjectClickHandler::handleClick(const std::string& roomId, int roomType, int buttonId,
                                          TxBlockData* block)
 {
-    (void)roomId;
     (void)roomType;
     if (!block)
         return false;
     switch (block->kind) {
     case TxCardBlock:
         cardAction(buttonId, block);
+        return true;
+    case TxAudioBlock:
+        voiceAction(roomId, buttonId, block);
         return true;
     default:
         return false;
@@ -44,6 +47,14 @@ void ChatObjectClickHandler::cardAction(int buttonId, TxBlockData* block)
     auto* card = dynamic_cast<TxBlockCardData*>(block);
     if (card && buttonId == TxBlockCardData::ViewButtonId)
         openCardMsgProfile(card->msgId, card->cardId, card->cardType);
+}
+
+void ChatObjectClickHandler::voiceAction(const std::string& roomId, int buttonId, TxBlockData* block)
+{
+    if (buttonId == TxBlockAudioData::PlayId)
+        playVoiceClip(roomId, dynamic_cast<TxBlockAudioData*>(block));
+    else if (buttonId == TxBlockAudioData::StopId)
+        stopVoiceClip();
 }
 
 bool ChatObjectClickHandler::checkRecvFolder(QWidget* widget, const QString& folder, uint64_t size)

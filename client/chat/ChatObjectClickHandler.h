@@ -59,6 +59,8 @@ public:
 
 private:
     void cardAction(int buttonId, TxBlockData* block);
+    // 1 plays the block's clip (stopping the one playing), 2 stops it.
+    void voiceAction(const std::string& roomId, int buttonId, TxBlockData* block);
     void openFile(const ChatFileObject& file);
     void showInFolder(const ChatFileObject& file);
     void accept(const ChatFileObject& file);

@@ -1,16 +1,33 @@
 #include "client/framework/CAmr.h"
 
+#include "client/framework/AmrClip.h"
+#include "client/framework/ClipPlayer.h"
 #include "common/util/FsOperations.h"
+#include "core/base/LogWriter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
 
 #include <opencore-amrnb/interf_dec.h>
 #include <opencore-amrnb/interf_enc.h>
 
+#include <atomic>
+#include <memory>
+
 namespace {
+
+// A key names a clip file in the audio folder: no separators, no "..".
+bool isClipKey(const std::string& key)
+{
+    return !key.empty() && key.find_first_of("/\\") == std::string::npos && key != "." && key != "..";
+}
 
 class AmrCodec : public CAmr {
 public:
     ~AmrCodec() override
     {
+        stopPlayer();
         if (m_encoder)
             Encoder_Interface_exit(m_encoder);
         if (m_decoder)
@@ -33,21 +50,107 @@ public:
             OHelper::fs::create_directories(m_folder);
     }
 
+    void setListener(SAUDIO::CSAudioListener* listener) override { m_listener = listener; }
+
+    void play(const char*, const char* msgId) override
+    {
+        const std::string key = msgId ? msgId : "";
+        QByteArray pcm;
+        if (!readClip(key, pcm))
+            return;
+        startPlayer();
+        QMetaObject::invokeMethod(m_player.get(), "playClip", Qt::QueuedConnection,
+                                  Q_ARG(QString, QString::fromStdString(key)), Q_ARG(QByteArray, pcm));
+    }
+
+    void stop(const char* key) override
+    {
+        if (!m_thread || !key)
+            return;
+        QMetaObject::invokeMethod(m_player.get(), "stopClip", Qt::QueuedConnection,
+                                  Q_ARG(QString, QString::fromStdString(key)));
+    }
+
     bool ready() const override { return m_encoder && m_decoder; }
     std::string audioFolder() const override { return m_folder; }
 
+    // Ends the player's thread (when the application goes, before Qt does).
+    void stopPlayer()
+    {
+        if (!m_thread)
+            return;
+        QMetaObject::invokeMethod(m_player.get(), "shutdown", Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+        m_player.reset();
+        m_thread.reset();
+    }
+
 private:
+    bool readClip(const std::string& key, QByteArray& pcm)
+    {
+        if (!isClipKey(key) || m_folder.empty() || !m_decoder) {
+            LogWriter::WriteWarning("Voice clip " + key + " not played: no clip of that name");
+            return false;
+        }
+        QFile file(QString::fromStdString(m_folder + "/" + key + ".amr"));
+        if (!file.open(QIODevice::ReadOnly) || !AmrClip::decode(m_decoder, file.readAll(), pcm)) {
+            LogWriter::WriteWarning("Voice clip " + key + " not played: the clip cannot be read");
+            return false;
+        }
+        return true;
+    }
+
+    void startPlayer()
+    {
+        if (m_thread)
+            return;
+        m_player = std::make_unique<ClipPlayer>(m_listener);
+        m_thread = std::make_unique<QThread>();
+        m_thread->setObjectName(QStringLiteral("voice clips"));
+        m_player->moveToThread(m_thread.get());
+        m_thread->start();
+        qAddPostRoutine(&stopCodecPlayer);
+    }
+
+    static void stopCodecPlayer();
+
     void* m_encoder = nullptr;
     void* m_decoder = nullptr;
     std::string m_folder;
+    std::atomic<SAUDIO::CSAudioListener*> m_listener{nullptr};
+    // The player lives on its own thread; it goes before the thread object.
+    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<ClipPlayer> m_player;
 };
 
+AmrCodec& codec()
+{
+    static AmrCodec library;
+    return library;
+}
+
+void AmrCodec::stopCodecPlayer()
+{
+    codec().stopPlayer();
+}
+
+CAmr* g_library = nullptr;
+
 } // namespace
+
+SAUDIO::CSAudioListener::~CSAudioListener() = default;
+
+void SAUDIO::CSAudioListener::onAudioEvent(const CSAudioEvent&) {}
 
 CAmr::~CAmr() = default;
 
 CAmr* createCAmr()
 {
-    static AmrCodec codec;
-    return &codec;
+    return g_library ? g_library : &codec();
+}
+
+void setCAmr(CAmr* library)
+{
+    g_library = library;
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+
+// AMR-NB clip files: the "#!AMR\n" magic, then frames of one table-of-contents
+// byte and the mode's speech bits, 20 ms each at 8000 Hz.
+namespace AmrClip {
+
+constexpr int kSampleRate = 8000;
+constexpr int kFrameSamples = 160;
+
+// The magic at the start of every clip.
+QByteArray magic();
+// Decodes the clip with an opencore-amrnb decoder into 16-bit mono PCM
+// (native byte order); false for a file without the magic or with a frame
+// cut short. Frames of an unknown mode decode as silence.
+bool decode(void* decoder, const QByteArray& clip, QByteArray& pcm);
+
+} // namespace AmrClip
