@@ -12,6 +12,7 @@ namespace {
 
 std::unique_ptr<AppMainFrame> g_frame;
 void (*g_whatsNew)() = nullptr;
+MainWnd* (*g_makeMainWnd)() = nullptr;
 
 } // namespace
 
@@ -42,8 +43,10 @@ TrayIcon* AppMainFrame::trayIcon() const
 
 MainWnd* AppMainFrame::openMainWnd()
 {
-    m_mainWnd = new MainWnd();
-    m_mainWnd->show();
+    Q_ASSERT(g_makeMainWnd);
+    m_mainWnd = g_makeMainWnd ? g_makeMainWnd() : nullptr;
+    if (m_mainWnd)
+        m_mainWnd->show();
     return m_mainWnd;
 }
 
@@ -58,7 +61,8 @@ int AppMainFrame::run()
     int result = 0;
     while (execLogin() == 1) {
         // The window of an earlier login is not touched; each frees itself.
-        openMainWnd();
+        if (!openMainWnd())
+            break;
         showWhatsNew();
         result = QApplication::exec();
         if (result != 1)
@@ -80,6 +84,11 @@ int AppMainFrame::execLogin()
 void AppMainFrame::setWhatsNew(void (*show)())
 {
     g_whatsNew = show;
+}
+
+void AppMainFrame::setMainWndFactory(MainWnd* (*make)())
+{
+    g_makeMainWnd = make;
 }
 
 void AppMainFrame::showWhatsNew()

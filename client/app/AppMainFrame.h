@@ -31,6 +31,9 @@ public:
     // What the loop shows after each login when it is due (the what's-new
     // window): the dialogs sit above this component, so the program hands it in.
     static void setWhatsNew(void (*show)());
+    // How the loop makes the main window of each login: the window sits above
+    // this component, so the program hands it in.
+    static void setMainWndFactory(MainWnd* (*make)());
     // The main window of the last login until it frees itself.
     MainWnd* mainWnd() const;
 

@@ -1,4 +1,5 @@
 #include "client/app/AppMainFrame.h"
+#include "client/app/MainWnd.h"
 #include "client/app/OrvanApp.h"
 #include "client/dialogs/ShowUpdateWnd.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
 {
     OrvanApp::prepareProcess();
     AppMainFrame::setWhatsNew(&showWhatsNew);
+    AppMainFrame::setMainWndFactory([]() -> MainWnd* { return new MainWnd(); });
     OrvanApp app(argc, argv);
     return app.run();
 }

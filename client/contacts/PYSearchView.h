@@ -19,7 +19,7 @@ public:
 
     // A keyword of only spaces keeps the previous results.
     void search(const QString& keyword);
-    void clearSearch();
+    void clearSearch() override;
     void setCheckable(bool checkable);
     void setSelfChecked(bool selfChecked);
     // For keys typed in the search box: Return/Enter, Up, Down; true when used.

@@ -28,6 +28,11 @@
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
+// The main windows are made as the program makes them.
+const bool g_factory = [] {
+    AppMainFrame::setMainWndFactory([]() -> MainWnd* { return new MainWnd(); });
+    return true;
+}();
 
 QAction* entry(const QMenu* menu, const QString& text)
 {

@@ -26,6 +26,11 @@
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
+// The login loop makes its main windows as the program does.
+const bool g_factory = [] {
+    AppMainFrame::setMainWndFactory([]() -> MainWnd* { return new MainWnd(); });
+    return true;
+}();
 
 LogInWindow* logInWindow()
 {

@@ -35,6 +35,11 @@
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
+// The main windows are made as the program makes them.
+const bool g_factory = [] {
+    AppMainFrame::setMainWndFactory([]() -> MainWnd* { return new MainWnd(); });
+    return true;
+}();
 
 const char kTrayGrey[] = ":/Res/TrayIcon/ICON_16_Hui.png";
 const char kTrayOnline[] = ":/Res/TrayIcon/ICON_16.png";

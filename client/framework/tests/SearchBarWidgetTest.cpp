@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-#include <QToolButton>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,9 @@ public:
         keys.push_back(key);
         return key != Qt::Key_Left;
     }
+    void clearSearch() override { ++cleared; }
     std::vector<int> keys;
+    int cleared = 0;
 };
 
 TEST(SearchBarWidgetTest, reportsEveryChangeAndCancelsOnEscapeOrTheClearButton)
@@ -30,7 +32,7 @@ TEST(SearchBarWidgetTest, reportsEveryChangeAndCancelsOnEscapeOrTheClearButton)
     bar.show();
     QSignalSpy changed(&bar, &SearchBarWidget::searchChanged);
     QSignalSpy cancelled(&bar, &SearchBarWidget::signalCancelSearch);
-    auto* clear = bar.findChild<QToolButton*>("btnClearSearch");
+    auto* clear = bar.findChild<QPushButton*>("btnClr");
     ASSERT_TRUE(clear);
     EXPECT_FALSE(clear->isVisible());
 
@@ -42,7 +44,8 @@ TEST(SearchBarWidgetTest, reportsEveryChangeAndCancelsOnEscapeOrTheClearButton)
     EXPECT_EQ(bar.text(), "");
     EXPECT_EQ(changed.last().at(0).toString(), "");
     EXPECT_EQ(cancelled.size(), 1);
-    EXPECT_FALSE(clear->isVisible());
+    // The clear button stays while the box keeps the focus.
+    EXPECT_EQ(bar.edit()->hasFocus(), clear->isVisible());
 
     bar.setText("x");
     QTest::mouseClick(clear, Qt::LeftButton);
@@ -69,6 +72,10 @@ TEST(SearchBarWidgetTest, navigationKeysGoToTheResultViewWhileAKeywordIsTyped)
     EXPECT_EQ(view.keys, (std::vector<int>{Qt::Key_Down, Qt::Key_Up, Qt::Key_Return, Qt::Key_Enter}));
     // Left, not taken, moved the cursor before the A was typed.
     EXPECT_EQ(bar.text(), "lai");
+    // An emptied box clears the results.
+    EXPECT_EQ(0, view.cleared);
+    bar.clear();
+    EXPECT_EQ(1, view.cleared);
 }
 
 } // namespace

@@ -1,0 +1,92 @@
+#include "client/app/MainWndOpeners.h"
+
+#include "client/app/ChatOpeners.h"
+#include "client/app/ChatWndRegistry.h"
+#include "client/app/ProfileCards.h"
+#include "client/dialogs/CardOpeners.h"
+#include "client/dialogs/RosterRequestWnd.h"
+
+MainWndOpeners::MainWndOpeners() = default;
+
+MainWndOpeners::~MainWndOpeners() = default;
+
+bool MainWndOpeners::openChatByRoomType(int roomType, const std::string& roomId, const QString& name,
+                                        bool ownName)
+{
+    return ::openChatByRoomType(roomType, roomId, name, ownName ? 1 : 0);
+}
+
+void MainWndOpeners::openDeviceChat()
+{
+    ::openDeviceChat();
+}
+
+QWidget* MainWndOpeners::findChatWnd(const std::string& roomId)
+{
+    return ::findChatWnd(roomId);
+}
+
+QWidget* MainWndOpeners::chatWndOfRoom(const std::string& roomId)
+{
+    return ::chatWndOfRoom(roomId);
+}
+
+void MainWndOpeners::openPersonalCard(uint32_t uid)
+{
+    ::openPersonalCard(uid, 0, 0);
+}
+
+void MainWndOpeners::showRoomHistory(int, const std::string&)
+{
+    // The history window is not part of the program yet.
+}
+
+void MainWndOpeners::modifySubject(QWidget*, const std::string&, const QString&)
+{
+    // The rename dialog is not part of the program yet.
+}
+
+void MainWndOpeners::openSingleChat(uint32_t uid)
+{
+    ::openSingleChat(uid);
+}
+
+void MainWndOpeners::createGroupChat(const std::vector<uint32_t>& uids, uint32_t groupId)
+{
+    ::createGroupChat(uids, groupId);
+}
+
+void MainWndOpeners::openGrpSendMsgWnd(uint32_t groupId)
+{
+    ::openGrpSendMsgWnd(groupId);
+}
+
+void MainWndOpeners::showBulletinEditorWnd(const std::string& roomId, const QString& groupName)
+{
+    ::showBulletinEditorWnd(roomId, groupName);
+}
+
+void MainWndOpeners::openOrgCard(uint32_t rootGroupId, const QString& name)
+{
+    ::openOrgCard(rootGroupId, name);
+}
+
+void MainWndOpeners::openGrpCard(uint32_t groupId, const QString& name)
+{
+    ::openGrpCard(groupId, name);
+}
+
+void MainWndOpeners::openRosterRequest(uint32_t uid)
+{
+    ::openRosterRequest(uid);
+}
+
+void MainWndOpeners::showOrgInvite(uint32_t)
+{
+    // The validation window is not part of the program yet.
+}
+
+void MainWndOpeners::showFriendRequest(uint32_t)
+{
+    // The validation window is not part of the program yet.
+}

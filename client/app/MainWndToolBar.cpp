@@ -1,0 +1,88 @@
+// The main window's tool bar: the buttons each tab shows and the windows
+// they open, some only while logged in.
+#include "client/app/MainWnd.h"
+
+#include "client/app/ShellWindows.h"
+#include "client/app/User.h"
+#include "client/dialogs/AddFriendWnd.h"
+#include "client/dialogs/CreateOrgWindow.h"
+#include "client/dialogs/ManageOrgWindow.h"
+#include "client/dialogs/SettingWnd.h"
+#include "client/framework/MyEventFliter.h"
+
+#include <QPushButton>
+
+namespace {
+
+struct ToolButtonRow {
+    const char* name;
+    bool shown[4]; // sessions, work, organisation, friends
+};
+
+const ToolButtonRow kToolButtons[] = {
+    {"btnTools", {true, true, true, true}},      {"btnMsgMgr", {true, false, false, false}},
+    {"btnNewRoom", {true, false, false, true}},  {"btnNewOrg", {false, false, true, false}},
+    {"btnOrgMgr", {false, false, true, false}},  {"btnAddFriend", {false, false, false, true}},
+    {"btnCreateLw", {false, true, false, false}},
+};
+
+} // namespace
+
+void MainWnd::initToolBar()
+{
+    new MyEventFliter(formChild<QWidget>("toolwgt"));
+    updateToolButtons(SessionTab);
+}
+
+void MainWnd::updateToolButtons(int tab)
+{
+    if (tab < SessionTab || tab > FriendTab)
+        return;
+    for (const ToolButtonRow& row : kToolButtons) {
+        if (auto* button = formChild<QPushButton>(row.name))
+            button->setVisible(row.shown[tab]);
+    }
+}
+
+bool MainWnd::checkOnline()
+{
+    const User* user = User::instance(false);
+    if (user && user->loggedIn)
+        return true;
+    msgBox(tr("提示"), tr("您的Orvan处于离线状态，请登录再使用"));
+    return false;
+}
+
+void MainWnd::on_btnTools_clicked()
+{
+    SettingWnd::instance(true)->show();
+}
+
+void MainWnd::on_btnMsgMgr_clicked()
+{
+    // The history window is not part of the program yet.
+}
+
+void MainWnd::on_btnNewRoom_clicked()
+{
+    if (checkOnline() && shellWindows().showNewRoomPicker)
+        shellWindows().showNewRoomPicker();
+}
+
+void MainWnd::on_btnNewOrg_clicked()
+{
+    if (checkOnline())
+        CreateOrgWindow::instance(true)->show();
+}
+
+void MainWnd::on_btnOrgMgr_clicked()
+{
+    if (checkOnline())
+        ManageOrgWindow::instance(true)->show();
+}
+
+void MainWnd::on_btnAddFriend_clicked()
+{
+    if (checkOnline())
+        AddFriendWnd::instance(true)->show();
+}
