@@ -19,6 +19,7 @@
 #include "client/framework/UiLoader.h"
 #include "client/framework/WidgetHelpers.h"
 #include "client/framework/WndAnimation.h"
+#include "core/client/LwBusiness.h"
 #include "core/client/UserMngr.h"
 #include "client/pickers/MsgRemindWnd.h"
 
@@ -118,6 +119,7 @@ void MainWnd::setupUi()
     loadOwnAvatar();
     m_sessionView->setupUi(m_mainForm);
     m_orgView->setupUi(m_mainForm);
+    waitForWorkItems();
 
     connect(m_avatar, &QPushButton::clicked, this, &MainWnd::slotPersonalCard);
     addFeedbackButton();
@@ -174,6 +176,17 @@ void MainWnd::addFeedbackButton()
     rowLayout->insertWidget(1, feedback);
     row->adjustSize();
     connect(feedback, &QPushButton::clicked, this, &MainWnd::slotShowFeedback);
+}
+
+// The work page needs the work-item manager's login initialisation, which runs
+// right after the login was reported; the wait also ends when it cannot be done.
+void MainWnd::waitForWorkItems()
+{
+    LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
+    if (!lw)
+        return;
+    while (!lw->hasInited() && !lw->initFailed())
+        lw->waitInited();
 }
 
 QString MainWnd::ownSignature() const

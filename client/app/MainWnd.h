@@ -120,6 +120,7 @@ private:
     void setupSearch();
     void initToolBar();
     void addFeedbackButton();
+    void waitForWorkItems();
     void setupPresence();
     void initStatusMenu();
     void initTrayMenu();

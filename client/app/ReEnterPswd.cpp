@@ -1,5 +1,7 @@
 #include "client/app/ReEnterPswd.h"
 
+#include "client/app/AppMainFrame.h"
+#include "client/app/MainWnd.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/framework/InputTipWnd.h"
 
@@ -30,6 +32,9 @@ ReEnterPswd::ReEnterPswd() : BaseWnd(nullptr)
         m_editPwd->installEventFilter(this);
         m_editPwd->setFocus();
     }
+    // The main window sits above this component: connected by name.
+    if (MainWnd* main = appMainWnd())
+        connect(this, SIGNAL(signalReShowWnd()), main, SLOT(slotPwdChanged()));
 }
 
 ReEnterPswd::~ReEnterPswd()

@@ -1,5 +1,7 @@
 #include "client/dialogs/OfflineNoticeWnd.h"
 
+#include "client/app/AppMainFrame.h"
+#include "client/app/MainWnd.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/ReEnterPswd.h"
 #include "client/app/ShellWindows.h"
@@ -50,6 +52,9 @@ OfflineNoticeWnd::OfflineNoticeWnd() : BaseWnd(nullptr)
     loadDescription(QStringLiteral(":/wnd/offline.xml"), true);
     setResizable(false);
     m_text = findChild<QLabel*>(QStringLiteral("text"));
+    // The main window sits above this component: connected by name.
+    if (MainWnd* main = appMainWnd())
+        connect(this, SIGNAL(signalPwdChanged()), main, SLOT(slotPwdChanged()));
 }
 
 OfflineNoticeWnd::~OfflineNoticeWnd()

@@ -54,6 +54,28 @@ bool isMainWindow(const DesktopWindow& window)
     return window.geometry.height() >= 600;
 }
 
+// Points of the main window (an 8-pixel shadow band, the header and the search
+// row above the tab row).
+const QPoint kOrgTab(177, 174);
+const QPoint kSearchRow(100, 140);
+
+// A picture of the window once two grabs in a row agree (what was loading has
+// been painted), or the last one after the time-out.
+QImage settledGrab(const DesktopWindow& window)
+{
+    QImage last = DesktopDriver::grab(window);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kWaitMs) {
+        QTest::qSleep(300);
+        const QImage next = DesktopDriver::grab(window);
+        if (next == last)
+            break;
+        last = next;
+    }
+    return last;
+}
+
 // One installed client with a home of its own, run as a process on the display.
 class Client {
 public:
@@ -191,7 +213,28 @@ TEST_F(GuiEndToEndTest, aSeededAccountSignsInThroughTheLoginWindowAndTheMainWind
     ASSERT_TRUE(main.valid()) << "no main window after signing in";
     EXPECT_TRUE(DesktopDriver::waitUntilGone(logIn, kWaitMs));
     EXPECT_TRUE(zhang.running());
+    EXPECT_GE(main.geometry.width(), 286);
+    EXPECT_LE(main.geometry.width(), 553);
+    EXPECT_GE(main.geometry.height(), 675);
+    EXPECT_EQ(10, main.geometry.y());
+    const QImage sessions = settledGrab(main);
     Client::keep(main, "main-window");
+
+    // The organisation tab slides its tree in; Escape leaves the window open.
+    ASSERT_TRUE(DesktopDriver::click(main, kOrgTab));
+    QElapsedTimer clock;
+    clock.start();
+    while (settledGrab(main) == sessions && clock.elapsed() < kWaitMs)
+        QTest::qSleep(100);
+    Client::keep(main, "main-window-organisation");
+    ASSERT_TRUE(DesktopDriver::click(main, kSearchRow));
+    ASSERT_TRUE(DesktopDriver::type("li"));
+    settledGrab(main);
+    Client::keep(main, "main-window-search");
+    ASSERT_TRUE(DesktopDriver::key("Escape"));
+    ASSERT_TRUE(DesktopDriver::key("Escape"));
+    EXPECT_FALSE(DesktopDriver::waitUntilGone(main, 1000));
+    EXPECT_TRUE(zhang.running());
 }
 
 // The banner, whose step marks tell the pages of a road apart.

@@ -34,13 +34,43 @@ ov::litework::ILiteWorkModule* LwBusiness::PublishedWorkModule()
 void LwBusiness::InitWhenLogIn()
 {
     OrvanClient* client = Client();
-    if (!m_module || !client)
+    if (!m_module || !client) {
+        // Whoever waits for the initialisation learns that none will come.
+        if (m_inited.load() != 1)
+            endInit(-1);
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_login.host = client->LwServerHost();
-    m_login.port = client->LwServerPort();
-    m_login.uid = client->GetMyUserId();
-    ++m_login.logins;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_login.host = client->LwServerHost();
+        m_login.port = client->LwServerPort();
+        m_login.uid = client->GetMyUserId();
+        ++m_login.logins;
+    }
+    endInit(1);
+}
+
+void LwBusiness::endInit(int state)
+{
+    m_inited.store(state);
+    std::lock_guard<std::mutex> lock(m_initMutex);
+    m_initDone.notify_all();
+}
+
+bool LwBusiness::hasInited() const
+{
+    return m_inited.load() > 0;
+}
+
+bool LwBusiness::initFailed() const
+{
+    return m_inited.load() < 0;
+}
+
+void LwBusiness::waitInited()
+{
+    std::unique_lock<std::mutex> lock(m_initMutex);
+    m_initDone.wait_for(lock, std::chrono::milliseconds(5));
 }
 
 LwBusiness::LoginTarget LwBusiness::LastLogin() const

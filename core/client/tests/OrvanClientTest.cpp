@@ -10,10 +10,14 @@
 #include "core/db/AppDB.h"
 #include "core/db/NetworkProxy.h"
 #include "core/db/OrvanDataModel.h"
+#include "core/im/IMClient.h"
+#include "core/im/IMData.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/net/FakeSocksServer.h"
 
 #include "common/util/OHelperFile.h"
+
+#include <thread>
 
 using namespace clienttest;
 using ovtest::FakeCmsServer;
@@ -304,3 +308,39 @@ TEST_F(OrvanClientTest, stopAndWaitEndTheSessionAndTheWorkerPool)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+// The work-item manager's login initialisation: what the main window waits
+// for ends whether the initialisation completes or cannot be done.
+TEST_F(OrvanClientTest, workItemInitialisationCompletesWithTheWorkModuleAndEndsWithoutIt)
+{
+    LwBusiness* lw = client->LwMgr();
+    ASSERT_NE(lw, nullptr);
+    EXPECT_FALSE(lw->hasInited());
+    EXPECT_FALSE(lw->initFailed());
+    if (client->GetLiteWorkMdl()) {
+        lw->InitWhenLogIn();
+        EXPECT_TRUE(lw->hasInited());
+        EXPECT_FALSE(lw->initFailed());
+    }
+
+    // A manager made while no work module is published; the client's own
+    // manager takes its place in the IM handlers back afterwards.
+    ov::litework::ILiteWorkModule* published = LwBusiness::PublishedWorkModule();
+    LwBusiness::PublishWorkModule(nullptr);
+    {
+        LwBusiness bare(client.get());
+        LwBusiness::PublishWorkModule(published);
+        std::thread login([&bare] { bare.InitWhenLogIn(); });
+        while (!bare.hasInited() && !bare.initFailed())
+            bare.waitInited();
+        login.join();
+        EXPECT_FALSE(bare.hasInited());
+        EXPECT_TRUE(bare.initFailed());
+    }
+    IMClient::Instance()->RegisterSecondHandler(IMDATA_NOTIFY, lw);
+    IMClient::Instance()->RegisterSecondHandler(IMDATA_OFFLINE, lw);
+}
+
+} // namespace
