@@ -61,9 +61,9 @@ public:
     // Presence, menus, docking and closing (MainWndPresence.cpp).
     void updateStatusButton();
     // The tray menu's reminder entry, kept in step by the settings window.
-    void syncMsgRemindAction(bool checked);
+    Q_INVOKABLE void syncMsgRemindAction(bool checked);
     // The stay-on-top hint, without moving or sizing the window.
-    void setTopMost(bool on);
+    Q_INVOKABLE void setTopMost(bool on);
     EdgeDocker* edgeDocker() const { return m_dock; }
 
 public slots:

@@ -238,8 +238,9 @@ void SettingWnd::on_chkTopMost_stateChanged(int state)
     const bool on = state != Qt::Unchecked;
     if (UserConfig* cfg = config())
         cfg->setWndTopMost(on);
+    // The main window sits above this component: called by name.
     if (MainWnd* main = appMainWnd())
-        main->setTopMost(on);
+        QMetaObject::invokeMethod(main, "setTopMost", Q_ARG(bool, on));
 }
 
 void SettingWnd::on_trayRadios_buttonClicked(int id)
@@ -306,7 +307,7 @@ void SettingWnd::on_chkMsgRemind_stateChanged(int state)
     if (TrayIcon* tray = appTrayIcon())
         tray->setMsgRemind(on);
     if (MainWnd* main = appMainWnd())
-        main->syncMsgRemindAction(on);
+        QMetaObject::invokeMethod(main, "syncMsgRemindAction", Q_ARG(bool, on));
     if (shellWindows().setRemindPopupEnabled)
         shellWindows().setRemindPopupEnabled(on);
 }
