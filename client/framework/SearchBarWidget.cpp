@@ -107,7 +107,9 @@ bool SearchBarWidget::eventFilter(QObject* watched, QEvent* event)
             cancel();
             return true;
         }
-        if (m_view && !m_edit->text().isEmpty() && m_view->navigate(key))
+        const bool navigation =
+            key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (navigation && m_view && !m_edit->text().isEmpty() && m_view->navigate(key))
             return true;
         break;
     }
