@@ -12,6 +12,7 @@
 #include "client/app/User.h"
 #include "client/contacts/OrgView.h"
 #include "client/contacts/PYSearchView.h"
+#include "client/contacts/RosterView.h"
 #include "client/framework/SearchBarWidget.h"
 #include "client/contacts/SearchNodes.h"
 #include "client/contacts/SessionView.h"
@@ -52,6 +53,7 @@ QString buttonText(QString text)
 MainWnd::MainWnd()
     : BaseWnd(nullptr), m_openers(std::make_unique<MainWndOpeners>()),
       m_sessionView(std::make_unique<SessionView>(*m_openers)), m_orgView(std::make_unique<OrgView>(*m_openers)),
+      m_rosterView(std::make_unique<RosterView>(*m_openers)),
       m_tabAnimation(std::make_unique<WndAnimation>())
 {
     User* user = User::instance(true);
@@ -119,6 +121,7 @@ void MainWnd::setupUi()
     loadOwnAvatar();
     m_sessionView->setupUi(m_mainForm);
     m_orgView->setupUi(m_mainForm);
+    m_rosterView->setupUi(m_mainForm);
     waitForWorkItems();
 
     connect(m_avatar, &QPushButton::clicked, this, &MainWnd::slotPersonalCard);

@@ -16,6 +16,7 @@ class Menu;
 class OrgView;
 class PYSearchView;
 class QAbstractAnimation;
+class RosterView;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
@@ -136,6 +137,7 @@ private:
     std::unique_ptr<MainWndOpeners> m_openers;
     std::unique_ptr<SessionView> m_sessionView;
     std::unique_ptr<OrgView> m_orgView;
+    std::unique_ptr<RosterView> m_rosterView;
     std::unique_ptr<WndAnimation> m_tabAnimation;
     int m_curTab = SessionTab;
 

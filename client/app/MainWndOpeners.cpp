@@ -1,10 +1,15 @@
 #include "client/app/MainWndOpeners.h"
 
+#include "client/app/AppMainFrame.h"
 #include "client/app/ChatOpeners.h"
+#include "client/app/MainWnd.h"
 #include "client/app/ChatWndRegistry.h"
 #include "client/app/ProfileCards.h"
 #include "client/dialogs/CardOpeners.h"
+#include "client/dialogs/DelRosterWnd.h"
+#include "client/dialogs/MsgValidationWnd.h"
 #include "client/dialogs/RosterRequestWnd.h"
+#include "client/pickers/MsgMgrWnd.h"
 
 MainWndOpeners::MainWndOpeners() = default;
 
@@ -36,9 +41,12 @@ void MainWndOpeners::openPersonalCard(uint32_t uid)
     ::openPersonalCard(uid, 0, 0);
 }
 
-void MainWndOpeners::showRoomHistory(int, const std::string&)
+void MainWndOpeners::showRoomHistory(int roomType, const std::string& roomId)
 {
-    // The history window is not part of the program yet.
+    MsgMgrWnd* history = MsgMgrWnd::instance(true);
+    history->showRoom(roomType, roomId);
+    history->showNormal();
+    history->raise();
 }
 
 void MainWndOpeners::modifySubject(QWidget*, const std::string&, const QString&)
@@ -81,12 +89,18 @@ void MainWndOpeners::openRosterRequest(uint32_t uid)
     ::openRosterRequest(uid);
 }
 
-void MainWndOpeners::showOrgInvite(uint32_t)
+void MainWndOpeners::showOrgInvite(uint32_t orgId)
 {
-    // The validation window is not part of the program yet.
+    MsgValidationWnd::instance(true)->showOrgInvite(orgId);
 }
 
-void MainWndOpeners::showFriendRequest(uint32_t)
+void MainWndOpeners::showFriendRequest(uint32_t uid)
 {
-    // The validation window is not part of the program yet.
+    MsgValidationWnd::instance(true)->showFriendRequest(uid);
+}
+
+void MainWndOpeners::confirmDelFriend(uint32_t uid)
+{
+    DelRosterWnd confirmation(uid, appMainWnd());
+    confirmation.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/contacts/OrgWindows.h"
+#include "client/contacts/RosterWindows.h"
 #include "client/contacts/SessionWindows.h"
 #include "client/pickers/RemindWindows.h"
 
@@ -9,7 +10,7 @@
 // and their registry, cards, friend requests and the other windows by their
 // own accessors. The main window owns one and hands it to its list
 // controllers and to the reminder popup.
-class MainWndOpeners : public SessionWindows, public OrgWindows, public RemindWindows {
+class MainWndOpeners : public SessionWindows, public OrgWindows, public RosterWindows, public RemindWindows {
 public:
     MainWndOpeners();
     ~MainWndOpeners() override;
@@ -33,4 +34,5 @@ public:
     void showOrgInvite(uint32_t orgId) override;
 
     void showFriendRequest(uint32_t uid) override;
+    void confirmDelFriend(uint32_t uid) override;
 };

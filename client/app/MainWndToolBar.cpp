@@ -9,6 +9,7 @@
 #include "client/dialogs/ManageOrgWindow.h"
 #include "client/dialogs/SettingWnd.h"
 #include "client/framework/MyEventFliter.h"
+#include "client/pickers/MsgMgrWnd.h"
 
 #include <QPushButton>
 
@@ -60,7 +61,10 @@ void MainWnd::on_btnTools_clicked()
 
 void MainWnd::on_btnMsgMgr_clicked()
 {
-    // The history window is not part of the program yet.
+    MsgMgrWnd* history = MsgMgrWnd::instance(true);
+    history->showRoom(Orvan::ROOM_TYPE_CHAT, std::string());
+    history->showNormal();
+    history->raise();
 }
 
 void MainWnd::on_btnNewRoom_clicked()

@@ -57,6 +57,7 @@ bool isMainWindow(const DesktopWindow& window)
 // Points of the main window (an 8-pixel shadow band, the header and the search
 // row above the tab row).
 const QPoint kOrgTab(177, 174);
+const QPoint kFriendTab(244, 174);
 const QPoint kSearchRow(100, 140);
 
 // A picture of the window once two grabs in a row agree (what was loading has
@@ -227,6 +228,12 @@ TEST_F(GuiEndToEndTest, aSeededAccountSignsInThroughTheLoginWindowAndTheMainWind
     while (settledGrab(main) == sessions && clock.elapsed() < kWaitMs)
         QTest::qSleep(100);
     Client::keep(main, "main-window-organisation");
+    const QImage organisation = settledGrab(main);
+    ASSERT_TRUE(DesktopDriver::click(main, kFriendTab));
+    clock.restart();
+    while (settledGrab(main) == organisation && clock.elapsed() < kWaitMs)
+        QTest::qSleep(100);
+    Client::keep(main, "main-window-friends");
     ASSERT_TRUE(DesktopDriver::click(main, kSearchRow));
     ASSERT_TRUE(DesktopDriver::type("li"));
     settledGrab(main);
