@@ -24,6 +24,7 @@
 #include "testing/gui/SignedInClient.h"
 #include "testing/gui/TestClock.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -350,6 +351,61 @@ TEST_F(ChatBrowserTest, TipsAndLinksKeepTheirParagraphRules)
     const QTextCursor inline_ = view.insertCursor();
     EXPECT_EQ(after.block().position(), inline_.block().position()) << "the inline link stays on the paragraph";
     EXPECT_EQ(QString(QChar::ObjectReplacementCharacter), inline_.block().text());
+}
+
+TEST_F(ChatBrowserTest, EveryStoredKindBecomesItsBlockUnderItsHeader)
+{
+    // Kinds 3, 4, 6, 8 and 10000 as stored by the seed, and a picture whose file is gone.
+    const std::vector<std::pair<std::string, int>> kinds = {
+        {seed.card, TxCardBlock},   {seed.orgCard, TxCardBlock}, {seed.image, TxImageBlock},
+        {seed.html, TxBulletinBlock}, {seed.reminder, TxReminderBlock}};
+    for (const auto& k : kinds) {
+        const Orvan::RoomMsg msg = account.message(k.first);
+        ChatMsgItem item(Orvan::ROOM_TYPE_CHAT, &msg);
+        view.insertMsg(item);
+    }
+    const Orvan::RoomMsg gone =
+        write(seed.single, Orvan::ROOM_TYPE_CHAT, seed.peer, 6, "/nonexistent/picture.png", noonMs());
+
+    for (const auto& k : kinds) {
+        TxBlockData* data = nullptr;
+        for (TxBlockData* found : blocksOfKind(k.second)) {
+            if (found->msgId == k.first)
+                data = found;
+        }
+        ASSERT_NE(data, nullptr) << k.first;
+        EXPECT_EQ(k.second == TxReminderBlock ? kMe : seed.peer, data->senderUid) << k.first;
+    }
+    // The peer's four within a minute share a header; the own reminder and
+    // the later picture each start one.
+    EXPECT_EQ(3u, blocksOf<TxBlockDateTime>().size());
+    std::vector<TxBlockData*> pictures = blocksOfKind(TxImageBlock);
+    ASSERT_EQ(2u, pictures.size());
+    EXPECT_TRUE(pictures[0]->imageLoaded());
+    EXPECT_FALSE(pictures[1]->imageLoaded());
+    EXPECT_EQ(gone.id, pictures[1]->msgId);
+    const QTextCharFormat errorPicture = [&] {
+        QTextCursor cursor(blockOf(pictures[1]));
+        cursor.movePosition(QTextCursor::NextCharacter);
+        return cursor.charFormat();
+    }();
+    EXPECT_EQ(QStringLiteral(":/Res/ChatFrame/pic_error.png"), errorPicture.toImageFormat().name());
+    view.show();
+    ovtest::saveScreenshot(view.grab().toImage(), QStringLiteral("ChatBrowser-kinds"));
+}
+
+TEST_F(ChatBrowserTest, TheScrollBarShowsOnlyWhileThePointerIsOver)
+{
+    view.show();
+    for (int i = 0; i < 30; ++i)
+        writeSingle(seed.peer, noonMs() + i * 120000);
+    EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&view, &enter);
+    QTRY_VERIFY(view.verticalScrollBar()->isVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&view, &leave);
+    QTRY_VERIFY(!view.verticalScrollBar()->isVisible());
 }
 
 TEST_F(ChatBrowserTest, AStoredEventIsATipWithoutHeader)
