@@ -2,9 +2,10 @@
 
 #include "client/app/AppMainFrame.h"
 #include "client/app/ChatOpeners.h"
-#include "client/app/MainWnd.h"
 #include "client/app/ChatWndRegistry.h"
+#include "client/app/MainWnd.h"
 #include "client/app/ProfileCards.h"
+#include "client/conversation/ModifySubjectWnd.h"
 #include "client/dialogs/CardOpeners.h"
 #include "client/dialogs/DelRosterWnd.h"
 #include "client/dialogs/MsgValidationWnd.h"
@@ -49,9 +50,11 @@ void MainWndOpeners::showRoomHistory(int roomType, const std::string& roomId)
     history->raise();
 }
 
-void MainWndOpeners::modifySubject(QWidget*, const std::string&, const QString&)
+void MainWndOpeners::modifySubject(QWidget* parent, const std::string& roomId, const QString& name)
 {
-    // The rename dialog is not part of the program yet.
+    ModifySubjectWnd rename(parent, roomId);
+    rename.setSubject(name);
+    rename.exec();
 }
 
 void MainWndOpeners::openSingleChat(uint32_t uid)

@@ -13,6 +13,7 @@
 #include "client/dialogs/ManageOrgWindow.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
+#include "client/pickers/MsgMgrWnd.h"
 #include "client/pickers/RoomInviteWnd.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
@@ -196,6 +197,18 @@ TEST_F(MainWndTest, onlineTheGuardedButtonsOpenTheirWindows)
     ASSERT_NE(nullptr, counter);
     EXPECT_TRUE(counter->text().endsWith(QStringLiteral("/100"))) << counter->text().toStdString();
     picker->close();
+    EXPECT_TRUE(MsgBoxAnswerer::instance().asked().isEmpty());
+}
+
+TEST_F(MainWndTest, theHistoryButtonShowsTheHistoryWindowEvenOffline)
+{
+    User::instance(true)->offline();
+    QTest::mouseClick(child<QPushButton>("btnMsgMgr"), Qt::LeftButton);
+    MsgMgrWnd* history = MsgMgrWnd::instance(false);
+    ASSERT_NE(nullptr, history);
+    EXPECT_TRUE(history->isVisible());
+    EXPECT_EQ(QStringLiteral("消息管理器"), history->windowTitle());
+    history->close();
     EXPECT_TRUE(MsgBoxAnswerer::instance().asked().isEmpty());
 }
 
