@@ -6,7 +6,6 @@
 #include "client/app/AppMainFrame.h"
 #include "client/app/AvatarWidget.h"
 #include "client/app/EdgeDocker.h"
-#include "client/app/ProfileCards.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/ReEnterPswd.h"
 #include "client/app/ShellWindows.h"
@@ -58,11 +57,8 @@ void MainWnd::initStatusMenu()
     menu->addAction(statusIcon("leave.png"), tr("离开"), this, &MainWnd::slotAway);
     menu->addAction(statusIcon("offline.png"), tr("离线"), this, &MainWnd::slotOffline);
     menu->addSeparator();
-    menu->addAction(tr("系统设置..."), this, [] { call(shellWindows().showSettings); });
-    menu->addAction(tr("我的资料..."), this, [] {
-        if (const User* user = User::instance(false))
-            openPersonalCard(user->uid, 0, 0);
-    });
+    menu->addAction(tr("系统设置..."), this, &MainWnd::on_btnTools_clicked);
+    menu->addAction(tr("我的资料..."), this, &MainWnd::slotPersonalCard);
     m_statusButton->setMenu(menu);
 }
 
@@ -123,8 +119,7 @@ void MainWnd::slotMouseIdleChanged(bool idle)
 
 void MainWnd::setAvatarOffline(bool offline)
 {
-    if (auto* avatar = findChild<AvatarWidget*>(QStringLiteral("btnAvatar")))
-        avatar->setOffline(offline);
+    m_avatar->setOffline(offline);
 }
 
 // Avatars may have turned grey or back.

@@ -10,8 +10,6 @@
 struct ShellWindows {
     // The about window.
     std::function<void()> showAbout;
-    // The settings window.
-    std::function<void()> showSettings;
     // Ticks or unticks the open settings window's reminder box and stores
     // the setting through it; false when no settings window is open.
     std::function<bool(bool on)> setSettingsMsgRemind;

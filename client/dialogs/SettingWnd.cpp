@@ -54,11 +54,10 @@ QString autoStartName()
     return QString::fromStdString(productInternalName());
 }
 
-// The main window's tool button and reminder switch reach this window
-// wherever this component is linked in.
+// The tray menu's reminder switch reaches this window wherever this
+// component is linked in.
 const bool g_installed = [] {
     ShellWindows& windows = shellWindows();
-    windows.showSettings = [] { SettingWnd::instance(true)->show(); };
     windows.setSettingsMsgRemind = [](bool on) {
         SettingWnd* settings = SettingWnd::instance(false);
         if (settings)

@@ -5,6 +5,7 @@
 #include "client/app/MainWnd.h"
 
 #include "client/app/AppMainFrame.h"
+#include "client/app/AvatarWidget.h"
 #include "client/app/EdgeDocker.h"
 #include "client/app/IdleSource.h"
 #include "client/app/QtOrvanClient.h"
@@ -14,6 +15,7 @@
 #include "client/app/User.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
+#include "testing/chat/ProfileCardRecorder.h"
 #include "testing/gui/AppLoop.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
@@ -130,6 +132,7 @@ protected:
         return QSettings(UserConfig::filePath(), QSettings::IniFormat).value(key);
     }
     QPushButton* statusButton() const { return main->findChild<QPushButton*>("btnStatus"); }
+    AvatarWidget* avatar() const { return main->findChild<AvatarWidget*>("btnAvatar"); }
     bool statusShows(const char* picture) const
     {
         return iconImage(statusButton()->icon()) ==
@@ -216,10 +219,13 @@ TEST_F(MainWndPresenceTest, presenceEntriesSetTheStatusButtonAndTheTrayPicture)
     EXPECT_TRUE(statusShows("online.png"));
     EXPECT_EQ(kTrayOnline, tray->iconPath());
 
+    ASSERT_NE(nullptr, avatar());
+    EXPECT_FALSE(avatar()->isOffline());
     entry(trayMenu(), "离线")->trigger();
     EXPECT_FALSE(user->loggedIn);
     EXPECT_TRUE(statusShows("offline.png"));
     EXPECT_EQ(kTrayGrey, tray->iconPath());
+    EXPECT_TRUE(avatar()->isOffline());
 
     // Online again logs in again; the login event brings the icons back.
     session->scriptLogin(uid, "周芷若");
@@ -227,6 +233,18 @@ TEST_F(MainWndPresenceTest, presenceEntriesSetTheStatusButtonAndTheTrayPicture)
     EXPECT_TRUE(waitForStatus("online.png"));
     EXPECT_TRUE(user->loggedIn);
     EXPECT_EQ(kTrayOnline, tray->iconPath());
+    EXPECT_FALSE(avatar()->isOffline());
+}
+
+TEST_F(MainWndPresenceTest, myProfileInThePresenceMenuOpensTheOwnCard)
+{
+    open();
+    ovtest::ProfileCardRecorder cards;
+    entry(statusButton()->menu(), "我的资料...")->trigger();
+    ASSERT_EQ(1u, cards.cards.size());
+    EXPECT_EQ(uid, cards.cards[0].uid);
+    EXPECT_EQ(0u, cards.cards[0].groupId);
+    EXPECT_EQ(0u, cards.cards[0].memberId);
 }
 
 TEST_F(MainWndPresenceTest, idlenessShowsTheAwayIconWhateverThePresence)
@@ -292,6 +310,7 @@ TEST_P(OfflineEventTest, theIMServerSigningOutGreysAndOnlyAConflictOrNewPassword
     EXPECT_EQ(GetParam().notice ? 1 : 0, notices);
     EXPECT_FALSE(user->loggedIn);
     EXPECT_EQ(kTrayGrey, tray->iconPath());
+    EXPECT_TRUE(avatar()->isOffline());
 }
 
 INSTANTIATE_TEST_SUITE_P(
