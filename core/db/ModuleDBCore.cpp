@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -176,6 +177,8 @@ bool ModuleDBCore::dbUpgradeCheckdb(const std::string&)
 
 void ModuleDBCore::dbUpgrade(const std::string&, bool&) {}
 
+void ModuleDBCore::Opened() {}
+
 bool ModuleDBCore::OpenByName(const std::string& path)
 {
     fileName = path;
@@ -199,6 +202,7 @@ bool ModuleDBCore::OpenDB()
         if (!existed)
             RestrictToOwner(fileName);
         ExecuteSQL(kSynchronousOff);
+        Opened();
         return true;
     }
     ModuleLogInfo(kLogger, "open db failed,  dbname='%s' ", fileName.c_str());
@@ -367,7 +371,7 @@ bool ModuleDBCore::FlushFile(const std::string& path)
 
 bool ModuleDBCore::CopyOwnerOnly(const std::string& from, const std::string& to)
 {
-    if (!OHelper::FileCopy(from, to))
+    if (!RemoveCompanions(to) || !OHelper::FileCopy(from, to))
         return false;
     RestrictToOwner(to);
     return true;
@@ -378,7 +382,7 @@ bool ModuleDBCore::ReplaceWithCopy(const std::string& from, const std::string& t
     const std::string partial = to + ".part";
     if (!CopyOwnerOnly(from, partial))
         return false;
-    if (std::rename(partial.c_str(), to.c_str()) == 0)
+    if (RemoveCompanions(to) && std::rename(partial.c_str(), to.c_str()) == 0)
         return true;
     OHelper::RemoveFile(partial);
     return false;
@@ -393,12 +397,32 @@ std::string ModuleDBCore::MoveAside(const std::string& path, const std::string& 
     if (!OHelper::fs::rename(OHelper::fs::path(path), OHelper::fs::path(aside)))
         return std::string();
     RestrictToOwner(aside);
-    // Pages not yet written back into the file go with it: left behind, they
-    // would be read into whatever file is put in its place.
-    const std::string log = path + "-wal";
-    if (OHelper::fs::exists(OHelper::fs::path(log)) &&
-        OHelper::fs::rename(OHelper::fs::path(log), OHelper::fs::path(aside + "-wal")))
-        RestrictToOwner(aside + "-wal");
-    OHelper::RemoveFile(path + "-shm");
+    // Pages not yet written back into the file, or a transaction it was in the
+    // middle of, go with it: left behind, they would be read into whatever file
+    // is put in its place. One that cannot be moved is removed.
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const OHelper::fs::path companion(path + suffix);
+        if (!OHelper::fs::exists(companion))
+            continue;
+        if (OHelper::fs::rename(companion, OHelper::fs::path(aside + suffix)))
+            RestrictToOwner(aside + suffix);
+        else
+            ModuleLogError(kLogger, "could not set %s%s aside; removed", path.c_str(), suffix);
+    }
+    if (!RemoveCompanions(path)) {
+        ModuleLogError(kLogger, "a companion of %s stays beside it", path.c_str());
+        return std::string();
+    }
     return aside;
+}
+
+bool ModuleDBCore::RemoveCompanions(const std::string& path)
+{
+    bool removed = true;
+    for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+        const std::string companion = path + suffix;
+        if (::unlink(companion.c_str()) != 0 && errno != ENOENT)
+            removed = false;
+    }
+    return removed;
 }

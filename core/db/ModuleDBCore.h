@@ -48,6 +48,9 @@ public:
     // Brings the file up to its template; opened tells whether the connection
     // is open on it afterwards. The default does nothing.
     virtual void dbUpgrade(const std::string& path, bool& opened);
+    // Run after every successful open of the connection, whichever call opened
+    // it (a restore's reopen too). The default does nothing.
+    virtual void Opened();
 
     // While off, a fatal error only closes the connection and throws: the caller
     // (the data model's open) sets the damaged file aside and restores it itself,
@@ -122,14 +125,22 @@ public:
     static void RestrictToOwner(const std::string& path);
     // Flushes a file (or a folder's entries) to disk; false when it failed.
     static bool FlushFile(const std::string& path);
-    // Copies a file, replacing the target, and restricts the copy to its owner.
+    // Copies a file, replacing the target and its companions, and restricts
+    // the copy to its owner.
     static bool CopyOwnerOnly(const std::string& from, const std::string& to);
     // Replaces the target with a complete owner-only copy, or leaves it as it
-    // was: the copy is made beside it and renamed over it.
+    // was: the copy is made beside it and renamed over it, the target's
+    // companions removed just before.
     static bool ReplaceWithCopy(const std::string& from, const std::string& to);
+    // Removes the "-wal", "-journal" and "-shm" files beside a database path,
+    // which SQLite would otherwise read into a file copied there. False when
+    // one of them stays.
+    static bool RemoveCompanions(const std::string& path);
     // Renames the file at path to stem + extension, or to stem-1 + extension
-    // and so on when that name is taken, owner-only, with its "-wal" file. The
-    // new name; empty when the file could not be moved.
+    // and so on when that name is taken, owner-only, with its "-wal" and
+    // "-journal" files (removed when they cannot be moved) and without its
+    // "-shm". The new name; empty when the file could not be moved or a
+    // companion of it stays at the old path.
     static std::string MoveAside(const std::string& path, const std::string& stem,
                                  const std::string& extension);
 

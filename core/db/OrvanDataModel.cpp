@@ -237,7 +237,8 @@ std::string OrvanDataModel::GetDBFilePath(const std::string& folder, const std::
     const std::string path = joinPath(folder, fileName);
     if (!OHelper::fs::exists_file(OHelper::fs::path(path))) {
         const std::string dir = TemplateDir();
-        if (!dir.empty() && OHelper::fs::copy_file(OHelper::fs::path(joinPath(dir, fileName)),
+        if (!dir.empty() && ModuleDBCore::RemoveCompanions(path) &&
+            OHelper::fs::copy_file(OHelper::fs::path(joinPath(dir, fileName)),
                                                    OHelper::fs::path(path), false))
             ModuleDBCore::RestrictToOwner(path);
     }

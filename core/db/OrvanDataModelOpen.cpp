@@ -97,6 +97,7 @@ bool OrvanDataModel::OpenDBWithTemplate(DB& db, const std::string& path, const s
         if (!setAside(backup))
             return false;
         OHelper::RemoveFile(path);
+        ModuleDBCore::RemoveCompanions(path);
     }
     if (templatePath.empty())
         return false;

@@ -55,13 +55,17 @@ void MsgDB::dbUpgrade(const std::string& path, bool& opened)
     log.Write({"MsgDB::dbUpgrade end\xEF\xBC\x9A", DBCheckLog::Now(), "\r\n"});
 }
 
+void MsgDB::Opened()
+{
+    ExecuteSQL(MsgSql::kWriteAheadLog);
+}
+
 bool MsgDB::Open(const std::string& path)
 {
     Exclusive guard(lock);
     if (!OpenAndUpgrade(path))
         return false;
     try {
-        ExecuteSQL(MsgSql::kWriteAheadLog);
         const std::string table = "table";
         const std::string name = "roomstat";
         if (MsgStmt::queryInt64(connection, MsgSql::kTableExists, table, name) < 1)

@@ -170,6 +170,78 @@ TEST_F(ModuleDBCoreTest, corruptionWithBackupRestoresItAndThrows)
     EXPECT_TRUE(logHasLine(lines, {"To ensure Orvan Run OK, Delete DB File: " + path}));
 }
 
+// A transaction the damaged file was in the middle of, left in its journal.
+// Moved with the file, or removed when its new name is taken; either way it is
+// not played back onto the restored copy.
+class HotJournalRestoreTest : public ModuleDBCoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HotJournalRestoreTest, isNotPlayedBackOntoTheRestoredCopy)
+{
+    const bool asideNameTaken = GetParam();
+    makeDatabase(path, 1);
+    const std::string journal = storagetest::HotJournal(path, "update t set v=7;");
+    ASSERT_FALSE(journal.empty());
+    makeDatabase(path + ".latestbackup", 42);
+    const std::string asideJournal = errName(SQLITE_CORRUPT) + "-journal";
+    if (asideNameTaken) {
+        ASSERT_EQ(::mkdir(asideJournal.c_str(), 0700), 0);
+    }
+    SampleDB db;
+    ASSERT_TRUE(db.OpenByName(path));
+    writeFile(path + "-journal", journal);
+    writeFile(path + "-shm", "stale");
+    EXPECT_THROW(db.OnSQLiteError(SQLITE_CORRUPT, db.Handle(), "x"), ModuleDBFatalError);
+    ASSERT_TRUE(db.IsOpen());
+    EXPECT_EQ(db.QueryIntByInt("select v from t where ?=1;", 1), 42);
+    EXPECT_EQ(storagetest::RawRows(path, "select v from t;"), std::vector<std::string>{"42"});
+    EXPECT_FALSE(fileExists(path + "-journal"));
+    EXPECT_FALSE(fileExists(path + "-shm"));
+    if (asideNameTaken) {
+        EXPECT_TRUE(logHasLine(logLines(), {"could not set " + path + "-journal aside; removed"}));
+    } else {
+        EXPECT_EQ(readFile(asideJournal), journal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModuleDBCoreTest, HotJournalRestoreTest, ::testing::Bool());
+
+TEST_F(ModuleDBCoreTest, companionThatCanNeitherMoveNorGoKeepsTheFileFromBeingReplaced)
+{
+    makeDatabase(path, 1);
+    makeDatabase(path + ".latestbackup", 42);
+    // A "-wal" that is a folder with an entry can neither be renamed over a
+    // taken name nor removed.
+    for (const std::string& folder : {path + "-wal", errName(SQLITE_CORRUPT) + "-wal"}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        writeFile(folder + "/entry", "x");
+    }
+    SampleDB db;
+    ASSERT_TRUE(db.OpenByName(path));
+    EXPECT_THROW(db.OnSQLiteError(SQLITE_CORRUPT, db.Handle(), "x"), ModuleDBFatalError);
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_TRUE(logHasLine(logLines(), {"could not set damaged db aside: " + path}));
+}
+
+TEST_F(ModuleDBCoreTest, copyOntoADatabasePathRemovesTheCompanionsOfTheFileThatWasThere)
+{
+    makeDatabase(path, 1);
+    const std::string journal = storagetest::HotJournal(path, "update t set v=7;");
+    ASSERT_FALSE(journal.empty());
+    const std::string source = dir.file("source.db3");
+    makeDatabase(source, 42);
+    for (const bool replace : {false, true}) {
+        const std::string target = dir.file(replace ? "replaced.db3" : "copied.db3");
+        writeFile(target + "-journal", journal);
+        writeFile(target + "-shm", "stale");
+        EXPECT_TRUE(replace ? ModuleDBCore::ReplaceWithCopy(source, target)
+                            : ModuleDBCore::CopyOwnerOnly(source, target));
+        EXPECT_FALSE(fileExists(target + "-journal"));
+        EXPECT_FALSE(fileExists(target + "-shm"));
+        EXPECT_EQ(storagetest::RawRows(target, "select v from t;"), std::vector<std::string>{"42"});
+    }
+}
+
 TEST_F(ModuleDBCoreTest, corruptionWithoutBackupSetsFileAsideAndCloses)
 {
     makeDatabase(path, 1);

@@ -71,6 +71,23 @@ inline bool WriteBackLog(const std::string& path)
     return ok;
 }
 
+// The "-journal" file a run that ended inside a transaction leaves beside a
+// file in rollback mode: the pages sql changes, as they were before. The file
+// itself is left as it was.
+inline std::string HotJournal(const std::string& path, const std::string& sql)
+{
+    std::string journal;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; BEGIN;", nullptr, nullptr,
+                     nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        journal = ovtest::readFile(path + "-journal");
+    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return journal;
+}
+
 // Junk over pages first to last (1-based; last 0: to the end) of a database
 // file, as a failing disk leaves it: its size and modification time are kept.
 // The header's change counter and schema cookie move on, so that an open

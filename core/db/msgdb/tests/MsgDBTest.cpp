@@ -1,6 +1,7 @@
 #include "MsgDBFixture.h"
 
 #include "common/util/OHelperFile.h"
+#include "common/util/OHelperTime.h"
 #include "core/base/SQLite3BugReport.h"
 #include "core/db/tests/StorageTestSupport.h"
 #include "testing/LogReader.h"
@@ -167,6 +168,8 @@ TEST_F(MsgDBTest, templateCopyFailingMidwayLeavesTheFileAsItWas)
     const std::string backup = dir.file("fail/1002_backup.db3");
     std::filesystem::create_directories(dir.file("fail/templates"));
     makeOlderFile(file);
+    // In write-ahead mode, as every open of the store leaves it.
+    ASSERT_TRUE(storagetest::RawExec(file, "PRAGMA journal_mode=WAL;"));
     // A template whose first read fails, as a failing disk would.
     std::filesystem::create_symlink("/proc/self/mem", dir.file("fail/templates/1002.db3"));
     const std::string before = ovtest::readFile(file);
@@ -260,6 +263,37 @@ TEST_F(MsgDBTest, damagedFileGoesAsideWithItsUnwrittenPagesAndTheCopyOpensWithou
     EXPECT_TRUE(db.IsMsgExist("good"));
     EXPECT_FALSE(db.IsMsgExist("late"));
     EXPECT_EQ(sqlText("PRAGMA integrity_check;"), "ok");
+}
+
+int64_t fixedWallMs()
+{
+    return 1700000000123;
+}
+
+TEST_F(MsgDBTest, unwrittenPagesThatCannotGoAsideAreDroppedAndTheCopyReopensInWriteAheadMode)
+{
+    addMsg("good", "1@im", 10, 2);
+    db.BackupDBLocked();
+    addMsg("late", "1@im", 20, 2);
+    const std::string log = ovtest::readFile(path + "-wal");
+    ASSERT_FALSE(log.empty());
+    db.CloseDB();
+    OHelper::ClockSource clock;
+    clock.wallMs = &fixedWallMs;
+    OHelper::SetClockSource(&clock);
+    // The name the pages would go to is taken.
+    std::filesystem::create_directories(path + ".1700000000.code-26.err-wal");
+    ovtest::writeFile(path, std::string(4096, 'x'));
+    ovtest::writeFile(path + "-wal", log);
+    const bool opened = db.Open(path);
+    OHelper::SetClockSource(nullptr);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(ovtest::readFile(path + ".1700000000.code-26.err"), std::string(4096, 'x'));
+    // The copy put back is reopened as every open leaves the store.
+    EXPECT_EQ(sqlText("PRAGMA journal_mode;"), "wal");
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_TRUE(db.IsMsgExist("good"));
+    EXPECT_FALSE(db.IsMsgExist("late"));
 }
 
 TEST_F(MsgDBTest, ownMessagesAnEarlierRunLeftSendingEndFailedAtOpen)
