@@ -101,15 +101,21 @@ void UserMngr::HandleGetUserInfoBat(IMGetUserInfoBatData* data)
 
 void UserMngr::HandleSetUserInfo(IMSetUserInfoData* data)
 {
-    if (!data || data->errorCode != 0)
+    if (!data)
         return;
     if (data->name == "iq") {
+        // A refused or timed-out change is reported too, so the windows that
+        // showed the typed value go back to the stored one.
+        const Orvan::ERROR_CODE result = ImErr2OrvanErr(data->errorCode);
         if (Find(data->values, "signature"))
-            NotifyResult(OrvanEvent::SET_SIGNATURE_RESULT, Orvan::OK);
+            NotifyResult(OrvanEvent::SET_SIGNATURE_RESULT, result);
         if (Find(data->values, "avatar"))
-            NotifyResult(OrvanEvent::SET_PHOTO_RESULT, Orvan::OK);
-        LogWriter::WriteInfor("SetUserInfo success.");
-    } else if (IsServiceNotice(data)) {
+            NotifyResult(OrvanEvent::SET_PHOTO_RESULT, result);
+        if (result == Orvan::OK)
+            LogWriter::WriteInfor("SetUserInfo success.");
+        else
+            LogWriter::WriteError("SetUserInfo failed: " + data->errorText);
+    } else if (data->errorCode == 0 && IsServiceNotice(data)) {
         HandleProfileNotice(data);
     }
 }

@@ -301,10 +301,32 @@ TEST_F(UserMngrProfileTest, ownSignatureAndAvatarReplyRaiseTheirResults)
     users->HandleIMData(&data);
     EXPECT_EQ(client->types(),
               (std::vector<int>{OrvanEvent::SET_SIGNATURE_RESULT, OrvanEvent::SET_PHOTO_RESULT}));
+}
+
+TEST_F(UserMngrProfileTest, aRefusedOrTimedOutOwnChangeIsReportedWithItsError)
+{
     IMSetUserInfoData refused;
     asReply(refused, 403);
     refused.values["signature"] = "s";
     users->HandleIMData(&refused);
+    IMSetUserInfoData timedOut; // a request the session failed: never parsed, name as built
+    timedOut.errorCode = -1;
+    timedOut.values["avatar"] = "http://a";
+    users->HandleIMData(&timedOut);
+    auto signature = client->events(OrvanEvent::SET_SIGNATURE_RESULT);
+    auto photo = client->events(OrvanEvent::SET_PHOTO_RESULT);
+    ASSERT_EQ(signature.size(), 1u);
+    ASSERT_EQ(photo.size(), 1u);
+    EXPECT_EQ(signature[0]->ErrorCode(), Orvan::IM_FORBIDDEN);
+    EXPECT_EQ(photo[0]->ErrorCode(), Orvan::IM_SERVER_TIMEOUT);
+
+    storeFriend(7, "Ann", "hi", "");
+    IMSetUserInfoData failedNotice;
+    asNotice(failedNotice);
+    failedNotice.errorCode = 500;
+    failedNotice.values["jid"] = UidToJid(7);
+    failedNotice.values["signature"] = "x";
+    users->HandleIMData(&failedNotice);
     EXPECT_EQ(client->types().size(), 2u);
 }
 
