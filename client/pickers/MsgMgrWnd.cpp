@@ -1,6 +1,7 @@
 #include "client/pickers/MsgMgrWnd.h"
 
 #include "client/app/AvatarMgr.h"
+#include "client/app/ChatOpeners.h"
 #include "client/app/ProfileCards.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/chat/ChatMsgItem.h"
@@ -403,10 +404,10 @@ void MsgMgrWnd::slotItemClicked(QListWidgetItem* item)
 
 void MsgMgrWnd::slotItemDoubleClicked(QListWidgetItem* item)
 {
-    if (m_pressedButtons != Qt::LeftButton || !item || !g_windows || !m_im)
+    if (m_pressedButtons != Qt::LeftButton || !item || !m_im)
         return;
     const std::string roomId = roomIdOf(item);
-    g_windows->openChatByRoomType(m_im->GetRoomType(roomId), roomId, item->data(kNameRole).toString(), false);
+    openChatByRoomType(m_im->GetRoomType(roomId), roomId, item->data(kNameRole).toString(), 0);
 }
 
 void MsgMgrWnd::slotContextMenu(const QPoint& pos)

@@ -37,8 +37,7 @@ public:
     // With create, made on the first call; otherwise null when there is none.
     static MsgMgrWnd* instance(bool create);
     ~MsgMgrWnd() override;
-    // The openers of conversations and bulletin details; not owned; null
-    // leaves them unopened.
+    // The openers of bulletin details; not owned; null leaves them unopened.
     static void setWindows(HistoryWindows* windows);
 
     // Selects the tab of the room type (1 and 6 contacts, 2 groups, 3

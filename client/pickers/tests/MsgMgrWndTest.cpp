@@ -17,6 +17,7 @@
 #include "core/im/IMDomain.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/chat/ChatAccount.h"
+#include "testing/chat/ChatOpenerRecorder.h"
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/chat/ProfileCardRecorder.h"
 #include "testing/chat/ViewMouse.h"
@@ -136,16 +137,11 @@ QStringList lines(const MsgRecordBrowser* view)
     return texts;
 }
 
-// The main window's openers as the history window sees them: recorded.
+// The bulletin detail windows as the history window sees them: recorded.
 class RecordedWindows : public HistoryWindows {
 public:
     RecordedWindows() { MsgMgrWnd::setWindows(this); }
     ~RecordedWindows() override { MsgMgrWnd::setWindows(nullptr); }
-    bool openChatByRoomType(int roomType, const std::string& roomId, const QString& name, bool) override
-    {
-        opened << QString("%1 %2 %3").arg(roomType).arg(QString::fromStdString(roomId), name);
-        return true;
-    }
     bool openBulletinDetail(int flag, const std::string& text, const std::string& msgId) override
     {
         opened << QString("bulletin %1 %2 %3")
@@ -522,7 +518,7 @@ TEST_F(MsgMgrWndTest, wheelStepsAtTheEdgesGrowThePageAndSlowSmallStepsAreDropped
 
 TEST_F(MsgMgrWndTest, listRowsOpenTheirConversationAndSingleChatsOfferTheCard)
 {
-    RecordedWindows windows;
+    ovtest::ChatOpenerRecorder chats;
     ovtest::ProfileCardRecorder cards;
     MsgMgrWnd* wnd = open(Orvan::ROOM_TYPE_CHAT, history.record);
     QListWidget* list = wnd->roomList();
@@ -532,7 +528,7 @@ TEST_F(MsgMgrWndTest, listRowsOpenTheirConversationAndSingleChatsOfferTheCard)
     QCoreApplication::processEvents();
     const QRect rect = list->visualItemRect(row);
     ovtest::doubleClickAt(wnd, list->viewport()->mapTo(wnd, rect.center()));
-    EXPECT_EQ(windows.opened, QStringList{QString("1 %1 李娜").arg(QString::fromStdString(history.record))});
+    EXPECT_EQ(chats.singleChats, std::vector<uint32_t>{kLiNa});
 
     // The menu of a single chat row offers its card; a group row only "刷新".
     QStringList shown;
