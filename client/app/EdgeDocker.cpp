@@ -1,8 +1,11 @@
 #include "client/app/EdgeDocker.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QEvent>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -44,12 +47,28 @@ EdgeDock::Screens& EdgeDocker::measure()
 
 void EdgeDocker::leave()
 {
-    // A pop-up menu (the window's own) takes the pointer without it leaving.
-    if (QApplication::activePopupWidget())
+    // A pop-up menu (the window's own) takes the pointer without it leaving;
+    // the leave is looked at again when the menu hides.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->installEventFilter(this);
         return;
+    }
     updateDockEdge();
     if (m_docked)
         hideToEdge();
+}
+
+bool EdgeDocker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide) {
+        watched->removeEventFilter(this);
+        // After the hide is done, so the menu no longer counts as open.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_window->frameGeometry().contains(QCursor::pos()))
+                leave();
+        });
+    }
+    return false;
 }
 
 void EdgeDocker::enter()

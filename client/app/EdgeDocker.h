@@ -20,7 +20,8 @@ public:
     ~EdgeDocker() override;
 
     // The pointer left the window: the edge is measured, and a window at an
-    // edge slides out; not while a pop-up menu is open.
+    // edge slides out; while a pop-up menu is open, only once it hides with
+    // the pointer outside the window.
     void leave();
     // The pointer entered the window: a docked window slides back.
     void enter();
@@ -39,6 +40,9 @@ public:
 
 public slots:
     void slotScreenCountChanged(int newCount);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The window's screen and screen 1, read now.

@@ -3,6 +3,7 @@
 #include "client/app/EdgeDocker.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -124,6 +125,31 @@ TEST_F(EdgeDockerTest, anOpenPopUpMenuKeepsTheWindowInPlace)
     EXPECT_EQ(nullptr, running());
     menu.close();
     docker.leave();
+    expectSlideTo({10 - kSize.width(), 100});
+}
+
+TEST_F(EdgeDockerTest, aLeaveDuringAPopUpTakesEffectWhenItClosesWithThePointerOutside)
+{
+    window.move(1, 100);
+    QMenu menu(&window);
+    menu.addAction(QStringLiteral("在线"));
+    const auto openMenu = [&] {
+        menu.popup(QPoint(40, 140));
+        return QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu; }, 10000);
+    };
+
+    ASSERT_TRUE(openMenu());
+    QCursor::setPos(window.frameGeometry().center());
+    docker.leave();
+    menu.close();
+    QTest::qWait(50);
+    EXPECT_FALSE(docker.hiddenAtEdge()) << "closed with the pointer over the window";
+
+    ASSERT_TRUE(openMenu());
+    QCursor::setPos(window.frameGeometry().bottomRight() + QPoint(300, 100));
+    docker.leave();
+    menu.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return docker.hiddenAtEdge(); }, 10000));
     expectSlideTo({10 - kSize.width(), 100});
 }
 
