@@ -110,6 +110,21 @@ public:
     sqlite3* db = nullptr;
 };
 
+// Switches a connection's file to rollback mode: true when the switch
+// answered "delete", which it does only once the file stands alone.
+bool rollbackMode(sqlite3* db)
+{
+    sqlite3_stmt* statement = nullptr;
+    bool switched = false;
+    if (sqlite3_prepare_v2(db, kRollbackJournal, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* mode = sqlite3_column_text(statement, 0);
+        switched = mode && std::string(reinterpret_cast<const char*>(mode)) == "delete";
+    }
+    sqlite3_finalize(statement);
+    return switched;
+}
+
 // The lock of each step: shared when stepping, none when the caller holds it.
 template <class Body> auto underLock(ModuleDBLock& lock, bool stepwise, const Body& body)
 {
@@ -189,10 +204,12 @@ public:
         sqlite3_backup_finish(backup);
         backup = nullptr;
         if (complete && target.db)
-            sqlite3_exec(target.db, kRollbackJournal, nullptr, nullptr, nullptr);
+            single = rollbackMode(target.db);
         complete = false;
         target.close();
     }
+    // The complete copy became a single file.
+    bool Single() const { return single; }
     void Keep() { kept = true; }
     // Flushes the copy once enough pages were added since the last flush.
     void FlushIfGrown()
@@ -209,6 +226,7 @@ private:
     sqlite3_backup* backup = nullptr;
     bool kept = false;
     bool complete = false;
+    bool single = false;
     int copied = 0;
     int flushed = 0;
 };
@@ -252,6 +270,13 @@ void ModuleDBCore::backup(bool stepwise, const std::function<bool()>& keepGoing)
     BackupRun run(part);
     const int rc = copy(run, stepwise, keepGoing, mark);
     run.Finish();
+    if (rc == SQLITE_DONE && !run.Single()) {
+        // Pages may be left in the copy's own log: it is dropped, and the file,
+        // which copied whole, is not suspected.
+        ModuleLogWarn(kLogger, "backup copy of %s could not be made a single file; last backup kept",
+                      file.c_str());
+        return;
+    }
     if (rc == SQLITE_DONE) {
         bool stopped = false;
         if (intactCopy(part, keepGoing, stopped)) {

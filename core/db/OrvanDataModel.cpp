@@ -83,9 +83,16 @@ bool OrvanDataModel::SetAccount(const std::string& account)
 
 void OrvanDataModel::CloseAccount()
 {
-    // Under each database's lock, so that no running operation (nor a backup
-    // step) loses the close.
-    closeAccountDBs();
+    {
+        // The backup ends first: a copy under way holds the message store's
+        // connection, whose close would then neither write its log back into
+        // the file before the clean-close mark nor end before the folder may go.
+        // Then under each database's lock, so that no running operation loses
+        // the close.
+        std::lock_guard<std::mutex> guard(openMutex);
+        stopBackupThread();
+        closeAccountDBs();
+    }
     // A lock held for the closed account would keep it locked for nobody.
     {
         std::lock_guard<std::mutex> guard(lockFileMutex);
@@ -238,8 +245,8 @@ std::string OrvanDataModel::GetDBFilePath(const std::string& folder, const std::
     if (!OHelper::fs::exists_file(OHelper::fs::path(path))) {
         const std::string dir = TemplateDir();
         if (!dir.empty() && ModuleDBCore::RemoveCompanions(path) &&
-            OHelper::fs::copy_file(OHelper::fs::path(joinPath(dir, fileName)),
-                                                   OHelper::fs::path(path), false))
+            OHelper::fs::copy_file(OHelper::fs::path(joinPath(dir, fileName)), OHelper::fs::path(path),
+                                   false))
             ModuleDBCore::RestrictToOwner(path);
     }
     return path;

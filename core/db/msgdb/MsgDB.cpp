@@ -7,6 +7,8 @@
 #include "common/util/FsPath.h"
 #include "common/util/OHelperFile.h"
 
+#include <sqlite3.h>
+
 #include <exception>
 #include <tuple>
 
@@ -46,11 +48,17 @@ void MsgDB::dbUpgrade(const std::string& path, bool& opened)
     log.Write({"MsgDB::dbUpgrade start\xEF\xBC\x9A", DBCheckLog::Now(), "\r\n"});
     const std::string backup = besideFile(path, kUpgradeBackupFile);
     const std::string templatePath = TemplatePath(kTemplateFile);
-    // Nothing is copied over an open file, and nothing over the only copy of
-    // the rows; a copy that fails leaves its target as it was.
-    CloseDB();
-    if (ReplaceWithCopy(path, backup) && ReplaceWithCopy(templatePath, path))
-        CopyDBData(backup, path);
+    // The file is copied alone: every page of its "-wal" is written back first,
+    // or nothing is upgraded this time. Nothing is copied over an open file, and
+    // nothing over the only copy of the rows; a copy that fails leaves its
+    // target as it was.
+    if (writeBackLog(path)) {
+        CloseDB();
+        if (ReplaceWithCopy(path, backup) && ReplaceWithCopy(templatePath, path))
+            CopyDBData(backup, path);
+    } else {
+        log.Write({"MsgDB::dbUpgrade skipped, the log could not be written back\r\n"});
+    }
     opened = OpenByName(path);
     log.Write({"MsgDB::dbUpgrade end\xEF\xBC\x9A", DBCheckLog::Now(), "\r\n"});
 }
@@ -58,6 +66,17 @@ void MsgDB::dbUpgrade(const std::string& path, bool& opened)
 void MsgDB::Opened()
 {
     ExecuteSQL(MsgSql::kWriteAheadLog);
+}
+
+bool MsgDB::writeBackLog(const std::string& path)
+{
+    if ((!IsOpen() || FileName() != path) && !OpenByName(path))
+        return false;
+    SQlite3Query query(&connection);
+    if (query.prepare(MsgSql::kWriteBackLog) != SQLITE_OK)
+        return false;
+    const SQlite3Row row = query.next_row();
+    return row.is_valid() && row.get_int(0) == 0;
 }
 
 bool MsgDB::Open(const std::string& path)

@@ -148,6 +148,10 @@ public:
 private:
     using Cache = std::map<std::string, RoomCacheEntry>;
 
+    // Opens path when needed and writes its "-wal" back into the file; false
+    // when it cannot be opened or a reader kept the write-back from completing.
+    bool writeBackLog(const std::string& path);
+
     RoomCacheEntry* cached(const std::string& id);
     void LoadRoomCacheEntry(const std::string& id, int type, int active, int64_t syncTime);
     void InsertRoomStat(const std::string& id, const RoomCacheEntry& stat);

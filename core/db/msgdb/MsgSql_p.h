@@ -106,6 +106,9 @@ inline constexpr const char* kSetMsgReadUnlessRecalled =
 // file: sending a message and taking its acknowledgement make no files. The
 // file keeps the mode once set.
 inline constexpr const char* kWriteAheadLog = "PRAGMA journal_mode=WAL;";
+// Writes every page of "-wal" back into the file and empties it; the first
+// column is 1 when a reader kept it from completing.
+inline constexpr const char* kWriteBackLog = "PRAGMA wal_checkpoint(TRUNCATE);";
 // Own messages an earlier run left sending: nothing can answer them any more.
 // Found through the index of messages in sending, not by reading every message.
 inline constexpr const char* kFailLeftSending = "update msg set read=-1 where from_uid=0 and read=-2;";

@@ -150,6 +150,46 @@ TEST_F(MsgDBTest, olderFileIsUpgradedWithItsRows)
     EXPECT_TRUE(ovtest::logHasLine(log, {"MsgDB::dbUpgrade end\xEF\xBC\x9A"}));
 }
 
+// An older file in write-ahead mode whose last row is only in its "-wal":
+// another connection keeps the close from writing it back. With that
+// connection idle the upgrade writes it back and keeps the row; while it reads,
+// the write-back cannot complete and the upgrade waits for a later open.
+class UpgradeOfUnwrittenRowsTest : public MsgDBTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UpgradeOfUnwrittenRowsTest, keepsThemOrLeavesTheFileAsItWas)
+{
+    const bool otherReads = GetParam();
+    const std::string file = dir.file("wal/1002.db3");
+    std::filesystem::create_directories(dir.file("wal"));
+    makeOlderFile(file);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "PRAGMA journal_mode=WAL;"
+                           "insert into msg values('m2',200,'7@im',7,0,1,'late',1,'','');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    if (otherReads) {
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN; select count(*) from msg;", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    MsgDB older;
+    older.SetTemplateDir(templateDir());
+    EXPECT_TRUE(older.Open(file));
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(joined(RawRows(file, "select id||'|'||text from msg order by id")), "m1|hello,m2|late");
+    EXPECT_EQ(joined(RawRows(file, "select version from DataFormat")), otherReads ? "5" : "6,5");
+    EXPECT_EQ(tableNames(file), otherReads ? "DataFormat,legacy,msg,room,roomstat"
+                                           : "DataFormat,file,msg,orgcard,room,room_user,roomstat,usercard");
+    if (!otherReads) {
+        EXPECT_EQ(joined(RawRows(dir.file("wal/1002_backup.db3"), "select id from msg order by id")),
+                  "m1,m2");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MsgDBTest, UpgradeOfUnwrittenRowsTest, ::testing::Bool());
+
 TEST_F(MsgDBTest, upgradeWithoutABackupCopyLeavesTheFileAsItWas)
 {
     const std::string file = dir.file("keep/1002.db3");
@@ -359,6 +399,28 @@ TEST_F(MsgDBTest, backupIsOneFileHoldingWhatIsNotYetWrittenBackIntoTheStore)
     ASSERT_TRUE(OHelper::FileCopy(path + ".latestbackup", dir.file("copy.db3")));
     EXPECT_EQ(joined(RawRows(dir.file("copy.db3"), "PRAGMA journal_mode;")), "delete");
     EXPECT_EQ(joined(RawRows(dir.file("copy.db3"), "select id from msg")), "a");
+}
+
+TEST_F(MsgDBTest, copyThatStaysInWriteAheadModeIsDroppedWithoutSuspectingTheStore)
+{
+    addMsg("a", "1@im", 10, 2);
+    db.BackupDBLocked();
+    const std::string backup = path + ".latestbackup";
+    const std::string before = ovtest::readFile(backup);
+    addMsg("b", "1@im", 20, 2);
+    // A folder where the copy's shared-memory file goes keeps the copy from
+    // leaving write-ahead mode.
+    std::filesystem::create_directories(backup + ".part-shm");
+    ovtest::writeFile(backup + ".part-shm/entry", "x");
+    db.BackupDBLocked();
+    EXPECT_EQ(ovtest::readFile(backup), before);
+    EXPECT_FALSE(OHelper::IsFileExist(backup + ".part"));
+    EXPECT_TRUE(ovtest::logHasLine(
+        logLines("core-sqlite"), {"[WARN]", "backup copy of " + path + " could not be made a single file"}));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().string().find(".err"), std::string::npos) << entry.path();
+    ASSERT_TRUE(db.IsOpen());
+    EXPECT_TRUE(db.IsMsgExist("b"));
 }
 
 TEST_F(MsgDBTest, concurrentWritersAndReadersKeepEveryMessage)
