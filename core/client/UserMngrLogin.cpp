@@ -275,8 +275,9 @@ void UserMngr::HandleConnect(IMConnectData* data)
         return;
     const int state = LoginState();
     if (state > kImConnecting) {
-        SendOfflineEvent(data->errorCode);
+        // Offline before the report goes out: a login started on it proceeds.
         SetLoginState(kOffline);
+        SendOfflineEvent(data->errorCode);
         LogWriter::WriteInfor("HandleConnect\t" + data->errorText);
     } else if (state == kCancelled) {
         SetLoginState(kIdle);
@@ -300,9 +301,9 @@ void UserMngr::HandleAuth(IMAuthData* data)
     if (data->errorCode != 0) {
         LogWriter::WriteError("IM auth failed, msg:  " + data->errorText);
         StopIMSession(data->timedOut);
-        SendOfflineEvent(data->errorCode);
         if (LoginState() == kImConnecting)
             SetLoginState(kIdle);
+        SendOfflineEvent(data->errorCode);
         // The code keeps its meaning for the GUI; the text carries the cause
         // (a TLS failure names the certificate problem).
         NotifyLogin(data->errorCode == -1 ? Orvan::IM_SERVER_TIMEOUT : Orvan::IM_AUTH_FAILED,

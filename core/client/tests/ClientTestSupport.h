@@ -59,10 +59,15 @@ public:
     {
         if (!event)
             return;
+        if (onEvent)
+            onEvent(*event);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_events.emplace_back(event);
         m_arrived.notify_all();
     }
+    // Runs first on each event, on the thread that raised it: the earliest a
+    // GUI could react to it. Set before the session starts.
+    std::function<void(const OrvanEvent&)> onEvent;
 
     // Waits until count events of the type arrived; true when they did.
     bool waitFor(int type, size_t count = 1, int timeoutMs = 5000)

@@ -340,6 +340,24 @@ TEST_F(UserMngrSessionTest, streamConflictGoesOfflineWithoutReconnecting)
     EXPECT_NE(state(), 4);
 }
 
+TEST_F(UserMngrSessionTest, loginStartedOnTheConflictReportGoesOut)
+{
+    // As the offline notice's "sign in again": the report already finds the
+    // session offline, so the new login is not taken for one under way.
+    auto signedInAgain = std::make_shared<std::atomic<bool>>(false);
+    client->onEvent = [this, signedInAgain](const OrvanEvent& event) {
+        if (event.Type() == OrvanEvent::SESSION_OFFLINE && !signedInAgain->exchange(true))
+            client->UsrMngr()->LoginByPassword();
+    };
+    login();
+    cms.script(11000, 201, loginReply(im->port()));
+    im->endStream("<error code='421' description='Connect conflict'/>");
+    ASSERT_TRUE(client->waitFor(OrvanEvent::SESSION_OFFLINE, 1, 10000));
+    EXPECT_TRUE(eventually([this] { return cms.requestsOf(11000, 201).size() == 2; }));
+    // Its result comes before the client goes.
+    client->waitFor(OrvanEvent::LOGIN_RESULT, 2, 10000);
+}
+
 TEST_F(UserMngrSessionTest, logoutKeepingTheAccountSkipsTheFriendLoadOnTheNextLogin)
 {
     login();

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QVariant>
+#include <QtCore/qtestsupport_core.h>
+
+namespace ovtest {
+
+// A QSignalSpy for the core client's signals. The core emits them from its
+// own threads, where a QSignalSpy is called directly: a test that has seen
+// the first of two quick emissions may free its spy while the second is still
+// calling it. This one records each emission in its own thread (queued there
+// from another thread, directly from its own), so a freed spy is never called
+// and the list is only touched by the test. Read it as QSignalSpy's list.
+class CoreSignalSpy : public QObject, public QList<QList<QVariant>> {
+public:
+    template <typename Sender, typename... Args>
+    CoreSignalSpy(const Sender* sender, void (Sender::*signal)(Args...))
+    {
+        connect(sender, signal, this, [this](Args... args) { append(QList<QVariant>{QVariant::fromValue(args)...}); });
+    }
+
+    // Waits at most timeoutMs for one more emission; true when it came.
+    bool wait(int timeoutMs = 5000)
+    {
+        const int before = size();
+        return QTest::qWaitFor([&] { return size() > before; }, timeoutMs);
+    }
+};
+
+} // namespace ovtest
