@@ -7,11 +7,11 @@
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/TempDir.h"
 #include "testing/devserver/DevServer.h"
+#include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/ProgramFolder.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/im/FastImSettings.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 #include <cstdlib>
@@ -75,9 +75,9 @@ void ContactsFixture::SetUp()
 
     QtOrvanClient* client = QtOrvanClient::instance();
     ASSERT_TRUE(client->Init(2, 7, 2));
-    QSignalSpy friendInvites(client, &QtOrvanClient::friendInvite);
-    QSignalSpy orgInvites(client, &QtOrvanClient::orgInvite);
-    QSignalSpy login(client, &QtOrvanClient::login);
+    ovtest::CoreSignalSpy friendInvites(client, &QtOrvanClient::friendInvite);
+    ovtest::CoreSignalSpy orgInvites(client, &QtOrvanClient::orgInvite);
+    ovtest::CoreSignalSpy login(client, &QtOrvanClient::login);
     client->setAccount(QString::fromLatin1(kAccount));
     client->loginByPassword(QString::fromLatin1(kPassword));
     ASSERT_TRUE(!login.isEmpty() || login.wait(15000));

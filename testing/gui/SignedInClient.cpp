@@ -6,13 +6,13 @@
 #include "core/im/IMDomain.h"
 #include "testing/TempDir.h"
 #include "testing/cms/FakeCmsServer.h"
+#include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/ProgramFolder.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/im/FastImSettings.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/TestCa.h"
 
-#include <QSignalSpy>
 
 #include <json/json.h>
 
@@ -112,7 +112,7 @@ bool SignedInClient::signIn(const std::string& account, uint32_t uid, const std:
     scriptLogin(uid, name);
     QtOrvanClient* client = QtOrvanClient::instance();
     client->setAccount(QString::fromStdString(account));
-    QSignalSpy login(client, &QtOrvanClient::login);
+    ovtest::CoreSignalSpy login(client, &QtOrvanClient::login);
     client->loginByPassword("orvan123");
     if (login.isEmpty() && !login.wait(15000))
         return false;

@@ -15,6 +15,7 @@
 #include "core/db/AccountInfo.h"
 #include "testing/TempDir.h"
 #include "testing/cms/FakeCmsServer.h"
+#include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -203,7 +203,7 @@ TEST_F(LogInWindowTest, autoLoginOfTheNextStartSignsInWithoutAClickAndCancelStop
     });
     LogInWindow window(nullptr);
     ASSERT_EQ(window.waittingSheet(), window.pages()->currentWidget());
-    QSignalSpy results(QtOrvanClient::instance(), &QtOrvanClient::login);
+    ovtest::CoreSignalSpy results(QtOrvanClient::instance(), &QtOrvanClient::login);
     ASSERT_TRUE(QTest::qWaitFor([&] { return imAsked.load(); }, 10000));
     QTest::mouseClick(window.waittingSheet()->findChild<QPushButton*>("btnLoginCancel"), Qt::LeftButton);
     EXPECT_EQ(window.logInSheet(), window.pages()->currentWidget());

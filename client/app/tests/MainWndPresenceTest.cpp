@@ -17,6 +17,7 @@
 #include "client/framework/Skin.h"
 #include "testing/chat/ProfileCardRecorder.h"
 #include "testing/gui/AppLoop.h"
+#include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/im/FakeImServer.h"
@@ -27,7 +28,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -301,7 +301,7 @@ class OfflineEventTest : public MainWndPresenceTest, public ::testing::WithParam
 TEST_P(OfflineEventTest, theIMServerSigningOutGreysAndOnlyAConflictOrNewPasswordGivesTheNotice)
 {
     open();
-    QSignalSpy offline(QtOrvanClient::instance(), &QtOrvanClient::offline);
+    ovtest::CoreSignalSpy offline(QtOrvanClient::instance(), &QtOrvanClient::offline);
     session->im().endStream(GetParam().streamError);
     ASSERT_TRUE(waitForStatus("offline.png"));
     // The socket's end may follow as a second report.

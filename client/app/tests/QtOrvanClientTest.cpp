@@ -4,11 +4,12 @@
 #include "core/messaging/MsgRecvedLatestEvent.h"
 #include "testing/TempDir.h"
 #include "testing/cms/FakeCmsServer.h"
+#include "testing/gui/CoreSignalSpy.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTranslator>
 
 #include <json/json.h>
@@ -184,7 +185,7 @@ TEST(QtOrvanClientTest, forwardsTextsToTheCoreAndItsResultsBack)
     EXPECT_EQ("13900000000", cms.requestsOf(11000, 101)[0]["rawdata"]["mobile"].asString());
 
     cms.script(11000, 201, FakeCmsServer::Refusal(-22004, "refused"));
-    QSignalSpy login(client, &QtOrvanClient::login);
+    ovtest::CoreSignalSpy login(client, &QtOrvanClient::login);
     client->loginByPassword("secret");
     ASSERT_TRUE(login.wait(10000));
     EXPECT_EQ(Orvan::CMS_PASSWORD_WRONG, login[0][0].toInt());

@@ -7,8 +7,8 @@
 #include "common/util/OHelperTime.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/contacts/ContactsFixture.h"
+#include "testing/gui/CoreSignalSpy.h"
 
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -121,7 +121,7 @@ TEST_F(MsgRemindModelTest, closingDropsRemindersWithoutMarkingRoomsReadAndIgnori
 TEST_F(MsgRemindModelTest, aFreshReminderMessageShakesThePopupAndARecalledOneDoesNot)
 {
     const std::string roomId = ContactsFixture::singleChat(ContactsFixture::kLiNa);
-    QSignalSpy recalled(QtOrvanClient::instance(), &QtOrvanClient::msgCallback);
+    ovtest::CoreSignalSpy recalled(QtOrvanClient::instance(), &QtOrvanClient::msgCallback);
     const auto kept = im()->SendReminderMsg(roomId, Orvan::ROOM_TYPE_CHAT, "看一下消息", {});
     const auto taken = im()->SendReminderMsg(roomId, Orvan::ROOM_TYPE_CHAT, "看一下消息", {});
     im()->CallbackMessage(taken.first);

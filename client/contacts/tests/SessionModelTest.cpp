@@ -5,6 +5,7 @@
 #include "common/util/OHelperTime.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/contacts/ContactsFixture.h"
+#include "testing/gui/CoreSignalSpy.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -128,7 +129,7 @@ TEST_F(SessionModelTest, pinnedRowsStayOnTopAndMessagesMoveRowsToTheirPlace)
 
 TEST_F(SessionModelTest, aCreatedGroupGetsItsCreationLineAsALocalEventAndARow)
 {
-    QSignalSpy created(QtOrvanClient::instance(), &QtOrvanClient::roomCreate);
+    ovtest::CoreSignalSpy created(QtOrvanClient::instance(), &QtOrvanClient::roomCreate);
     im()->CreateRoom("周末爬山", {ContactsFixture::kLiNa, ContactsFixture::kWangLei});
     ASSERT_TRUE(!created.isEmpty() || created.wait(10000));
     ASSERT_EQ(0, created.at(0).at(0).toInt());

@@ -13,12 +13,12 @@
 #include "common/util/OHelperTime.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/contacts/ContactsFixture.h"
+#include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QSignalSpy>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -185,7 +185,7 @@ TEST_F(SessionViewTest, leavingAGroupAsksFirstAndOnlyOkAsksTheServer)
 {
     const std::string wucan = ContactsFixture::groupRoom("wucan");
     const std::string xiangmu = ContactsFixture::groupRoom("xiangmu");
-    QSignalSpy members(QtOrvanClient::instance(), &QtOrvanClient::roomMemberChanged);
+    ovtest::CoreSignalSpy members(QtOrvanClient::instance(), &QtOrvanClient::roomMemberChanged);
     MsgBoxAnswerer::instance().setNextAnswer(2);
     contextMenu(wucan, [&](Menu* menu) {
         EXPECT_EQ("grpChatMenu", menu->objectName());
@@ -210,7 +210,7 @@ TEST_F(SessionViewTest, leavingAGroupAsksFirstAndOnlyOkAsksTheServer)
 
 TEST_F(SessionViewTest, doubleClickReturnAndTheMenuOpenTheConversation)
 {
-    QSignalSpy created(QtOrvanClient::instance(), &QtOrvanClient::roomCreate);
+    ovtest::CoreSignalSpy created(QtOrvanClient::instance(), &QtOrvanClient::roomCreate);
     im()->CreateRoom("", {ContactsFixture::kLiNa, ContactsFixture::kWangLei});
     ASSERT_TRUE(!created.isEmpty() || created.wait(10000));
     const std::string unnamed = created.at(0).at(1).value<std::string>();

@@ -4,6 +4,7 @@
 #include "client/app/User.h"
 #include "client/framework/Skin.h"
 #include "testing/cms/FakeCmsServer.h"
+#include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
@@ -20,6 +21,7 @@
 
 #include <memory>
 
+using ovtest::CoreSignalSpy;
 using ovtest::SignedInClient;
 
 namespace {
@@ -53,11 +55,11 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget* window : {static_cast<QWidget*>(OfflineNoticeWnd::instance(false)),
-                                static_cast<QWidget*>(ReEnterPswd::instance(false))}) {
-            if (window)
-                window->close();
-        }
+        if (OfflineNoticeWnd* notice = OfflineNoticeWnd::instance(false))
+            notice->close();
+        // The notice's closing makes the password dialog.
+        if (ReEnterPswd* dialog = ReEnterPswd::instance(false))
+            dialog->close();
         flushDeletes();
         std::unique_ptr<User> gone(User::instance(false));
         session->signOut();
@@ -72,7 +74,8 @@ protected:
     // The core reports it and the user records it.
     Orvan::OFFLINE serverConflict()
     {
-        QSignalSpy offline(QtOrvanClient::instance(), &QtOrvanClient::offline);
+        // The socket's end may follow as a second report.
+        CoreSignalSpy offline(QtOrvanClient::instance(), &QtOrvanClient::offline);
         session->im().endStream("<error code='421' description='Connect conflict'/>");
         EXPECT_TRUE(offline.wait(10000));
         QCoreApplication::sendPostedEvents(user);
@@ -168,11 +171,14 @@ TEST_F(OfflineNoticeWndTest, signInAgainAfterAConflictLogsInWithTheStoredPasswor
     conflictFromServer();
     EXPECT_EQ(QString::fromUtf8(kConflictText), noticeText());
     const size_t logins = session->cms().requestsOf(11000, 201).size();
+    CoreSignalSpy login(QtOrvanClient::instance(), &QtOrvanClient::login);
     ovtest::clickOn(button("btnOK"));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return session->cms().requestsOf(11000, 201).size() > logins; }, 10000));
     const ReEnterPswd* dialog = ReEnterPswd::instance(false);
     EXPECT_TRUE(!dialog || !dialog->isVisible());
+    // The sign-in runs to its end, so the next case does not start during it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !login.isEmpty(); }, 15000));
 }
 
 TEST_F(OfflineNoticeWndTest, aPasswordTypedIntoAQuietDialogLogsInWithoutReporting)
@@ -182,7 +188,7 @@ TEST_F(OfflineNoticeWndTest, aPasswordTypedIntoAQuietDialogLogsInWithoutReportin
     dialog->show();
     QSignalSpy reShow(dialog, &ReEnterPswd::signalReShowWnd);
     const size_t logins = session->cms().requestsOf(11000, 201).size();
-    QSignalSpy login(QtOrvanClient::instance(), &QtOrvanClient::login);
+    CoreSignalSpy login(QtOrvanClient::instance(), &QtOrvanClient::login);
     dialog->findChild<QLineEdit*>("editPwd")->setText("orvan123");
     ovtest::clickOn(dialog->findChild<QPushButton*>("btnOK"));
     flushDeletes();
