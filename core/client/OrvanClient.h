@@ -75,8 +75,8 @@ public:
     bool IsAnotherLogined(const std::string& account);
     uint32_t GetMyUserId() const;
     const char* GetPassportToken() const;
-    const std::string& GetToken() const;
-    const uint64_t& GetPassportExpires() const;
+    std::string GetToken() const;
+    uint64_t GetPassportExpires() const;
     bool IsAfterLogin(const uint64_t& time_ms);
     // The server's time of the last login in ms; 0 before any.
     int64_t GetLoginTime() const;

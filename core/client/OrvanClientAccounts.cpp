@@ -16,12 +16,6 @@ namespace {
 constexpr int kRequestTimeoutMs = 9000;
 constexpr int kProxySocks = 2;
 
-const std::string& EmptyText()
-{
-    static const std::string empty;
-    return empty;
-}
-
 } // namespace
 
 std::string OrvanClient::GetAccount() const
@@ -90,23 +84,25 @@ bool OrvanClient::IsAnotherLogined(const std::string& account)
 
 uint32_t OrvanClient::GetMyUserId() const
 {
-    return m_dataModel ? m_dataModel->GetCurrentUser().uid : 0;
+    return m_dataModel ? m_dataModel->GetCurrentUid() : 0;
 }
 
 const char* OrvanClient::GetPassportToken() const
 {
-    return GetToken().c_str();
+    // Valid until this thread's next call: a new login may replace the token.
+    thread_local std::string token;
+    token = GetToken();
+    return token.c_str();
 }
 
-const std::string& OrvanClient::GetToken() const
+std::string OrvanClient::GetToken() const
 {
-    return m_dataModel ? m_dataModel->GetCurrentUser().token : EmptyText();
+    return m_dataModel ? m_dataModel->GetCurrentUser().token : std::string();
 }
 
-const uint64_t& OrvanClient::GetPassportExpires() const
+uint64_t OrvanClient::GetPassportExpires() const
 {
-    static const uint64_t none = 0;
-    return m_dataModel ? m_dataModel->GetCurrentUser().expires : none;
+    return m_dataModel ? m_dataModel->GetCurrentUser().expires : 0;
 }
 
 bool OrvanClient::IsAfterLogin(const uint64_t& time_ms)

@@ -52,7 +52,7 @@ CMSData::passport_t UserMngr::Passport()
 uint32_t UserMngr::MyUid()
 {
     OrvanDataModel* model = DataModel();
-    return model ? model->GetCurrentUser().uid : 0;
+    return model ? model->GetCurrentUid() : 0;
 }
 
 void UserMngr::SendIM(IMData* data)

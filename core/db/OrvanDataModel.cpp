@@ -120,19 +120,30 @@ void OrvanDataModel::ReplacePassword(const std::string& newPassword)
 
 void OrvanDataModel::SetCurrentUser(const CMSData::passport_t& passport)
 {
-    this->passport.uid = passport.uid;
-    this->passport.token = passport.token;
-    this->passport.expires = passport.expires;
+    {
+        std::lock_guard<std::mutex> lock(passportMutex);
+        this->passport.uid = passport.uid;
+        this->passport.token = passport.token;
+        this->passport.expires = passport.expires;
+    }
+    currentUid = passport.uid;
     // The message store tells own messages and own member rows by this address.
     msgDB.SetOwnJid(passport.uid != 0 ? UidToJid(passport.uid) : std::string());
+}
+
+CMSData::passport_t OrvanDataModel::GetCurrentUser() const
+{
+    std::lock_guard<std::mutex> lock(passportMutex);
+    return passport;
 }
 
 std::string OrvanDataModel::GetMyName()
 {
     if (!userDB.IsOpen())
         return std::string();
-    const std::string name = userDB.GetFriendName(passport.uid);
-    return name.empty() ? userDB.GetUserName(passport.uid) : name;
+    const uint32_t uid = GetCurrentUid();
+    const std::string name = userDB.GetFriendName(uid);
+    return name.empty() ? userDB.GetUserName(uid) : name;
 }
 
 bool OrvanDataModel::SetLoginOption(int option)
@@ -140,7 +151,7 @@ bool OrvanDataModel::SetLoginOption(int option)
     loginOption = option;
     if (!IsLoggedIn() || !appDB.IsOpen())
         return false;
-    return appDB.SetAccountOption(passport.uid, option);
+    return appDB.SetAccountOption(GetCurrentUid(), option);
 }
 
 void OrvanDataModel::SaveAccountLogin(int64_t time)
@@ -149,7 +160,7 @@ void OrvanDataModel::SaveAccountLogin(int64_t time)
     OHelper::SetServerTime(time);
     if (loginState.load() != 5 && appDB.IsOpen()) {
         Orvan::AccountInfo info;
-        info.uid = passport.uid;
+        info.uid = GetCurrentUid();
         info.mobile = account;
         info.password = (loginOption & 1) ? password : std::string();
         info.option = loginOption;

@@ -50,8 +50,11 @@ public:
     // The account's password was changed at the server: later logins and
     // checks use the new one, and a remembered password follows it.
     void ReplacePassword(const std::string& newPassword);
+    // The signed-in user's passport: written by the login's pool thread, read
+    // by the IM dispatch thread, the managers and the GUI; read as a copy.
     void SetCurrentUser(const CMSData::passport_t& passport);
-    CMSData::passport_t& GetCurrentUser() { return passport; }
+    CMSData::passport_t GetCurrentUser() const;
+    uint32_t GetCurrentUid() const { return currentUid.load(); }
     std::string GetMyName();
     bool SetLoginOption(int option);
     int GetLoginOption() const { return loginOption; }
@@ -142,7 +145,9 @@ private:
 
     const OSUserPathsApi* paths;
     std::string dataFolderName;
+    mutable std::mutex passportMutex;
     CMSData::passport_t passport;
+    std::atomic<uint32_t> currentUid{0};
     int loginOption = 0;
     std::atomic<int> loginState{0};
     int64_t loginTime = 0;

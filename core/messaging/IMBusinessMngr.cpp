@@ -138,7 +138,7 @@ MsgDB* IMBusinessMngr::Db()
 uint32_t IMBusinessMngr::MyUid()
 {
     OrvanDataModel* model = Model();
-    return model ? model->GetCurrentUser().uid : 0;
+    return model ? model->GetCurrentUid() : 0;
 }
 
 std::string IMBusinessMngr::MyName()
