@@ -270,29 +270,10 @@ void MsgMgrWnd::showSearchPage(bool roomHits)
 
 void MsgMgrWnd::setSearchTitle(const QString& name)
 {
-    if (name.isEmpty()) {
-        m_title->clear();
-        return;
-    }
-    QString text;
-    switch (m_tabRoomType) {
-    case Orvan::ROOM_TYPE_CHAT:
-    case Orvan::ROOM_TYPE_CUSTOMER_SERVICE:
-        text = tr("与%1的消息记录中搜索").arg(name);
-        break;
-    case Orvan::ROOM_TYPE_GROUPCHAT:
-        text = tr("在%1的消息记录中搜索").arg(name);
-        break;
-    case Orvan::ROOM_TYPE_BULLETIN:
-        text = tr("%1的公告记录中搜索").arg(name);
-        break;
-    default:
-        break;
-    }
-    m_title->setStyleSheet(QStringLiteral(
-        "background-color:rgb(255,255,0);border:1px groove gray;border-radius:5px;padding:2px 80px;"));
-    m_title->setText(text);
-    setWaiting(true);
+    const QString record = recordTitleText(name);
+    showTitle(name, record.isEmpty() ? record : record + tr("中搜索"),
+              QStringLiteral("background-color:rgb(255,255,0);border:1px groove gray;border-radius:5px;"
+                             "padding:2px 80px;"));
 }
 
 void MsgMgrWnd::selectRoomItemByName(const QString& name)

@@ -280,30 +280,36 @@ void MsgMgrWnd::backToRoomRecord(const QString& name, const std::string& roomId)
     setWaiting(false);
 }
 
+QString MsgMgrWnd::recordTitleText(const QString& name) const
+{
+    switch (m_tabRoomType) {
+    case Orvan::ROOM_TYPE_CHAT:
+    case Orvan::ROOM_TYPE_CUSTOMER_SERVICE:
+        return tr("与%1的消息记录").arg(name);
+    case Orvan::ROOM_TYPE_GROUPCHAT:
+        return tr("在%1的消息记录").arg(name);
+    case Orvan::ROOM_TYPE_BULLETIN:
+        return tr("%1的公告记录").arg(name);
+    default:
+        return QString();
+    }
+}
+
 void MsgMgrWnd::setRecordTitle(const QString& name)
+{
+    showTitle(name, recordTitleText(name),
+              QStringLiteral("color:rgb(115,57,0);background-color:rgb(255,255,255);border:1px groove gray;"
+                             "border-radius:0px;padding:2px 4px;"));
+}
+
+void MsgMgrWnd::showTitle(const QString& name, const QString& text, const QString& style)
 {
     if (name.isEmpty()) {
         m_title->clear();
         return;
     }
-    QString text;
-    switch (m_tabRoomType) {
-    case Orvan::ROOM_TYPE_CHAT:
-    case Orvan::ROOM_TYPE_CUSTOMER_SERVICE:
-        text = tr("与%1的消息记录").arg(name);
-        break;
-    case Orvan::ROOM_TYPE_GROUPCHAT:
-        text = tr("在%1的消息记录").arg(name);
-        break;
-    case Orvan::ROOM_TYPE_BULLETIN:
-        text = tr("%1的公告记录").arg(name);
-        break;
-    default:
-        break;
-    }
     // The style first, so that the label is sized for the text with its padding.
-    m_title->setStyleSheet(QStringLiteral("color:rgb(115,57,0);background-color:rgb(255,255,255);border:1px "
-                                          "groove gray;border-radius:0px;padding:2px 4px;"));
+    m_title->setStyleSheet(style);
     m_title->setText(text);
     setWaiting(true);
 }

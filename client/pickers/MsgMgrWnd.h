@@ -94,6 +94,10 @@ private:
     void showRoomRecord(QListWidgetItem* item);
     void backToRoomRecord(const QString& name, const std::string& roomId);
     void setRecordTitle(const QString& name);
+    // "与%1的消息记录" and its kin by the tab's room type; empty for other types.
+    QString recordTitleText(const QString& name) const;
+    // Clears the title for an empty name, else shows text in that style.
+    void showTitle(const QString& name, const QString& text, const QString& style);
     void roomDisplayName(const std::string& roomId, int roomType, QString& name);
     void showRecordPage();
     void updatePageButtons();
