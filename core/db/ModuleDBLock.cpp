@@ -43,13 +43,27 @@ void ModuleDBLock::lock_shared()
     // Readers coming in one after another would keep the lock from ever being
     // free: while a repair is wanted they queue for it. A bounded wait, since
     // this thread may be inside a call itself.
-    if (repairWanted.load() && mutex.try_lock_for(kRepairWait)) {
+    if (repairWanted.load() && tryLockFor(kRepairWait)) {
         owner.store(std::this_thread::get_id());
         runRequestedRepair();
         owner.store(std::thread::id());
         mutex.unlock();
     }
     mutex.lock_shared();
+}
+
+// Not the timed lock of a shared_timed_mutex: it goes through
+// pthread_rwlock_clockwrlock, which ThreadSanitizer does not see, so every
+// repair run after it looked like a race with the readers before it.
+bool ModuleDBLock::tryLockFor(std::chrono::milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!mutex.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 bool ModuleDBLock::try_lock_shared()

@@ -31,6 +31,8 @@ public:
     void RequestRepair();
 
 private:
+    // The exclusive lock within wait, tried in short steps.
+    bool tryLockFor(std::chrono::milliseconds wait);
     void repairIfFree();
     // Under the exclusive lock.
     void runRequestedRepair();
@@ -38,7 +40,7 @@ private:
     // How long a reader queues for a wanted repair before it goes in anyway.
     static constexpr std::chrono::milliseconds kRepairWait{200};
 
-    std::shared_timed_mutex mutex;
+    std::shared_mutex mutex;
     std::atomic<std::thread::id> owner{};
     std::atomic<bool> repairWanted{false};
     std::function<void()> repair;
