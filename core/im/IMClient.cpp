@@ -1,6 +1,7 @@
 #include "core/im/IMClient.h"
 
 #include "common/util/OHelperId.h"
+#include "common/util/OHelperNetwork.h"
 #include "core/base/CurlHttpClient.h"
 #include "core/base/CurlHttpSettings.h"
 #include "core/base/LogWriter.h"
@@ -122,9 +123,16 @@ void IMClient::Delete()
 
 void IMClient::SetServer(const std::string& host, int port)
 {
-    std::lock_guard<std::mutex> lock(m_impl->configMutex);
-    m_impl->host = host;
-    m_impl->port = port;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->configMutex);
+        m_impl->host = host;
+        m_impl->port = port;
+    }
+    // The network counts as usable while this server answers, so a
+    // deployment without a route to the public hosts stays online.
+    OHelper::NetworkProbeHosts probes = OHelper::GetNetworkProbeHosts();
+    probes.imHost = {host, port};
+    OHelper::SetNetworkProbeHosts(probes);
 }
 
 void IMClient::SetSettings(const IMClientSettings& settings)

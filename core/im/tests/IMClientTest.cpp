@@ -6,6 +6,10 @@
 #include "core/im/IMStateRecords.h"
 #include "core/im/IMUserRecords.h"
 #include "testing/LogReader.h"
+#include "testing/StdoutCapture.h"
+#include "testing/net/LoopbackAcceptor.h"
+
+#include "common/util/OHelperNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +36,23 @@ TEST_F(IMClientTest, beforeAnyStartNothingRunsAndNothingIsSent)
     client->SendPresence(true);
     client->SendPing();
     EXPECT_EQ(server->connections(), 0);
+}
+
+TEST_F(IMClientTest, theServerSetForTheSessionIsTheNetworkProbesImHost)
+{
+    // No route to the public hosts, as in a closed deployment: the IM
+    // server answering is what keeps the network usable.
+    OHelper::NetworkProbeHosts probes = OHelper::GetNetworkProbeHosts();
+    const OHelper::NetworkProbeHosts saved = probes;
+    EXPECT_EQ(probes.imHost.host, "127.0.0.1");
+    EXPECT_EQ(probes.imHost.port, server->port());
+    const int closed = ovtest::unusedLoopbackPort();
+    for (auto& web : probes.webHosts)
+        web = {"127.0.0.1", closed};
+    OHelper::SetNetworkProbeHosts(probes);
+    ovtest::StdoutCapture capture;
+    EXPECT_TRUE(CheckNetworkConnected());
+    OHelper::SetNetworkProbeHosts(saved);
 }
 
 TEST_F(IMClientTest, loginSendsThePassportAndReportsTheServerDate)
