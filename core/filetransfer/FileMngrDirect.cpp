@@ -68,17 +68,10 @@ void FileMngr::SetIMSender(IMSender sender)
     m_imSender = std::move(sender);
 }
 
+// The same checks, with the same log lines, as an offline file's.
 int FileMngr::checkRecvOnlineFileParam(const std::string& msgId, const std::string& filePath)
 {
-    if (msgId.empty()) {
-        LogWriter::WriteInfor("FileMngr::checkRecvOfflineFileParam msgId empty!\r\n");
-        return -1;
-    }
-    if (filePath.empty()) {
-        LogWriter::WriteInfor("FileMngr::checkRecvOfflineFileParam filePath empty!\r\n");
-        return -1;
-    }
-    return 0;
+    return checkRecvOfflineFileParam(msgId, filePath);
 }
 
 int FileMngr::recvOnlineFile(const std::string& msgId, const std::string& roomId, const std::string& targetFolder,
