@@ -46,8 +46,7 @@ bool isBusy(int code)
 void removePart(const std::string& part)
 {
     OHelper::RemoveFile(part);
-    for (const char* companion : {"-journal", "-wal", "-shm"})
-        OHelper::RemoveFile(part + companion);
+    ModuleDBCore::RemoveCompanions(part);
 }
 
 void shrinkAndRemove(const std::string& path)
