@@ -2,6 +2,7 @@
 // they open, some only while logged in.
 #include "client/app/MainWnd.h"
 
+#include "client/app/MainWndOpeners.h"
 #include "client/app/ShellWindows.h"
 #include "client/app/User.h"
 #include "client/dialogs/AddFriendWnd.h"
@@ -9,7 +10,6 @@
 #include "client/dialogs/ManageOrgWindow.h"
 #include "client/dialogs/SettingWnd.h"
 #include "client/framework/MyEventFliter.h"
-#include "client/pickers/MsgMgrWnd.h"
 
 #include <QPushButton>
 
@@ -61,10 +61,7 @@ void MainWnd::on_btnTools_clicked()
 
 void MainWnd::on_btnMsgMgr_clicked()
 {
-    MsgMgrWnd* history = MsgMgrWnd::instance(true);
-    history->showRoom(Orvan::ROOM_TYPE_CHAT, std::string());
-    history->showNormal();
-    history->raise();
+    m_openers->showRoomHistory(Orvan::ROOM_TYPE_CHAT, std::string());
 }
 
 void MainWnd::on_btnNewRoom_clicked()
