@@ -54,7 +54,7 @@ void EdgeDocker::leave()
         return;
     }
     updateDockEdge();
-    if (m_docked)
+    if (docked())
         hideToEdge();
 }
 
@@ -73,7 +73,7 @@ bool EdgeDocker::eventFilter(QObject* watched, QEvent* event)
 
 void EdgeDocker::enter()
 {
-    if (m_docked)
+    if (docked())
         showFromEdge();
 }
 
@@ -85,10 +85,7 @@ void EdgeDocker::shown()
 
 void EdgeDocker::updateDockEdge()
 {
-    m_docked = true;
     m_edge = EdgeDock::edgeFor(m_window->frameGeometry(), measure());
-    if (m_edge == EdgeDock::None)
-        m_docked = false;
 }
 
 void EdgeDocker::hideToEdge()

@@ -34,7 +34,7 @@ public:
     void showFromEdge();
 
     EdgeDock::Edge edge() const { return m_edge; }
-    bool docked() const { return m_docked; }
+    bool docked() const { return m_edge != EdgeDock::None; }
     bool hiddenAtEdge() const { return m_hiddenAtEdge; }
     int screenCount() const { return m_screens.count; }
 
@@ -53,7 +53,6 @@ private:
     QWidget* m_window;
     EdgeDock::Screens m_screens;
     EdgeDock::Edge m_edge = EdgeDock::None;
-    bool m_docked = false;
     bool m_hiddenAtEdge = false;
     QPointer<QPropertyAnimation> m_slide;
 };
