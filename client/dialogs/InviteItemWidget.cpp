@@ -10,10 +10,10 @@
 #include "client/dialogs/SelectNameAboutAddtoGrp.h"
 #include "client/framework/MsgBox.h"
 #include "client/framework/UiLoader.h"
+#include "client/framework/WidgetHelpers.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/UserMngr.h"
 
-#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 
@@ -58,9 +58,7 @@ void InviteItemWidget::showAvatar()
 {
     QImage image;
     if (m_kind == Friend) {
-        QImageReader reader(qs(users()->GetUserPhotoPath(m_id, true)));
-        reader.setDecideFormatFromContent(true);
-        image = reader.read();
+        image = readPictureFile(qs(users()->GetUserPhotoPath(m_id, true)));
         if (image.isNull())
             image.load(QStringLiteral(":/Res/Avatar/118.png"));
     } else {
