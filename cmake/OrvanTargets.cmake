@@ -92,6 +92,8 @@ if(ORVAN_BUILD_TESTS)
   add_custom_target(orvan_tests)
 endif()
 
+option(ORVAN_TEST_DEBUG_INFO "Keep debug information in the test executables" OFF)
+
 # orvan_unit_test(<name> LIBS <targets>... [SOURCES <extra>...] [TIMEOUT <s>]
 #                 [LAUNCHER <command>...])
 # One executable per test file <name>.cpp, run by ctest (through the launcher,
@@ -101,6 +103,11 @@ function(orvan_unit_test name)
   add_executable(${name} ${name}.cpp ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} orvan_testing orvan_warnings)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Each test links the whole client; with its debug information it is ~20x larger
+  # and slower to link. The sanitizer builds keep it for their reports.
+  if(NOT ORVAN_TEST_DEBUG_INFO AND NOT CMAKE_BUILD_TYPE STREQUAL "Sanitize")
+    target_link_options(${name} PRIVATE -Wl,--strip-debug)
+  endif()
   add_dependencies(orvan_tests ${name})
   add_test(NAME ${name} COMMAND ${A_LAUNCHER} $<TARGET_FILE:${name}>)
   if(NOT A_TIMEOUT)
