@@ -17,7 +17,9 @@
 #include "client/contacts/SearchNodes.h"
 #include "client/contacts/SessionView.h"
 #include "client/framework/MyEventFliter.h"
+#include "client/framework/ScreenCaptureTool.h"
 #include "client/framework/UiLoader.h"
+#include "client/framework/UserFolders.h"
 #include "client/framework/WidgetHelpers.h"
 #include "client/framework/WndAnimation.h"
 #include "core/client/LwBusiness.h"
@@ -59,6 +61,7 @@ MainWnd::MainWnd()
     User* user = User::instance(true);
     user->init();
     connectCoreEvents();
+    ScreenCaptureTool::init(accountDir().string());
     setupUi();
     connect(AvatarMgr::instance(true), &AvatarMgr::avatarUpdate, this, &MainWnd::slotAvatarUpdate);
     setMinimumSize(286, 675);

@@ -1,6 +1,7 @@
 #include "client/framework/ScreenCaptureWnd.h"
 
 #include "client/framework/MsgBox.h"
+#include "client/framework/ScreenCaptureTool.h"
 #include "client/framework/ShellFunctions.h"
 #include "client/framework/Skin.h"
 #include "client/framework/StandardLocations.h"
@@ -215,10 +216,11 @@ void ScreenCaptureWnd::save()
     const QImage image = selectedImage();
     releaseKeyboard();
     hide();
-    if (m_saveFolder.isEmpty())
-        m_saveFolder = QString::fromStdString(picturesLocation());
+    QString folder = ScreenCaptureTool::saveFolder();
+    if (folder.isEmpty())
+        folder = QString::fromStdString(picturesLocation());
     const QString stamp = QDateTime::fromMSecsSinceEpoch(OHelper::GetTimeMs()).toString("yyyyMMdd_hhmmss");
-    const QString name = QDir(m_saveFolder).filePath(tr("截图_%1.png").arg(stamp));
+    const QString name = QDir(folder).filePath(tr("截图_%1.png").arg(stamp));
     const QString path = selectSaveFile(nullptr, tr("保存截图"), name, tr("PNG 图片 (*.png)"));
     if (path.isEmpty()) {
         present();
@@ -229,7 +231,7 @@ void ScreenCaptureWnd::save()
         present();
         return;
     }
-    m_saveFolder = QFileInfo(path).absolutePath();
+    ScreenCaptureTool::setSaveFolder(QFileInfo(path).absolutePath());
     end(QImage(), false);
 }
 

@@ -61,7 +61,6 @@ private:
     QPixmap m_desktop;
     CaptureRegion m_region;
     QFrame* m_toolBar = nullptr;
-    QString m_saveFolder;
     bool m_capturing = false;
     bool m_full = true;
 };

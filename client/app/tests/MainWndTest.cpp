@@ -12,7 +12,9 @@
 #include "client/dialogs/CreateOrgWindow.h"
 #include "client/dialogs/ManageOrgWindow.h"
 #include "client/framework/MsgBoxAnswerer.h"
+#include "client/framework/ScreenCaptureTool.h"
 #include "client/framework/Skin.h"
+#include "client/framework/UserFolders.h"
 #include "client/pickers/MsgMgrWnd.h"
 #include "client/pickers/RoomInviteWnd.h"
 #include "testing/gui/Screenshots.h"
@@ -124,6 +126,13 @@ TEST_F(MainWndTest, opensAtTheRightEdgeOfTheScreenNoNarrowerThan286AndNoWiderTha
     wnd->resize(100, 100);
     EXPECT_EQ(QSize(286, 675), wnd->size());
     ovtest::saveScreenshot(wnd->grab().toImage(), "MainWndTest-main");
+}
+
+TEST_F(MainWndTest, theScreenCaptureKeepsItsStateInTheSignedInAccountsFolder)
+{
+    const QString account = QString::fromStdString(accountDir().string());
+    EXPECT_TRUE(account.endsWith(QString::fromStdString(QtOrvanClient::instance()->GetAccount())));
+    EXPECT_EQ(account + "/screencapture.ini", ScreenCaptureTool::settingsFile());
 }
 
 TEST_F(MainWndTest, eachTabShowsItsToolButtonsAndSlidesItsPageIn)

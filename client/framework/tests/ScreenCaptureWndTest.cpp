@@ -5,11 +5,15 @@
 
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/MsgBoxAnswerer.h"
+#include "client/framework/ScreenCaptureTool.h"
 #include "client/framework/Skin.h"
+#include "client/framework/StandardLocations.h"
 #include "testing/TempDir.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -201,6 +205,38 @@ TEST_F(ScreenCaptureWndTest, savingWritesThePngAndEndsWithoutHandingTheImageOver
     QImageReader reader(path);
     EXPECT_EQ(QByteArray("png"), reader.format());
     EXPECT_EQ(kPicked.size(), reader.size());
+}
+
+// Each account's save dialog starts where that account saved last.
+TEST_F(ScreenCaptureWndTest, theSaveFolderIsRememberedPerAccount)
+{
+    ovtest::TempDir accounts;
+    ovtest::TempDir shots;
+    const std::string first = accounts.file("13800000001");
+    const std::string second = accounts.file("13800000002");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(first)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(second)));
+    auto saveAs = [this](const QString& path) {
+        FileDialogAnswerer::instance().clear();
+        FileDialogAnswerer::instance().setNextAnswer(QStringList{path});
+        pick(kPicked);
+        ovtest::clickOn(button("btnSave"));
+        EXPECT_FALSE(wnd->capturing());
+        wnd->showFullDesktop(true);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return wnd->isVisible(); }, 10000));
+        return QFileInfo(FileDialogAnswerer::instance().asked().value(0).text).absolutePath();
+    };
+    const QString pictures = QDir(QString::fromStdString(picturesLocation())).absolutePath();
+    const QString shotFolder = QDir(QString::fromStdString(shots.path())).absolutePath();
+
+    ScreenCaptureTool::init(first);
+    EXPECT_EQ(QString::fromStdString(first) + "/screencapture.ini", ScreenCaptureTool::settingsFile());
+    EXPECT_EQ(pictures, saveAs(shotFolder + "/a.png"));
+    ScreenCaptureTool::init(second);
+    EXPECT_EQ(pictures, saveAs(QString::fromStdString(second) + "/b.png"));
+    ScreenCaptureTool::init(first);
+    EXPECT_EQ(shotFolder, saveAs(shotFolder + "/c.png"));
+    ScreenCaptureTool::init(std::string());
 }
 
 TEST_F(ScreenCaptureWndTest, aFileThatCannotBeWrittenIsReportedAndTheCaptureGoesOn)
