@@ -15,6 +15,7 @@
 #include "common/util/OHelperId.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 
 namespace {
@@ -208,6 +209,15 @@ int FileMngr::IsFileUsing(std::string path)
     if (file.lock(OHelper::fs::file::lock_exclusive | OHelper::fs::file::lock_nowait) != 0)
         return -1;
     file.lock(OHelper::fs::file::lock_unlock);
+    // Programs that lock with fcntl hold byte ranges instead: a lock of any
+    // kind on the first byte holds the file too. The probe takes no lock.
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 1;
+    if (::fcntl(file.native_handle(), F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
+        return -1;
     return 0;
 }
 

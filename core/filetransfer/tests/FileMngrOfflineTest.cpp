@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace clienttest;
 using ovtest::FakeCmsServer;
 
@@ -122,4 +126,46 @@ TEST_F(FileMngrOfflineTest, fileInUseOnlyWhileAnotherHandleWritesIt)
         EXPECT_EQ(files->IsFileUsing(path), -1);
     }
     EXPECT_EQ(files->IsFileUsing(path), 0);
+}
+
+// Locks other programs take: whole-file (flock) and byte-range (fcntl, the
+// process's own and open-file ones), shared or exclusive. Each holds the
+// file while it lasts; a range past the first byte does not.
+TEST_F(FileMngrOfflineTest, fileInUseWhileAnotherHandleLocksIt)
+{
+    const std::string path = work.file("locked.doc");
+    ovtest::writeFile(path, "data");
+    enum Kind { Flock, Posix, OpenFile };
+    const struct {
+        const char* name;
+        Kind kind;
+        short type; // F_RDLCK / F_WRLCK; for flock shared / exclusive
+        off_t start;
+        int expected;
+    } cases[] = {
+        {"flock exclusive", Flock, F_WRLCK, 0, -1},
+        {"flock shared", Flock, F_RDLCK, 0, -1},
+        {"posix write lock", Posix, F_WRLCK, 0, -1},
+        {"posix read lock", Posix, F_RDLCK, 0, -1},
+        {"open-file write lock", OpenFile, F_WRLCK, 0, -1},
+        {"posix lock past the first byte", Posix, F_WRLCK, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        if (c.kind == Flock) {
+            ASSERT_EQ(0, ::flock(fd, c.type == F_WRLCK ? LOCK_EX : LOCK_SH));
+        } else {
+            struct flock lock {};
+            lock.l_type = c.type;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = c.start;
+            lock.l_len = 1;
+            ASSERT_EQ(0, ::fcntl(fd, c.kind == Posix ? F_SETLK : F_OFD_SETLK, &lock));
+        }
+        EXPECT_EQ(c.expected, files->IsFileUsing(path));
+        ::close(fd);
+        EXPECT_EQ(0, files->IsFileUsing(path));
+    }
 }
