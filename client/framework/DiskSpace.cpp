@@ -3,6 +3,7 @@
 #include "common/util/FsOperations.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -35,6 +36,33 @@ QString mountRootOf(QString path)
     }
 }
 
+// Mount points as /proc/self/mountinfo lists them (field 5, octal escapes
+// such as "\040" for blanks); empty when it cannot be read.
+QStringList mountPoints()
+{
+    QStringList points;
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return points;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QByteArray& field = fields[4];
+        QByteArray point;
+        for (int i = 0; i < field.size(); ++i) {
+            if (field[i] == '\\' && i + 3 < field.size()) {
+                point.append(static_cast<char>(field.mid(i + 1, 3).toInt(nullptr, 8)));
+                i += 3;
+            } else {
+                point.append(field[i]);
+            }
+        }
+        points << QFile::decodeName(point);
+    }
+    return points;
+}
+
 } // namespace
 
 DiskSpace diskSpaceOf(const QString& folder)
@@ -61,4 +89,15 @@ DiskSpaceSource setDiskSpaceSource(DiskSpaceSource source)
 bool isNetworkSharePath(const QString& folder)
 {
     return folder.startsWith(QLatin1String("\\\\")) || folder.startsWith(QLatin1String("//"));
+}
+
+bool isDiskRoot(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return false;
+    const QString path = info.canonicalFilePath();
+    if (path.isEmpty())
+        return false;
+    return path == QDir::rootPath() || mountRootOf(path) == path || mountPoints().contains(path);
 }

@@ -21,3 +21,7 @@ DiskSpace diskSpaceOf(const QString& folder);
 DiskSpaceSource setDiskSpaceSource(DiskSpaceSource source);
 // True for a folder on a network share named by its UNC form ("\\" or "//").
 bool isNetworkSharePath(const QString& folder);
+// True for "/" and for every other folder a volume is mounted on (bind
+// mounts included); false for other folders, files and missing paths.
+// Symbolic links are followed.
+bool isDiskRoot(const QString& folder);
