@@ -168,8 +168,9 @@ TEST(ResourcePacksTest, everyFormStartsBelowTheTitleLine)
             continue;
         BaseWnd wnd;
         wnd.loadDescription(path, false);
-        // A form laid over the whole window draws its own top.
-        if (!wnd.form() || wnd.contentsMargins().top() == 0)
+        // A form laid over the whole window, or one whose window hides the
+        // title, draws its own top.
+        if (!wnd.form() || wnd.contentsMargins().top() == 0 || !wnd.description().titleShown())
             continue;
         wnd.adjustSize();
         wnd.show();
