@@ -125,7 +125,9 @@ private:
     void setupPresence();
     void initStatusMenu();
     void initTrayMenu();
-    void setAvatarOffline(bool offline);
+    void addPresenceEntries(Menu* menu);
+    // The avatar, the status button and the lists after a change of presence.
+    void showPresence(bool offline);
     // True when logged in; otherwise the offline box over this window.
     bool checkOnline();
     QString ownSignature() const;

@@ -53,10 +53,7 @@ void MainWnd::setupPresence()
 void MainWnd::initStatusMenu()
 {
     auto* menu = new Menu(this);
-    menu->addAction(statusIcon("online.png"), tr("在线"), this, &MainWnd::slotOnline);
-    menu->addAction(statusIcon("leave.png"), tr("离开"), this, &MainWnd::slotAway);
-    menu->addAction(statusIcon("offline.png"), tr("离线"), this, &MainWnd::slotOffline);
-    menu->addSeparator();
+    addPresenceEntries(menu);
     menu->addAction(tr("系统设置..."), this, &MainWnd::on_btnTools_clicked);
     menu->addAction(tr("我的资料..."), this, &MainWnd::slotPersonalCard);
     m_statusButton->setMenu(menu);
@@ -72,10 +69,7 @@ void MainWnd::initTrayMenu()
         old->deleteLater();
     auto* menu = new Menu(this);
     menu->setObjectName(QStringLiteral("logMenu"));
-    menu->addAction(statusIcon("online.png"), tr("在线"), this, &MainWnd::slotOnline);
-    menu->addAction(statusIcon("leave.png"), tr("离开"), this, &MainWnd::slotAway);
-    menu->addAction(statusIcon("offline.png"), tr("离线"), this, &MainWnd::slotOffline);
-    menu->addSeparator();
+    addPresenceEntries(menu);
     menu->addAction(tr("打开主面板"), this, &MainWnd::show);
     menu->addSeparator();
     menu->addAction(tr("关于Orvan"), this, &MainWnd::slotAbout);
@@ -89,6 +83,15 @@ void MainWnd::initTrayMenu()
     menu->addAction(tr("退出"), this, &MainWnd::slotQuit);
     connect(tray, &QSystemTrayIcon::activated, this, &MainWnd::slotIconActivated, Qt::UniqueConnection);
     tray->setContextMenu(menu);
+}
+
+// Online, away and offline, then a separator.
+void MainWnd::addPresenceEntries(Menu* menu)
+{
+    menu->addAction(statusIcon("online.png"), tr("在线"), this, &MainWnd::slotOnline);
+    menu->addAction(statusIcon("leave.png"), tr("离开"), this, &MainWnd::slotAway);
+    menu->addAction(statusIcon("offline.png"), tr("离线"), this, &MainWnd::slotOffline);
+    menu->addSeparator();
 }
 
 void MainWnd::syncMsgRemindAction(bool checked)
@@ -117,9 +120,11 @@ void MainWnd::slotMouseIdleChanged(bool idle)
     m_statusButton->setIcon(statusIcon(idle ? "leave.png" : "online.png"));
 }
 
-void MainWnd::setAvatarOffline(bool offline)
+void MainWnd::showPresence(bool offline)
 {
     m_avatar->setOffline(offline);
+    updateStatusButton();
+    refreshViews();
 }
 
 // Avatars may have turned grey or back.
@@ -144,9 +149,7 @@ void MainWnd::slotAway()
 void MainWnd::slotOffline()
 {
     User::instance(true)->offline();
-    setAvatarOffline(true);
-    updateStatusButton();
-    refreshViews();
+    showPresence(true);
 }
 
 void MainWnd::slotAbout()
@@ -171,9 +174,7 @@ void MainWnd::slotMsgTipSet(bool b_checked)
 void MainWnd::slotEvent_login(int errCode)
 {
     if (errCode == 0) {
-        setAvatarOffline(false);
-        updateStatusButton();
-        refreshViews();
+        showPresence(false);
         QtOrvanClient* client = QtOrvanClient::instance();
         client->OrgMngr()->RequestUpdateOrgData();
         client->UsrMngr()->UpdateFriendList();
@@ -186,9 +187,7 @@ void MainWnd::slotEvent_offline(Orvan::OFFLINE code)
 {
     if (code == Orvan::OFFLINE_CONNECT_CONFLICT || code == Orvan::OFFLINE_PASSWORD_CHANGED)
         call(shellWindows().showOfflineNotice);
-    setAvatarOffline(true);
-    updateStatusButton();
-    refreshViews();
+    showPresence(true);
 }
 
 void MainWnd::slotSwitchUser()

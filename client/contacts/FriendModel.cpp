@@ -73,10 +73,11 @@ void FriendModel::load()
     if (!m_newFriends.invites.empty())
         m_root.children.append(&m_newFriends);
     for (const Orvan::FriendInfo& info : users()->GetFriendList()) {
+        const FriendNode node = makeNode(info);
         for (FriendGroupNode* group : {&m_friends, &m_starred}) {
-            if (group == &m_starred && info.star != 1)
+            if (group == &m_starred && !node.starred)
                 continue;
-            group->entries.push_back(makeNode(info));
+            group->entries.push_back(node);
             group->entries.back().parent = group;
             group->children.append(&group->entries.back());
         }

@@ -49,8 +49,6 @@ private:
     void updateButtons(bool allowMoves, bool fromSelection);
     void openEditor(int row, const QString& text);
     void refuseEmptyPhrase();
-    // Starts editing the row: every button off, the row under the editor.
-    void beginEditing(int row, const QString& text);
     int currentRow() const;
     void setCurrentRow(int row);
 

@@ -55,10 +55,12 @@ int FileMngr::forwardRow(int fileId, std::vector<ForwardInfo>& targets)
                               "\r\n");
         return 2;
     }
-    for (ForwardInfo& target : targets) {
+    if (!targets.empty()) {
         row.finished = 1;
         row.offline = 1;
         saveFile(row);
+    }
+    for (ForwardInfo& target : targets) {
         IMFileData* data = nullptr;
         const IMBusinessMngr::SendResult sent =
             messaging->SendFile(target.roomId, static_cast<Orvan::ROOM_TYPE>(target.roomType), row.id, data);
