@@ -39,11 +39,18 @@ QString selectSaveFile(QWidget* parent, const QString& caption, const QString& p
 
 QStringList selectFiles(QWidget* parent)
 {
+    return selectFiles(parent, QString());
+}
+
+QStringList selectFiles(QWidget* parent, const QString& filter)
+{
     const QString caption = QObject::tr("select file");
     const QString home = QString::fromStdString(homeLocation());
     QStringList answer;
-    if (!FileDialogAnswerer::instance().take(caption, home, answer))
-        answer = QFileDialog::getOpenFileNames(parent, caption, home);
+    if (!FileDialogAnswerer::instance().take(caption, home, answer)) {
+        QString patterns = filter;
+        answer = QFileDialog::getOpenFileNames(parent, caption, home, patterns.replace(';', ' '));
+    }
     return answer;
 }
 
