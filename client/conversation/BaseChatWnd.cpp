@@ -1,0 +1,345 @@
+#include "client/conversation/BaseChatWnd.h"
+
+#include "client/app/AvatarMgr.h"
+#include "client/app/ChatWndRegistry.h"
+#include "client/app/GlobalHotKey.h"
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+#include "client/chat/ChatBrowser.h"
+#include "client/chat/ChatObjectClickHandler.h"
+#include "client/chat/ChatTextEdit.h"
+#include "client/chat/TxBlockData.h"
+#include "client/chat/TxBlockFileData.h"
+#include "client/chat/TxBlockKinds.h"
+#include "client/chat/TxTracker.h"
+#include "client/conversation/ChatInformBar.h"
+#include "client/framework/Menu.h"
+#include "client/framework/Picview.h"
+#include "client/pickers/MsgMgrWnd.h"
+#include "core/client/FileMngr.h"
+#include "core/messaging/IMBusinessMngr.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTextBlock>
+
+namespace {
+
+IMBusinessMngr* messaging()
+{
+    return QtOrvanClient::instance()->IMMngr();
+}
+
+TxBlockData* blockData(const QTextBlock& block)
+{
+    return block.isValid() ? static_cast<TxBlockData*>(block.userData()) : nullptr;
+}
+
+} // namespace
+
+BaseChatWnd::BaseChatWnd(Orvan::ROOM_TYPE roomType) : BaseWnd(nullptr), roomType(roomType)
+{
+    connectCoreSignals();
+    installEventFilter(this);
+    setAcceptDrops(true);
+    connect(AvatarMgr::instance(true), &AvatarMgr::avatarUpdate, this, &BaseChatWnd::slotAvatarUpdate);
+    GlobalHotKey* hotKey = GlobalHotKey::instance(true);
+    connect(hotKey, &GlobalHotKey::screenShotStart, this, &BaseChatWnd::slotScreenShotStart);
+    connect(hotKey, &GlobalHotKey::screenShotCompleted, this, &BaseChatWnd::slotScreenShotCompleted);
+    connect(hotKey, &GlobalHotKey::screenShotCancelled, this, &BaseChatWnd::slotScreenShotCancelled);
+    qRegisterMetaType<std::vector<Orvan::RoomMsg>>("std::vector<Orvan::RoomMsg>");
+}
+
+BaseChatWnd::~BaseChatWnd()
+{
+    if (ChatWndRegistry* registry = ChatWndRegistry::instance(false)) {
+        if (!roomId.empty() && registry->find(roomId) == this)
+            registry->remove(roomId);
+    }
+}
+
+void BaseChatWnd::connectCoreSignals()
+{
+    QtOrvanClient* client = QtOrvanClient::instance();
+    const auto queued = Qt::QueuedConnection;
+    connect(client, &QtOrvanClient::login, this, &BaseChatWnd::slotEvent_login, queued);
+    connect(client, &QtOrvanClient::msgRecvedLatest_GrpRd, this, &BaseChatWnd::slotEvent_msgRecvedLatest_GrpRd,
+            queued);
+    connect(client, &QtOrvanClient::fileStatusReport, this, &BaseChatWnd::slotEvent_fileStatusReport, queued);
+    connect(client, &QtOrvanClient::p2pFtSend, this, &BaseChatWnd::slotEvent_p2pFtSend, queued);
+    connect(client, &QtOrvanClient::p2pFtRecv, this, &BaseChatWnd::slotEvent_p2pFtRecv, queued);
+    connect(client, &QtOrvanClient::msgOfflineCount, this, &BaseChatWnd::slotEvent_msgOfflineCount, queued);
+}
+
+void BaseChatWnd::setupChatUi()
+{
+    titleButton = findChild<QPushButton*>(QStringLiteral("btnTitle"));
+    if (titleButton) {
+        QFont font(QStringLiteral("微软雅黑"));
+        font.setPointSizeF(titleButton->font().pointSizeF());
+        titleButton->setFont(font);
+    }
+    setupSendKeyMenu();
+    if (view) {
+        ensureTopAnchor();
+        connect(view, &BaseChatBrowser::trackEvent, this, &BaseChatWnd::slotBrowserTrackEvent);
+        connect(view, &BaseChatBrowser::viewportScrolled, this, &BaseChatWnd::slotViewportScrolled);
+    }
+    setupScreenShotMenu();
+}
+
+void BaseChatWnd::connectChatSignals()
+{
+    QMetaObject::connectSlotsByName(this);
+    if (input) {
+        connect(input, &ChatTextEdit::sendMessage, this, &BaseChatWnd::on_btnSendMsg_clicked);
+        connect(input, &ChatTextEdit::pasteFiles, this, &BaseChatWnd::slotSendFiles);
+        connect(input, &ChatTextEdit::viewImage, this, &BaseChatWnd::slotViewImage);
+    }
+    if (view)
+        connect(view, &TextBrowser::viewImage, this, &BaseChatWnd::slotViewImage);
+}
+
+bool BaseChatWnd::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && input)
+        input->setFocus();
+    return BaseWnd::event(event);
+}
+
+bool BaseChatWnd::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && input)
+        input->setFocus();
+    return BaseWnd::eventFilter(object, event);
+}
+
+void BaseChatWnd::markRoomRead()
+{
+    if (roomId.empty())
+        return;
+    if (IMBusinessMngr* mngr = messaging())
+        mngr->SetRoomLastRecvedMsgRead(roomId, roomType, true);
+}
+
+void BaseChatWnd::showEvent(QShowEvent* event)
+{
+    BaseWnd::showEvent(event);
+    markRoomRead();
+    queryPeerStatus();
+    if (!firstLoaded)
+        loadFirstPage(30);
+}
+
+void BaseChatWnd::closeEvent(QCloseEvent* event)
+{
+    if (!confirmCloseTransfers()) {
+        event->ignore();
+        return;
+    }
+    markRoomRead();
+    BaseWnd::closeEvent(event);
+}
+
+void BaseChatWnd::reject()
+{
+    if (!confirmCloseTransfers())
+        return;
+    markRoomRead();
+    QDialog::reject();
+}
+
+bool BaseChatWnd::confirmCloseTransfers()
+{
+    if (!view)
+        return true;
+    std::vector<TxBlockFileData*> busy;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        TxBlockData* data = blockData(block);
+        if (data && data->kind == TxFileBlock) {
+            auto* file = static_cast<TxBlockFileData*>(data);
+            if (!file->isIdle())
+                busy.push_back(file);
+        }
+    }
+    if (busy.empty())
+        return true;
+    if (msgBox(tr("提示"), tr("如果关闭窗口，将会终止文件传输。是否关闭窗口？"), true) == 2)
+        return false;
+    FileMngr* files = QtOrvanClient::instance()->FTMngr();
+    for (TxBlockFileData* file : busy) {
+        if (files)
+            files->CancelOnLine(file->transferId, file->msgId, file->isSender, roomId);
+    }
+    return true;
+}
+
+void BaseChatWnd::resizeEvent(QResizeEvent* event)
+{
+    BaseWnd::resizeEvent(event);
+    if (titleButton) {
+        const QFontMetrics metrics(titleButton->font());
+        QString text = metrics.elidedText(windowTitle(), Qt::ElideRight, width() - 450);
+        titleButton->setText(text.replace('&', QStringLiteral("&&")));
+        titleButton->adjustSize();
+    }
+    layoutInformBar();
+}
+
+void BaseChatWnd::placeAtViewTop(ChatInformBar* bar)
+{
+    bar->adjustSize();
+    const int width = view ? view->width() : this->width();
+    const QPoint topLeft = view ? view->mapTo(this, QPoint(0, 0)) : QPoint(0, 0);
+    bar->setGeometry(QRect(topLeft, QSize(width, bar->barHeight(width) + 1)));
+}
+
+void BaseChatWnd::layoutInformBar()
+{
+    if (tipBar)
+        placeAtViewTop(tipBar);
+}
+
+void BaseChatWnd::showTip(int kind, const QString& text)
+{
+    if (!tipBar)
+        tipBar = new ChatInformBar(this);
+    tipBar->setTip(kind, text);
+    layoutInformBar();
+    tipBar->show();
+}
+
+void BaseChatWnd::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* mime = event->mimeData();
+    if (!mime->hasUrls())
+        return;
+    for (const QUrl& url : mime->urls()) {
+        const QFileInfo info(QDir::toNativeSeparators(url.toLocalFile()));
+        if (url.toLocalFile().isEmpty() || !info.exists())
+            continue;
+        if (info.isFile() || (info.isDir() && roomType == Orvan::ROOM_TYPE_CHAT)) {
+            event->accept();
+            return;
+        }
+    }
+}
+
+void BaseChatWnd::dropEvent(QDropEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        slotSendFiles(event->mimeData()->urls());
+}
+
+void BaseChatWnd::slotBrowserTrackEvent(int event, bool& handled)
+{
+    (void)handled;
+    if (!view || event != TxTracker::ButtonClick)
+        return;
+    TxBlockData* block = blockData(view->trackedBlock());
+    if (!block)
+        return;
+    const int buttonId = view->trackedButtonId();
+    if (block->kind == TxInlineObjectBlock) {
+        onLinkButton(buttonId, block);
+        return;
+    }
+    if (block->kind == TxFileBlock) {
+        if (buttonId >= TxBlockFileData::ReceiveId && buttonId <= TxBlockFileData::SaveAsId && !canTransferFile(false))
+            return;
+        if (buttonId == TxBlockFileData::ResendId && !canTransferFile(true))
+            return;
+    }
+    ChatObjectClickHandler().handleClick(roomId, roomType, buttonId, block);
+}
+
+void BaseChatWnd::slotViewImage(const QString& file)
+{
+    int64_t time = 0;
+    if (view && sender() == view) {
+        if (TxBlockData* data = blockData(view->textCursor().block()))
+            time = data->time;
+    }
+    Picview::picview()->setImageMsgInfo(roomId, time);
+    Picview::picview()->showPicture(file, this);
+}
+
+void BaseChatWnd::slotAvatarUpdate(uint uid)
+{
+    (void)uid;
+    update();
+}
+
+void BaseChatWnd::showMsg(std::string strMsgId)
+{
+    if (view)
+        view->locateMsg(strMsgId);
+}
+
+bool BaseChatWnd::sendMessage(int type, const QString& text, std::string& msgId, uint64_t& time)
+{
+    (void)type;
+    (void)text;
+    (void)msgId;
+    (void)time;
+    return false;
+}
+
+bool BaseChatWnd::isPeerOnline()
+{
+    return false;
+}
+
+void BaseChatWnd::queryPeerStatus()
+{
+}
+
+bool BaseChatWnd::canSendMsg()
+{
+    const User* user = User::instance(false);
+    if (user && user->loggedIn)
+        return true;
+    showTip(1, tr("您已经处于离线状态，无法发送消息，请上线后重新尝试。"));
+    return false;
+}
+
+bool BaseChatWnd::canTransferFile(bool sending)
+{
+    const User* user = User::instance(false);
+    if (user && user->loggedIn)
+        return true;
+    showTip(3, sending ? tr("您已经处于离线状态，无法发送文件（夹），请上线后重新尝试。")
+                       : tr("您已经处于离线状态，无法接收文件（夹），请上线后重新尝试。"));
+    return false;
+}
+
+void BaseChatWnd::showMsgHistory(int roomType, const std::string& roomId)
+{
+    MsgMgrWnd* history = MsgMgrWnd::instance(false);
+    if (!history)
+        history = MsgMgrWnd::instance(true);
+    history->showRoom(roomType, roomId);
+    history->showNormal();
+    history->raise();
+}
+
+void BaseChatWnd::insertCardMsg(const std::string& msgId, int64_t time, uint32_t cardUid, const QString& name)
+{
+    if (view)
+        view->insertCardMsg(msgId, time, cardUid, name);
+}
+
+void BaseChatWnd::insertOwnBulletinMsg(const std::string& msgId, const QString& html, int64_t time)
+{
+    if (view)
+        view->insertOwnBulletinMsg(msgId, html.toStdString(), time);
+}
+
+void BaseChatWnd::insertRelayFileMsg(const std::string& msgId, const QString& path, int64_t time, bool flag)
+{
+    if (view)
+        view->insertRelayFileMsg(msgId, path, time, flag);
+}
