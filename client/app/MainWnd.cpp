@@ -16,6 +16,7 @@
 #include "client/framework/SearchBarWidget.h"
 #include "client/contacts/SearchNodes.h"
 #include "client/contacts/SessionView.h"
+#include "client/conversation/ConversationOpeners.h"
 #include "client/framework/MyEventFliter.h"
 #include "client/framework/ScreenCaptureTool.h"
 #include "client/framework/UiLoader.h"
@@ -54,6 +55,7 @@ QString buttonText(QString text)
 
 MainWnd::MainWnd()
     : BaseWnd(nullptr), m_openers(std::make_unique<MainWndOpeners>()),
+      m_chatOpeners(std::make_unique<ConversationOpeners>()),
       m_sessionView(std::make_unique<SessionView>(*m_openers)), m_orgView(std::make_unique<OrgView>(*m_openers)),
       m_rosterView(std::make_unique<RosterView>(*m_openers)),
       m_tabAnimation(std::make_unique<WndAnimation>())
@@ -68,6 +70,7 @@ MainWnd::MainWnd()
     setMaximumWidth(553);
     ChatWndRegistry::instance(true)->setDefaultSize(user->config.chatWndSize);
     MsgRemindWnd::setWindows(m_openers.get());
+    setChatOpeners(m_chatOpeners.get());
 }
 
 MainWnd::~MainWnd()
@@ -75,6 +78,10 @@ MainWnd::~MainWnd()
     // A newer main window has installed its own openers by now.
     if (!appMainWnd() || appMainWnd() == this)
         MsgRemindWnd::setWindows(nullptr);
+    // Only its own openers go; whatever was installed after them stays.
+    IChatOpeners* current = setChatOpeners(nullptr);
+    if (current != m_chatOpeners.get())
+        setChatOpeners(current);
 }
 
 void MainWnd::connectCoreEvents()

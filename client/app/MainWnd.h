@@ -11,6 +11,7 @@
 
 class AvatarWidget;
 class EdgeDocker;
+class ConversationOpeners;
 class MainWndOpeners;
 class Menu;
 class OrgView;
@@ -137,6 +138,7 @@ private:
     }
 
     std::unique_ptr<MainWndOpeners> m_openers;
+    std::unique_ptr<ConversationOpeners> m_chatOpeners;
     std::unique_ptr<SessionView> m_sessionView;
     std::unique_ptr<OrgView> m_orgView;
     std::unique_ptr<RosterView> m_rosterView;

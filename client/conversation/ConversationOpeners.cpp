@@ -1,0 +1,79 @@
+#include "client/conversation/ConversationOpeners.h"
+
+#include "client/app/ChatWndRegistry.h"
+#include "client/framework/BaseWnd.h"
+#include "core/messaging/IMBusinessMngr.h"
+
+QWidget* ConversationOpeners::showChatWnd(const std::string& roomId, const std::function<BaseWnd*()>& create)
+{
+    if (roomId.empty())
+        return nullptr;
+    if (QWidget* open = findChatWnd(roomId)) {
+        if (auto* wnd = qobject_cast<BaseWnd*>(open))
+            wnd->showWindow(true);
+        else
+            open->show();
+        return open;
+    }
+    BaseWnd* wnd = create ? create() : nullptr;
+    if (!wnd)
+        return nullptr;
+    registerChatWnd(roomId, wnd);
+    wnd->showWindow(true);
+    return wnd;
+}
+
+// Each kind's window is opened here once it exists; until then a request
+// raises a window already open for the room and creates none.
+void ConversationOpeners::openSingleChat(uint32_t uid)
+{
+    showChatWnd(IMBusinessMngr::GetRoomIdForSingleChat(uid), nullptr);
+}
+
+void ConversationOpeners::openGroupChat(const std::string& roomId, const QString& name, int option)
+{
+    (void)name;
+    (void)option;
+    showChatWnd(roomId, nullptr);
+}
+
+void ConversationOpeners::openBulletinChat(const std::string& roomId, const QString& name, int option)
+{
+    (void)name;
+    (void)option;
+    showChatWnd(roomId, nullptr);
+}
+
+void ConversationOpeners::openDeviceChat()
+{
+}
+
+void ConversationOpeners::openAssistChat()
+{
+}
+
+void ConversationOpeners::openMassChat()
+{
+}
+
+void ConversationOpeners::createGroupChat(const std::vector<uint32_t>& uids, uint32_t groupId)
+{
+    (void)uids;
+    (void)groupId;
+}
+
+void ConversationOpeners::openGrpSendMsgWnd(uint32_t groupId)
+{
+    (void)groupId;
+}
+
+void ConversationOpeners::showBulletinEditorWnd(const std::string& roomId, const QString& groupName)
+{
+    (void)roomId;
+    (void)groupName;
+}
+
+QWidget* ConversationOpeners::chatWndOfRoom(const std::string& roomId)
+{
+    return findChatWnd(roomId);
+}
