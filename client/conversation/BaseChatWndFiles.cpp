@@ -6,6 +6,7 @@
 #include "client/app/User.h"
 #include "client/chat/ChatBrowser.h"
 #include "client/chat/ChatTextEdit.h"
+#include "client/framework/DiskSpace.h"
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/Menu.h"
 #include "client/framework/ShellFunctions.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QStorageInfo>
 
 namespace {
 
@@ -258,11 +258,8 @@ bool BaseChatWnd::checkFileNotLocked(const QString& path)
 
 bool BaseChatWnd::isRootFolder(const QString& path)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    const QStorageInfo volume(path);
-    const bool root = !canonical.isEmpty() && volume.isValid() &&
-                      QFileInfo(volume.rootPath()).canonicalFilePath() == canonical;
-    if (root)
-        msgBox(tr("提示"), tr("文件夹不能为磁盘根目录。"));
-    return root;
+    if (!isDiskRoot(path))
+        return false;
+    msgBox(tr("提示"), tr("文件夹不能为磁盘根目录。"));
+    return true;
 }
