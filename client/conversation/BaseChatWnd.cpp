@@ -128,10 +128,12 @@ void BaseChatWnd::markRoomRead()
 void BaseChatWnd::showEvent(QShowEvent* event)
 {
     BaseWnd::showEvent(event);
-    markRoomRead();
-    queryPeerStatus();
+    // The first page reads the unread count, which the read marking (done
+    // on the core's own thread) resets: the page comes first.
     if (!firstLoaded)
         loadFirstPage(30);
+    markRoomRead();
+    queryPeerStatus();
 }
 
 void BaseChatWnd::closeEvent(QCloseEvent* event)
