@@ -111,6 +111,16 @@ bool BaseChatBrowser::resetTracker()
     return true;
 }
 
+void BaseChatBrowser::removeFirstBlock()
+{
+    resetTracker();
+    m_insertCursor.movePosition(QTextCursor::Start);
+    m_insertCursor.select(QTextCursor::BlockUnderCursor);
+    m_insertCursor.removeSelectedText();
+    // The paragraph after it takes its place, with its own data.
+    m_insertCursor.deleteChar();
+}
+
 bool BaseChatBrowser::isScrolledToBottom() const
 {
     const QScrollBar* bar = verticalScrollBar();

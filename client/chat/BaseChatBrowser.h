@@ -89,6 +89,9 @@ public:
     QTextCursor trackedCursor() const;
     // Has the tracker forget its buttons (before paragraphs are removed).
     bool resetTracker();
+    // Removes the first paragraph (such as a link to older messages); the
+    // insertion cursor stays at the start of the document.
+    void removeFirstBlock();
     TxTracker* tracker() const { return m_tracker; }
     TxAtSomeBodyObject* mentionObject() const { return m_mentionObject; }
 
@@ -113,6 +116,11 @@ signals:
     void p2pfileRecv(const std::string& roomid, const Orvan::P2PFtRecvInfo& ifo);
 
 protected:
+    // The picture at path, or the error picture; false for the latter.
+    bool insertPicture(const QString& path);
+    // The view's transfer reports and the user's going offline reach the block.
+    void connectFileBlock(TxBlockFileData* block);
+
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -126,15 +134,11 @@ private:
     // File and voice messages; false for every other kind (nothing written).
     bool insertTransferItem(ChatMsgItem& item);
     void insertImageItem(ChatMsgItem& item);
-    // The picture at path, or the error picture; false for the latter.
-    bool insertPicture(const QString& path);
     // Text segments as HTML, mention segments as mention objects of mentionedIds.
     void insertSegments(const std::vector<OrvanMsgBlock>& segments, const std::vector<uint32_t>& mentionedIds);
     void insertMention(const QString& text, const std::vector<uint32_t>& mentionedIds);
     void insertOwnHeader(const std::string& msgId, int64_t timeMs);
     void insertItemHeader(const ChatMsgItem& item);
-    // The view's transfer reports and the user's going offline reach the block.
-    void connectFileBlock(TxBlockFileData* block);
     // The one-cell tip table, its paragraph holding tip; the cursor in the cell.
     void insertTipLine(const QString& text, TxBlockData* tip);
 

@@ -39,14 +39,6 @@ bool isGroupLike(int roomType)
     return roomType == Orvan::ROOM_TYPE_GROUPCHAT || roomType == Orvan::ROOM_TYPE_BULLETIN;
 }
 
-QTextCharFormat greyFormat()
-{
-    QTextCharFormat format;
-    format.setForeground(kGrey);
-    format.setFontPointSize(makeFont(QStringLiteral("微软雅黑"), 9).pointSizeF());
-    return format;
-}
-
 // The header's time: the time of day for today's messages outside a batch,
 // else the full date and time.
 QString headerTimeText(int64_t timeMs, bool batch)
@@ -121,10 +113,18 @@ void ChatBrowser::insertMsgHeader(std::string msgId, uint32_t senderUid, const Q
     formatBlock(format, header);
     QTextCursor cursor = insertCursor();
     cursor.setBlockFormat(format);
-    cursor.insertText(header->timeText, greyFormat());
+    cursor.insertText(header->timeText, headerCharFormat());
     cursor.block().setUserData(header);
     cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     setInsertCursor(cursor);
+}
+
+QTextCharFormat ChatBrowser::headerCharFormat()
+{
+    QTextCharFormat format;
+    format.setForeground(kGrey);
+    format.setFontPointSize(makeFont(QStringLiteral("微软雅黑"), 9).pointSizeF());
+    return format;
 }
 
 void ChatBrowser::formatBlock(QTextBlockFormat& format, TxBlockData* data)
@@ -174,7 +174,7 @@ void ChatBrowser::writeNameLine(const QString& name)
     format.setLeftMargin(46);
     cursor.setBlockFormat(format);
     cursor.block().setUserData(new TxBlockData(TxPlainBlock, this));
-    cursor.insertText(name, greyFormat());
+    cursor.insertText(name, headerCharFormat());
     cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     setInsertCursor(cursor);
 }

@@ -60,6 +60,10 @@ public slots:
     void slotScrollValueChanged(int value);
 
 protected:
+    // Grey 9-point text of headers and name lines.
+    static QTextCharFormat headerCharFormat();
+    void setBatch(bool on) { m_batch = on; }
+
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

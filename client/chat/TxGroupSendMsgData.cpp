@@ -34,7 +34,8 @@ void TxGroupSendMsgData::drawObject(QPainter* painter, const QRect& r)
     if (metrics.horizontalAdvance(shown) > r.width())
         shown = metrics.elidedText(shown, Qt::ElideRight, r.width());
     painter->setFont(font);
-    painter->drawText(QRectF(r), shown, QTextOption());
+    // The object stands on the line's baseline: so does its text.
+    painter->drawText(QPointF(r.left(), r.top() + r.height()), shown);
     QRect rest = r;
     rest.setLeft(r.left() + metrics.horizontalAdvance(shown));
     painter->setPen(m_savedPen);
