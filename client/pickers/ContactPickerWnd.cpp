@@ -4,6 +4,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/AbstractItemViewBtn.h"
+#include "client/chat/AbstractViewEventFilter.h"
 #include "client/contacts/OrgModel.h"
 #include "client/contacts/PYSearchListDelegate.h"
 #include "client/contacts/PYSearchView.h"
@@ -12,10 +13,13 @@
 #include "client/framework/MyEventFliter.h"
 #include "client/framework/SearchBarWidget.h"
 #include "client/framework/TreeItemDelegate.h"
+#include "core/client/OrganizationMngr.h"
 #include "core/client/UserMngr.h"
+#include "core/messaging/IMBusinessMngr.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +29,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const int kPersonHeight = 36;
@@ -33,6 +40,22 @@ const int kGroupHeight = 30;
 UserMngr* users()
 {
     return QtOrvanClient::instance()->UsrMngr();
+}
+
+OrganizationMngr* orgs()
+{
+    return QtOrvanClient::instance()->OrgMngr();
+}
+
+uint32_t myUid()
+{
+    const User* user = User::instance(false);
+    return user ? user->uid : 0;
+}
+
+QString nameOf(uint32_t uid)
+{
+    return QString::fromStdString(users()->GetUserNameFromDB(uid));
 }
 
 QTreeWidgetItem* groupRow(const OrgGroupNode& group)
@@ -115,9 +138,94 @@ void ContactPickerWnd::setupUi()
                 [this](QListWidgetItem* item) { listClicked(item, FromRecent); });
     }
     fillTree();
+    if (m_texts.groupBox)
+        setupGroupBox();
     fillFriends();
     setupPickedList();
     updateCounter();
+}
+
+void ContactPickerWnd::addLatestContacts(int count)
+{
+    std::vector<uint32_t> uids = QtOrvanClient::instance()->IMMngr()->GetLatestContacts();
+    if (uids.size() > static_cast<size_t>(count))
+        uids.resize(count);
+    for (uint32_t uid : uids)
+        m_recent->addItem(personRow(uid, nameOf(uid), userAvatar(uid)));
+}
+
+void ContactPickerWnd::setupGroupBox()
+{
+    m_groupBoxWidget = new QWidget(m_tree->viewport());
+    m_groupBoxWidget->setObjectName("groupBoxWidget");
+    auto* layout = new QHBoxLayout(m_groupBoxWidget);
+    layout->setContentsMargins(0, 0, 6, 0);
+    m_groupBox = new QCheckBox(m_groupBoxWidget);
+    m_groupBox->setObjectName("boxAddGroup");
+    m_groupBox->setFixedSize(16, 16);
+    layout->addWidget(m_groupBox, 0, Qt::AlignRight);
+    m_groupBoxWidget->hide();
+    m_hoverFilter = new AbstractViewEventFilter(m_tree, 3);
+    connect(m_groupBox, &QCheckBox::clicked, this, &ContactPickerWnd::slotGrpBoxClicked);
+    connect(m_hoverFilter, &AbstractViewEventFilter::itemWidgetShow, this,
+            &ContactPickerWnd::slotOrgTreeItemWidgetShow);
+}
+
+void ContactPickerWnd::slotOrgTreeItemWidgetShow(const QModelIndex& index, QWidget** widget)
+{
+    *widget = nullptr;
+    if (!m_groupBox || !index.isValid() || !index.data(GroupRole).toBool())
+        return;
+    const uint32_t groupId = index.data(IdRole).toUInt();
+    // Whole organisations only for their administrators.
+    if (!index.parent().isValid() && !orgs()->IsOrgAdmin(myUid(), groupId))
+        return;
+    const std::vector<unsigned> members = orgs()->GetAllMembersOfGroup(groupId);
+    // The user, who is never picked by a group, does not keep it unchecked.
+    const uint32_t me = myUid();
+    const bool all = std::all_of(members.begin(), members.end(),
+                                 [this, me](unsigned uid) { return uid == me || isPicked(uid); });
+    m_groupBox->setChecked(all);
+    *widget = m_groupBoxWidget;
+}
+
+void ContactPickerWnd::slotGrpBoxClicked()
+{
+    const QPoint pos = m_tree->viewport()->mapFromGlobal(QCursor::pos());
+    if (QTreeWidgetItem* row = m_tree->itemAt(pos))
+        setGroupPicked(m_groupBox->isChecked(), row);
+}
+
+void ContactPickerWnd::setGroupPicked(bool checked, QTreeWidgetItem* row)
+{
+    const std::vector<unsigned> members = orgs()->GetAllMembersOfGroup(row->data(0, IdRole).toUInt());
+    if (checked && m_limit < pickedCount() + static_cast<int>(members.size())) {
+        msgBox(tr("添加失败"), tr("该组织下的人数超过可添加的最大人数。"));
+        if (m_groupBox)
+            m_groupBox->setChecked(false);
+        return;
+    }
+    const uint32_t me = myUid();
+    for (unsigned uid : members) {
+        if (uid == me)
+            continue;
+        if (!checked)
+            removePickedUser(uid);
+        else if (!isPicked(uid))
+            addPickedUser(uid, nameOf(uid), userAvatar(uid));
+    }
+    markGroupRows(row, checked);
+}
+
+void ContactPickerWnd::markGroupRows(QTreeWidgetItem* row, bool checked)
+{
+    for (int i = 0; i < row->childCount(); ++i) {
+        QTreeWidgetItem* child = row->child(i);
+        if (child->data(0, GroupRole).toBool())
+            markGroupRows(child, checked);
+        else if (child->data(0, IdRole).toUInt() != myUid())
+            setPickedMark(child->data(0, IdRole).toUInt(), 0, checked);
+    }
 }
 
 void ContactPickerWnd::fillTree()
@@ -381,7 +489,7 @@ void ContactPickerWnd::slotSearchItemClicked(const QModelIndex& index)
     const auto* item = static_cast<const SearchItemNode*>(node);
     PersonClick click;
     click.uid = item->uid;
-    click.name = QString::fromStdString(users()->GetUserNameFromDB(item->uid));
+    click.name = nameOf(item->uid);
     click.avatar = userAvatar(item->uid);
     click.source = FromSearch;
     click.friendResult = node->flags == kSearchFriend;

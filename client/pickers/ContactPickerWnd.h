@@ -9,7 +9,9 @@
 #include <map>
 
 class AbstractItemViewBtn;
+class AbstractViewEventFilter;
 class ListItemDelegate;
+class QCheckBox;
 class PYSearchView;
 class QLabel;
 class QListWidget;
@@ -22,7 +24,8 @@ class SearchBarWidget;
 class TreeItemDelegate;
 
 // What the contact pickers share: the source tabs (an optional recent list,
-// the organisation tree read group by group, the friends), the search box
+// the organisation tree read group by group, where pickers may offer a box
+// on group rows that picks or drops all their members, the friends), the search box
 // whose results replace the tabs while a keyword is typed, and the picked
 // list with its counter, its limit and a remove button per row. Each picker
 // names its description, texts and limit, fills its recent list, decides
@@ -57,6 +60,11 @@ public slots:
     void slotSearchItemClicked(const QModelIndex& index);
     void slotMouseInbtn(const QModelIndex& index);
     void on_btnCancel_clicked();
+    // The group box: over a hovered group row (whole organisations only for
+    // their administrators), checked when all its members but the user are
+    // picked.
+    void slotOrgTreeItemWidgetShow(const QModelIndex& index, QWidget** widget);
+    void slotGrpBoxClicked();
 
 public:
     // OK: each picker declares it as its slot.
@@ -69,6 +77,7 @@ protected:
         QString limitReached;
         int minPicked = 1;
         bool selfChecked = false;
+        bool groupBox = false;
     };
     // Where a person was clicked.
     enum Source { FromRecent, FromTree, FromFriends, FromSearch };
@@ -88,6 +97,8 @@ protected:
 
     // Hooks. Adds the recent conversations or contacts (where the form has them).
     virtual void fillRecent() {}
+    // The latest single-chat peers, newest first, at most count of them.
+    void addLatestContacts(int count);
     // A click on a person: removes a picked one, else adds unless full.
     virtual void togglePerson(const PersonClick& click);
     // Marks or unmarks the user in every source view and the search results.
@@ -107,6 +118,10 @@ protected:
     // Appends a row and updates the counter.
     void appendPickedRow(QListWidgetItem* row);
     void refreshRemoveButtonHover(int rowNumber);
+    // Picks (checked) or drops every member of the group row; picking is
+    // refused whole above the limit, members picked already counted again.
+    // The signed-in user is never picked or dropped here.
+    void setGroupPicked(bool checked, QTreeWidgetItem* row);
     // The offline message, when the user is not online; true then.
     bool refuseOffline();
     void repaintSources();
@@ -132,8 +147,13 @@ protected:
     ListItemDelegate* m_friendDelegate = nullptr;
     ListItemDelegate* m_pickedDelegate = nullptr;
     AbstractItemViewBtn* m_removeButton = nullptr;
+    QWidget* m_groupBoxWidget = nullptr;
+    QCheckBox* m_groupBox = nullptr;
+    AbstractViewEventFilter* m_hoverFilter = nullptr;
 
 private:
+    void setupGroupBox();
+    void markGroupRows(QTreeWidgetItem* row, bool checked);
     void fillTree();
     void fillFriends();
     void setupPickedList();

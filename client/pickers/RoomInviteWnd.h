@@ -6,9 +6,6 @@
 #include <set>
 #include <string>
 
-class AbstractViewEventFilter;
-class QCheckBox;
-
 // "邀请加群聊": who is in a new conversation (no room id: OK opens the single
 // chat when only one other person was picked, else creates a group chat), or
 // the member list of a group chat (its room id: OK removes the members taken
@@ -40,8 +37,6 @@ public slots:
     // The picked list's double click and remove button; the user's own row stays.
     void removeInviteItem(QListWidgetItem* row);
     void slotRemoveInviteItem(const QModelIndex& index);
-    void slotGrpBoxClicked();
-    void slotOrgTreeItemWidgetShow(const QModelIndex& index, QWidget** widget);
     // Escape closes the picker whether it runs modally or not.
     void reject() override;
 
@@ -52,15 +47,9 @@ protected:
     void removePickedRow(QListWidgetItem* row) override;
 
 private:
-    void setupGroupBox();
-    void toggleGroupMembers(bool checked, QTreeWidgetItem* row);
-    void markGroupRows(QTreeWidgetItem* row, bool checked);
     void startConversation();
     void applyMemberChanges();
 
     std::string m_roomId;
     std::set<uint32_t> m_initialMembers;
-    QWidget* m_groupBoxWidget = nullptr;
-    QCheckBox* m_groupBox = nullptr;
-    AbstractViewEventFilter* m_hoverFilter = nullptr;
 };
