@@ -54,8 +54,7 @@ void MsgRecordBrowser::setKeywordHighlight(bool on)
 {
     m_highlighter.reset();
     if (on) {
-        m_highlighter = std::make_unique<SrchSytxHlighter>(nullptr);
-        m_highlighter->setDocument(document());
+        m_highlighter = std::make_unique<SrchSytxHlighter>(this);
     }
 }
 
@@ -127,10 +126,12 @@ void MsgRecordBrowser::paintEvent(QPaintEvent* event)
             rect.adjust(int(format.leftMargin()), 0, -int(format.rightMargin()), 0);
             rect.translate(0, -scrolled);
             data->setRect(rect, block);
-            if (hoverFramed() && rect.contains(m_mousePos)) {
+            // The frame follows the text, reaching the indent's width past it.
+            const QRect& text = data->rect;
+            if (hoverFramed() && text.contains(m_mousePos)) {
                 painter.setPen(QPen(Qt::lightGray, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
                 painter.setBrush(QColor(255, 255, 0));
-                painter.drawRect(rect.left(), rect.top(), rect.width() + kBodyIndent, rect.height());
+                painter.drawRect(text.left(), text.top(), text.width() + kBodyIndent, text.height());
             }
         }
     }
