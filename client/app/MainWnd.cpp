@@ -25,6 +25,7 @@
 #include "client/framework/WndAnimation.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/UserMngr.h"
+#include "client/pickers/MsgMgrWnd.h"
 #include "client/pickers/MsgRemindWnd.h"
 
 #include <QAbstractAnimation>
@@ -70,14 +71,17 @@ MainWnd::MainWnd()
     setMaximumWidth(553);
     ChatWndRegistry::instance(true)->setDefaultSize(user->config.chatWndSize);
     MsgRemindWnd::setWindows(m_openers.get());
+    MsgMgrWnd::setWindows(m_openers.get());
     setChatOpeners(m_chatOpeners.get());
 }
 
 MainWnd::~MainWnd()
 {
     // A newer main window has installed its own openers by now.
-    if (!appMainWnd() || appMainWnd() == this)
+    if (!appMainWnd() || appMainWnd() == this) {
         MsgRemindWnd::setWindows(nullptr);
+        MsgMgrWnd::setWindows(nullptr);
+    }
     // Only its own openers go; whatever was installed after them stays.
     IChatOpeners* current = setChatOpeners(nullptr);
     if (current != m_chatOpeners.get())

@@ -5,12 +5,15 @@
 #include "client/app/ChatWndRegistry.h"
 #include "client/app/MainWnd.h"
 #include "client/app/ProfileCards.h"
+#include "client/app/QtOrvanClient.h"
+#include "client/conversation/BulletinDetailWnd.h"
 #include "client/conversation/ModifySubjectWnd.h"
 #include "client/dialogs/CardOpeners.h"
 #include "client/dialogs/DelRosterWnd.h"
 #include "client/dialogs/MsgValidationWnd.h"
 #include "client/dialogs/RosterRequestWnd.h"
 #include "client/pickers/MsgMgrWnd.h"
+#include "core/messaging/IMBusinessMngr.h"
 
 MainWndOpeners::MainWndOpeners() = default;
 
@@ -75,6 +78,18 @@ void MainWndOpeners::openGrpSendMsgWnd(uint32_t groupId)
 void MainWndOpeners::showBulletinEditorWnd(const std::string& roomId, const QString& groupName)
 {
     ::showBulletinEditorWnd(roomId, groupName);
+}
+
+bool MainWndOpeners::openBulletinDetail(int flag, const std::string& text, const std::string& msgId)
+{
+    // The history hands over the stored bulletin: its title names the window.
+    QString title = QString::fromStdString(text);
+    if (IMBusinessMngr* im = QtOrvanClient::instance()->IMMngr()) {
+        const std::string decoded = im->HtmlCode2BulletinMsgDetail(text).title;
+        if (!decoded.empty())
+            title = QString::fromStdString(decoded);
+    }
+    return ::openBulletinDetail(flag, title, msgId);
 }
 
 void MainWndOpeners::openOrgCard(uint32_t rootGroupId, const QString& name)

@@ -3,14 +3,20 @@
 #include "client/contacts/OrgWindows.h"
 #include "client/contacts/RosterWindows.h"
 #include "client/contacts/SessionWindows.h"
+#include "client/pickers/HistoryWindows.h"
 #include "client/pickers/RemindWindows.h"
 
-// The windows that the main window's lists and the reminder popup open, as
+// The windows that the main window's lists, the reminder popup and the
+// message history open, as
 // the main window offers them: conversations through the opening functions
 // and their registry, cards, friend requests and the other windows by their
 // own accessors. The main window owns one and hands it to its list
-// controllers and to the reminder popup.
-class MainWndOpeners : public SessionWindows, public OrgWindows, public RosterWindows, public RemindWindows {
+// controllers, to the reminder popup and to the history window.
+class MainWndOpeners : public SessionWindows,
+                       public OrgWindows,
+                       public RosterWindows,
+                       public RemindWindows,
+                       public HistoryWindows {
 public:
     MainWndOpeners();
     ~MainWndOpeners() override;
@@ -35,4 +41,6 @@ public:
 
     void showFriendRequest(uint32_t uid) override;
     void confirmDelFriend(uint32_t uid) override;
+
+    bool openBulletinDetail(int flag, const std::string& text, const std::string& msgId) override;
 };
