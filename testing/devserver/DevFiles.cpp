@@ -109,6 +109,8 @@ HttpReply DevFiles::upload(const RecordedRequest& request)
 {
     std::string fileName;
     std::string data;
+    if (m_failUploads.exchange(0) != 0)
+        return HttpReply::make(500);
     if (request.body.size() > kLargestUpload)
         return HttpReply::make(413);
     if (!FilePart(request, fileName, data))

@@ -2,6 +2,7 @@
 
 #include "testing/net/FakeHttpServer.h"
 
+#include <atomic>
 #include <string>
 
 namespace devserver {
@@ -13,6 +14,9 @@ class DevFiles {
 public:
     DevFiles(ovtest::FakeHttpServer& server, std::string folder);
 
+    // The next upload is refused (HTTP 500) and stores nothing.
+    void failNextUpload() { m_failUploads = 1; }
+
 private:
     ovtest::HttpReply answer(const ovtest::RecordedRequest& request);
     ovtest::HttpReply upload(const ovtest::RecordedRequest& request);
@@ -20,6 +24,7 @@ private:
 
     ovtest::FakeHttpServer& m_server;
     std::string m_folder;
+    std::atomic<int> m_failUploads{0};
 };
 
 } // namespace devserver

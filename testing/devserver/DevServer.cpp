@@ -196,6 +196,11 @@ void DevServer::failNextCms(int type, int subtype)
     m_impl->cmsService->failNext(type, subtype);
 }
 
+void DevServer::failNextUpload()
+{
+    m_impl->fileService->failNextUpload();
+}
+
 ovtest::FakeImServer& DevServer::im()
 {
     return m_impl->im;

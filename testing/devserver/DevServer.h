@@ -41,6 +41,8 @@ public:
 
     // The next management request of that type and subtype fails (HTTP 500).
     void failNextCms(int type, int subtype);
+    // The next upload to the file server fails (HTTP 500).
+    void failNextUpload();
 
     // The servers themselves, for tests that look at what they received.
     ovtest::FakeImServer& im();
