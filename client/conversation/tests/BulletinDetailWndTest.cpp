@@ -68,7 +68,11 @@ protected:
         }
         bulletin.html += "</body>";
         bulletin.files = files;
-        return im()->SendBulletinHtml(ContactsFixture::kRootGroup, bulletin).first;
+        const std::string msgId = im()->SendBulletinHtml(ContactsFixture::kRootGroup, bulletin).first;
+        // A bulletin with pictures is stored once they are uploaded.
+        Orvan::RoomMsg stored;
+        EXPECT_TRUE(ovtest::waitUntil([&] { return im()->GetRoomMsg(msgId, stored); })) << title;
+        return msgId;
     }
     static BulletinDetailWnd* openedFor(const std::string& msgId)
     {
