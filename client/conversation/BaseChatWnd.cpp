@@ -13,6 +13,7 @@
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxTracker.h"
 #include "client/conversation/ChatInformBar.h"
+#include "client/conversation/GrpReadStatWnd.h"
 #include "client/framework/Menu.h"
 #include "client/framework/Picview.h"
 #include "client/pickers/MsgMgrWnd.h"
@@ -245,6 +246,10 @@ void BaseChatWnd::slotBrowserTrackEvent(int event, bool& handled)
     if (!block)
         return;
     const int buttonId = view->trackedButtonId();
+    if (buttonId == TxBlockData::ReadButtonId) {
+        GrpReadStatWnd::showFor(this, block->readMap);
+        return;
+    }
     if (block->kind == TxInlineObjectBlock) {
         onLinkButton(buttonId, block);
         return;

@@ -2,7 +2,7 @@
 // real one: its first page by the room's stored and unread messages, older
 // pages by wheel, the send button's refusals, arriving messages, drag rules
 // and the read marking when shown.
-#include "client/conversation/BaseChatWnd.h"
+#include "client/conversation/tests/TestChatWnd.h"
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
@@ -49,110 +49,6 @@ ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
 
 const uint32_t kMe = 60301;
 
-IMBusinessMngr* messaging()
-{
-    return QtOrvanClient::instance()->IMMngr();
-}
-
-// A kind as small as a real one: view, tool bar and input made in code, the
-// set-up steps in their order, and sending through the messaging manager.
-class TestChatWnd : public BaseChatWnd {
-public:
-    TestChatWnd(const std::string& room, Orvan::ROOM_TYPE type) : BaseChatWnd(type)
-    {
-        setAttribute(Qt::WA_DeleteOnClose, false);
-        roomId = room;
-        auto* layout = new QVBoxLayout(this);
-        view = new ChatBrowser(this);
-        layout->addWidget(view, 1);
-        auto* toolBar = new QWidget(this);
-        auto* tools = new QHBoxLayout(toolBar);
-        for (const char* name : {"btnFace", "btnPic", "btnSendFile", "btnSendCard", "btnPhrase"}) {
-            auto* button = new QPushButton(QString::fromLatin1(name).mid(3), toolBar);
-            button->setObjectName(QString::fromLatin1(name));
-            tools->addWidget(button);
-        }
-        layout->addWidget(toolBar);
-        input = new ChatTextEdit(this);
-        layout->addWidget(input);
-        auto* bottom = new QHBoxLayout;
-        for (const char* name : {"btnCloseChatWnd", "btnSendMsg", "btnSendMsgDropdown"}) {
-            auto* button = new QPushButton(QString::fromLatin1(name).mid(3), this);
-            button->setObjectName(QString::fromLatin1(name));
-            bottom->addWidget(button);
-        }
-        layout->addLayout(bottom);
-        resize(640, 520);
-        insertScreenShotButton(toolBar);
-        setupPhraseMenu(toolBar);
-        setupChatUi();
-        connectChatSignals();
-    }
-
-    bool sendMessage(int type, const QString& text, std::string& msgId, uint64_t& time) override
-    {
-        if (refuse)
-            return false;
-        const std::string utf8 = text.toStdString();
-        IMBusinessMngr::SendResult result;
-        if (type == 1)
-            result = messaging()->SendTextMsg(roomId, roomType, utf8, mentionIds);
-        else if (type == 2)
-            result = messaging()->SendExpressionMsg(roomId, roomType, utf8, mentionIds);
-        else if (type == 6)
-            result = messaging()->SendImageMsg(roomId, roomType, utf8, mentionIds);
-        msgId = result.first;
-        time = result.second;
-        return !msgId.empty();
-    }
-
-    // The message ids written into the view, top to bottom, and what else is there.
-    std::vector<std::string> shownIds() const
-    {
-        std::vector<std::string> ids;
-        std::set<std::string> seen;
-        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-            auto* data = static_cast<TxBlockData*>(block.userData());
-            if (data && isMsgBlockKind(data->kind) && seen.insert(data->msgId).second)
-                ids.push_back(data->msgId);
-        }
-        return ids;
-    }
-    // Message paragraphs of that id.
-    int paragraphsOf(const std::string& msgId) const
-    {
-        int count = 0;
-        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-            auto* data = static_cast<TxBlockData*>(block.userData());
-            count += data && isMsgBlockKind(data->kind) && data->msgId == msgId ? 1 : 0;
-        }
-        return count;
-    }
-    int blocksOfKind(int kind) const
-    {
-        int count = 0;
-        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-            auto* data = static_cast<TxBlockData*>(block.userData());
-            count += data && data->kind == kind ? 1 : 0;
-        }
-        return count;
-    }
-    QRect blockRect(const std::string& msgId) const
-    {
-        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-            auto* data = static_cast<TxBlockData*>(block.userData());
-            if (data && isMsgBlockKind(data->kind) && data->msgId == msgId) {
-                const QRectF rect = view->document()->documentLayout()->blockBoundingRect(block);
-                return rect.toRect().translated(0, -view->verticalScrollBar()->value());
-            }
-        }
-        return QRect();
-    }
-
-    using BaseChatWnd::dragEnterEvent;
-    using BaseChatWnd::olderCount;
-    bool refuse = false;
-};
 
 class BaseChatWndTest : public ::testing::Test {
 protected:

@@ -1,0 +1,288 @@
+// The sending roads of the conversation window base through a test kind:
+// file and folder refusals by size, emptiness, room and peer presence; the
+// root folder; the Enter key choice; quick phrases; closing while a direct
+// transfer runs; the title line; the reload after a login.
+#include "client/conversation/tests/TestChatWnd.h"
+
+#include "client/app/User.h"
+#include "client/conversation/ChatInformBar.h"
+#include "client/framework/ChatPhraseStore.h"
+#include "client/framework/FileDialogAnswerer.h"
+#include "client/framework/Menu.h"
+#include "client/framework/MsgBoxAnswerer.h"
+#include "client/framework/Skin.h"
+#include "testing/TempDir.h"
+#include "testing/chat/ChatAccount.h"
+#include "testing/chat/EmoticonSubset.h"
+#include "testing/gui/MouseInput.h"
+#include "testing/gui/Screenshots.h"
+#include "testing/gui/SignedInClient.h"
+#include "testing/im/FakeImServer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
+
+const uint32_t kMe = 60302;
+const qint64 kMiB = 1024 * 1024;
+
+class BaseChatWndSendTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ovtest::initEmoticonSubset();
+        Skin::instance(true)->init();
+        ASSERT_TRUE(account.signIn(*session, "13600006302", kMe, "周明"));
+        seed = account.seedStandard();
+    }
+    static void TearDownTestSuite()
+    {
+        std::unique_ptr<User> gone(User::instance(false));
+        session->signOut();
+    }
+    void SetUp() override
+    {
+        FileDialogAnswerer::instance().clear();
+        MsgBoxAnswerer::instance().clear();
+    }
+
+    // A file of that size (sparse) in the test's folder.
+    QString makeFile(const QString& name, qint64 size)
+    {
+        const QString path = QString::fromStdString(dir.file(name.toStdString()));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.resize(size));
+        return path;
+    }
+    static QString tipOf(TestChatWnd& wnd)
+    {
+        return wnd.tipBarWidget() ? wnd.tipBarWidget()->shownText() : QString();
+    }
+    // The single chat's file menu after a click on the file button.
+    static QAction* fileMenuAction(TestChatWnd& wnd, const QString& text)
+    {
+        ovtest::clickOn(wnd.findChild<QPushButton*>("btnSendFile"));
+        const QList<Menu*> menus = wnd.findChildren<Menu*>();
+        for (Menu* menu : menus) {
+            if (!menu->isVisible())
+                continue;
+            for (QAction* action : menu->actions()) {
+                if (action->text() == text) {
+                    menu->hide();
+                    return action;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    static ovtest::ChatAccount account;
+    static ovtest::ChatAccount::Seed seed;
+    ovtest::TempDir dir;
+};
+
+ovtest::ChatAccount BaseChatWndSendTest::account;
+ovtest::ChatAccount::Seed BaseChatWndSendTest::seed;
+
+struct DropCase {
+    const char* name;
+    Orvan::ROOM_TYPE room;
+    qint64 size; // -1: a folder
+    bool peerOnline;
+    const char* tip;  // shown, or empty
+    const char* sent; // the road taken ("offline", "online", "folder"), or empty
+};
+
+class DropTest : public BaseChatWndSendTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DropTest, TakesTheRoadOfRoomSizeAndPresenceOrRefusesWithATip)
+{
+    const DropCase& c = GetParam();
+    QString path = QString::fromStdString(dir.path());
+    if (c.size >= 0)
+        path = makeFile(QStringLiteral("dropped.bin"), c.size);
+    TestChatWnd wnd(seed.single, c.room);
+    wnd.peerOnline = c.peerOnline;
+    wnd.slotSendFiles({QUrl::fromLocalFile(path)});
+
+    EXPECT_EQ(tipOf(wnd), QString::fromUtf8(c.tip));
+    const QStringList expected =
+        *c.sent ? QStringList{QString::fromUtf8(c.sent) + ' ' + path} : QStringList();
+    EXPECT_EQ(wnd.fileSends, expected);
+    EXPECT_EQ(wnd.peerQueries, *c.tip && c.room == Orvan::ROOM_TYPE_CHAT ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, DropTest,
+    ::testing::Values(
+        DropCase{"SingleTwoGiBPeerOffline", Orvan::ROOM_TYPE_CHAT, 2048 * kMiB, false,
+                 "对方不在线，不支持超过1G以上的文件传输。", ""},
+        DropCase{"SingleHundredMiBPeerOffline", Orvan::ROOM_TYPE_CHAT, 100 * kMiB, false, "", "offline"},
+        DropCase{"SingleHundredMiBPeerOnline", Orvan::ROOM_TYPE_CHAT, 100 * kMiB, true, "", "online"},
+        DropCase{"SingleEmptyFile", Orvan::ROOM_TYPE_CHAT, 0, false, "", "offline"},
+        DropCase{"SingleFolderPeerOffline", Orvan::ROOM_TYPE_CHAT, -1, false, "对方不在线，不支持文件夹传输。", ""},
+        DropCase{"SingleFolderPeerOnline", Orvan::ROOM_TYPE_CHAT, -1, true, "", "folder"},
+        DropCase{"GroupEmptyFile", Orvan::ROOM_TYPE_GROUPCHAT, 0, false, "不支持发送空文件，请您重新选择。", ""},
+        DropCase{"GroupTwoGiB", Orvan::ROOM_TYPE_GROUPCHAT, 2048 * kMiB, false, "不支持超过1G以上的离线文件传输。", ""},
+        DropCase{"GroupSmallFile", Orvan::ROOM_TYPE_GROUPCHAT, 10, false, "", "offline"},
+        DropCase{"GroupFolder", Orvan::ROOM_TYPE_GROUPCHAT, -1, true, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BaseChatWndSendTest, TheFileMenuRefusesAnEmptyFileAndOffersOnlineFilesOnlyToAnOnlinePeer)
+{
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    const QString empty = makeFile(QStringLiteral("empty.txt"), 0);
+    FileDialogAnswerer::instance().setNextAnswer({empty});
+    QAction* offline = fileMenuAction(wnd, QStringLiteral("发送离线文件"));
+    ASSERT_NE(offline, nullptr);
+    offline->trigger();
+    EXPECT_EQ(tipOf(wnd), QStringLiteral("不支持发送空文件，请您重新选择。"));
+    EXPECT_TRUE(wnd.fileSends.isEmpty());
+
+    const QString file = makeFile(QStringLiteral("report.txt"), 12);
+    FileDialogAnswerer::instance().setNextAnswer({file});
+    fileMenuAction(wnd, QStringLiteral("发送在线文件"))->trigger();
+    EXPECT_EQ(tipOf(wnd), QStringLiteral("对方电脑端不在线，您可以发送离线文件。"));
+    EXPECT_TRUE(wnd.fileSends.isEmpty());
+
+    wnd.peerOnline = true;
+    FileDialogAnswerer::instance().setNextAnswer({file});
+    fileMenuAction(wnd, QStringLiteral("发送在线文件"))->trigger();
+    FileDialogAnswerer::instance().setNextAnswer({file});
+    fileMenuAction(wnd, QStringLiteral("发送离线文件"))->trigger();
+    EXPECT_EQ(wnd.fileSends, QStringList({"online " + file, "offline " + file}));
+}
+
+TEST_F(BaseChatWndSendTest, ADiskRootIsRefusedAsFolderWithAMessage)
+{
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    wnd.peerOnline = true;
+    wnd.show();
+    FileDialogAnswerer::instance().setNextAnswer({QStringLiteral("/")});
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    fileMenuAction(wnd, QStringLiteral("发送在线文件夹"))->trigger();
+    ASSERT_EQ(MsgBoxAnswerer::instance().asked().size(), 1);
+    EXPECT_EQ(MsgBoxAnswerer::instance().asked().front().title, QStringLiteral("提示"));
+    EXPECT_EQ(MsgBoxAnswerer::instance().asked().front().text, QStringLiteral("文件夹不能为磁盘根目录。"));
+    EXPECT_TRUE(wnd.fileSends.isEmpty());
+
+    FileDialogAnswerer::instance().setNextAnswer({QString::fromStdString(dir.path())});
+    fileMenuAction(wnd, QStringLiteral("发送在线文件夹"))->trigger();
+    EXPECT_EQ(wnd.fileSends, QStringList({"folder " + QString::fromStdString(dir.path())}));
+}
+
+TEST_F(BaseChatWndSendTest, TheSendKeyMenuStoresTheChoice)
+{
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    QMenu* menu = wnd.findChild<QPushButton*>("btnSendMsgDropdown")->menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("按Enter键发送消息"));
+    EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("按Ctrl+Enter键发送消息"));
+    UserConfig& config = User::instance(false)->config;
+    menu->actions().at(0)->trigger();
+    EXPECT_FALSE(config.sendMsgOnCtrlKey);
+    EXPECT_TRUE(menu->actions().at(0)->isChecked());
+    menu->actions().at(1)->trigger();
+    EXPECT_TRUE(config.sendMsgOnCtrlKey);
+    EXPECT_FALSE(menu->actions().at(0)->isChecked());
+}
+
+TEST_F(BaseChatWndSendTest, ALongPhraseIsElidedInTheMenuButSentWhole)
+{
+    const std::string phrase = std::string(300, 'w') + " 结尾";
+    ChatPhraseStore::instance()->add(phrase.c_str());
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    QMenu* menu = wnd.findChild<QPushButton*>("btnPhrase")->menu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QAction* found = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->data().toString() == QString::fromStdString(phrase))
+            found = action;
+    }
+    ASSERT_NE(found, nullptr);
+    const QFontMetrics metrics(menu->menuAction()->font());
+    EXPECT_TRUE(found->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(metrics.horizontalAdvance(found->text()), 530);
+    EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("常用语设置..."));
+
+    found->trigger();
+    const std::vector<std::string> ids = wnd.shownIds();
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(account.message(ids.back()).text, phrase);
+}
+
+TEST_F(BaseChatWndSendTest, ClosingDuringADirectTransferAsksAndCancelsItOnlyWhenConfirmed)
+{
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    const QString path = makeFile(QStringLiteral("big.iso"), 300 * kMiB);
+    wnd.chatBrowser()->insertFileMsg(seed.single, "p2p-close-1", path, 1700000000000.0, 0, false, false, 300 * kMiB);
+
+    MsgBoxAnswerer::instance().setNextAnswer(2);
+    wnd.close();
+    ASSERT_EQ(MsgBoxAnswerer::instance().asked().size(), 1);
+    EXPECT_EQ(MsgBoxAnswerer::instance().asked().front().text,
+              QStringLiteral("如果关闭窗口，将会终止文件传输。是否关闭窗口？"));
+    EXPECT_TRUE(wnd.isVisible()) << "Cancel keeps the window";
+
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    wnd.close();
+    EXPECT_FALSE(wnd.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            for (const auto& element : session->im().received()) {
+                if (element.xml().find("p2p-close-1") != std::string::npos)
+                    return true;
+            }
+            return false;
+        },
+        10000))
+        << "the peer is told the transfer ends";
+}
+
+TEST_F(BaseChatWndSendTest, TheTitleLineShowsAmpersandsAndIsElidedToTheWidthLess450)
+{
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    wnd.setWindowTitle(QStringLiteral("研发&测试 ") + QString(80, QChar(u'长')));
+    wnd.resize(700, 520);
+    wnd.show();
+    auto* title = wnd.findChild<QPushButton*>("btnTitle");
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("研发&&测试")));
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
+    const QString shown = QString(title->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+    EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(shown), 700 - 450);
+}
+
+TEST_F(BaseChatWndSendTest, ALoginReloadsTheLatestTenAndHidesTheOfflineTips)
+{
+    const std::string room = IMBusinessMngr::GetRoomIdForSingleChat(seed.members[2]);
+    account.addRoom(room, "刘洋", Orvan::ROOM_TYPE_CHAT, {seed.members[2]});
+    for (int i = 0; i < 40; ++i)
+        account.addMessage(room, i % 2 ? seed.members[2] : 0, 1, "第" + std::to_string(i) + "条", 1);
+    TestChatWnd wnd(room, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    ASSERT_EQ(wnd.shownIds().size(), 30u);
+    wnd.showTip(1, QStringLiteral("您已经处于离线状态，无法发送消息，请上线后重新尝试。"));
+
+    emit QtOrvanClient::instance()->login(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.shownIds().size() == 10u; }, 5000));
+    EXPECT_EQ(wnd.shownIds().back(), account.roomMessages(room, 1).front().id);
+    EXPECT_EQ(wnd.blocksOfKind(TxInlineObjectBlock), 1);
+    EXPECT_EQ(wnd.blocksOfKind(TxSeparatorBlock), 1);
+    // The shown tip fades out first.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.tipBarWidget()->entries().isEmpty(); }, 5000));
+}
+
+} // namespace
