@@ -93,9 +93,10 @@ void BaseChatWnd::on_btnScrnShot_clicked()
 
 void BaseChatWnd::slotScreenShotStart()
 {
+    // Taken at every start: a starter kept from another window's capture
+    // would leave this window hidden after its own capture was cancelled.
     QWidget* origin = GlobalHotKey::instance(true)->originWindow();
-    if (!screenShotStarter)
-        screenShotStarter = origin;
+    screenShotStarter = origin;
     if (origin == this && hideOnScreenShot())
         hide();
 }

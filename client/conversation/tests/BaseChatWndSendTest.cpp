@@ -6,7 +6,13 @@
 
 #include "client/app/User.h"
 #include "client/conversation/ChatInformBar.h"
+#include "client/app/GlobalHotKey.h"
+#include "client/conversation/GrpReadStatWnd.h"
+#include "client/framework/ChatEmoticonWnd.h"
 #include "client/framework/ChatPhraseStore.h"
+#include "client/framework/Picview.h"
+#include "client/framework/PicviewWnd.h"
+#include "client/framework/ScreenCaptureWnd.h"
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MsgBoxAnswerer.h"
@@ -14,6 +20,7 @@
 #include "testing/TempDir.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
+#include "testing/chat/ViewMouse.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
@@ -22,6 +29,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
+#include <QTextDocument>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -283,6 +292,113 @@ TEST_F(BaseChatWndSendTest, ALoginReloadsTheLatestTenAndHidesTheOfflineTips)
     EXPECT_EQ(wnd.blocksOfKind(TxSeparatorBlock), 1);
     // The shown tip fades out first.
     EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.tipBarWidget()->entries().isEmpty(); }, 5000));
+}
+
+// Pictures put into the input (emoticons, screenshots, chosen pictures).
+int inputImages(ChatTextEdit* input)
+{
+    return input->document()->toHtml().count(QStringLiteral("<img"));
+}
+
+TEST_F(BaseChatWndSendTest, ACaptureHidesAndFillsOnlyTheWindowThatStartedIt)
+{
+    TestChatWnd first(seed.single, Orvan::ROOM_TYPE_CHAT);
+    TestChatWnd second(seed.group, Orvan::ROOM_TYPE_GROUPCHAT);
+    first.show();
+    second.show();
+    User::instance(false)->config.setHideOnScrnShot(true);
+    ScreenCaptureWnd* capture = ScreenCaptureWnd::screenCaptureWnd();
+    ASSERT_NE(capture, nullptr);
+
+    GlobalHotKey* hotKey = GlobalHotKey::instance(true);
+
+    // The capture hands its picture over as the capture window does when
+    // the user copies a region (offscreen there is no desktop to grab).
+    QMetaObject::invokeMethod(&first, "on_btnScrnShot_clicked");
+    EXPECT_FALSE(first.isVisible()) << "hidden while capturing";
+    EXPECT_TRUE(second.isVisible());
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    hotKey->slotScrnShotCompleted(picture, true);
+    EXPECT_TRUE(first.isVisible());
+    EXPECT_EQ(inputImages(first.findChild<ChatTextEdit*>()), 1);
+    EXPECT_EQ(inputImages(second.findChild<ChatTextEdit*>()), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !capture->capturing(); }, 10000));
+    EXPECT_TRUE(first.isVisible());
+
+    // Offscreen the desktop cannot be grabbed: the capture ends cancelled.
+    QMetaObject::invokeMethod(&second, "on_btnScrnShot_clicked");
+    EXPECT_FALSE(second.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isVisible(); }, 10000))
+        << "a cancelled capture shows its window again";
+    EXPECT_TRUE(first.isVisible());
+    EXPECT_EQ(inputImages(second.findChild<ChatTextEdit*>()), 0);
+    EXPECT_EQ(inputImages(first.findChild<ChatTextEdit*>()), 1);
+    User::instance(false)->config.setHideOnScrnShot(false);
+}
+
+TEST_F(BaseChatWndSendTest, AChosenEmoticonGoesIntoTheInputAndThePickerCloses)
+{
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    QTest::mousePress(wnd.findChild<QPushButton*>("btnFace"), Qt::LeftButton);
+    ChatEmoticonWnd* picker = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* candidate = qobject_cast<ChatEmoticonWnd*>(top); candidate && candidate->isVisible())
+            picker = candidate;
+    }
+    ASSERT_NE(picker, nullptr);
+    QPointer<ChatEmoticonWnd> watched(picker);
+    emit picker->emoSelected("001");
+    EXPECT_EQ(inputImages(wnd.findChild<ChatTextEdit*>()), 1);
+    EXPECT_TRUE(!watched || !watched->isVisible());
+}
+
+TEST_F(BaseChatWndSendTest, APictureOfTheViewOpensInTheViewer)
+{
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    const QString path = QString::fromStdString(account.writePicture("view-me.png", 40, 30, Qt::darkCyan));
+    emit wnd.chatBrowser()->viewImage(path);
+    PicviewWnd* viewer = Picview::picview()->window();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    viewer->close();
+}
+
+TEST_F(BaseChatWndSendTest, TheReadButtonOfAPartlyReadGroupMessageOpensItsReadStatistics)
+{
+    TestChatWnd wnd(seed.group, Orvan::ROOM_TYPE_GROUPCHAT);
+    wnd.resize(700, 900);
+    wnd.show();
+    ChatBrowser* view = wnd.chatBrowser();
+    TxBlockData* partly = nullptr;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        auto* data = static_cast<TxBlockData*>(block.userData());
+        if (data && isMsgBlockKind(data->kind) && data->msgId == seed.groupTwoRead)
+            partly = data;
+    }
+    ASSERT_NE(partly, nullptr);
+    view->locateMsg(seed.groupTwoRead);
+    view->grab();
+    ASSERT_FALSE(partly->readButton.rect.isEmpty());
+    auto openStats = [] {
+        GrpReadStatWnd* open = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* stats = qobject_cast<GrpReadStatWnd*>(top); stats && stats->isVisible())
+                open = stats;
+        }
+        return open;
+    };
+    ASSERT_EQ(openStats(), nullptr);
+    ovtest::ViewMouse mouse(*view);
+    const QPoint at = mouse.onButton(partly->readButton, false);
+    mouse.move(at);
+    mouse.click(at);
+    GrpReadStatWnd* stats = openStats();
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->readIds.size() + stats->unreadIds.size(), partly->readMap.size());
+    stats->close();
 }
 
 } // namespace
