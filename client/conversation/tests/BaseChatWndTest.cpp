@@ -11,6 +11,8 @@
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/app/ChatWndRegistry.h"
+#include "client/chat/ChatMsgToolTip.h"
+#include "client/chat/TxObjectData.h"
 #include "client/conversation/ChatInformBar.h"
 #include "client/conversation/ConversationOpeners.h"
 #include "client/framework/InputTipWnd.h"
@@ -19,6 +21,7 @@
 #include "testing/TempDir.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
+#include "testing/chat/ViewMouse.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
@@ -187,6 +190,53 @@ TEST_F(BaseChatWndTest, TheLinkGoesWithTheLastOlderPage)
     EXPECT_EQ(wnd.shownIds().size(), 45u);
     EXPECT_EQ(wnd.blocksOfKind(TxInlineObjectBlock), 0);
     EXPECT_EQ(wnd.shownIds().front(), account.roomMessages(room, 45).back().id);
+}
+
+TEST_F(BaseChatWndTest, ClickingTheLinkAddsTheNextOlderPageBelowIt)
+{
+    const std::string room = roomWith(60, 0);
+    TestChatWnd wnd(room, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    ChatBrowser* view = wnd.chatBrowser();
+    view->verticalScrollBar()->setValue(0);
+    view->grab();
+    TxObjectData* link = nullptr;
+    for (QTextBlock block = view->document()->begin(); block.isValid() && !link; block = block.next()) {
+        auto* data = static_cast<TxBlockData*>(block.userData());
+        if (data && data->kind == TxInlineObjectBlock)
+            link = static_cast<TxObjectData*>(data);
+    }
+    ASSERT_NE(link, nullptr);
+    ASSERT_FALSE(link->buttons.empty());
+    ovtest::ViewMouse mouse(*view);
+    const QPoint at = mouse.onButton(*link->buttons.front());
+    mouse.move(at);
+    mouse.click(at);
+    ASSERT_EQ(wnd.shownIds().size(), 50u);
+    EXPECT_EQ(wnd.shownIds().front(), account.roomMessages(room, 50).back().id);
+    EXPECT_EQ(wnd.blocksOfKind(TxInlineObjectBlock), 1) << "ten older remain";
+}
+
+TEST_F(BaseChatWndTest, AMessageArrivingWhileOlderOnesAreReadShowsTheStrip)
+{
+    const std::string room = roomWith(40, 0);
+    TestChatWnd wnd(room, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    wnd.chatBrowser()->verticalScrollBar()->setValue(0);
+    Orvan::RoomMsg msg;
+    msg.room_id = room;
+    msg.from_uid = seed.peer;
+    msg.time = 1800000000000;
+    msg.text = "新消息来了";
+    msg = account.storeMessage(msg);
+    emit QtOrvanClient::instance()->msgRecvedLatest_GrpRd(msg, Orvan::MsgReadStateMap());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.paragraphsOf(msg.id) == 1; }, 5000));
+    ChatMsgToolTip* strip = wnd.chatBrowser()->msgToolTip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->senderId(), seed.peer);
+    EXPECT_TRUE(strip->shownText().startsWith(QStringLiteral("李娜：新消息"))) << strip->shownText().toStdString();
+    EXPECT_EQ(wnd.chatBrowser()->verticalScrollBar()->value(), 0) << "the reader stays where he was";
 }
 
 TEST_F(BaseChatWndTest, AnInputOverTheLimitShowsTheTipAndKeepsTheText)
