@@ -1,6 +1,9 @@
 #include "client/conversation/ConversationOpeners.h"
 
 #include "client/app/ChatWndRegistry.h"
+#include "client/contacts/MsgRemindModel.h"
+#include "client/contacts/SessionModel.h"
+#include "client/conversation/SimpleChatWnd.h"
 #include "client/framework/BaseWnd.h"
 #include "core/messaging/IMBusinessMngr.h"
 
@@ -27,7 +30,14 @@ QWidget* ConversationOpeners::showChatWnd(const std::string& roomId, const std::
 // raises a window already open for the room and creates none.
 void ConversationOpeners::openSingleChat(uint32_t uid)
 {
-    showChatWnd(IMBusinessMngr::GetRoomIdForSingleChat(uid), nullptr);
+    const std::string roomId = IMBusinessMngr::GetRoomIdForSingleChat(uid);
+    // A new window's room is read and its reminder gone; an open one is only raised.
+    showChatWnd(roomId, [&]() -> BaseWnd* {
+        auto* wnd = new SimpleChatWnd(uid);
+        SessionModel::instance(true)->markRoomRead(roomId);
+        MsgRemindModel::instance(true)->removeRoomRemind(roomId);
+        return wnd;
+    });
 }
 
 void ConversationOpeners::openGroupChat(const std::string& roomId, const QString& name, int option)

@@ -1,0 +1,485 @@
+// The single chat over a signed-in account and the loopback IM server: what
+// is sent and how its marks follow the server's acknowledgement and the
+// peer's read notice, who may be written to, the peer's presence, profile
+// and reminders, the chat-settings menu, and the window opened through the
+// conversation openers.
+#include "client/conversation/SimpleChatWnd.h"
+
+#include "client/app/ChatWndRegistry.h"
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+#include "client/chat/ChatBrowser.h"
+#include "client/chat/ChatTextEdit.h"
+#include "client/chat/TxBlockData.h"
+#include "client/chat/TxBlockKinds.h"
+#include "client/contacts/SessionData.h"
+#include "client/contacts/SessionModel.h"
+#include "client/conversation/ConversationOpeners.h"
+#include "client/conversation/PeerPanel.h"
+#include "client/framework/Menu.h"
+#include "client/framework/Skin.h"
+#include "client/pickers/RoomInviteWnd.h"
+#include "core/im/IMJid.h"
+#include "core/messaging/IMBusinessMngr.h"
+#include "testing/chat/ChatAccount.h"
+#include "testing/chat/EmoticonSubset.h"
+#include "testing/chat/ProfileCardRecorder.h"
+#include "testing/gui/ModalDriver.h"
+#include "testing/gui/MouseInput.h"
+#include "testing/gui/Screenshots.h"
+#include "testing/gui/SignedInClient.h"
+#include "testing/im/FakeImServer.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <tuple>
+
+namespace {
+
+ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
+
+const uint32_t kMe = 60321;
+
+IMBusinessMngr* messaging()
+{
+    return QtOrvanClient::instance()->IMMngr();
+}
+
+TxBlockData* dataOf(const QTextBlock& block)
+{
+    return static_cast<TxBlockData*>(block.userData());
+}
+
+// The last message paragraph of the id in the window's view, or null.
+TxBlockData* messageBlock(SimpleChatWnd& wnd, const std::string& msgId)
+{
+    QTextDocument* document = wnd.chatBrowser()->document();
+    for (QTextBlock block = document->lastBlock(); block.isValid(); block = block.previous()) {
+        TxBlockData* data = dataOf(block);
+        if (data && isMsgBlockKind(data->kind) && data->msgId == msgId)
+            return data;
+    }
+    return nullptr;
+}
+
+// The last paragraph that is a message or a tip.
+const QTextBlock lastWritten(SimpleChatWnd& wnd)
+{
+    QTextDocument* document = wnd.chatBrowser()->document();
+    for (QTextBlock block = document->lastBlock(); block.isValid(); block = block.previous()) {
+        if (dataOf(block))
+            return block;
+    }
+    return QTextBlock();
+}
+
+// The chat messages the IM server received, with that body text.
+std::vector<ovtest::XmlElement> chatsWithBody(const std::string& body)
+{
+    std::vector<ovtest::XmlElement> found;
+    for (const ovtest::XmlElement& message : session->im().receivedNamed("message")) {
+        const ovtest::XmlElement* text = message.find("body");
+        if (message.attr("type") == "chat" && text && text->text == body)
+            found.push_back(message);
+    }
+    return found;
+}
+
+bool serverGot(const std::string& body)
+{
+    return QTest::qWaitFor([&] { return !chatsWithBody(body).empty(); }, 10000);
+}
+
+class SimpleChatWndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ovtest::initEmoticonSubset();
+        Skin::instance(true)->init();
+        ASSERT_TRUE(account.signIn(*session, "13600006321", kMe, "周明"));
+        seed = account.seedStandard();
+        colleague = seed.members[2];
+        stranger = seed.members[4];
+        ovtest::SeedOrg org;
+        org.orgid = 320;
+        org.rootGroup = 3200;
+        org.name = "星河科技";
+        for (const auto& [mid, uid, name] :
+             {std::make_tuple(32001u, kMe, "周明"), std::make_tuple(32002u, colleague, "刘洋")}) {
+            ovtest::SeedMember member;
+            member.mid = mid;
+            member.uid = uid;
+            member.name = name;
+            org.members.push_back(member);
+        }
+        account.addOrganisation(org);
+        peerRoom = IMBusinessMngr::GetRoomIdForSingleChat(seed.peer);
+        account.addRoom(peerRoom, "李娜", Orvan::ROOM_TYPE_CHAT, {seed.peer});
+        earlierUnread = account.addMessage(peerRoom, 0, 1, "周报已经发到邮箱了", 0).id;
+        account.addMessage(peerRoom, seed.peer, 1, "好的，我看一下", 1);
+    }
+    static void TearDownTestSuite()
+    {
+        std::unique_ptr<User> gone(User::instance(false));
+        session->signOut();
+    }
+
+    // A shown window with its first page written.
+    SimpleChatWnd* open(uint32_t peer)
+    {
+        wnd = new SimpleChatWnd(peer);
+        wnd->resize(720, 560);
+        wnd->show();
+        return wnd.data();
+    }
+    void TearDown() override { delete wnd.data(); }
+
+    // Types the text and presses the send button.
+    void send(const QString& text)
+    {
+        wnd->findChild<ChatTextEdit*>()->setPlainText(text);
+        ovtest::clickOn(wnd->findChild<QPushButton*>(QStringLiteral("btnSendMsg")));
+    }
+
+    static ovtest::ChatAccount account;
+    static ovtest::ChatAccount::Seed seed;
+    static uint32_t colleague;
+    static uint32_t stranger;
+    static std::string peerRoom;
+    static std::string earlierUnread;
+    QPointer<SimpleChatWnd> wnd;
+};
+
+ovtest::ChatAccount SimpleChatWndTest::account;
+ovtest::ChatAccount::Seed SimpleChatWndTest::seed;
+uint32_t SimpleChatWndTest::colleague = 0;
+uint32_t SimpleChatWndTest::stranger = 0;
+std::string SimpleChatWndTest::peerRoom;
+std::string SimpleChatWndTest::earlierUnread;
+
+TEST_F(SimpleChatWndTest, HelloShowsAtOnceThenUnreadOnTheAckAndReadOnThePeersNotice)
+{
+    open(seed.peer);
+    ASSERT_EQ(wnd->chatRoomId(), peerRoom);
+    TxBlockData* earlier = messageBlock(*wnd, earlierUnread);
+    ASSERT_NE(earlier, nullptr);
+    EXPECT_EQ(earlier->readState, TxBlockData::MarkPeerUnread);
+
+    send(QStringLiteral("hello"));
+    const QTextBlock own = lastWritten(*wnd);
+    ASSERT_TRUE(own.isValid());
+    ASSERT_EQ(dataOf(own)->kind, TxTextBlock) << "the own bubble shows before any answer";
+    EXPECT_EQ(own.text().trimmed(), QStringLiteral("hello"));
+    const std::string id = dataOf(own)->msgId;
+    ASSERT_FALSE(id.empty());
+    EXPECT_TRUE(wnd->findChild<ChatTextEdit*>()->toPlainText().isEmpty());
+
+    ASSERT_TRUE(serverGot("hello"));
+    EXPECT_EQ(chatsWithBody("hello").front().attr("id"), id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messageBlock(*wnd, id)->readState == TxBlockData::MarkPeerUnread; },
+                                10000))
+        << "未读 after the acknowledgement";
+
+    session->im().inject("<message id='READ-1' to='" + UidToJid(kMe) + "' from='" + peerRoom +
+                         "/pc_2' type='activity'><action class='read' method='add'><messageid>" + id +
+                         "</messageid></action></message>");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return messageBlock(*wnd, id)->readState == TxBlockData::MarkPeerRead; }, 10000))
+        << "已读 after the peer's notice";
+    EXPECT_EQ(messageBlock(*wnd, earlierUnread)->readState, TxBlockData::MarkPeerRead) << "and on the earlier ones";
+    ovtest::saveScreenshot(wnd->grab().toImage(), QStringLiteral("SimpleChatWnd-read"));
+}
+
+TEST_F(SimpleChatWndTest, ASendThatIsNeverAcknowledgedShowsTheWarningMark)
+{
+    open(seed.peer);
+    messaging()->SetReplyWaitMs(300);
+    session->im().setAckMessages(false);
+    send(QStringLiteral("没有回音"));
+    const std::string id = dataOf(lastWritten(*wnd))->msgId;
+    const bool failed = QTest::qWaitFor(
+        [&] { return messageBlock(*wnd, id)->readState == TxBlockData::MarkFailed; }, 10000);
+    session->im().setAckMessages(true);
+    messaging()->SetReplyWaitMs(15000);
+    EXPECT_TRUE(failed);
+}
+
+TEST_F(SimpleChatWndTest, AStrangerGetsTheVerifyTipAndNothingIsSent)
+{
+    open(stranger);
+    send(QStringLiteral("陌生人你好"));
+    const QTextBlock tip = lastWritten(*wnd);
+    ASSERT_TRUE(tip.isValid());
+    EXPECT_EQ(dataOf(tip)->kind, TxTipBlock);
+    EXPECT_TRUE(tip.text().startsWith(QStringLiteral("您还不是他(她)的好友，请先发送好友验证请求，对方验证通过后才能聊天。")))
+        << tip.text().toStdString();
+    EXPECT_EQ(wnd->findChild<ChatTextEdit*>()->toPlainText(), QStringLiteral("陌生人你好"))
+        << "the refused text stays";
+    // A colleague may be written to; his message follows the refused one on
+    // the same connection, so once it is there the other would be too.
+    SimpleChatWnd* refused = wnd;
+    wnd = nullptr;
+    open(colleague);
+    send(QStringLiteral("同事你好"));
+    ASSERT_TRUE(serverGot("同事你好"));
+    EXPECT_TRUE(chatsWithBody("陌生人你好").empty());
+    delete refused;
+}
+
+TEST_F(SimpleChatWndTest, TheVerifyLinkOpensTheFriendRequestForThePeer)
+{
+    open(stranger);
+    send(QStringLiteral("在吗"));
+    const QTextBlock tip = lastWritten(*wnd);
+    const int at = tip.text().indexOf(QStringLiteral("发送验证请求"));
+    ASSERT_GE(at, 0);
+    ChatBrowser* view = wnd->chatBrowser();
+    QTextCursor cursor(tip);
+    cursor.setPosition(tip.position() + at + 2);
+    const QPoint point = view->cursorRect(cursor).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    QWidget* request = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->inherits("RosterRequestWnd"))
+                    request = top;
+            return request != nullptr;
+        },
+        5000));
+    request->close();
+}
+
+TEST_F(SimpleChatWndTest, PresenceOfThePeerOnlyDecidesOnlineAndTheLabel)
+{
+    open(seed.peer);
+    auto* label = wnd->findChild<QLabel*>(QStringLiteral("label_online"));
+    EXPECT_EQ(label->text(), QStringLiteral("离线"));
+    EXPECT_FALSE(wnd->isPeerOnline());
+    emit QtOrvanClient::instance()->userStatus(colleague, true, true);
+    emit QtOrvanClient::instance()->userStatus(seed.peer, false, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text() == QStringLiteral("手机在线"); }, 5000));
+    EXPECT_FALSE(wnd->isPeerOnline()) << "a phone takes no direct files";
+    emit QtOrvanClient::instance()->userStatus(seed.peer, true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text() == QStringLiteral("在线"); }, 5000));
+    EXPECT_TRUE(wnd->isPeerOnline());
+}
+
+TEST_F(SimpleChatWndTest, ProfileEventsRenameThePeerAsEachOneShould)
+{
+    open(seed.peer);
+    auto* title = wnd->findChild<QPushButton*>(QStringLiteral("btnTitle"));
+    auto* name = wnd->findChild<QPushButton*>(QStringLiteral("btnMemberName"));
+    EXPECT_EQ(wnd->windowTitle(), QStringLiteral("李娜"));
+    EXPECT_EQ(title->text(), QStringLiteral("李娜"));
+
+    QtOrvanClient* core = QtOrvanClient::instance();
+    Orvan::UserInfo info;
+    info.uid = seed.peer;
+    info.name = "李&娜";
+    emit core->userInfoUpdate(info, 1); // failed: nothing
+    Orvan::FriendInfo signatureOnly;
+    signatureOnly.uid = seed.peer;
+    signatureOnly.name = "只改签名";
+    emit core->friendChanged(Orvan::DATA_CHANGED, signatureOnly, true);
+    Orvan::FriendInfo added = signatureOnly;
+    added.name = "新加的";
+    emit core->friendChanged(Orvan::DATA_ADDED, added, false);
+    emit core->userNameChanged(seed.peer, std::string());
+    emit core->userInfoUpdate(info, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->windowTitle() == QStringLiteral("李&娜"); }, 5000));
+    EXPECT_EQ(title->text(), QStringLiteral("李&&娜"));
+    EXPECT_EQ(name->toolTip(), QStringLiteral("李&娜"));
+
+    const std::string longName = "非常非常非常非常非常长的名字";
+    emit core->userNameChanged(seed.peer, longName);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->peerName() == QString::fromStdString(longName); }, 5000));
+    EXPECT_EQ(name->text(), QString::fromStdString(longName)) << "a new name shows whole";
+    EXPECT_EQ(name->toolTip(), QStringLiteral("李&娜"));
+    info.name = longName;
+    emit core->userInfoUpdate(info, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->text() != QString::fromStdString(longName); }, 5000));
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << "a profile's name is elided";
+}
+
+TEST_F(SimpleChatWndTest, TheReminderButtonSendsAReminderAndTheSelfChatHasNone)
+{
+    open(seed.peer);
+    auto* remind = wnd->findChild<QPushButton*>(QStringLiteral("btnRemind"));
+    ASSERT_NE(remind, nullptr);
+    EXPECT_TRUE(remind->isVisible());
+    ovtest::clickOn(remind);
+    const QTextBlock own = lastWritten(*wnd);
+    ASSERT_TRUE(own.isValid());
+    EXPECT_EQ(dataOf(own)->kind, TxReminderBlock);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const ovtest::XmlElement& m : session->im().receivedNamed("message"))
+                if (m.attr("id") == dataOf(own)->msgId)
+                    return true;
+            return false;
+        },
+        10000));
+    delete wnd.data();
+
+    open(kMe);
+    EXPECT_FALSE(wnd->findChild<QPushButton*>(QStringLiteral("btnRemind"))->isVisible());
+}
+
+TEST_F(SimpleChatWndTest, AReminderOfThisRoomShakesTheWindow)
+{
+    open(seed.peer);
+    const QPoint origin = wnd->pos();
+    const struct {
+        std::string text;
+        bool shakes;
+    } cases[] = {
+        {UidToJid(colleague), false},
+        {peerRoom + "x", false},
+        {peerRoom, true},
+        {peerRoom + "/pc_2", true},
+    };
+    for (const auto& c : cases) {
+        emit QtOrvanClient::instance()->remindMsg(c.text);
+        const bool moved = QTest::qWaitFor([&] { return wnd->pos() != origin; }, c.shakes ? 5000 : 300);
+        EXPECT_EQ(moved, c.shakes) << c.text;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wnd->pos() == origin; }, 5000)) << "ends where it began";
+    }
+}
+
+TEST_F(SimpleChatWndTest, TheChatSettingsMenuFollowsFriendshipAndDoNotDisturb)
+{
+    const struct {
+        uint32_t peer;
+        bool allowed;
+    } cases[] = {{seed.peer, true}, {colleague, true}, {stranger, false}};
+    for (const auto& c : cases) {
+        open(c.peer);
+        PeerPanel* panel = wnd->findChild<PeerPanel*>();
+        ASSERT_NE(panel, nullptr);
+        emit panel->chatSetMenu()->aboutToShow();
+        EXPECT_EQ(panel->createGroupAction()->isEnabled(), c.allowed) << c.peer;
+        EXPECT_EQ(panel->noDisturbAction()->isEnabled(), c.allowed) << c.peer;
+        delete wnd.data();
+    }
+
+    open(seed.peer);
+    PeerPanel* panel = wnd->findChild<PeerPanel*>();
+    emit panel->chatSetMenu()->aboutToShow();
+    ASSERT_FALSE(panel->noDisturbAction()->isChecked());
+    panel->noDisturbAction()->trigger();
+    EXPECT_FALSE(messaging()->GetRoomAlert(peerRoom));
+    if (SessionData* row = SessionModel::instance(true)->findSession(peerRoom)) {
+        EXPECT_TRUE(row->muted);
+    }
+    emit panel->chatSetMenu()->aboutToShow();
+    EXPECT_TRUE(panel->noDisturbAction()->isChecked()) << "shows the core's setting";
+    panel->noDisturbAction()->trigger();
+    EXPECT_TRUE(messaging()->GetRoomAlert(peerRoom));
+}
+
+TEST_F(SimpleChatWndTest, CreateGroupChatOpensThePickerWithThePeerAlreadyIn)
+{
+    open(seed.peer);
+    PeerPanel* panel = wnd->findChild<PeerPanel*>();
+    QString title;
+    std::set<uint32_t> picked;
+    ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [&](QWidget* shown) {
+        title = shown->windowTitle();
+        if (auto* list = shown->findChild<QListView*>(QStringLiteral("listInvited"))) {
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                picked.insert(list->model()->index(row, 0).data(ContactPickerWnd::IdRole).toUInt());
+        }
+        shown->close();
+    });
+    panel->createGroupAction()->trigger();
+    EXPECT_TRUE(driver.acted());
+    EXPECT_EQ(title, QStringLiteral("创建群聊"));
+    EXPECT_EQ(picked, (std::set<uint32_t>{kMe, seed.peer})) << "the user and the peer";
+}
+
+TEST_F(SimpleChatWndTest, TheNameTitleAndAvatarsOpenProfileCards)
+{
+    ovtest::ProfileCardRecorder cards;
+    open(seed.peer);
+    ovtest::clickOn(wnd->findChild<QPushButton*>(QStringLiteral("btnMemberName")));
+    ovtest::clickOn(wnd->findChild<QPushButton*>(QStringLiteral("btnTitle")));
+    ASSERT_EQ(cards.cards.size(), 2u);
+    EXPECT_EQ(cards.cards[0].uid, seed.peer);
+    EXPECT_EQ(cards.cards[1].uid, seed.peer);
+}
+
+TEST_F(SimpleChatWndTest, TheSideBarFoldsAndUnfolds)
+{
+    open(seed.peer);
+    auto* flex = wnd->findChild<QPushButton*>(QStringLiteral("btnFlex"));
+    QWidget* side = wnd->findChild<QWidget*>(QStringLiteral("userInfoWnd"));
+    EXPECT_EQ(flex->toolTip(), QStringLiteral("隐藏侧边"));
+    ovtest::clickOn(flex);
+    EXPECT_FALSE(side->isVisible());
+    EXPECT_EQ(flex->toolTip(), QStringLiteral("显示侧边"));
+    ovtest::clickOn(flex);
+    EXPECT_TRUE(side->isVisible());
+    EXPECT_EQ(flex->toolTip(), QStringLiteral("隐藏侧边"));
+}
+
+// A single chat opened twice through the openers is one registered window,
+// and only the first opening marks the room read (its session row's unread
+// count drops at once).
+TEST_F(SimpleChatWndTest, OpenedTwiceItIsOneWindowMarkedReadOnce)
+{
+    ConversationOpeners openers;
+    IChatOpeners* previous = setChatOpeners(&openers);
+    const uint32_t peer = seed.members[1];
+    const std::string room = IMBusinessMngr::GetRoomIdForSingleChat(peer);
+    account.addRoom(room, "王磊", Orvan::ROOM_TYPE_CHAT, {peer});
+    const std::string firstId = account.addMessage(room, peer, 1, "第一条", 0).id;
+    SessionModel* sessions = SessionModel::instance(true);
+    ASSERT_TRUE(sessions->reloadRoomSession(room));
+    sessions->refreshUnread(room);
+    ASSERT_EQ(sessions->findSession(room)->unreadCount, 1);
+
+    openSingleChat(peer);
+    auto* first = qobject_cast<SimpleChatWnd*>(findChatWnd(room));
+    ASSERT_NE(first, nullptr);
+    wnd = first;
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(sessions->findSession(room)->unreadCount, 0);
+    // The session row and the window each tell the peer; both have read the
+    // room's last message once their notices are out.
+    const auto readNotices = [&] {
+        int count = 0;
+        for (const ovtest::XmlElement& notice : session->im().receivedNamed("message", "read")) {
+            const ovtest::XmlElement* id = notice.find("action/messageid");
+            count += id && id->text == firstId ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readNotices() == 2; }, 10000)) << readNotices();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messaging()->GetCountOfUnreadMsgs(room) == 0; }, 5000));
+
+    account.addMessage(room, peer, 1, "第二条", 0);
+    sessions->refreshUnread(room);
+    ASSERT_EQ(sessions->findSession(room)->unreadCount, 1);
+    const size_t windows = ChatWndRegistry::instance(false)->count();
+    openSingleChat(peer);
+    EXPECT_EQ(findChatWnd(room), first);
+    EXPECT_EQ(ChatWndRegistry::instance(false)->count(), windows);
+    EXPECT_EQ(sessions->findSession(room)->unreadCount, 1) << "not marked read again";
+
+    first->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return findChatWnd(room) == nullptr; }, 5000));
+    setChatOpeners(previous);
+}
+
+} // namespace
