@@ -8,10 +8,12 @@
 #include "client/chat/ChatBrowser.h"
 #include "client/chat/ChatObjectClickHandler.h"
 #include "client/chat/ChatTextEdit.h"
+#include "client/chat/TxBlockBulletin.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockFileData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxTracker.h"
+#include "client/conversation/BulletinDetailWnd.h"
 #include "client/conversation/ChatInformBar.h"
 #include "client/conversation/GrpReadStatWnd.h"
 #include "client/framework/Menu.h"
@@ -20,6 +22,7 @@
 #include "core/client/FileMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -240,10 +243,18 @@ void BaseChatWnd::dropEvent(QDropEvent* event)
 void BaseChatWnd::slotBrowserTrackEvent(int event, bool& handled)
 {
     (void)handled;
-    if (!view || event != TxTracker::ButtonClick)
+    if (!view)
         return;
     TxBlockData* block = blockData(view->trackedBlock());
     if (!block)
+        return;
+    if (event == TxTracker::Click) {
+        const QPoint pos = view->viewport()->mapFromGlobal(QCursor::pos());
+        if (block->kind == TxBulletinBlock && block->rect.contains(pos))
+            openBulletinDetail(0, static_cast<TxBlockBulletin*>(block)->title, block->msgId);
+        return;
+    }
+    if (event != TxTracker::ButtonClick)
         return;
     const int buttonId = view->trackedButtonId();
     if (buttonId == TxBlockData::ReadButtonId) {

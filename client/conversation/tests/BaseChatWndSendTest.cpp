@@ -6,6 +6,7 @@
 
 #include "client/app/User.h"
 #include "client/conversation/ChatInformBar.h"
+#include "client/app/BulletinWndRegistry.h"
 #include "client/app/GlobalHotKey.h"
 #include "client/conversation/GrpReadStatWnd.h"
 #include "client/framework/ChatEmoticonWnd.h"
@@ -28,6 +29,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QPointer>
 #include <QTextDocument>
@@ -399,6 +401,34 @@ TEST_F(BaseChatWndSendTest, TheReadButtonOfAPartlyReadGroupMessageOpensItsReadSt
     ASSERT_NE(stats, nullptr);
     EXPECT_EQ(stats->readIds.size() + stats->unreadIds.size(), partly->readMap.size());
     stats->close();
+}
+
+TEST_F(BaseChatWndSendTest, AClickOnABulletinOpensItsDetail)
+{
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    wnd.resize(700, 900);
+    wnd.show();
+    ChatBrowser* view = wnd.chatBrowser();
+    TxBlockData* bulletin = nullptr;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        auto* data = static_cast<TxBlockData*>(block.userData());
+        if (data && data->kind == TxBulletinBlock && data->msgId == seed.html)
+            bulletin = data;
+    }
+    ASSERT_NE(bulletin, nullptr);
+    view->locateMsg(seed.html);
+    view->grab();
+    ASSERT_FALSE(bulletin->rect.isEmpty());
+    EXPECT_EQ(findBulletinWnd(seed.html), nullptr);
+    ovtest::ViewMouse mouse(*view);
+    const QPoint at = bulletin->rect.center();
+    QCursor::setPos(view->viewport()->mapToGlobal(at));
+    mouse.move(at);
+    mouse.click(at);
+    QWidget* detail = findBulletinWnd(seed.html);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->isVisible());
+    detail->close();
 }
 
 } // namespace
