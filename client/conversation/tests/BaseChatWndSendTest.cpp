@@ -18,10 +18,12 @@
 #include "client/framework/Menu.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
+#include "client/pickers/MsgMgrWnd.h"
 #include "testing/TempDir.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/chat/ViewMouse.h"
+#include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
@@ -429,6 +431,40 @@ TEST_F(BaseChatWndSendTest, AClickOnABulletinOpensItsDetail)
     ASSERT_NE(detail, nullptr);
     EXPECT_TRUE(detail->isVisible());
     detail->close();
+}
+
+TEST_F(BaseChatWndSendTest, TheCardButtonRunsTheCardPickerAndThePictureButtonFillsTheInput)
+{
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    QString title;
+    {
+        ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [&](QWidget* shown) {
+            title = shown->windowTitle();
+            shown->close();
+        });
+        ovtest::clickOn(wnd.findChild<QPushButton*>("btnSendCard"));
+        EXPECT_TRUE(driver.acted());
+    }
+    EXPECT_EQ(title, QStringLiteral("选择要发送的名片"));
+
+    const QString picture = QString::fromStdString(account.writePicture("chosen.png", 30, 20, Qt::darkRed));
+    FileDialogAnswerer::instance().setNextAnswer({picture});
+    ovtest::clickOn(wnd.findChild<QPushButton*>("btnPic"));
+    EXPECT_EQ(inputImages(wnd.findChild<ChatTextEdit*>()), 1);
+    EXPECT_TRUE(wnd.fileSends.isEmpty()) << "nothing is sent before the send button";
+}
+
+TEST_F(BaseChatWndSendTest, TheHistoryOpensOnTheRoom)
+{
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    wnd.showMsgHistory(Orvan::ROOM_TYPE_CHAT, seed.single);
+    MsgMgrWnd* history = MsgMgrWnd::instance(false);
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(history->isVisible());
+    wnd.showMsgHistory(Orvan::ROOM_TYPE_CHAT, seed.single);
+    EXPECT_EQ(MsgMgrWnd::instance(false), history) << "the open history is reused";
+    history->close();
 }
 
 } // namespace

@@ -278,6 +278,10 @@ TEST_F(BaseChatWndTest, LoggedOutTheSendButtonShowsTipOneAndKeepsTheText)
     EXPECT_EQ(wnd.tipBarWidget()->shownText(), QStringLiteral("您已经处于离线状态，无法发送消息，请上线后重新尝试。"));
     EXPECT_EQ(input->toPlainText(), QStringLiteral("hello"));
     EXPECT_EQ(wnd.shownIds().size(), 1u);
+    const QRect bar = wnd.tipBarWidget()->geometry();
+    EXPECT_EQ(bar.topLeft(), wnd.chatBrowser()->mapTo(&wnd, QPoint(0, 0))) << "over the top of the view";
+    EXPECT_EQ(bar.width(), wnd.chatBrowser()->width());
+    ovtest::saveScreenshot(wnd.grab().toImage(), QStringLiteral("BaseChatWnd-offline-tip"));
 }
 
 TEST_F(BaseChatWndTest, SendingShowsTheOwnMessageAtOnceAndResetsTheInput)
@@ -354,6 +358,8 @@ TEST_F(BaseChatWndTest, AMessageMentioningTheUserShowsTheMentionBar)
     emit QtOrvanClient::instance()->msgRecvedLatest_GrpRd(msg, Orvan::MsgReadStateMap());
     ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.mentionBarWidget() != nullptr; }, 5000));
     EXPECT_EQ(wnd.mentionBarWidget()->shownText(), QStringLiteral("[有人@你]  李娜  :  @周明 看一下"));
+    QTest::qWait(500);
+    ovtest::saveScreenshot(wnd.grab().toImage(), QStringLiteral("BaseChatWnd-mention"));
 }
 
 TEST_F(BaseChatWndTest, TheOpenersCreateOneWindowPerRoomAndTheWindowLeavesTheRegistryWhenDestroyed)
