@@ -8,8 +8,10 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/AddAttachmentWnd.h"
+#include "client/chat/ChatBrowser.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/contacts/SessionModel.h"
+#include "client/conversation/AnnounceWnd.h"
 #include "client/conversation/CBulletinMaskWnd.h"
 #include "client/framework/ChatEmoticonWnd.h"
 #include "client/framework/ShellFunctions.h"
@@ -265,6 +267,8 @@ void BulletinEditorWnd::on_btnPublish_clicked()
     m_mask->setMsgId(m_sentMsgId);
     if (SessionModel* sessions = SessionModel::instance(false))
         sessions->updateSession(m_roomId, 0, 0, 8, title, sent.second, std::string(), {}, {});
+    if (auto* room = qobject_cast<AnnounceWnd*>(findChatWnd(m_roomId)))
+        room->chatBrowser()->onBulletinPublished(m_sentMsgId);
 }
 
 void BulletinEditorWnd::slotEvent_msgSendResult(std::string roomId, std::string msgId, bool,

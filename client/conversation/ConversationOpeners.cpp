@@ -3,6 +3,8 @@
 #include "client/app/ChatWndRegistry.h"
 #include "client/contacts/MsgRemindModel.h"
 #include "client/contacts/SessionModel.h"
+#include "client/conversation/AnnounceWnd.h"
+#include "client/conversation/BulletinEditorWnd.h"
 #include "client/conversation/SimpleChatWnd.h"
 #include "client/framework/BaseWnd.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -49,9 +51,13 @@ void ConversationOpeners::openGroupChat(const std::string& roomId, const QString
 
 void ConversationOpeners::openBulletinChat(const std::string& roomId, const QString& name, int option)
 {
-    (void)name;
     (void)option;
-    showChatWnd(roomId, nullptr);
+    showChatWnd(roomId, [&]() -> BaseWnd* {
+        auto* wnd = new AnnounceWnd(roomId, name);
+        SessionModel::instance(true)->markRoomRead(roomId);
+        MsgRemindModel::instance(true)->removeRoomRemind(roomId);
+        return wnd;
+    });
 }
 
 void ConversationOpeners::openDeviceChat()
@@ -79,8 +85,7 @@ void ConversationOpeners::openGrpSendMsgWnd(uint32_t groupId)
 
 void ConversationOpeners::showBulletinEditorWnd(const std::string& roomId, const QString& groupName)
 {
-    (void)roomId;
-    (void)groupName;
+    BulletinEditorWnd::showFor(roomId, groupName);
 }
 
 QWidget* ConversationOpeners::chatWndOfRoom(const std::string& roomId)
