@@ -9,6 +9,7 @@
 #include "client/chat/AddAttachmentWnd.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/conversation/BulletinEditorRegistry.h"
+#include "client/conversation/ConversationOpeners.h"
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/ScreenCaptureWnd.h"
 #include "client/framework/Skin.h"
@@ -132,6 +133,18 @@ TEST_F(BulletinEditorWndTest, oneEditorPerRoomKeepsItsContent)
     EXPECT_EQ(editor.data(), BulletinEditorWnd::showFor(ContactsFixture::bulletinRoom(), kRoomName));
     EXPECT_EQ(QString("草稿"), editor->titleEdit()->text());
     EXPECT_EQ(1u, BulletinEditorRegistry::instance(false)->count());
+    // The organisation view's requests go through the openers to the same registry.
+    ConversationOpeners openers;
+    IChatOpeners* previous = setChatOpeners(&openers);
+    showBulletinEditorWnd(ContactsFixture::bulletinRoom(), kRoomName);
+    const std::string otherRoom = IMBusinessMngr::GetBulletinRoomId(999);
+    showBulletinEditorWnd(otherRoom, "其他组织");
+    setChatOpeners(previous);
+    EXPECT_EQ(2u, BulletinEditorRegistry::instance(false)->count());
+    EXPECT_EQ(QString("草稿"), editor->titleEdit()->text());
+    QWidget* other = BulletinEditorRegistry::instance(false)->find(otherRoom);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(QString("公告-其他组织"), other->windowTitle());
     ovtest::saveScreenshot(editor->grab().toImage(), "BulletinEditorWnd");
 }
 
