@@ -1,8 +1,9 @@
 // The program as a user meets it, on a virtual X display: the development
 // server runs, Orvan starts against it, a seeded account signs in through the
 // login window with real mouse and keyboard input, and the main window shows;
-// a new number signs up and a forgotten password is reset with the SMS codes
-// that the development server writes. Pictures of the windows and login pages
+// a single chat sends a message that a second signed-in client stores; a new
+// number signs up and a forgotten password is reset with the SMS codes that
+// the development server writes. Pictures of the windows and login pages
 // are kept in build/screenshots for review.
 #include "testing/TempDir.h"
 #include "testing/devserver/DevServerProcess.h"
@@ -10,12 +11,15 @@
 #include "testing/gui/ProgramFolder.h"
 #include "testing/gui/Screenshots.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -77,6 +81,28 @@ QImage settledGrab(const DesktopWindow& window)
     return last;
 }
 
+// Texts of the messages that the signed-in account under home has stored
+// from the sender (its message store, read beside the running client).
+QStringList storedTexts(const QString& home, uint32_t sender)
+{
+    QStringList texts;
+    QDirIterator files(home, {"1002.db3"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(files.next()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_stmt* query = nullptr;
+            sqlite3_prepare_v2(db, "select text from msg where from_uid = ?;", -1, &query, nullptr);
+            sqlite3_bind_int64(query, 1, sender);
+            while (query && sqlite3_step(query) == SQLITE_ROW)
+                texts << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+            sqlite3_finalize(query);
+        }
+        sqlite3_close(db);
+    }
+    return texts;
+}
+
 // One installed client with a home of its own, run as a process on the display.
 class Client {
 public:
@@ -103,6 +129,7 @@ public:
         m_process.start(QString::fromStdString(m_program.path()) + "/Orvan", QStringList());
         ASSERT_TRUE(m_process.waitForStarted(kWaitMs));
     }
+    QString home() const { return QString::fromStdString(m_home.path()); }
     // The test runs no event loop: the wait takes in the process's end.
     bool running() { return !m_process.waitForFinished(0) && m_process.state() == QProcess::Running; }
 
@@ -242,6 +269,55 @@ TEST_F(GuiEndToEndTest, aSeededAccountSignsInThroughTheLoginWindowAndTheMainWind
     ASSERT_TRUE(DesktopDriver::key("Escape"));
     EXPECT_FALSE(DesktopDriver::waitUntilGone(main, 1000));
     EXPECT_TRUE(zhang.running());
+}
+
+// 张伟 finds 李娜 by the search box, Enter opens the single chat, Ctrl+Enter
+// in its input sends; 李娜's client, signed in beside, stores the message.
+TEST_F(GuiEndToEndTest, aSingleChatMessageReachesTheSecondClient)
+{
+    Client lina(m_program);
+    ASSERT_NO_FATAL_FAILURE(lina.start());
+    const DesktopWindow linaLogIn = DesktopDriver::waitForWindow(kTitle, isLogInWindow, kWaitMs);
+    ASSERT_TRUE(linaLogIn.valid()) << "no login window";
+    ASSERT_NO_FATAL_FAILURE(lina.signIn(linaLogIn, "13800000002", "orvan123"));
+    const DesktopWindow linaMain = DesktopDriver::waitForWindow(kTitle, isMainWindow, kWaitMs);
+    ASSERT_TRUE(linaMain.valid()) << "no main window for the receiver";
+
+    Client zhang(m_program);
+    ASSERT_NO_FATAL_FAILURE(zhang.start());
+    const auto otherLogIn = [&](const DesktopWindow& w) { return isLogInWindow(w) && w.id != linaLogIn.id; };
+    const DesktopWindow logIn = DesktopDriver::waitForWindow(kTitle, otherLogIn, kWaitMs);
+    ASSERT_TRUE(logIn.valid()) << "no second login window";
+    ASSERT_NO_FATAL_FAILURE(zhang.signIn(logIn, "13800000001", "orvan123"));
+    const auto otherMain = [&](const DesktopWindow& w) { return isMainWindow(w) && w.id != linaMain.id; };
+    const DesktopWindow main = DesktopDriver::waitForWindow(kTitle, otherMain, kWaitMs);
+    ASSERT_TRUE(main.valid()) << "no main window for the sender";
+    settledGrab(main);
+
+    ASSERT_TRUE(DesktopDriver::click(main, kSearchRow));
+    ASSERT_TRUE(DesktopDriver::type("lina"));
+    settledGrab(main);
+    ASSERT_TRUE(DesktopDriver::key("Return"));
+    const DesktopWindow chat =
+        DesktopDriver::waitForWindow(QStringLiteral("李娜"), [](const DesktopWindow&) { return true; }, kWaitMs);
+    ASSERT_TRUE(chat.valid()) << "no single chat window";
+    EXPECT_GE(chat.geometry.width(), 626);
+    EXPECT_GE(chat.geometry.height(), 546);
+    settledGrab(chat);
+
+    const QString text = QStringLiteral("hello from the end-to-end test");
+    ASSERT_TRUE(DesktopDriver::type(text));
+    // A new account sends with Ctrl+Enter ("按Ctrl+Enter键发送消息").
+    ASSERT_TRUE(DesktopDriver::key("ctrl+Return"));
+    QElapsedTimer clock;
+    clock.start();
+    while (!storedTexts(lina.home(), 10001).contains(text) && clock.elapsed() < kWaitMs)
+        QTest::qSleep(200);
+    EXPECT_TRUE(storedTexts(lina.home(), 10001).contains(text)) << "the receiver has not stored the message";
+    settledGrab(chat);
+    Client::keep(chat, "chat-window");
+    EXPECT_TRUE(zhang.running());
+    EXPECT_TRUE(lina.running());
 }
 
 // The banner, whose step marks tell the pages of a road apart.
