@@ -199,7 +199,9 @@ bool BaseChatWnd::loadOlderMsgs()
 {
     awaitedOffline = -1;
     IMBusinessMngr* mngr = messaging();
-    if (!mngr || !view)
+    // Without a page read from the store there is nothing older than what
+    // arrived (time 0 would read the newest messages again).
+    if (!mngr || !view || oldestTime == 0)
         return false;
     std::vector<Orvan::RoomMsg> msgs;
     mngr->GetMsgsOlderThanTime(roomId, kOlderPage, static_cast<int64_t>(oldestTime), msgs);

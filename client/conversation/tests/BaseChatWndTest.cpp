@@ -192,6 +192,26 @@ TEST_F(BaseChatWndTest, TheLinkGoesWithTheLastOlderPage)
     EXPECT_EQ(wnd.shownIds().front(), account.roomMessages(room, 45).back().id);
 }
 
+TEST_F(BaseChatWndTest, AWindowOpenedOnAnEmptyRoomPagesNothingInTwice)
+{
+    const std::string room = roomWith(0, 0);
+    TestChatWnd wnd(room, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    ASSERT_TRUE(wnd.shownIds().empty());
+    Orvan::RoomMsg msg;
+    msg.room_id = room;
+    msg.from_uid = seed.peer;
+    msg.time = 1800000000000;
+    msg.text = "第一条";
+    msg = account.storeMessage(msg);
+    emit QtOrvanClient::instance()->msgRecvedLatest_GrpRd(msg, Orvan::MsgReadStateMap());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.paragraphsOf(msg.id) == 1; }, 5000));
+    wnd.chatBrowser()->verticalScrollBar()->setValue(0);
+    ovtest::TestClock clock(1700000000000);
+    turnWheel(wnd.chatBrowser(), clock, 10);
+    EXPECT_EQ(wnd.paragraphsOf(msg.id), 1) << "the newest messages are not read again as older ones";
+}
+
 TEST_F(BaseChatWndTest, ClickingTheLinkAddsTheNextOlderPageBelowIt)
 {
     const std::string room = roomWith(60, 0);
