@@ -108,6 +108,11 @@ Orvan::RoomMsg ChatAccount::addMessage(const std::string& room, uint32_t from, i
     return msg;
 }
 
+void ChatAccount::setOfflinePending(const std::string& room, Orvan::ROOM_TYPE type, int msgCount)
+{
+    messages().SetRoomOfflineInfo(room, type, msgCount, 0);
+}
+
 Orvan::RoomMsg ChatAccount::storeMessage(Orvan::RoomMsg msg)
 {
     if (msg.id.empty())

@@ -46,6 +46,9 @@ public:
     // stores a received one, the message text its id.
     Orvan::RoomMsg addUserCard(const std::string& room, uint32_t from, const Orvan::UserCard& card);
     Orvan::RoomMsg addOrgCard(const std::string& room, uint32_t from, const Orvan::OrgCard& card);
+    // The server's offline list counted msgCount messages of the room still
+    // to be fetched (as the offline list records it).
+    void setOfflinePending(const std::string& room, Orvan::ROOM_TYPE type, int msgCount);
     // The member has read the room up to the message (a group read report).
     void markReadBy(const std::string& room, uint32_t member, const std::string& msgId);
     // A generated square photo of one colour where the core keeps uid's photo.

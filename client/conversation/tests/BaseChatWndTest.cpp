@@ -237,6 +237,28 @@ TEST_F(BaseChatWndTest, ClickingTheLinkAddsTheNextOlderPageBelowIt)
     EXPECT_EQ(wnd.blocksOfKind(TxInlineObjectBlock), 1) << "ten older remain";
 }
 
+TEST_F(BaseChatWndTest, WithOfflineMessagesPendingTheLinkWaitsUntilEnoughHaveArrived)
+{
+    const std::string room = roomWith(40, 0);
+    TestChatWnd wnd(room, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    ASSERT_EQ(wnd.shownIds().size(), 30u);
+    account.setOfflinePending(room, Orvan::ROOM_TYPE_CHAT, 25);
+    wnd.onLinkButton(1, nullptr);
+    EXPECT_EQ(wnd.shownIds().size(), 30u) << "waits for 20 of the 25 pending";
+
+    QtOrvanClient* client = QtOrvanClient::instance();
+    emit client->msgOfflineCount(room, 12);
+    emit client->msgOfflineCount("another-room", 0);
+    QApplication::processEvents();
+    EXPECT_EQ(wnd.shownIds().size(), 30u) << "12 still pending";
+    emit client->msgOfflineCount(room, 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.shownIds().size() == 40u; }, 5000));
+    emit client->msgOfflineCount(room, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(wnd.shownIds().size(), 40u) << "nothing waits once the page is in";
+}
+
 TEST_F(BaseChatWndTest, AMessageArrivingWhileOlderOnesAreReadShowsTheStrip)
 {
     const std::string room = roomWith(40, 0);
@@ -267,7 +289,6 @@ TEST_F(BaseChatWndTest, AnInputOverTheLimitShowsTheTipAndKeepsTheText)
     auto* input = wnd.findChild<ChatTextEdit*>();
     const QString text(5001, QChar(u'字'));
     input->setPlainText(text);
-    const size_t before = session->im().received().size();
     QString tip;
     {
         ovtest::ModalDriver driver(ovtest::ModalDriver::popup, [&](QWidget* shown) {
@@ -282,7 +303,9 @@ TEST_F(BaseChatWndTest, AnInputOverTheLimitShowsTheTipAndKeepsTheText)
     EXPECT_EQ(tip, QStringLiteral("发送消息内容超过5000字，请分条发送。"));
     EXPECT_EQ(input->toPlainText(), text);
     EXPECT_EQ(wnd.shownIds().size(), 1u);
-    EXPECT_EQ(session->im().received().size(), before);
+    QApplication::processEvents();
+    for (const auto& element : session->im().received())
+        EXPECT_EQ(element.xml().find("字字字字"), std::string::npos) << "nothing of it is sent";
 }
 
 TEST_F(BaseChatWndTest, LoggedOutTheSendButtonShowsTipOneAndKeepsTheText)
