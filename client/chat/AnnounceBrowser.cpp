@@ -66,7 +66,8 @@ void AnnounceBrowser::setRootMargin()
     document()->rootFrame()->setFrameFormat(root);
 }
 
-void AnnounceBrowser::insertMsgHeader(std::string, uint32_t senderUid, const QString& senderName, int64_t timeMs)
+void AnnounceBrowser::insertMsgHeader(std::string, uint32_t senderUid, const QString& senderName,
+                                      int64_t timeMs)
 {
     auto* header = new TxBlockDateTime(this);
     header->senderUid = senderUid;

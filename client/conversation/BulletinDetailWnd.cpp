@@ -167,7 +167,8 @@ void BulletinDetailWnd::slotViewImage(const QString& file)
     if (IMBusinessMngr* im = messaging())
         im->TryDownImage(bulletin, file.toStdString());
     // Without its group the bulletin's own room still names the pictures to browse.
-    const std::string roomId = m_groupId != 0 ? IMBusinessMngr::GetBulletinRoomId(uint32_t(m_groupId)) : msgRoom;
+    const std::string roomId =
+        m_groupId != 0 ? IMBusinessMngr::GetBulletinRoomId(uint32_t(m_groupId)) : msgRoom;
     Picview::picview()->setImageMsgInfo(roomId, 0);
     Picview::picview()->showPicture(file, this);
 }

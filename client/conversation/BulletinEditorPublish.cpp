@@ -133,7 +133,8 @@ void BulletinEditorWnd::ensureAttachmentList()
         m_attachments->setObjectName(QStringLiteral("attachmentList"));
         if (auto* column = findChild<QVBoxLayout*>(QStringLiteral("verticalLayout")))
             column->insertWidget(5, m_attachments);
-        connect(m_attachments, &AddAttachmentWnd::signalNoAttachment, this, &BulletinEditorWnd::removeAttachmentWnd);
+        connect(m_attachments, &AddAttachmentWnd::signalNoAttachment, this,
+                &BulletinEditorWnd::removeAttachmentWnd);
     }
     m_attachments->show();
 }

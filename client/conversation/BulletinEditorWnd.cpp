@@ -191,9 +191,11 @@ void BulletinEditorWnd::buildToolBar(QHBoxLayout* row)
     connect(m_boldAction, &QAction::triggered, this, &BulletinEditorWnd::textBold);
     connect(m_italicAction, &QAction::triggered, this, &BulletinEditorWnd::textItalic);
     connect(m_underlineAction, &QAction::triggered, this, &BulletinEditorWnd::textUnderLine);
-    m_bulletListAction = addStyleAction(QStringLiteral(":/images/BulletinEdit/bulletin_list.png"), tr("项目符号"));
+    m_bulletListAction =
+        addStyleAction(QStringLiteral(":/images/BulletinEdit/bulletin_list.png"), tr("项目符号"));
     connect(m_bulletListAction, &QAction::triggered, this, &BulletinEditorWnd::bulletinList);
-    m_orderedListAction = addStyleAction(QStringLiteral(":/images/BulletinEdit/order_list.png"), tr("项目编号"));
+    m_orderedListAction =
+        addStyleAction(QStringLiteral(":/images/BulletinEdit/order_list.png"), tr("项目编号"));
     connect(m_orderedListAction, &QAction::triggered, this, &BulletinEditorWnd::orderList);
 }
 
@@ -303,8 +305,10 @@ void BulletinEditorWnd::orderList()
 void BulletinEditorWnd::textStyle(int style)
 {
     const QTextList* list = m_body->textCursor().currentList();
-    const QTextListFormat::Style current = list ? list->format().style() : QTextListFormat::ListStyleUndefined;
-    const QTextListFormat::Style wanted = style == 1 ? QTextListFormat::ListSquare : QTextListFormat::ListDecimal;
+    const QTextListFormat::Style current =
+        list ? list->format().style() : QTextListFormat::ListStyleUndefined;
+    const QTextListFormat::Style wanted =
+        style == 1 ? QTextListFormat::ListSquare : QTextListFormat::ListDecimal;
     if (list && current != QTextListFormat::ListSquare && current != QTextListFormat::ListDecimal &&
         current != QTextListFormat::ListStyleUndefined)
         return;
@@ -330,7 +334,8 @@ void BulletinEditorWnd::applyList(QTextListFormat::Style style, int indentStep)
 void BulletinEditorWnd::slotEvent_orgChanged(Orvan::DATA_CHANGE_TYPE type, uint rootGroupId, std::string name)
 {
     // The organisation of this bulletin room renamed: the title follows.
-    if (type != Orvan::DATA_CHANGED || name.empty() || rootGroupId != IMBusinessMngr::GetBulletinGroupId(m_roomId))
+    if (type != Orvan::DATA_CHANGED || name.empty() ||
+        rootGroupId != IMBusinessMngr::GetBulletinGroupId(m_roomId))
         return;
     m_groupName = QString::fromStdString(name);
     setGroupTitle();

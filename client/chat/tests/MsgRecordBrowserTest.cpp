@@ -90,7 +90,10 @@ protected:
         }
         return marked;
     }
-    static QTextCharFormat textFormat(const QTextBlock& block) { return block.begin().fragment().charFormat(); }
+    static QTextCharFormat textFormat(const QTextBlock& block)
+    {
+        return block.begin().fragment().charFormat();
+    }
 
     static ovtest::ChatAccount account;
     static ovtest::ChatAccount::Seed seed;

@@ -202,8 +202,9 @@ TEST_F(AnnounceWndTest, thePublishersLineOpensHisCardAndThePointerFollowsTheCard
             header = block;
     }
     ASSERT_TRUE(header.isValid());
-    const QRect headerRect = view->document()->documentLayout()->blockBoundingRect(header).toRect().translated(
-        0, -view->verticalScrollBar()->value());
+    const QRect headerRect =
+        view->document()->documentLayout()->blockBoundingRect(header).toRect().translated(
+            0, -view->verticalScrollBar()->value());
     click(wnd, QPoint(headerRect.left() + 90, headerRect.center().y()));
     ASSERT_EQ(1u, cards.cards.size());
     EXPECT_EQ(ContactsFixture::kMe, cards.cards[0].uid);

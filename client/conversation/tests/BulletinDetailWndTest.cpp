@@ -102,6 +102,18 @@ TEST_F(BulletinDetailWndTest, oneWindowPerBulletinTitledByTheGivenTextOrTheGroup
     EXPECT_EQ(QString("公告【星河科技有限公司】"), openedFor(other)->windowTitle());
 }
 
+TEST_F(BulletinDetailWndTest, aRenamedOrganisationRenamesTheWindowsItTitles)
+{
+    const std::string msgId = publish("改名通知");
+    openBulletinDetail(int(ContactsFixture::kRootGroup), QString(), msgId);
+    BulletinDetailWnd* wnd = openedFor(msgId);
+    ASSERT_TRUE(wnd);
+    emit QtOrvanClient::instance()->orgChanged(Orvan::DATA_CHANGED, 777, "别的组织");
+    emit QtOrvanClient::instance()->orgChanged(Orvan::DATA_CHANGED, ContactsFixture::kRootGroup, "星河集团");
+    EXPECT_TRUE(ovtest::waitUntil([wnd] { return wnd->windowTitle() == "公告【星河集团】"; }))
+        << wnd->windowTitle().toStdString();
+}
+
 TEST_F(BulletinDetailWndTest, showsTitleSenderTimeBodyAndPicture)
 {
     const QString picture = QString::fromStdString(contacts->home()) + "/detail-picture.png";

@@ -10,11 +10,13 @@
 #include "client/chat/ChatTextEdit.h"
 #include "client/conversation/BulletinEditorRegistry.h"
 #include "client/conversation/ConversationOpeners.h"
+#include "client/framework/ChatEmoticonWnd.h"
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/ScreenCaptureWnd.h"
 #include "client/framework/Skin.h"
 #include "client/pickers/tests/PickerTestKit.h"
 #include "core/messaging/IMBusinessMngr.h"
+#include "richcore/rich/RichCore.h"
 #include "testing/devserver/DevServer.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/im/FakeImServer.h"
@@ -71,7 +73,8 @@ protected:
     {
         QStringList paths;
         for (int i = 0; i < count; ++i) {
-            const QString path = QString::fromStdString(contacts->home()) + QString("/%1%2.png").arg(stem).arg(i);
+            const QString path =
+                QString::fromStdString(contacts->home()) + QString("/%1%2.png").arg(stem).arg(i);
             QImage image(40 + i, 30, QImage::Format_RGB32);
             image.fill(QColor(40 * i % 255, 120, 200));
             image.save(path);
@@ -113,14 +116,8 @@ protected:
         QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(editor->body(), &dropped);
     }
-    int imagesInBody() const
-    {
-        return editor->body()->toHtml().count("<img");
-    }
-    void publish()
-    {
-        QTest::mouseClick(ovtest::childOf<QPushButton>(editor, "btnPublish"), Qt::LeftButton);
-    }
+    int imagesInBody() const { return editor->body()->toHtml().count("<img"); }
+    void publish() { QTest::mouseClick(ovtest::childOf<QPushButton>(editor, "btnPublish"), Qt::LeftButton); }
 
     QPointer<BulletinEditorWnd> editor;
 };
@@ -177,7 +174,8 @@ struct CheckCase {
     const char* refusal; // empty: accepted
 };
 
-class BulletinEditorCheckTest : public BulletinEditorWndTest, public ::testing::WithParamInterface<CheckCase> {};
+class BulletinEditorCheckTest : public BulletinEditorWndTest,
+                                public ::testing::WithParamInterface<CheckCase> {};
 
 TEST_P(BulletinEditorCheckTest, refusesOrPublishes)
 {
@@ -197,18 +195,18 @@ TEST_P(BulletinEditorCheckTest, refusesOrPublishes)
     }
     EXPECT_TRUE(askedBoxes().isEmpty()) << askedBoxes().join(",").toStdString();
     EXPECT_FALSE(editor->sentMsgId().empty());
-    EXPECT_TRUE(ovtest::waitUntil([&] {
-        return contacts->stack().im().receivedNamed("message").size() > sentBefore;
-    }));
+    EXPECT_TRUE(ovtest::waitUntil(
+        [&] { return contacts->stack().im().receivedNamed("message").size() > sentBefore; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BulletinEditorWndTest, BulletinEditorCheckTest,
-    ::testing::Values(CheckCase{"offline", "通知", 10, false, "您已经处于离线状态，无法发送消息，请上线后重新尝试。"},
-                      CheckCase{"titleOfSpaces", "   ", 10, true, "标题不能为空!"},
-                      CheckCase{"body2000", "通知", 2000, true, "发送内容超过2000字，请编辑调整。"},
-                      CheckCase{"body1999", "通知", 1999, true, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BulletinEditorWndTest, BulletinEditorCheckTest,
+                         ::testing::Values(CheckCase{"offline", "通知", 10, false,
+                                                     "您已经处于离线状态，无法发送消息，请上线后重新尝试。"},
+                                           CheckCase{"titleOfSpaces", "   ", 10, true, "标题不能为空!"},
+                                           CheckCase{"body2000", "通知", 2000, true,
+                                                     "发送内容超过2000字，请编辑调整。"},
+                                           CheckCase{"body1999", "通知", 1999, true, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BulletinEditorWndTest, tenChosenOrDroppedFilesAddNone)
 {
@@ -317,6 +315,37 @@ TEST_F(BulletinEditorWndTest, theScreenshotActionStartsTheCaptureAndKeepsTheSele
     emit hotKey->screenShotCompleted();
     EXPECT_EQ(1, imagesInBody());
     user->config.hideOnScrnShot = false;
+}
+
+TEST_F(BulletinEditorWndTest, aPickedEmoticonGoesIntoTheBody)
+{
+    const EMOSTRUCT* first = RichCore::EChStructFromIndex(0);
+    ASSERT_TRUE(first) << "no emoticon table";
+    action("bulletinEditEmotionAct")->trigger();
+    QPointer<ChatEmoticonWnd> picker;
+    for (QWidget* wnd : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<ChatEmoticonWnd*>(wnd); found && found->isVisible())
+            picker = found;
+    }
+    ASSERT_TRUE(picker);
+    QWidget* anchor = editor->findChild<QToolBar*>("bulletinEditToolBar")
+                          ->widgetForAction(action("bulletinEditEmotionAct"));
+    EXPECT_EQ(anchor->mapToGlobal(QPoint(0, 0)).y() + anchor->height(), picker->y());
+
+    emit picker->emoSelected(first->id);
+    EXPECT_TRUE(ovtest::waitUntil([&picker] { return ovtest::deleted(picker) || !picker->isVisible(); }));
+    EXPECT_TRUE(
+        editor->body()->toHtml().contains(QString::fromStdString(RichCore::EChPathFromId(first->id))));
+}
+
+TEST_F(BulletinEditorWndTest, aRenamedOrganisationRenamesItsEditorOnly)
+{
+    QtOrvanClient* client = QtOrvanClient::instance();
+    emit client->orgChanged(Orvan::DATA_CHANGED, 777, "别的组织");
+    emit client->orgChanged(Orvan::DATA_ADDED, ContactsFixture::kRootGroup, "新增");
+    emit client->orgChanged(Orvan::DATA_CHANGED, ContactsFixture::kRootGroup, "星河科技集团");
+    EXPECT_TRUE(ovtest::waitUntil([this] { return editor->windowTitle() == "公告-星河科技集团"; }))
+        << editor->windowTitle().toStdString();
 }
 
 } // namespace

@@ -66,7 +66,8 @@ TEST_F(CBulletinMaskWndTest, coversTheRectWithTheCentredPanel)
     EXPECT_EQ(QPoint(700 / 2 - 165, 500 / 2 - 65), panel->pos());
 }
 
-class CBulletinMaskReportTest : public CBulletinMaskWndTest, public ::testing::WithParamInterface<ReportCase> {};
+class CBulletinMaskReportTest : public CBulletinMaskWndTest,
+                                public ::testing::WithParamInterface<ReportCase> {};
 
 TEST_P(CBulletinMaskReportTest, onlyItsOwnBulletinsReportsMoveTheBar)
 {
