@@ -9,6 +9,8 @@
 #include "client/app/User.h"
 #include "client/chat/DownAttachmentWnd.h"
 #include "client/chat/TextBrowser.h"
+#include "client/framework/Picview.h"
+#include "client/framework/PicviewWnd.h"
 #include "client/framework/Skin.h"
 #include "client/pickers/tests/PickerTestKit.h"
 #include "common/util/OHelperTime.h"
@@ -141,6 +143,14 @@ TEST_F(BulletinDetailWndTest, showsTitleSenderTimeBodyAndPicture)
     EXPECT_EQ(0, wnd->view()->textCursor().position());
     EXPECT_EQ(nullptr, wnd->attachmentList());
     ovtest::saveScreenshot(wnd->grab().toImage(), "BulletinDetailWnd");
+
+    // A picture double-clicked in the body opens in the picture viewer.
+    const QString local = QString::fromStdString(stored.img_paths[0].second);
+    emit wnd->view()->viewImage(local);
+    ASSERT_TRUE(Picview::picview()->window());
+    EXPECT_TRUE(Picview::picview()->window()->isVisible());
+    EXPECT_EQ(local, Picview::picview()->window()->path());
+    Picview::picview()->window()->close();
 }
 
 TEST_F(BulletinDetailWndTest, aLongTitleIsCutFortyPixelsShortOfTheWindow)
