@@ -97,9 +97,9 @@ void BulletinEditorWnd::slotCutScreen()
 
 void BulletinEditorWnd::slotScreenShotStart()
 {
-    GlobalHotKey* hotKey = GlobalHotKey::instance(true);
-    if (!m_screenShotStarter)
-        m_screenShotStarter = hotKey->originWindow();
+    // Taken at every start: a starter kept from another window's capture
+    // would keep this editor from hiding for its own and showing after it.
+    m_screenShotStarter = GlobalHotKey::instance(true)->originWindow();
     const User* user = User::instance(false);
     if (m_screenShotStarter == this && user && user->config.hideOnScrnShot)
         hide();

@@ -299,6 +299,12 @@ TEST_F(BulletinEditorWndTest, theScreenshotActionStartsTheCaptureAndKeepsTheSele
     editor->body()->setPlainText("保留这段文字");
     editor->body()->selectAll();
     GlobalHotKey* hotKey = GlobalHotKey::instance(true);
+    // Another window's capture first: it leaves the editor as it is.
+    QWidget other;
+    hotKey->startScreenShotFor(&other);
+    EXPECT_TRUE(editor->isVisible());
+    if (ScreenCaptureWnd* capture = ScreenCaptureWnd::screenCaptureWnd())
+        capture->cancel();
 
     action("bulletinEditCutAct")->trigger();
     EXPECT_EQ(editor.data(), hotKey->originWindow());
