@@ -14,6 +14,7 @@
 #include "client/chat/TxBlockKinds.h"
 #include "client/contacts/SessionData.h"
 #include "client/contacts/SessionModel.h"
+#include "client/conversation/ChatInformBar.h"
 #include "client/conversation/ConversationOpeners.h"
 #include "client/conversation/PeerPanel.h"
 #include "client/framework/Menu.h"
@@ -24,6 +25,7 @@
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/chat/ProfileCardRecorder.h"
+#include "testing/chat/ViewMouse.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
@@ -93,6 +95,18 @@ std::vector<ovtest::XmlElement> chatsWithBody(const std::string& body)
             found.push_back(message);
     }
     return found;
+}
+
+// The tip bar's tip of that kind; empty when it has none.
+QString tipText(SimpleChatWnd& wnd, int kind)
+{
+    ChatInformBar* bar = wnd.tipBarWidget();
+    if (!bar)
+        return QString();
+    for (const auto& entry : bar->entries())
+        if (entry.first == kind)
+            return entry.second;
+    return QString();
 }
 
 bool serverGot(const std::string& body)
@@ -225,6 +239,7 @@ TEST_F(SimpleChatWndTest, AStrangerGetsTheVerifyTipAndNothingIsSent)
         << tip.text().toStdString();
     EXPECT_EQ(wnd->findChild<ChatTextEdit*>()->toPlainText(), QStringLiteral("陌生人你好"))
         << "the refused text stays";
+    ovtest::saveScreenshot(wnd->grab().toImage(), QStringLiteral("SimpleChatWnd-stranger"));
     // A colleague may be written to; his message follows the refused one on
     // the same connection, so once it is there the other would be too.
     SimpleChatWnd* refused = wnd;
@@ -408,6 +423,30 @@ TEST_F(SimpleChatWndTest, CreateGroupChatOpensThePickerWithThePeerAlreadyIn)
     EXPECT_EQ(picked, (std::set<uint32_t>{kMe, seed.peer})) << "the user and the peer";
 }
 
+// The login state as the core reports it: offline, then back.
+TEST_F(SimpleChatWndTest, LoggedOutNothingIsSentAndTheMenuRefuses)
+{
+    open(seed.peer);
+    PeerPanel* panel = wnd->findChild<PeerPanel*>();
+    emit panel->chatSetMenu()->aboutToShow();
+    ASSERT_TRUE(panel->createGroupAction()->isEnabled());
+    User::instance(false)->slotEvent_offline(Orvan::OFFLINE_OTHER);
+    panel->createGroupAction()->trigger(); // chosen from a menu opened before
+    const QString inviteTip = tipText(*wnd, 2);
+    send(QStringLiteral("离线时"));
+    const QString sendTip = tipText(*wnd, 1);
+    emit panel->chatSetMenu()->aboutToShow();
+    const bool groupEnabled = panel->createGroupAction()->isEnabled();
+    const bool muteEnabled = panel->noDisturbAction()->isEnabled();
+    User::instance(false)->slotEvent_login(0);
+
+    EXPECT_EQ(inviteTip, QStringLiteral("您已经处于离线状态，无法发送邀请，请上线后重新尝试。"));
+    EXPECT_EQ(sendTip, QStringLiteral("您已经处于离线状态，无法发送消息，请上线后重新尝试。"));
+    EXPECT_NE(dataOf(lastWritten(*wnd))->kind, TxTipBlock) << "no verify tip for a friend";
+    EXPECT_FALSE(groupEnabled);
+    EXPECT_FALSE(muteEnabled);
+}
+
 TEST_F(SimpleChatWndTest, TheNameTitleAndAvatarsOpenProfileCards)
 {
     ovtest::ProfileCardRecorder cards;
@@ -431,6 +470,59 @@ TEST_F(SimpleChatWndTest, TheSideBarFoldsAndUnfolds)
     ovtest::clickOn(flex);
     EXPECT_TRUE(side->isVisible());
     EXPECT_EQ(flex->toolTip(), QStringLiteral("隐藏侧边"));
+}
+
+TEST_F(SimpleChatWndTest, ANewPhotoOfThePeerShowsInThePanel)
+{
+    open(seed.peer);
+    auto* avatar = wnd->findChild<QPushButton*>(QStringLiteral("btnAvatar"));
+    const auto centre = [&] {
+        const QImage icon = avatar->icon().pixmap(avatar->iconSize()).toImage();
+        return icon.pixelColor(icon.width() / 2, icon.height() / 2);
+    };
+    const QColor before = centre();
+    account.writePhoto(seed.peer, QColor("#3f51b5"));
+    emit QtOrvanClient::instance()->userPhotoUpdate(seed.peer, 1); // failed: nothing
+    emit QtOrvanClient::instance()->userPhotoUpdate(colleague, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(centre(), before);
+    emit QtOrvanClient::instance()->userPhotoUpdate(seed.peer, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return centre() == QColor("#3f51b5"); }, 5000));
+    account.writePhoto(seed.peer, QColor("#e57373"));
+}
+
+TEST_F(SimpleChatWndTest, ANewFriendshipWritesTheSessionsGreetingIntoTheView)
+{
+    open(stranger);
+    Orvan::FriendInfo info;
+    info.uid = stranger;
+    info.name = "赵强";
+    SessionModel::instance(true)->slotEvent_friendChanged(Orvan::DATA_ADDED_BY_ACCEPT, info, false);
+    const QTextBlock tip = lastWritten(*wnd);
+    ASSERT_TRUE(tip.isValid());
+    EXPECT_EQ(dataOf(tip)->kind, TxTipBlock);
+    EXPECT_EQ(tip.text().trimmed(), QStringLiteral("我们已经是好友了，现在开始对话吧！"));
+}
+
+TEST_F(SimpleChatWndTest, AClickOnASendersAvatarOpensHisCard)
+{
+    ovtest::ProfileCardRecorder cards;
+    open(seed.peer);
+    TxBlockData* theirs = nullptr;
+    QTextDocument* document = wnd->chatBrowser()->document();
+    for (QTextBlock block = document->lastBlock(); block.isValid() && !theirs; block = block.previous()) {
+        TxBlockData* data = dataOf(block);
+        if (data && isMsgBlockKind(data->kind) && data->senderUid == seed.peer)
+            theirs = data;
+    }
+    ASSERT_NE(theirs, nullptr);
+    wnd->grab();
+    ovtest::ViewMouse mouse(*wnd->chatBrowser());
+    const QPoint onAvatar = mouse.onButton(theirs->avatarButton, false);
+    mouse.move(onAvatar);
+    mouse.click(onAvatar);
+    ASSERT_EQ(cards.cards.size(), 1u);
+    EXPECT_EQ(cards.cards[0].uid, seed.peer);
 }
 
 // A single chat opened twice through the openers is one registered window,
