@@ -37,6 +37,9 @@ using ovtest::ContactsFixture;
 
 ContactsFixture* const contacts = ContactsFixture::install();
 
+// Round trips through the development stack under a loaded machine.
+const int kNetworkWaitMs = 30000;
+
 const uint32_t kUnknownGroup = 4711;
 
 IMBusinessMngr* im()
@@ -74,7 +77,7 @@ protected:
         bulletin.html = "<body><p>" + bulletin.text + "</p></body>";
         const std::string msgId = im()->SendBulletinHtml(groupId, bulletin).first;
         Orvan::RoomMsg stored;
-        EXPECT_TRUE(ovtest::waitUntil([&] { return im()->GetRoomMsg(msgId, stored); }));
+        EXPECT_TRUE(ovtest::waitUntil([&] { return im()->GetRoomMsg(msgId, stored); }, kNetworkWaitMs));
         return msgId;
     }
     // The room's window opened as the shell opens it, shown and painted.

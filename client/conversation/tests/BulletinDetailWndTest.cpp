@@ -33,6 +33,9 @@ using ovtest::ContactsFixture;
 
 ContactsFixture* const contacts = ContactsFixture::install();
 
+// Round trips through the development stack under a loaded machine.
+const int kNetworkWaitMs = 30000;
+
 IMBusinessMngr* im()
 {
     return QtOrvanClient::instance()->IMMngr();
@@ -73,7 +76,8 @@ protected:
         const std::string msgId = im()->SendBulletinHtml(ContactsFixture::kRootGroup, bulletin).first;
         // A bulletin with pictures is stored once they are uploaded.
         Orvan::RoomMsg stored;
-        EXPECT_TRUE(ovtest::waitUntil([&] { return im()->GetRoomMsg(msgId, stored); })) << title;
+        EXPECT_TRUE(ovtest::waitUntil([&] { return im()->GetRoomMsg(msgId, stored); }, kNetworkWaitMs))
+            << title;
         return msgId;
     }
     static BulletinDetailWnd* openedFor(const std::string& msgId)

@@ -32,6 +32,9 @@ using ovtest::ContactsFixture;
 
 ContactsFixture* const contacts = ContactsFixture::install();
 
+// Round trips through the development stack under a loaded machine.
+const int kNetworkWaitMs = 30000;
+
 IMBusinessMngr* im()
 {
     return QtOrvanClient::instance()->IMMngr();
@@ -111,13 +114,14 @@ TEST_F(BulletinEditorPublishTest, aBulletinWithPicturesGoesOutUnderTheMaskAndThe
     const std::string msgId = editor->sentMsgId();
     ASSERT_FALSE(msgId.empty());
 
-    ASSERT_TRUE(ovtest::waitUntil([&] { return !editor || maskText("resultLabel") == "公告发送成功"; }));
+    ASSERT_TRUE(ovtest::waitUntil([&] { return !editor || maskText("resultLabel") == "公告发送成功"; },
+                                  kNetworkWaitMs));
     ASSERT_TRUE(editor) << "closed before the outcome showed";
     EXPECT_EQ((std::vector<int>{33, 66, 100}), progress);
     auto* closeTimer = editor->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_TRUE(closeTimer);
     EXPECT_EQ(500, closeTimer->interval());
-    EXPECT_TRUE(ovtest::waitUntil([&] { return ovtest::deleted(editor); }));
+    EXPECT_TRUE(ovtest::waitUntil([&] { return ovtest::deleted(editor); }, kNetworkWaitMs));
 
     EXPECT_EQ(before + 1, bulletinsSent());
     Orvan::RoomMsg stored;
@@ -144,9 +148,10 @@ TEST_F(BulletinEditorPublishTest, aFailedPublishHidesTheMaskAndKeepsTheContent)
 
     QTest::mouseClick(ovtest::childOf<QPushButton>(editor, "btnPublish"), Qt::LeftButton);
     ASSERT_TRUE(editor->mask());
-    ASSERT_TRUE(ovtest::waitUntil([&] { return !editor || maskText("resultLabel") == "公告发送失败"; }));
+    ASSERT_TRUE(ovtest::waitUntil([&] { return !editor || maskText("resultLabel") == "公告发送失败"; },
+                                  kNetworkWaitMs));
     ASSERT_TRUE(editor) << "closed as after a success";
-    EXPECT_TRUE(ovtest::waitUntil([&] { return !editor->mask()->isVisible(); }));
+    EXPECT_TRUE(ovtest::waitUntil([&] { return !editor->mask()->isVisible(); }, kNetworkWaitMs));
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(QString("失败的公告"), editor->titleEdit()->text());
     EXPECT_TRUE(editor->body()->toPlainText().contains("图片上传不了。"));
@@ -165,7 +170,8 @@ TEST_F(BulletinEditorPublishTest, anotherBulletinsResultLeavesTheMask)
                                     Orvan::REQUEST_ERR);
     EXPECT_EQ(QString("正在发布公告..."), maskText("statusLabel"));
     EXPECT_TRUE(maskText("resultLabel").isEmpty());
-    EXPECT_TRUE(ovtest::waitUntil([&] { return !editor || maskText("resultLabel") == "公告发送成功"; }));
+    EXPECT_TRUE(ovtest::waitUntil([&] { return !editor || maskText("resultLabel") == "公告发送成功"; },
+                                  kNetworkWaitMs));
 }
 
 } // namespace

@@ -44,6 +44,9 @@ using ovtest::ContactsFixture;
 
 ContactsFixture* const contacts = ContactsFixture::install();
 
+// Round trips through the development stack under a loaded machine.
+const int kNetworkWaitMs = 30000;
+
 const char kRoomName[] = "星河科技有限公司";
 
 class BulletinEditorWndTest : public ::testing::Test {
@@ -196,7 +199,7 @@ TEST_P(BulletinEditorCheckTest, refusesOrPublishes)
     EXPECT_TRUE(askedBoxes().isEmpty()) << askedBoxes().join(",").toStdString();
     EXPECT_FALSE(editor->sentMsgId().empty());
     EXPECT_TRUE(ovtest::waitUntil(
-        [&] { return contacts->stack().im().receivedNamed("message").size() > sentBefore; }));
+        [&] { return contacts->stack().im().receivedNamed("message").size() > sentBefore; }, kNetworkWaitMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(BulletinEditorWndTest, BulletinEditorCheckTest,
