@@ -268,8 +268,14 @@ void BulletinEditorWnd::on_btnPublish_clicked()
     m_mask->setMsgId(m_sentMsgId);
     if (SessionModel* sessions = SessionModel::instance(false))
         sessions->updateSession(m_roomId, 0, 0, 8, title, sent.second, std::string(), {}, {});
-    if (auto* room = qobject_cast<AnnounceWnd*>(findChatWnd(m_roomId)))
+    if (auto* room = qobject_cast<AnnounceWnd*>(findChatWnd(m_roomId))) {
         room->chatBrowser()->onBulletinPublished(m_sentMsgId);
+        // The room's open window shows the new bulletin at once: the server
+        // does not hand the publisher his own bulletin back.
+        room->insertOwnBulletinMsg(
+            m_sentMsgId, QString::fromStdString(IMBusinessMngr::BulletinMsgDetail2HtmlCode(bulletin)),
+            int64_t(sent.second));
+    }
 }
 
 void BulletinEditorWnd::slotEvent_msgSendResult(std::string roomId, std::string msgId, bool,

@@ -13,6 +13,7 @@
 #include "client/chat/TxBlockKinds.h"
 #include "client/contacts/SessionModel.h"
 #include "client/conversation/BulletinDetailWnd.h"
+#include "client/conversation/BulletinEditorWnd.h"
 #include "client/conversation/ConversationOpeners.h"
 #include "client/framework/Skin.h"
 #include "client/pickers/tests/PickerTestKit.h"
@@ -26,8 +27,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDragEnterEvent>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -221,6 +225,33 @@ TEST_F(AnnounceWndTest, thePublishersLineOpensHisCardAndThePointerFollowsTheCard
     mouse.move(QPoint(headerRect.left() + 90, headerRect.center().y()));
     QCoreApplication::processEvents();
     EXPECT_EQ(Qt::ArrowCursor, view->viewport()->cursor().shape());
+}
+
+TEST_F(AnnounceWndTest, aBulletinPublishedFromTheEditorShowsInTheOpenRoom)
+{
+    AnnounceWnd* wnd = openRoom(ContactsFixture::kRootGroup, "星河科技有限公司");
+    ASSERT_TRUE(wnd);
+    QPointer<BulletinEditorWnd> editor =
+        BulletinEditorWnd::showFor(ContactsFixture::bulletinRoom(), "星河科技有限公司");
+    editor->titleEdit()->setText("新公告");
+    editor->body()->setPlainText("下周一开始新的考勤制度。");
+    QTest::mouseClick(editor->findChild<QPushButton*>("btnPublish"), Qt::LeftButton);
+    const std::string msgId = editor->sentMsgId();
+    ASSERT_FALSE(msgId.empty());
+    auto shown = [&] {
+        int count = 0;
+        for (QTextBlock block = wnd->announceBrowser()->document()->begin(); block.isValid();
+             block = block.next()) {
+            auto* data = dynamic_cast<TxBlockBulletin*>(static_cast<TxBlockData*>(block.userData()));
+            count += data && data->msgId == msgId ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(1, shown());
+    // Once out, the editor closes and the room keeps the bulletin once.
+    EXPECT_TRUE(ovtest::waitUntil([&] { return ovtest::deleted(editor); }, kNetworkWaitMs));
+    EXPECT_EQ(1, shown());
+    EXPECT_EQ(QString("新公告"), bulletinOf(wnd, msgId)->title);
 }
 
 } // namespace
