@@ -5,6 +5,7 @@
 #include "client/conversation/BulletinEditorWnd.h"
 
 #include "client/app/QtOrvanClient.h"
+#include "client/chat/AddAttachmentWnd.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/contacts/SessionData.h"
 #include "client/contacts/SessionModel.h"
@@ -18,6 +19,7 @@
 #include "testing/gui/Screenshots.h"
 #include "testing/im/FakeImServer.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
@@ -172,6 +174,43 @@ TEST_F(BulletinEditorPublishTest, anotherBulletinsResultLeavesTheMask)
     EXPECT_TRUE(maskText("resultLabel").isEmpty());
     EXPECT_TRUE(ovtest::waitUntil([&] { return !editor || maskText("resultLabel") == "公告发送成功"; },
                                   kNetworkWaitMs));
+}
+
+TEST_F(BulletinEditorPublishTest, finishedAttachmentsGoOutWithTheBulletin)
+{
+    const QString path = QString::fromStdString(contacts->home()) + "/季度报表.txt";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("第一季度\n");
+    file.close();
+    FileDialogAnswerer::instance().setNextAnswer(QStringList{path});
+    for (QAction* action : editor->findChild<QToolBar*>("bulletinEditToolBar")->actions()) {
+        if (action->toolTip() == "增加附件")
+            action->trigger();
+    }
+    AddAttachmentWnd* attachments = editor->attachments();
+    ASSERT_TRUE(attachments);
+    ASSERT_EQ(1, attachments->count());
+    const int fileId = attachments->items().at(0).fileId;
+    ASSERT_GE(fileId, 0);
+    // The file server's report that the upload finished.
+    Orvan::FileInfo done;
+    done.id = fileId;
+    Orvan::FileInfoExt ext;
+    ext.state = 1;
+    ext.percent = 100;
+    attachments->slotFileTransfer(done, ext);
+
+    editor->titleEdit()->setText("报表");
+    editor->body()->setPlainText("见附件。");
+    QTest::mouseClick(ovtest::childOf<QPushButton>(editor, "btnPublish"), Qt::LeftButton);
+    const std::string msgId = editor->sentMsgId();
+    ASSERT_FALSE(msgId.empty());
+    Orvan::RoomMsg stored;
+    ASSERT_TRUE(ovtest::waitUntil([&] { return im()->GetRoomMsg(msgId, stored); }, kNetworkWaitMs));
+    const Orvan::BulletinMsgDetail bulletin = im()->HtmlCode2BulletinMsgDetail(stored.text);
+    ASSERT_EQ(1u, bulletin.files.size());
+    EXPECT_EQ("季度报表.txt", bulletin.files[0].file_name);
 }
 
 } // namespace

@@ -226,21 +226,37 @@ TEST_F(BulletinEditorWndTest, tenChosenOrDroppedFilesAddNone)
     EXPECT_EQ(nullptr, editor->attachments());
 }
 
-TEST_F(BulletinEditorWndTest, aDroppedPictureBecomesAnAttachment)
+TEST_F(BulletinEditorWndTest, aDroppedPictureBecomesAnAttachmentThatPublishingWaitsFor)
 {
     drop(pictures(1, "dropped"));
     ASSERT_TRUE(editor->attachments());
     EXPECT_TRUE(editor->attachments()->isVisible());
     EXPECT_EQ(1, editor->attachments()->count());
     EXPECT_EQ(0, imagesInBody());
-    // While it uploads, publishing waits.
     editor->titleEdit()->setText("带附件");
     editor->body()->setPlainText("正文");
-    if (editor->attachments()->uploadedFileIds().empty()) {
-        MsgBoxAnswerer::instance().setNextAnswer(1);
-        publish();
-        EXPECT_EQ(QStringList{"提示|正在上传附件，请稍后再试!"}, askedBoxes());
-    }
+    // Its upload has only started: no report came in yet.
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    publish();
+    EXPECT_EQ(QStringList{"提示|正在上传附件，请稍后再试!"}, askedBoxes());
+    EXPECT_TRUE(editor->sentMsgId().empty());
+    QCoreApplication::processEvents();
+    ovtest::saveScreenshot(editor->grab().toImage(), "BulletinEditorWndAttachment");
+}
+
+TEST_F(BulletinEditorWndTest, aFailedAttachmentMustGoFirst)
+{
+    // Offline, the strip takes the file as failed at once.
+    User::instance(false)->loggedIn = false;
+    drop(pictures(1, "failed"));
+    User::instance(false)->loggedIn = true;
+    ASSERT_TRUE(editor->attachments());
+    EXPECT_TRUE(editor->attachments()->hasFailed());
+    editor->titleEdit()->setText("带附件");
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    publish();
+    EXPECT_EQ(QStringList{"提示|请删除或重新上传添加失败的附件。"}, askedBoxes());
+    EXPECT_TRUE(editor->sentMsgId().empty());
 }
 
 TEST_F(BulletinEditorWndTest, chosenPicturesGoIntoTheBodyAtFullSize)
