@@ -56,11 +56,11 @@ bool hasExistingFile(const QMimeData* data)
 void BulletinEditorWnd::insertEmotion()
 {
     QWidget* anchor = m_toolBar->widgetForAction(m_emotionAction);
+    if (!anchor)
+        return;
     m_emoticonWnd = new ChatEmoticonWnd(0);
     connect(m_emoticonWnd, &ChatEmoticonWnd::emoSelected, this, &BulletinEditorWnd::slotEmoSelected);
     m_emoticonWnd->adjustSize();
-    if (!anchor)
-        return;
     const int offset = (m_emoticonWnd->width() - anchor->width()) / 2;
     const QPoint p = anchor->mapToGlobal(QPoint(0, 0));
     const QScreen* screen = QGuiApplication::primaryScreen();
