@@ -147,4 +147,25 @@ TEST_F(AnnounceBrowserTest, theCardWrapsHeaderAndBodyWithTheAvatarInItsCorner)
     EXPECT_EQ(bodyRect.left() + 70, data->rect.left());
 }
 
+TEST_F(AnnounceBrowserTest, aHeaderWithoutBodyStillGetsItsCard)
+{
+    view.insertMsgHeader("lone", seed.peer, "李娜", 1700000000000);
+    view.show();
+    ovtest::PaintRecorder recorder(view.viewport()->size());
+    view.viewport()->render(&recorder);
+    int avatars = 0;
+    QRectF card;
+    for (const ovtest::PaintRecorder::Picture& picture : recorder.pictures()) {
+        if (picture.target.size() == QSizeF(36, 36))
+            ++avatars;
+        else
+            card = card.united(picture.target);
+    }
+    EXPECT_EQ(1, avatars);
+    const QTextBlock header = blocksOfKind(TxDateTimeBlock).at(0);
+    const QRect headerRect = view.document()->documentLayout()->blockBoundingRect(header).toRect();
+    EXPECT_NEAR(headerRect.top() - 22, card.top(), 1);
+    EXPECT_GE(card.bottom(), headerRect.bottom() + 24 - 1);
+}
+
 } // namespace
