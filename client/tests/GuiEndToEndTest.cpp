@@ -4,7 +4,8 @@
 // a single chat sends a message that a second signed-in client stores; a new
 // number signs up and a forgotten password is reset with the SMS codes that
 // the development server writes. Pictures of the windows and login pages
-// are kept in build/screenshots for review.
+// are kept in build/screenshots for review; an administrator publishes a
+// bulletin from the organisation's menu and a member stores it.
 #include "testing/TempDir.h"
 #include "testing/devserver/DevServerProcess.h"
 #include "testing/gui/DesktopDriver.h"
@@ -316,6 +317,74 @@ TEST_F(GuiEndToEndTest, aSingleChatMessageReachesTheSecondClient)
     EXPECT_TRUE(storedTexts(lina.home(), 10001).contains(text)) << "the receiver has not stored the message";
     settledGrab(chat);
     Client::keep(chat, "chat-window");
+    EXPECT_TRUE(zhang.running());
+    EXPECT_TRUE(lina.running());
+}
+
+// The organisation's row on the main window's organisation tab, and points of the
+// bulletin editor (its 860x680 form inside the 8-pixel band, below the caption).
+const QPoint kOrgRow(90, 209);
+const QPoint kBulletinTitle(450, 65);
+const QPoint kBulletinBody(430, 380);
+const QPoint kBulletinPublish(820, 689);
+
+TEST_F(GuiEndToEndTest, aBulletinPublishedFromTheOrganisationReachesAMember)
+{
+    Client lina(m_program);
+    ASSERT_NO_FATAL_FAILURE(lina.start());
+    const DesktopWindow linaLogIn = DesktopDriver::waitForWindow(kTitle, isLogInWindow, kWaitMs);
+    ASSERT_TRUE(linaLogIn.valid()) << "no login window";
+    ASSERT_NO_FATAL_FAILURE(lina.signIn(linaLogIn, "13800000002", "orvan123"));
+    const DesktopWindow linaMain = DesktopDriver::waitForWindow(kTitle, isMainWindow, kWaitMs);
+    ASSERT_TRUE(linaMain.valid()) << "no main window for the member";
+
+    Client zhang(m_program);
+    ASSERT_NO_FATAL_FAILURE(zhang.start());
+    const auto otherLogIn = [&](const DesktopWindow& w) { return isLogInWindow(w) && w.id != linaLogIn.id; };
+    const DesktopWindow logIn = DesktopDriver::waitForWindow(kTitle, otherLogIn, kWaitMs);
+    ASSERT_TRUE(logIn.valid()) << "no second login window";
+    ASSERT_NO_FATAL_FAILURE(zhang.signIn(logIn, "13800000001", "orvan123"));
+    const auto otherMain = [&](const DesktopWindow& w) { return isMainWindow(w) && w.id != linaMain.id; };
+    const DesktopWindow main = DesktopDriver::waitForWindow(kTitle, otherMain, kWaitMs);
+    ASSERT_TRUE(main.valid()) << "no main window for the administrator";
+    const QImage sessions = settledGrab(main);
+
+    // The organisation's menu: its first entry publishes a bulletin.
+    ASSERT_TRUE(DesktopDriver::click(main, kOrgTab));
+    QElapsedTimer clock;
+    clock.start();
+    while (settledGrab(main) == sessions && clock.elapsed() < kWaitMs)
+        QTest::qSleep(100);
+    ASSERT_TRUE(DesktopDriver::rightClick(main, kOrgRow));
+    QTest::qSleep(500);
+    ASSERT_TRUE(DesktopDriver::key("Down"));
+    ASSERT_TRUE(DesktopDriver::key("Return"));
+    const DesktopWindow editor = DesktopDriver::waitForWindow(
+        QStringLiteral("公告-星河科技有限公司"), [](const DesktopWindow&) { return true; }, kWaitMs);
+    ASSERT_TRUE(editor.valid()) << "no bulletin editor";
+    settledGrab(editor);
+
+    const QString title = QStringLiteral("Quarterly plan from the end-to-end test");
+    ASSERT_TRUE(DesktopDriver::click(editor, kBulletinTitle));
+    ASSERT_TRUE(DesktopDriver::type(title));
+    ASSERT_TRUE(DesktopDriver::click(editor, kBulletinBody));
+    ASSERT_TRUE(DesktopDriver::type(QStringLiteral("Every team sends its plan by Friday.")));
+    settledGrab(editor);
+    Client::keep(editor, "bulletin-editor");
+    ASSERT_TRUE(DesktopDriver::click(editor, kBulletinPublish));
+    EXPECT_TRUE(DesktopDriver::waitUntilGone(editor, kWaitMs)) << "the editor stayed after publishing";
+
+    const auto received = [&] {
+        for (const QString& text : storedTexts(lina.home(), 10001)) {
+            if (text.contains(title))
+                return true;
+        }
+        return false;
+    };
+    clock.restart();
+    while (!received() && clock.elapsed() < kWaitMs)
+        QTest::qSleep(200);
+    EXPECT_TRUE(received()) << "the member has not stored the bulletin";
     EXPECT_TRUE(zhang.running());
     EXPECT_TRUE(lina.running());
 }

@@ -99,6 +99,12 @@ bool DesktopDriver::click(const DesktopWindow& window, const QPoint& at)
                     QString::number(at.y()), "click", "1"});
 }
 
+bool DesktopDriver::rightClick(const DesktopWindow& window, const QPoint& at)
+{
+    return xdotool({"mousemove", "--window", QString::number(window.id), QString::number(at.x()),
+                    QString::number(at.y()), "click", "3"});
+}
+
 bool DesktopDriver::type(const QString& text)
 {
     return xdotool({"type", "--delay", "40", text});

@@ -34,6 +34,8 @@ public:
 
     // A left click at a point of the window.
     static bool click(const DesktopWindow& window, const QPoint& at);
+    // A right click there (context menus).
+    static bool rightClick(const DesktopWindow& window, const QPoint& at);
     // Typed as keystrokes into the focused field.
     static bool type(const QString& text);
     // Keys by their X names, "Return", "Escape", "ctrl+a".
