@@ -1,10 +1,12 @@
 #include "client/conversation/ConversationOpeners.h"
 
 #include "client/app/ChatWndRegistry.h"
+#include "client/app/QtOrvanClient.h"
 #include "client/contacts/MsgRemindModel.h"
 #include "client/contacts/SessionModel.h"
 #include "client/conversation/AnnounceWnd.h"
 #include "client/conversation/BulletinEditorWnd.h"
+#include "client/conversation/GroupChatWnd.h"
 #include "client/conversation/SimpleChatWnd.h"
 #include "client/framework/BaseWnd.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -44,9 +46,14 @@ void ConversationOpeners::openSingleChat(uint32_t uid)
 
 void ConversationOpeners::openGroupChat(const std::string& roomId, const QString& name, int option)
 {
-    (void)name;
-    (void)option;
-    showChatWnd(roomId, nullptr);
+    showChatWnd(roomId, [&]() -> BaseWnd* {
+        auto* wnd = new GroupChatWnd(roomId, name, option);
+        std::vector<std::pair<uint32_t, std::string>> members;
+        if (IMBusinessMngr* messaging = QtOrvanClient::instance()->IMMngr())
+            messaging->GetRoomMemberList(roomId, members);
+        wnd->setMembers(members);
+        return wnd;
+    });
 }
 
 void ConversationOpeners::openBulletinChat(const std::string& roomId, const QString& name, int option)
@@ -72,10 +79,14 @@ void ConversationOpeners::openMassChat()
 {
 }
 
+// The room has no name of its own: its window is titled by its members.
 void ConversationOpeners::createGroupChat(const std::vector<uint32_t>& uids, uint32_t groupId)
 {
-    (void)uids;
-    (void)groupId;
+    GroupChatWnd* wnd = GroupChatWnd::createRoom(uids, groupId);
+    if (!wnd)
+        return;
+    registerChatWnd(wnd->requestId(), wnd);
+    wnd->showWindow(true);
 }
 
 void ConversationOpeners::openGrpSendMsgWnd(uint32_t groupId)

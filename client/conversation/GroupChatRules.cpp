@@ -53,12 +53,14 @@ MemberChange added(const MemberChangeInput& in, uint32_t actor, const QString& n
     return change;
 }
 
-MemberChange removed(const MemberChangeInput& in, uint32_t actor, const QString& names, const QString& actorName)
+MemberChange removed(const MemberChangeInput& in, uint32_t actor, const QString& names,
+                     const QString& actorName)
 {
     MemberChange change;
     if (in.uids.size() != 1) {
         change.action = MemberChange::Reload;
-        change.tip = actor == in.me ? tr("您将%1移出了群聊").arg(names) : tr("%1将%2移出群聊").arg(actorName, names);
+        change.tip =
+            actor == in.me ? tr("您将%1移出了群聊").arg(names) : tr("%1将%2移出群聊").arg(actorName, names);
         return change;
     }
     const uint32_t gone = in.uids.front();

@@ -57,11 +57,14 @@ GrpReadStatWnd::GrpReadStatWnd(QWidget* parent) : BaseWnd(parent)
     connect(m_unreadView, &QListView::pressed, this, &GrpReadStatWnd::slotItemPresseduRd);
 
     m_menu = new Menu(this);
-    connect(m_menu->addAction(tr("发送消息")), &QAction::triggered, this, &GrpReadStatWnd::slotSingleChat_GrpRduRd);
+    connect(m_menu->addAction(tr("发送消息")), &QAction::triggered, this,
+            &GrpReadStatWnd::slotSingleChat_GrpRduRd);
     m_menu->addSeparator();
-    connect(m_menu->addAction(tr("查看名片")), &QAction::triggered, this, &GrpReadStatWnd::slotShowProfile_GrpRduRd);
+    connect(m_menu->addAction(tr("查看名片")), &QAction::triggered, this,
+            &GrpReadStatWnd::slotShowProfile_GrpRduRd);
     connect(m_menu->addAction(tr("@ TA")), &QAction::triggered, this, &GrpReadStatWnd::slotCallTA_GrpRduRd);
-    connect(m_menu->addAction(tr("加为好友")), &QAction::triggered, this, &GrpReadStatWnd::slotAddFriend_GrpRduRd);
+    connect(m_menu->addAction(tr("加为好友")), &QAction::triggered, this,
+            &GrpReadStatWnd::slotAddFriend_GrpRduRd);
     QMetaObject::connectSlotsByName(this);
 }
 

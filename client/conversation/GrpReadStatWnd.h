@@ -53,7 +53,8 @@ protected slots:
     void slotCallTA_GrpRduRd();
 
 private:
-    QListView* addColumn(const char* labelName, const char* layoutName, QLabel** label, MembListModel** model);
+    QListView* addColumn(const char* labelName, const char* layoutName, QLabel** label,
+                         MembListModel** model);
     void pressed(const QModelIndex& index);
     static void fill(MembListModel* model, const std::vector<std::string>& roomIds);
 

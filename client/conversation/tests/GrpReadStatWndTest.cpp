@@ -84,12 +84,14 @@ protected:
     static QString label(QWidget* wnd, const char* name) { return wnd->findChild<QLabel*>(name)->text(); }
     // Presses and releases a button over the named member's row; a menu that
     // opens is read and closed.
-    static MenuState clickRow(GrpReadStatWnd* wnd, QListView* view, const QString& name, Qt::MouseButton button)
+    static MenuState clickRow(GrpReadStatWnd* wnd, QListView* view, const QString& name,
+                              Qt::MouseButton button)
     {
         MenuState state;
         int row = rows(view).indexOf(name);
         EXPECT_GE(row, 0) << name.toStdString();
-        const QPoint pos = view->viewport()->mapTo(wnd, view->visualRect(view->model()->index(row, 0)).center());
+        const QPoint pos =
+            view->viewport()->mapTo(wnd, view->visualRect(view->model()->index(row, 0)).center());
         std::unique_ptr<ovtest::ModalDriver> driver;
         if (button == Qt::RightButton)
             driver.reset(new ovtest::ModalDriver(ovtest::ModalDriver::popup, [&](QWidget* shown) {
@@ -190,8 +192,7 @@ TEST_F(GrpReadStatWndTest, aRightClickOpensTheMemberMenuAndALeftClickDoesNot)
     EXPECT_EQ(ChatTextEdit::mentionTexts(input), (std::vector<std::string>{"@刘洋 "}));
 
     // A double click opens the chat with the row's member.
-    const QPoint pos =
-        read->viewport()->mapTo(wnd, read->visualRect(read->model()->index(1, 0)).center());
+    const QPoint pos = read->viewport()->mapTo(wnd, read->visualRect(read->model()->index(1, 0)).center());
     QTest::mouseDClick(wnd->windowHandle(), Qt::LeftButton, Qt::NoModifier, pos);
     EXPECT_EQ(chats.singleChats, (std::vector<uint32_t>{seed.members[2], seed.members[1]}));
     wnd->close();
@@ -203,8 +204,8 @@ TEST_F(GrpReadStatWndTest, loggedOutTheMenuDisablesTheCardAndTheMention)
     User::instance(true)->offline();
     GrpReadStatWnd* wnd = GrpReadStatWnd::showFor(host.get(), readMapOf(seed.groupTwoRead));
     ASSERT_TRUE(wnd);
-    MenuState menu = clickRow(wnd, wnd->findChild<QListView*>("unreadlabelList"), QStringLiteral("赵强"),
-                              Qt::RightButton);
+    MenuState menu =
+        clickRow(wnd, wnd->findChild<QListView*>("unreadlabelList"), QStringLiteral("赵强"), Qt::RightButton);
     EXPECT_TRUE(menu.shown);
     EXPECT_EQ(menu.disabled, (QStringList{"查看名片", "@ TA"}));
     wnd->close();
