@@ -179,6 +179,12 @@ void ModuleDBCore::dbUpgrade(const std::string&, bool&) {}
 
 void ModuleDBCore::Opened() {}
 
+std::pair<uint64_t, int64_t> ModuleDBCore::WriteMark()
+{
+    const SharedLock guard(lock);
+    return {connection.generation(), IsOpen() ? sqlite3_total_changes64(connection.handle()) : -1};
+}
+
 bool ModuleDBCore::OpenByName(const std::string& path)
 {
     fileName = path;

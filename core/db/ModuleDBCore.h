@@ -66,6 +66,9 @@ public:
     std::string CloseDBLocked();
     bool IsOpen() const { return connection.is_open(); }
     const std::string& FileName() const { return fileName; }
+    // Moves with every row this object's connection changes and with every
+    // reopen: a value read while it stays the same is still what is stored.
+    std::pair<uint64_t, int64_t> WriteMark();
 
     // Always 0; errors reach OnError.
     int ExecuteSQL(const std::string& sql);

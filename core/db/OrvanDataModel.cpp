@@ -143,7 +143,19 @@ std::string OrvanDataModel::GetMyName()
         return std::string();
     const uint32_t uid = GetCurrentUid();
     const std::string name = userDB.GetFriendName(uid);
-    return name.empty() ? userDB.GetUserName(uid) : name;
+    if (!name.empty())
+        return name;
+    // The mark is read first: a change after it only makes the next call read again.
+    const std::pair<uint64_t, int64_t> mark = userDB.WriteMark();
+    {
+        const std::lock_guard<std::mutex> guard(myNameMutex);
+        if (myStoredName.valid && myStoredName.uid == uid && myStoredName.mark == mark)
+            return myStoredName.name;
+    }
+    std::string stored = userDB.GetUserName(uid);
+    const std::lock_guard<std::mutex> guard(myNameMutex);
+    myStoredName = StoredName{true, uid, mark, stored};
+    return stored;
 }
 
 bool OrvanDataModel::SetLoginOption(int option)

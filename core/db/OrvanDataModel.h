@@ -151,6 +151,16 @@ private:
     int loginOption = 0;
     std::atomic<int> loginState{0};
     int64_t loginTime = 0;
+    // The own name last read from the user table, for the uid and the user
+    // database's write mark it was read at: every message sent carries it.
+    struct StoredName {
+        bool valid = false;
+        uint32_t uid = 0;
+        std::pair<uint64_t, int64_t> mark;
+        std::string name;
+    };
+    std::mutex myNameMutex;
+    StoredName myStoredName;
     AppDB appDB;
     UserDB userDB;
     MsgDB msgDB;

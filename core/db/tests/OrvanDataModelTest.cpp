@@ -288,6 +288,11 @@ TEST_F(OrvanDataModelTest, myNameComesFromFriendsThenUsers)
     me.name = "Me";
     model->GetUserDB().SaveUserInfo(me);
     EXPECT_EQ(model->GetMyName(), "Me");
+    // Read again after every change of the user table, however often it is asked.
+    me.name = "Me too";
+    model->GetUserDB().SaveUserInfo(me);
+    EXPECT_EQ(model->GetMyName(), "Me too");
+    EXPECT_EQ(model->GetMyName(), "Me too");
     model->CloseAccount();
     EXPECT_EQ(model->GetMyName(), "");
 }
