@@ -45,8 +45,10 @@ void IMBusinessMngr::UpateRoomDataAtSend(const std::string& room_id, Orvan::ROOM
     MsgDB* db = Db();
     if (!db)
         return;
-    if (db->IsRoomExist(room_id)) {
-        ActivateRoom(room_id);
+    const int active = db->StoredRoomActive(room_id);
+    if (active >= 0) {
+        if (active == 0)
+            ActivateRoom(room_id);
         return;
     }
     Orvan::RoomInfo room;

@@ -48,6 +48,8 @@ public:
     int GetRoomAlert(const std::string& id);
     void SetRoomAlert(const std::string& id, int alert);
     int IsRoomActive(const std::string& id);
+    // -1 when the room is not stored (IsRoomExist), else IsRoomActive: one lock for both.
+    int StoredRoomActive(const std::string& id);
     void SetRoomActive(const std::string& id, int active);
     int GetRoomDetailTries(const std::string& id);
     void ResetRoomDetailTries(const std::string& id);

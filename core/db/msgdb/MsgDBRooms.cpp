@@ -158,6 +158,15 @@ int MsgDB::IsRoomActive(const std::string& id)
     return entry ? entry->active : 0;
 }
 
+int MsgDB::StoredRoomActive(const std::string& id)
+{
+    Shared guard(lock);
+    if (!IsOpen() || MsgStmt::queryInt64(connection, MsgStmt::Prepared::Cached, MsgSql::kRoomCount, id) < 1)
+        return -1;
+    const RoomCacheEntry* entry = cached(id);
+    return entry ? entry->active : 0;
+}
+
 void MsgDB::SetRoomActive(const std::string& id, int active)
 {
     Exclusive guard(lock);
