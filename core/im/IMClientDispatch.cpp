@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -25,6 +26,18 @@ void fail(IMData& data, const char* text)
 {
     data.errorCode = -1;
     data.errorText = text;
+}
+
+// Each registered handler once, whatever the number of its categories.
+void forEachHandler(IMClient::Impl& impl, void (IMDataHandler::*call)())
+{
+    std::set<IMDataHandler*> handlers;
+    for (const auto* table : {&impl.primary, &impl.second}) {
+        for (const auto& [category, handler] : *table) {
+            if (handler && handlers.insert(handler).second)
+                (handler->*call)();
+        }
+    }
 }
 
 } // namespace
@@ -179,6 +192,7 @@ void IMClient::ClearRecvData()
 
 void IMClient::DispatchLoop()
 {
+    bool inRun = false;
     while (!m_impl->exit) {
         uint64_t session = 0;
         if (std::unique_ptr<IMData> data{PopRecvData(&session)}) {
@@ -189,8 +203,17 @@ void IMClient::DispatchLoop()
                                       std::to_string(data->subType));
                 continue;
             }
+            if (!inRun)
+                forEachHandler(*m_impl, &IMDataHandler::BeginDataRun);
+            inRun = true;
             HandleIMData(data.get());
             SendMessageAck(data.get());
+            continue;
+        }
+        if (inRun) {
+            // The queue is empty: what the run gathered is finished before any wait.
+            inRun = false;
+            forEachHandler(*m_impl, &IMDataHandler::EndDataRun);
             continue;
         }
         std::unique_lock<std::mutex> lock(m_impl->dispatchMutex);
@@ -200,6 +223,8 @@ void IMClient::DispatchLoop()
             return m_impl->exit || !m_impl->queue.empty();
         });
     }
+    if (inRun)
+        forEachHandler(*m_impl, &IMDataHandler::EndDataRun);
     // The results handed back by the shutdown (requests that ended failed) still
     // reach their handlers, so that no sent message is left sending; the session's
     // own reports of its connection no longer matter.

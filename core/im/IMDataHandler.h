@@ -8,4 +8,9 @@ class IMData;
 class ORVANCORE_API IMDataHandler {
 public:
     virtual bool HandleIMData(IMData* data) = 0;
+    // The dispatch thread hands over the data queued one after another as a
+    // run: work a handler gathers during the run is finished at its end at the
+    // latest. Data handled outside a run is finished at once.
+    virtual void BeginDataRun() {}
+    virtual void EndDataRun() {}
 };

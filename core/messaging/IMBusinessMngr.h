@@ -3,6 +3,7 @@
 #include "core/client/BusinessMngr.h"
 #include "core/db/msgdb/MsgRecords.h"
 #include "core/im/IMData.h"
+#include "core/messaging/AckRun.h"
 #include "core/messaging/BulletinMsgDetail.h"
 
 #include <cstdint>
@@ -207,6 +208,11 @@ public:
     void UpateRoomDataAtSend(const std::string& room_id, Orvan::ROOM_TYPE type);
 
     bool HandleIMData(IMData* data) override;
+    // Within a run of queued data, acknowledgements of own messages are stored
+    // together, and each is reported once stored: before the next other data of
+    // the run is handled, at the latest at its end.
+    void BeginDataRun() override;
+    void EndDataRun() override;
 
     // Waits of the download retries; tests replace it.
     using Sleeper = void (*)(int64_t ms);
@@ -275,6 +281,10 @@ private:
     // Incoming messages.
     bool HandleMsgData(IMDataMsg* data);
     void HandleMsgAck(IMDataMsg* data);
+    // Stores the read state "sent" of each acknowledged message in one
+    // transaction, then reports each.
+    void ReportAcks(const std::vector<AckRun::Ack>& acks);
+    void FinishAckRun(bool end);
     std::string RoomIdOfMsg(IMDataMsg* data);
     std::string SenderOf(IMDataMsg* data);
     std::string AudioPath(const std::string& msg_id);
@@ -339,4 +349,5 @@ private:
     int m_replyWaitMs = 0;
     std::mutex m_triesMutex;
     std::map<std::string, int> m_detailTries;
+    AckRun m_acks;
 };

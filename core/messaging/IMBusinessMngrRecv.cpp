@@ -6,6 +6,7 @@
 #include "common/util/OHelperTime.h"
 #include "core/base/CurlTask.h"
 #include "core/base/LogWriter.h"
+#include "core/base/ModuleDBFatalError.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/db/msgdb/MsgDB.h"
 #include "core/im/IMJid.h"
@@ -39,6 +40,18 @@ bool FromItsRoom(const IMDataMsg& data)
     return true;
 }
 
+// The server's acknowledgement of an own message, as the dispatch below routes it.
+const IMDataMsg* OwnMsgAck(IMData* data)
+{
+    if (data->category != 15000 || data->subType == -1 || data->subType == 0 || data->subType == 9)
+        return nullptr;
+    const auto* msg = dynamic_cast<IMDataMsg*>(data);
+    return msg && msg->type == "ack" ? msg : nullptr;
+}
+
+// Acknowledgements stored in one transaction at most; a longer run is stored in parts.
+constexpr size_t kMaxAcksPerCommit = 200;
+
 bool Download(const std::string& url, const std::string& path)
 {
     if (url.empty() || path.empty())
@@ -54,6 +67,13 @@ bool IMBusinessMngr::HandleIMData(IMData* data)
 {
     if (!data)
         return false;
+    if (const IMDataMsg* ack = OwnMsgAck(data); ack && m_acks.Add(ack->to, ack->id)) {
+        if (m_acks.Size() >= kMaxAcksPerCommit)
+            FinishAckRun(false);
+        return true;
+    }
+    // Other data may read or change what the acknowledgements store.
+    FinishAckRun(false);
     switch (data->category) {
     case 12000:
         return HandleOfflineData(dynamic_cast<IMDataOffline*>(data));
@@ -164,11 +184,45 @@ bool IMBusinessMngr::HandleMsgData(IMDataMsg* data)
     return false;
 }
 
+void IMBusinessMngr::BeginDataRun()
+{
+    m_acks.Begin();
+}
+
+void IMBusinessMngr::EndDataRun()
+{
+    FinishAckRun(true);
+}
+
+void IMBusinessMngr::FinishAckRun(bool end)
+{
+    const std::vector<AckRun::Ack> acks = m_acks.Take(end);
+    if (!acks.empty())
+        ReportAcks(acks);
+}
+
 void IMBusinessMngr::HandleMsgAck(IMDataMsg* data)
 {
-    RaiseSendResult(data->to, data->id, Orvan::OK, GetMsgIsVerToShowGrpRd(data->id));
-    if (MsgDB* db = Db())
-        db->SetMsgRead(data->id, 0);
+    ReportAcks({AckRun::Ack{data->to, data->id}});
+}
+
+void IMBusinessMngr::ReportAcks(const std::vector<AckRun::Ack>& acks)
+{
+    std::vector<std::string> ids;
+    ids.reserve(acks.size());
+    for (const AckRun::Ack& ack : acks)
+        ids.push_back(ack.msg_id);
+    std::vector<bool> shown(acks.size(), false);
+    if (MsgDB* db = Db()) {
+        // A damaged store has been set aside and restored; the messages were sent all the same.
+        try {
+            shown = db->SetMsgsRead(ids, 0);
+        } catch (const ModuleDBFatalError& error) {
+            LogWriter::WriteError(std::string("Read state of acknowledged messages not stored: ") + error.what());
+        }
+    }
+    for (size_t i = 0; i < acks.size(); ++i)
+        RaiseSendResult(acks[i].room_id, acks[i].msg_id, Orvan::OK, shown[i]);
 }
 
 std::string IMBusinessMngr::SingleChatRoomOf(const std::string& address)

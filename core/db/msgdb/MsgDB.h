@@ -5,7 +5,10 @@
 #include "core/db/msgdb/RoomCacheEntry.h"
 
 #include <cstdint>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,6 +112,10 @@ public:
 
     // Read state and room statistics.
     int SetMsgRead(const std::string& msgId, int read);
+    // SetMsgRead for each message; per message, what GetMsgVersion answers
+    // for it. Stored in one transaction, the next one that writes: a message
+    // being stored meanwhile on another thread takes them into its own.
+    std::vector<bool> SetMsgsRead(const std::vector<std::string>& msgIds, int read);
     int SetRoomRecvedRead(const std::string& id, const std::string& msgId);
     int SetRoomReadBySync(const std::string& id, const std::string& msgId, int64_t syncTime,
                           bool keepOffline);
@@ -174,6 +181,25 @@ private:
     std::vector<std::string> images(const char* sql, const std::string* id, int64_t bound, int n,
                                     bool ascending, int64_t& lower, int64_t& upper);
 
+    // Read states waiting for the next write (SetMsgsRead): stored once, by
+    // whichever call has the lock first; stored is set once that committed.
+    struct ReadBatch {
+        std::vector<std::string> ids;
+        int read = 0;
+        std::vector<bool> shown;
+        bool stored = false;
+    };
+    using ReadBatches = std::vector<std::shared_ptr<ReadBatch>>;
+    // Under the lock, inside a transaction: writes the waiting read states.
+    ReadBatches storePendingReads();
+    // After the transaction: tells their callers whether it committed.
+    void endPendingReads(const ReadBatches& batches, bool committed);
+    // SetMsgsRead's own transaction for what is waiting, under the lock.
+    void storeWaitingReads();
+
+    std::mutex pendingReadsMutex;
+    std::condition_variable pendingReadsStored;
+    ReadBatches pendingReads;
     std::map<std::string, int> pendingAlerts;
     Cache roomCache;
     std::string ownJid;

@@ -90,15 +90,19 @@ bool MsgDB::AddMsg(Orvan::RoomMsg& msg)
         if (msg.time < entry.last_recved_read)
             msg.read = 1;
     }
-    // The message and its room's statistics change in one transaction: one
-    // commit of the file instead of two.
+    // The message, its room's statistics and the read states waiting to be
+    // stored change in one transaction: one commit of the file, whose pages
+    // (the newest rows) they mostly share.
     SQlite3Transaction transaction(&connection);
     const bool stored =
         MsgStmt::exec(connection, MsgStmt::Prepared::Cached, MsgSql::kInsertMsg, msg.id, msg.time,
                       msg.room_id, msg.from_uid, msg.to_uid, msg.type, msg.text, msg.read,
                       JsonLists::BuildAtList(msg.at_uids, msg.at_names), msg.url, kStoredVersion) > 0;
     UpdateRoomStatAtAdd(msg);
-    return transaction.commit() == 0 && stored;
+    const ReadBatches reads = storePendingReads();
+    const bool committed = transaction.commit() == 0;
+    endPendingReads(reads, committed);
+    return committed && stored;
 }
 
 bool MsgDB::IsMsgExist(const std::string& msgId)

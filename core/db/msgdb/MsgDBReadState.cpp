@@ -1,9 +1,19 @@
 #include "core/db/msgdb/MsgDB.h"
 
+#include "core/base/SQlite3Transaction.h"
 #include "core/base/TextNumber.h"
 #include "core/db/msgdb/MsgDB_p.h"
 
+#include <chrono>
+
 using namespace MsgDBDetail;
+
+namespace {
+
+// How long read states wait for a message being stored to take them along.
+constexpr std::chrono::milliseconds kWaitForWriter{2};
+
+} // namespace
 
 int MsgDB::SetMsgRead(const std::string& msgId, int read)
 {
@@ -12,6 +22,92 @@ int MsgDB::SetMsgRead(const std::string& msgId, int read)
     return IsOpen() ? MsgStmt::exec(connection, MsgStmt::Prepared::Cached, MsgSql::kSetMsgReadUnlessRecalled,
                                     read, msgId)
                     : 0;
+}
+
+std::vector<bool> MsgDB::SetMsgsRead(const std::vector<std::string>& msgIds, int read)
+{
+    if (msgIds.empty())
+        return {};
+    auto batch = std::make_shared<ReadBatch>();
+    batch->ids = msgIds;
+    batch->read = read;
+    batch->shown.assign(msgIds.size(), false);
+    {
+        const std::lock_guard<std::mutex> queue(pendingReadsMutex);
+        pendingReads.push_back(batch);
+    }
+    {
+        Exclusive guard(lock, std::try_to_lock);
+        if (guard.owns_lock()) {
+            storeWaitingReads();
+            return batch->shown;
+        }
+    }
+    // Another call has the lock: a message being stored takes the batch into
+    // its own transaction. Other calls leave it to this one.
+    {
+        std::unique_lock<std::mutex> queue(pendingReadsMutex);
+        if (pendingReadsStored.wait_for(queue, kWaitForWriter, [&] { return batch->stored; }))
+            return batch->shown;
+    }
+    Exclusive guard(lock);
+    storeWaitingReads();
+    return batch->shown;
+}
+
+void MsgDB::storeWaitingReads()
+{
+    if (!IsOpen()) {
+        ReadBatches dropped;
+        {
+            const std::lock_guard<std::mutex> queue(pendingReadsMutex);
+            dropped.swap(pendingReads);
+        }
+        endPendingReads(dropped, false);
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> queue(pendingReadsMutex);
+        if (pendingReads.empty())
+            return;
+    }
+    SQlite3Transaction transaction(&connection);
+    const ReadBatches batches = storePendingReads();
+    endPendingReads(batches, transaction.commit() == 0);
+}
+
+MsgDB::ReadBatches MsgDB::storePendingReads()
+{
+    ReadBatches batches;
+    {
+        const std::lock_guard<std::mutex> queue(pendingReadsMutex);
+        batches.swap(pendingReads);
+    }
+    for (const std::shared_ptr<ReadBatch>& batch : batches) {
+        for (size_t i = 0; i < batch->ids.size(); ++i) {
+            batch->shown[i] = MsgStmt::queryInt64(connection, MsgStmt::Prepared::Cached, MsgSql::kMsgVersion,
+                                                  batch->ids[i]) >= kStoredVersion;
+            // A recalled message (read 2) stays recalled.
+            MsgStmt::exec(connection, MsgStmt::Prepared::Cached, MsgSql::kSetMsgReadUnlessRecalled,
+                          batch->read, batch->ids[i]);
+        }
+    }
+    return batches;
+}
+
+void MsgDB::endPendingReads(const ReadBatches& batches, bool committed)
+{
+    if (batches.empty())
+        return;
+    {
+        const std::lock_guard<std::mutex> queue(pendingReadsMutex);
+        for (const std::shared_ptr<ReadBatch>& batch : batches) {
+            if (!committed)
+                batch->shown.assign(batch->ids.size(), false);
+            batch->stored = true;
+        }
+    }
+    pendingReadsStored.notify_all();
 }
 
 int MsgDB::SetRoomRecvedRead(const std::string& id, const std::string& msgId)

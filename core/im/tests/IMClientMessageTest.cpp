@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +44,55 @@ TEST_F(IMClientMessageTest, longDigestElementFromAPeerIsMaskedInTheLog)
     ASSERT_TRUE(eventually([] { return !Recorder::all().empty(); }));
     EXPECT_EQ(Recorder::all()[0].body, "after");
     EXPECT_TRUE(ovtest::logHasLine(logLines(), {"<digest>***"}));
+}
+
+// Records queued one after another reach each handler inside one run: begun
+// before the first, ended after the last, once per handler however many
+// categories it is registered for.
+TEST_F(IMClientMessageTest, queuedRecordsReachEachHandlerInsideARun)
+{
+    login();
+    Recorder::clear();
+    std::string burst;
+    for (int i = 0; i < 5; ++i)
+        burst += "<message id='RUN" + std::to_string(i) + "' to='10086@" + d + "' from='5@" + d +
+                 "/pc' type='chat' mime='text/plain'><body>m</body></message>";
+    server->inject(burst);
+    ASSERT_TRUE(eventually([] {
+        const auto marks = Recorder::marks();
+        size_t ended = 0;
+        for (const RunMark& m : marks)
+            ended += !m.begin && m.seen == 10 ? 1 : 0;
+        return ended == 2;
+    }));
+    const std::vector<Seen> seen = Recorder::all();
+    ASSERT_EQ(seen.size(), 10u);
+    size_t runs[2] = {0, 0};
+    for (const char* table : {"primary", "second"}) {
+        SCOPED_TRACE(table);
+        std::vector<std::pair<size_t, size_t>> spans; // records [first, end) of each run
+        for (const RunMark& m : Recorder::marks()) {
+            if (m.table != table)
+                continue;
+            ASSERT_EQ(m.begin, spans.empty() || spans.back().second != SIZE_MAX);
+            if (m.begin)
+                spans.emplace_back(m.seen, SIZE_MAX);
+            else
+                spans.back().second = m.seen;
+        }
+        ASSERT_FALSE(spans.empty());
+        EXPECT_NE(spans.back().second, SIZE_MAX);
+        for (size_t k = 0; k < seen.size(); ++k) {
+            if (seen[k].table != table)
+                continue;
+            bool inside = false;
+            for (const auto& [first, end] : spans)
+                inside = inside || (first <= k && k < end);
+            EXPECT_TRUE(inside) << "record " << k;
+        }
+        runs[std::string(table) == "primary" ? 0 : 1] = spans.size();
+    }
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 TEST_F(IMClientMessageTest, receivedMessageGoesToBothTablesAndIsAcknowledgedToTheStore)

@@ -36,9 +36,19 @@ struct Seen {
     std::string table;
 };
 
+// A run's beginning or end as a handler was told of it, with the number of
+// records seen by then.
+struct RunMark {
+    std::string table;
+    bool begin = false;
+    size_t seen = 0;
+};
+
 class Recorder : public IMDataHandler {
 public:
     explicit Recorder(std::string table) : m_table(std::move(table)) {}
+    void BeginDataRun() override { mark(true); }
+    void EndDataRun() override { mark(false); }
     bool HandleIMData(IMData* data) override
     {
         Seen seen;
@@ -92,14 +102,28 @@ public:
         std::lock_guard<std::mutex> lock(s_mutex);
         return s_seen;
     }
+    static std::vector<RunMark> marks()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        return s_marks;
+    }
     static void clear()
     {
         std::lock_guard<std::mutex> lock(s_mutex);
         s_seen.clear();
+        s_marks.clear();
     }
 
 private:
+    void mark(bool begin)
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_marks.push_back(RunMark{m_table, begin, s_seen.size()});
+        s_cond.notify_all();
+    }
+
     std::string m_table;
+    static inline std::vector<RunMark> s_marks;
     static inline std::mutex s_mutex;
     static inline std::condition_variable s_cond;
     static inline std::vector<Seen> s_seen;

@@ -6,8 +6,10 @@
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMP2PRecords.h"
 #include "core/im/IMRoomRecords.h"
+#include "core/im/IMStateRecords.h"
 #include "core/messaging/MsgRecvedLatestEvent.h"
 #include "core/messaging/MsgSendResultEvent.h"
+#include "core/messaging/MsgSentReadEvent.h"
 #include "core/messaging/MsgUnreadCountEvent.h"
 #include "core/messaging/RoomActiveEvent.h"
 #include "core/messaging/RoomMemberChangedEvent.h"
@@ -45,6 +47,75 @@ TEST_F(IMBusinessMngrSendTest, sentTextIsStoredSendingThenSentOnAck)
     EXPECT_TRUE(results[0]->IsOK());
     EXPECT_EQ(room, results[0]->room_id);
     EXPECT_TRUE(results[0]->show_grp_read);
+}
+
+// Reads the stored state of each acknowledged message as its result is reported.
+class ReadStateAtReportMngr : public TestMngr {
+public:
+    explicit ReadStateAtReportMngr(MsgDB& db) : m_db(db) {}
+    void NotifyEvent(OrvanEvent* event) override
+    {
+        if (event->Type() == OrvanEvent::MSG_SEND_RESULT) {
+            Orvan::RoomMsg msg;
+            m_db.GetMsg(static_cast<MsgSendResultEvent*>(event)->msg_id, msg);
+            readAtReport.push_back(msg.read);
+        }
+        TestMngr::NotifyEvent(event);
+    }
+    std::vector<int> readAtReport;
+
+private:
+    MsgDB& m_db;
+};
+
+TEST_F(IMBusinessMngrSendTest, acknowledgementsOfARunAreStoredTogetherBeforeOtherDataAndReportedOnceStored)
+{
+    mngr = std::make_unique<ReadStateAtReportMngr>(db());
+    mngr->SetDataModel(model.get());
+    mngr->SetPeers(&peers);
+    mngr->SetIMSender([this](IMDataHandler*, IMData* data, int) { return record(data); });
+    auto* checking = static_cast<ReadStateAtReportMngr*>(mngr.get());
+    const std::string room = UidToJid(5);
+    std::vector<std::string> ids;
+    for (const char* text : {"a", "b", "c"})
+        ids.push_back(mngr->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, text, {}).first);
+    ASSERT_EQ(3u, sentCount());
+    for (size_t i = 0; i < 3; ++i)
+        sentAt<IMTextMsgData>(i)->type = "ack";
+
+    mngr->BeginDataRun();
+    EXPECT_TRUE(mngr->HandleIMData(sentAt<IMTextMsgData>(0)));
+    EXPECT_TRUE(mngr->HandleIMData(sentAt<IMTextMsgData>(1)));
+    EXPECT_TRUE(mngr->eventsOf<MsgSendResultEvent>(OrvanEvent::MSG_SEND_RESULT).empty());
+    EXPECT_EQ(-2, stored(ids[1]).read);
+    // The peer's receipt finds both sent: the run's acknowledgements come first.
+    IMPeerReadData receipt;
+    receipt.from = room + "/pc";
+    receipt.messageId = ids[1];
+    mngr->HandleIMData(&receipt);
+    EXPECT_EQ(1, stored(ids[0]).read);
+    EXPECT_EQ(1, stored(ids[1]).read);
+    EXPECT_EQ(1u, mngr->eventsOf<MsgSentReadEvent>(OrvanEvent::MSG_SENT_READ).size());
+    EXPECT_TRUE(mngr->HandleIMData(sentAt<IMTextMsgData>(2)));
+    EXPECT_EQ(-2, stored(ids[2]).read);
+    mngr->EndDataRun();
+
+    EXPECT_EQ(0, stored(ids[2]).read);
+    const auto results = mngr->eventsOf<MsgSendResultEvent>(OrvanEvent::MSG_SEND_RESULT);
+    ASSERT_EQ(3u, results.size());
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(ids[i], results[i]->msg_id);
+        EXPECT_EQ(room, results[i]->room_id);
+        EXPECT_TRUE(results[i]->IsOK());
+        EXPECT_TRUE(results[i]->show_grp_read);
+    }
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), checking->readAtReport);
+    // Outside a run an acknowledgement is stored and reported at once.
+    const std::string late = mngr->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "d", {}).first;
+    lastSent<IMTextMsgData>()->type = "ack";
+    EXPECT_TRUE(mngr->HandleIMData(lastSent<IMTextMsgData>()));
+    EXPECT_EQ(0, stored(late).read);
+    EXPECT_EQ(4u, mngr->eventsOf<MsgSendResultEvent>(OrvanEvent::MSG_SEND_RESULT).size());
 }
 
 struct FailCase {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 class MsgDBReadStateTest : public MsgDBFixture {};
@@ -88,6 +94,55 @@ TEST_F(MsgDBReadStateTest, setMsgReadNeverUndoesARecall)
     sqlExec("update msg set read=2 where id='a';");
     EXPECT_EQ(db.SetMsgRead("a", 0), 0);
     EXPECT_EQ(sqlInt("select read from msg where id='a'"), 2);
+}
+
+TEST_F(MsgDBReadStateTest, readStatesOfSeveralMessagesAreStoredAtOnceWithTheirVersions)
+{
+    for (const char* id : {"a", "old", "gone"})
+        addMsg(id, "r@im", 10, 0, 1, "x", -2);
+    sqlExec("update msg set version=249 where id='old';");
+    sqlExec("update msg set read=2 where id='gone';");
+    EXPECT_EQ(db.SetMsgsRead({"a", "old", "gone", "absent"}, 0), (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(sqlText("select group_concat(read) from (select read from msg order by rowid)"), "0,0,2");
+    EXPECT_TRUE(db.SetMsgsRead({}, 0).empty());
+    // A closed store keeps nothing for later: the next open finds the message left sending.
+    addMsg("late", "r@im", 20, 0, 1, "x", -2);
+    db.CloseDB();
+    EXPECT_EQ(db.SetMsgsRead({"late"}, 0), std::vector<bool>{false});
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_EQ(sqlInt("select read from msg where id='late'"), -1);
+}
+
+// Acknowledgements arrive on one thread while messages are stored on another:
+// whichever call stores a read state, it is there when its call returns.
+TEST_F(MsgDBReadStateTest, readStatesAskedForWhileMessagesAreStoredAreThereOnReturn)
+{
+    constexpr int kMessages = 300;
+    std::mutex mutex;
+    std::condition_variable added;
+    int count = 0;
+    std::thread sender([&] {
+        for (int i = 0; i < kMessages; ++i) {
+            addMsg("m" + std::to_string(i), "r@im", 100 + i, 0, 1, "x", -2);
+            const std::lock_guard<std::mutex> guard(mutex);
+            ++count;
+            added.notify_all();
+        }
+    });
+    int wrong = 0;
+    for (int i = 0; i < kMessages; ++i) {
+        {
+            std::unique_lock<std::mutex> guard(mutex);
+            added.wait(guard, [&] { return count > i; });
+        }
+        const std::string id = "m" + std::to_string(i);
+        wrong += db.SetMsgsRead({id}, 0) == std::vector<bool>{true} ? 0 : 1;
+        Orvan::RoomMsg msg;
+        wrong += db.GetMsg(id, msg) && msg.read == 0 ? 0 : 1;
+    }
+    sender.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(sqlInt("select count(*) from msg where read=0"), kMessages);
 }
 
 TEST_F(MsgDBReadStateTest, groupReceiptsOnlyRaiseMemberMarks)
