@@ -11,7 +11,8 @@
 #include "client/framework/BaseWnd.h"
 #include "core/messaging/IMBusinessMngr.h"
 
-QWidget* ConversationOpeners::showChatWnd(const std::string& roomId, const std::function<BaseWnd*()>& create)
+QWidget* ConversationOpeners::showChatWnd(const std::string& roomId, const std::function<BaseWnd*()>& create,
+                                          const std::function<void()>& opened)
 {
     if (roomId.empty())
         return nullptr;
@@ -27,8 +28,21 @@ QWidget* ConversationOpeners::showChatWnd(const std::string& roomId, const std::
         return nullptr;
     registerChatWnd(roomId, wnd);
     wnd->showWindow(true);
+    if (opened)
+        opened();
     return wnd;
 }
+
+namespace {
+
+// The room of a newly opened window: read, and its reminder gone.
+void markRead(const std::string& roomId)
+{
+    SessionModel::instance(true)->markRoomRead(roomId);
+    MsgRemindModel::instance(true)->removeRoomRemind(roomId);
+}
+
+} // namespace
 
 // Each kind's window is opened here once it exists; until then a request
 // raises a window already open for the room and creates none.
@@ -36,12 +50,8 @@ void ConversationOpeners::openSingleChat(uint32_t uid)
 {
     const std::string roomId = IMBusinessMngr::GetRoomIdForSingleChat(uid);
     // A new window's room is read and its reminder gone; an open one is only raised.
-    showChatWnd(roomId, [&]() -> BaseWnd* {
-        auto* wnd = new SimpleChatWnd(uid);
-        SessionModel::instance(true)->markRoomRead(roomId);
-        MsgRemindModel::instance(true)->removeRoomRemind(roomId);
-        return wnd;
-    });
+    showChatWnd(
+        roomId, [&]() -> BaseWnd* { return new SimpleChatWnd(uid); }, [&] { markRead(roomId); });
 }
 
 void ConversationOpeners::openGroupChat(const std::string& roomId, const QString& name, int option)
@@ -59,12 +69,8 @@ void ConversationOpeners::openGroupChat(const std::string& roomId, const QString
 void ConversationOpeners::openBulletinChat(const std::string& roomId, const QString& name, int option)
 {
     (void)option;
-    showChatWnd(roomId, [&]() -> BaseWnd* {
-        auto* wnd = new AnnounceWnd(roomId, name);
-        SessionModel::instance(true)->markRoomRead(roomId);
-        MsgRemindModel::instance(true)->removeRoomRemind(roomId);
-        return wnd;
-    });
+    showChatWnd(
+        roomId, [&]() -> BaseWnd* { return new AnnounceWnd(roomId, name); }, [&] { markRead(roomId); });
 }
 
 void ConversationOpeners::openDeviceChat()

@@ -24,6 +24,9 @@ public:
     QWidget* chatWndOfRoom(const std::string& roomId) override;
 
     // The open window of the room raised and answered, else the one create
-    // makes (null: none), registered under roomId and shown.
-    static QWidget* showChatWnd(const std::string& roomId, const std::function<BaseWnd*()>& create);
+    // makes (null: none), registered under roomId, shown, then handed to
+    // opened. A new window reads its first page when shown, so marking its
+    // room read belongs in opened: the page still sees the unread count.
+    static QWidget* showChatWnd(const std::string& roomId, const std::function<BaseWnd*()>& create,
+                                const std::function<void()>& opened = {});
 };

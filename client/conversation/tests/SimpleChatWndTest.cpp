@@ -547,6 +547,8 @@ TEST_F(SimpleChatWndTest, OpenedTwiceItIsOneWindowMarkedReadOnce)
     wnd = first;
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(sessions->findSession(room)->unreadCount, 0);
+    // The window read its page while the message was still unread.
+    EXPECT_FALSE(first->chatBrowser()->toPlainText().contains(QStringLiteral("以上是历史消息")));
     // The session row and the window each tell the peer; both have read the
     // room's last message once their notices are out.
     const auto readNotices = [&] {
