@@ -15,6 +15,7 @@ public:
     struct Question {
         QString title;
         QString text;
+        QString detail; // what else the dialog was given, such as a file filter
     };
     using Unscripted = std::function<void(const Question&)>;
 
@@ -32,11 +33,11 @@ public:
     // the dialogs themselves.
     void suspend(bool on) { m_suspended = on; }
 
-    bool take(const QString& title, const QString& text, Answer& answer)
+    bool take(const QString& title, const QString& text, Answer& answer, const QString& detail = QString())
     {
         if (m_answers.isEmpty() && (!m_armed || m_suspended))
             return false;
-        m_asked.append(Question{title, text});
+        m_asked.append(Question{title, text, detail});
         if (!m_answers.isEmpty()) {
             answer = m_answers.takeFirst();
             return true;

@@ -32,7 +32,7 @@ QString selectFile(QWidget* parent, const QString& filter)
 QString selectSaveFile(QWidget* parent, const QString& caption, const QString& path, const QString& filter)
 {
     QStringList answer;
-    if (!FileDialogAnswerer::instance().take(caption, path, answer))
+    if (!FileDialogAnswerer::instance().take(caption, path, answer, filter))
         answer << QFileDialog::getSaveFileName(parent, caption, path, filter);
     return answer.value(0);
 }
