@@ -1,5 +1,6 @@
 #include "client/contacts/SessionModel.h"
 
+#include "client/app/ShellWindows.h"
 #include "client/contacts/ContactsCore_p.h"
 #include "client/contacts/MsgRemindModel.h"
 
@@ -8,6 +9,20 @@ using namespace contacts;
 namespace {
 
 SessionModel* g_model = nullptr;
+
+// The chat views' actions reach the sessions through the shell's entries.
+const bool g_entries = [] {
+    shellWindows().updateSession = [](const std::string& roomId, int kind, const QString& text, uint64_t time,
+                                      const std::string& msgId) {
+        SessionModel::instance(true)->updateSession(roomId, 0, 0, kind, text, time, msgId, {}, {});
+    };
+    shellWindows().refreshSession = [](const std::string& roomId) {
+        SessionModel* sessions = SessionModel::instance(true);
+        if (sessions->findSession(roomId))
+            sessions->refreshLatestMsg(roomId);
+    };
+    return true;
+}();
 
 bool holdsMe(const std::vector<uint32_t>& uids)
 {

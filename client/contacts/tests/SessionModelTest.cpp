@@ -1,6 +1,7 @@
 #include "client/contacts/SessionModel.h"
 
 #include "client/app/QtOrvanClient.h"
+#include "client/app/ShellWindows.h"
 #include "client/app/User.h"
 #include "common/util/OHelperTime.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -227,6 +228,19 @@ TEST_F(SessionModelTest, reminderMessagesReadAsRemindersAndRenamesFollowTheCore)
     // Unknown rooms are left alone.
     EXPECT_FALSE(model->updateSession("nobody@conference.im.orvan.net", 2, 0, 1, "x", t, "", {}, {}));
     EXPECT_FALSE(model->removeSession("nobody@conference.im.orvan.net"));
+}
+
+TEST_F(SessionModelTest, theChatViewsReachTheRowsThroughTheShellEntries)
+{
+    const std::string roomId = IMBusinessMngr::GetMyDeviceRoom();
+    ASSERT_TRUE(shellWindows().updateSession && shellWindows().refreshSession);
+    shellWindows().updateSession(roomId, 1, QString("发到手机"), uint64_t(OHelper::GetServerTime()) + 60000,
+                                 "to-devices");
+    EXPECT_EQ(0, rowOf(roomId));
+    EXPECT_EQ(QString("发到手机"), model->findSession(roomId)->text);
+    ASSERT_FALSE(im()->WriteEvent(roomId, Orvan::ROOM_TYPE_MYDEVICE, "设备已连接").empty());
+    shellWindows().refreshSession(roomId);
+    EXPECT_EQ(QString("设备已连接"), model->findSession(roomId)->text) << "the row reads the store again";
 }
 
 } // namespace
