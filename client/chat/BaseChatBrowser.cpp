@@ -1,6 +1,8 @@
 #include "client/chat/BaseChatBrowser.h"
 
 #include "client/app/ProfileCards.h"
+#include "client/chat/ChatBrowserActions.h"
+#include "client/chat/ChatClipboard.h"
 #include "client/chat/TxAtSomeBodyData.h"
 #include "client/chat/TxAtSomeBodyObject.h"
 #include "client/chat/TxBlockData.h"
@@ -12,9 +14,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
-#include <QImageReader>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextDocumentFragment>
@@ -101,6 +101,13 @@ int BaseChatBrowser::trackedButtonId() const
 QTextCursor BaseChatBrowser::trackedCursor() const
 {
     return m_tracker->cursor();
+}
+
+void BaseChatBrowser::setActions(ChatBrowserActions* actions)
+{
+    m_actions = actions;
+    if (m_actions)
+        m_actions->setupActionMenu();
 }
 
 bool BaseChatBrowser::resetTracker()
@@ -246,20 +253,12 @@ bool BaseChatBrowser::copySelection()
     const QTextCursor cursor = textCursor();
     auto* data = static_cast<TxBlockData*>(cursor.block().userData());
     if (cursor.hasSelection() && data && data->kind == TxTextBlock) {
-        auto* mime = new QMimeData;
-        const QString html = cursor.selection().toHtml();
-        if (html.contains(QLatin1String(":/Res/FaceMgr/em/")))
-            mime->setHtml(html);
-        else
-            mime->setText(cursor.selectedText());
-        QApplication::clipboard()->setMimeData(mime);
+        copyFragment(cursor.selection());
         return true;
     }
     const QTextCharFormat format = cursor.charFormat();
     if (!format.isImageFormat())
         return false;
-    QImageReader reader(format.toImageFormat().name());
-    reader.setDecideFormatFromContent(true);
-    QApplication::clipboard()->setImage(reader.read());
+    QApplication::clipboard()->setImage(readPicture(format.toImageFormat().name()));
     return true;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class ChatBrowserActions;
 class OrvanMsgBlock;
 class QTextBlockFormat;
 class TxAtSomeBodyObject;
@@ -93,6 +94,10 @@ public:
     // insertion cursor stays at the start of the document.
     void removeFirstBlock();
     TxTracker* tracker() const { return m_tracker; }
+    // Attaches the message actions (made with the view as parent) and
+    // builds their pop-up list.
+    void setActions(ChatBrowserActions* actions);
+    ChatBrowserActions* actions() const { return m_actions; }
     TxAtSomeBodyObject* mentionObject() const { return m_mentionObject; }
 
     bool isScrolledToBottom() const;
@@ -144,6 +149,7 @@ private:
 
     QTextCursor m_insertCursor;
     TxTracker* m_tracker = nullptr;
+    ChatBrowserActions* m_actions = nullptr;
     TxAtSomeBodyObject* m_mentionObject = nullptr;
     QPoint m_pressPoint;
 };

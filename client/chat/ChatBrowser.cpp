@@ -1,6 +1,7 @@
 #include "client/chat/ChatBrowser.h"
 
 #include "client/app/User.h"
+#include "client/chat/ChatBrowserActions.h"
 #include "client/chat/ChatMsgItem.h"
 #include "client/chat/ChatMsgToolTip.h"
 #include "client/chat/TxBlockData.h"
@@ -333,6 +334,8 @@ void ChatBrowser::resizeEvent(QResizeEvent* event)
 
 void ChatBrowser::contextMenuEvent(QContextMenuEvent* event)
 {
-    // Message actions come from the window; Qt's own menu never shows.
+    // Qt's own menu never shows.
     event->accept();
+    if (actions())
+        actions()->showContextMenu(event->pos());
 }

@@ -1,0 +1,52 @@
+#include "client/chat/ChatActionsSupport_p.h"
+
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+#include "client/chat/TxBlockData.h"
+#include "client/framework/MsgBox.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QWidget>
+
+namespace chatactions {
+
+TxBlockData* blockData(const QTextBlock& block)
+{
+    return block.isValid() ? static_cast<TxBlockData*>(block.userData()) : nullptr;
+}
+
+IMBusinessMngr* im()
+{
+    QtOrvanClient* client = QtOrvanClient::instance();
+    return client ? client->IMMngr() : nullptr;
+}
+
+bool loggedIn()
+{
+    const User* user = User::instance(false);
+    return user && user->loggedIn;
+}
+
+uint32_t ownUid()
+{
+    const User* user = User::instance(false);
+    return user ? user->uid : 0;
+}
+
+void tellOn(QObject* view, const QString& text)
+{
+    auto* widget = qobject_cast<QWidget*>(view);
+    showMsgBox(widget ? widget->window() : nullptr, QObject::tr("提示"), text, false);
+}
+
+QString pictureOf(const QTextBlock& block)
+{
+    if (!block.isValid())
+        return QString();
+    // At the start of a paragraph the format is that of its first character.
+    const QTextCharFormat format = QTextCursor(block).charFormat();
+    return format.isImageFormat() ? format.toImageFormat().name() : QString();
+}
+
+} // namespace chatactions

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class IMBusinessMngr;
+class QObject;
+class QTextBlock;
+class TxBlockData;
+
+// What the message actions share between their files. GUI thread.
+namespace chatactions {
+
+// Larger files are neither forwarded nor sent to the own devices: 1 GiB.
+const int64_t kMaxForwardSize = 1073741824;
+
+TxBlockData* blockData(const QTextBlock& block);
+// Null without a core client.
+IMBusinessMngr* im();
+bool loggedIn();
+uint32_t ownUid();
+// A "提示" box with OK on the window of the view.
+void tellOn(QObject* view, const QString& text);
+// The picture file at the start of the paragraph; empty when it holds none.
+QString pictureOf(const QTextBlock& block);
+
+} // namespace chatactions

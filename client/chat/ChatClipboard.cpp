@@ -1,0 +1,26 @@
+#include "client/chat/ChatClipboard.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <QTextDocumentFragment>
+
+void copyFragment(const QTextDocumentFragment& fragment)
+{
+    auto* mime = new QMimeData;
+    const QString html = fragment.toHtml();
+    if (html.contains(QLatin1String(":/Res/FaceMgr/em/")))
+        mime->setHtml(html);
+    else
+        mime->setText(fragment.toPlainText());
+    QApplication::clipboard()->setMimeData(mime);
+}
+
+QImage readPicture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.read();
+}
