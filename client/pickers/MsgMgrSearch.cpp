@@ -3,10 +3,12 @@
 // the view's track events, which act by mode.
 #include "client/pickers/MsgMgrWnd.h"
 
+#include "client/chat/ChatBrowserActions.h"
 #include "client/chat/ChatMsgItem.h"
 #include "client/chat/ChatObjectClickHandler.h"
 #include "client/chat/MsgRecordBrowser.h"
 #include "client/chat/TxBlockData.h"
+#include "client/chat/TxBlockFileData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxTracker.h"
 #include "client/pickers/HistoryWindows.h"
@@ -420,6 +422,9 @@ void MsgMgrWnd::slotBrowserTrackEvent(int event, bool&)
         }
         break;
     }
+    case TxTracker::HoverChanged:
+        m_view->actions()->showActionMenu(m_view->trackedButtonId() == TxBlockFileData::MoreId);
+        break;
     case TxTracker::ButtonClick:
         ChatObjectClickHandler().handleClick(m_currentRoom, m_tabRoomType, m_view->trackedButtonId(), data);
         break;

@@ -4,6 +4,7 @@
 #include "client/app/ChatOpeners.h"
 #include "client/app/ProfileCards.h"
 #include "client/app/QtOrvanClient.h"
+#include "client/chat/ChatBrowserActions.h"
 #include "client/chat/ChatMsgItem.h"
 #include "client/chat/ChatObjectClickHandler.h"
 #include "client/chat/MsgRecordBrowser.h"
@@ -121,6 +122,7 @@ void MsgMgrWnd::setupUi()
     m_last = pane->findChild<QPushButton*>(QStringLiteral("btnLastPage"));
 
     m_view = new MsgRecordBrowser;
+    m_view->setActions(new ChatBrowserActions(m_view));
     qobject_cast<QVBoxLayout*>(pane->layout())->insertWidget(1, m_view);
 
     auto* splitter = new QSplitter;

@@ -6,12 +6,16 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/chat/ChatBrowserActions.h"
+#include "client/chat/ChatMsgItem.h"
 #include "client/chat/MsgRecordBrowser.h"
+#include "client/chat/TxBlockFileData.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/framework/Picview.h"
 #include "client/framework/PicviewWnd.h"
 #include "client/framework/Skin.h"
+#include "client/framework/UsrDefMenu.h"
 #include "client/pickers/HistoryWindows.h"
 #include "client/pickers/SearchScopeWnd.h"
 #include "core/im/IMDomain.h"
@@ -678,6 +682,43 @@ TEST_F(MsgMgrWndTest, allHitsGoneOutOfTheScopeShowNoRecordFound)
     doubleClickLine(wnd, "查看全部搜索结果");
     EXPECT_EQ(title(wnd), "没有找到相关记录");
     EXPECT_TRUE(lines(wnd->view()).isEmpty());
+}
+
+TEST_F(MsgMgrWndTest, aFilesListShowsWhileThePointerIsOnItsMoreButton)
+{
+    MsgMgrWnd* wnd = open(Orvan::ROOM_TYPE_CHAT, history.pictures);
+    MsgRecordBrowser* view = wnd->view();
+    Orvan::FileInfo row;
+    row.file_name = "纪要.txt";
+    row.trans_id = std::string(32, 'D');
+    row.offline = 1;
+    row.finished = 1;
+    row.file_size = 2048;
+    account.recordFile(row);
+    Orvan::RoomMsg msg;
+    msg.id = "history-file";
+    msg.room_id = history.pictures;
+    msg.from_uid = kLiuYang;
+    msg.type = 5;
+    msg.text = std::to_string(row.id);
+    msg.time = history.lastTime;
+    view->clearMsgs();
+    ChatMsgItem item(Orvan::ROOM_TYPE_CHAT, &msg);
+    view->insertMsg(item);
+    view->grab();
+    TxBlockFileData* file = nullptr;
+    for (TxBlockData* data : messageBlocks(view))
+        file = dynamic_cast<TxBlockFileData*>(data);
+    ASSERT_TRUE(file && file->buttons[2]);
+    ASSERT_TRUE(view->actions());
+    ovtest::ViewMouse mouse(*view);
+    mouse.move(mouse.onButton(*file->buttons[2]));
+    UsrDefMenu* list = view->actions()->actionMenu();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->isVisible());
+    mouse.move(file->rect.topLeft() + QPoint(2, 2));
+    EXPECT_FALSE(list->isVisible());
+    wnd->showRoom(Orvan::ROOM_TYPE_CHAT, history.pictures);
 }
 
 } // namespace
