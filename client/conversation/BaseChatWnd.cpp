@@ -6,6 +6,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/ChatBrowser.h"
+#include "client/chat/ChatBrowserActions.h"
 #include "client/chat/ChatObjectClickHandler.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/chat/TxBlockBulletin.h"
@@ -76,6 +77,7 @@ void BaseChatWnd::connectCoreSignals()
     connect(client, &QtOrvanClient::p2pFtSend, this, &BaseChatWnd::slotEvent_p2pFtSend, queued);
     connect(client, &QtOrvanClient::p2pFtRecv, this, &BaseChatWnd::slotEvent_p2pFtRecv, queued);
     connect(client, &QtOrvanClient::msgOfflineCount, this, &BaseChatWnd::slotEvent_msgOfflineCount, queued);
+    connect(client, &QtOrvanClient::msgCallback, this, &BaseChatWnd::slotEvent_msgCallback, queued);
 }
 
 void BaseChatWnd::setupChatUi()
@@ -91,6 +93,7 @@ void BaseChatWnd::setupChatUi()
         ensureTopAnchor();
         connect(view, &BaseChatBrowser::trackEvent, this, &BaseChatWnd::slotBrowserTrackEvent);
         connect(view, &BaseChatBrowser::viewportScrolled, this, &BaseChatWnd::slotViewportScrolled);
+        view->setActions(new ChatBrowserActions(view));
     }
     setupScreenShotMenu();
 }
@@ -111,6 +114,9 @@ bool BaseChatWnd::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate && input)
         input->setFocus();
+    // The message actions hide their file list.
+    if (event->type() == QEvent::WindowDeactivate && view && view->actions())
+        view->actions()->event(event);
     return BaseWnd::event(event);
 }
 
@@ -243,6 +249,8 @@ void BaseChatWnd::dropEvent(QDropEvent* event)
 void BaseChatWnd::slotBrowserTrackEvent(int event, bool& handled)
 {
     (void)handled;
+    if (view && event == TxTracker::HoverChanged && view->actions())
+        view->actions()->showActionMenu(view->trackedButtonId() == TxBlockFileData::MoreId);
     if (!view)
         return;
     TxBlockData* block = blockData(view->trackedBlock());

@@ -108,6 +108,7 @@ protected slots:
     void slotEvent_p2pFtSend(std::string roomid, Orvan::P2PFtSendInfo ifo);
     void slotEvent_p2pFtRecv(std::string roomid, Orvan::P2PFtRecvInfo ifo);
     virtual void slotEvent_msgOfflineCount(std::string roomId, int reqCount);
+    void slotEvent_msgCallback(std::string roomId, std::string msgId, uint uid);
 
 protected:
     bool event(QEvent* event) override;

@@ -7,6 +7,7 @@
 #include "client/app/User.h"
 #include "client/chat/BulletinTitle.h"
 #include "client/chat/ChatBrowser.h"
+#include "client/chat/ChatBrowserActions.h"
 #include "client/chat/ChatMsgItem.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
@@ -193,6 +194,14 @@ void BaseChatWnd::slotEvent_msgOfflineCount(std::string roomId, int reqCount)
         return;
     if (awaitedOffline >= reqCount)
         loadOlderMsgs();
+}
+
+void BaseChatWnd::slotEvent_msgCallback(std::string roomId, std::string msgId, uint uid)
+{
+    (void)uid;
+    const bool chat = roomType == Orvan::ROOM_TYPE_CHAT || roomType == Orvan::ROOM_TYPE_GROUPCHAT;
+    if (view && chat && roomId == this->roomId)
+        removeMsgById(view, msgId);
 }
 
 bool BaseChatWnd::loadOlderMsgs()

@@ -466,4 +466,24 @@ INSTANTIATE_TEST_SUITE_P(Drops, DragTest,
                                            DragCase{"NothingExisting", Orvan::ROOM_TYPE_CHAT, false, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(BaseChatWndTest, ARecalledMessageOfTheRoomBecomesItsTipInSingleAndGroupChatsOnly)
+{
+    const std::string room = roomWith(3, 0);
+    const std::string recalled = account.roomMessages(room, 1).front().id;
+    QtOrvanClient* client = QtOrvanClient::instance();
+    for (Orvan::ROOM_TYPE type : {Orvan::ROOM_TYPE_MYDEVICE, Orvan::ROOM_TYPE_CHAT}) {
+        SCOPED_TRACE(type);
+        TestChatWnd wnd(room, type);
+        wnd.show();
+        ASSERT_TRUE(wnd.chatBrowser()->actions()) << "the view carries the message actions";
+        ASSERT_EQ(wnd.paragraphsOf(recalled), 1);
+        emit client->msgCallback("another-room", recalled, kMe + 100);
+        emit client->msgCallback(room, recalled, kMe + 100);
+        QApplication::processEvents();
+        const bool chat = type == Orvan::ROOM_TYPE_CHAT;
+        EXPECT_EQ(wnd.paragraphsOf(recalled), chat ? 0 : 1);
+        EXPECT_EQ(wnd.blocksOfKind(TxTipBlock), chat ? 1 : 0);
+    }
+}
+
 } // namespace
