@@ -19,6 +19,7 @@
 #include "client/conversation/GrpReadStatWnd.h"
 #include "client/framework/Menu.h"
 #include "client/framework/Picview.h"
+#include "client/framework/WidgetHelpers.h"
 #include "client/pickers/MsgMgrWnd.h"
 #include "core/client/FileMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -100,7 +101,8 @@ void BaseChatWnd::setupChatUi()
 
 void BaseChatWnd::connectChatSignals()
 {
-    QMetaObject::connectSlotsByName(this);
+    // A kind's form may lack any of the controls the base serves.
+    connectSlotsOfPresentChildren(this);
     if (input) {
         connect(input, &ChatTextEdit::sendMessage, this, &BaseChatWnd::on_btnSendMsg_clicked);
         connect(input, &ChatTextEdit::pasteFiles, this, &BaseChatWnd::slotSendFiles);

@@ -1,6 +1,7 @@
 #include "client/framework/WidgetHelpers.h"
 
 #include <QFont>
+#include <QMetaMethod>
 #include <QImageReader>
 #include <QPixmap>
 #include <QWidget>
@@ -36,4 +37,26 @@ QImage readPictureFile(const QString& path)
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     return reader.read();
+}
+
+void connectSlotsOfPresentChildren(QObject* receiver)
+{
+    const QMetaObject* meta = receiver->metaObject();
+    const QList<QObject*> children = receiver->findChildren<QObject*>();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod slot = meta->method(i);
+        const QByteArray signature = slot.methodSignature();
+        if (!signature.startsWith("on_"))
+            continue;
+        for (QObject* child : children) {
+            const QByteArray prefix = "on_" + child->objectName().toLatin1() + '_';
+            if (child->objectName().isEmpty() || !signature.startsWith(prefix))
+                continue;
+            const int signal = child->metaObject()->indexOfSignal(signature.mid(prefix.size()));
+            if (signal >= 0) {
+                QObject::connect(child, child->metaObject()->method(signal), receiver, slot);
+                break;
+            }
+        }
+    }
 }

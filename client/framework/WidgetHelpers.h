@@ -25,3 +25,9 @@ QPixmap loadPicture(const QString& path, qreal ratio);
 // The picture in the file, its format judged by the content rather than the
 // name; null when the file cannot be read as a picture.
 QImage readPictureFile(const QString& path);
+
+// Connects the receiver's slots named on_<child>_<signal> to the signals of
+// its children of those names, as QMetaObject::connectSlotsByName does, but
+// passes over the slots whose child is missing: a form may lack controls
+// that its window's base class serves.
+void connectSlotsOfPresentChildren(QObject* receiver);
