@@ -259,6 +259,6 @@ bool BaseChatBrowser::copySelection()
     const QTextCharFormat format = cursor.charFormat();
     if (!format.isImageFormat())
         return false;
-    QApplication::clipboard()->setImage(readPicture(format.toImageFormat().name()));
+    QApplication::clipboard()->setImage(readPictureFile(format.toImageFormat().name()));
     return true;
 }

@@ -11,6 +11,7 @@
 #include "client/chat/TxBlockKinds.h"
 #include "client/framework/Menu.h"
 #include "client/framework/ShellFunctions.h"
+#include "client/framework/WidgetHelpers.h"
 #include "client/framework/UsrDefMenu.h"
 #include "common/util/OHelperTime.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -343,7 +344,7 @@ void ChatBrowserActions::slotCopyImage()
 {
     const QString picture = pictureOf(trackedBlock());
     if (!picture.isEmpty())
-        QApplication::clipboard()->setImage(readPicture(picture));
+        QApplication::clipboard()->setImage(readPictureFile(picture));
 }
 
 void ChatBrowserActions::slotSaveAs()
@@ -359,7 +360,7 @@ void ChatBrowserActions::slotSaveAs()
     const QString path = selectSaveFile(view(), tr("save picture"), name, tr("*.png;; *.jpg;;*.jpeg;;*.bmp"));
     if (path.isEmpty())
         return;
-    const QImage image = readPicture(picture);
+    const QImage image = readPictureFile(picture);
     if (!image.isNull())
         image.save(path);
 }

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QImage>
-#include <QImageReader>
 #include <QMimeData>
 #include <QTextDocumentFragment>
 
@@ -16,11 +14,4 @@ void copyFragment(const QTextDocumentFragment& fragment)
     else
         mime->setText(fragment.toPlainText());
     QApplication::clipboard()->setMimeData(mime);
-}
-
-QImage readPicture(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
 }
