@@ -5,7 +5,9 @@
 #include "client/contacts/MsgRemindModel.h"
 #include "client/contacts/SessionModel.h"
 #include "client/conversation/AnnounceWnd.h"
+#include "client/conversation/AssistChatWnd.h"
 #include "client/conversation/BulletinEditorWnd.h"
+#include "client/conversation/DeviceChatWnd.h"
 #include "client/conversation/GroupChatWnd.h"
 #include "client/conversation/SimpleChatWnd.h"
 #include "client/framework/BaseWnd.h"
@@ -73,12 +75,27 @@ void ConversationOpeners::openBulletinChat(const std::string& roomId, const QStr
         roomId, [&]() -> BaseWnd* { return new AnnounceWnd(roomId, name); }, [&] { markRead(roomId); });
 }
 
+namespace {
+
+// The singletons are not registered; each request shows the window and
+// clears the room's unread marks.
+void showOwnRoomWnd(BaseWnd* wnd, const std::string& roomId)
+{
+    wnd->showWindow(true);
+    SessionModel::instance(true)->markRoomRead(roomId);
+    MsgRemindModel::instance(true)->removeRoomRemind(roomId);
+}
+
+} // namespace
+
 void ConversationOpeners::openDeviceChat()
 {
+    showOwnRoomWnd(DeviceChatWnd::instance(true), IMBusinessMngr::GetMyDeviceRoom());
 }
 
 void ConversationOpeners::openAssistChat()
 {
+    showOwnRoomWnd(AssistChatWnd::instance(true), IMBusinessMngr::GetCustomerService());
 }
 
 void ConversationOpeners::openMassChat()
@@ -107,5 +124,9 @@ void ConversationOpeners::showBulletinEditorWnd(const std::string& roomId, const
 
 QWidget* ConversationOpeners::chatWndOfRoom(const std::string& roomId)
 {
+    if (roomId == IMBusinessMngr::GetMyDeviceRoom())
+        return DeviceChatWnd::instance(false);
+    if (roomId == IMBusinessMngr::GetCustomerService())
+        return AssistChatWnd::instance(false);
     return findChatWnd(roomId);
 }

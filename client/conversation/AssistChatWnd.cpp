@@ -1,0 +1,62 @@
+#include "client/conversation/AssistChatWnd.h"
+
+#include "client/app/QtOrvanClient.h"
+#include "client/chat/ChatBrowser.h"
+#include "client/conversation/OwnRoomChat_p.h"
+#include "core/messaging/IMBusinessMngr.h"
+
+namespace {
+
+AssistChatWnd* g_instance = nullptr;
+
+} // namespace
+
+AssistChatWnd* AssistChatWnd::instance(bool create)
+{
+    if (!g_instance && create)
+        g_instance = new AssistChatWnd();
+    return g_instance;
+}
+
+AssistChatWnd::AssistChatWnd() : BaseChatWnd(Orvan::ROOM_TYPE_CUSTOMER_SERVICE)
+{
+    connect(QtOrvanClient::instance(), &QtOrvanClient::msgSendResult, this,
+            &AssistChatWnd::slotEvent_msgSendResult, Qt::QueuedConnection);
+    roomId = IMBusinessMngr::GetCustomerService();
+    loadDescription(QStringLiteral(":/wnd/mySevice.xml"), false);
+    setMinimumSize(570, 500);
+    const ownroom::Panes panes = ownroom::buildPanes(*this, QStringLiteral(":/ui/mySeviceminitools.ui"));
+    view = panes.view;
+    input = panes.input;
+    if (panes.toolBar)
+        insertScreenShotButton(panes.toolBar);
+    setupChatUi();
+    connectChatSignals();
+    setAcceptDrops(false);
+}
+
+AssistChatWnd::~AssistChatWnd()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+bool AssistChatWnd::sendMessage(int type, const QString& text, std::string& msgId, uint64_t& time)
+{
+    return ownroom::sendMessage(roomId, Orvan::ROOM_TYPE_CUSTOMER_SERVICE, type, text, msgId, time);
+}
+
+void AssistChatWnd::on_btnMsg_clicked() {}
+
+void AssistChatWnd::slotBrowserTrackEvent(int event, bool& handled)
+{
+    BaseChatWnd::slotBrowserTrackEvent(event, handled);
+    ownroom::openOwnCard(view, event);
+}
+
+void AssistChatWnd::slotEvent_msgSendResult(std::string roomId, std::string msgId, bool bIsShowGrpRd,
+                                            Orvan::ERROR_CODE errCode)
+{
+    (void)bIsShowGrpRd;
+    ownroom::showSendResult(view, this->roomId, roomId, msgId, errCode);
+}
