@@ -1,18 +1,21 @@
 // The chat with the user's own devices ("我的手机") with a signed-in account
 // and the IM server: one window per process opened through the conversation
 // openers, send results without read labels, refused kinds, dropped files
-// sent through the file server, and the avatar rule.
+// sent through the file server, the avatar rule, and a message of another
+// view sent to the phone through its context menu.
 #include "client/conversation/DeviceChatWnd.h"
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/ChatBrowser.h"
+#include "client/chat/ChatBrowserActions.h"
 #include "client/chat/ChatMsgItem.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockFileData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/conversation/ConversationOpeners.h"
+#include "client/framework/Menu.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -27,6 +30,7 @@
 #include "testing/im/FakeImServer.h"
 #include "testing/xmpp/XmlElement.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QMimeData>
@@ -83,7 +87,11 @@ protected:
     }
     static TxBlockData* blockOf(const DeviceChatWnd& wnd, const std::string& msgId)
     {
-        QTextDocument* document = wnd.chatBrowser()->document();
+        return blockOf(*wnd.chatBrowser(), msgId);
+    }
+    static TxBlockData* blockOf(const ChatBrowser& view, const std::string& msgId)
+    {
+        QTextDocument* document = view.document();
         for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
             auto* data = static_cast<TxBlockData*>(block.userData());
             if (data && isMsgBlockKind(data->kind) && data->msgId == msgId)
@@ -256,6 +264,34 @@ TEST_F(DeviceChatWndTest, OnlyTheOwnAvatarOpensACard)
     mouse.click(mouse.onButton(blockOf(*wnd, own)->avatarButton, false));
     ASSERT_EQ(1u, cards.cards.size());
     EXPECT_EQ(kMe, cards.cards[0].uid);
+}
+
+TEST_F(DeviceChatWndTest, SendingAMessageToThePhoneOpensTheWindowWithIt)
+{
+    ASSERT_EQ(nullptr, DeviceChatWnd::instance(false));
+    ChatBrowser view;
+    view.setActions(new ChatBrowserActions(&view));
+    view.resize(480, 320);
+    view.show();
+    const Orvan::RoomMsg received = account.message(seed.received);
+    ChatMsgItem item(Orvan::ROOM_TYPE_CHAT, &received);
+    view.insertMsg(item);
+    view.grab();
+    const QPoint at = blockOf(view, seed.received)->rect.center();
+    ovtest::ViewMouse(view).move(at);
+    const std::set<std::string> before = storedIds();
+    const std::unique_ptr<Menu> menu = view.actions()->contextMenu(at);
+    QAction* send = nullptr;
+    for (QAction* action : menu->actions())
+        send = action->text() == QStringLiteral("发送到手机") ? action : send;
+    ASSERT_TRUE(send && send->isEnabled());
+    send->trigger();
+
+    DeviceChatWnd* wnd = DeviceChatWnd::instance(false);
+    ASSERT_TRUE(wnd && wnd->isVisible());
+    const Orvan::RoomMsg sent = newMessage(before);
+    EXPECT_EQ(received.text, sent.text);
+    EXPECT_TRUE(blockOf(*wnd, sent.id)) << "written into the device window";
 }
 
 } // namespace
