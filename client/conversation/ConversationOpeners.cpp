@@ -44,6 +44,14 @@ void markRead(const std::string& roomId)
     MsgRemindModel::instance(true)->removeRoomRemind(roomId);
 }
 
+// The singletons are not registered; each request shows the window (which
+// reads its first page when new) and then marks its room read.
+void showOwnRoomWnd(BaseWnd* wnd, const std::string& roomId)
+{
+    wnd->showWindow(true);
+    markRead(roomId);
+}
+
 } // namespace
 
 // Each kind's window is opened here once it exists; until then a request
@@ -74,19 +82,6 @@ void ConversationOpeners::openBulletinChat(const std::string& roomId, const QStr
     showChatWnd(
         roomId, [&]() -> BaseWnd* { return new AnnounceWnd(roomId, name); }, [&] { markRead(roomId); });
 }
-
-namespace {
-
-// The singletons are not registered; each request shows the window and
-// clears the room's unread marks.
-void showOwnRoomWnd(BaseWnd* wnd, const std::string& roomId)
-{
-    wnd->showWindow(true);
-    SessionModel::instance(true)->markRoomRead(roomId);
-    MsgRemindModel::instance(true)->removeRoomRemind(roomId);
-}
-
-} // namespace
 
 void ConversationOpeners::openDeviceChat()
 {
