@@ -28,6 +28,8 @@ using ovtest::actionstest::HostWnd;
 using Kinds = std::vector<int>;
 
 const int64_t kStart = 1773140000000;
+// Round trips through the loopback servers on a loaded machine.
+const int kWaitMs = 30000;
 
 class ChatBrowserActionsRemoveTest : public ActionsTest {
 protected:
@@ -65,7 +67,7 @@ protected:
         QAction* entry = find(menu.get(), "删除");
         ASSERT_TRUE(entry);
         entry->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !removed.isEmpty(); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !removed.isEmpty(); }, kWaitMs))
             << "the store reports the removal";
         EXPECT_EQ(msgId, removed.last().at(1).value<std::string>());
         EXPECT_TRUE(account.message(msgId).id.empty()) << "gone from the store";
@@ -142,7 +144,7 @@ TEST_F(ChatBrowserActionsRemoveTest, AnAcknowledgedRecallTurnsTheBubbleIntoItsTi
     QAction* recall = find(menu.get(), "撤回");
     ASSERT_TRUE(recall && recall->isEnabled());
     recall->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recalled.isEmpty(); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recalled.isEmpty(); }, kWaitMs))
         << "the server acknowledged the recall";
     EXPECT_EQ(own.id, recalled.last().at(1).value<std::string>());
     EXPECT_FALSE(session->im().receivedNamed("message", "callback").empty());

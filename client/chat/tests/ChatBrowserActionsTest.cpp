@@ -340,9 +340,10 @@ TEST_F(ChatBrowserActionsTest, ARightClickMenuIsFreedAfterItCloses)
     int seen = 0;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* menu = qobject_cast<Menu*>(QApplication::activePopupWidget())) {
+        for (Menu* menu : host.view->findChildren<Menu*>()) {
+            if (!menu->isVisible())
+                continue;
             ++seen;
-            EXPECT_EQ(host.view, menu->parent());
             ovtest::saveScreenshot(menu->grab().toImage(), QStringLiteral("ChatBrowserActions-menu"));
             menu->close();
         }

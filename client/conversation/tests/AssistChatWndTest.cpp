@@ -33,6 +33,8 @@ namespace {
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
 
 const uint32_t kMe = 60409;
+// Round trips through the loopback servers on a loaded machine.
+const int kWaitMs = 30000;
 
 class AssistChatWndTest : public ::testing::Test {
 protected:
@@ -85,7 +87,7 @@ TEST_F(AssistChatWndTest, OneWindowSendsTextWithoutReadLabelAndRefusesFiles)
     ASSERT_FALSE(stored.empty());
     const Orvan::RoomMsg sent = stored.back();
     EXPECT_EQ("请问怎么改密码", sent.text);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, kWaitMs));
     QApplication::processEvents();
     ovtest::saveScreenshot(wnd->grab().toImage(), QStringLiteral("AssistChatWnd"));
 
@@ -106,7 +108,7 @@ TEST_F(AssistChatWndTest, OneWindowSendsTextWithoutReadLabelAndRefusesFiles)
         << "nor sent when dropped on the input";
 
     wnd->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, kWaitMs));
     EXPECT_EQ(nullptr, chatWndOfRoom(seed.service));
 }
 

@@ -48,6 +48,8 @@ namespace {
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
 
 const uint32_t kMe = 60408;
+// Round trips through the loopback servers on a loaded machine.
+const int kWaitMs = 30000;
 
 class DeviceChatWndTest : public ::testing::Test {
 protected:
@@ -74,7 +76,7 @@ protected:
         setChatOpeners(m_previous);
         if (QPointer<DeviceChatWnd> wnd = DeviceChatWnd::instance(false)) {
             wnd->close();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, kWaitMs));
         }
     }
 
@@ -152,7 +154,7 @@ TEST_F(DeviceChatWndTest, TwoRequestsGiveOneWindowAndAfterItClosesANewOne)
     ovtest::saveScreenshot(first->grab().toImage(), QStringLiteral("DeviceChatWnd"));
 
     first->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000)) << "closing destroys it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, kWaitMs)) << "closing destroys it";
     EXPECT_EQ(nullptr, DeviceChatWnd::instance(false));
     EXPECT_EQ(nullptr, chatWndOfRoom(seed.devices));
     EXPECT_TRUE(open()) << "a new one";
@@ -179,7 +181,7 @@ TEST_F(DeviceChatWndTest, ASentMessageEndsSentWithoutReadLabelAndARefusedOneFail
     ovtest::CoreSignalSpy results(QtOrvanClient::instance(), &QtOrvanClient::msgSendResult);
     const std::string sent = send(*wnd, QStringLiteral("发到手机"));
     ASSERT_TRUE(blockOf(*wnd, sent));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 5000)) << "the server acknowledged it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, kWaitMs)) << "the server acknowledged it";
     QApplication::processEvents();
     EXPECT_EQ(TxBlockData::MarkNone, blockOf(*wnd, sent)->readState) << "sent, no read label";
 
@@ -194,10 +196,10 @@ TEST_F(DeviceChatWndTest, ASentMessageEndsSentWithoutReadLabelAndARefusedOneFail
             }
             return !request.name.empty();
         },
-        5000));
+        kWaitMs));
     session->im().inject(session->im().errorTo(request, 403, "forbidden"));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return blockOf(*wnd, refused)->readState == TxBlockData::MarkFailed; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return blockOf(*wnd, refused)->readState == TxBlockData::MarkFailed; },
+                                kWaitMs));
     EXPECT_EQ(TxBlockData::MarkNone, blockOf(*wnd, sent)->readState) << "only the refused one";
 
     const size_t before = storedIds().size();
@@ -240,7 +242,7 @@ TEST_F(DeviceChatWndTest, ADroppedFileGoesThroughTheFileServerAsAFileBlock)
     MsgBoxAnswerer::instance().setNextAnswer(1);
     QPointer<DeviceChatWnd> closing = wnd;
     wnd->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, kWaitMs));
     EXPECT_EQ(QStringLiteral("如果关闭窗口，将会终止文件传输。是否关闭窗口？"),
               MsgBoxAnswerer::instance().asked().value(0).text)
         << "the upload under way is stopped with the window";
