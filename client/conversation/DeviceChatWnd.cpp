@@ -57,12 +57,11 @@ bool DeviceChatWnd::sendFile(QString file, std::string msgid, bool isSwitchOffLi
     (void)msgid;
     (void)isSwitchOffLine;
     IMBusinessMngr* messaging = QtOrvanClient::instance()->IMMngr();
-    const IMBusinessMngr::SendResult sent =
-        messaging ? messaging->SendFile(roomId, Orvan::ROOM_TYPE_MYDEVICE, file.toStdString())
-                  : IMBusinessMngr::SendResult();
-    // Refused before it reached the file server: no block for it.
-    if (sent.first.empty())
+    if (!messaging)
         return false;
+    // The core starts the upload; a refusal comes back as a failed send.
+    const IMBusinessMngr::SendResult sent =
+        messaging->SendFile(roomId, Orvan::ROOM_TYPE_MYDEVICE, file.toStdString());
     view->insertFileMsg(roomId, sent.first, file, double(sent.second), 1, false, true, 0);
     SessionModel::instance(true)->updateSession(roomId, Orvan::ROOM_TYPE_MYDEVICE, 0, 5, file, sent.second,
                                                 sent.first, {}, {});
