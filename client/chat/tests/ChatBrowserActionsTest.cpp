@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using ovtest::actionstest::ActionsTest;
@@ -280,12 +282,33 @@ TEST_F(ChatBrowserActionsTest, SendingToTheOwnDevicesGoesThroughTheDeviceWindow)
     const Orvan::RoomMsg cardMsg = account.addUserCard(seed.single, seed.peer, card);
     host.write(cardMsg);
     find(host.menuOn(cardMsg.id).get(), "发送到手机")->trigger();
-    ASSERT_EQ(1, devices.calls.size());
-    EXPECT_TRUE(devices.calls[0].startsWith("card ")) << devices.calls[0].toStdString();
+    EXPECT_EQ((QStringList{QString("card %1 王强").arg(card.uid)}), devices.calls);
     EXPECT_EQ(QString("%1 3  id").arg(QString::fromStdString(seed.devices)), sessions.value(0));
-    const std::vector<Orvan::RoomMsg> inDevices = account.roomMessages(seed.devices);
-    ASSERT_FALSE(inDevices.empty());
-    EXPECT_EQ(3, inDevices.back().type) << "the card was sent to the devices room";
+    const auto sentKind = [&](int kind) {
+        const std::vector<Orvan::RoomMsg> inDevices = account.roomMessages(seed.devices);
+        return std::any_of(inDevices.begin(), inDevices.end(),
+                           [&](const Orvan::RoomMsg& m) { return m.type == kind; });
+    };
+    EXPECT_TRUE(sentKind(3)) << "the card was sent to the devices room";
+
+    devices.calls.clear();
+    sessions.clear();
+    host.write(account.message(seed.html));
+    find(host.menuOn(seed.html).get(), "发送到手机")->trigger();
+    EXPECT_EQ((QStringList{"bulletin <p>通知</p>"}), devices.calls);
+    ASSERT_EQ(1, sessions.size());
+    EXPECT_TRUE(sessions[0].startsWith(QString("%1 8 [公告]").arg(QString::fromStdString(seed.devices))))
+        << sessions[0].toStdString();
+    EXPECT_TRUE(sentKind(8));
+
+    devices.calls.clear();
+    sessions.clear();
+    const QString path = fileOfSize("kept.txt", 64);
+    TxBlockFileData* file = host.writeFile(storeFile(0, offlineRow("kept.txt", path, 64)));
+    find(host.menuOn(file->msgId).get(), "发送到手机")->trigger();
+    EXPECT_EQ((QStringList{QString("file %1 1").arg(path)}), devices.calls) << "written into the open window";
+    EXPECT_EQ((QStringList{QString("%1 5  id").arg(QString::fromStdString(seed.devices))}), sessions);
+    EXPECT_TRUE(sentKind(5));
 
     shellWindows().updateSession = nullptr;
 }
