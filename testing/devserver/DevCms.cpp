@@ -146,6 +146,7 @@ HttpReply DevCms::login(const Json::Value& raw)
     allocations = Json::Value(Json::arrayValue);
     allocations.append(ovtest::FakeCmsServer::Allocation("im", m_servers.imPort, "xmpp"));
     allocations.append(ovtest::FakeCmsServer::Allocation("file.https", m_servers.filePort, "https"));
+    allocations.append(ovtest::FakeCmsServer::Allocation("offlinefile", m_servers.offlineFilePort, "tcp"));
     Log("sign-in: " + user->name + " (" + user->mobile + ")");
     return Ok(reply);
 }

@@ -23,6 +23,7 @@ public:
     struct Servers {
         int imPort = 0;
         int filePort = 0;
+        int offlineFilePort = 0;
     };
     // Hands a management-server notice (JSON text) to a user over IM.
     using Notify = std::function<void(uint32_t uid, const std::string& body)>;

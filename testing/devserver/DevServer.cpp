@@ -12,6 +12,7 @@
 #include "testing/devserver/DevSeed.h"
 #include "testing/devserver/DevStanza.h"
 #include "testing/im/FakeImServer.h"
+#include "testing/net/FakeFileServer.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/TestCa.h"
 
@@ -90,6 +91,7 @@ struct DevServer::Impl {
         cms.stop();
         im.xmpp().stop();
         files.stop();
+        offlineFiles.http().stop();
     }
 
     std::string stateDir;
@@ -102,6 +104,8 @@ struct DevServer::Impl {
     ovtest::FakeImServer im;
     ovtest::FakeCmsServer cms;
     std::unique_ptr<DevFiles> fileService;
+    // Offline files travel over plain HTTP, apart from the pictures' HTTPS server.
+    ovtest::FakeFileServer offlineFiles;
     std::unique_ptr<DevIm> imService;
     std::unique_ptr<DevCms> cmsService;
     std::string caFile;
@@ -120,11 +124,15 @@ DevServer::DevServer(const Options& options)
     fs::create_directories(uploads, ec);
     Populate(DevSeed(), d.users, d.org, d.rooms);
     d.fileService = std::make_unique<DevFiles>(d.files, uploads);
+    DevDirectory* users = &d.users;
+    d.offlineFiles.http().setRecording(false);
+    d.offlineFiles.setPassportCheck(
+        [users](uint32_t uid, const std::string& token) { return users->tokenValid(uid, token); });
     d.imService = std::make_unique<DevIm>(d.im, d.users, d.org, d.rooms);
     d.imService->seedHistory(DevSeed());
     DevIm* im = d.imService.get();
     d.cmsService = std::make_unique<DevCms>(
-        d.cms, d.users, d.org, DevCms::Servers{d.im.port(), d.files.port()},
+        d.cms, d.users, d.org, DevCms::Servers{d.im.port(), d.files.port(), d.offlineFiles.port()},
         [im](uint32_t uid, const std::string& body) { im->notice(uid, body); },
         d.stateDir + "/sms-codes.txt");
     if (!options.configPath.empty())

@@ -12,8 +12,9 @@ class FakeImServer;
 namespace devserver {
 
 // The whole development stack in one process: a run-time CA, the management,
-// IM and file servers on 127.0.0.1 with ports from the system, and their seeded
-// state. The CA certificate goes to "<state folder>/ca.pem", uploads to
+// IM and file servers (pictures over HTTPS, offline files over HTTP) on
+// 127.0.0.1 with ports from the system, and their seeded state. The CA
+// certificate goes to "<state folder>/ca.pem", picture uploads to
 // "<state folder>/files"; everything else lives in memory for this run.
 class DevServer {
 public:

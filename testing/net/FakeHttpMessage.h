@@ -51,6 +51,7 @@ struct RecordedRequest {
     std::string version;
     HeaderList headers; // in arrival order, names as sent
     std::string body;   // de-chunked when the request was chunked
+    int connection = 0; // the connection it came on, numbered from 1 in accepting order
 
     // Value of the first header with this name (any letter case); "" when absent.
     std::string header(const std::string& name) const;

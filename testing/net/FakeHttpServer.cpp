@@ -14,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <stdexcept>
+#include <atomic>
 #include <thread>
 
 namespace ovtest {
@@ -22,6 +23,7 @@ namespace {
 // A plain or TLS connection with the bytes received but not yet consumed.
 struct Conn {
     int fd = -1;
+    int id = 0;
     SSL* ssl = nullptr;
     std::string pending;
 
@@ -112,6 +114,7 @@ struct FakeHttpServer::Impl {
     bool recording = true;
     std::vector<RecordedRequest> requests;
     std::unique_ptr<LoopbackAcceptor> acceptor;
+    std::atomic<int> connectionCount{0};
 
     void serve(int fd);
     void exchange(Conn& c);
@@ -134,6 +137,7 @@ void FakeHttpServer::Impl::serve(int fd)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     Conn c;
     c.fd = fd;
+    c.id = ++connectionCount;
     if (tls) {
         c.ssl = SSL_new(tls);
         SSL_set_fd(c.ssl, fd);
@@ -178,6 +182,7 @@ bool FakeHttpServer::Impl::readRequest(Conn& c, RecordedRequest& r, HttpReply& r
     std::string head = c.take(end + 4, r.raw);
     if (!parseRequestHead(head.substr(0, end), r))
         return false;
+    r.connection = c.id;
     bool expect = equalsNoCase(r.header("Expect"), "100-continue");
     if (expect && !answerContinue) {
         record(r);

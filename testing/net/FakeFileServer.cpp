@@ -1,0 +1,227 @@
+#include "testing/net/FakeFileServer.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <ctime>
+
+namespace ovtest {
+namespace {
+
+constexpr uint32_t kLargestPiece = 1u << 20;
+
+HttpReply JsonReply(const Json::Value& value)
+{
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    HttpReply reply = HttpReply::make(200, Json::writeString(writer, value));
+    reply.headers = {{"Content-Type", "application/json"}};
+    return reply;
+}
+
+HttpReply Status(int status, const std::string& msg)
+{
+    Json::Value value;
+    value["status"] = status;
+    value["msg"] = msg;
+    return JsonReply(value);
+}
+
+bool ParseBody(const RecordedRequest& request, Json::Value& body)
+{
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    const std::string& text = request.body;
+    return reader->parse(text.data(), text.data() + text.size(), &body, &errors) && body.isObject();
+}
+
+// A week from now, local time.
+std::string WeekAhead()
+{
+    const std::time_t later = std::time(nullptr) + 7 * 24 * 3600;
+    std::tm local{};
+    localtime_r(&later, &local);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+} // namespace
+
+FakeFileServer::FakeFileServer() : m_own(std::make_unique<FakeHttpServer>()), m_http(m_own.get())
+{
+    m_expireDate = WeekAhead();
+    m_http->setHandler([this](const RecordedRequest& request) { return answer(request, nullptr); });
+}
+
+FakeFileServer::FakeFileServer(FakeHttpServer& server, FakeHttpServer::Handler others) : m_http(&server)
+{
+    m_expireDate = WeekAhead();
+    m_http->setHandler([this, others](const RecordedRequest& request) { return answer(request, others); });
+}
+
+FakeFileServer::~FakeFileServer()
+{
+    if (m_own)
+        m_own->stop();
+}
+
+int FakeFileServer::port() const
+{
+    return m_http->port();
+}
+
+void FakeFileServer::setPassportCheck(PassportCheck check)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_check = std::move(check);
+}
+
+void FakeFileServer::dropUploadAt(uint32_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_dropUploadAt = bytes;
+}
+
+void FakeFileServer::dropDownloadAt(uint32_t offset)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_dropDownloadAt = offset;
+    m_dropDownload = true;
+}
+
+void FakeFileServer::addFile(const std::string& transid, const File& file)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_files[transid] = file;
+}
+
+FakeFileServer::File FakeFileServer::file(const std::string& transid) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_files.find(transid);
+    return found != m_files.end() ? found->second : File();
+}
+
+bool FakeFileServer::passportAccepted(const Json::Value& query) const
+{
+    const std::string token = query.get("token", "").asString();
+    return m_check ? m_check(query.get("uid", 0).asUInt(), token) : !token.empty();
+}
+
+HttpReply FakeFileServer::answer(const RecordedRequest& request, const FakeHttpServer::Handler& others)
+{
+    const std::string path = request.target.substr(0, request.target.find('?'));
+    if (request.method == "POST" && path == "/uploadQuery.do")
+        return uploadQuery(request);
+    if (request.method == "POST" && path == "/upload.do")
+        return upload(request);
+    if (request.method == "POST" && path == "/downloadQuery.do")
+        return downloadQuery(request);
+    if (request.method == "POST" && path == "/download.do")
+        return download(request);
+    return others ? others(request) : HttpReply::make(404);
+}
+
+HttpReply FakeFileServer::uploadQuery(const RecordedRequest& request)
+{
+    Json::Value body;
+    if (!ParseBody(request, body))
+        return Status(-1, "not json");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!passportAccepted(body))
+        return Status(-5, "passport refused");
+    const std::string transid = body.get("transid", "").asString();
+    if (transid.empty() || !body["filesize"].isUInt())
+        return Status(-1, "no transid or size");
+    File& file = m_files[transid];
+    const uint32_t size = body["filesize"].asUInt();
+    const std::string hash = body.get("hashvalue", "").asString();
+    if (!file.name.empty() && (file.size != size || file.hash != hash))
+        file.data.clear(); // another file under the same id starts afresh
+    file.name = body.get("filename", "").asString();
+    file.size = size;
+    file.hash = hash;
+    m_uploadOn[request.connection] = transid;
+    Json::Value reply;
+    reply["status"] = 0;
+    reply["msg"] = "";
+    reply["uploaded"] = static_cast<Json::UInt>(file.data.size());
+    reply["hashvalue"] = hash;
+    reply["expireDate"] = m_expireDate;
+    Json::Value resource;
+    resource["host"] = "127.0.0.1";
+    resource["port"] = port();
+    reply["resource"].append(resource);
+    return JsonReply(reply);
+}
+
+HttpReply FakeFileServer::upload(const RecordedRequest& request)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto on = m_uploadOn.find(request.connection);
+    if (on == m_uploadOn.end())
+        return Status(-1, "no upload query on this connection");
+    File& file = m_files[on->second];
+    if (request.body.empty())
+        return Status(-1, "empty chunk");
+    if (file.data.size() + request.body.size() > file.size)
+        return Status(-1, "more than the file size");
+    file.data += request.body;
+    Json::Value reply;
+    reply["status"] = 0;
+    reply["uploaded"] = static_cast<Json::UInt>(file.data.size());
+    HttpReply answer = JsonReply(reply);
+    if (m_dropUploadAt != 0 && file.data.size() >= m_dropUploadAt) {
+        m_dropUploadAt = 0;
+        answer.closeMidBody = true;
+    }
+    return answer;
+}
+
+HttpReply FakeFileServer::downloadQuery(const RecordedRequest& request)
+{
+    Json::Value body;
+    if (!ParseBody(request, body))
+        return Status(-1, "not json");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!passportAccepted(body))
+        return Status(-5, "passport refused");
+    const auto found = m_files.find(body.get("transid", "").asString());
+    if (found == m_files.end())
+        return Status(-4, "no such file");
+    const File& file = found->second;
+    if (file.data.size() != file.size)
+        return Status(-8, "upload not complete");
+    Json::Value reply;
+    reply["status"] = 0;
+    reply["filename"] = file.name;
+    reply["hashvalue"] = file.hash;
+    reply["filesize"] = file.size;
+    reply["expireDate"] = m_expireDate;
+    return JsonReply(reply);
+}
+
+HttpReply FakeFileServer::download(const RecordedRequest& request)
+{
+    Json::Value body;
+    if (!ParseBody(request, body))
+        return HttpReply::make(400);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_files.find(body.get("transid", "").asString());
+    const uint32_t offset = body.get("offset", 0).asUInt();
+    const uint32_t limit = std::min(body.get("limit", 0).asUInt(), kLargestPiece);
+    if (found == m_files.end() || found->second.data.size() != found->second.size ||
+        offset >= found->second.data.size())
+        return HttpReply::make(200);
+    HttpReply reply = HttpReply::make(200, found->second.data.substr(offset, limit));
+    reply.headers = {{"Content-Type", "application/octet-stream"}};
+    if (m_dropDownload && offset >= m_dropDownloadAt) {
+        m_dropDownload = false;
+        reply.closeMidBody = true;
+    }
+    return reply;
+}
+
+} // namespace ovtest

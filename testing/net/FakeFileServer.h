@@ -1,0 +1,79 @@
+#pragma once
+
+#include "testing/net/FakeHttpServer.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace Json {
+class Value;
+}
+
+namespace ovtest {
+
+// A loopback offline-file server: "/uploadQuery.do" opens (or resumes) a
+// transaction on its connection, "/upload.do" appends the chunks sent after it
+// on that connection, "/downloadQuery.do" describes a complete file and
+// "/download.do" gives its bytes from an offset, at most "limit" of them.
+// Statuses: -1 protocol error, -4 no such file, -5 passport refused, -8 upload
+// not complete. Files are kept in memory.
+class FakeFileServer {
+public:
+    struct File {
+        std::string name;
+        std::string hash;
+        uint32_t size = 0;
+        std::string data;
+    };
+
+    // On a server of its own.
+    FakeFileServer();
+    // On a shared server: requests outside the protocol go to others.
+    FakeFileServer(FakeHttpServer& server, FakeHttpServer::Handler others);
+    ~FakeFileServer();
+
+    int port() const;
+    FakeHttpServer& http() { return *m_http; }
+
+    // Whether a query's uid and passport token are accepted; while unset,
+    // any non-empty token is.
+    using PassportCheck = std::function<bool(uint32_t uid, const std::string& token)>;
+    void setPassportCheck(PassportCheck check);
+    // The connection drops, without an answer, once a chunk brings an upload
+    // to at least that many bytes (the chunk is kept); once.
+    void dropUploadAt(uint32_t bytes);
+    // The connection drops in the middle of the answer to a piece asked at
+    // that offset or beyond; once.
+    void dropDownloadAt(uint32_t offset);
+    // A complete file the server holds under that transaction id.
+    void addFile(const std::string& transid, const File& file);
+    // The transaction's file as received so far (empty name when unknown).
+    File file(const std::string& transid) const;
+    // "year-month-day hour:minute" that every reply carries.
+    std::string expireDate() const { return m_expireDate; }
+
+private:
+    HttpReply answer(const RecordedRequest& request, const FakeHttpServer::Handler& others);
+    HttpReply uploadQuery(const RecordedRequest& request);
+    HttpReply upload(const RecordedRequest& request);
+    HttpReply downloadQuery(const RecordedRequest& request);
+    HttpReply download(const RecordedRequest& request);
+    bool passportAccepted(const Json::Value& query) const;
+
+    std::unique_ptr<FakeHttpServer> m_own;
+    FakeHttpServer* m_http;
+    mutable std::mutex m_mutex;
+    std::map<std::string, File> m_files;
+    std::map<int, std::string> m_uploadOn; // connection to its transaction
+    PassportCheck m_check;
+    uint32_t m_dropUploadAt = 0;
+    uint32_t m_dropDownloadAt = 0;
+    bool m_dropDownload = false;
+    std::string m_expireDate;
+};
+
+} // namespace ovtest
