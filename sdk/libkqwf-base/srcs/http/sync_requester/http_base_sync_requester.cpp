@@ -47,10 +47,17 @@ int HTTPBaseSyncRequester::connect(const ServerOptions& options)
 {
     // A fresh connector each time: a live one is closed and replaced, so the
     // connection always goes to the given server.
-    if (m_connector) {
-        m_connector->close();
+    SharedPtr<SyncTcpConnector> fresh =
+        m_tlsMethod != 0 ? create_sync_tls_connector(m_tlsMethod) : create_sync_tcp_connector();
+    SharedPtr<SyncTcpConnector> previous;
+    {
+        std::lock_guard<std::mutex> lock(m_connectorLock);
+        previous = m_connector;
+        m_connector = fresh;
     }
-    m_connector = m_tlsMethod != 0 ? create_sync_tls_connector(m_tlsMethod) : create_sync_tcp_connector();
+    if (previous) {
+        previous->close();
+    }
     m_host = options.server.host;
     m_port = options.server.port;
     return m_connector->connect(options, kConnectTimeout) ? 1 : 0;
@@ -175,9 +182,14 @@ bool HTTPBaseSyncRequester::read_body(secure_buffer& body)
 
 void HTTPBaseSyncRequester::close()
 {
-    if (m_connector) {
+    SharedPtr<SyncTcpConnector> connector;
+    {
+        std::lock_guard<std::mutex> lock(m_connectorLock);
+        connector = m_connector;
+    }
+    if (connector) {
         std::printf("***** http request try close\r\n");
-        m_connector->close();
+        connector->close();
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace kqwf {
@@ -36,6 +37,7 @@ public:
     bool read_response(SharedPtr<http::Parser>& parser);
     bool read_json(Json::Value& value);
     bool read_body(secure_buffer& body);
+    // From any thread: a read or write blocked on the connection then fails.
     void close();
     // The connector's SDK error code; -1 without a connector.
     int last_error();
@@ -46,6 +48,8 @@ private:
     bool send(const secure_buffer& request);
 
     SharedPtr<SyncTcpConnector> m_connector;
+    // Guards the swap of m_connector against a close from another thread.
+    std::mutex m_connectorLock;
     int m_tlsMethod;
     int64_t m_lastActivity;
     std::string m_host;

@@ -1,0 +1,210 @@
+#include "sdk/ft/file_transfer_impl.h"
+
+#include "base/clock/clock.h"
+#include "base/filesystem/path.h"
+#include "base/log/logger.h"
+#include "base/shared/shared_ptr.h"
+#include "sdk/core/manager/itask.h"
+#include "sdk/core/manager/task_runner.h"
+#include "sdk/ft/module_impl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace ov {
+namespace ft {
+namespace {
+
+const char* const kStateNames[] = {"none",
+                                   "initializing",
+                                   "initialized",
+                                   "connecting",
+                                   "connected",
+                                   "querying",
+                                   "queryed",
+                                   "transfering",
+                                   "completed",
+                                   "cancel",
+                                   "done and release your resources here."};
+
+int64_t now_seconds()
+{
+    return static_cast<int64_t>(kqwf::tick_count_ms() / 1000);
+}
+
+// Runs one transfer on a thread of its own, holding a reference on it.
+class FTTask : public kqwf::SharedObjectT<ITask> {
+public:
+    explicit FTTask(FileTransferImpl* transfer) : m_transfer(transfer) {}
+    int run() override { return m_transfer->run(); }
+
+private:
+    kqwf::SharedPtr<FileTransferImpl> m_transfer;
+};
+
+} // namespace
+
+FileTransferImpl::FileTransferImpl(Kind kind, FileTransferEventHandler* handler, ModuleImpl* module)
+    : kqwf::HTTPBaseSyncRequester(0), m_kind(kind), m_handler(handler), m_module(module)
+{}
+
+FileTransferImpl::~FileTransferImpl() = default;
+
+void FileTransferImpl::set_user_text(const char* text, unsigned length)
+{
+    if (!text) {
+        m_userText.clear();
+    } else {
+        m_userText.assign(text, length == 0 ? std::strlen(text) : length);
+    }
+}
+
+void FileTransferImpl::set_proxy(const char* host, int port, int type, const char* user, const char* password)
+{
+    m_options.proxy.set(host, port, type, user, password);
+}
+
+void FileTransferImpl::set_user(uint32_t uid, const char* token)
+{
+    m_uid = uid;
+    m_token = token ? token : "";
+}
+
+void FileTransferImpl::set_local_path(const char* path)
+{
+    m_localPath = path ? path : "";
+    m_fileName = kqwf::filesystem::path(m_localPath).filename().string();
+}
+
+const char* FileTransferImpl::url()
+{
+    if (m_url.empty()) {
+        m_url = std::string("http://") + m_options.server.host + ":" + std::to_string(m_options.server.port) +
+                "/transid/" + m_transid;
+    }
+    return m_url.c_str();
+}
+
+double FileTransferImpl::progress()
+{
+    return m_fileSize == 0 ? 0.0 : static_cast<double>(m_transferred) / static_cast<double>(m_fileSize);
+}
+
+double FileTransferImpl::speed()
+{
+    if (m_runBytes == 0 || m_fileSize == 0) {
+        return 0.0;
+    }
+    return static_cast<double>(m_runBytes) / (static_cast<double>(now_seconds() - m_startTime) + 1.0);
+}
+
+const char* FileTransferImpl::state_name()
+{
+    return state_name_of(m_state);
+}
+
+const char* FileTransferImpl::state_name_of(int state)
+{
+    return state >= 0 && state <= 10 ? kStateNames[state] : "undefined status";
+}
+
+int FileTransferImpl::status_to_error(int status)
+{
+    return status >= 0 ? 0 : 10100 - status;
+}
+
+int64_t FileTransferImpl::expiry_time(const std::string& expire_date)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (std::sscanf(expire_date.c_str(), "%d-%d-%d", &year, &month, &day) != 3) {
+        return 0;
+    }
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    return seconds == static_cast<std::time_t>(-1) ? 0 : static_cast<int64_t>(seconds);
+}
+
+int FileTransferImpl::start(bool async)
+{
+    kqwf::log::get_logger("ft")->log(kqwf::log::LV_INFO, "start >> async=%d", async ? 1 : 0);
+    if (m_started.exchange(true)) {
+        return -1; // a transfer runs once; a new one resumes
+    }
+    if (!async) {
+        return run();
+    }
+    kqwf::SharedPtr<ITask> task(new FTTask(this));
+    run_task_detached(task.get());
+    return 0;
+}
+
+void FileTransferImpl::stop()
+{
+    m_stopped.store(true);
+    close();
+}
+
+void FileTransferImpl::set_state(int state)
+{
+    m_state = state;
+    if (!m_handler) {
+        return;
+    }
+    if (m_error.value() != 0) {
+        kqwf::log::get_logger("ft")->log(kqwf::log::LV_ERROR, "ft have error,error=%d, remote server=%s : %d",
+                                         m_error.value(), m_options.server.host, m_options.server.port);
+    }
+    m_handler->on_transfer_event(this);
+}
+
+int FileTransferImpl::fail(int code)
+{
+    m_error = static_cast<ov_error_code_detail>(code);
+    set_state(9);
+    return -1;
+}
+
+bool FileTransferImpl::connect_server()
+{
+    return connect(m_options) != 0;
+}
+
+bool FileTransferImpl::query(const char* target, const Json::Value& request, Json::Value& reply)
+{
+    kqwf::log::ILogAppender* log = kqwf::log::get_logger("ft");
+    if (!post_json(target, request, 1)) {
+        log->log(kqwf::log::LV_ERROR, "write json (%s) to %s:%d failed", target + 1, m_options.server.host,
+                 m_options.server.port);
+        return false;
+    }
+    if (!read_json(reply)) {
+        log->log(kqwf::log::LV_ERROR, "read json (query_result) from %s:%d failed", m_options.server.host,
+                 m_options.server.port);
+        return false;
+    }
+    return true;
+}
+
+int FileTransferImpl::chunk_failure()
+{
+    return fail(stopped() ? 10005 : 5);
+}
+
+int FileTransferImpl::finish(int result)
+{
+    m_endTime = now_seconds();
+    set_state(10);
+    m_module->unregister_transfer(this);
+    m_file.close();
+    return result;
+}
+
+} // namespace ft
+} // namespace ov

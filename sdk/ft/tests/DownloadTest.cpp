@@ -1,0 +1,248 @@
+#include "base/sqlite/sqlite3_command.h"
+#include "sdk/core/database/sdk_database.h"
+#include "sdk/ft/download_impl.h"
+#include "sdk/ft/module_impl.h"
+#include "sdk/ft/tests/TransferRecorder.h"
+
+#include "testing/TempDir.h"
+#include "testing/net/FakeFileServer.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <mutex>
+
+using ov::ft::DownloadImpl;
+using ov::ft::FileTransfer;
+using ov::ft::ModuleImpl;
+
+namespace {
+
+std::string pattern(size_t size, int seed = 7)
+{
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 131 + seed) % 251);
+    return data;
+}
+
+Json::Value jsonOf(const std::string& text)
+{
+    Json::Value value;
+    Json::Reader().parse(text, value);
+    return value;
+}
+
+class DownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        module()->set_server("127.0.0.1", server.port());
+        module()->open_db(dir.file("ft.db").c_str());
+        module()->create_tables();
+    }
+
+    static ModuleImpl* module() { return ModuleImpl::instance(); }
+
+    void offer(const std::string& transid, const std::string& data, const std::string& hash)
+    {
+        server.addFile(transid, {"name.bin", hash, static_cast<uint32_t>(data.size()), data});
+    }
+
+    int download(const std::string& transid, const std::string& target, TransferRecorder& recorder,
+                 const char* tag = "17")
+    {
+        kqwf::SharedPtr<FileTransfer> transfer(
+            module()->create_download(transid.c_str(), target.c_str(), tag, &recorder));
+        transfer->set_user(7, "passport");
+        return transfer->start(false);
+    }
+
+    std::vector<Json::Value> pieceRequests()
+    {
+        std::vector<Json::Value> pieces;
+        for (const auto& request : server.http().requests())
+            if (request.target == "/download.do")
+                pieces.push_back(jsonOf(request.body));
+        return pieces;
+    }
+
+    ovtest::TempDir dir;
+    ovtest::FakeFileServer server;
+};
+
+TEST_F(DownloadTest, fetchesThePiecesIntoTheTarget)
+{
+    const std::string data = pattern(20000);
+    offer("D1", data, "AAAA0000AAAA0000AAAA0000AAAA0001");
+    TransferRecorder recorder;
+    const std::string target = dir.file("got.bin");
+
+    ASSERT_EQ(download("D1", target, recorder), 0);
+
+    EXPECT_EQ(recorder.states(), completedStates(3));
+    EXPECT_EQ(ovtest::readFile(target), data);
+    EXPECT_EQ(recorder.localPath(), target);
+    EXPECT_FALSE(ovtest::fileExists(dir.file("Temp_17_D1.swp")));
+    const auto pieces = pieceRequests();
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[1]["offset"].asUInt(), 8192u);
+    EXPECT_EQ(pieces[1]["limit"].asUInt(), 8192u);
+    EXPECT_EQ(pieces[1]["transid"].asString(), "D1");
+}
+
+TEST_F(DownloadTest, continuesFromTheSwapFileOfAnEarlierRun)
+{
+    const std::string data = pattern(50000);
+    offer("D2", data, "AAAA0000AAAA0000AAAA0000AAAA0002");
+    server.dropDownloadAt(40960);
+    const std::string target = dir.file("resumed.bin");
+    TransferRecorder first;
+
+    EXPECT_EQ(download("D2", target, first), -1);
+    EXPECT_EQ(first.error(), 5);
+    EXPECT_EQ(ovtest::readFile(dir.file("Temp_17_D2.swp")), data.substr(0, 40960));
+
+    const size_t piecesBefore = pieceRequests().size();
+    TransferRecorder second;
+    ASSERT_EQ(download("D2", target, second), 0);
+    EXPECT_EQ(ovtest::readFile(target), data);
+    EXPECT_EQ(pieceRequests()[piecesBefore]["offset"].asUInt(), 40960u);
+    EXPECT_EQ(second.states(), completedStates(2));
+}
+
+TEST_F(DownloadTest, anExistingTargetStaysAndTheFileTakesAStampedName)
+{
+    const std::string data = pattern(100);
+    offer("D3", data, "AAAA0000AAAA0000AAAA0000AAAA0003");
+    const std::string target = dir.file("report.docx");
+    ovtest::writeFile(target, "mine");
+    TransferRecorder recorder;
+
+    ASSERT_EQ(download("D3", target, recorder), 0);
+
+    EXPECT_EQ(ovtest::readFile(target), "mine");
+    const std::string saved = recorder.localPath();
+    EXPECT_NE(saved, target);
+    EXPECT_EQ(saved.rfind(dir.file("report_"), 0), 0u);
+    EXPECT_EQ(saved.substr(saved.size() - 5), ".docx");
+    EXPECT_EQ(ovtest::readFile(saved), data);
+}
+
+TEST_F(DownloadTest, anUnchangedFileOnRecordIsTakenWithoutDownloading)
+{
+    const std::string data = pattern(3000);
+    const std::string hash = "AAAA0000AAAA0000AAAA0000AAAA0004";
+    offer("D4", data, hash);
+    offer("D5", data, hash);
+    const std::string first = dir.file("first.bin");
+    TransferRecorder one;
+    ASSERT_EQ(download("D4", first, one), 0);
+    const size_t piecesBefore = pieceRequests().size();
+    TransferRecorder two;
+
+    ASSERT_EQ(download("D5", dir.file("second.bin"), two), 0);
+
+    EXPECT_EQ(two.states(), std::vector<int>({0, 1, 2, 3, 4, 5, 6, 8, 10}));
+    EXPECT_EQ(two.localPath(), first);
+    EXPECT_EQ(pieceRequests().size(), piecesBefore);
+    EXPECT_FALSE(ovtest::fileExists(dir.file("second.bin")));
+    EXPECT_FALSE(ovtest::fileExists(dir.file("Temp_17_D5.swp")));
+}
+
+TEST_F(DownloadTest, aChangedFileOnRecordIsDownloadedAgain)
+{
+    const std::string data = pattern(3000);
+    const std::string hash = "AAAA0000AAAA0000AAAA0000AAAA0006";
+    offer("D6", data, hash);
+    offer("D7", data, hash);
+    const std::string first = dir.file("first.bin");
+    TransferRecorder one;
+    ASSERT_EQ(download("D6", first, one), 0);
+    {
+        ov::SdkDatabase& db = ModuleImpl::database();
+        std::lock_guard<std::mutex> lock(db.mutex());
+        ASSERT_TRUE(db.delete_by_hash(hash));
+        db.save_file(hash, first, 3000, 0);
+        // A modification time that the file on disk no longer has.
+        kqwf::SQlite3Command touch(db.connection(), "update fileinfo set filemtime=filemtime-100");
+        ASSERT_EQ(touch.execute(), 0);
+    }
+    TransferRecorder two;
+
+    ASSERT_EQ(download("D7", dir.file("second.bin"), two), 0);
+
+    EXPECT_EQ(two.states(), completedStates(1));
+    EXPECT_EQ(ovtest::readFile(two.localPath()), data);
+}
+
+TEST_F(DownloadTest, theFileTakesNoNameFromTheServer)
+{
+    server.addFile("D8", {"../../escape.txt", "", 5, "hello"});
+    TransferRecorder recorder;
+    const std::string target = dir.file("mine.txt");
+
+    ASSERT_EQ(download("D8", target, recorder, "../../x"), 0);
+
+    EXPECT_EQ(ovtest::readFile(target), "hello");
+    EXPECT_EQ(ovtest::listFolder(dir.path()), std::vector<std::string>({"ft.db", "mine.txt"}));
+}
+
+struct QueryCase {
+    const char* name;
+    std::string reply;
+    int error;
+};
+
+class DownloadQueryTest : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(DownloadQueryTest, endsWithTheErrorTheReplyMeans)
+{
+    ovtest::FakeHttpServer http;
+    http.enqueue(ovtest::HttpReply::make(200, GetParam().reply));
+    ModuleImpl::instance()->set_server("127.0.0.1", http.port());
+    ovtest::TempDir dir;
+    TransferRecorder recorder;
+    kqwf::SharedPtr<FileTransfer> transfer(
+        ModuleImpl::instance()->create_download("Q1", dir.file("a.txt").c_str(), "1", &recorder));
+
+    EXPECT_EQ(transfer->start(false), -1);
+
+    EXPECT_EQ(recorder.error(), GetParam().error);
+    EXPECT_EQ(recorder.states(), std::vector<int>({0, 1, 2, 3, 4, 5, 9, 10}));
+    // The swap file stays for the next run.
+    EXPECT_TRUE(ovtest::fileExists(dir.file("Temp_1_Q1.swp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadQueryTest,
+                         ::testing::Values(QueryCase{"withoutStatus", R"({"filesize":5})", 10101},
+                                           QueryCase{"noSuchFile", R"({"status":-4})", 10104},
+                                           QueryCase{"unfinishedUpload", R"({"status":-8})", 10108},
+                                           QueryCase{"positiveStatus", R"({"status":2})", 10101}),
+                         [](const ::testing::TestParamInfo<QueryCase>& info) { return info.param.name; });
+
+struct SwapCase {
+    const char* name;
+    const char* target;
+    const char* tag;
+    const char* transid;
+    const char* swap;
+};
+
+class SwapPathTest : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(SwapPathTest, liesBesideTheTarget)
+{
+    const SwapCase& c = GetParam();
+    EXPECT_EQ(DownloadImpl::swap_path_of(c.target, c.tag, c.transid), c.swap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SwapPathTest,
+    ::testing::Values(SwapCase{"tagged", "/files/a.txt", "17", "ABC", "/files/Temp_17_ABC.swp"},
+                      SwapCase{"untagged", "/files/a.txt", "", "ABC", "/files/Temp__ABC.swp"},
+                      SwapCase{"foreignTextStaysInTheFolder", "/files/a.txt", "../x", "A/../../B",
+                               "/files/Temp____x_A_______B.swp"}),
+    [](const ::testing::TestParamInfo<SwapCase>& info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,288 @@
+#include "sdk/core/database/sdk_database.h"
+#include "sdk/ft/module_impl.h"
+#include "sdk/ft/tests/TransferRecorder.h"
+
+#include "testing/TempDir.h"
+#include "testing/net/FakeFileServer.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <mutex>
+
+using ov::ft::FileTransfer;
+using ov::ft::ModuleImpl;
+
+namespace {
+
+const char kToken[] = "passport-7";
+
+std::string pattern(size_t size)
+{
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 131 + 7) % 251);
+    return data;
+}
+
+Json::Value jsonOf(const std::string& text)
+{
+    Json::Value value;
+    Json::Reader().parse(text, value);
+    return value;
+}
+
+class UploadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        module()->set_server("127.0.0.1", server.port());
+        module()->open_db(dir.file("ft.db").c_str());
+        module()->create_tables();
+    }
+
+    static ModuleImpl* module() { return ModuleImpl::instance(); }
+
+    // A configured upload of the file, run to its end here.
+    int upload(const std::string& path, const std::string& transid, TransferRecorder& recorder)
+    {
+        FileTransfer* transfer = module()->create_upload(path.c_str(), &recorder);
+        EXPECT_NE(transfer, nullptr);
+        kqwf::SharedPtr<FileTransfer> hold(transfer);
+        transfer->set_transid(transid.c_str());
+        transfer->set_user(7, kToken);
+        transfer->set_limit_type("chat");
+        return transfer->start(false);
+    }
+
+    std::string recordedPath(const std::string& transid)
+    {
+        ov::SdkDatabase& db = ModuleImpl::database();
+        std::lock_guard<std::mutex> lock(db.mutex());
+        return db.filepath_by_transid(transid);
+    }
+
+    ovtest::TempDir dir;
+    ovtest::FakeFileServer server;
+};
+
+TEST_F(UploadTest, sendsTheFileInChunksAndRecordsIt)
+{
+    const std::string data = pattern(20000);
+    const std::string path = dir.file("report.bin");
+    ovtest::writeFile(path, data);
+    TransferRecorder recorder;
+
+    ASSERT_EQ(upload(path, "T1", recorder), 0);
+
+    EXPECT_EQ(recorder.states(), completedStates(3));
+    EXPECT_EQ(recorder.error(), 0);
+    const ovtest::FakeFileServer::File stored = server.file("T1");
+    EXPECT_EQ(stored.data, data);
+    EXPECT_EQ(stored.name, "report.bin");
+    EXPECT_EQ(stored.hash, recorder.hash());
+    EXPECT_EQ(recorder.hash().size(), 32u);
+    const Json::Value query = jsonOf(server.http().requests().front().body);
+    EXPECT_EQ(query["filesize"].asUInt(), 20000u);
+    EXPECT_EQ(query["limitType"].asString(), "chat");
+    EXPECT_EQ(query["token"].asString(), kToken);
+    EXPECT_EQ(query["uid"].asUInt(), 7u);
+    EXPECT_TRUE(query["uid_list"].isArray());
+    EXPECT_EQ(recordedPath("T1"), path);
+    // One connection carries the query and every chunk.
+    EXPECT_EQ(server.http().connections(), 1);
+}
+
+TEST_F(UploadTest, resumesWhereTheServerStopped)
+{
+    const std::string data = pattern(40000);
+    const std::string path = dir.file("big.bin");
+    ovtest::writeFile(path, data);
+    server.dropUploadAt(16384);
+    TransferRecorder first;
+
+    EXPECT_EQ(upload(path, "T2", first), -1);
+    EXPECT_EQ(first.error(), 5);
+    EXPECT_EQ(first.states().back(), 10);
+    EXPECT_EQ(server.file("T2").data.size(), 16384u);
+    EXPECT_EQ(recordedPath("T2"), "");
+
+    TransferRecorder second;
+    ASSERT_EQ(upload(path, "T2", second), 0);
+    EXPECT_EQ(server.file("T2").data, data);
+    // 40000 - 16384 bytes left: three chunks.
+    EXPECT_EQ(second.states(), completedStates(3));
+    EXPECT_EQ(second.transferred(), 40000u);
+}
+
+TEST_F(UploadTest, anEmptyFileCompletesWithoutChunks)
+{
+    const std::string path = dir.file("empty.txt");
+    ovtest::writeFile(path, "");
+    TransferRecorder recorder;
+
+    ASSERT_EQ(upload(path, "T3", recorder), 0);
+
+    EXPECT_EQ(recorder.states(), std::vector<int>({0, 1, 2, 3, 4, 5, 6, 8, 10}));
+    EXPECT_EQ(recorder.hash(), "");
+    EXPECT_EQ(server.http().requests().size(), 1u);
+}
+
+TEST_F(UploadTest, theSameContentFromAnotherPathNamesTheFirstFile)
+{
+    const std::string first = dir.file("a.txt");
+    const std::string second = dir.file("b.txt");
+    ovtest::writeFile(first, "same words");
+    ovtest::writeFile(second, "same words");
+    TransferRecorder one;
+    TransferRecorder two;
+
+    ASSERT_EQ(upload(first, "T4", one), 0);
+    ASSERT_EQ(upload(second, "T5", two), 0);
+
+    EXPECT_EQ(two.localPath(), first);
+}
+
+TEST_F(UploadTest, aRefusedPassportEndsTheRun)
+{
+    server.setPassportCheck(
+        [](uint32_t uid, const std::string& token) { return uid == 8 && token == kToken; });
+    const std::string path = dir.file("f.txt");
+    ovtest::writeFile(path, "x");
+    TransferRecorder recorder;
+
+    EXPECT_EQ(upload(path, "T6", recorder), -1);
+
+    // The server's refusal carries no "resource": the reply is unusable.
+    EXPECT_EQ(recorder.error(), 10101);
+    EXPECT_EQ(server.file("T6").name, "");
+}
+
+struct RefusalCase {
+    const char* name;
+    bool fileThere;
+    const char* transid;
+    int error;
+    std::vector<int> states;
+};
+
+class UploadRefusalTest : public UploadTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(UploadRefusalTest, failsBeforeConnecting)
+{
+    const RefusalCase& c = GetParam();
+    const std::string path = dir.file("f.txt");
+    if (c.fileThere)
+        ovtest::writeFile(path, "x");
+    TransferRecorder recorder;
+
+    EXPECT_EQ(upload(path, c.transid, recorder), -1);
+
+    EXPECT_EQ(recorder.error(), c.error);
+    EXPECT_EQ(recorder.states(), c.states);
+    EXPECT_EQ(server.http().connections(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UploadRefusalTest,
+    ::testing::Values(RefusalCase{"missingFileBeforeTransid", false, "", 10002, {0, 1, 9, 10}},
+                      RefusalCase{"noTransid", true, "", 10001, {0, 1, 9, 10}}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// A server whose upload answers are scripted.
+class ScriptedUploadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ModuleImpl::instance()->set_server("127.0.0.1", http.port());
+        ovtest::writeFile(path, pattern(20000));
+    }
+
+    static ovtest::HttpReply json(const std::string& body) { return ovtest::HttpReply::make(200, body); }
+
+    FileTransfer* create(TransferRecorder& recorder)
+    {
+        FileTransfer* transfer = ModuleImpl::instance()->create_upload(path.c_str(), &recorder);
+        transfer->set_transid("S1");
+        transfer->set_user(7, kToken);
+        return transfer;
+    }
+
+    ovtest::TempDir dir;
+    std::string path = dir.file("f.bin");
+    ovtest::FakeHttpServer http;
+};
+
+const char kAccepted[] = R"({"status":0,"uploaded":16384,"expireDate":"2030-01-02 10:00",
+                             "resource":[{"host":"127.0.0.1","port":80}]})";
+
+struct ReplyCase {
+    const char* name;
+    std::string query;
+    std::string chunk;
+    int error;
+};
+
+class UploadReplyTest : public ScriptedUploadTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(UploadReplyTest, endsWithTheErrorTheRepliesMean)
+{
+    const ReplyCase& c = GetParam();
+    http.enqueue(json(c.query));
+    http.enqueue(json(c.chunk));
+    TransferRecorder recorder;
+    kqwf::SharedPtr<FileTransfer> transfer(create(recorder));
+
+    EXPECT_EQ(transfer->start(false), c.error == 0 ? 0 : -1);
+
+    EXPECT_EQ(recorder.error(), c.error);
+    if (c.error != 0) {
+        const std::vector<int> states = recorder.states();
+        EXPECT_EQ(std::vector<int>(states.end() - 2, states.end()), std::vector<int>({9, 10}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UploadReplyTest,
+    ::testing::Values(ReplyCase{"noResource", R"({"status":0,"uploaded":0})", "", 10101},
+                      ReplyCase{"emptyResource", R"({"status":0,"uploaded":0,"resource":[]})", "", 10101},
+                      ReplyCase{"chunkPassportRefused", kAccepted, R"({"status":-5})", 10105},
+                      ReplyCase{"chunkWithoutStatusIsAccepted", kAccepted, R"({"uploaded":20000})", 0},
+                      ReplyCase{"chunkOneByteShort", kAccepted, R"({"status":0,"uploaded":19999})", 10004},
+                      ReplyCase{"positiveStatusIsAProtocolError", kAccepted, R"({"status":3})", 10101}),
+    [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
+
+TEST_F(ScriptedUploadTest, resumesFromTheOffsetTheServerHolds)
+{
+    http.enqueue(json(kAccepted));
+    http.enqueue(json(R"({"status":0,"uploaded":20000})"));
+    TransferRecorder recorder;
+    kqwf::SharedPtr<FileTransfer> transfer(create(recorder));
+
+    ASSERT_EQ(transfer->start(false), 0);
+
+    ASSERT_EQ(http.requests().size(), 2u);
+    EXPECT_EQ(http.requests()[1].body, pattern(20000).substr(16384));
+    EXPECT_EQ(std::string(transfer->expire_date()), "2030-01-02 10:00");
+}
+
+TEST_F(ScriptedUploadTest, stopFromAnotherThreadEndsABlockedChunk)
+{
+    http.enqueue(json(kAccepted));
+    ovtest::HttpReply stall;
+    stall.stall = true;
+    http.enqueue(stall);
+    TransferRecorder recorder;
+    kqwf::SharedPtr<FileTransfer> transfer(create(recorder));
+    ASSERT_EQ(transfer->start(true), 0);
+    ASSERT_TRUE(http.waitForRequests(2, 30000));
+
+    EXPECT_EQ(ModuleImpl::instance()->stop("S1"), 0);
+
+    ASSERT_TRUE(recorder.waitDone());
+    EXPECT_EQ(recorder.error(), 10005);
+    EXPECT_FALSE(ModuleImpl::instance()->has_transfer("S1"));
+    http.stop();
+}
+
+} // namespace

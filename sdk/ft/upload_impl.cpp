@@ -1,0 +1,199 @@
+#include "sdk/ft/upload_impl.h"
+
+#include "base/clock/clock.h"
+#include "base/filesystem/operations.h"
+#include "base/filesystem/path.h"
+#include "base/log/logger.h"
+#include "base/md5/file_md5.h"
+#include "sdk/core/database/sdk_database.h"
+#include "sdk/ft/module_impl.h"
+
+#include <limits>
+#include <mutex>
+#include <vector>
+
+namespace ov {
+namespace ft {
+namespace {
+
+kqwf::log::ILogAppender* ft_log()
+{
+    return kqwf::log::get_logger("ft");
+}
+
+int64_t now_seconds()
+{
+    return static_cast<int64_t>(kqwf::tick_count_ms() / 1000);
+}
+
+} // namespace
+
+bool UploadQueryResult::parse(const Json::Value& reply)
+{
+    if (!reply.isObject()) {
+        return false;
+    }
+    status = reply.get("status", 0).asInt();
+    message = reply.get("msg", "").asString();
+    uploaded = reply.get("uploaded", 0).asUInt();
+    hash_value = reply.get("hashvalue", "").asString();
+    expire_date = reply.get("expireDate", "").asString();
+    const Json::Value& resource = reply["resource"];
+    if (!resource.isArray() || resource.empty() || !resource[0].isObject()) {
+        return false;
+    }
+    resource_host = resource[0].get("host", "").asString();
+    resource_port = resource[0].get("port", 0).asUInt();
+    return true;
+}
+
+UploadImpl::UploadImpl(FileTransferEventHandler* handler, ModuleImpl* module)
+    : FileTransferImpl(kUpload, handler, module)
+{}
+
+int UploadImpl::prepare()
+{
+    const kqwf::filesystem::path source(m_localPath);
+    if (!kqwf::filesystem::exists(source)) {
+        return fail(10002);
+    }
+    if (m_transid.empty()) {
+        return fail(10001);
+    }
+    if (m_hashValue.empty()) {
+        char digest[33] = {};
+        kqwf::file_md5(m_localPath.c_str(), digest, sizeof digest);
+        m_hashValue = digest;
+    }
+    const uint64_t size = kqwf::filesystem::file_size(source, true);
+    if (size > std::numeric_limits<uint32_t>::max()) {
+        // Sizes travel as 32-bit numbers: a larger file would arrive cut short.
+        ft_log()->log(kqwf::log::LV_ERROR, "file (%s) too large to upload", m_localPath.c_str());
+        return fail(10004);
+    }
+    m_fileSize = static_cast<uint32_t>(size);
+    return 0;
+}
+
+int UploadImpl::run()
+{
+    const int result = transfer();
+    ft_log()->log(kqwf::log::LV_INFO, "upload done, try do last notify if need");
+    return finish(result);
+}
+
+int UploadImpl::transfer()
+{
+    set_state(0);
+    set_state(1);
+    if (prepare() != 0) {
+        return -1;
+    }
+    set_state(2);
+    if (!m_file.open(kqwf::filesystem::path(m_localPath), kqwf::filesystem::GENERIC_READ, false)) {
+        ft_log()->log(kqwf::log::LV_ERROR, "open file (%s) failed", m_localPath.c_str());
+        return fail(10003);
+    }
+    m_startTime = now_seconds();
+    set_state(3);
+    if (!connect_server()) {
+        ft_log()->log(kqwf::log::LV_ERROR, "connect %s:%d failed", m_options.server.host,
+                      m_options.server.port);
+        return fail(last_error());
+    }
+    set_state(4);
+    set_state(5);
+    Json::Value request(Json::objectValue);
+    request["filename"] = m_fileName;
+    request["filesize"] = m_fileSize;
+    request["hashvalue"] = m_hashValue;
+    request["limitType"] = m_limitType;
+    request["token"] = m_token;
+    request["transid"] = m_transid;
+    request["uid"] = m_uid;
+    request["uid_list"] = Json::Value(Json::arrayValue);
+    Json::Value reply;
+    if (!query("/uploadQuery.do", request, reply)) {
+        return fail(last_error());
+    }
+    if (!m_query.parse(reply)) {
+        ft_log()->log(kqwf::log::LV_ERROR, "query result failed. status=%d, maybe limitType not right??",
+                      m_query.status);
+        return fail(10101);
+    }
+    m_resourceHost = m_query.resource_host;
+    m_resourcePort = static_cast<int>(m_query.resource_port);
+    m_expireDate = m_query.expire_date;
+    m_transferred += m_query.uploaded;
+    set_state(6);
+    if (m_query.uploaded >= m_fileSize) {
+        record_completion();
+        set_state(8);
+        return 0;
+    }
+    return send_chunks();
+}
+
+int UploadImpl::send_chunks()
+{
+    m_file.seek(m_transferred);
+    set_state(7);
+    std::vector<char> chunk(kChunkSize);
+    while (!m_file.eof()) {
+        if (stopped()) {
+            return fail(10005);
+        }
+        const size_t n = m_file.read(chunk.data(), chunk.size());
+        if (n == 0) {
+            ft_log()->log(kqwf::log::LV_ERROR, "unexpected, file io error");
+            return fail(10004);
+        }
+        if (!post_file("/upload.do", chunk.data(), n, 1)) {
+            ft_log()->log(kqwf::log::LV_ERROR, "write stream (upload.do) to %s:%d failed",
+                          m_options.server.host, m_options.server.port);
+            return chunk_failure();
+        }
+        Json::Value reply;
+        if (!read_json(reply) || !reply.isObject()) {
+            ft_log()->log(kqwf::log::LV_ERROR, "read json (upload.do) from %s:%d failed",
+                          m_options.server.host, m_options.server.port);
+            return chunk_failure();
+        }
+        const int status = reply.get("status", 0).asInt();
+        if (status != 0) {
+            ft_log()->log(kqwf::log::LV_ERROR, "upload status=%d", status);
+            // A positive status is no answer the server gives: a protocol error.
+            return fail(status < 0 ? status_to_error(status) : 10101);
+        }
+        m_transferred += static_cast<uint32_t>(n);
+        m_runBytes += static_cast<uint32_t>(n);
+        if (reply.get("uploaded", 0).asUInt() != m_transferred) {
+            ft_log()->log(kqwf::log::LV_ERROR, "unexpected, uploaded != total_bytes_transferred");
+            return fail(10004);
+        }
+        if (m_transferred >= m_fileSize) {
+            record_completion();
+            set_state(8);
+            ft_log()->log(kqwf::log::LV_INFO, "upload completed, (%s)", m_localPath.c_str());
+            return 0;
+        }
+        set_state(7);
+    }
+    // The file ended before its size: it shrank while it was sent.
+    ft_log()->log(kqwf::log::LV_ERROR, "unexpected, file io error");
+    return fail(10004);
+}
+
+void UploadImpl::record_completion()
+{
+    SdkDatabase& db = ModuleImpl::database();
+    std::lock_guard<std::mutex> lock(db.mutex());
+    const std::string path = db.save_transfer(m_transid, m_hashValue, m_fileSize, m_localPath, now_seconds(),
+                                              0, expiry_time(m_expireDate));
+    if (!path.empty()) {
+        m_localPath = path;
+    }
+}
+
+} // namespace ft
+} // namespace ov
