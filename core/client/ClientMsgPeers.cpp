@@ -47,9 +47,10 @@ bool ClientMsgPeers::IsOrgAdmin(uint32_t uid, uint32_t root_group_id)
     return std::find(admins.begin(), admins.end(), uid) != admins.end();
 }
 
-int ClientMsgPeers::SendOfflineFile(IMFileData*, const std::string&, const std::string&)
+int ClientMsgPeers::SendOfflineFile(IMFileData* data, const std::string& room_id, const std::string& path)
 {
-    return kNoTransferModule;
+    FileMngr* files = m_client->FTMngr();
+    return files ? files->sendOfflineFile(data, room_id, path) : kNoTransferModule;
 }
 
 int ClientMsgPeers::SendOnlineP2PFile(IMP2PFTAskData*, const std::string&, const std::string&,
@@ -64,9 +65,10 @@ int ClientMsgPeers::SendOnlineP2PFolder(IMP2PFTAskData*, const std::string&, con
     return kNoTransferModule;
 }
 
-int ClientMsgPeers::NotifyFileManager(const IMData::file_t&, const std::string&)
+int ClientMsgPeers::NotifyFileManager(const IMData::file_t& file, const std::string& msg_id)
 {
-    return kNoTransferModule;
+    FileMngr* files = m_client->FTMngr();
+    return files ? files->notifyFileManager(file, msg_id) : kNoTransferModule;
 }
 
 int ClientMsgPeers::P2PNotifyFileManager(IMP2PFTAskData* offer, const std::string& msg_id)

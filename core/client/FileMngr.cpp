@@ -6,8 +6,12 @@
 #include "core/im/IMP2PRecords.h"
 
 #include "common/util/FsOperations.h"
+#include "common/util/OHelperFile.h"
+
+#include "sdk/ft/ift_module.h"
 
 #include <algorithm>
+#include <chrono>
 
 FileMngr::FileMngr(OrvanClient* client) : BusinessMngr(client)
 {
@@ -17,7 +21,13 @@ FileMngr::FileMngr(OrvanClient* client) : BusinessMngr(client)
     }
 }
 
-FileMngr::~FileMngr() = default;
+FileMngr::~FileMngr()
+{
+    // Running transfers report to this manager until their last event.
+    stopAll();
+    std::unique_lock<std::mutex> lock(m_liveMutex);
+    m_liveChanged.wait_for(lock, std::chrono::seconds(30), [this] { return m_liveTransfers == 0; });
+}
 
 void FileMngr::initFtdb()
 {
@@ -29,15 +39,26 @@ void FileMngr::initFtdb()
         OHelper::fs::create_directory(account + "/Drop");
         OHelper::fs::create_directory(folder);
     }
+    const std::string path = folder + "/ft.db";
+    if (m_module) {
+        m_module->open_db(path.c_str());
+        // A file the module has just made (or one that cannot be examined).
+        if (OHelper::GetFileSize(path) == 0)
+            m_module->create_tables();
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_ftdbPath = folder + "/ft.db";
+    m_ftdbPath = path;
 }
 
 void FileMngr::setFileServer(const std::string& host, uint16_t port)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_fileHost = host;
-    m_filePort = port;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_fileHost = host;
+        m_filePort = port;
+    }
+    if (m_module)
+        m_module->set_server(host.c_str(), port);
 }
 
 void FileMngr::setStunServer(const std::string& host, uint16_t port)

@@ -2,11 +2,14 @@
 
 #include "core/client/BusinessMngr.h"
 #include "core/db/msgdb/MsgRecords.h"
+#include "core/im/IMData.h"
 #include "core/im/P2PChannel.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -19,6 +22,8 @@ class IFTModule;
 }
 } // namespace ov
 class FileEvent;
+class FileEventOffline;
+class IMFileData;
 
 // One conversation an uploaded file is forwarded to: the caller sets the room
 // and its type; forwardFile fills in the new message, its time, the file
@@ -51,6 +56,14 @@ public:
     void setStunServer(const std::string& host, uint16_t port);
 
     // Offline files (texts UTF-8). Each transfer reports through file events.
+    // A chat file: records the file, uploads it under a new transfer id and
+    // sends the stanza (taken) as its file message once the upload completes.
+    // The file row's id; -1 without transfer module, -2 when refused (no
+    // stanza, message id or path); the stanza stays the caller's then.
+    int sendOfflineFile(IMFileData* stanza, const std::string& roomId, const std::string& path);
+    // The file an incoming file message announces gets a row of its own (not
+    // downloaded yet); its id, or -1 when the file part is refused.
+    int notifyFileManager(const IMData::file_t& file, const std::string& msgId);
     // An upload without a file message: records the file under a new transfer
     // id and starts the upload; the file row's id.
     int pureSendFile(const std::string& path, std::string serviceType);
@@ -80,6 +93,8 @@ public:
     Orvan::FileInfo GetFileData(const std::string& msgId);
     // Stops the transfer; it then reports 13 (upload) or 23 (download).
     void stop(std::string transId);
+    // Stops every offline transfer (sign-out).
+    void stopAll();
     // -1 when the existing file is held by another handle, else 0.
     int IsFileUsing(std::string path);
     // The row, or a default record (id 0) when there is none; by id or by
@@ -130,11 +145,24 @@ public:
     uint16_t StunServerPort() const;
 
 private:
+    friend class FileEventOffline;
+
     std::string CreateTransid();
+    int checkSendOfflineFileParam(const IMFileData* stanza, const std::string& roomId,
+                                  const std::string& path);
+    int dealOfflineFile(const IMData::file_t& file, const std::string& msgId);
+    int checkIMFileInfo(const IMData::file_t& file, const std::string& msgId);
+    // The handler of a transfer of the file row, before it has a status.
+    FileEventOffline* transferEvent(const Orvan::FileInfo& info, int mode,
+                                    std::unique_ptr<IMFileData> stanza);
+    // Handlers alive: the manager outlives the transfers that report to it.
+    void transferBegins();
+    void transferEnds();
     Orvan::FileInfo readFile(int fileId);
     void saveFile(Orvan::FileInfo& info);
-    // Starts the event's transfer in the module, or ends it as failed.
-    void startTransfer(FileEvent* event, const std::string& serviceType);
+    // Starts the event's transfer in the module (a download's swap file
+    // carries the tag), or ends it as failed.
+    void startTransfer(FileEventOffline* event, const std::string& serviceType, const std::string& tag = "");
     void deliver(OrvanEvent* event);
     int checkRecvOfflineFileParam(const std::string& msgId, const std::string& targetPath);
     int checkContinueSend(const std::string& msgId);
@@ -169,4 +197,7 @@ private:
     std::mutex m_channelMutex;
     std::map<int, std::pair<int, Orvan::stP2PChannel>> m_p2pChannels;
     IMSender m_imSender;
+    std::mutex m_liveMutex;
+    std::condition_variable m_liveChanged;
+    int m_liveTransfers = 0;
 };

@@ -224,6 +224,8 @@ void UserMngr::Logout(bool keep)
     if (!model || LoginState() < kLoggedIn)
         return;
     StopIMSession(false);
+    if (FileMngr* files = Client()->FTMngr())
+        files->stopAll();
     model->SetAccountLock(model->account, false);
     SetLoginState(keep ? kOffline : kIdle);
     ThreadPoolV2::Instance().ClearTasks();

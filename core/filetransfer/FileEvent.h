@@ -20,6 +20,9 @@ public:
     // The file row as the event describes it.
     Orvan::FileInfo getOfflineFileEventInfo() const;
     Orvan::FileInfoExt getOfflineFileEventInfoExt() const;
+    // The file server's "year-month-day hour:minute" as local time in ms
+    // since 1970; 0 for a text without a date.
+    static int64_t toExpires(const std::string& text);
 
     std::string room_id;
     std::string msg_id;

@@ -7,6 +7,7 @@
 #include "core/client/OrvanClient.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileEvent.h"
+#include "core/filetransfer/FileEventOffline.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/messaging/IMBusinessMngr.h"
 
@@ -14,16 +15,25 @@
 #include "common/util/OHelperFile.h"
 #include "common/util/OHelperId.h"
 
+#include "sdk/ft/file_transfer.h"
+#include "sdk/ft/ift_module.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 
-namespace {
-
-// The event of a transfer of the file row, before it has a status.
-FileEvent* transferEvent(const Orvan::FileInfo& info, int mode)
+std::string FileMngr::CreateTransid()
 {
-    auto* event = new FileEvent();
+    if (!m_module)
+        return OHelper::RandomHex16();
+    char id[33] = {};
+    return m_module->create_transid(id, sizeof id);
+}
+
+FileEventOffline* FileMngr::transferEvent(const Orvan::FileInfo& info, int mode,
+                                          std::unique_ptr<IMFileData> stanza)
+{
+    auto* event = new FileEventOffline(this, std::move(stanza));
     event->mode = mode;
     event->file_id = info.id;
     event->local_path = info.file_path;
@@ -35,12 +45,99 @@ FileEvent* transferEvent(const Orvan::FileInfo& info, int mode)
     return event;
 }
 
-} // namespace
-
-std::string FileMngr::CreateTransid()
+void FileMngr::transferBegins()
 {
-    // 32 upper-case hexadecimal characters, the form of the module's ids.
-    return OHelper::RandomHex16();
+    std::lock_guard<std::mutex> lock(m_liveMutex);
+    ++m_liveTransfers;
+}
+
+void FileMngr::transferEnds()
+{
+    std::lock_guard<std::mutex> lock(m_liveMutex);
+    --m_liveTransfers;
+    m_liveChanged.notify_all();
+}
+
+int FileMngr::checkSendOfflineFileParam(const IMFileData* stanza, const std::string& roomId,
+                                        const std::string& path)
+{
+    (void)roomId; // may be empty
+    if (!stanza) {
+        LogWriter::WriteInfor("FileMngr::checkSendOfflineFileParam fileData validate!\r\n");
+        return -1;
+    }
+    if (stanza->id.empty()) {
+        LogWriter::WriteInfor("FileMngr::checkSendOfflineFileParam msgId empty!\r\n");
+        return -1;
+    }
+    if (path.empty()) {
+        LogWriter::WriteInfor("FileMngr::checkSendOfflineFileParam filePath empty!\r\n");
+        return -1;
+    }
+    return 0;
+}
+
+int FileMngr::sendOfflineFile(IMFileData* stanza, const std::string& roomId, const std::string& path)
+{
+    if (!m_module)
+        return -1;
+    if (checkSendOfflineFileParam(stanza, roomId, path) != 0)
+        return -2;
+    Orvan::FileInfo info;
+    info.file_path = path;
+    info.file_name = OHelper::GetFileName(path);
+    info.file_size = static_cast<int64_t>(OHelper::GetFileSize(path));
+    saveFile(info);
+    const std::string msgId = stanza->id;
+    FileEventOffline* event = transferEvent(info, 0, std::unique_ptr<IMFileData>(stanza));
+    event->msg_id = msgId;
+    event->room_id = roomId;
+    // The transfer id reaches the row with the first transfer event.
+    event->trans_id = CreateTransid();
+    startTransfer(event, "chat");
+    return info.id;
+}
+
+int FileMngr::notifyFileManager(const IMData::file_t& file, const std::string& msgId)
+{
+    return dealOfflineFile(file, msgId);
+}
+
+int FileMngr::checkIMFileInfo(const IMData::file_t& file, const std::string& msgId)
+{
+    const char* refusal = nullptr;
+    if (file.name.empty())
+        refusal = "FileMngr::dealOfflineFile file name empty!,msg is";
+    else if (file.fileId.empty())
+        refusal = "FileMngr::dealOfflineFile file_id empty!,msg is";
+    else if (file.expires == 0)
+        refusal = "FileMngr::dealOfflineFile file expires invalid!,msg is";
+    else if (file.size <= 0)
+        refusal = "FileMngr::dealOfflineFile file size invalid!,msg is";
+    if (!refusal)
+        return 0;
+    LogWriter::WriteInfor(refusal + msgId + "\r\n");
+    return -1;
+}
+
+int FileMngr::dealOfflineFile(const IMData::file_t& file, const std::string& msgId)
+{
+    if (checkIMFileInfo(file, msgId) != 0)
+        return -1;
+    Orvan::FileInfo info;
+    info.trans_id = file.fileId;
+    info.file_name = file.name;
+    info.file_size = file.size;
+    info.offline = 1;
+    info.server_expires = static_cast<int64_t>(file.expires);
+    if (!DataModel()) {
+        LogWriter::WriteInfor("FileMngr::dealOfflineFile db invalid!\r\n");
+        return -1;
+    }
+    saveFile(info);
+    LogWriter::WriteInfor("FileMngr::dealOfflineFile fileinfo.id = " + std::to_string(info.id) +
+                          "msg id = " + msgId + "\r\n");
+    return info.id;
 }
 
 Orvan::FileInfo FileMngr::readFile(int fileId)
@@ -66,7 +163,7 @@ int FileMngr::pureSendFile(const std::string& path, std::string serviceType)
     info.file_size = static_cast<int64_t>(OHelper::GetFileSize(path));
     info.trans_id = CreateTransid();
     saveFile(info);
-    startTransfer(transferEvent(info, 3), serviceType);
+    startTransfer(transferEvent(info, 3, nullptr), serviceType);
     return info.id;
 }
 
@@ -81,7 +178,7 @@ int FileMngr::recvOfflineFile(int fileId, const std::string& targetPath, bool pa
     saveFile(info);
     if (pathIsFinal)
         OHelper::RemoveFile(targetPath);
-    startTransfer(transferEvent(info, 1), serviceType);
+    startTransfer(transferEvent(info, 1, nullptr), serviceType, std::to_string(info.id));
     return 0;
 }
 
@@ -98,8 +195,8 @@ int FileMngr::checkRecvOfflineFileParam(const std::string& msgId, const std::str
     return 0;
 }
 
-int FileMngr::recvOfflineFile(const std::string& msgId, const std::string& roomId, const std::string& targetPath,
-                              bool replace)
+int FileMngr::recvOfflineFile(const std::string& msgId, const std::string& roomId,
+                              const std::string& targetPath, bool replace)
 {
     (void)roomId;
     if (checkRecvOfflineFileParam(msgId, targetPath) != 0)
@@ -122,12 +219,12 @@ int FileMngr::recvOfflineFile(const std::string& msgId, const std::string& roomI
     if (!name.empty())
         info.file_name = name;
     saveFile(info);
-    FileEvent* event = transferEvent(info, 1);
+    FileEventOffline* event = transferEvent(info, 1, nullptr);
     event->msg_id = msg.id;
     event->room_id = msg.room_id;
     if (replace)
         OHelper::RemoveFile(targetPath);
-    startTransfer(event, "chat");
+    startTransfer(event, "chat", msg.id);
     return 0;
 }
 
@@ -148,8 +245,8 @@ int FileMngr::continueSendOfflineFile(const std::string& msgId)
     // The rebuilt file message goes out when its upload completes.
     std::unique_ptr<IMFileData> stanza(messaging ? messaging->CreateIMFileData(msgId) : nullptr);
     if (!stanza) {
-        LogWriter::WriteInfor("FileMngr::continueSendOfflineFile  CreateIMFileData return null,msg id is" + msgId +
-                              "\r\n");
+        LogWriter::WriteInfor("FileMngr::continueSendOfflineFile  CreateIMFileData return null,msg id is" +
+                              msgId + "\r\n");
         return -1;
     }
     OrvanDataModel* model = DataModel();
@@ -169,34 +266,56 @@ int FileMngr::continueSendOfflineFile(const std::string& msgId)
     // The row takes the new upload's transfer id as the upload starts.
     info.trans_id = CreateTransid();
     saveFile(info);
-    FileEvent* event = transferEvent(info, 0);
+    FileEventOffline* event = transferEvent(info, 0, std::move(stanza));
     event->msg_id = msg.id;
     event->room_id = msg.room_id;
     startTransfer(event, "chat");
     return 0;
 }
 
-void FileMngr::startTransfer(FileEvent* event, const std::string& serviceType)
+void FileMngr::startTransfer(FileEventOffline* event, const std::string& serviceType, const std::string& tag)
 {
-    // The file-transfer module offers no upload or download transfers yet, so
-    // the transfer ends at once as failed, as a refused transfer would.
     const bool upload = event->mode != 1;
-    LogWriter::WriteInfor(std::string("FileMngr::startTransfer no transfer for ") +
-                          (upload ? "upload" : "download") + ", service " + serviceType + ", trans id " +
-                          event->trans_id + "\r\n");
-    event->status = upload ? 12 : 22;
-    Orvan::FileInfo info = readFile(event->file_id);
-    if (info.id != 0) {
-        info.finished = event->status;
-        saveFile(info);
+    ov::ft::FileTransfer* transfer = nullptr;
+    if (m_module && upload)
+        transfer = m_module->create_upload(event->local_path.c_str(), event);
+    else if (m_module)
+        transfer =
+            m_module->create_download(event->trans_id.c_str(), event->local_path.c_str(), tag.c_str(), event);
+    if (!transfer) {
+        // No module, or no file server yet: the transfer ends at once as failed.
+        LogWriter::WriteInfor(std::string("FileMngr::startTransfer no transfer for ") +
+                              (upload ? "upload" : "download") + ", service " + serviceType + ", trans id " +
+                              event->trans_id + "\r\n");
+        event->status = upload ? 12 : 22;
+        Orvan::FileInfo info = readFile(event->file_id);
+        if (info.id != 0) {
+            info.finished = event->status;
+            saveFile(info);
+        }
+        Notify(event);
+        return;
     }
-    Notify(event);
+    transfer->add_ref();
+    if (upload)
+        transfer->set_transid(event->trans_id.c_str());
+    OrvanClient* client = Client();
+    transfer->set_user(client ? client->GetMyUserId() : 0, client ? client->GetPassportToken() : "");
+    transfer->set_limit_type(serviceType.c_str());
+    transfer->start(true);
+    transfer->release();
 }
 
 void FileMngr::stop(std::string transId)
 {
-    // Transfers end in the module; without running transfers there is nothing to stop.
-    (void)transId;
+    if (m_module)
+        m_module->stop(transId.c_str());
+}
+
+void FileMngr::stopAll()
+{
+    if (m_module)
+        m_module->stop_all();
 }
 
 int FileMngr::IsFileUsing(std::string path)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace {
 
 FileEvent uploadInProgress()
@@ -62,6 +64,21 @@ TEST(FileEventTest, copyIsAnEventOfTheSameType)
     EXPECT_EQ(33, copy->Type());
     EXPECT_EQ("plan.doc", copy->file_name);
     copy->Delete();
+}
+
+TEST(FileEventTest, expiryTextIsLocalTimeInMilliseconds)
+{
+    std::tm local{};
+    local.tm_year = 2019 - 1900;
+    local.tm_mon = 4;
+    local.tm_mday = 6;
+    local.tm_hour = 13;
+    local.tm_min = 45;
+    local.tm_isdst = -1;
+    const int64_t expected = static_cast<int64_t>(std::mktime(&local)) * 1000;
+    EXPECT_EQ(FileEvent::toExpires("2019-05-06 13:45"), expected);
+    EXPECT_EQ(FileEvent::toExpires("2019-05-0613:45"), expected);
+    EXPECT_EQ(FileEvent::toExpires(""), 0);
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 #include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileEvent.h"
+#include "core/filetransfer/tests/FileEventWait.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMP2PRecords.h"
 #include "core/messaging/P2PFtRecvEvent.h"
 #include "core/messaging/P2PFtSendEvent.h"
 #include "testing/cms/FakeCmsServer.h"
+#include "testing/net/FakeFileServer.h"
 
+#include "common/util/FsOperations.h"
 #include "common/util/OHelperFile.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +37,7 @@ protected:
         passport.token = "TOKEN";
         client->DataModel()->SetCurrentUser(passport);
         files = client->FTMngr();
+        files->setFileServer("127.0.0.1", static_cast<uint16_t>(fileServer.port()));
         files->SetIMSender([this](IMData* data, int timeoutMs) {
             EXPECT_EQ(timeoutMs, 15000);
             if (auto* answer = dynamic_cast<IMP2PFTAnswerData*>(data))
@@ -73,6 +77,7 @@ protected:
         return file;
     }
 
+    ovtest::FakeFileServer fileServer;
     FakeCmsServer cms;
     ClientFolders folders{cms.url()};
     ovtest::TempDir work;
@@ -115,14 +120,13 @@ TEST_F(FileMngrChatFilesTest, downloadOfAMessageRecordsTheTargetAndReportsForThe
     ASSERT_EQ(files->recvOfflineFile(msgId, "not read", target, true), 0);
     EXPECT_FALSE(OHelper::IsFileExist(target));
 
-    ASSERT_TRUE(client->waitFor(OrvanEvent::FILE_STATE));
-    const FileEvent* event = client->events<FileEvent>(OrvanEvent::FILE_STATE).front();
+    // The file server holds no such file: the download ends as failed.
+    const FileEvent* event = waitForFileStatus(*client, 22);
+    ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->mode, 1);
     EXPECT_EQ(event->msg_id, msgId);
     EXPECT_EQ(event->room_id, kPeer);
     EXPECT_EQ(event->trans_id, "TRANS");
-    // The module makes no download transfers: the download ends as failed.
-    EXPECT_EQ(event->status, 22);
     const Orvan::FileInfo row = rowOf(msgId);
     EXPECT_EQ(row.file_path, target);
     EXPECT_EQ(row.file_name, "plan (1).txt");
@@ -154,19 +158,70 @@ TEST_F(FileMngrChatFilesTest, resumedUploadKeepsTheRowAndTakesANewTransferId)
     EXPECT_EQ(client->count(OrvanEvent::FILE_STATE), 0u);
 
     ASSERT_EQ(files->continueSendOfflineFile(msgId), 0);
-    ASSERT_TRUE(client->waitFor(OrvanEvent::FILE_STATE));
-    const FileEvent* event = client->events<FileEvent>(OrvanEvent::FILE_STATE).front();
+    const FileEvent* event = waitForFileStatus(*client, 1);
+    ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->mode, 0);
     EXPECT_EQ(event->msg_id, msgId);
     EXPECT_EQ(event->room_id, kPeer);
-    EXPECT_EQ(event->status, 12);
     const Orvan::FileInfo row = rowOf(msgId);
     EXPECT_EQ(row.id, rowId);
     EXPECT_EQ(row.file_path, path);
     EXPECT_EQ(row.file_size, 10);
-    EXPECT_EQ(row.file_md5, "");
+    EXPECT_EQ(row.finished, 1);
+    EXPECT_EQ(row.file_md5, "781E5E245D69B566979B86E28D23F2C7");
     EXPECT_EQ(row.trans_id.size(), 32u);
+    EXPECT_NE(row.trans_id, "OLD");
     EXPECT_EQ(event->trans_id, row.trans_id);
+    // The rebuilt file message goes out once the upload is complete.
+    ASSERT_EQ(fileMessages.size(), 1u);
+    EXPECT_EQ(fileMessages[0]->id, msgId);
+    EXPECT_EQ(fileMessages[0]->file.fileId, row.trans_id);
+}
+
+TEST_F(FileMngrChatFilesTest, aChatFileTravelsToThePeerThroughTheFileServer)
+{
+    const std::string path = work.file("plan.txt");
+    ovtest::writeFile(path, std::string(20000, 'p'));
+    auto* stanza = new IMFileData();
+    stanza->id = "OUT1";
+    EXPECT_EQ(files->sendOfflineFile(nullptr, kPeer, path), -2);
+    const int sentRow = files->sendOfflineFile(stanza, kPeer, path);
+    ASSERT_GT(sentRow, 0);
+    ASSERT_NE(waitForFileStatus(*client, 1), nullptr);
+    ASSERT_EQ(fileMessages.size(), 1u);
+    const IMData::file_t announced = fileMessages[0]->file;
+    EXPECT_EQ(announced.name, "plan.txt");
+    EXPECT_EQ(announced.size, 20000);
+    EXPECT_EQ(announced.hash.size(), 32u);
+    EXPECT_GT(announced.expires, 0u);
+    EXPECT_EQ(files->getFileInfo(sentRow).trans_id, announced.fileId);
+
+    // The receiving side: a row for the announced file, then its download.
+    IMData::file_t refused = announced;
+    refused.size = 0;
+    EXPECT_EQ(files->notifyFileManager(refused, "IN0"), -1);
+    const int row = files->notifyFileManager(announced, "IN1");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(files->getFileInfo(row).trans_id, announced.fileId);
+    // The sender's file is on record with the same digest: it is copied.
+    const std::string target = work.file("received/plan.txt");
+    ASSERT_TRUE(OHelper::fs::create_directory(work.file("received")));
+    size_t before = client->count(OrvanEvent::FILE_STATE);
+    ASSERT_EQ(files->recvOfflineFile(row, target, false, "chat"), 0);
+    ASSERT_NE(waitForFileStatus(*client, 1, before), nullptr);
+    EXPECT_EQ(ovtest::readFile(target), std::string(20000, 'p'));
+
+    // Once it is gone, the data comes from the file server.
+    std::remove(path.c_str());
+    const std::string again = work.file("again.txt");
+    before = client->count(OrvanEvent::FILE_STATE);
+    ASSERT_EQ(files->recvOfflineFile(row, again, false, "chat"), 0);
+    const FileEvent* done = waitForFileStatus(*client, 1, before);
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->mode, 1);
+    EXPECT_EQ(done->local_path, again);
+    EXPECT_EQ(ovtest::readFile(again), std::string(20000, 'p'));
+    EXPECT_EQ(files->getFileInfo(row).finished, 1);
 }
 
 TEST_F(FileMngrChatFilesTest, acceptedOfferEndsAsFailedNetworkSetUpInsideTheTargetFolder)

@@ -2,11 +2,14 @@
 #include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileEvent.h"
+#include "core/filetransfer/tests/FileEventWait.h"
 #include "testing/cms/FakeCmsServer.h"
+#include "testing/net/FakeFileServer.h"
 
 #include "common/util/FsFile.h"
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,6 +32,7 @@ protected:
         passport.token = "TOKEN";
         client->DataModel()->SetCurrentUser(passport);
         files = client->FTMngr();
+        files->setFileServer("127.0.0.1", static_cast<uint16_t>(fileServer.port()));
     }
     void TearDown() override { client.reset(); }
 
@@ -45,6 +49,7 @@ protected:
         return info.id;
     }
 
+    ovtest::FakeFileServer fileServer;
     FakeCmsServer cms;
     ClientFolders folders{cms.url()};
     ovtest::TempDir work;
@@ -58,26 +63,74 @@ TEST_F(FileMngrOfflineTest, plainUploadIsFoundByItsTransferIdAndReportsItsEnd)
 {
     const std::string path = work.file("report.pdf");
     ovtest::writeFile(path, "0123456789");
-    const int id = files->pureSendFile(path, "chat");
+    const int id = files->pureSendFile(path, "litework");
     ASSERT_GT(id, 0);
+    // The row has its transfer id before the upload starts.
+    const Orvan::FileInfo stored = files->getFileInfo(id);
+    EXPECT_EQ(stored.trans_id.size(), 32u);
+    EXPECT_EQ(stored.trans_id.find_first_not_of("0123456789ABCDEF"), std::string::npos);
 
-    ASSERT_TRUE(client->waitFor(OrvanEvent::FILE_STATE));
-    const FileEvent* event = client->events<FileEvent>(OrvanEvent::FILE_STATE).front();
+    const FileEvent* event = waitForFileStatus(*client, 1);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(fileStatuses(*client).front(), 10);
     const Orvan::FileInfo reported = event->getOfflineFileEventInfo();
     EXPECT_EQ(reported.id, id);
     EXPECT_EQ(event->mode, 3);
-    // The module makes no upload transfers: the upload ends as failed.
-    EXPECT_EQ(event->status, 12);
+    EXPECT_EQ(event->transferred, 10);
+    EXPECT_GT(event->finish_time, 0);
 
-    const Orvan::FileInfo row = files->getFileInfoByTransid(reported.trans_id);
+    const Orvan::FileInfo row = files->getFileInfoByTransid(stored.trans_id);
     EXPECT_EQ(row.id, id);
-    EXPECT_EQ(row.trans_id.size(), 32u);
-    EXPECT_EQ(row.trans_id.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     EXPECT_EQ(row.file_name, "report.pdf");
     EXPECT_EQ(row.file_path, path);
     EXPECT_EQ(row.file_size, 10);
-    EXPECT_EQ(row.finished, 12);
+    EXPECT_EQ(row.finished, 1);
+    EXPECT_EQ(row.file_md5, "781E5E245D69B566979B86E28D23F2C7");
+    EXPECT_GT(row.server_expires, 0);
+    EXPECT_EQ(fileServer.file(stored.trans_id).data, "0123456789");
+    const Json::Value query = [&] {
+        Json::Value value;
+        Json::Reader().parse(fileServer.http().requests().front().body, value);
+        return value;
+    }();
+    EXPECT_EQ(query["limitType"].asString(), "litework");
+    EXPECT_EQ(query["uid"].asUInt(), 42u);
+    EXPECT_EQ(query["token"].asString(), "TOKEN");
     EXPECT_EQ(files->getFileInfoByTransid("NO-SUCH-ID").id, 0);
+}
+
+TEST_F(FileMngrOfflineTest, withoutAFileServerAnUploadEndsAsFailedAtOnce)
+{
+    files->setFileServer("", 0);
+    const std::string path = work.file("report.pdf");
+    ovtest::writeFile(path, "0123456789");
+    const int id = files->pureSendFile(path, "chat");
+
+    ASSERT_TRUE(client->waitFor(OrvanEvent::FILE_STATE));
+    EXPECT_EQ(fileStatuses(*client), std::vector<int>({12}));
+    EXPECT_EQ(files->getFileInfo(id).finished, 12);
+}
+
+TEST_F(FileMngrOfflineTest, stopEndsARunningUploadAsStoppedByHand)
+{
+    ovtest::FakeHttpServer stalling;
+    stalling.enqueue(ovtest::HttpReply::make(
+        200,
+        R"({"status":0,"uploaded":0,"expireDate":"2030-01-02 10:00","resource":[{"host":"h","port":1}]})"));
+    ovtest::HttpReply stall;
+    stall.stall = true;
+    stalling.enqueue(stall);
+    files->setFileServer("127.0.0.1", static_cast<uint16_t>(stalling.port()));
+    const std::string path = work.file("big.bin");
+    ovtest::writeFile(path, std::string(100000, 'x'));
+    const int id = files->pureSendFile(path, "chat");
+    ASSERT_TRUE(stalling.waitForRequests(2, 60000));
+
+    files->stop(files->getFileInfo(id).trans_id);
+
+    ASSERT_NE(waitForFileStatus(*client, 13), nullptr);
+    EXPECT_EQ(files->getFileInfo(id).finished, 13);
+    stalling.stop();
 }
 
 TEST_F(FileMngrOfflineTest, downloadTakesTheTargetAsPathAndName)
@@ -92,10 +145,11 @@ TEST_F(FileMngrOfflineTest, downloadTakesTheTargetAsPathAndName)
     // The final target is cleared before the transfer starts.
     EXPECT_FALSE(OHelper::IsFileExist(target));
 
-    ASSERT_TRUE(client->waitFor(OrvanEvent::FILE_STATE));
-    const FileEvent* event = client->events<FileEvent>(OrvanEvent::FILE_STATE).front();
+    // The file server holds no such file: the download ends as failed.
+    const FileEvent* event = waitForFileStatus(*client, 22);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(fileStatuses(*client), std::vector<int>({20, 22}));
     EXPECT_EQ(event->mode, 1);
-    EXPECT_EQ(event->status, 22);
     EXPECT_EQ(event->trans_id, "ABCDEF");
     const Orvan::FileInfo row = files->getFileInfo(id);
     EXPECT_EQ(row.file_path, target);
