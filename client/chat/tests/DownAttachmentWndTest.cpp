@@ -17,6 +17,7 @@
 #include "testing/gui/TestClock.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 
@@ -123,8 +124,12 @@ TEST_F(DownAttachmentWndTest, downloadGoesIntoTheFileFolderAndOpensOnceFinished)
     const std::string target = storeFolder() + "/年度计划.docx";
     FileMngr* files = QtOrvanClient::instance()->FTMngr();
     EXPECT_EQ(files->getFileInfo(id).file_path, target);
-    // The core has no download transfers yet and reports the download failed.
-    deliver(wnd.get());
+    // No file server is set: the transfer cannot connect and reports the download failed.
+    QDeadlineTimer deadline(60000);
+    while (card->state() != 22 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        deliver(wnd.get());
+    }
     EXPECT_EQ(card->statusText(), "下载失败");
 
     report(id, "T", 21, 37.6);

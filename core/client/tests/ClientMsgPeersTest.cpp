@@ -40,12 +40,13 @@ TEST_F(ClientMsgPeersTest, uploadAddressesAreTheClients)
     EXPECT_EQ(peers()->UploadAudioUrl(), "https://files.test/upload/upload.do?uid=42");
 }
 
-TEST_F(ClientMsgPeersTest, withoutTransfersEveryFileOperationReportsNoModule)
+TEST_F(ClientMsgPeersTest, offlineFilesReachTheFileManagerAndDirectOnesReportNoModule)
 {
     IMFileData file;
     IMData::file_t part;
     OHelper::fs::stcFileInfo info;
-    EXPECT_EQ(peers()->SendOfflineFile(&file, "7@x", "/tmp/a"), -1);
+    // The file manager refuses a stanza without message id and an empty file part.
+    EXPECT_EQ(peers()->SendOfflineFile(&file, "7@x", "/tmp/a"), -2);
     EXPECT_EQ(peers()->SendOnlineP2PFile(nullptr, "7@x", "M1", "/tmp/a", info), -1);
     EXPECT_EQ(peers()->SendOnlineP2PFolder(nullptr, "7@x", "M1", "/tmp"), -1);
     EXPECT_EQ(peers()->NotifyFileManager(part, "M1"), -1);
