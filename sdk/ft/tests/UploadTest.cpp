@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using ov::ft::FileTransfer;
 using ov::ft::ModuleImpl;
@@ -281,6 +283,10 @@ TEST_F(ScriptedUploadTest, stopFromAnotherThreadEndsABlockedChunk)
 
     ASSERT_TRUE(recorder.waitDone());
     EXPECT_EQ(recorder.error(), 10005);
+    // The run leaves the table right after its last event.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ModuleImpl::instance()->has_transfer("S1") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     EXPECT_FALSE(ModuleImpl::instance()->has_transfer("S1"));
     http.stop();
 }
