@@ -119,6 +119,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
+    // The single and group chats' layout, before their set-up steps: the view
+    // (made here) over a white input area in a vertical splitter at the top of
+    // the form's chatArea (1 px handle, neither part collapsing, the input area
+    // 110 px high at first). The input area holds the tool bar from
+    // ":/ui/chatminitools.ui" with the screenshot button; the kind adds its
+    // buttons to the tool bar and its input under it. Answers the tool bar.
+    QWidget* insertChatArea();
+
     // The kind's set-up steps, in this order.
     void insertScreenShotButton(QWidget* toolBar);
     void setupPhraseMenu(QWidget* toolBar);

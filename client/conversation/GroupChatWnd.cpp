@@ -12,15 +12,13 @@
 #include "client/conversation/GroupChatRules.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MyEventFliter.h"
-#include "client/framework/UiLoader.h"
 #include "core/messaging/IMBusinessMngr.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QPushButton>
-#include <QSplitter>
-#include <QVBoxLayout>
 
 #include <memory>
 
@@ -115,10 +113,9 @@ void GroupChatWnd::initUi()
             new MyEventFliter(button);
     setMinimumSize(626, 546);
 
-    QWidget* tools = buildChatArea();
+    QWidget* tools = insertChatArea();
     if (QWidget* remind = tools->findChild<QWidget*>(QStringLiteral("btnRemind")))
         remind->hide();
-    insertScreenShotButton(tools);
     auto* toolRow = qobject_cast<QHBoxLayout*>(tools->layout());
     toolRow->insertWidget(3, toolButton("btnSendFile", tr("发送文件")));
     m_btnTaskAt = toolButton("btnTaskAt", tr("@ All"));
@@ -139,34 +136,6 @@ void GroupChatWnd::initUi()
     initMemberHover();
     if (roomId.empty())
         view->insertTipText(tr("正在创建群聊，请稍候..."), 0);
-}
-
-// The view over the tool bar and the input in a splitter at the top of
-// chatArea; answers the tool bar.
-QWidget* GroupChatWnd::buildChatArea()
-{
-    auto* area = findChild<QVBoxLayout*>(QStringLiteral("chatArea"));
-    auto* splitter = new QSplitter(Qt::Vertical);
-    splitter->setObjectName(QStringLiteral("splitter"));
-    splitter->setHandleWidth(1);
-    view = new ChatBrowser;
-    view->setStyleSheet(QStringLiteral("background-color:#fcfcfc;"));
-    auto* bottom = new QWidget;
-    bottom->setStyleSheet(QStringLiteral("background-color:white;"));
-    splitter->addWidget(view);
-    splitter->addWidget(bottom);
-    splitter->setCollapsible(0, false);
-    splitter->setCollapsible(1, false);
-    splitter->setStretchFactor(0, 1);
-    splitter->setSizes({0, 110});
-    area->insertWidget(0, splitter);
-    auto* column = new QVBoxLayout(bottom);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QWidget* tools = loadUiWidget(QStringLiteral(":/ui/chatminitools.ui"));
-    column->addWidget(tools);
-    new MyEventFliter(tools);
-    return tools;
 }
 
 void GroupChatWnd::initMemberHover()

@@ -90,7 +90,6 @@ private:
     void construct();
     void connectCoreSignals();
     void initUi();
-    QWidget* buildChatArea();
     void initMemberHover();
     void createMemberMenu();
     void createChatSetMenu();

@@ -14,7 +14,6 @@
 #include "client/dialogs/RosterRequestWnd.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MyEventFliter.h"
-#include "client/framework/UiLoader.h"
 #include "client/framework/UsrDefBtn.h"
 #include "client/framework/WndAnimation.h"
 #include "client/pickers/RoomInviteWnd.h"
@@ -25,9 +24,8 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTextCursor>
-#include <QVBoxLayout>
+#include <QLayout>
 
 namespace {
 
@@ -77,36 +75,14 @@ void SimpleChatWnd::initUi()
         new MyEventFliter(findChild<QPushButton*>(QLatin1String(name)));
     setMinimumSize(626, 546);
 
-    auto* splitter = new QSplitter(Qt::Vertical);
-    splitter->setObjectName(QStringLiteral("splitter"));
-    splitter->setHandleWidth(1);
-    view = new ChatBrowser;
-    view->setStyleSheet(QStringLiteral("background-color:#fcfcfc;"));
-    splitter->addWidget(view);
-    splitter->addWidget(createInputArea());
-    splitter->setCollapsible(0, false);
-    splitter->setCollapsible(1, false);
-    splitter->setStretchFactor(0, 1);
-    splitter->setSizes({0, 110});
-    if (auto* chatArea = findChild<QVBoxLayout*>(QStringLiteral("chatArea")))
-        chatArea->insertWidget(0, splitter);
+    setupToolBar(insertChatArea());
     setupChatUi();
     initPeerPanel();
 }
 
-// The tool bar (with the screenshot and send-file buttons) above the input.
-QWidget* SimpleChatWnd::createInputArea()
+// The tool bar's send-file and reminder buttons, and the input under it.
+void SimpleChatWnd::setupToolBar(QWidget* toolBar)
 {
-    auto* area = new QWidget;
-    area->setStyleSheet(QStringLiteral("background-color:white;"));
-    auto* layout = new QVBoxLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    QWidget* toolBar = loadUiWidget(QStringLiteral(":/ui/chatminitools.ui"));
-    layout->addWidget(toolBar);
-    insertScreenShotButton(toolBar);
-    new MyEventFliter(toolBar);
-
     m_sendFileButton = new UsrDefBtn(UsrDefBtn::SendFile, nullptr);
     m_sendFileButton->setFixedSize(36, 22);
     m_sendFileButton->setObjectName(QStringLiteral("btnSendFile"));
@@ -119,9 +95,8 @@ QWidget* SimpleChatWnd::createInputArea()
         remind->setVisible(!peerIsSelf());
 
     input = new ChatTextEdit;
-    layout->addWidget(input);
+    toolBar->parentWidget()->layout()->addWidget(input);
     setupPhraseMenu(toolBar);
-    return area;
 }
 
 void SimpleChatWnd::initPeerPanel()

@@ -61,7 +61,7 @@ private slots:
 private:
     void connectCoreSignals();
     void initUi();
-    QWidget* createInputArea();
+    void setupToolBar(QWidget* toolBar);
     void initPeerPanel();
     void setPeerInfo(const QString& name, const QString& mobile);
     void showPeerName(const QString& name, bool elide);

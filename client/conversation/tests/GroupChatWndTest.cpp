@@ -622,6 +622,7 @@ TEST_F(GroupChatWndTest, theReadLabelOfAnOwnMessageOpensTheReadStatistics)
     EXPECT_EQ(opened[0]->findChild<QLabel*>("readlabel")->text(), QStringLiteral("已读：2"));
     EXPECT_EQ(opened[0]->findChild<QLabel*>("unreadlabel")->text(), QStringLiteral("未读：3"));
     EXPECT_EQ(opened[0]->pos(), wnd->pos() + QPoint(wnd->width() / 5, wnd->height() / 5));
+    ovtest::saveScreenshot(wnd->grab().toImage(), QStringLiteral("GroupChatWnd-messages"));
 }
 
 } // namespace

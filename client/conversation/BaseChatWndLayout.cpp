@@ -1,0 +1,37 @@
+// The layout that the single and group chats share.
+#include "client/conversation/BaseChatWnd.h"
+
+#include "client/chat/ChatBrowser.h"
+#include "client/framework/MyEventFliter.h"
+#include "client/framework/UiLoader.h"
+
+#include <QSplitter>
+#include <QVBoxLayout>
+
+QWidget* BaseChatWnd::insertChatArea()
+{
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    splitter->setHandleWidth(1);
+    view = new ChatBrowser;
+    view->setStyleSheet(QStringLiteral("background-color:#fcfcfc;"));
+    auto* inputArea = new QWidget;
+    inputArea->setStyleSheet(QStringLiteral("background-color:white;"));
+    splitter->addWidget(view);
+    splitter->addWidget(inputArea);
+    splitter->setCollapsible(0, false);
+    splitter->setCollapsible(1, false);
+    splitter->setStretchFactor(0, 1);
+    splitter->setSizes({0, 110});
+    if (auto* chatArea = findChild<QVBoxLayout*>(QStringLiteral("chatArea")))
+        chatArea->insertWidget(0, splitter);
+
+    auto* column = new QVBoxLayout(inputArea);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QWidget* toolBar = loadUiWidget(QStringLiteral(":/ui/chatminitools.ui"));
+    column->addWidget(toolBar);
+    insertScreenShotButton(toolBar);
+    new MyEventFliter(toolBar);
+    return toolBar;
+}
