@@ -77,17 +77,25 @@ void AddAttachmentWnd::drawFileItem(QPainter& painter, const AttachmentItem& ite
     painter.setPen(kNameColour);
     drawAttachmentName(painter, tx, y + 20, item.fileInfo.fileName(), 97);
     const int line = item.rect.bottom() - 12;
+    const QString text = cardStatusText(item);
+    if (text.isEmpty()) {
+        drawProgress(painter, tx, line, item.percent);
+        return;
+    }
+    painter.setPen(item.state == 1 ? kSizeColour : kFailedColour);
+    painter.drawText(tx, line, text);
+}
+
+QString AddAttachmentWnd::cardStatusText(const AttachmentItem& item)
+{
     if (item.state == 1) {
         char size[32];
         formatByteSize(static_cast<uint64_t>(item.fileInfo.size()), size, sizeof size);
-        painter.setPen(kSizeColour);
-        painter.drawText(tx, line, QString::fromUtf8(size));
-    } else if (item.state == 12 || item.state == 13) {
-        painter.setPen(kFailedColour);
-        painter.drawText(tx, line, tr("添加失败"));
-    } else {
-        drawProgress(painter, tx, line, item.percent);
+        return QString::fromUtf8(size);
     }
+    if (item.state == 12 || item.state == 13)
+        return tr("添加失败");
+    return QString();
 }
 
 void AddAttachmentWnd::drawProgress(QPainter& painter, int x, int y, int percent)

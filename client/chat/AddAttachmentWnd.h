@@ -34,6 +34,9 @@ public:
     int count() const { return m_items.size(); }
     const std::vector<int>& uploadedFileIds() const { return m_uploadedFileIds; }
     const QList<AttachmentItem>& items() const { return m_items; }
+    // What a card's bottom line says: the file's size once uploaded,
+    // "添加失败" after a failure; empty while it uploads (a progress bar).
+    static QString cardStatusText(const AttachmentItem& item);
 
 signals:
     void signalNoAttachment();

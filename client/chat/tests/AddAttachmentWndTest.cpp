@@ -4,6 +4,7 @@
 #include "client/app/User.h"
 #include "client/chat/tests/AttachmentTestKit.h"
 #include "client/framework/MsgBoxAnswerer.h"
+#include "client/framework/TextFormat.h"
 #include "common/util/FsFile.h"
 #include "core/client/FileMngr.h"
 #include "testing/TempDir.h"
@@ -11,8 +12,10 @@
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/net/FakeFileServer.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QSignalSpy>
 
@@ -142,8 +145,8 @@ TEST_F(AddAttachmentWndTest, uploadsRecordTheirFilesAndFollowTheReports)
     FileMngr* files = QtOrvanClient::instance()->FTMngr();
     const AttachmentItem first = strip.items().at(0);
     ASSERT_GT(first.fileId, 0);
-    // The core made the file row and reported its upload; it has no transfers
-    // yet, so the report says failed.
+    // The core made the file row and reported its upload; no file server is
+    // set, so the report says failed.
     EXPECT_EQ(first.transId, files->getFileInfo(first.fileId).trans_id);
     EXPECT_EQ(first.state, 12);
     EXPECT_TRUE(strip.hasFailed());
@@ -155,6 +158,32 @@ TEST_F(AddAttachmentWndTest, uploadsRecordTheirFilesAndFollowTheReports)
     deliver(&strip);
     EXPECT_EQ(strip.items().at(0).percent, 37);
     EXPECT_TRUE(strip.uploadedFileIds().empty());
+}
+
+TEST_F(AddAttachmentWndTest, aRealUploadEndsShowingTheFileSize)
+{
+    ovtest::FakeFileServer fileServer;
+    FileMngr* files = QtOrvanClient::instance()->FTMngr();
+    files->setFileServer("127.0.0.1", static_cast<uint16_t>(fileServer.port()));
+    const QString path = file("plan.pdf", 20000);
+    add({path});
+
+    QDeadlineTimer deadline(60000);
+    while (strip.items().at(0).state != 1 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        deliver(&strip);
+    }
+    files->setFileServer("", 0);
+
+    const AttachmentItem card = strip.items().at(0);
+    ASSERT_EQ(card.state, 1);
+    char size[32];
+    formatByteSize(20000, size, sizeof size);
+    EXPECT_EQ(AddAttachmentWnd::cardStatusText(card), QString::fromUtf8(size));
+    EXPECT_EQ(strip.uploadedFileIds(), std::vector<int>{card.fileId});
+    EXPECT_EQ(fileServer.file(card.transId).data.size(), 20000u);
+    EXPECT_FALSE(strip.hasFailed());
+    ovtest::saveScreenshot(strip.grab().toImage(), "attachment-upload-real");
 }
 
 TEST_F(AddAttachmentWndTest, fiveCardsTakeTwoRows)

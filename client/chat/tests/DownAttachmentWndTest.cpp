@@ -15,6 +15,7 @@
 #include "testing/gui/ShellRecorder.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/gui/TestClock.h"
+#include "testing/net/FakeFileServer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -85,6 +86,32 @@ ovtest::ChatAccount DownAttachmentWndTest::account;
 int DownAttachmentWndTest::serial = 0;
 
 } // namespace
+
+TEST_F(DownAttachmentWndTest, aRealDownloadLandsInTheFileFolderAndOpens)
+{
+    const std::string data(9000, 'm');
+    const Orvan::FileInfo recorded = bulletinFile("会议纪要.txt", kNow + kDay, 9000);
+    ovtest::FakeFileServer fileServer;
+    fileServer.addFile(recorded.trans_id, {"会议纪要.txt", "", 9000, data});
+    FileMngr* files = QtOrvanClient::instance()->FTMngr();
+    files->setFileServer("127.0.0.1", static_cast<uint16_t>(fileServer.port()));
+    auto wnd = strip({recorded});
+    AttachmentObj* card = wnd->cards().front();
+
+    click(card);
+    QDeadlineTimer deadline(60000);
+    while (card->state() != 1 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        deliver(wnd.get());
+    }
+    files->setFileServer("", 0);
+
+    const std::string target = storeFolder() + "/会议纪要.txt";
+    ASSERT_EQ(card->state(), 1);
+    EXPECT_EQ(card->statusText(), "已下载");
+    EXPECT_EQ(ovtest::readFile(target), data);
+    EXPECT_EQ(shell.files, QStringList{QString::fromStdString(target)});
+}
 
 TEST_F(DownAttachmentWndTest, heightFollowsTheRowsOfCards)
 {
