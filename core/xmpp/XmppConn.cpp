@@ -35,6 +35,7 @@ void wipeText(XmppConn* conn, char** field)
 
 void XmppConn_DropQueue(XmppConn* conn)
 {
+    std::lock_guard<std::mutex> queue(conn->queueMutex);
     XmppSendItem* item = conn->sendQueueHead;
     while (item) {
         XmppSendItem* next = item->next;

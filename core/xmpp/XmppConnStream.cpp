@@ -95,7 +95,7 @@ int enqueue(XmppConn* conn, const char* data, size_t len)
     item->next = nullptr;
     int seq;
     {
-        std::lock_guard<std::recursive_mutex> lock(conn->mutex);
+        std::lock_guard<std::mutex> queue(conn->queueMutex);
         // Checked again under the lock: a reset on another thread empties the queue for good.
         if (conn->state != 2) {
             XmppCtx_Free(conn->ctx, item->data);
@@ -358,11 +358,31 @@ void XmppConn_OnStanza(XmppStanza* stanza, void* userdata)
     XmppHandler_FireStanza(static_cast<XmppConn*>(userdata), stanza);
 }
 
+namespace {
+
+// The queue's first text; only the writer below takes texts off the queue.
+XmppSendItem* queueHead(XmppConn* conn)
+{
+    std::lock_guard<std::mutex> queue(conn->queueMutex);
+    return conn->sendQueueHead;
+}
+
+} // namespace
+
 bool XmppConn_SendQueued(XmppConn* conn)
 {
+    // Writes and the emptying of the queue by a reset exclude each other; new
+    // texts are queued meanwhile. Only what was queued on entry is written, so
+    // that senders faster than the socket never keep the loop from reading.
     std::lock_guard<std::recursive_mutex> lock(conn->mutex);
-    while (conn->state == 2 && conn->sendQueueHead) {
-        XmppSendItem* item = conn->sendQueueHead;
+    XmppSendItem* last = nullptr;
+    {
+        std::lock_guard<std::mutex> queue(conn->queueMutex);
+        last = conn->sendQueueTail;
+    }
+    XmppSendItem* item = nullptr;
+    bool more = last != nullptr;
+    while (more && conn->state == 2 && (item = queueHead(conn))) {
         const char* rest = item->data + item->written;
         size_t left = item->len - item->written;
         int n = conn->tls ? XmppTls_Write(conn->tls, rest, left) : XmppSock_Write(conn->sock, rest, left);
@@ -379,10 +399,14 @@ bool XmppConn_SendQueued(XmppConn* conn)
             return true;
         XmppStreamError sent{0, item->data, nullptr, item->len, item->seq};
         XmppConn_Raise(conn, XMPP_CONN_SENT, 0, &sent);
-        conn->sendQueueHead = item->next;
-        if (!conn->sendQueueHead)
-            conn->sendQueueTail = nullptr;
-        --conn->sendQueueLen;
+        {
+            std::lock_guard<std::mutex> queue(conn->queueMutex);
+            conn->sendQueueHead = item->next;
+            if (!conn->sendQueueHead)
+                conn->sendQueueTail = nullptr;
+            --conn->sendQueueLen;
+        }
+        more = item != last;
         XmppCtx_Free(conn->ctx, item->data);
         XmppCtx_Free(conn->ctx, item);
     }

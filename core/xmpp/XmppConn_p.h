@@ -85,6 +85,9 @@ struct XmppConn {
     char* appVersion = nullptr;
     char* connectVersion = nullptr;
     std::recursive_mutex mutex;
+    // The send queue's own lock: senders take it alone, so that a text is
+    // queued while the loop thread writes (under mutex) what came before.
+    std::mutex queueMutex;
     int sendQueueLen = 0;
     int sendQueueSeq = 0;
     XmppSendItem* sendQueueHead = nullptr;
