@@ -27,12 +27,12 @@ SQlite3Connection::~SQlite3Connection()
     close();
 }
 
-int SQlite3Connection::open(const std::string& path, int flags)
+int SQlite3Connection::open(const std::string& path, int flags, const char* vfs)
 {
     close();
     // Serialized per connection, whatever the process-wide threading mode is.
     flags = (flags & ~SQLITE_OPEN_NOMUTEX) | SQLITE_OPEN_FULLMUTEX;
-    const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, vfs);
     if (rc == SQLITE_OK) {
         m_open = true;
         busy_timeout(kBusyTimeoutMs);

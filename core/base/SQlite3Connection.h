@@ -22,8 +22,9 @@ public:
     SQlite3Connection(const SQlite3Connection&) = delete;
     SQlite3Connection& operator=(const SQlite3Connection&) = delete;
 
-    // Closes first; returns SQLite's result and reports nothing.
-    int open(const std::string& path, int flags);
+    // Closes first; returns SQLite's result and reports nothing. vfs: the
+    // name of the file layer to use, the default one when null.
+    int open(const std::string& path, int flags, const char* vfs = nullptr);
     void close();
     // Runs SQL that returns no rows; returns SQLite's result, failures reported.
     int execute(const char* sql);

@@ -203,7 +203,7 @@ bool ModuleDBCore::OpenDB()
     if (connection.is_open())
         return true;
     const bool existed = OHelper::fs::exists(OHelper::fs::path(fileName));
-    connection.open(fileName, kOpenFlags);
+    connection.open(fileName, kOpenFlags, vfs);
     if (connection.is_open()) {
         if (!existed)
             RestrictToOwner(fileName);

@@ -153,6 +153,9 @@ public:
     static constexpr const char* kBackupSuffix = ".latestbackup";
 
 protected:
+    // The file layer of every later open (SQLite's name); the default one when null.
+    void SetVfs(const char* name) { vfs = name; }
+
     SQlite3Connection connection;
     ModuleDBLock lock;
     int lastErrorCode = 0;
@@ -179,6 +182,7 @@ private:
     std::pair<uint64_t, uint64_t> changeMark();
 
     std::string templateDir;
+    const char* vfs = nullptr;
     bool inFatalError = false;
     std::atomic<bool> restoreOnFatal{true};
     // A restore asked for by a reader: the code and the connection's generation.

@@ -1,5 +1,6 @@
 #include "core/db/msgdb/MsgDB.h"
 
+#include "core/base/SQlite3WalBatchVfs.h"
 #include "core/base/TextNumber.h"
 #include "core/db/DBCheckLog.h"
 #include "core/db/msgdb/MsgDB_p.h"
@@ -28,7 +29,11 @@ std::string besideFile(const std::string& path, const char* name)
 
 } // namespace
 
-MsgDB::MsgDB() = default;
+// A commit's pages reach the write-ahead log in one write.
+MsgDB::MsgDB()
+{
+    SetVfs(SQlite3WalBatchVfs::Name());
+}
 
 MsgDB::~MsgDB()
 {
