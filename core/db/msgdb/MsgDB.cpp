@@ -71,6 +71,10 @@ void MsgDB::dbUpgrade(const std::string& path, bool& opened)
 void MsgDB::Opened()
 {
     ExecuteSQL(MsgSql::kWriteAheadLog);
+    // A reopen may be a restore from the backup copy, which need not hold every
+    // room seen before: each is looked up in the table again.
+    for (auto& [id, entry] : roomCache)
+        entry.stored = false;
 }
 
 bool MsgDB::writeBackLog(const std::string& path)
@@ -109,8 +113,10 @@ bool MsgDB::Open(const std::string& path)
                                    static_cast<int>(row.get_int64(2)), row.get_int64(3));
             },
             kMassRoomType);
-        for (const auto& [id, type, active, syncTime] : rooms)
+        for (const auto& [id, type, active, syncTime] : rooms) {
             LoadRoomCacheEntry(id, type, active, syncTime);
+            roomCache[id].stored = true;
+        }
     } catch (const std::exception&) {
         return false;
     }

@@ -97,6 +97,7 @@ void MsgDB::SaveRoom(const Orvan::RoomInfo& info)
     Exclusive guard(lock);
     if (!IsOpen() || info.id.empty())
         return;
+    bool stored = true;
     if (MsgStmt::queryInt64(connection, MsgSql::kRoomCount, info.id) >= 1) {
         MsgStmt::exec(connection, MsgSql::kUpdateRoom, info.name, info.active, info.subject, info.description,
                       info.mode, info.level, info.create_time, info.id);
@@ -108,13 +109,16 @@ void MsgDB::SaveRoom(const Orvan::RoomInfo& info)
             alert = pending->second;
             pendingAlerts.erase(pending);
         }
-        MsgStmt::exec(connection, MsgSql::kInsertRoom, info.id, info.name, info.type, info.active,
-                      info.subject, info.description, info.mode, info.level, info.create_time, alert);
+        stored = MsgStmt::exec(connection, MsgSql::kInsertRoom, info.id, info.name, info.type, info.active,
+                               info.subject, info.description, info.mode, info.level, info.create_time,
+                               alert) > 0;
     }
     if (RoomCacheEntry* entry = cached(info.id))
         entry->active = info.active;
     else
         LoadRoomCacheEntry(info.id, info.type, info.active, 0);
+    if (RoomCacheEntry* entry = cached(info.id))
+        entry->stored = entry->stored || stored;
 }
 
 bool MsgDB::SetRoomName(const std::string& id, const std::string& name)
@@ -161,9 +165,14 @@ int MsgDB::IsRoomActive(const std::string& id)
 int MsgDB::StoredRoomActive(const std::string& id)
 {
     Shared guard(lock);
-    if (!IsOpen() || MsgStmt::queryInt64(connection, MsgStmt::Prepared::Cached, MsgSql::kRoomCount, id) < 1)
+    if (!IsOpen())
         return -1;
+    // Rooms are never removed from the table: once seen there, asked no more.
     const RoomCacheEntry* entry = cached(id);
+    if (entry && entry->stored)
+        return entry->active;
+    if (MsgStmt::queryInt64(connection, MsgStmt::Prepared::Cached, MsgSql::kRoomCount, id) < 1)
+        return -1;
     return entry ? entry->active : 0;
 }
 

@@ -19,4 +19,6 @@ struct RoomCacheEntry {
     int64_t last_recved_read = 0;
     int32_t unread_count = 0;
     int64_t offline_mark = 0;
+    // The room's row is known to be in the room table.
+    bool stored = false;
 };

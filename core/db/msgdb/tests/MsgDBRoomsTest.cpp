@@ -191,6 +191,31 @@ TEST_F(MsgDBRoomsTest, activeAndNameChangeOnlyCachedRooms)
     EXPECT_FALSE(db.IsRoomExist("none@im"));
 }
 
+// Whether a room is stored and active, as a send asks before storing its message.
+TEST_F(MsgDBRoomsTest, storedRoomActiveTellsStoredRoomsFromRoomsOnlyCounted)
+{
+    EXPECT_EQ(db.StoredRoomActive("none@im"), -1);
+    db.SetRoomOfflineInfo("counted@im", 1, 3, 1);
+    EXPECT_EQ(db.StoredRoomActive("counted@im"), -1);
+    saveRoom("1@im", 1);
+    EXPECT_EQ(db.StoredRoomActive("1@im"), 1);
+    db.SetRoomActive("1@im", 0);
+    EXPECT_EQ(db.StoredRoomActive("1@im"), 0);
+    // Rows written by another hand are found too; a mass room is never cached.
+    sqlExec("insert into room(id,type,active) values('counted@im',1,1),('m@im',5,1);");
+    EXPECT_EQ(db.StoredRoomActive("counted@im"), 0);
+    EXPECT_EQ(db.StoredRoomActive("m@im"), 0);
+    // A reopened file is asked again: here it lost a room stored before.
+    db.CloseDB();
+    sqlExec("delete from room where id='1@im';");
+    ASSERT_TRUE(db.OpenDB());
+    EXPECT_EQ(db.StoredRoomActive("1@im"), -1);
+    db.CloseDB();
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_EQ(db.StoredRoomActive("counted@im"), 1);
+    EXPECT_EQ(db.StoredRoomActive("1@im"), -1);
+}
+
 TEST_F(MsgDBRoomsTest, offlineUnreadsCountDownAndWarnWhenExhausted)
 {
     saveRoom("1@im", 1);
