@@ -2,6 +2,7 @@
 
 #include "client/app/ProfileCards.h"
 #include "client/chat/AnnounceBrowser.h"
+#include "client/chat/ChatBrowserActions.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxTracker.h"
@@ -34,6 +35,7 @@ AnnounceWnd::AnnounceWnd(const std::string& roomId, const QString& name)
     if (QWidget* flex = findChild<QWidget*>(QStringLiteral("btnFlex")))
         flex->hide();
     titleButton = findChild<QPushButton*>(QStringLiteral("btnTitle"));
+    view->setActions(new ChatBrowserActions(view));
     connect(view, &TextBrowser::viewImage, this, &AnnounceWnd::slotViewImage);
     connect(view, &BaseChatBrowser::trackEvent, this, &AnnounceWnd::slotBrowserTrackEvent);
     setMinimumSize(626, 546);

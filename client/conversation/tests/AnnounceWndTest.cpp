@@ -8,6 +8,7 @@
 #include "client/app/BulletinWndRegistry.h"
 #include "client/app/ChatWndRegistry.h"
 #include "client/chat/AnnounceBrowser.h"
+#include "client/chat/ChatBrowserActions.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/chat/TxBlockBulletin.h"
 #include "client/chat/TxBlockKinds.h"
@@ -15,6 +16,7 @@
 #include "client/conversation/BulletinDetailWnd.h"
 #include "client/conversation/BulletinEditorWnd.h"
 #include "client/conversation/ConversationOpeners.h"
+#include "client/framework/Menu.h"
 #include "client/framework/Skin.h"
 #include "client/pickers/tests/PickerTestKit.h"
 #include "core/messaging/BulletinMsgDetail.h"
@@ -151,6 +153,24 @@ TEST_F(AnnounceWndTest, oneReadOnlyWindowPerRoomTitledByTheGroup)
     enter.setAccepted(false);
     QApplication::sendEvent(wnd, &enter);
     EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(AnnounceWndTest, aBulletinsMenuOffersToForwardIt)
+{
+    AnnounceWnd* wnd = openRoom(ContactsFixture::kRootGroup, "星河科技有限公司");
+    ASSERT_TRUE(wnd);
+    TxBlockBulletin* bulletin = bulletinOf(wnd, published);
+    ASSERT_TRUE(bulletin);
+    ChatBrowserActions* actions = wnd->announceBrowser()->actions();
+    ASSERT_TRUE(actions);
+    // The menu is for the message under the pointer.
+    ovtest::ViewMouse(*wnd->announceBrowser()).move(bulletin->rect.center());
+    const std::unique_ptr<Menu> menu = actions->contextMenu(bulletin->rect.center());
+    ASSERT_TRUE(menu);
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        entries << action->text();
+    EXPECT_TRUE(entries.contains("转发")) << entries.join(",").toStdString();
 }
 
 TEST_F(AnnounceWndTest, aClickInsideTheCardOpensItsDetailOnce)
