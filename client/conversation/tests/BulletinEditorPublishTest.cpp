@@ -191,15 +191,10 @@ TEST_F(BulletinEditorPublishTest, finishedAttachmentsGoOutWithTheBulletin)
     AddAttachmentWnd* attachments = editor->attachments();
     ASSERT_TRUE(attachments);
     ASSERT_EQ(1, attachments->count());
-    const int fileId = attachments->items().at(0).fileId;
-    ASSERT_GE(fileId, 0);
-    // The file server's report that the upload finished.
-    Orvan::FileInfo done;
-    done.id = fileId;
-    Orvan::FileInfoExt ext;
-    ext.state = 1;
-    ext.percent = 100;
-    attachments->slotFileTransfer(done, ext);
+    // The file server takes the upload.
+    ASSERT_TRUE(ovtest::waitUntil([attachments] { return attachments->uploadedFileIds().size() == 1; },
+                                  kNetworkWaitMs))
+        << "the attachment did not upload";
 
     editor->titleEdit()->setText("报表");
     editor->body()->setPlainText("见附件。");

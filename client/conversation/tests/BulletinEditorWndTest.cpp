@@ -240,7 +240,11 @@ TEST_F(BulletinEditorWndTest, aDroppedPictureBecomesAnAttachmentThatPublishingWa
     publish();
     EXPECT_EQ(QStringList{"提示|正在上传附件，请稍后再试!"}, askedBoxes());
     EXPECT_TRUE(editor->sentMsgId().empty());
-    QCoreApplication::processEvents();
+    // The upload ends on the file server before the test does.
+    AddAttachmentWnd* attachments = editor->attachments();
+    EXPECT_TRUE(ovtest::waitUntil(
+        [attachments] { return attachments->hasFailed() || !attachments->uploadedFileIds().empty(); },
+        kNetworkWaitMs));
     ovtest::saveScreenshot(editor->grab().toImage(), "BulletinEditorWndAttachment");
 }
 
