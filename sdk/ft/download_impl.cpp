@@ -6,6 +6,7 @@
 #include "base/filesystem/path.h"
 #include "base/log/logger.h"
 #include "sdk/core/database/sdk_database.h"
+#include "sdk/core/json/json_read.h"
 #include "sdk/ft/module_impl.h"
 
 #include <climits>
@@ -54,14 +55,15 @@ std::string folder_of(const std::string& path)
 
 bool DownloadQueryResult::parse(const Json::Value& reply)
 {
-    if (!reply.isObject() || !reply.isMember("status") || reply["status"].isNull()) {
+    const Json::Value* given = json_member(reply, "status");
+    if (!given || !given->isInt()) {
         return false;
     }
-    status = reply["status"].asInt();
-    file_name = reply.get("filename", "").asString();
-    hash_value = reply.get("hashvalue", "").asString();
-    file_size = reply.get("filesize", 0).asUInt();
-    expire_date = reply.get("expireDate", "").asString();
+    status = given->asInt();
+    file_name = json_text(reply, "filename", "");
+    hash_value = json_text(reply, "hashvalue", "");
+    file_size = json_uint(reply, "filesize", 0);
+    expire_date = json_text(reply, "expireDate", "");
     return true;
 }
 
@@ -120,7 +122,7 @@ int DownloadImpl::transfer()
     if (!connect_server()) {
         ft_log()->log(kqwf::log::LV_ERROR, "connect %s:%d failed", m_options.server.host,
                       m_options.server.port);
-        return fail(last_error());
+        return fail(exchange_error());
     }
     set_state(4);
     set_state(5);
@@ -164,7 +166,7 @@ int DownloadImpl::query_file()
     request["uid"] = m_uid;
     Json::Value reply;
     if (!query("/downloadQuery.do", request, reply)) {
-        return fail(last_error());
+        return fail(exchange_error());
     }
     if (!m_query.parse(reply)) {
         return fail(10101);

@@ -49,7 +49,11 @@ FileTransferImpl::FileTransferImpl(Kind kind, FileTransferEventHandler* handler,
     : kqwf::HTTPBaseSyncRequester(0), m_kind(kind), m_handler(handler), m_module(module)
 {}
 
-FileTransferImpl::~FileTransferImpl() = default;
+FileTransferImpl::~FileTransferImpl()
+{
+    // A transfer released without a run is still in the table.
+    m_module->unregister_transfer(this);
+}
 
 void FileTransferImpl::set_user_text(const char* text, unsigned length)
 {
@@ -190,6 +194,12 @@ bool FileTransferImpl::query(const char* target, const Json::Value& request, Jso
         return false;
     }
     return true;
+}
+
+int FileTransferImpl::exchange_error()
+{
+    const int code = last_error();
+    return code != 0 ? code : 10101;
 }
 
 int FileTransferImpl::chunk_failure()

@@ -97,6 +97,9 @@ protected:
     bool connect_server();
     // A JSON request and its JSON reply on the connection.
     bool query(const char* target, const Json::Value& request, Json::Value& reply);
+    // The failure of connecting or of a query: the connection's error, or a
+    // protocol error when the connection stands (a reply that is no JSON).
+    int exchange_error();
     // The failure of a chunk exchange: 10005 once stopped, else a lost connection.
     int chunk_failure();
     // Ends every run: end time, event 10, out of the module's table, file closed.

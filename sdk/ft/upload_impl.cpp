@@ -6,6 +6,7 @@
 #include "base/log/logger.h"
 #include "base/md5/file_md5.h"
 #include "sdk/core/database/sdk_database.h"
+#include "sdk/core/json/json_read.h"
 #include "sdk/ft/module_impl.h"
 
 #include <limits>
@@ -30,20 +31,17 @@ int64_t now_seconds()
 
 bool UploadQueryResult::parse(const Json::Value& reply)
 {
-    if (!reply.isObject()) {
+    status = json_int(reply, "status", 0);
+    message = json_text(reply, "msg", "");
+    uploaded = json_uint(reply, "uploaded", 0);
+    hash_value = json_text(reply, "hashvalue", "");
+    expire_date = json_text(reply, "expireDate", "");
+    const Json::Value* resource = json_member(reply, "resource");
+    if (!resource || !resource->isArray() || resource->empty() || !(*resource)[0].isObject()) {
         return false;
     }
-    status = reply.get("status", 0).asInt();
-    message = reply.get("msg", "").asString();
-    uploaded = reply.get("uploaded", 0).asUInt();
-    hash_value = reply.get("hashvalue", "").asString();
-    expire_date = reply.get("expireDate", "").asString();
-    const Json::Value& resource = reply["resource"];
-    if (!resource.isArray() || resource.empty() || !resource[0].isObject()) {
-        return false;
-    }
-    resource_host = resource[0].get("host", "").asString();
-    resource_port = resource[0].get("port", 0).asUInt();
+    resource_host = json_text((*resource)[0], "host", "");
+    resource_port = json_uint((*resource)[0], "port", 0);
     return true;
 }
 
@@ -99,7 +97,7 @@ int UploadImpl::transfer()
     if (!connect_server()) {
         ft_log()->log(kqwf::log::LV_ERROR, "connect %s:%d failed", m_options.server.host,
                       m_options.server.port);
-        return fail(last_error());
+        return fail(exchange_error());
     }
     set_state(4);
     set_state(5);
@@ -114,7 +112,7 @@ int UploadImpl::transfer()
     request["uid_list"] = Json::Value(Json::arrayValue);
     Json::Value reply;
     if (!query("/uploadQuery.do", request, reply)) {
-        return fail(last_error());
+        return fail(exchange_error());
     }
     if (!m_query.parse(reply)) {
         ft_log()->log(kqwf::log::LV_ERROR, "query result failed. status=%d, maybe limitType not right??",
@@ -154,12 +152,12 @@ int UploadImpl::send_chunks()
             return chunk_failure();
         }
         Json::Value reply;
-        if (!read_json(reply) || !reply.isObject()) {
+        if (!read_json(reply)) {
             ft_log()->log(kqwf::log::LV_ERROR, "read json (upload.do) from %s:%d failed",
                           m_options.server.host, m_options.server.port);
             return chunk_failure();
         }
-        const int status = reply.get("status", 0).asInt();
+        const int status = json_int(reply, "status", 0);
         if (status != 0) {
             ft_log()->log(kqwf::log::LV_ERROR, "upload status=%d", status);
             // A positive status is no answer the server gives: a protocol error.
@@ -167,7 +165,7 @@ int UploadImpl::send_chunks()
         }
         m_transferred += static_cast<uint32_t>(n);
         m_runBytes += static_cast<uint32_t>(n);
-        if (reply.get("uploaded", 0).asUInt() != m_transferred) {
+        if (json_uint(reply, "uploaded", 0) != m_transferred) {
             ft_log()->log(kqwf::log::LV_ERROR, "unexpected, uploaded != total_bytes_transferred");
             return fail(10004);
         }

@@ -218,7 +218,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, DownloadQueryTest,
                          ::testing::Values(QueryCase{"withoutStatus", R"({"filesize":5})", 10101},
                                            QueryCase{"noSuchFile", R"({"status":-4})", 10104},
                                            QueryCase{"unfinishedUpload", R"({"status":-8})", 10108},
-                                           QueryCase{"positiveStatus", R"({"status":2})", 10101}),
+                                           QueryCase{"positiveStatus", R"({"status":2})", 10101},
+                                           QueryCase{"statusAsText", R"({"status":"0","filesize":5})", 10101},
+                                           QueryCase{"notAnObject", R"("status")", 10101},
+                                           QueryCase{"notJson", "<html>busy</html>", 10101}),
                          [](const ::testing::TestParamInfo<QueryCase>& info) { return info.param.name; });
 
 struct SwapCase {

@@ -75,17 +75,19 @@ TEST(FtModuleTest, stopsOnlyTransfersItHolds)
 {
     module()->set_server("127.0.0.1", 9);
     TransferRecorder recorder;
-    kqwf::SharedPtr<FileTransfer> first(module()->create_download_ex("SAME", "/tmp/a", &recorder));
-    kqwf::SharedPtr<FileTransfer> second(module()->create_download_ex("SAME", "/tmp/b", &recorder));
+    {
+        kqwf::SharedPtr<FileTransfer> first(module()->create_download_ex("SAME", "/tmp/a", &recorder));
+        kqwf::SharedPtr<FileTransfer> second(module()->create_download_ex("SAME", "/tmp/b", &recorder));
 
-    EXPECT_EQ(module()->stop("OTHER"), -1);
-    EXPECT_TRUE(module()->has_transfer("SAME"));
-    EXPECT_EQ(module()->stop("SAME"), 0);
-    EXPECT_EQ(module()->stop_all(), 0);
-
-    for (auto* transfer : {first.get(), second.get()})
-        module()->unregister_transfer(transfer);
+        EXPECT_EQ(module()->stop("OTHER"), -1);
+        EXPECT_TRUE(module()->has_transfer("SAME"));
+        EXPECT_EQ(module()->stop("SAME"), 0);
+        EXPECT_EQ(module()->stop_all(), 0);
+    }
+    // Released without a run, they left the table: stopping finds nothing.
     EXPECT_FALSE(module()->has_transfer("SAME"));
+    EXPECT_EQ(module()->stop("SAME"), -1);
+    EXPECT_EQ(module()->stop_all(), 0);
 }
 
 TEST(FtModuleTest, aTransferLeavesTheTableWhenItsRunEnds)
@@ -123,7 +125,6 @@ TEST(FtModuleTest, reportsFiguresAndNames)
     EXPECT_STREQ(transfer->user_text(), "abc");
     transfer->set_user_text("abcdef", 0);
     EXPECT_STREQ(transfer->user_text(), "abcdef");
-    module()->unregister_transfer(transfer.get());
 }
 
 TEST(FtModuleTest, expiresAtLocalMidnightOfTheDate)

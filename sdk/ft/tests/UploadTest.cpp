@@ -251,7 +251,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"chunkPassportRefused", kAccepted, R"({"status":-5})", 10105},
                       ReplyCase{"chunkWithoutStatusIsAccepted", kAccepted, R"({"uploaded":20000})", 0},
                       ReplyCase{"chunkOneByteShort", kAccepted, R"({"status":0,"uploaded":19999})", 10004},
-                      ReplyCase{"positiveStatusIsAProtocolError", kAccepted, R"({"status":3})", 10101}),
+                      ReplyCase{"positiveStatusIsAProtocolError", kAccepted, R"({"status":3})", 10101},
+                      ReplyCase{"wrongTypesReadAsDefaults",
+                                R"({"status":"x","uploaded":"16384","resource":[{"host":1,"port":"p"}]})",
+                                R"({"status":"bad","uploaded":-3})", 10004},
+                      ReplyCase{"notAnObject", R"([1,2])", "", 10101},
+                      ReplyCase{"queryReplyNotJson", "<html>busy</html>", "", 10101}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
 TEST_F(ScriptedUploadTest, resumesFromTheOffsetTheServerHolds)

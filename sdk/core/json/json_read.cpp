@@ -1,0 +1,53 @@
+#include "sdk/core/json/json_read.h"
+
+#include <limits>
+
+namespace ov {
+
+const Json::Value* json_member(const Json::Value& root, const char* path)
+{
+    const Json::Value* node = &root;
+    std::string rest = path ? path : "";
+    for (;;) {
+        const size_t dot = rest.find('.');
+        const std::string name = rest.substr(0, dot);
+        if (!node->isObject() || !node->isMember(name)) {
+            return nullptr;
+        }
+        node = &(*node)[name];
+        if (dot == std::string::npos) {
+            return node;
+        }
+        rest = rest.substr(dot + 1);
+    }
+}
+
+int32_t json_int(const Json::Value& root, const char* path, int32_t fallback)
+{
+    const Json::Value* value = json_member(root, path);
+    return value && value->isInt() ? value->asInt() : fallback;
+}
+
+uint32_t json_uint(const Json::Value& root, const char* path, uint32_t fallback)
+{
+    const Json::Value* value = json_member(root, path);
+    if (!value || !value->isIntegral() || !value->isUInt64()) {
+        return fallback;
+    }
+    const uint64_t number = value->asUInt64();
+    return number <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(number) : fallback;
+}
+
+std::string json_text(const Json::Value& root, const char* path, const std::string& fallback)
+{
+    const Json::Value* value = json_member(root, path);
+    if (!value || value->isNull()) {
+        return fallback;
+    }
+    if (value->isArray() || value->isObject()) {
+        return std::string();
+    }
+    return value->asString();
+}
+
+} // namespace ov
