@@ -33,8 +33,10 @@ ModuleImpl* ModuleImpl::instance()
 
 SdkDatabase& ModuleImpl::database()
 {
-    static SdkDatabase db;
-    return db;
+    // Never destroyed: detached transfer threads may still record while the
+    // process exits.
+    static SdkDatabase* db = new SdkDatabase();
+    return *db;
 }
 
 namespace {
