@@ -11,6 +11,7 @@
 #include "client/chat/ChatBrowser.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/chat/TxBlockData.h"
+#include "client/chat/TxBlockKinds.h"
 #include "client/contacts/FriendModel.h"
 #include "client/contacts/MembListModel.h"
 #include "client/contacts/RoomMemb.h"
@@ -596,6 +597,44 @@ TEST_F(GroupChatWndTest, aSendersAvatarOpensTheChatOrTheMemberMenuButNotForTheUs
     const QStringList menu = menuOf([&] { mouse.contextMenu(mouse.onButton(theirs->avatarButton, false)); });
     EXPECT_EQ(menu, (QStringList{"发送消息", "查看名片", "@ TA", "加为好友", "从本群移除"}));
     mouse.contextMenu(mouse.onButton(mine->avatarButton, false)); // no menu to wait for
+}
+
+TEST_F(GroupChatWndTest, sendResultsAndReadReportsMarkTheOwnMessages)
+{
+    const std::string id = room("marks", {seed.members[0], seed.members[1]});
+    GroupChatWnd* wnd = open(id);
+    typeAndSend(wnd, QStringLiteral("hello"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !account.roomMessages(id, 1).empty(); }, 5000));
+    const std::string sent = account.roomMessages(id, 1).front().id;
+    // The message's bubble: its last paragraph.
+    auto blockOf = [&](const std::string& msgId) -> TxBlockData* {
+        QTextDocument* doc = wnd->chatBrowser()->document();
+        for (QTextBlock block = doc->lastBlock(); block.isValid(); block = block.previous())
+            if (auto* data = dynamic_cast<TxBlockData*>(block.userData());
+                data && isMsgBlockKind(data->kind) && data->msgId == msgId)
+                return data;
+        return nullptr;
+    };
+    ASSERT_NE(blockOf(sent), nullptr);
+    // The IM server acknowledges: a sent group message.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blockOf(sent)->readState == TxBlockData::MarkGroup; }, 5000));
+
+    emit client()->msgSentGrpRead(id, {{sent, {{seed.members[0], true}, {seed.members[1], false}}}});
+    emit client()->msgSentGrpRead("other@" + IMDomain::Conference(), {{sent, {{seed.members[1], true}}}});
+    settle();
+    EXPECT_EQ(blockOf(sent)->readMap,
+              (std::map<uint32_t, bool>{{seed.members[0], true}, {seed.members[1], false}}));
+    EXPECT_EQ(blockOf(sent)->readCount(), 1);
+
+    emit client()->msgSendResult(id, sent, false, Orvan::IM_SERVER_TIMEOUT);
+    settle();
+    EXPECT_EQ(blockOf(sent)->readState, TxBlockData::MarkFailed);
+
+    // Groups send no reminders.
+    std::string msgId;
+    uint64_t time = 0;
+    EXPECT_FALSE(wnd->sendMessage(10, QStringLiteral("再次提醒"), msgId, time));
+    EXPECT_EQ(account.roomMessages(id, 1).front().id, sent);
 }
 
 TEST_F(GroupChatWndTest, theReadLabelOfAnOwnMessageOpensTheReadStatistics)
