@@ -7,7 +7,9 @@
 #include "core/client/OrganizationMngr.h"
 #include "core/client/UserMngr.h"
 #include "core/client/tests/ClientTestSupport.h"
+#include "core/client/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
+#include "core/filetransfer/FileEvent.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMDomain.h"
 #include "core/im/IMJid.h"
@@ -99,6 +101,38 @@ std::string FriendSignature(RecordingClient& client, uint32_t uid)
     return "(no friend)";
 }
 
+// Downloads the file of 张伟's latest file message in the room; true when it
+// arrives with the content.
+bool ReceiveFile(RecordingClient& client, const std::string& folder, const std::string& room,
+                 const std::string& content)
+{
+    std::string msgId;
+    const bool announced = waitUntil(
+        [&] {
+            for (const Orvan::RoomMsg& msg : client.IMMngr()->GetMsgsTimePeriod(room, 0, INT64_MAX))
+                if (msg.type == 5 && msg.from_uid == kZhang)
+                    msgId = msg.id;
+            return !msgId.empty();
+        },
+        kWaitMs);
+    if (!announced)
+        return false;
+    const std::string target = folder + "/received.txt";
+    const size_t before = client.count(OrvanEvent::FILE_STATE);
+    if (client.FTMngr()->recvOfflineFile(msgId, room, target, false) != 0)
+        return false;
+    const bool done = waitUntil(
+        [&] {
+            const auto events = client.events<FileEvent>(OrvanEvent::FILE_STATE);
+            for (size_t i = before; i < events.size(); ++i)
+                if (events[i]->status == 1)
+                    return true;
+            return false;
+        },
+        kWaitMs);
+    return done && ovtest::readFile(target) == content;
+}
+
 // 李娜: answers each command of the parent with one line, "ok ..." or "fail ...".
 int RunPeer(LineChannel& parent)
 {
@@ -138,6 +172,8 @@ int RunPeer(LineChannel& parent)
                     return false;
                 },
                 kWaitMs);
+        } else if (cmd == "file") {
+            ok = ReceiveFile(*client, folders.dataFolder(), room, text);
         } else if (cmd == "signature") {
             ok = waitUntil([&] { return FriendSignature(*client, JidToUid(room)) == text; }, kWaitMs);
         } else if (cmd == "unfriend" || cmd == "befriend") {
@@ -228,6 +264,12 @@ TEST(DevServerTest, seededAccountsSignInFindTheirDirectoryAndHistoryAndMessageEa
     std::ofstream(picture, std::ios::binary) << "jpeg bytes of the whiteboard";
     zhang->IMMngr()->SendImageMsg(chat, Orvan::ROOM_TYPE_CHAT, picture, {});
     EXPECT_EQ("ok", li.ask("image " + me + " jpeg bytes of the whiteboard"));
+    // A file goes through the offline file server; 李娜 downloads it.
+    const std::string report = folders.dataFolder() + "/周报.txt";
+    const std::string words = std::string(20000, 'w') + "本周完成了登录模块";
+    ovtest::writeFile(report, words);
+    zhang->IMMngr()->SendFile(chat, Orvan::ROOM_TYPE_CHAT, report);
+    EXPECT_EQ("ok", li.ask("file " + me + " " + words));
     zhang->UsrMngr()->SetMySignature("今天加班");
     EXPECT_TRUE(zhang->waitFor(OrvanEvent::SET_SIGNATURE_RESULT, 1, kWaitMs));
     EXPECT_EQ("ok", li.ask("signature " + me + " 今天加班"));
