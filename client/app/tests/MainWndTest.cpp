@@ -4,9 +4,14 @@
 // reaches the IM server, and the keys it handles.
 #include "client/app/MainWnd.h"
 
+#include "client/app/BulletinWndRegistry.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/chat/MsgRecordBrowser.h"
+#include "client/chat/TxBlockData.h"
+#include "client/chat/TxBlockKinds.h"
 #include "client/contacts/PYSearchView.h"
+#include "client/conversation/BulletinDetailWnd.h"
 #include "client/framework/SearchBarWidget.h"
 #include "client/dialogs/AddFriendWnd.h"
 #include "client/dialogs/CreateOrgWindow.h"
@@ -17,11 +22,15 @@
 #include "client/framework/UserFolders.h"
 #include "client/pickers/MsgMgrWnd.h"
 #include "client/pickers/RoomInviteWnd.h"
+#include "core/messaging/BulletinMsgDetail.h"
+#include "core/messaging/IMBusinessMngr.h"
+#include "testing/chat/ViewMouse.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +40,8 @@
 #include <QSequentialAnimationGroup>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +230,42 @@ TEST_F(MainWndTest, theHistoryButtonShowsTheHistoryWindowEvenOffline)
     EXPECT_EQ(QStringLiteral("消息管理器"), history->windowTitle());
     history->close();
     EXPECT_TRUE(MsgBoxAnswerer::instance().asked().isEmpty());
+}
+
+TEST_F(MainWndTest, aBulletinClickedInTheHistoryOpensItsDetailTitledByTheBulletin)
+{
+    Orvan::BulletinMsgDetail bulletin;
+    bulletin.groupname = "明教";
+    bulletin.title = "光明顶集会";
+    bulletin.text = "各旗掌旗使速回光明顶。";
+    bulletin.html = "<body><p>" + bulletin.text + "</p></body>";
+    IMBusinessMngr* im = QtOrvanClient::instance()->IMMngr();
+    const std::string msgId = im->SendBulletinHtml(5150, bulletin).first;
+    ASSERT_FALSE(msgId.empty());
+
+    MsgMgrWnd* history = MsgMgrWnd::instance(true);
+    history->showRoom(Orvan::ROOM_TYPE_BULLETIN, IMBusinessMngr::GetBulletinRoomId(5150));
+    history->show();
+    MsgRecordBrowser* view = history->view();
+    view->scrollToTop();
+    view->viewport()->grab();
+    TxBlockData* block = nullptr;
+    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
+        auto* data = static_cast<TxBlockData*>(b.userData());
+        if (data && data->kind == TxBulletinBlock && data->msgId == msgId)
+            block = data;
+    }
+    ASSERT_NE(nullptr, block);
+    const QPoint inside = block->rect.topLeft() + QPoint(10, 10);
+    QCursor::setPos(view->viewport()->mapToGlobal(inside));
+    ovtest::ViewMouse(*view).click(inside);
+
+    // The main window's openers take the stored bulletin's title for the window.
+    auto* detail = qobject_cast<BulletinDetailWnd*>(findBulletinWnd(msgId));
+    ASSERT_NE(nullptr, detail);
+    EXPECT_EQ(QStringLiteral("公告【光明顶集会】"), detail->windowTitle());
+    detail->close();
+    history->close();
 }
 
 TEST_F(MainWndTest, offlineTheGuardedButtonsOpenNothingAndSayWhy)
