@@ -29,6 +29,9 @@ public:
     const QString& peerName() const { return m_peerName; }
 
     bool sendMessage(int type, const QString& text, std::string& msgId, uint64_t& time) override;
+    bool sendFile(QString file, std::string msgid, bool isSwitchOffLine) override;
+    bool sendP2PFile(QString file, std::string msgId, bool resend) override;
+    bool sendP2PFolder(QString folder, std::string msgId, bool resend) override;
     bool isPeerOnline() override;
     void queryPeerStatus() override;
     bool canSendMsg() override;
@@ -68,6 +71,11 @@ private:
     // Friend, or member of one of the user's stored organisations.
     bool peerIsKnown() const;
     bool peerIsSelf() const;
+    // The switched or resent transfer's message leaves the view and the store.
+    void dropEarlierFileMsg(const std::string& msgId);
+    // The own file block and the session row of a file sent.
+    void showOwnFile(const std::string& msgId, uint64_t time, const QString& path, bool isFolder,
+                     bool isOffline);
     void updateSessionRow(int kind, const QString& text, const std::string& msgId, uint64_t time);
 
     const uint32_t m_peer;

@@ -11,17 +11,22 @@
 #include "client/chat/ChatBrowser.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/chat/TxBlockData.h"
+#include "client/chat/TxBlockFileData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/contacts/SessionData.h"
 #include "client/contacts/SessionModel.h"
 #include "client/conversation/ChatInformBar.h"
 #include "client/conversation/ConversationOpeners.h"
 #include "client/conversation/PeerPanel.h"
+#include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/Menu.h"
+#include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
+#include "client/framework/UsrDefBtn.h"
 #include "client/pickers/RoomInviteWnd.h"
 #include "core/im/IMJid.h"
 #include "core/messaging/IMBusinessMngr.h"
+#include "testing/TempDir.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/chat/ProfileCardRecorder.h"
@@ -33,8 +38,10 @@
 #include "testing/im/FakeImServer.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -523,6 +530,140 @@ TEST_F(SimpleChatWndTest, AClickOnASendersAvatarOpensHisCard)
     mouse.click(onAvatar);
     ASSERT_EQ(cards.cards.size(), 1u);
     EXPECT_EQ(cards.cards[0].uid, seed.peer);
+}
+
+// The file menu of the send-file button, after a click on its left part.
+QAction* fileMenuAction(SimpleChatWnd& wnd, const QString& text)
+{
+    ovtest::clickOn(wnd.findChild<UsrDefBtn*>(QStringLiteral("btnSendFile")));
+    const QList<Menu*> menus = wnd.findChildren<Menu*>();
+    for (auto it = menus.rbegin(); it != menus.rend(); ++it) {
+        for (QAction* action : (*it)->actions()) {
+            if (action->text() == text) {
+                (*it)->hide();
+                return action;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Stanzas the IM server received that name the message.
+int stanzasNaming(const std::string& msgId)
+{
+    int count = 0;
+    for (const ovtest::XmlElement& element : session->im().received())
+        count += element.xml().find(msgId) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+TEST_F(SimpleChatWndTest, FileRoadsRefuseWithTheirRule)
+{
+    ovtest::TempDir files;
+    const QString empty = QString::fromStdString(files.file("empty.txt"));
+    ovtest::writeFile(empty.toStdString(), "");
+    const QString huge = QString::fromStdString(files.file("huge.iso"));
+    {
+        QFile sparse(huge);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(2LL << 30));
+    }
+    open(seed.peer);
+    ASSERT_FALSE(wnd->isPeerOnline());
+    const int blocksBefore = wnd->chatBrowser()->document()->blockCount();
+
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(huge)});
+    // The window takes the drag as it enters, then the drop.
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(wnd, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(wnd, &drop);
+    EXPECT_EQ(tipText(*wnd, 201), QStringLiteral("对方不在线，不支持超过1G以上的文件传输。"));
+
+    FileDialogAnswerer::instance().setNextAnswer({empty});
+    QAction* offline = fileMenuAction(*wnd, QStringLiteral("发送离线文件"));
+    ASSERT_NE(offline, nullptr);
+    offline->trigger();
+    EXPECT_EQ(tipText(*wnd, 200), QStringLiteral("不支持发送空文件，请您重新选择。"));
+
+    MsgBoxAnswerer::instance().clear();
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    FileDialogAnswerer::instance().setNextAnswer({QStringLiteral("/")});
+    QAction* folder = fileMenuAction(*wnd, QStringLiteral("发送在线文件夹"));
+    ASSERT_NE(folder, nullptr);
+    folder->trigger();
+    ASSERT_EQ(MsgBoxAnswerer::instance().asked().size(), 1);
+    EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].text, QStringLiteral("文件夹不能为磁盘根目录。"));
+    EXPECT_EQ(wnd->chatBrowser()->document()->blockCount(), blocksBefore) << "nothing was sent";
+}
+
+// A direct file offered to the online peer, then Close: Cancel keeps the
+// window and the transfer, OK tells the peer the transfer ends and closes
+// the window.
+TEST_F(SimpleChatWndTest, ClosingDuringADirectTransferAsksFirst)
+{
+    ovtest::TempDir files;
+    const QString plan = QString::fromStdString(files.file("plan.txt"));
+    ovtest::writeFile(plan.toStdString(), "the plan");
+    open(seed.peer);
+    emit QtOrvanClient::instance()->userStatus(seed.peer, true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->isPeerOnline(); }, 5000));
+    FileDialogAnswerer::instance().setNextAnswer({plan});
+    fileMenuAction(*wnd, QStringLiteral("发送在线文件"))->trigger();
+    const QTextBlock sent = lastWritten(*wnd);
+    ASSERT_EQ(dataOf(sent)->kind, TxFileBlock);
+    auto* file = static_cast<TxBlockFileData*>(dataOf(sent));
+    EXPECT_FALSE(file->isOffline);
+    EXPECT_FALSE(file->isIdle());
+    const std::string id = file->msgId;
+    const int offered = stanzasNaming(id);
+
+    MsgBoxAnswerer::instance().clear();
+    MsgBoxAnswerer::instance().setNextAnswer(2);
+    wnd->close();
+    ASSERT_EQ(MsgBoxAnswerer::instance().asked().size(), 1);
+    EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].text,
+              QStringLiteral("如果关闭窗口，将会终止文件传输。是否关闭窗口？"));
+    ASSERT_FALSE(wnd.isNull());
+    EXPECT_TRUE(wnd->isVisible());
+    EXPECT_FALSE(file->isIdle()) << "Cancel keeps the transfer";
+
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    wnd->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 5000)) << "OK closes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stanzasNaming(id) > offered; }, 10000)) << "and ends the transfer";
+}
+
+// A direct transfer switched to offline: its newest paragraph and its
+// stored message go, an offline file takes their place.
+TEST_F(SimpleChatWndTest, SwitchingADirectTransferToOfflineReplacesItsMessage)
+{
+    ovtest::TempDir files;
+    const QString plan = QString::fromStdString(files.file("switch.txt"));
+    ovtest::writeFile(plan.toStdString(), "switched");
+    open(seed.peer);
+    ASSERT_TRUE(wnd->sendP2PFile(plan, std::string(), false));
+    const std::string direct = dataOf(lastWritten(*wnd))->msgId;
+    Orvan::RoomMsg stored;
+    ASSERT_TRUE(messaging()->GetRoomMsg(direct, stored));
+
+    ASSERT_TRUE(wnd->sendFile(plan, direct, true));
+    EXPECT_EQ(messageBlock(*wnd, direct), nullptr);
+    EXPECT_FALSE(messaging()->GetRoomMsg(direct, stored));
+    const QTextBlock offline = lastWritten(*wnd);
+    ASSERT_EQ(dataOf(offline)->kind, TxFileBlock);
+    EXPECT_NE(dataOf(offline)->msgId, direct);
+    EXPECT_TRUE(static_cast<TxBlockFileData*>(dataOf(offline))->isOffline);
+
+    // A message that is no longer shown still leaves the store.
+    ASSERT_TRUE(wnd->sendP2PFolder(QString::fromStdString(files.path()), std::string(), false));
+    const std::string folder = dataOf(lastWritten(*wnd))->msgId;
+    wnd->chatBrowser()->clear();
+    ASSERT_TRUE(wnd->sendP2PFolder(QString::fromStdString(files.path()), folder, true));
+    EXPECT_FALSE(messaging()->GetRoomMsg(folder, stored));
 }
 
 // A single chat opened twice through the openers is one registered window,
