@@ -249,6 +249,12 @@ TEST_F(BaseChatWndSendTest, ClosingDuringADirectTransferAsksAndCancelsItOnlyWhen
     EXPECT_EQ(MsgBoxAnswerer::instance().asked().front().text,
               QStringLiteral("如果关闭窗口，将会终止文件传输。是否关闭窗口？"));
     EXPECT_TRUE(wnd.isVisible()) << "Cancel keeps the window";
+    MsgBoxAnswerer::instance().setNextAnswer(2);
+    QTest::keyClick(&wnd, Qt::Key_Escape);
+    EXPECT_EQ(MsgBoxAnswerer::instance().asked().size(), 2) << "Esc asks as closing does";
+    EXPECT_TRUE(wnd.isVisible());
+    for (const auto& element : session->im().received())
+        EXPECT_EQ(element.xml().find("p2p-close-1"), std::string::npos) << "the transfer goes on";
 
     MsgBoxAnswerer::instance().setNextAnswer(1);
     wnd.close();
