@@ -347,6 +347,27 @@ TEST_F(BaseChatWndSendTest, ACaptureHidesAndFillsOnlyTheWindowThatStartedIt)
     User::instance(false)->config.setHideOnScrnShot(false);
 }
 
+TEST_F(BaseChatWndSendTest, TheScreenshotMenuFollowsAndStoresTheHideSetting)
+{
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    auto* button = wnd.findChild<QPushButton*>("btnScrnShot");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->size(), QSize(34, 22));
+    EXPECT_TRUE(button->toolTip().startsWith(QStringLiteral("屏幕截图 ")));
+    UserConfig& config = User::instance(false)->config;
+    config.setHideOnScrnShot(true);
+    QMetaObject::invokeMethod(&wnd, "slotScrnShotMenuShow");
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("截图时隐藏当前窗口"));
+    EXPECT_TRUE(menu->actions().at(1)->isChecked());
+    menu->actions().at(1)->trigger();
+    EXPECT_FALSE(config.hideOnScrnShot);
+    menu->hide();
+}
+
 TEST_F(BaseChatWndSendTest, AChosenEmoticonGoesIntoTheInputAndThePickerCloses)
 {
     TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
