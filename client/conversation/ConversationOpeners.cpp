@@ -9,6 +9,8 @@
 #include "client/conversation/BulletinEditorWnd.h"
 #include "client/conversation/DeviceChatWnd.h"
 #include "client/conversation/GroupChatWnd.h"
+#include "client/conversation/GrpSendMsgWnd.h"
+#include "client/conversation/ReadGrpSendMsgWnd.h"
 #include "client/conversation/SimpleChatWnd.h"
 #include "client/framework/BaseWnd.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -95,6 +97,9 @@ void ConversationOpeners::openAssistChat()
 
 void ConversationOpeners::openMassChat()
 {
+    ReadGrpSendMsgWnd* wnd = ReadGrpSendMsgWnd::instance(true);
+    wnd->showNormal();
+    wnd->raise();
 }
 
 // The room has no name of its own: its window is titled by its members.
@@ -109,7 +114,9 @@ void ConversationOpeners::createGroupChat(const std::vector<uint32_t>& uids, uin
 
 void ConversationOpeners::openGrpSendMsgWnd(uint32_t groupId)
 {
-    (void)groupId;
+    auto* wnd = new GrpSendMsgWnd(groupId, RecipientList());
+    wnd->showNormal();
+    wnd->raise();
 }
 
 void ConversationOpeners::showBulletinEditorWnd(const std::string& roomId, const QString& groupName)

@@ -1,9 +1,11 @@
 #include "client/conversation/GrpSendMembSelectWnd.h"
 
 #include "client/app/User.h"
+#include "client/conversation/GrpSendMsgWnd.h"
 
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPointer>
 
 namespace {
 
@@ -76,4 +78,20 @@ void GrpSendMembSelectWnd::keyPressEvent(QKeyEvent* event)
         event->ignore();
     else
         event->accept();
+}
+
+void openMembSelectWnd(const RecipientList& recipients, GrpSendMsgWnd* owner, QWidget* parent)
+{
+    GrpSendMembSelectWnd::HandOver handOver = openGrpSendMsgWndWith;
+    if (owner) {
+        handOver = [window = QPointer<GrpSendMsgWnd>(owner)](const RecipientList& chosen) {
+            if (window)
+                window->setRecipients(chosen);
+            else
+                openGrpSendMsgWndWith(chosen);
+        };
+    }
+    auto* picker = new GrpSendMembSelectWnd(parent, recipients, std::move(handOver));
+    picker->showNormal();
+    picker->raise();
 }

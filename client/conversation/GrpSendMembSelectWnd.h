@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class GrpSendMsgWnd;
+
 // "编辑成员": the recipients of a mass message, up to 1000 users chosen from
 // the latest contacts (at most 20), the organisation tree (whose group rows
 // offer a box that chooses or drops all their members), the friends and the
@@ -36,3 +38,8 @@ protected:
 private:
     HandOver m_handOver;
 };
+
+// Opens a picker starting with recipients, shown and raised. OK gives the
+// list to owner (a mass-message window that was closed meanwhile: to a new
+// one), or without owner to a new mass-message window.
+void openMembSelectWnd(const RecipientList& recipients, GrpSendMsgWnd* owner, QWidget* parent);

@@ -1,6 +1,7 @@
 #include "client/framework/Picview.h"
 
 #include "client/framework/PicviewWnd.h"
+#include "core/messaging/IMBusinessMngr.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,6 +16,11 @@ void Picview::setImageMsgInfo(const std::string& roomId, int64_t timeMs)
 {
     m_roomId = roomId;
     m_timeMs = timeMs;
+}
+
+void Picview::setMassChatImageMsgInfo(int64_t timeMs)
+{
+    setImageMsgInfo(IMBusinessMngr::GetMassChatJid(), timeMs);
 }
 
 PicviewWnd* Picview::window() const

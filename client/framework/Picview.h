@@ -24,6 +24,9 @@ public:
     // The room and message time (ms) of the next picture shown; time 0 for
     // a picture of no stored message.
     void setImageMsgInfo(const std::string& roomId, int64_t timeMs);
+    // The next picture is a mass message's: the viewer steps through the
+    // pictures of all mass messages.
+    void setMassChatImageMsgInfo(int64_t timeMs);
     // Shows the picture file in the viewer window, made on first use and
     // raised over parent's window.
     void showPicture(const QString& path, QWidget* parent);
