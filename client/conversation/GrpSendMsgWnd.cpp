@@ -52,7 +52,8 @@ void GrpSendMsgWnd::setupUi()
     auto* chatArea = findChild<QVBoxLayout*>(QStringLiteral("chatArea"));
 
     auto* stripRow = new QHBoxLayout;
-    stripRow->setContentsMargins(8, 30, 8, 0);
+    // The form starts below the title line.
+    stripRow->setContentsMargins(8, 0, 8, 0);
     stripRow->setAlignment(Qt::AlignVCenter);
     m_strip = new GrpSendMembWnd(m_groupId, m_recipients);
     stripRow->addWidget(m_strip, 1);

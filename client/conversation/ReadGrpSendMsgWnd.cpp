@@ -66,7 +66,8 @@ void ReadGrpSendMsgWnd::setupUi()
     auto* chatArea = findChild<QVBoxLayout*>(QStringLiteral("chatArea"));
 
     auto* buttonRow = new QHBoxLayout;
-    buttonRow->setContentsMargins(8, 35, 20, 0);
+    // The form starts below the title line.
+    buttonRow->setContentsMargins(8, 5, 20, 0);
     auto* create = new QPushButton(QIcon(QStringLiteral(":/Res/GrpSend/newGrpSend.png")), tr("新建群发"));
     create->setObjectName(QStringLiteral("btnCreateNewGrpSend"));
     create->setFixedSize(85, 25);

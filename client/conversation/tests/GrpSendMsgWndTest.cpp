@@ -262,6 +262,7 @@ TEST_F(GrpSendMsgWndTest, textExpressionAndPictureGoAsThreeMassMessagesWithTheSe
     send(wnd.get());
     EXPECT_EQ(inputText(wnd.get()), "");
     ASSERT_TRUE(massRow());
+    EXPECT_EQ(massRow()->name, "群发消息");
     EXPECT_EQ(massRow()->text, "周五交周报");
     ASSERT_TRUE(wnd->sendMsg(2, &expression));
     EXPECT_EQ(massRow()->text, expression);
