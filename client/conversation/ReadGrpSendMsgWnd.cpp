@@ -1,6 +1,7 @@
 #include "client/conversation/ReadGrpSendMsgWnd.h"
 
 #include "client/app/QtOrvanClient.h"
+#include "client/chat/ChatBrowserActions.h"
 #include "client/chat/GrpSendMsgChatBrowser.h"
 #include "client/chat/TxBlockButtons.h"
 #include "client/chat/TxBlockKinds.h"
@@ -78,6 +79,10 @@ void ReadGrpSendMsgWnd::setupUi()
 
     m_view = new GrpSendMsgChatBrowser(this);
     view = m_view;
+    // The messages here are the sent ones' record: none is deleted from it.
+    auto* actions = new ChatBrowserActions(m_view);
+    actions->deleteAllowed = false;
+    m_view->setActions(actions);
     chatArea->insertWidget(1, m_view, 1);
     titleButton = findChild<QPushButton*>(QStringLiteral("btnTitle"));
     connect(m_view, &BaseChatBrowser::trackEvent, this, &ReadGrpSendMsgWnd::slotBrowserTrackEvent);

@@ -6,6 +6,7 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/chat/ChatBrowserActions.h"
 #include "client/chat/GrpSendMsgChatBrowser.h"
 #include "client/chat/TxBlockButtons.h"
 #include "client/chat/TxBlockKinds.h"
@@ -13,6 +14,7 @@
 #include "client/conversation/GrpSendMembSelectWnd.h"
 #include "client/conversation/GrpSendMembWnd.h"
 #include "client/conversation/GrpSendMsgWnd.h"
+#include "client/framework/Menu.h"
 #include "client/framework/Skin.h"
 #include "core/client/UserMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -82,14 +84,15 @@ protected:
 
     // A mass message stored as the messaging manager stores a sent one: in
     // the room of its recipient set, whose users are the recipients.
-    static Orvan::RoomMsg storeMass(const std::vector<uint32_t>& uids, const std::string& text, int read = 0)
+    static Orvan::RoomMsg storeMass(const std::vector<uint32_t>& uids, const std::string& text, int read = 0,
+                                    int kind = 1)
     {
         std::vector<uint32_t> sorted = uids;
         const std::string room = IMBusinessMngr::GetRoomIdOfMassUids(sorted);
         account.addRoom(room, std::string(), Orvan::ROOM_TYPE_MASSCHAT, uids);
         Orvan::RoomMsg msg;
         msg.room_id = room;
-        msg.type = 1;
+        msg.type = kind;
         msg.text = text;
         msg.read = read;
         msg.time = kT0 + 1000 * stored++;
@@ -269,6 +272,35 @@ TEST_F(ReadGrpSendMsgWndTest, failedSendsAreMarkedAndOnlyThoseMessages)
     EXPECT_EQ(buttonRow(wnd, other)->readState, -1);
     EXPECT_NE(buttonRow(wnd, fine)->readState, -1);
     ovtest::saveScreenshot(wnd->grab().toImage(), "ReadGrpSendMsgWnd-failed");
+}
+
+TEST_F(ReadGrpSendMsgWndTest, aFailedPicturesMenuOffersNeitherDeleteNorForwarding)
+{
+    storeUpTo(3);
+    const std::string path = account.writePicture("mass-failed", 120, 60, QColor("#4a9eea"));
+    const Orvan::RoomMsg failed = storeMass({seed.members[0]}, path, -1, 6);
+    ids.push_back(failed.id);
+    ReadGrpSendMsgWnd* wnd = open();
+    GrpSendMsgChatBrowser* view = wnd->massView();
+    view->grab(); // lays the picture out
+    TxBlockData* picture = nullptr;
+    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
+        auto* data = static_cast<TxBlockData*>(b.userData());
+        if (data && data->kind == TxImageBlock && data->msgId == failed.id)
+            picture = data;
+    }
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(view->actions());
+    // The pointer over the picture, as before a right click.
+    ovtest::ViewMouse(*view).move(picture->rect.center());
+    std::unique_ptr<Menu> menu = view->actions()->contextMenu(picture->rect.center());
+    ASSERT_TRUE(menu);
+    QStringList entries;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            entries << action->text();
+    }
+    EXPECT_EQ(entries, (QStringList{"复制", "另存为..."}));
 }
 
 TEST_F(ReadGrpSendMsgWndTest, continueOpensANewMassWindowForThatMessagesRecipientsWithTheirNames)
