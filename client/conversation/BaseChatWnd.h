@@ -125,7 +125,8 @@ protected:
     // 110 px high at first). The input area holds the tool bar from
     // ":/ui/chatminitools.ui" with the screenshot button; the kind adds its
     // buttons to the tool bar and its input under it. Answers the tool bar.
-    QWidget* insertChatArea();
+    // A kind may name its own tool bar form and the splitter's place in chatArea.
+    QWidget* insertChatArea(const QString& toolBarForm = QStringLiteral(":/ui/chatminitools.ui"), int position = 0);
 
     // The kind's set-up steps, in this order.
     void insertScreenShotButton(QWidget* toolBar);

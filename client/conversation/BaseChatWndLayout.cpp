@@ -8,7 +8,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-QWidget* BaseChatWnd::insertChatArea()
+QWidget* BaseChatWnd::insertChatArea(const QString& toolBarForm, int position)
 {
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->setObjectName(QStringLiteral("splitter"));
@@ -24,12 +24,12 @@ QWidget* BaseChatWnd::insertChatArea()
     splitter->setStretchFactor(0, 1);
     splitter->setSizes({0, 110});
     if (auto* chatArea = findChild<QVBoxLayout*>(QStringLiteral("chatArea")))
-        chatArea->insertWidget(0, splitter);
+        chatArea->insertWidget(position, splitter);
 
     auto* column = new QVBoxLayout(inputArea);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget* toolBar = loadUiWidget(QStringLiteral(":/ui/chatminitools.ui"));
+    QWidget* toolBar = loadUiWidget(toolBarForm);
     column->addWidget(toolBar);
     insertScreenShotButton(toolBar);
     new MyEventFliter(toolBar);
