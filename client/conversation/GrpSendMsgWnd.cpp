@@ -7,15 +7,12 @@
 #include "client/conversation/GrpSendMembSelectWnd.h"
 #include "client/conversation/GrpSendMembWnd.h"
 #include "client/conversation/ReadGrpSendMsgWnd.h"
-#include "client/framework/MyEventFliter.h"
-#include "client/framework/UiLoader.h"
 #include "core/messaging/IMBusinessMngr.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,30 +63,9 @@ void GrpSendMsgWnd::setupUi()
     stripRow->addWidget(edit);
     chatArea->insertLayout(0, stripRow);
 
-    auto* splitter = new QSplitter(Qt::Vertical);
-    splitter->setObjectName(QStringLiteral("splitter"));
-    splitter->setHandleWidth(1);
-    view = new ChatBrowser(splitter);
-    view->setStyleSheet(QStringLiteral("background-color:#fcfcfc;"));
-    auto* lower = new QWidget(splitter);
-    lower->setStyleSheet(QStringLiteral("background-color:white;"));
-    splitter->addWidget(view);
-    splitter->addWidget(lower);
-    splitter->setCollapsible(0, false);
-    splitter->setCollapsible(1, false);
-    splitter->setStretchFactor(0, 1);
-    splitter->setSizes({0, 110});
-    chatArea->insertWidget(1, splitter, 1);
-
-    auto* lowerLayout = new QVBoxLayout(lower);
-    lowerLayout->setContentsMargins(0, 0, 0, 0);
-    lowerLayout->setSpacing(0);
-    QWidget* toolBar = loadUiWidget(QStringLiteral(":/ui/grpSendMinitools.ui"));
-    new MyEventFliter(toolBar);
-    lowerLayout->addWidget(toolBar);
-    insertScreenShotButton(toolBar);
-    input = new ChatTextEdit(lower);
-    lowerLayout->addWidget(input);
+    QWidget* toolBar = insertChatArea(QStringLiteral(":/ui/grpSendMinitools.ui"), 1);
+    input = new ChatTextEdit;
+    toolBar->parentWidget()->layout()->addWidget(input);
 
     setupChatUi();
     connectChatSignals();
