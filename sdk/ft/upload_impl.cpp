@@ -58,11 +58,6 @@ int UploadImpl::prepare()
     if (m_transid.empty()) {
         return fail(10001);
     }
-    if (m_hashValue.empty()) {
-        char digest[33] = {};
-        kqwf::file_md5(m_localPath.c_str(), digest, sizeof digest);
-        m_hashValue = digest;
-    }
     const uint64_t size = kqwf::filesystem::file_size(source, true);
     if (size > std::numeric_limits<uint32_t>::max()) {
         // Sizes travel as 32-bit numbers: a larger file would arrive cut short.
@@ -70,6 +65,11 @@ int UploadImpl::prepare()
         return fail(10004);
     }
     m_fileSize = static_cast<uint32_t>(size);
+    if (m_hashValue.empty()) {
+        char digest[33] = {};
+        kqwf::file_md5(m_localPath.c_str(), digest, sizeof digest);
+        m_hashValue = digest;
+    }
     return 0;
 }
 

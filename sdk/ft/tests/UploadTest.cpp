@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <mutex>
+
 #include <thread>
+#include <unistd.h>
 
 using ov::ft::FileTransfer;
 using ov::ft::ModuleImpl;
@@ -163,6 +165,7 @@ TEST_F(UploadTest, aRefusedPassportEndsTheRun)
 struct RefusalCase {
     const char* name;
     bool fileThere;
+    uint64_t size;
     const char* transid;
     int error;
     std::vector<int> states;
@@ -174,8 +177,10 @@ TEST_P(UploadRefusalTest, failsBeforeConnecting)
 {
     const RefusalCase& c = GetParam();
     const std::string path = dir.file("f.txt");
-    if (c.fileThere)
-        ovtest::writeFile(path, "x");
+    if (c.fileThere) {
+        ovtest::writeFile(path, "");
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.size)), 0); // sparse
+    }
     TransferRecorder recorder;
 
     EXPECT_EQ(upload(path, c.transid, recorder), -1);
@@ -187,8 +192,11 @@ TEST_P(UploadRefusalTest, failsBeforeConnecting)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UploadRefusalTest,
-    ::testing::Values(RefusalCase{"missingFileBeforeTransid", false, "", 10002, {0, 1, 9, 10}},
-                      RefusalCase{"noTransid", true, "", 10001, {0, 1, 9, 10}}),
+    ::testing::Values(RefusalCase{"missingFileBeforeTransid", false, 0, "", 10002, {0, 1, 9, 10}},
+                      RefusalCase{"noTransid", true, 1, "", 10001, {0, 1, 9, 10}},
+                      // Sizes travel as 32-bit numbers: a larger file would arrive cut short.
+                      RefusalCase{
+                          "largerThan4GiB", true, (uint64_t(1) << 32) + 1, "BIG", 10004, {0, 1, 9, 10}}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 // A server whose upload answers are scripted.
