@@ -10,6 +10,7 @@
 #include "client/chat/ChatBrowser.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/chat/TxBlockData.h"
+#include "client/chat/TxTracker.h"
 #include "client/contacts/FriendModel.h"
 #include "client/contacts/MembListModel.h"
 #include "client/contacts/SessionModel.h"
@@ -127,10 +128,11 @@ void GroupChatWnd::on_listMember_customContextMenuRequested(const QPoint& pos)
 void GroupChatWnd::slotBrowserTrackEvent(int event, bool& handled)
 {
     BaseChatWnd::slotBrowserTrackEvent(event, handled);
-    if ((event != 7 && event != 8) || view->trackedButtonId() != TxBlockData::AvatarButtonId)
+    if ((event != TxTracker::ButtonClick && event != TxTracker::ContextMenu) ||
+        view->trackedButtonId() != TxBlockData::AvatarButtonId)
         return;
     auto* block = dynamic_cast<TxBlockData*>(view->trackedBlock().userData());
-    if (event == 7) {
+    if (event == TxTracker::ButtonClick) {
         if (!block)
             return;
         if (block->senderUid == myUid() || block->senderUid == 0)

@@ -27,6 +27,7 @@
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
+#include "testing/chat/ProfileCardRecorder.h"
 #include "testing/chat/ViewMouse.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
@@ -597,6 +598,16 @@ TEST_F(GroupChatWndTest, aSendersAvatarOpensTheChatOrTheMemberMenuButNotForTheUs
     const QStringList menu = menuOf([&] { mouse.contextMenu(mouse.onButton(theirs->avatarButton, false)); });
     EXPECT_EQ(menu, (QStringList{"发送消息", "查看名片", "@ TA", "加为好友", "从本群移除"}));
     mouse.contextMenu(mouse.onButton(mine->avatarButton, false)); // no menu to wait for
+
+    // A click on a sender's avatar opens the chat with him; on the own one, the own card.
+    ovtest::ProfileCardRecorder cards;
+    mouse.click(mouse.onButton(mine->avatarButton, false));
+    ASSERT_EQ(cards.cards.size(), 1u);
+    EXPECT_EQ(cards.cards[0].uid, kMe);
+    mouse.click(mouse.onButton(theirs->avatarButton, false));
+    QWidget* chat = findChatWnd(IMBusinessMngr::GetRoomIdForSingleChat(theirs->senderUid));
+    EXPECT_NE(chat, nullptr);
+    delete chat;
 }
 
 TEST_F(GroupChatWndTest, sendResultsAndReadReportsMarkTheOwnMessages)
