@@ -31,6 +31,7 @@
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/chat/ProfileCardRecorder.h"
 #include "testing/chat/ViewMouse.h"
+#include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
@@ -119,6 +120,31 @@ QString tipText(SimpleChatWnd& wnd, int kind)
 bool serverGot(const std::string& body)
 {
     return QTest::qWaitFor([&] { return !chatsWithBody(body).empty(); }, 10000);
+}
+
+// The file menu of the send-file button, after a click on its left part.
+QAction* fileMenuAction(SimpleChatWnd& wnd, const QString& text)
+{
+    ovtest::clickOn(wnd.findChild<UsrDefBtn*>(QStringLiteral("btnSendFile")));
+    const QList<Menu*> menus = wnd.findChildren<Menu*>();
+    for (auto it = menus.rbegin(); it != menus.rend(); ++it) {
+        for (QAction* action : (*it)->actions()) {
+            if (action->text() == text) {
+                (*it)->hide();
+                return action;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Stanzas the IM server received that name the message.
+int stanzasNaming(const std::string& msgId)
+{
+    int count = 0;
+    for (const ovtest::XmlElement& element : session->im().received())
+        count += element.xml().find(msgId) != std::string::npos ? 1 : 0;
+    return count;
 }
 
 class SimpleChatWndTest : public ::testing::Test {
@@ -258,6 +284,48 @@ TEST_F(SimpleChatWndTest, AStrangerGetsTheVerifyTipAndNothingIsSent)
     delete refused;
 }
 
+// Only text, emoticons, pictures and cards wait for friendship: a reminder
+// and a file still go to a stranger.
+TEST_F(SimpleChatWndTest, AStrangerStillGetsRemindersAndFiles)
+{
+    ovtest::TempDir files;
+    const QString note = QString::fromStdString(files.file("note.txt"));
+    ovtest::writeFile(note.toStdString(), "note");
+    open(stranger);
+    ovtest::clickOn(wnd->findChild<QPushButton*>(QStringLiteral("btnRemind")));
+    const QTextBlock reminder = lastWritten(*wnd);
+    ASSERT_EQ(dataOf(reminder)->kind, TxReminderBlock);
+    const std::string id = dataOf(reminder)->msgId;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stanzasNaming(id) > 0; }, 10000));
+
+    FileDialogAnswerer::instance().setNextAnswer({note});
+    fileMenuAction(*wnd, QStringLiteral("发送离线文件"))->trigger();
+    const QTextBlock file = lastWritten(*wnd);
+    ASSERT_EQ(dataOf(file)->kind, TxFileBlock);
+    EXPECT_TRUE(static_cast<TxBlockFileData*>(dataOf(file))->isOffline);
+}
+
+// The user's chat with himself: no reminder button, send results change no
+// mark, and his files are written as sent to himself.
+TEST_F(SimpleChatWndTest, TheChatWithOneselfIgnoresSendResults)
+{
+    open(kMe);
+    EXPECT_FALSE(wnd->findChild<QPushButton*>(QStringLiteral("btnRemind"))->isVisible());
+    ovtest::CoreSignalSpy results(QtOrvanClient::instance(), &QtOrvanClient::msgSendResult);
+    send(QStringLiteral("给自己的备忘"));
+    const std::string id = dataOf(lastWritten(*wnd))->msgId;
+    const int before = messageBlock(*wnd, id)->readState;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant>& result : results)
+                if (result.value(1).value<std::string>() == id)
+                    return true;
+            return false;
+        },
+        10000));
+    EXPECT_EQ(messageBlock(*wnd, id)->readState, before) << "the window saw the result first and left it";
+}
+
 TEST_F(SimpleChatWndTest, TheVerifyLinkOpensTheFriendRequestForThePeer)
 {
     open(stranger);
@@ -334,7 +402,7 @@ TEST_F(SimpleChatWndTest, ProfileEventsRenameThePeerAsEachOneShould)
     EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << "a profile's name is elided";
 }
 
-TEST_F(SimpleChatWndTest, TheReminderButtonSendsAReminderAndTheSelfChatHasNone)
+TEST_F(SimpleChatWndTest, TheReminderButtonSendsAReminder)
 {
     open(seed.peer);
     auto* remind = wnd->findChild<QPushButton*>(QStringLiteral("btnRemind"));
@@ -352,10 +420,6 @@ TEST_F(SimpleChatWndTest, TheReminderButtonSendsAReminderAndTheSelfChatHasNone)
             return false;
         },
         10000));
-    delete wnd.data();
-
-    open(kMe);
-    EXPECT_FALSE(wnd->findChild<QPushButton*>(QStringLiteral("btnRemind"))->isVisible());
 }
 
 TEST_F(SimpleChatWndTest, AReminderOfThisRoomShakesTheWindow)
@@ -530,31 +594,6 @@ TEST_F(SimpleChatWndTest, AClickOnASendersAvatarOpensHisCard)
     mouse.click(onAvatar);
     ASSERT_EQ(cards.cards.size(), 1u);
     EXPECT_EQ(cards.cards[0].uid, seed.peer);
-}
-
-// The file menu of the send-file button, after a click on its left part.
-QAction* fileMenuAction(SimpleChatWnd& wnd, const QString& text)
-{
-    ovtest::clickOn(wnd.findChild<UsrDefBtn*>(QStringLiteral("btnSendFile")));
-    const QList<Menu*> menus = wnd.findChildren<Menu*>();
-    for (auto it = menus.rbegin(); it != menus.rend(); ++it) {
-        for (QAction* action : (*it)->actions()) {
-            if (action->text() == text) {
-                (*it)->hide();
-                return action;
-            }
-        }
-    }
-    return nullptr;
-}
-
-// Stanzas the IM server received that name the message.
-int stanzasNaming(const std::string& msgId)
-{
-    int count = 0;
-    for (const ovtest::XmlElement& element : session->im().received())
-        count += element.xml().find(msgId) != std::string::npos ? 1 : 0;
-    return count;
 }
 
 TEST_F(SimpleChatWndTest, FileRoadsRefuseWithTheirRule)
