@@ -155,7 +155,7 @@ private:
     // The handler of a transfer of the file row, before it has a status.
     FileEventOffline* transferEvent(const Orvan::FileInfo& info, int mode,
                                     std::unique_ptr<IMFileData> stanza);
-    // Handlers alive: the manager outlives the transfers that report to it.
+    // Transfers running: the manager outlives the transfers that report to it.
     void transferBegins();
     void transferEnds();
     Orvan::FileInfo readFile(int fileId);

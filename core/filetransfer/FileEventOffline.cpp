@@ -26,20 +26,17 @@ constexpr int kFileMessageTimeoutMs = 15000;
 
 FileEventOffline::FileEventOffline(FileMngr* manager, std::unique_ptr<IMFileData> stanza)
     : m_manager(manager), m_stanza(std::move(stanza))
-{
-    m_manager->transferBegins();
-}
+{}
 
-FileEventOffline::~FileEventOffline()
-{
-    m_manager->transferEnds();
-}
+FileEventOffline::~FileEventOffline() = default;
 
 void FileEventOffline::on_transfer_event(ov::ft::FileTransfer* transfer)
 {
     const int state = transfer->state();
     if (state == kDone) {
+        FileMngr* manager = m_manager;
         delete this; // the module's last event: nothing refers to the handler any more
+        manager->transferEnds();
         return;
     }
     if (transfer->error_code() != 0) {

@@ -296,6 +296,8 @@ void FileMngr::startTransfer(FileEventOffline* event, const std::string& service
         Notify(event);
         return;
     }
+    // From here the handler lives until the transfer's last event.
+    transferBegins();
     transfer->add_ref();
     if (upload)
         transfer->set_transid(event->trans_id.c_str());

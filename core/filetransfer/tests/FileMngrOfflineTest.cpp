@@ -11,8 +11,12 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include "sdk/ft/ift_module.h"
+
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace clienttest;
@@ -130,6 +134,33 @@ TEST_F(FileMngrOfflineTest, stopEndsARunningUploadAsStoppedByHand)
 
     ASSERT_NE(waitForFileStatus(*client, 13), nullptr);
     EXPECT_EQ(files->getFileInfo(id).finished, 13);
+    stalling.stop();
+}
+
+TEST_F(FileMngrOfflineTest, aClosingClientStopsItsUploadsAndOutlivesThem)
+{
+    ovtest::FakeHttpServer stalling;
+    stalling.enqueue(ovtest::HttpReply::make(
+        200,
+        R"({"status":0,"uploaded":0,"expireDate":"2030-01-02 10:00","resource":[{"host":"h","port":1}]})"));
+    ovtest::HttpReply stall;
+    stall.stall = true;
+    stalling.enqueue(stall);
+    files->setFileServer("127.0.0.1", static_cast<uint16_t>(stalling.port()));
+    const std::string path = work.file("big.bin");
+    ovtest::writeFile(path, std::string(100000, 'x'));
+    const std::string transId = files->getFileInfo(files->pureSendFile(path, "chat")).trans_id;
+    ASSERT_TRUE(stalling.waitForRequests(2, 60000));
+    ov::ft::IFTModule* module = client->GetFtMdl();
+    ASSERT_TRUE(module->has_transfer(transId.c_str()));
+
+    // The manager stops the upload and waits for its last report.
+    client.reset();
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (module->has_transfer(transId.c_str()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_FALSE(module->has_transfer(transId.c_str()));
     stalling.stop();
 }
 
