@@ -10,8 +10,10 @@ using namespace MsgDBDetail;
 
 namespace {
 
-// How long read states wait for a message being stored to take them along.
+// How long read states wait for a message being stored to take them along,
+// trying the lock again after each step.
 constexpr std::chrono::milliseconds kWaitForWriter{2};
+constexpr std::chrono::microseconds kRetryLock{100};
 
 } // namespace
 
@@ -36,19 +38,23 @@ std::vector<bool> MsgDB::SetMsgsRead(const std::vector<std::string>& msgIds, int
         const std::lock_guard<std::mutex> queue(pendingReadsMutex);
         pendingReads.push_back(batch);
     }
-    {
-        Exclusive guard(lock, std::try_to_lock);
-        if (guard.owns_lock()) {
-            storeWaitingReads();
-            return batch->shown;
+    // While another call has the lock, a message being stored takes the batch
+    // into its own transaction; otherwise this call stores it once the lock is
+    // free, or at the latest after a bounded wait.
+    const auto deadline = std::chrono::steady_clock::now() + kWaitForWriter;
+    for (;;) {
+        {
+            Exclusive guard(lock, std::try_to_lock);
+            if (guard.owns_lock()) {
+                storeWaitingReads();
+                return batch->shown;
+            }
         }
-    }
-    // Another call has the lock: a message being stored takes the batch into
-    // its own transaction. Other calls leave it to this one.
-    {
         std::unique_lock<std::mutex> queue(pendingReadsMutex);
-        if (pendingReadsStored.wait_for(queue, kWaitForWriter, [&] { return batch->stored; }))
+        if (pendingReadsStored.wait_for(queue, kRetryLock, [&] { return batch->stored; }))
             return batch->shown;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
     }
     Exclusive guard(lock);
     storeWaitingReads();
