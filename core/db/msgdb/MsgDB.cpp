@@ -102,6 +102,8 @@ bool MsgDB::Open(const std::string& path)
         if (!IsOpen())
             return false;
         // Files made before the index get it once.
+        ExecuteSQL(MsgSql::kCreateRoomStatIndex);
+        // Files made before the index get it once.
         if (MsgStmt::queryInt64(connection, MsgSql::kTableExists, table, std::string("msg")) > 0)
             ExecuteSQL(MsgSql::kCreateSendingIndex);
         MsgStmt::exec(connection, MsgSql::kFailLeftSending);

@@ -9,6 +9,9 @@ inline constexpr const char* kCreateRoomStat =
     "CREATE TABLE [roomstat] ([id] VARCHAR,[last_time] INT64,[recv_last_time] INT64,"
     "[recv_last_id] VARCHAR,[last_recved_read] INT64,[unread_count] INT);";
 inline constexpr const char* kTableExists = "select count(*) from sqlite_master where type=? and name=?";
+// Every stored message updates its room's row: found through this index, not
+// by reading every room's row.
+inline constexpr const char* kCreateRoomStatIndex = "CREATE INDEX IF NOT EXISTS [idx_roomstat] ON [roomstat] ([id]);";
 inline constexpr const char* kCachedRooms = "select id, type, active, sync_time from room where type<>?;";
 inline constexpr const char* kRoomStatRow = "select * from roomstat where id=?";
 inline constexpr const char* kRoomStatCount = "select count(*) from roomstat where id=?;";

@@ -63,7 +63,7 @@ TEST_F(MsgDBTest, templateHasTheLayoutPageSizeAndFormatRow)
     EXPECT_EQ(
         joined(RawRows(
             tpl, "select name from sqlite_master where type='index' and name like 'idx%' order by name")),
-        "idx_id,idx_r_t,idx_r_tp,idx_r_u,idx_sending,idx_t");
+        "idx_id,idx_r_t,idx_r_tp,idx_r_u,idx_roomstat,idx_sending,idx_t");
     EXPECT_EQ(joined(RawRows(tpl, "pragma page_size")), "1024");
     EXPECT_EQ(joined(RawRows(tpl, "pragma encoding")), "UTF-8");
     EXPECT_EQ(joined(RawRows(tpl, "select version from DataFormat")), "6");
@@ -356,6 +356,23 @@ TEST_F(MsgDBTest, fileWithoutTheIndexOfMessagesInSendingGetsItAtOpen)
     EXPECT_EQ(sqlText("select sql from sqlite_master where name='idx_sending'"),
               "CREATE INDEX [idx_sending] ON [msg] ([from_uid]) WHERE [read]=-2");
     EXPECT_EQ(sqlText("select read from msg where id='sending'"), "-1");
+}
+
+TEST_F(MsgDBTest, fileWithoutTheIndexOfRoomStatisticsGetsItAtOpenAndStoringUsesIt)
+{
+    saveRoom("1@im", 1);
+    db.CloseDB();
+    sqlExec("drop index idx_roomstat;");
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_EQ(sqlText("select sql from sqlite_master where name='idx_roomstat'"),
+              "CREATE INDEX [idx_roomstat] ON [roomstat] ([id])");
+    const std::vector<std::string> plan =
+        RawRows(path, "explain query plan update roomstat set last_time=1, recv_last_time=2, "
+                      "recv_last_id='x', unread_count=3 where id='1@im'");
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_NE(plan[0].find("SEARCH roomstat USING INDEX idx_roomstat (id=?)"), std::string::npos) << plan[0];
+    addMsg("m", "1@im", 10, 5, 1, "", 0);
+    EXPECT_EQ(sqlInt("select unread_count from roomstat where id='1@im'"), 1);
 }
 
 TEST_F(MsgDBTest, addReportsWhetherTheMessageWasWritten)
