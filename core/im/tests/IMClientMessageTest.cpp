@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,21 +59,34 @@ TEST_F(IMClientMessageTest, queuedRecordsReachEachHandlerInsideARun)
         burst += "<message id='RUN" + std::to_string(i) + "' to='10086@" + d + "' from='5@" + d +
                  "/pc' type='chat' mime='text/plain'><body>m</body></message>";
     server->inject(burst);
-    ASSERT_TRUE(eventually([] {
-        const auto marks = Recorder::marks();
+    // Both tables have seen the burst and its run has ended for both.
+    const auto burstIndexes = [] {
+        std::vector<size_t> out;
+        const std::vector<Seen> seen = Recorder::all();
+        for (size_t k = 0; k < seen.size(); ++k)
+            if (seen[k].id.rfind("RUN", 0) == 0)
+                out.push_back(k);
+        return out;
+    };
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<size_t> burstSeen = burstIndexes();
+        if (burstSeen.size() < 10)
+            return false;
         size_t ended = 0;
-        for (const RunMark& m : marks)
-            ended += !m.begin && m.seen == 10 ? 1 : 0;
-        return ended == 2;
+        for (const RunMark& m : Recorder::marks())
+            ended += !m.begin && m.seen > burstSeen.back() ? 1 : 0;
+        return ended >= 2;
     }));
     const std::vector<Seen> seen = Recorder::all();
-    ASSERT_EQ(seen.size(), 10u);
+    const std::vector<size_t> burstSeen = burstIndexes();
+    ASSERT_EQ(burstSeen.size(), 10u);
     size_t runs[2] = {0, 0};
     for (const char* table : {"primary", "second"}) {
         SCOPED_TRACE(table);
         std::vector<std::pair<size_t, size_t>> spans; // records [first, end) of each run
         for (const RunMark& m : Recorder::marks()) {
-            if (m.table != table)
+            // The end of a run that began before the burst, with the login's reports.
+            if (m.table != table || (spans.empty() && !m.begin))
                 continue;
             ASSERT_EQ(m.begin, spans.empty() || spans.back().second != SIZE_MAX);
             if (m.begin)
@@ -80,18 +94,22 @@ TEST_F(IMClientMessageTest, queuedRecordsReachEachHandlerInsideARun)
             else
                 spans.back().second = m.seen;
         }
-        ASSERT_FALSE(spans.empty());
-        EXPECT_NE(spans.back().second, SIZE_MAX);
-        for (size_t k = 0; k < seen.size(); ++k) {
+        std::set<size_t> burstRuns;
+        for (size_t k : burstSeen) {
             if (seen[k].table != table)
                 continue;
             bool inside = false;
-            for (const auto& [first, end] : spans)
-                inside = inside || (first <= k && k < end);
+            for (size_t run = 0; run < spans.size(); ++run) {
+                if (spans[run].first <= k && k < spans[run].second) {
+                    inside = true;
+                    burstRuns.insert(run);
+                }
+            }
             EXPECT_TRUE(inside) << "record " << k;
         }
-        runs[std::string(table) == "primary" ? 0 : 1] = spans.size();
+        runs[std::string(table) == "primary" ? 0 : 1] = burstRuns.size();
     }
+    EXPECT_GE(runs[0], 1u);
     EXPECT_EQ(runs[0], runs[1]);
 }
 
