@@ -229,6 +229,20 @@ TEST_F(GrpSendMembSelectWndTest, theThousandthUserIsAcceptedAndTheNextRefused)
     EXPECT_EQ(handedOver.back(), (std::pair<uint32_t, std::string>{kLiNa, "李娜"}));
 }
 
+TEST_F(GrpSendMembSelectWndTest, aWholeOrganisationOffersItsBoxOnlyToItsAdministratorsItsDepartmentsToAll)
+{
+    auto wnd = make();
+    // 五百集团 is 陈静's to administer; the user administers 远山科技.
+    QTreeWidgetItem* foreign = openGroup(wnd.get(), nullptr, OrgTestData::kOthers);
+    ASSERT_TRUE(foreign);
+    EXPECT_FALSE(clickGroupBox(wnd.get(), foreign));
+    QTreeWidgetItem* fifty = openGroup(wnd.get(), foreign, OrgTestData::kFifty);
+    ASSERT_TRUE(fifty);
+    ASSERT_TRUE(clickGroupBox(wnd.get(), fifty));
+    EXPECT_EQ(counterText(wnd.get()), "已选联系人：50/1000");
+    EXPECT_TRUE(clickGroupBox(wnd.get(), openGroup(wnd.get(), nullptr, OrgTestData::kRestrictedAdmin)));
+}
+
 TEST_F(GrpSendMembSelectWndTest, aDepartmentTooLargeForTheRoomLeftIsRefusedWholeAndSharedMembersCountOnce)
 {
     auto wnd = make();

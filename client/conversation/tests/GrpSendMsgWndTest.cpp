@@ -323,7 +323,11 @@ TEST_F(GrpSendMsgWndTest, aFileGoesOfflineToTheRecipientsWithItsBlockSessionRowA
     Orvan::RoomMsg msg;
     ASSERT_TRUE(im()->GetRoomMsg(own[0]->msgId, msg));
     EXPECT_EQ(msg.type, 5);
-    delete ReadGrpSendMsgWnd::instance(false);
+    ReadGrpSendMsgWnd* history = ReadGrpSendMsgWnd::instance(false);
+    history->show();
+    ovtest::saveScreenshot(wnd->grab().toImage(), "GrpSendMsgWnd-file");
+    ovtest::saveScreenshot(history->grab().toImage(), "GrpSendMsgWnd-file-history");
+    delete history;
 }
 
 TEST_F(GrpSendMsgWndTest, editingStartsThePickerWithTheStripsListAndItsOkReplacesIt)
