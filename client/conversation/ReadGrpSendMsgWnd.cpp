@@ -1,6 +1,7 @@
 #include "client/conversation/ReadGrpSendMsgWnd.h"
 
 #include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
 #include "client/chat/ChatBrowserActions.h"
 #include "client/chat/GrpSendMsgChatBrowser.h"
 #include "client/chat/TxBlockButtons.h"
@@ -49,6 +50,11 @@ ReadGrpSendMsgWnd* ReadGrpSendMsgWnd::instance(bool create)
 
 ReadGrpSendMsgWnd::ReadGrpSendMsgWnd() : BaseChatWnd(Orvan::ROOM_TYPE_MASSCHAT)
 {
+    // It lives hidden between sends: the account's session ending ends it, so
+    // the next account never sees these messages (closing all windows at a
+    // sign-out passes over hidden ones).
+    if (User* user = User::instance(false))
+        connect(user, &QObject::destroyed, this, &QObject::deleteLater);
     setupUi();
     connect(QtOrvanClient::instance(), &QtOrvanClient::msgSendResult, this,
             &ReadGrpSendMsgWnd::slotEvent_msgSendResult, Qt::QueuedConnection);

@@ -357,4 +357,17 @@ TEST_F(ReadGrpSendMsgWndTest, theMassSessionOpensTheOneHistoryWindow)
     EXPECT_TRUE(wnd->chatRoomId().empty());
 }
 
+TEST_F(ReadGrpSendMsgWndTest, theHiddenHistoryEndsWithTheAccountsSession)
+{
+    storeUpTo(3);
+    QPointer<ReadGrpSendMsgWnd> hidden = ReadGrpSendMsgWnd::instance(true);
+    ASSERT_FALSE(hidden->isVisible());
+    // Signing out frees the user session (switching account signs in anew).
+    delete User::instance(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(hidden.isNull());
+    EXPECT_EQ(ReadGrpSendMsgWnd::instance(false), nullptr);
+    User::instance(true)->init();
+}
+
 } // namespace
