@@ -7,6 +7,7 @@
 #include "client/chat/ChatTextEdit.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
+#include "client/chat/TxTracker.h"
 #include "client/contacts/FriendModel.h"
 #include "client/contacts/SessionData.h"
 #include "client/contacts/SessionModel.h"
@@ -273,8 +274,7 @@ void SimpleChatWnd::on_btnFlex_clicked()
 void SimpleChatWnd::slotBrowserTrackEvent(int event, bool& handled)
 {
     BaseChatWnd::slotBrowserTrackEvent(event, handled);
-    // 7: a button of a paragraph clicked; 16: a message's avatar.
-    if (event != 7 || view->trackedButtonId() != 16)
+    if (event != TxTracker::ButtonClick || view->trackedButtonId() != TxBlockData::AvatarButtonId)
         return;
     auto* data = dynamic_cast<TxBlockData*>(view->trackedBlock().userData());
     if (data && isMsgBlockKind(data->kind))
