@@ -24,6 +24,7 @@
 #include "client/framework/Skin.h"
 #include "client/pickers/ContactPickerWnd.h"
 #include "core/im/IMDomain.h"
+#include "core/im/IMJid.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
@@ -403,10 +404,20 @@ TEST_F(GroupChatWndTest, aUserRemovedBySomeoneElseStaysButIsRefusedEverything)
     const uint32_t wangLei = seed.members[1];
     const std::string id = room("removed", {seed.members[0], wangLei});
     GroupChatWnd* wnd = open(id);
-    emit client()->roomMemberChanged(Orvan::DATA_REMOVED, id, {kMe}, wangLei, Orvan::OK);
-    settle();
-    EXPECT_TRUE(viewText(wnd).contains(QStringLiteral("王磊将您移出了群聊")));
+    // The room's notice as the IM server pushes it: 王磊 removed the user.
+    session->im().inject("<message type='notice' id='RM-1' from='" + id + "' to='" + UidToJid(kMe) +
+                         "' ask='false'><action class='member' method='remove'><sender>" + UidToJid(wangLei) +
+                         "</sender><receiver>" + UidToJid(kMe) +
+                         "</receiver><count>2</count></action></message>");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return viewText(wnd).contains(QStringLiteral("王磊将您移出了群聊")); }, 10000));
     EXPECT_TRUE(wnd->isVisible());
+    EXPECT_FALSE(QtOrvanClient::instance()->IMMngr()->IsMyselfInRoom(id));
+
+    // No remove button on any row any more, and no removal in the menu.
+    auto* list = wnd->findChild<QListView*>("listMember");
+    ovtest::hoverAt(wnd, list->viewport()->mapTo(wnd, list->visualRect(list->model()->index(0, 0)).center()));
+    EXPECT_FALSE(wnd->findChild<QPushButton*>("btnDelListMemb")->isVisibleTo(wnd));
 
     typeAndSend(wnd, QStringLiteral("hello"));
     EXPECT_TRUE(tipShown(wnd, 100, QStringLiteral("您已经被移出该群，无法发送消息。")));
