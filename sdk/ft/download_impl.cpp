@@ -1,4 +1,5 @@
 #include "sdk/ft/download_impl.h"
+#include "sdk/ft/ft_shared.h"
 
 #include "base/buffer/basic_buffer.h"
 #include "base/clock/clock.h"
@@ -16,20 +17,11 @@
 
 namespace ov {
 namespace ft {
+
 namespace {
 
 // Attempts at a free name for the finished file.
 const int kRenameCandidates = 11;
-
-kqwf::log::ILogAppender* ft_log()
-{
-    return kqwf::log::get_logger("ft");
-}
-
-int64_t now_seconds()
-{
-    return static_cast<int64_t>(kqwf::tick_count_ms() / 1000);
-}
 
 // A text fit for one file-name component: only letters, digits, "-" and "_" stay.
 std::string name_part(const std::string& text)
@@ -117,15 +109,9 @@ int DownloadImpl::transfer()
     if (open_swap() != 0) {
         return -1;
     }
-    m_startTime = now_seconds();
-    set_state(3);
-    if (!connect_server()) {
-        ft_log()->log(kqwf::log::LV_ERROR, "connect %s:%d failed", m_options.server.host,
-                      m_options.server.port);
-        return fail(exchange_error());
+    if (!open_exchange()) {
+        return -1;
     }
-    set_state(4);
-    set_state(5);
     if (query_file() != 0) {
         return -1;
     }

@@ -1,4 +1,5 @@
 #include "sdk/ft/file_transfer_impl.h"
+#include "sdk/ft/ft_shared.h"
 
 #include "base/clock/clock.h"
 #include "base/filesystem/path.h"
@@ -14,6 +15,7 @@
 
 namespace ov {
 namespace ft {
+
 namespace {
 
 const char* const kStateNames[] = {"none",
@@ -27,11 +29,6 @@ const char* const kStateNames[] = {"none",
                                    "completed",
                                    "cancel",
                                    "done and release your resources here."};
-
-int64_t now_seconds()
-{
-    return static_cast<int64_t>(kqwf::tick_count_ms() / 1000);
-}
 
 // Runs one transfer on a thread of its own, holding a reference on it.
 class FTTask : public kqwf::SharedObjectT<ITask> {
@@ -137,7 +134,7 @@ int64_t FileTransferImpl::expiry_time(const std::string& expire_date)
 
 int FileTransferImpl::start(bool async)
 {
-    kqwf::log::get_logger("ft")->log(kqwf::log::LV_INFO, "start >> async=%d", async ? 1 : 0);
+    ft_log()->log(kqwf::log::LV_INFO, "start >> async=%d", async ? 1 : 0);
     if (m_started.exchange(true)) {
         return -1; // a transfer runs once; a new one resumes
     }
@@ -162,7 +159,7 @@ void FileTransferImpl::set_state(int state)
         return;
     }
     if (m_error.value() != 0) {
-        kqwf::log::get_logger("ft")->log(kqwf::log::LV_ERROR, "ft have error,error=%d, remote server=%s : %d",
+        ft_log()->log(kqwf::log::LV_ERROR, "ft have error,error=%d, remote server=%s : %d",
                                          m_error.value(), m_options.server.host, m_options.server.port);
     }
     m_handler->on_transfer_event(this);
@@ -175,14 +172,23 @@ int FileTransferImpl::fail(int code)
     return -1;
 }
 
-bool FileTransferImpl::connect_server()
+bool FileTransferImpl::open_exchange()
 {
-    return connect(m_options) != 0;
+    m_startTime = now_seconds();
+    set_state(3);
+    if (connect(m_options) == 0) {
+        ft_log()->log(kqwf::log::LV_ERROR, "connect %s:%d failed", m_options.server.host, m_options.server.port);
+        fail(exchange_error());
+        return false;
+    }
+    set_state(4);
+    set_state(5);
+    return true;
 }
 
 bool FileTransferImpl::query(const char* target, const Json::Value& request, Json::Value& reply)
 {
-    kqwf::log::ILogAppender* log = kqwf::log::get_logger("ft");
+    kqwf::log::ILogAppender* log = ft_log();
     if (!post_json(target, request, 1)) {
         log->log(kqwf::log::LV_ERROR, "write json (%s) to %s:%d failed", target + 1, m_options.server.host,
                  m_options.server.port);

@@ -93,8 +93,9 @@ protected:
     void set_state(int state);
     // Stores the error and reports state 9; returns -1 for the run's result.
     int fail(int code);
-    // Connects to the server (through the proxy when one is set).
-    bool connect_server();
+    // Starts the clock and connects to the server (through the proxy when one
+    // is set): states 3, then 4 and 5; false once the run has failed.
+    bool open_exchange();
     // A JSON request and its JSON reply on the connection.
     bool query(const char* target, const Json::Value& request, Json::Value& reply);
     // The failure of connecting or of a query: the connection's error, or a

@@ -1,4 +1,5 @@
 #include "sdk/ft/module_impl.h"
+#include "sdk/ft/ft_shared.h"
 
 #include "base/filesystem/operations.h"
 #include "base/filesystem/path.h"
@@ -14,14 +15,6 @@
 
 namespace ov {
 namespace ft {
-namespace {
-
-kqwf::log::ILogAppender* ft_log()
-{
-    return kqwf::log::get_logger("ft");
-}
-
-} // namespace
 
 ModuleImpl* ModuleImpl::instance()
 {

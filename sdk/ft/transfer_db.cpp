@@ -1,6 +1,7 @@
 // The "ft" module's transfer database: which local file holds which content
 // (fileinfo, by MD5) and which transaction moved which file (transinfo).
 #include "sdk/core/database/sdk_database.h"
+#include "sdk/ft/ft_shared.h"
 
 #include "base/filesystem/operations.h"
 #include "base/filesystem/path.h"
@@ -40,11 +41,6 @@ const char kSaveFile[] =
     "replace into fileinfo (hashvalue, filepath, filesize, exptime, filemtime) values (?,?,?,?, ?)";
 // A recorded expiry never moves back.
 const char kRefreshExpiry[] = "update fileinfo set exptime=? where hashvalue=? and exptime<=?";
-
-kqwf::log::ILogAppender* ft_log()
-{
-    return kqwf::log::get_logger("ft");
-}
 
 // The first row's text of a one-parameter look-up; "" without a row.
 std::string text_of(kqwf::SQlite3Connection& db, const char* sql, const char* name, const std::string& value)
@@ -99,7 +95,7 @@ bool SdkDatabase::delete_by_hash(const std::string& hash)
         return true;
     }
     check_error();
-    ft_log()->log(kqwf::log::LV_ERROR, "delete file from db failed. hashvalue=%s", hash.c_str());
+    ft::ft_log()->log(kqwf::log::LV_ERROR, "delete file from db failed. hashvalue=%s", hash.c_str());
     return false;
 }
 
@@ -113,7 +109,7 @@ bool SdkDatabase::delete_by_path(const char* path)
         return true;
     }
     check_error();
-    ft_log()->log(kqwf::log::LV_ERROR, "delete file from db failed. filepath=%s", path ? path : "");
+    ft::ft_log()->log(kqwf::log::LV_ERROR, "delete file from db failed. filepath=%s", path ? path : "");
     return false;
 }
 
@@ -125,7 +121,7 @@ bool SdkDatabase::delete_transinfo(const std::string& transid)
         return true;
     }
     check_error();
-    ft_log()->log(kqwf::log::LV_INFO, "delete transinfo failed. transid=%s", transid.c_str());
+    ft::ft_log()->log(kqwf::log::LV_INFO, "delete transinfo failed. transid=%s", transid.c_str());
     return false;
 }
 
@@ -159,7 +155,7 @@ std::string SdkDatabase::save_file(const std::string& hash, const std::string& p
     }
     const std::string recorded = filepath_by_hash(hash);
     if (!recorded.empty() && kqwf::filesystem::exists(kqwf::filesystem::path(recorded))) {
-        ft_log()->log(kqwf::log::LV_INFO,
+        ft::ft_log()->log(kqwf::log::LV_INFO,
                       "DB::fileinfo have the file(hash:%s), so we just update the file expire time",
                       hash.c_str());
         refresh_expiry(hash, exptime);
@@ -184,7 +180,7 @@ void SdkDatabase::refresh_expiry(const std::string& hash, int64_t exptime)
     command.bind_text(1, hash.c_str(), 0);
     command.bind_int64(2, exptime);
     if (command.execute() != 0 || command.changes() == 0) {
-        ft_log()->log(kqwf::log::LV_INFO,
+        ft::ft_log()->log(kqwf::log::LV_INFO,
                       "update file exptime failed(ignore this), maybe new exptime <= old exptime");
     }
 }

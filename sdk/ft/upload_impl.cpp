@@ -1,4 +1,5 @@
 #include "sdk/ft/upload_impl.h"
+#include "sdk/ft/ft_shared.h"
 
 #include "base/clock/clock.h"
 #include "base/filesystem/operations.h"
@@ -15,19 +16,6 @@
 
 namespace ov {
 namespace ft {
-namespace {
-
-kqwf::log::ILogAppender* ft_log()
-{
-    return kqwf::log::get_logger("ft");
-}
-
-int64_t now_seconds()
-{
-    return static_cast<int64_t>(kqwf::tick_count_ms() / 1000);
-}
-
-} // namespace
 
 bool UploadQueryResult::parse(const Json::Value& reply)
 {
@@ -92,15 +80,9 @@ int UploadImpl::transfer()
         ft_log()->log(kqwf::log::LV_ERROR, "open file (%s) failed", m_localPath.c_str());
         return fail(10003);
     }
-    m_startTime = now_seconds();
-    set_state(3);
-    if (!connect_server()) {
-        ft_log()->log(kqwf::log::LV_ERROR, "connect %s:%d failed", m_options.server.host,
-                      m_options.server.port);
-        return fail(exchange_error());
+    if (!open_exchange()) {
+        return -1;
     }
-    set_state(4);
-    set_state(5);
     Json::Value request(Json::objectValue);
     request["filename"] = m_fileName;
     request["filesize"] = m_fileSize;
