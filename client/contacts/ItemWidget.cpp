@@ -31,6 +31,8 @@ ItemWidget::ItemWidget(int kind, const Orvan::MemberInfo& member, int height, in
     } else if (kind == Email) {
         m_valueLabel = new QLabel(this);
         m_valueLabel->setFixedHeight(height - 2);
+        // A narrow row shows the address elided instead of growing past its parent.
+        m_valueLabel->setMinimumWidth(1);
         connect(m_valueLabel, &QLabel::linkActivated, this, &ItemWidget::emailClicked);
         layout->addWidget(m_valueLabel);
     } else {
@@ -56,14 +58,11 @@ ItemWidget::ItemWidget(int kind, const Orvan::MemberInfo& member, int height, in
         break;
     case Email: {
         m_caption->setText(tr("邮箱："));
-        // The address is escaped: it comes from the directory and is shown as HTML.
-        const QString address = mailHtml(qs(member.email));
+        m_email = qs(member.email);
         m_valueLabel->setCursor(Qt::PointingHandCursor);
         m_valueLabel->setTextFormat(Qt::RichText);
-        m_valueLabel->setText(
-            tr("<a href=\"%1\" style=\"text-decoration: underline; color:#0000ff;\">").arg(address) +
-            address + "</a>");
-        m_valueLabel->setToolTip(qs(member.email));
+        m_valueLabel->setToolTip(m_email);
+        showEmail();
         break;
     }
     case Notice:
@@ -94,6 +93,24 @@ void ItemWidget::setValue(const QString& caption, const QString& value)
     m_valueEdit->setText(value);
     m_valueEdit->setToolTip(value);
     m_valueEdit->setCursorPosition(0);
+}
+
+void ItemWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_valueLabel)
+        showEmail();
+}
+
+void ItemWidget::showEmail()
+{
+    const int room = width() - m_valueLabel->x();
+    const QString shown =
+        room > 0 ? m_valueLabel->fontMetrics().elidedText(m_email, Qt::ElideRight, room) : m_email;
+    // The address is escaped: it comes from the directory and is shown as HTML.
+    m_valueLabel->setText(tr("<a href=\"%1\" style=\"text-decoration: underline; color:#0000ff;\">")
+                              .arg(mailHtml(m_email)) +
+                          mailHtml(shown) + "</a>");
 }
 
 void ItemWidget::emailClicked(const QString& link)

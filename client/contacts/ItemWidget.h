@@ -38,11 +38,17 @@ public:
 public slots:
     void emailClicked(const QString& link);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void setValue(const QString& caption, const QString& value);
+    // The link shows as much of the address as fits beside the caption.
+    void showEmail();
 
     int m_kind;
     QLabel* m_caption = nullptr;
     QLabel* m_valueLabel = nullptr;
     QLineEdit* m_valueEdit = nullptr;
+    QString m_email;
 };

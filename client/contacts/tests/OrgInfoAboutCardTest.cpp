@@ -11,6 +11,7 @@
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -163,6 +164,26 @@ TEST_F(OrgInfoAboutCardTest, mailLinkOpensAMailtoUrlAndUnsafeAddressesNothing)
     shown.emailClicked("wang@example.com?bcc=spy@example.com");
     shown.emailClicked("");
     EXPECT_EQ(1, shell.urls.size());
+}
+
+// In a narrow row the address is elided to the row's width; the link keeps it whole.
+TEST_F(OrgInfoAboutCardTest, aLongAddressIsElidedInsideItsRow)
+{
+    Orvan::MemberInfo member;
+    member.email = "zhang.wei.product.department@xinghe.example.com";
+    QWidget panel;
+    panel.setFixedWidth(180);
+    auto* row = new ItemWidget(ItemWidget::Email, member, 23, 10, &panel);
+    row->setGeometry(0, 0, 180, 23);
+    panel.show();
+    QCoreApplication::processEvents();
+    const QRect label = row->valueLabel()->geometry();
+    EXPECT_LE(label.right(), 179);
+    EXPECT_TRUE(row->valueLabel()->text().contains(QChar(0x2026)));
+    EXPECT_TRUE(row->valueLabel()->text().contains("href=\"zhang.wei.product.department@xinghe.example.com\""));
+    row->resize(600, 23);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(row->valueLabel()->text().contains(QChar(0x2026)));
 }
 
 TEST_F(OrgInfoAboutCardTest, editButtonOnTheOwnCardHoversAndRefusesWhileOffline)
