@@ -75,6 +75,12 @@ void ConversationOpeners::openGroupChat(const std::string& roomId, const QString
             messaging->GetRoomMemberList(roomId, members);
         wnd->setMembers(members);
         return wnd;
+    }, [&] {
+        SessionModel* sessions = SessionModel::instance(true);
+        sessions->updateRoomIfNeeded(roomId);
+        sessions->markRoomRead(roomId);
+        sessions->clearMentions(roomId);
+        MsgRemindModel::instance(true)->removeRoomRemind(roomId);
     });
 }
 

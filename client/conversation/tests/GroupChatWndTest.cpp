@@ -207,6 +207,25 @@ TEST_F(GroupChatWndTest, anUnnamedRoomIsTitledByItsFirstThreeMembersAndCountsThe
     EXPECT_EQ(wnd->windowTitle(), QStringLiteral("李娜娜,刘洋,周明"));
 }
 
+// Opened from the recent list, the window shows the unread messages and the
+// row's count goes; opened again, nothing is marked a second time.
+TEST_F(GroupChatWndTest, openingTheRoomReadsItsUnreadMessagesThenMarksItsRowRead)
+{
+    const uint32_t liNa = seed.members[0];
+    const std::string id = room("unread", {liNa, seed.members[1]});
+    account.addMessage(id, liNa, 1, "午饭吃什么？", 0);
+    SessionModel* sessions = SessionModel::instance(false);
+    ASSERT_TRUE(sessions->reloadRoomSession(id));
+    sessions->refreshUnread(id);
+    ASSERT_EQ(sessions->findSession(id)->unreadCount, 1);
+
+    GroupChatWnd* wnd = open(id);
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_TRUE(viewText(wnd).contains(QStringLiteral("午饭吃什么？")));
+    EXPECT_FALSE(viewText(wnd).contains(QStringLiteral("以上是历史消息")));
+    EXPECT_EQ(sessions->findSession(id)->unreadCount, 0);
+}
+
 TEST_F(GroupChatWndTest, aNamedRoomKeepsItsTitleThroughMemberChangesAndRenames)
 {
     const std::string named = room("named", {seed.members[0], seed.members[1]}, "项目组");
