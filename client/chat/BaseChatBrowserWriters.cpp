@@ -17,6 +17,7 @@
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxBlockLinkButton.h"
 #include "client/chat/TxBlockTipData.h"
+#include "client/framework/SignedInUid.h"
 #include "client/framework/StatusPixmaps.h"
 #include "core/db/msgdb/MsgRecords.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -33,12 +34,6 @@ namespace {
 const char* const kPictureError = ":/Res/ChatFrame/pic_error.png";
 const int kReminderKind = 10000;
 const int kWarningIcon = 5;
-
-uint32_t ownUid()
-{
-    const User* user = User::instance(false);
-    return user ? user->uid : 0;
-}
 
 QString ownName()
 {
@@ -58,7 +53,7 @@ void BaseChatBrowser::insertObjectChar(TxBlockData* data)
 
 void BaseChatBrowser::insertOwnHeader(const std::string& msgId, int64_t timeMs)
 {
-    insertMsgHeader(msgId, ownUid(), ownName(), timeMs);
+    insertMsgHeader(msgId, signedInUid(), ownName(), timeMs);
 }
 
 void BaseChatBrowser::insertItemHeader(const ChatMsgItem& item)
@@ -71,7 +66,7 @@ void BaseChatBrowser::insertMsg(ChatMsgItem& item)
     const Orvan::RoomMsg& msg = *item.msg;
     if (msg.read == 2) {
         insertItemHeader(item);
-        const QString name = item.senderId == ownUid() ? tr("您") : getUserName(item.senderId);
+        const QString name = item.senderId == signedInUid() ? tr("您") : getUserName(item.senderId);
         insertTipText(name + tr("  撤回了一条消息"), 0);
         return;
     }
@@ -199,7 +194,7 @@ void BaseChatBrowser::insertOwnTextMsg(const std::string& msgId, const QString& 
         return;
     insertOwnHeader(msgId, timeMs);
     auto* data = new TxBlockData(TxTextBlock, this);
-    data->senderUid = ownUid();
+    data->senderUid = signedInUid();
     data->msgId = msgId;
     startMsgBlock(data);
     m_insertCursor.insertHtml(emoticonCodesToHtml(html.toStdString()));
@@ -211,7 +206,7 @@ void BaseChatBrowser::insertOwnImageMsg(const std::string& msgId, const QString&
 {
     insertOwnHeader(msgId, timeMs);
     auto* data = new TxBlockData(TxImageBlock, this);
-    data->senderUid = ownUid();
+    data->senderUid = signedInUid();
     data->msgId = msgId;
     data->time = timeMs;
     startMsgBlock(data);
@@ -225,7 +220,7 @@ void BaseChatBrowser::insertOwnBulletinMsg(const std::string& msgId, const std::
 {
     insertOwnHeader(msgId, timeMs);
     auto* bulletin = new TxBlockBulletin(this);
-    bulletin->senderUid = ownUid();
+    bulletin->senderUid = signedInUid();
     bulletin->msgId = msgId;
     bulletin->time = timeMs;
     bulletin->setBulletinHtml(bulletinHtml);
@@ -250,7 +245,7 @@ void BaseChatBrowser::insertOwnMsgBlocks(const std::string& msgId, const std::ve
     }
     insertOwnHeader(msgId, timeMs);
     auto* data = new TxBlockData(TxTextBlock, this);
-    data->senderUid = ownUid();
+    data->senderUid = signedInUid();
     data->msgId = msgId;
     data->time = timeMs;
     startMsgBlock(data);
@@ -267,7 +262,7 @@ void BaseChatBrowser::insertCardMsg(const std::string& msgId, int64_t timeMs, ui
     if (IMBusinessMngr* messaging = QtOrvanClient::instance()->IMMngr())
         messaging->GetRoomMsg(msgId, stored);
     auto* card = new TxBlockCardData(this);
-    card->senderUid = ownUid();
+    card->senderUid = signedInUid();
     card->msgId = msgId;
     card->setCardUser(cardUserId);
     card->cardName = cardName;
@@ -387,7 +382,7 @@ void BaseChatBrowser::insertFileMsg(const std::string&, const std::string& msgId
     file->isFolder = isFolder;
     if (size > 0)
         file->size = size;
-    file->senderUid = ownUid();
+    file->senderUid = signedInUid();
     file->msgId = msgId;
     file->setLocalFile(path);
     file->setFileState(11);
@@ -404,7 +399,7 @@ void BaseChatBrowser::insertRelayFileMsg(const std::string& msgId, const QString
 {
     insertOwnHeader(msgId, timeMs);
     auto* file = new TxBlockFileData(this);
-    file->senderUid = ownUid();
+    file->senderUid = signedInUid();
     file->msgId = msgId;
     file->setLocalFile(path);
     file->setFileState(1);

@@ -4,6 +4,7 @@
 #include "client/app/User.h"
 #include "client/chat/TxBlockData.h"
 #include "client/framework/MsgBox.h"
+#include "client/framework/SignedInUid.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -26,12 +27,6 @@ bool loggedIn()
 {
     const User* user = User::instance(false);
     return user && user->loggedIn;
-}
-
-uint32_t ownUid()
-{
-    const User* user = User::instance(false);
-    return user ? user->uid : 0;
 }
 
 void tellOn(QObject* view, const QString& text)

@@ -19,7 +19,6 @@ TxBlockData* blockData(const QTextBlock& block);
 // Null without a core client.
 IMBusinessMngr* im();
 bool loggedIn();
-uint32_t ownUid();
 // A "提示" box with OK on the window of the view.
 void tellOn(QObject* view, const QString& text);
 // The picture file at the start of the paragraph; empty when it holds none.

@@ -8,6 +8,7 @@
 #include "client/chat/TxBlockDateTime.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxBlockSeparatorData.h"
+#include "client/framework/SignedInUid.h"
 #include "client/framework/WidgetHelpers.h"
 #include "common/util/OHelperTime.h"
 #include "core/db/msgdb/MsgRecords.h"
@@ -24,15 +25,9 @@ const int64_t kHeaderGapMs = 60000;
 const QColor kGrey(128, 128, 128);
 const char* const kReminderPicture = ":/Res/ChatFrame/msg_remind.png";
 
-uint32_t ownUid()
-{
-    const User* user = User::instance(false);
-    return user ? user->uid : 0;
-}
-
 bool isOwn(const TxBlockData* data)
 {
-    return data->senderUid == ownUid();
+    return data->senderUid == signedInUid();
 }
 
 bool isGroupLike(int roomType)
@@ -83,9 +78,9 @@ void ChatBrowser::insertReminderItem(ChatMsgItem& item)
 void ChatBrowser::insertReminderMsg(const std::string& msgId, int64_t timeMs)
 {
     const User* user = User::instance(false);
-    insertMsgHeader(msgId, ownUid(), user ? user->name : QString(), timeMs);
+    insertMsgHeader(msgId, signedInUid(), user ? user->name : QString(), timeMs);
     auto* data = new TxBlockData(TxReminderBlock, this);
-    data->senderUid = ownUid();
+    data->senderUid = signedInUid();
     data->msgId = msgId;
     startMsgBlock(data);
     QTextCursor cursor = insertCursor();

@@ -11,6 +11,7 @@
 #include "client/chat/TxBlockKinds.h"
 #include "client/framework/Menu.h"
 #include "client/framework/ShellFunctions.h"
+#include "client/framework/SignedInUid.h"
 #include "client/framework/WidgetHelpers.h"
 #include "client/framework/UsrDefMenu.h"
 #include "common/util/OHelperTime.h"
@@ -123,7 +124,7 @@ bool ChatBrowserActions::canOfferRecall() const
         break;
     }
     const TxBlockData* data = trackedData();
-    return data && data->senderUid == ownUid();
+    return data && data->senderUid == signedInUid();
 }
 
 bool ChatBrowserActions::canRecall() const

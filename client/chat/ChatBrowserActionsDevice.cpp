@@ -10,6 +10,7 @@
 #include "client/chat/TxBlockBulletin.h"
 #include "client/chat/TxBlockCardData.h"
 #include "client/chat/TxBlockFileData.h"
+#include "client/framework/SignedInUid.h"
 #include "core/client/FileMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
 
@@ -67,7 +68,7 @@ void sendCard(IMBusinessMngr& messaging, const Orvan::RoomMsg& msg, const TxBloc
 void sendBulletin(IMBusinessMngr& messaging, const Orvan::RoomMsg& msg, const TxBlockBulletin* block)
 {
     IChatWnd* devices = openDevicesWindow();
-    const uint32_t author = msg.from_uid != 0 ? msg.from_uid : ownUid();
+    const uint32_t author = msg.from_uid != 0 ? msg.from_uid : signedInUid();
     const IMBusinessMngr::SendResult sent =
         messaging.SendHtml(devicesRoom(), Orvan::ROOM_TYPE_MYDEVICE, msg.text, author);
     if (devices)

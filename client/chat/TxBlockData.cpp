@@ -1,26 +1,16 @@
 #include "client/chat/TxBlockData.h"
 
-#include "client/app/User.h"
 #include "client/chat/ChatMsgItem.h"
 #include "client/chat/TxAtSomeBodyData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxReplyReplyData.h"
+#include "client/framework/SignedInUid.h"
 #include "core/db/msgdb/MsgRecords.h"
 #include "core/im/IMJid.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-
-namespace {
-
-uint32_t ownUid()
-{
-    const User* user = User::instance(false);
-    return user ? user->uid : 0;
-}
-
-} // namespace
 
 TxBlockData::TxBlockData(int blockKind, QObject* chatView)
     : kind(blockKind), view(chatView), avatarButton(AvatarButtonId), readButton(ReadButtonId)
@@ -48,7 +38,7 @@ void TxBlockData::setMsgItem(const ChatMsgItem& item)
     roomId = msg.room_id;
     time = msg.time;
     // The peer's read state applies in a single chat with somebody else.
-    if (roomType == Orvan::ROOM_TYPE_CHAT && JidToUid(roomId) != ownUid())
+    if (roomType == Orvan::ROOM_TYPE_CHAT && JidToUid(roomId) != signedInUid())
         noPeerRead = 0;
     if (msg.read < 0) {
         if (kind != TxFileBlock)

@@ -1,10 +1,10 @@
 // The painting of a message paragraph: bubble, avatar and read marks.
 #include "client/app/AvatarMgr.h"
-#include "client/app/User.h"
 #include "client/chat/ChatColours.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/framework/ScaleGrid.h"
+#include "client/framework/SignedInUid.h"
 #include "client/framework/StatusPixmaps.h"
 #include "core/db/msgdb/MsgRecords.h"
 
@@ -24,12 +24,6 @@ const ScaleGrid kOwnBubbleGrid{8, 13, 10, 8};
 const ScaleGrid kOtherBubbleGrid{10, 13, 8, 8};
 const int kMinBubbleHeight = 35;
 const int kAvatarSide = 30;
-
-uint32_t ownUid()
-{
-    const User* user = User::instance(false);
-    return user ? user->uid : 0;
-}
 
 void keepMinHeight(QRect& bubble)
 {
@@ -61,7 +55,7 @@ void TxBlockData::paintBubble(QPainter* painter, const QRect& blockRect, const Q
     int lines = 0;
     const int width = textWidth(block, lines);
     painter->save();
-    if (senderUid == ownUid()) {
+    if (senderUid == signedInUid()) {
         rect = ownBubble(painter, blockRect, block, width, lines);
         drawReadMark(painter, rect);
         if (msgVersion != 0)
@@ -146,7 +140,7 @@ void TxBlockData::drawAvatar(QPainter* painter)
 {
     AvatarMgr* avatars = AvatarMgr::instance(true);
     QImage image;
-    const bool other = senderUid != ownUid();
+    const bool other = senderUid != signedInUid();
     if (other && roomType == Orvan::ROOM_TYPE_CUSTOMER_SERVICE)
         image = avatars->builtinAvatar(AvatarMgr::Feedback, QSize());
     else if (other && roomType == Orvan::ROOM_TYPE_MYDEVICE)

@@ -4,7 +4,6 @@
 #include "client/conversation/BaseChatWnd.h"
 
 #include "client/app/QtOrvanClient.h"
-#include "client/app/User.h"
 #include "client/chat/BulletinTitle.h"
 #include "client/chat/ChatBrowser.h"
 #include "client/chat/ChatBrowserActions.h"
@@ -12,6 +11,7 @@
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/conversation/ChatInformBar.h"
+#include "client/framework/SignedInUid.h"
 #include "common/util/OHelperTime.h"
 #include "core/client/UserMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -44,15 +44,9 @@ IMBusinessMngr* messaging()
     return QtOrvanClient::instance()->IMMngr();
 }
 
-uint32_t myUid()
-{
-    const User* user = User::instance(false);
-    return user ? user->uid : 0;
-}
-
 bool mentionsMe(const Orvan::RoomMsg& msg)
 {
-    const uint32_t me = myUid();
+    const uint32_t me = signedInUid();
     return me != 0 && std::find(msg.at_uids.begin(), msg.at_uids.end(), me) != msg.at_uids.end();
 }
 

@@ -4,7 +4,6 @@
 
 #include "client/app/ChatWndRegistry.h"
 #include "client/app/QtOrvanClient.h"
-#include "client/app/User.h"
 #include "client/chat/AbstractViewEventFilter.h"
 #include "client/chat/ChatBrowser.h"
 #include "client/chat/TxBlockData.h"
@@ -12,6 +11,7 @@
 #include "client/contacts/SessionModel.h"
 #include "client/conversation/ChatInformBar.h"
 #include "client/conversation/GroupChatRules.h"
+#include "client/framework/SignedInUid.h"
 #include "core/client/UserMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
 
@@ -27,12 +27,6 @@ QString storedName(uint32_t uid)
 {
     UserMngr* users = QtOrvanClient::instance()->UsrMngr();
     return users ? QString::fromStdString(users->GetUserNameFromDB(uid)) : QString();
-}
-
-uint32_t myUid()
-{
-    User* user = User::instance(false);
-    return user ? user->uid : 0;
 }
 
 } // namespace
@@ -149,7 +143,7 @@ void GroupChatWnd::slotEvent_roomNameChanged(std::string changedRoom, std::strin
         return;
     m_hasName = true;
     updateTitle(QString::fromStdString(name));
-    const QString who = (uid == 0 || uid == myUid()) ? tr("您") : storedName(uid);
+    const QString who = (uid == 0 || uid == signedInUid()) ? tr("您") : storedName(uid);
     showSystemTip(who + tr("修改了群聊名称"));
 }
 
@@ -181,7 +175,7 @@ void GroupChatWnd::slotEvent_roomMemberChanged(Orvan::DATA_CHANGE_TYPE type, std
     in.uids.assign(membUids.begin(), membUids.end());
     in.actor = uid;
     in.err = err;
-    in.me = myUid();
+    in.me = signedInUid();
     const GroupChatRules::MemberChange change = GroupChatRules::interpretMemberChange(
         in, [this](uint32_t member) { return m_members->hasMember(member); }, storedName);
     switch (change.action) {

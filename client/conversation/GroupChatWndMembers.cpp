@@ -18,6 +18,7 @@
 #include "client/conversation/MentionInput.h"
 #include "client/dialogs/RosterRequestWnd.h"
 #include "client/framework/Menu.h"
+#include "client/framework/SignedInUid.h"
 #include "client/pickers/RoomInviteWnd.h"
 #include "core/messaging/IMBusinessMngr.h"
 
@@ -42,12 +43,6 @@ bool loggedIn()
 {
     User* user = User::instance(false);
     return user && user->loggedIn;
-}
-
-uint32_t myUid()
-{
-    User* user = User::instance(false);
-    return user ? user->uid : 0;
 }
 
 bool inRoster(uint32_t uid)
@@ -78,7 +73,7 @@ void GroupChatWnd::on_listMember_doubleClicked(const QModelIndex& index)
 void GroupChatWnd::showItemWidget(const QModelIndex& index, QWidget** wnd)
 {
     const RoomMemb* member = memberAt(index);
-    if (!member || member->uid == myUid() || !isRoomMember()) {
+    if (!member || member->uid == signedInUid() || !isRoomMember()) {
         *wnd = nullptr;
         return;
     }
@@ -106,7 +101,7 @@ void GroupChatWnd::on_listMember_customContextMenuRequested(const QPoint& pos)
     m_selectedUid = member->uid;
     m_selectedName = member->name;
     const QPoint global = m_listMember->viewport()->mapToGlobal(pos);
-    if (m_selectedUid == myUid()) {
+    if (m_selectedUid == signedInUid()) {
         Menu own;
         connect(own.addAction(tr("查看名片")), &QAction::triggered, this, &GroupChatWnd::slotShowProfile);
         own.exec(global);
@@ -135,8 +130,8 @@ void GroupChatWnd::slotBrowserTrackEvent(int event, bool& handled)
     if (event == TxTracker::ButtonClick) {
         if (!block)
             return;
-        if (block->senderUid == myUid() || block->senderUid == 0)
-            openPersonalCard(myUid(), 0, 0);
+        if (block->senderUid == signedInUid() || block->senderUid == 0)
+            openPersonalCard(signedInUid(), 0, 0);
         else
             openSingleChat(block->senderUid);
         return;
@@ -144,7 +139,7 @@ void GroupChatWnd::slotBrowserTrackEvent(int event, bool& handled)
     if (!block)
         return;
     handled = true;
-    if (block->senderUid == myUid() || block->senderUid == 0)
+    if (block->senderUid == signedInUid() || block->senderUid == 0)
         return;
     m_selectedUid = block->senderUid;
     m_selectedName = block->senderName;
@@ -191,7 +186,7 @@ void GroupChatWnd::slotCallAll()
 {
     if (!input)
         return;
-    const uint32_t me = myUid();
+    const uint32_t me = signedInUid();
     for (int row = 0; row < m_members->rowCount(); ++row) {
         const RoomMemb* member = memberAt(m_members->index(row));
         if (member && member->uid != me)
@@ -220,7 +215,7 @@ void GroupChatWnd::slotEditRoomMemb()
         showTip(2, tr("您已经处于离线状态，无法发送邀请，请上线后重新尝试。"));
         return;
     }
-    if (!isMember(myUid())) {
+    if (!isMember(signedInUid())) {
         showTip(101, tr("您已经被移出该群，无法发送邀请。"));
         return;
     }
@@ -241,7 +236,7 @@ void GroupChatWnd::slotDontDisturb(bool checked)
 
 void GroupChatWnd::slotExitGroup()
 {
-    if (!isMember(myUid())) {
+    if (!isMember(signedInUid())) {
         msgBox(tr("提示"), tr("您已经退出该群。"));
         close();
         return;
@@ -249,7 +244,7 @@ void GroupChatWnd::slotExitGroup()
     if (msgBox(tr("提示"), tr("退出后不会通知群聊中其他成员，且不会再接收此群聊消息？"), true) != 1)
         return;
     if (IMBusinessMngr* core = QtOrvanClient::instance()->IMMngr())
-        core->RemoveRoomMember(roomId, myUid());
+        core->RemoveRoomMember(roomId, signedInUid());
 }
 
 void GroupChatWnd::on_btnTitle_clicked()

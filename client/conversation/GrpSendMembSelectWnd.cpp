@@ -1,7 +1,7 @@
 #include "client/conversation/GrpSendMembSelectWnd.h"
 
-#include "client/app/User.h"
 #include "client/conversation/GrpSendMsgWnd.h"
+#include "client/framework/SignedInUid.h"
 
 #include <QKeyEvent>
 #include <QListWidget>
@@ -11,12 +11,6 @@ namespace {
 
 const int kLimit = 1000;
 const int kLatestContacts = 20;
-
-uint32_t myUid()
-{
-    const User* user = User::instance(false);
-    return user ? user->uid : 0;
-}
 
 } // namespace
 
@@ -29,7 +23,7 @@ GrpSendMembSelectWnd::GrpSendMembSelectWnd(QWidget* parent, const RecipientList&
 {
     setResizable(false);
     setupUi();
-    const uint32_t me = myUid();
+    const uint32_t me = signedInUid();
     for (const auto& recipient : recipients) {
         if (recipient.first != me)
             addPickedUser(recipient.first, QString::fromStdString(recipient.second), userAvatar(recipient.first));
@@ -45,7 +39,7 @@ void GrpSendMembSelectWnd::fillRecent()
 
 void GrpSendMembSelectWnd::togglePerson(const PersonClick& click)
 {
-    if (click.uid == myUid())
+    if (click.uid == signedInUid())
         return;
     ContactPickerWnd::togglePerson(click);
 }

@@ -12,6 +12,7 @@
 #include "client/framework/ListItemDelegate.h"
 #include "client/framework/MyEventFliter.h"
 #include "client/framework/SearchBarWidget.h"
+#include "client/framework/SignedInUid.h"
 #include "client/framework/TreeItemDelegate.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/UserMngr.h"
@@ -45,12 +46,6 @@ UserMngr* users()
 OrganizationMngr* orgs()
 {
     return QtOrvanClient::instance()->OrgMngr();
-}
-
-uint32_t myUid()
-{
-    const User* user = User::instance(false);
-    return user ? user->uid : 0;
 }
 
 QString nameOf(uint32_t uid)
@@ -178,11 +173,11 @@ void ContactPickerWnd::slotOrgTreeItemWidgetShow(const QModelIndex& index, QWidg
         return;
     const uint32_t groupId = index.data(IdRole).toUInt();
     // Whole organisations only for their administrators.
-    if (!index.parent().isValid() && !orgs()->IsOrgAdmin(myUid(), groupId))
+    if (!index.parent().isValid() && !orgs()->IsOrgAdmin(signedInUid(), groupId))
         return;
     const std::vector<unsigned> members = orgs()->GetAllMembersOfGroup(groupId);
     // The user, who is never picked by a group, does not keep it unchecked.
-    const uint32_t me = myUid();
+    const uint32_t me = signedInUid();
     const bool all = std::all_of(members.begin(), members.end(),
                                  [this, me](unsigned uid) { return uid == me || isPicked(uid); });
     m_groupBox->setChecked(all);
@@ -205,7 +200,7 @@ void ContactPickerWnd::setGroupPicked(bool checked, QTreeWidgetItem* row)
             m_groupBox->setChecked(false);
         return;
     }
-    const uint32_t me = myUid();
+    const uint32_t me = signedInUid();
     for (unsigned uid : members) {
         if (uid == me)
             continue;
@@ -223,7 +218,7 @@ void ContactPickerWnd::markGroupRows(QTreeWidgetItem* row, bool checked)
         QTreeWidgetItem* child = row->child(i);
         if (child->data(0, GroupRole).toBool())
             markGroupRows(child, checked);
-        else if (child->data(0, IdRole).toUInt() != myUid())
+        else if (child->data(0, IdRole).toUInt() != signedInUid())
             setPickedMark(child->data(0, IdRole).toUInt(), 0, checked);
     }
 }

@@ -4,12 +4,12 @@
 #include "client/app/ChatOpeners.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/ShellWindows.h"
-#include "client/app/User.h"
 #include "client/chat/IChatWnd.h"
 #include "client/chat/OrvanMsgBlock.h"
 #include "client/contacts/SessionData.h"
 #include "client/contacts/SessionModel.h"
 #include "client/framework/ListItemDelegate.h"
+#include "client/framework/SignedInUid.h"
 #include "core/client/FileMngr.h"
 #include "core/client/UserMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -45,12 +45,6 @@ const bool g_installed = [] {
 IMBusinessMngr* im()
 {
     return QtOrvanClient::instance()->IMMngr();
-}
-
-uint32_t myUid()
-{
-    const User* user = User::instance(false);
-    return user ? user->uid : 0;
 }
 
 IChatWnd* openChat(const std::string& roomId)
@@ -256,7 +250,7 @@ void MsgRelayWnd::forwardPlain(const Orvan::RoomMsg& msg)
 
 void MsgRelayWnd::forwardHtml(const Orvan::RoomMsg& msg)
 {
-    const uint32_t author = msg.from_uid != 0 ? msg.from_uid : myUid();
+    const uint32_t author = msg.from_uid != 0 ? msg.from_uid : signedInUid();
     const QString title = QString::fromStdString(im()->HtmlCode2BulletinMsgDetail(msg.text).title);
     for (const Target& target : targets()) {
         const IMBusinessMngr::SendResult sent =
@@ -323,7 +317,7 @@ int MsgRelayWnd::forwardFile()
     // The blocks show the forwarded row's file, however it was named.
     const QString path = QString::fromStdString(byRow ? files->getFileInfo(m_fileId).file_path
                                                       : files->GetFileData(m_msgId).file_path);
-    const std::string ownChat = IMBusinessMngr::GetRoomIdForSingleChat(myUid());
+    const std::string ownChat = IMBusinessMngr::GetRoomIdForSingleChat(signedInUid());
     for (const ForwardInfo& info : infos) {
         if (IChatWnd* chat = openChat(info.roomId))
             chat->insertRelayFileMsg(info.msgId, path, info.time, info.roomId != ownChat);

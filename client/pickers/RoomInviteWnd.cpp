@@ -4,6 +4,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/ShellWindows.h"
 #include "client/app/User.h"
+#include "client/framework/SignedInUid.h"
 #include "core/messaging/IMBusinessMngr.h"
 
 #include <QKeyEvent>
@@ -29,12 +30,6 @@ const bool g_installed = [] {
     };
     return true;
 }();
-
-uint32_t myUid()
-{
-    const User* user = User::instance(false);
-    return user ? user->uid : 0;
-}
 
 } // namespace
 
@@ -83,14 +78,14 @@ void RoomInviteWnd::setLimit(int count)
 
 void RoomInviteWnd::togglePerson(const PersonClick& click)
 {
-    if (click.uid == myUid())
+    if (click.uid == signedInUid())
         return;
     ContactPickerWnd::togglePerson(click);
 }
 
 void RoomInviteWnd::removePickedRow(QListWidgetItem* row)
 {
-    if (row && row->data(IdRole).toUInt() == myUid())
+    if (row && row->data(IdRole).toUInt() == signedInUid())
         return;
     ContactPickerWnd::removePickedRow(row);
 }
