@@ -47,10 +47,11 @@ bool ClientMsgPeers::IsOrgAdmin(uint32_t uid, uint32_t root_group_id)
     return std::find(admins.begin(), admins.end(), uid) != admins.end();
 }
 
-int ClientMsgPeers::SendOfflineFile(IMFileData* data, const std::string& room_id, const std::string& path)
+int ClientMsgPeers::SendOfflineFile(IMFileData* data, const std::string& room_id, const std::string& path,
+                                    const FileMsgStore& store_msg)
 {
     FileMngr* files = m_client->FTMngr();
-    return files ? files->sendOfflineFile(data, room_id, path) : kNoTransferModule;
+    return files ? files->sendOfflineFile(data, room_id, path, store_msg) : kNoTransferModule;
 }
 
 int ClientMsgPeers::SendOnlineP2PFile(IMP2PFTAskData*, const std::string&, const std::string&,

@@ -18,7 +18,8 @@ public:
                          std::vector<std::pair<uint32_t, std::string>>& names) override;
     bool IsOrgAdmin(uint32_t uid, uint32_t root_group_id) override;
 
-    int SendOfflineFile(IMFileData* data, const std::string& room_id, const std::string& path) override;
+    int SendOfflineFile(IMFileData* data, const std::string& room_id, const std::string& path,
+                        const FileMsgStore& store_msg) override;
     int SendOnlineP2PFile(IMP2PFTAskData* data, const std::string& room_id, const std::string& msg_id,
                           const std::string& path, const OHelper::fs::stcFileInfo& info) override;
     int SendOnlineP2PFolder(IMP2PFTAskData* data, const std::string& room_id, const std::string& msg_id,

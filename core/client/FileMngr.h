@@ -56,11 +56,16 @@ public:
     void setStunServer(const std::string& host, uint16_t port);
 
     // Offline files (texts UTF-8). Each transfer reports through file events.
-    // A chat file: records the file, uploads it under a new transfer id and
-    // sends the stanza (taken) as its file message once the upload completes.
-    // The file row's id; -1 without transfer module, -2 when refused (no
-    // stanza, message id or path); the stanza stays the caller's then.
-    int sendOfflineFile(IMFileData* stanza, const std::string& roomId, const std::string& path);
+    // A chat file: records the file, hands the row id to storeMessage, then
+    // uploads the file under a new transfer id and sends the stanza (taken)
+    // as its file message once the upload completes; nothing reports on the
+    // upload before the message is stored. When storeMessage returns false
+    // nothing is uploaded and the stanza is dropped. The file row's id; -1
+    // without transfer module, -2 when refused (no stanza, message id or
+    // path); storeMessage is not called and the stanza stays the caller's then.
+    using MessageStore = std::function<bool(int fileId)>;
+    int sendOfflineFile(IMFileData* stanza, const std::string& roomId, const std::string& path,
+                        const MessageStore& storeMessage);
     // The file an incoming file message announces gets a row of its own (not
     // downloaded yet); its id, or -1 when the file part is refused.
     int notifyFileManager(const IMData::file_t& file, const std::string& msgId);
@@ -180,6 +185,8 @@ private:
     // Hands the data to the installed sender, else to the IM session while it
     // is connected, with the messaging manager taking the reply.
     void sendToIM(IMData* data, int timeoutMs);
+    // The own file message whose upload failed ends failed.
+    void failFileMessage(const std::string& to, const std::string& msgId);
     // The file row of the message takes the status and error.
     void markFileOfMsg(const std::string& msgId, int status, int error);
 

@@ -46,6 +46,8 @@ void FileEventOffline::on_transfer_event(ov::ft::FileTransfer* transfer)
         const bool byHand = transfer->error_code() == kStoppedByHand;
         status = upload ? (byHand ? 13 : 12) : (byHand ? 23 : 22);
         saveRecord();
+        if (status == 12)
+            failFileMessage();
         notifyCopy();
         return;
     }
@@ -137,6 +139,12 @@ void FileEventOffline::sendFileMessage()
     m_stanza->file.size = file_size;
     m_stanza->file.expires = static_cast<uint64_t>(server_expires);
     m_manager->sendToIM(m_stanza.release(), kFileMessageTimeoutMs);
+}
+
+void FileEventOffline::failFileMessage()
+{
+    if (mode == 0 && m_stanza && !msg_id.empty())
+        m_manager->failFileMessage(m_stanza->to, msg_id);
 }
 
 void FileEventOffline::notifyCopy()

@@ -20,6 +20,8 @@ public:
     ~FileEventOffline() override;
 
     void on_transfer_event(ov::ft::FileTransfer* transfer) override;
+    // A failed upload that a file message announces: that message ends failed.
+    void failFileMessage();
 
 private:
     void onState(ov::ft::FileTransfer* transfer);

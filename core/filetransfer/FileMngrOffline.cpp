@@ -77,7 +77,8 @@ int FileMngr::checkSendOfflineFileParam(const IMFileData* stanza, const std::str
     return 0;
 }
 
-int FileMngr::sendOfflineFile(IMFileData* stanza, const std::string& roomId, const std::string& path)
+int FileMngr::sendOfflineFile(IMFileData* stanza, const std::string& roomId, const std::string& path,
+                              const MessageStore& storeMessage)
 {
     if (!m_module)
         return -1;
@@ -94,6 +95,10 @@ int FileMngr::sendOfflineFile(IMFileData* stanza, const std::string& roomId, con
     event->room_id = roomId;
     // The transfer id reaches the row with the first transfer event.
     event->trans_id = CreateTransid();
+    if (storeMessage && !storeMessage(info.id)) {
+        delete event;
+        return info.id;
+    }
     startTransfer(event, "chat");
     return info.id;
 }
@@ -293,6 +298,7 @@ void FileMngr::startTransfer(FileEventOffline* event, const std::string& service
             info.finished = event->status;
             saveFile(info);
         }
+        event->failFileMessage();
         Notify(event);
         return;
     }
@@ -306,6 +312,12 @@ void FileMngr::startTransfer(FileEventOffline* event, const std::string& service
     transfer->set_limit_type(serviceType.c_str());
     transfer->start(true);
     transfer->release();
+}
+
+void FileMngr::failFileMessage(const std::string& to, const std::string& msgId)
+{
+    if (IMBusinessMngr* messaging = Client() ? Client()->IMMngr() : nullptr)
+        messaging->EndFailedFileUpload(to, msgId);
 }
 
 void FileMngr::stop(std::string transId)

@@ -152,6 +152,8 @@ public:
     // The built data is handed back unsent; the caller owns it.
     SendResult SendFile(const std::string& room_id, Orvan::ROOM_TYPE type, int file_id, IMFileData*& data);
     IMFileData* CreateIMFileData(const std::string& msg_id);
+    // The upload of an own file message failed: the message ends failed.
+    void EndFailedFileUpload(const std::string& to, const std::string& msg_id);
     SendResult SendP2PFile(const std::string& room_id, Orvan::ROOM_TYPE type, const std::string& path,
                            const OHelper::fs::stcFileInfo& info);
     SendResult SendP2PFolder(const std::string& room_id, Orvan::ROOM_TYPE type, const std::string& path);
@@ -272,6 +274,11 @@ private:
     // Stores the encoded bulletin and sends it; used after the image uploads too.
     // A bulletin whose images did not all go up is stored failed and not sent.
     void StoreAndSendBulletin(IMHtmlMsgData* data, const Orvan::BulletinMsgDetail& detail, bool send);
+    // Hands the file to the file manager, which records it; stores the message
+    // with the file's row id as its text before the upload starts, so nothing
+    // reports on the upload before the message exists. A refused file is
+    // stored failed. data is taken.
+    void SendOwnFile(Orvan::RoomMsg& msg, IMFileData* data, const std::string& to, const std::string& path);
     // A file send that the file manager refused (a negative answer) ends failed.
     void EndRefusedFileSend(int file_id, const std::string& to, const std::string& msg_id);
     void QueueUpload(IMDataMsg* data, const std::string& path, const std::string& url, int duration);

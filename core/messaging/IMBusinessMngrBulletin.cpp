@@ -37,12 +37,7 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendToBulletin(uint32_t group_id, con
     if (kind == 5) {
         auto* file = static_cast<IMFileData*>(data);
         FillBulletinFields(file, msg.id, group_id, group_name);
-        const int file_id = m_peers ? m_peers->SendOfflineFile(file, msg.room_id, text) : -1;
-        if (file_id < 0)
-            delete file;
-        msg.text = std::to_string(file_id);
-        if (StoreOwnMsg(msg, msg.room_id))
-            EndRefusedFileSend(file_id, msg.room_id, msg.id);
+        SendOwnFile(msg, file, msg.room_id, text);
         return SendResult(msg.id, static_cast<uint64_t>(msg.time));
     }
     if (!StoreOwnMsg(msg, msg.room_id)) {

@@ -42,26 +42,18 @@ IMBusinessMngr::SendResult IMBusinessMngr::MultiSend(const UidList& uids, int32_
     if (db)
         db->ResetRoomUsers(msg.room_id, uids);
     FillMassFields(data, msg.id, uids);
-    int file_id = 0;
     if (kind == 5) {
         // The file manager keeps the data and sends it once the upload is done.
-        auto* file = static_cast<IMFileData*>(data);
-        file_id = m_peers ? m_peers->SendOfflineFile(file, msg.room_id, text) : -1;
-        if (file_id < 0)
-            delete file;
-        msg.text = std::to_string(file_id);
-    }
-    if (!StoreOwnMsg(msg, GetMassChatJid())) {
-        // A file the file manager took is its own to send.
-        if (kind != 5)
-            delete data;
+        SendOwnFile(msg, static_cast<IMFileData*>(data), GetMassChatJid(), text);
         return SendResult(msg.id, static_cast<uint64_t>(msg.time));
     }
-    if (kind == 5)
-        EndRefusedFileSend(file_id, GetMassChatJid(), msg.id);
+    if (!StoreOwnMsg(msg, GetMassChatJid())) {
+        delete data;
+        return SendResult(msg.id, static_cast<uint64_t>(msg.time));
+    }
     if (kind == 6 || kind == 7) {
         QueueUpload(data, text, UploadUrl(kind, true), duration);
-    } else if (kind != 5) {
+    } else {
         const std::string to = data->to;
         if (!SendIM(data, kWaitMs))
             FailOwnMsg(to, msg.id, Orvan::REQUEST_ERR);

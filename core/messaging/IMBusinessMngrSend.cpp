@@ -235,10 +235,9 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendFile(const std::string& room_id, 
     FillChatFields(data, msg, type);
     data->atUids.clear();
     data->atNames.clear();
-    const int file_id = m_peers ? m_peers->SendOfflineFile(data, room_id, path) : -1;
-    if (file_id < 0)
-        delete data;
-    return StoreFileMsg(msg, type, file_id, room_id);
+    UpateRoomDataAtSend(room_id, type);
+    SendOwnFile(msg, data, room_id, path);
+    return SendResult(msg.id, static_cast<uint64_t>(msg.time));
 }
 
 IMBusinessMngr::SendResult IMBusinessMngr::SendFile(const std::string& room_id, Orvan::ROOM_TYPE type,
@@ -251,6 +250,26 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendFile(const std::string& room_id, 
     data->atUids.clear();
     data->atNames.clear();
     return result;
+}
+
+void IMBusinessMngr::SendOwnFile(Orvan::RoomMsg& msg, IMFileData* data, const std::string& to,
+                                 const std::string& path)
+{
+    const auto store = [&](int file_id) {
+        msg.text = std::to_string(file_id);
+        return StoreOwnMsg(msg, to);
+    };
+    const int file_id = m_peers ? m_peers->SendOfflineFile(data, msg.room_id, path, store) : -1;
+    if (file_id >= 0)
+        return;
+    delete data;
+    if (store(file_id))
+        EndRefusedFileSend(file_id, to, msg.id);
+}
+
+void IMBusinessMngr::EndFailedFileUpload(const std::string& to, const std::string& msg_id)
+{
+    FailOwnMsg(to, msg_id, Orvan::FILE_TRANSFER_ERR);
 }
 
 void IMBusinessMngr::EndRefusedFileSend(int file_id, const std::string& to, const std::string& msg_id)

@@ -3,6 +3,7 @@
 #include "core/im/IMData.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +28,12 @@ public:
     virtual bool IsOrgAdmin(uint32_t uid, uint32_t root_group_id) = 0;
 
     // The file-transfer manager: record ids, -1 without a transfer module, -2 refused.
-    virtual int SendOfflineFile(IMFileData* data, const std::string& room_id, const std::string& path) = 0;
+    // An offline file is recorded, store_msg gets its record id and stores the
+    // message, and only then does the upload start (not at all when store_msg
+    // returns false); store_msg is not called for a refused file.
+    using FileMsgStore = std::function<bool(int file_id)>;
+    virtual int SendOfflineFile(IMFileData* data, const std::string& room_id, const std::string& path,
+                                const FileMsgStore& store_msg) = 0;
     virtual int SendOnlineP2PFile(IMP2PFTAskData* data, const std::string& room_id, const std::string& msg_id,
                                   const std::string& path, const OHelper::fs::stcFileInfo& info) = 0;
     virtual int SendOnlineP2PFolder(IMP2PFTAskData* data, const std::string& room_id,

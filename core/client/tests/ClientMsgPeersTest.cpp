@@ -46,7 +46,7 @@ TEST_F(ClientMsgPeersTest, offlineFilesReachTheFileManagerAndDirectOnesReportNoM
     IMData::file_t part;
     OHelper::fs::stcFileInfo info;
     // The file manager refuses a stanza without message id and an empty file part.
-    EXPECT_EQ(peers()->SendOfflineFile(&file, "7@x", "/tmp/a"), -2);
+    EXPECT_EQ(peers()->SendOfflineFile(&file, "7@x", "/tmp/a", [](int) { return true; }), -2);
     EXPECT_EQ(peers()->SendOnlineP2PFile(nullptr, "7@x", "M1", "/tmp/a", info), -1);
     EXPECT_EQ(peers()->SendOnlineP2PFolder(nullptr, "7@x", "M1", "/tmp"), -1);
     EXPECT_EQ(peers()->NotifyFileManager(part, "M1"), -1);

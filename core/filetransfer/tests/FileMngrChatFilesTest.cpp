@@ -8,6 +8,8 @@
 #include "core/filetransfer/tests/FileEventWait.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMP2PRecords.h"
+#include "core/messaging/IMBusinessMngr.h"
+#include "core/messaging/MsgSendResultEvent.h"
 #include "core/messaging/P2PFtRecvEvent.h"
 #include "core/messaging/P2PFtSendEvent.h"
 #include "testing/cms/FakeCmsServer.h"
@@ -17,6 +19,8 @@
 #include "common/util/OHelperFile.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace clienttest;
 using ovtest::FakeCmsServer;
@@ -184,9 +188,18 @@ TEST_F(FileMngrChatFilesTest, aChatFileTravelsToThePeerThroughTheFileServer)
     ovtest::writeFile(path, std::string(20000, 'p'));
     auto* stanza = new IMFileData();
     stanza->id = "OUT1";
-    EXPECT_EQ(files->sendOfflineFile(nullptr, kPeer, path), -2);
-    const int sentRow = files->sendOfflineFile(stanza, kPeer, path);
+    int storedRow = 0;
+    // The message is stored before anything reports on the upload.
+    const auto store = [&](int fileId) {
+        storedRow = fileId;
+        EXPECT_EQ(client->count(OrvanEvent::FILE_STATE), 0u);
+        return true;
+    };
+    EXPECT_EQ(files->sendOfflineFile(nullptr, kPeer, path, store), -2);
+    EXPECT_EQ(storedRow, 0);
+    const int sentRow = files->sendOfflineFile(stanza, kPeer, path, store);
     ASSERT_GT(sentRow, 0);
+    EXPECT_EQ(storedRow, sentRow);
     ASSERT_NE(waitForFileStatus(*client, 1), nullptr);
     ASSERT_EQ(fileMessages.size(), 1u);
     const IMData::file_t announced = fileMessages[0]->file;
@@ -429,3 +442,58 @@ TEST_F(FileMngrChatFilesTest, offersAreRecordedWithTheirChannelForTheViewToRead)
     EXPECT_EQ(files->P2PnotifyFileManager(&idless, "M-bad"), -1);
     EXPECT_EQ(files->P2PnotifyFileManager(nullptr, "M-bad"), -1);
 }
+
+struct RefusedUploadCase {
+    const char* label;
+    std::function<IMBusinessMngr::SendResult(IMBusinessMngr&, const std::string& path)> send;
+    std::string eventRoom;
+};
+
+class RefusedUploadTest : public FileMngrChatFilesTest,
+                          public ::testing::WithParamInterface<RefusedUploadCase> {};
+
+TEST_P(RefusedUploadTest, storedFileMessageEndsFailed)
+{
+    int closedPort = 0;
+    {
+        ovtest::FakeFileServer gone;
+        closedPort = gone.port();
+    }
+    files->setFileServer("127.0.0.1", static_cast<uint16_t>(closedPort));
+    const std::string path = work.file("plan.txt");
+    ovtest::writeFile(path, "plan");
+
+    const auto result = GetParam().send(*client->IMMngr(), path);
+    const FileEvent* failed = waitForFileStatus(*client, 12);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->msg_id, result.first);
+    ASSERT_TRUE(client->waitFor(OrvanEvent::MSG_SEND_RESULT));
+    const auto reports = client->events<MsgSendResultEvent>(OrvanEvent::MSG_SEND_RESULT);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]->msg_id, result.first);
+    EXPECT_EQ(reports[0]->room_id, GetParam().eventRoom);
+    EXPECT_EQ(reports[0]->ErrorCode(), Orvan::FILE_TRANSFER_ERR);
+    Orvan::RoomMsg msg;
+    ASSERT_TRUE(db().GetMsg(result.first, msg));
+    EXPECT_EQ(msg.type, 5);
+    EXPECT_EQ(msg.text, std::to_string(failed->file_id));
+    EXPECT_EQ(msg.read, -1);
+    EXPECT_TRUE(fileMessages.empty());
+}
+
+const auto kChatFile = [](IMBusinessMngr& m, const std::string& path) {
+    return m.SendFile(kPeer, Orvan::ROOM_TYPE_CHAT, path);
+};
+const auto kBulletinFile = [](IMBusinessMngr& m, const std::string& path) {
+    return m.SendBulletinFile(42, "Sales", path);
+};
+const auto kMassFile = [](IMBusinessMngr& m, const std::string& path) {
+    return m.MultiSendFile({3, 4}, path);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sends, RefusedUploadTest,
+    ::testing::Values(RefusedUploadCase{"chat", kChatFile, kPeer},
+                      RefusedUploadCase{"bulletin", kBulletinFile, IMBusinessMngr::GetBulletinRoomId(42)},
+                      RefusedUploadCase{"mass", kMassFile, IMBusinessMngr::GetMassChatJid()}),
+    [](const auto& info) { return std::string(info.param.label); });

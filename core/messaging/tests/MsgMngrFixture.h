@@ -104,8 +104,15 @@ public:
                 out.emplace_back(uid, names[uid]);
     }
     bool IsOrgAdmin(uint32_t, uint32_t) override { return admin; }
-    int SendOfflineFile(IMFileData*, const std::string&, const std::string&) override
+    // Like the file manager: a recorded file's message is stored before its
+    // upload would start; the data is the file manager's (dropped here).
+    int SendOfflineFile(IMFileData* data, const std::string&, const std::string&,
+                        const FileMsgStore& store_msg) override
     {
+        if (fileSendAnswer < 0)
+            return fileSendAnswer;
+        store_msg(fileSendAnswer);
+        delete data;
         return fileSendAnswer;
     }
     int SendOnlineP2PFile(IMP2PFTAskData*, const std::string&, const std::string&, const std::string&,
