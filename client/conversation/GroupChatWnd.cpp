@@ -10,6 +10,7 @@
 #include "client/contacts/MembListModel.h"
 #include "client/contacts/SessionModel.h"
 #include "client/conversation/GroupChatRules.h"
+#include "client/conversation/RoomMsgSend_p.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MyEventFliter.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -218,24 +219,9 @@ bool GroupChatWnd::canTransferFile(bool sending)
 
 bool GroupChatWnd::sendMessage(int type, const QString& text, std::string& msgId, uint64_t& time)
 {
-    IMBusinessMngr* core = messaging();
-    if (!core)
-        return false;
-    const std::string utf8 = text.toStdString();
     IMBusinessMngr::SendResult sent;
-    switch (type) {
-    case 1:
-        sent = core->SendTextMsg(roomId, Orvan::ROOM_TYPE_GROUPCHAT, utf8, mentionIds);
-        break;
-    case 2:
-        sent = core->SendExpressionMsg(roomId, Orvan::ROOM_TYPE_GROUPCHAT, utf8, {});
-        break;
-    case 6:
-        sent = core->SendImageMsg(roomId, Orvan::ROOM_TYPE_GROUPCHAT, utf8, {});
-        break;
-    default:
+    if (!sendRoomMsg(roomId, Orvan::ROOM_TYPE_GROUPCHAT, type, text, mentionIds, sent))
         return false;
-    }
     msgId = sent.first;
     time = sent.second;
     if (msgId.empty())

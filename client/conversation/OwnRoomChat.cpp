@@ -1,13 +1,13 @@
 #include "client/conversation/OwnRoomChat_p.h"
 
 #include "client/app/ProfileCards.h"
-#include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/ChatBrowser.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxTracker.h"
 #include "client/contacts/SessionModel.h"
+#include "client/conversation/RoomMsgSend_p.h"
 #include "client/framework/BaseWnd.h"
 #include "client/framework/UiLoader.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -51,24 +51,9 @@ Panes buildPanes(BaseWnd& wnd, const QString& toolBarForm)
 bool sendMessage(const std::string& roomId, Orvan::ROOM_TYPE type, int kind, const QString& text,
                  std::string& msgId, uint64_t& time)
 {
-    IMBusinessMngr* messaging = QtOrvanClient::instance()->IMMngr();
-    if (!messaging)
-        return false;
-    const std::string utf8 = text.toStdString();
     IMBusinessMngr::SendResult sent;
-    switch (kind) {
-    case 1:
-        sent = messaging->SendTextMsg(roomId, type, utf8, {});
-        break;
-    case 2:
-        sent = messaging->SendExpressionMsg(roomId, type, utf8, {});
-        break;
-    case 6:
-        sent = messaging->SendImageMsg(roomId, type, utf8, {});
-        break;
-    default:
+    if (!sendRoomMsg(roomId, type, kind, text, {}, sent))
         return false;
-    }
     msgId = sent.first;
     time = sent.second;
     SessionModel::instance(true)->updateSession(roomId, type, 0, kind, text, time, msgId, {}, {});

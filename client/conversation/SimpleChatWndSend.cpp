@@ -3,6 +3,7 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/contacts/SessionModel.h"
+#include "client/conversation/RoomMsgSend_p.h"
 #include "core/messaging/IMBusinessMngr.h"
 
 namespace {
@@ -22,26 +23,14 @@ int sessionKind(int type)
 
 bool SimpleChatWnd::sendMessage(int type, const QString& text, std::string& msgId, uint64_t& time)
 {
-    IMBusinessMngr* core = messaging();
-    if (!core)
-        return false;
-    const std::string utf8 = text.toStdString();
     const Orvan::ROOM_TYPE chat = Orvan::ROOM_TYPE_CHAT;
     IMBusinessMngr::SendResult sent;
-    switch (type) {
-    case 1:
-        sent = core->SendTextMsg(roomId, chat, utf8, {});
-        break;
-    case 2:
-        sent = core->SendExpressionMsg(roomId, chat, utf8, {});
-        break;
-    case 6:
-        sent = core->SendImageMsg(roomId, chat, utf8, {});
-        break;
-    case 10:
-        sent = core->SendReminderMsg(roomId, chat, utf8, {});
-        break;
-    default:
+    if (type != 10) {
+        if (!sendRoomMsg(roomId, chat, type, text, {}, sent))
+            return false;
+    } else if (IMBusinessMngr* core = messaging()) {
+        sent = core->SendReminderMsg(roomId, chat, text.toStdString(), {});
+    } else {
         return false;
     }
     msgId = sent.first;
