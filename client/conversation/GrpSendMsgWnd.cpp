@@ -26,8 +26,7 @@ IMBusinessMngr* messaging()
 // send so that it gets the new message only through appendMsg.
 ReadGrpSendMsgWnd* history()
 {
-    ReadGrpSendMsgWnd* wnd = ReadGrpSendMsgWnd::instance(false);
-    return wnd ? wnd : ReadGrpSendMsgWnd::instance(true);
+    return ReadGrpSendMsgWnd::instance(true);
 }
 
 } // namespace
