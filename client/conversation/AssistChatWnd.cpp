@@ -25,11 +25,7 @@ AssistChatWnd::AssistChatWnd() : BaseChatWnd(Orvan::ROOM_TYPE_CUSTOMER_SERVICE)
     roomId = IMBusinessMngr::GetCustomerService();
     loadDescription(QStringLiteral(":/wnd/mySevice.xml"), false);
     setMinimumSize(570, 500);
-    const ownroom::Panes panes = ownroom::buildPanes(*this, QStringLiteral(":/ui/mySeviceminitools.ui"));
-    view = panes.view;
-    input = panes.input;
-    if (panes.toolBar)
-        insertScreenShotButton(panes.toolBar);
+    insertChatArea(QStringLiteral(":/ui/mySeviceminitools.ui"));
     setupChatUi();
     connectChatSignals();
     setAcceptDrops(false);

@@ -119,12 +119,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-    // The single and group chats' layout, before their set-up steps: the view
-    // (made here) over a white input area in a vertical splitter at the top of
-    // the form's chatArea (1 px handle, neither part collapsing, the input area
-    // 110 px high at first). The input area holds the tool bar from
-    // ":/ui/chatminitools.ui" with the screenshot button; the kind adds its
-    // buttons to the tool bar and its input under it. Answers the tool bar.
+    // The chats' layout, before their set-up steps: the view (made here) over a
+    // white input area in a vertical splitter at the top of the form's
+    // chatArea (1 px handle, neither part collapsing, the input area 110 px
+    // high at first). The input area holds the tool bar from
+    // ":/ui/chatminitools.ui" with the screenshot button, and the input under
+    // it; the kind adds its buttons to the tool bar. Answers the tool bar.
     // A kind may name its own tool bar form and the splitter's place in chatArea.
     QWidget* insertChatArea(const QString& toolBarForm = QStringLiteral(":/ui/chatminitools.ui"), int position = 0);
 

@@ -1,7 +1,8 @@
-// The layout that the single and group chats share.
+// The layout that the chats share.
 #include "client/conversation/BaseChatWnd.h"
 
 #include "client/chat/ChatBrowser.h"
+#include "client/chat/ChatTextEdit.h"
 #include "client/framework/MyEventFliter.h"
 #include "client/framework/UiLoader.h"
 
@@ -31,6 +32,8 @@ QWidget* BaseChatWnd::insertChatArea(const QString& toolBarForm, int position)
     column->setSpacing(0);
     QWidget* toolBar = loadUiWidget(toolBarForm);
     column->addWidget(toolBar);
+    input = new ChatTextEdit;
+    column->addWidget(input);
     insertScreenShotButton(toolBar);
     new MyEventFliter(toolBar);
     return toolBar;

@@ -29,14 +29,9 @@ DeviceChatWnd::DeviceChatWnd() : BaseChatWnd(Orvan::ROOM_TYPE_MYDEVICE)
     loadDescription(QStringLiteral(":/wnd/myDevice.xml"), false);
     setMinimumSize(570, 500);
     setWindowTitle(tr("我的手机"));
-    const ownroom::Panes panes = ownroom::buildPanes(*this, QStringLiteral(":/ui/myDeviceminitools.ui"));
-    view = panes.view;
-    input = panes.input;
-    if (panes.toolBar) {
-        if (auto* history = panes.toolBar->findChild<QPushButton*>(QStringLiteral("btnMsg")))
-            history->hide();
-        insertScreenShotButton(panes.toolBar);
-    }
+    QWidget* toolBar = insertChatArea(QStringLiteral(":/ui/myDeviceminitools.ui"));
+    if (auto* history = toolBar ? toolBar->findChild<QPushButton*>(QStringLiteral("btnMsg")) : nullptr)
+        history->hide();
     setupChatUi();
     connectChatSignals();
 }

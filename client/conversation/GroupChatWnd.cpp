@@ -122,8 +122,6 @@ void GroupChatWnd::initUi()
     m_btnTaskAt = toolButton("btnTaskAt", tr("@ All"));
     toolRow->insertWidget(7, m_btnTaskAt);
     connect(m_btnTaskAt, &QPushButton::clicked, this, &GroupChatWnd::slotCallAll);
-    input = new ChatTextEdit;
-    tools->parentWidget()->layout()->addWidget(input);
     setupPhraseMenu(tools);
 
     m_listMember = findChild<QListView*>(QStringLiteral("listMember"));

@@ -62,10 +62,7 @@ void GrpSendMsgWnd::setupUi()
     stripRow->addWidget(edit);
     chatArea->insertLayout(0, stripRow);
 
-    QWidget* toolBar = insertChatArea(QStringLiteral(":/ui/grpSendMinitools.ui"), 1);
-    input = new ChatTextEdit;
-    toolBar->parentWidget()->layout()->addWidget(input);
-
+    insertChatArea(QStringLiteral(":/ui/grpSendMinitools.ui"), 1);
     setupChatUi();
     connectChatSignals();
     view->installEventFilter(this);

@@ -8,24 +8,12 @@
 #include <cstdint>
 #include <string>
 
-class BaseWnd;
 class ChatBrowser;
-class ChatTextEdit;
-class QWidget;
 
 // What the chats of the rooms the core names itself (the own devices, the
 // customer service) share. GUI thread.
 namespace ownroom {
 
-struct Panes {
-    ChatBrowser* view = nullptr;
-    QWidget* toolBar = nullptr;
-    ChatTextEdit* input = nullptr;
-};
-
-// Splits the form's "chatArea": the view above, the tool bar of toolBarForm
-// and the input below it.
-Panes buildPanes(BaseWnd& wnd, const QString& toolBarForm);
 // Text (1), expression (2) and picture (6) messages, without mentions, and
 // the room's session row; every other kind is refused (false).
 bool sendMessage(const std::string& roomId, Orvan::ROOM_TYPE type, int kind, const QString& text,

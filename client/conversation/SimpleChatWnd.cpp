@@ -94,9 +94,6 @@ void SimpleChatWnd::setupToolBar(QWidget* toolBar)
     connect(m_sendFileButton, &UsrDefBtn::signalSndBtnClicked, this, &SimpleChatWnd::on_btnSendFile_clicked);
     if (auto* remind = toolBar->findChild<QPushButton*>(QStringLiteral("btnRemind")))
         remind->setVisible(!peerIsSelf());
-
-    input = new ChatTextEdit;
-    toolBar->parentWidget()->layout()->addWidget(input);
     setupPhraseMenu(toolBar);
 }
 
