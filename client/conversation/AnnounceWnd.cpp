@@ -92,13 +92,7 @@ void AnnounceWnd::slotScreenShotStart()
 
 void AnnounceWnd::on_btnFlex_clicked()
 {
-    auto* flex = findChild<QPushButton*>(QStringLiteral("btnFlex"));
-    QWidget* panel = findChild<QWidget*>(QStringLiteral("rightPanel"));
-    if (!flex || !panel)
-        return;
-    const bool hidePanel = flex->isChecked();
-    panel->setVisible(!hidePanel);
-    flex->setToolTip(hidePanel ? tr("显示侧边") : tr("隐藏侧边"));
+    toggleSidePanel(QStringLiteral("rightPanel"));
 }
 
 void AnnounceWnd::on_btnViewAnnounce_clicked()

@@ -127,6 +127,8 @@ protected:
     // it; the kind adds its buttons to the tool bar. Answers the tool bar.
     // A kind may name its own tool bar form and the splitter's place in chatArea.
     QWidget* insertChatArea(const QString& toolBarForm = QStringLiteral(":/ui/chatminitools.ui"), int position = 0);
+    // The form's btnFlex: checked hides the named side panel, unchecked shows it.
+    void toggleSidePanel(const QString& panelName);
 
     // The kind's set-up steps, in this order.
     void insertScreenShotButton(QWidget* toolBar);

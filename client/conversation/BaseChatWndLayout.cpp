@@ -6,6 +6,7 @@
 #include "client/framework/MyEventFliter.h"
 #include "client/framework/UiLoader.h"
 
+#include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -37,4 +38,14 @@ QWidget* BaseChatWnd::insertChatArea(const QString& toolBarForm, int position)
     insertScreenShotButton(toolBar);
     new MyEventFliter(toolBar);
     return toolBar;
+}
+
+void BaseChatWnd::toggleSidePanel(const QString& panelName)
+{
+    auto* flex = findChild<QPushButton*>(QStringLiteral("btnFlex"));
+    QWidget* panel = findChild<QWidget*>(panelName);
+    if (!flex || !panel)
+        return;
+    panel->setVisible(!flex->isChecked());
+    flex->setToolTip(flex->isChecked() ? tr("显示侧边") : tr("隐藏侧边"));
 }

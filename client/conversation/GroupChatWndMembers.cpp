@@ -282,10 +282,5 @@ void GroupChatWnd::on_btnMsg_clicked()
 
 void GroupChatWnd::on_btnFlex_clicked()
 {
-    QWidget* panel = findChild<QWidget*>(QStringLiteral("rightPanel"));
-    auto* flex = findChild<QPushButton*>(QStringLiteral("btnFlex"));
-    if (!panel || !flex)
-        return;
-    panel->setVisible(!flex->isChecked());
-    flex->setToolTip(flex->isChecked() ? tr("显示侧边") : tr("隐藏侧边"));
+    toggleSidePanel(QStringLiteral("rightPanel"));
 }

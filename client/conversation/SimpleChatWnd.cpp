@@ -260,12 +260,7 @@ void SimpleChatWnd::on_btnMsg_clicked()
 
 void SimpleChatWnd::on_btnFlex_clicked()
 {
-    auto* flex = findChild<QPushButton*>(QStringLiteral("btnFlex"));
-    QWidget* panel = findChild<QWidget*>(QStringLiteral("userInfoWnd"));
-    if (!flex || !panel)
-        return;
-    panel->setVisible(!flex->isChecked());
-    flex->setToolTip(flex->isChecked() ? tr("显示侧边") : tr("隐藏侧边"));
+    toggleSidePanel(QStringLiteral("userInfoWnd"));
 }
 
 void SimpleChatWnd::slotBrowserTrackEvent(int event, bool& handled)
