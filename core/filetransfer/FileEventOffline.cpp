@@ -6,19 +6,19 @@
 
 #include "common/util/FsOperations.h"
 #include "common/util/OHelperFile.h"
+#include "sdk/core/errors/ov_error_code_detail.h"
 
 #include <ctime>
 
 namespace {
 
-// Module states and the error of a transfer stopped by hand.
+// Module states.
 constexpr int kInitialized = 2;
 constexpr int kQueried = 6;
 constexpr int kTransferring = 7;
 constexpr int kCompleted = 8;
 constexpr int kCancelled = 9;
 constexpr int kDone = 10;
-constexpr int kStoppedByHand = 10005;
 // The file message's reply is awaited this long.
 constexpr int kFileMessageTimeoutMs = 15000;
 
@@ -43,7 +43,7 @@ void FileEventOffline::on_transfer_event(ov::ft::FileTransfer* transfer)
         if (state != kCancelled)
             return;
         const bool upload = transfer->is_upload();
-        const bool byHand = transfer->error_code() == kStoppedByHand;
+        const bool byHand = transfer->error_code() == OV_ERR_FT_STOPPED;
         status = upload ? (byHand ? 13 : 12) : (byHand ? 23 : 22);
         saveRecord();
         if (status == 12)

@@ -103,7 +103,7 @@ int DownloadImpl::transfer()
         m_transferred = static_cast<uint32_t>(kqwf::filesystem::file_size(swap, true));
     }
     if (m_transid.empty()) {
-        return fail(10001);
+        return fail(OV_ERR_FT_TRANSID_EMPTY);
     }
     set_state(2);
     if (open_swap() != 0) {
@@ -139,7 +139,7 @@ int DownloadImpl::open_swap()
     if (!m_file.open(kqwf::filesystem::path(m_swapPath),
                      kqwf::filesystem::GENERIC_READ | kqwf::filesystem::GENERIC_WRITE, true)) {
         ft_log()->log(kqwf::log::LV_ERROR, "open file (%s) failed", m_swapPath.c_str());
-        return fail(10003);
+        return fail(OV_ERR_FT_LOCAL_OPEN);
     }
     return 0;
 }
@@ -155,12 +155,12 @@ int DownloadImpl::query_file()
         return fail(exchange_error());
     }
     if (!m_query.parse(reply)) {
-        return fail(10101);
+        return fail(OV_ERR_FT_PROTOCOL);
     }
     if (m_query.status != 0) {
         ft_log()->log(kqwf::log::LV_ERROR, "download query status=%d", m_query.status);
         // A positive status is no answer the server gives: a protocol error.
-        return fail(m_query.status < 0 ? status_to_error(m_query.status) : 10101);
+        return fail(m_query.status < 0 ? status_to_error(m_query.status) : OV_ERR_FT_PROTOCOL);
     }
     return 0;
 }
@@ -218,7 +218,7 @@ int DownloadImpl::receive()
     set_state(7);
     while (m_transferred < m_fileSize) {
         if (stopped()) {
-            return fail(10005);
+            return fail(OV_ERR_FT_STOPPED);
         }
         Json::Value request(Json::objectValue);
         request["limit"] = kChunkSize;
@@ -235,11 +235,11 @@ int DownloadImpl::receive()
             // More bytes than the file has left: not the file that was queried.
             ft_log()->log(kqwf::log::LV_ERROR, "download.do gave %u bytes, %u left",
                           static_cast<unsigned>(body.size()), m_fileSize - m_transferred);
-            return fail(10101);
+            return fail(OV_ERR_FT_PROTOCOL);
         }
         if (m_file.write(body.data(), body.size()) != body.size()) {
             ft_log()->log(kqwf::log::LV_ERROR, "write file (%s) failed", m_swapPath.c_str());
-            return fail(10003);
+            return fail(OV_ERR_FT_LOCAL_OPEN);
         }
         m_transferred += static_cast<uint32_t>(body.size());
         m_runBytes += static_cast<uint32_t>(body.size());
@@ -258,11 +258,11 @@ int DownloadImpl::complete()
     if (m_localPath.size() >= PATH_MAX) {
         ft_log()->log(kqwf::log::LV_ERROR, "error !!!!!!!!!!!!!!!!!!!!!  file have long path, len=%d",
                       static_cast<int>(m_localPath.size()));
-        return fail(10003);
+        return fail(OV_ERR_FT_LOCAL_OPEN);
     }
     commit_swap_file();
     if (m_swapPath.empty()) {
-        return fail(10003);
+        return fail(OV_ERR_FT_LOCAL_OPEN);
     }
     set_state(8);
     return 0;

@@ -82,7 +82,7 @@ public:
     // runs here and returns the run's result (0, or -1 on failure). A transfer
     // runs once; a second start returns -1.
     virtual int start(bool async) = 0;
-    // From any thread: the run ends with 10005 at its next step.
+    // From any thread: the run ends with OV_ERR_FT_STOPPED at its next step.
     virtual void stop() = 0;
 };
 

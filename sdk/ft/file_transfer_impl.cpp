@@ -205,12 +205,12 @@ bool FileTransferImpl::query(const char* target, const Json::Value& request, Jso
 int FileTransferImpl::exchange_error()
 {
     const int code = last_error();
-    return code != 0 ? code : 10101;
+    return code != 0 ? code : OV_ERR_FT_PROTOCOL;
 }
 
 int FileTransferImpl::chunk_failure()
 {
-    return fail(stopped() ? 10005 : 5);
+    return fail(stopped() ? OV_ERR_FT_STOPPED : OV_ERR_NET_BROKEN);
 }
 
 int FileTransferImpl::finish(int result)

@@ -101,7 +101,7 @@ protected:
     // The failure of connecting or of a query: the connection's error, or a
     // protocol error when the connection stands (a reply that is no JSON).
     int exchange_error();
-    // The failure of a chunk exchange: 10005 once stopped, else a lost connection.
+    // The failure of a chunk exchange: OV_ERR_FT_STOPPED once stopped, else a lost connection.
     int chunk_failure();
     // Ends every run: end time, event 10, out of the module's table, file closed.
     int finish(int result);

@@ -41,16 +41,16 @@ int UploadImpl::prepare()
 {
     const kqwf::filesystem::path source(m_localPath);
     if (!kqwf::filesystem::exists(source)) {
-        return fail(10002);
+        return fail(OV_ERR_FT_FILE_NOT_FOUND);
     }
     if (m_transid.empty()) {
-        return fail(10001);
+        return fail(OV_ERR_FT_TRANSID_EMPTY);
     }
     const uint64_t size = kqwf::filesystem::file_size(source, true);
     if (size > std::numeric_limits<uint32_t>::max()) {
         // Sizes travel as 32-bit numbers: a larger file would arrive cut short.
         ft_log()->log(kqwf::log::LV_ERROR, "file (%s) too large to upload", m_localPath.c_str());
-        return fail(10004);
+        return fail(OV_ERR_FT_FILE_IO);
     }
     m_fileSize = static_cast<uint32_t>(size);
     if (m_hashValue.empty()) {
@@ -78,7 +78,7 @@ int UploadImpl::transfer()
     set_state(2);
     if (!m_file.open(kqwf::filesystem::path(m_localPath), kqwf::filesystem::GENERIC_READ, false)) {
         ft_log()->log(kqwf::log::LV_ERROR, "open file (%s) failed", m_localPath.c_str());
-        return fail(10003);
+        return fail(OV_ERR_FT_LOCAL_OPEN);
     }
     if (!open_exchange()) {
         return -1;
@@ -99,7 +99,7 @@ int UploadImpl::transfer()
     if (!m_query.parse(reply)) {
         ft_log()->log(kqwf::log::LV_ERROR, "query result failed. status=%d, maybe limitType not right??",
                       m_query.status);
-        return fail(10101);
+        return fail(OV_ERR_FT_PROTOCOL);
     }
     m_resourceHost = m_query.resource_host;
     m_resourcePort = static_cast<int>(m_query.resource_port);
@@ -121,12 +121,12 @@ int UploadImpl::send_chunks()
     std::vector<char> chunk(kChunkSize);
     while (!m_file.eof()) {
         if (stopped()) {
-            return fail(10005);
+            return fail(OV_ERR_FT_STOPPED);
         }
         const size_t n = m_file.read(chunk.data(), chunk.size());
         if (n == 0) {
             ft_log()->log(kqwf::log::LV_ERROR, "unexpected, file io error");
-            return fail(10004);
+            return fail(OV_ERR_FT_FILE_IO);
         }
         if (!post_file("/upload.do", chunk.data(), n, 1)) {
             ft_log()->log(kqwf::log::LV_ERROR, "write stream (upload.do) to %s:%d failed",
@@ -143,13 +143,13 @@ int UploadImpl::send_chunks()
         if (status != 0) {
             ft_log()->log(kqwf::log::LV_ERROR, "upload status=%d", status);
             // A positive status is no answer the server gives: a protocol error.
-            return fail(status < 0 ? status_to_error(status) : 10101);
+            return fail(status < 0 ? status_to_error(status) : OV_ERR_FT_PROTOCOL);
         }
         m_transferred += static_cast<uint32_t>(n);
         m_runBytes += static_cast<uint32_t>(n);
         if (json_uint(reply, "uploaded", 0) != m_transferred) {
             ft_log()->log(kqwf::log::LV_ERROR, "unexpected, uploaded != total_bytes_transferred");
-            return fail(10004);
+            return fail(OV_ERR_FT_FILE_IO);
         }
         if (m_transferred >= m_fileSize) {
             record_completion();
@@ -161,7 +161,7 @@ int UploadImpl::send_chunks()
     }
     // The file ended before its size: it shrank while it was sent.
     ft_log()->log(kqwf::log::LV_ERROR, "unexpected, file io error");
-    return fail(10004);
+    return fail(OV_ERR_FT_FILE_IO);
 }
 
 void UploadImpl::record_completion()
