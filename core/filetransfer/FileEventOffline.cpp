@@ -12,13 +12,6 @@
 
 namespace {
 
-// Module states.
-constexpr int kInitialized = 2;
-constexpr int kQueried = 6;
-constexpr int kTransferring = 7;
-constexpr int kCompleted = 8;
-constexpr int kCancelled = 9;
-constexpr int kDone = 10;
 // The file message's reply is awaited this long.
 constexpr int kFileMessageTimeoutMs = 15000;
 
@@ -33,14 +26,14 @@ FileEventOffline::~FileEventOffline() = default;
 void FileEventOffline::on_transfer_event(ov::ft::FileTransfer* transfer)
 {
     const int state = transfer->state();
-    if (state == kDone) {
+    if (state == ov::ft::kStateDone) {
         FileMngr* manager = m_manager;
         delete this; // the module's last event: nothing refers to the handler any more
         manager->transferEnds();
         return;
     }
     if (transfer->error_code() != 0) {
-        if (state != kCancelled)
+        if (state != ov::ft::kStateCancel)
             return;
         const bool upload = transfer->is_upload();
         const bool byHand = transfer->error_code() == OV_ERR_FT_STOPPED;
@@ -58,7 +51,7 @@ void FileEventOffline::onState(ov::ft::FileTransfer* transfer)
 {
     const bool upload = transfer->is_upload();
     switch (transfer->state()) {
-    case kInitialized:
+    case ov::ft::kStateInitialized:
         if (upload) {
             md5 = transfer->hashvalue();
             trans_id = transfer->transid();
@@ -69,17 +62,17 @@ void FileEventOffline::onState(ov::ft::FileTransfer* transfer)
         saveRecord();
         notifyCopy();
         break;
-    case kQueried:
+    case ov::ft::kStateQueryed:
         transferred = transfer->transferred();
         server_expires = toExpires(transfer->expire_date());
         status = upload ? 11 : 21;
         saveRecord();
         notifyCopy();
         break;
-    case kTransferring:
+    case ov::ft::kStateTransfering:
         onProgress(transfer);
         break;
-    case kCompleted:
+    case ov::ft::kStateCompleted:
         onCompleted(transfer);
         break;
     default:

@@ -96,8 +96,8 @@ int DownloadImpl::run()
 int DownloadImpl::transfer()
 {
     m_swapPath = swap_path_of(m_localPath, m_tag, m_transid);
-    set_state(0);
-    set_state(1);
+    set_state(kStateNone);
+    set_state(kStateInitializing);
     const kqwf::filesystem::path swap(m_swapPath);
     if (kqwf::filesystem::exists(swap)) {
         m_transferred = static_cast<uint32_t>(kqwf::filesystem::file_size(swap, true));
@@ -105,7 +105,7 @@ int DownloadImpl::transfer()
     if (m_transid.empty()) {
         return fail(OV_ERR_FT_TRANSID_EMPTY);
     }
-    set_state(2);
+    set_state(kStateInitialized);
     if (open_swap() != 0) {
         return -1;
     }
@@ -115,7 +115,7 @@ int DownloadImpl::transfer()
     if (query_file() != 0) {
         return -1;
     }
-    set_state(6);
+    set_state(kStateQueryed);
     m_fileSize = m_query.file_size;
     m_hashValue = m_query.hash_value;
     m_expireDate = m_query.expire_date;
@@ -197,7 +197,7 @@ bool DownloadImpl::take_file_on_record()
         kqwf::filesystem::remove(kqwf::filesystem::path(m_swapPath));
         m_transferred = m_fileSize;
         finish_same_file(found);
-        set_state(8);
+        set_state(kStateCompleted);
         return true;
     }
     ft_log()->log(kqwf::log::LV_INFO, "oldfile(%s) to del, filemtime=%d, db_filemtime=%d", found.c_str(),
@@ -215,7 +215,7 @@ bool DownloadImpl::take_file_on_record()
 int DownloadImpl::receive()
 {
     m_file.seek(m_transferred);
-    set_state(7);
+    set_state(kStateTransfering);
     while (m_transferred < m_fileSize) {
         if (stopped()) {
             return fail(OV_ERR_FT_STOPPED);
@@ -246,7 +246,7 @@ int DownloadImpl::receive()
         if (m_transferred >= m_fileSize) {
             break;
         }
-        set_state(7);
+        set_state(kStateTransfering);
     }
     return complete();
 }
@@ -264,7 +264,7 @@ int DownloadImpl::complete()
     if (m_swapPath.empty()) {
         return fail(OV_ERR_FT_LOCAL_OPEN);
     }
-    set_state(8);
+    set_state(kStateCompleted);
     return 0;
 }
 

@@ -18,11 +18,24 @@ public:
     virtual void on_transfer_event(FileTransfer* transfer) = 0;
 };
 
+// A transfer's states in the order of a run. Cancel ends every failure and
+// stop, with the error code set; done is always the last event.
+enum TransferState {
+    kStateNone = 0,
+    kStateInitializing = 1,
+    kStateInitialized = 2,
+    kStateConnecting = 3,
+    kStateConnected = 4,
+    kStateQuerying = 5,
+    kStateQueryed = 6,
+    kStateTransfering = 7,
+    kStateCompleted = 8,
+    kStateCancel = 9,
+    kStateDone = 10
+};
+
 // One upload of a local file to the file server, or one download from it, with
 // resume. Reference counted: the creator hands it out with a count of 0.
-// States: 0 none, 1 initializing, 2 initialized, 3 connecting, 4 connected,
-// 5 querying, 6 queryed, 7 transfering, 8 completed, 9 cancel (every failure
-// and stop, with the error code set), 10 done (always the last event).
 class OVSDK_API FileTransfer : public kqwf::ISharedObject {
 public:
     virtual int user_value() = 0;

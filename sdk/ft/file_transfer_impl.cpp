@@ -107,7 +107,7 @@ const char* FileTransferImpl::state_name()
 
 const char* FileTransferImpl::state_name_of(int state)
 {
-    return state >= 0 && state <= 10 ? kStateNames[state] : "undefined status";
+    return state >= kStateNone && state <= kStateDone ? kStateNames[state] : "undefined status";
 }
 
 int FileTransferImpl::status_to_error(int status)
@@ -168,21 +168,21 @@ void FileTransferImpl::set_state(int state)
 int FileTransferImpl::fail(int code)
 {
     m_error = static_cast<ov_error_code_detail>(code);
-    set_state(9);
+    set_state(kStateCancel);
     return -1;
 }
 
 bool FileTransferImpl::open_exchange()
 {
     m_startTime = now_seconds();
-    set_state(3);
+    set_state(kStateConnecting);
     if (connect(m_options) == 0) {
         ft_log()->log(kqwf::log::LV_ERROR, "connect %s:%d failed", m_options.server.host, m_options.server.port);
         fail(exchange_error());
         return false;
     }
-    set_state(4);
-    set_state(5);
+    set_state(kStateConnected);
+    set_state(kStateQuerying);
     return true;
 }
 
@@ -216,7 +216,7 @@ int FileTransferImpl::chunk_failure()
 int FileTransferImpl::finish(int result)
 {
     m_endTime = now_seconds();
-    set_state(10);
+    set_state(kStateDone);
     m_module->unregister_transfer(this);
     m_file.close();
     return result;

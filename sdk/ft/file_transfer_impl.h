@@ -69,14 +69,14 @@ public:
     bool is_download() override { return m_kind == kDownload; }
     int state() override { return m_state; }
     const char* state_name() override;
-    bool is_initialized() override { return m_state == 2; }
-    bool is_connecting() override { return m_state == 3; }
-    bool is_connected() override { return m_state == 4; }
-    bool is_queryed() override { return m_state == 6; }
-    bool is_transfering() override { return m_state == 7; }
-    bool is_cancel() override { return m_state == 9; }
-    bool is_completed() override { return m_state == 8; }
-    bool is_done() override { return m_state == 10; }
+    bool is_initialized() override { return m_state == kStateInitialized; }
+    bool is_connecting() override { return m_state == kStateConnecting; }
+    bool is_connected() override { return m_state == kStateConnected; }
+    bool is_queryed() override { return m_state == kStateQueryed; }
+    bool is_transfering() override { return m_state == kStateTransfering; }
+    bool is_cancel() override { return m_state == kStateCancel; }
+    bool is_completed() override { return m_state == kStateCompleted; }
+    bool is_done() override { return m_state == kStateDone; }
     int start(bool async) override;
     void stop() override;
 

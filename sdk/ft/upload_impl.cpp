@@ -70,12 +70,12 @@ int UploadImpl::run()
 
 int UploadImpl::transfer()
 {
-    set_state(0);
-    set_state(1);
+    set_state(kStateNone);
+    set_state(kStateInitializing);
     if (prepare() != 0) {
         return -1;
     }
-    set_state(2);
+    set_state(kStateInitialized);
     if (!m_file.open(kqwf::filesystem::path(m_localPath), kqwf::filesystem::GENERIC_READ, false)) {
         ft_log()->log(kqwf::log::LV_ERROR, "open file (%s) failed", m_localPath.c_str());
         return fail(OV_ERR_FT_LOCAL_OPEN);
@@ -105,10 +105,10 @@ int UploadImpl::transfer()
     m_resourcePort = static_cast<int>(m_query.resource_port);
     m_expireDate = m_query.expire_date;
     m_transferred += m_query.uploaded;
-    set_state(6);
+    set_state(kStateQueryed);
     if (m_query.uploaded >= m_fileSize) {
         record_completion();
-        set_state(8);
+        set_state(kStateCompleted);
         return 0;
     }
     return send_chunks();
@@ -117,7 +117,7 @@ int UploadImpl::transfer()
 int UploadImpl::send_chunks()
 {
     m_file.seek(m_transferred);
-    set_state(7);
+    set_state(kStateTransfering);
     std::vector<char> chunk(kChunkSize);
     while (!m_file.eof()) {
         if (stopped()) {
@@ -153,11 +153,11 @@ int UploadImpl::send_chunks()
         }
         if (m_transferred >= m_fileSize) {
             record_completion();
-            set_state(8);
+            set_state(kStateCompleted);
             ft_log()->log(kqwf::log::LV_INFO, "upload completed, (%s)", m_localPath.c_str());
             return 0;
         }
-        set_state(7);
+        set_state(kStateTransfering);
     }
     // The file ended before its size: it shrank while it was sent.
     ft_log()->log(kqwf::log::LV_ERROR, "unexpected, file io error");
