@@ -2,13 +2,8 @@
 #include "sdk/core/database/sdk_database.h"
 #include "sdk/ft/download_impl.h"
 #include "sdk/ft/module_impl.h"
+#include "sdk/ft/tests/FileServerTest.h"
 #include "sdk/ft/tests/TransferRecorder.h"
-
-#include "testing/TempDir.h"
-#include "testing/net/FakeFileServer.h"
-
-#include <gtest/gtest.h>
-#include <json/json.h>
 
 #include <mutex>
 
@@ -18,32 +13,8 @@ using ov::ft::ModuleImpl;
 
 namespace {
 
-std::string pattern(size_t size, int seed = 7)
-{
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        data[i] = static_cast<char>((i * 131 + seed) % 251);
-    return data;
-}
-
-Json::Value jsonOf(const std::string& text)
-{
-    Json::Value value;
-    Json::Reader().parse(text, value);
-    return value;
-}
-
-class DownloadTest : public ::testing::Test {
+class DownloadTest : public FileServerTest {
 protected:
-    void SetUp() override
-    {
-        module()->set_server("127.0.0.1", server.port());
-        module()->open_db(dir.file("ft.db").c_str());
-        module()->create_tables();
-    }
-
-    static ModuleImpl* module() { return ModuleImpl::instance(); }
-
     void offer(const std::string& transid, const std::string& data, const std::string& hash)
     {
         server.addFile(transid, {"name.bin", hash, static_cast<uint32_t>(data.size()), data});
@@ -66,9 +37,6 @@ protected:
                 pieces.push_back(jsonOf(request.body));
         return pieces;
     }
-
-    ovtest::TempDir dir;
-    ovtest::FakeFileServer server;
 };
 
 TEST_F(DownloadTest, fetchesThePiecesIntoTheTarget)

@@ -1,12 +1,7 @@
 #include "sdk/core/database/sdk_database.h"
 #include "sdk/ft/module_impl.h"
+#include "sdk/ft/tests/FileServerTest.h"
 #include "sdk/ft/tests/TransferRecorder.h"
-
-#include "testing/TempDir.h"
-#include "testing/net/FakeFileServer.h"
-
-#include <gtest/gtest.h>
-#include <json/json.h>
 
 #include <chrono>
 #include <mutex>
@@ -21,32 +16,8 @@ namespace {
 
 const char kToken[] = "passport-7";
 
-std::string pattern(size_t size)
-{
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        data[i] = static_cast<char>((i * 131 + 7) % 251);
-    return data;
-}
-
-Json::Value jsonOf(const std::string& text)
-{
-    Json::Value value;
-    Json::Reader().parse(text, value);
-    return value;
-}
-
-class UploadTest : public ::testing::Test {
+class UploadTest : public FileServerTest {
 protected:
-    void SetUp() override
-    {
-        module()->set_server("127.0.0.1", server.port());
-        module()->open_db(dir.file("ft.db").c_str());
-        module()->create_tables();
-    }
-
-    static ModuleImpl* module() { return ModuleImpl::instance(); }
-
     // A configured upload of the file, run to its end here.
     int upload(const std::string& path, const std::string& transid, TransferRecorder& recorder)
     {
@@ -65,9 +36,6 @@ protected:
         std::lock_guard<std::mutex> lock(db.mutex());
         return db.filepath_by_transid(transid);
     }
-
-    ovtest::TempDir dir;
-    ovtest::FakeFileServer server;
 };
 
 TEST_F(UploadTest, sendsTheFileInChunksAndRecordsIt)
