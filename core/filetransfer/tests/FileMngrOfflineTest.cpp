@@ -53,6 +53,23 @@ protected:
         return info.id;
     }
 
+    // A chat upload of a big file through a server that answers its query
+    // and then stalls on the first chunk; back once the chunk is on its way.
+    void startStalledUpload(ovtest::FakeHttpServer& stalling, int& id)
+    {
+        stalling.enqueue(ovtest::HttpReply::make(
+            200,
+            R"({"status":0,"uploaded":0,"expireDate":"2030-01-02 10:00","resource":[{"host":"h","port":1}]})"));
+        ovtest::HttpReply stall;
+        stall.stall = true;
+        stalling.enqueue(stall);
+        files->setFileServer("127.0.0.1", static_cast<uint16_t>(stalling.port()));
+        const std::string path = work.file("big.bin");
+        ovtest::writeFile(path, std::string(100000, 'x'));
+        id = files->pureSendFile(path, "chat");
+        ASSERT_TRUE(stalling.waitForRequests(2, 60000));
+    }
+
     ovtest::FakeFileServer fileServer;
     FakeCmsServer cms;
     ClientFolders folders{cms.url()};
@@ -118,17 +135,8 @@ TEST_F(FileMngrOfflineTest, withoutAFileServerAnUploadEndsAsFailedAtOnce)
 TEST_F(FileMngrOfflineTest, stopEndsARunningUploadAsStoppedByHand)
 {
     ovtest::FakeHttpServer stalling;
-    stalling.enqueue(ovtest::HttpReply::make(
-        200,
-        R"({"status":0,"uploaded":0,"expireDate":"2030-01-02 10:00","resource":[{"host":"h","port":1}]})"));
-    ovtest::HttpReply stall;
-    stall.stall = true;
-    stalling.enqueue(stall);
-    files->setFileServer("127.0.0.1", static_cast<uint16_t>(stalling.port()));
-    const std::string path = work.file("big.bin");
-    ovtest::writeFile(path, std::string(100000, 'x'));
-    const int id = files->pureSendFile(path, "chat");
-    ASSERT_TRUE(stalling.waitForRequests(2, 60000));
+    int id = 0;
+    ASSERT_NO_FATAL_FAILURE(startStalledUpload(stalling, id));
 
     files->stop(files->getFileInfo(id).trans_id);
 
@@ -140,17 +148,9 @@ TEST_F(FileMngrOfflineTest, stopEndsARunningUploadAsStoppedByHand)
 TEST_F(FileMngrOfflineTest, aClosingClientStopsItsUploadsAndOutlivesThem)
 {
     ovtest::FakeHttpServer stalling;
-    stalling.enqueue(ovtest::HttpReply::make(
-        200,
-        R"({"status":0,"uploaded":0,"expireDate":"2030-01-02 10:00","resource":[{"host":"h","port":1}]})"));
-    ovtest::HttpReply stall;
-    stall.stall = true;
-    stalling.enqueue(stall);
-    files->setFileServer("127.0.0.1", static_cast<uint16_t>(stalling.port()));
-    const std::string path = work.file("big.bin");
-    ovtest::writeFile(path, std::string(100000, 'x'));
-    const std::string transId = files->getFileInfo(files->pureSendFile(path, "chat")).trans_id;
-    ASSERT_TRUE(stalling.waitForRequests(2, 60000));
+    int id = 0;
+    ASSERT_NO_FATAL_FAILURE(startStalledUpload(stalling, id));
+    const std::string transId = files->getFileInfo(id).trans_id;
     ov::ft::IFTModule* module = client->GetFtMdl();
     ASSERT_TRUE(module->has_transfer(transId.c_str()));
 
