@@ -101,9 +101,8 @@ bool MsgDB::Open(const std::string& path)
         roomCache.clear();
         if (!IsOpen())
             return false;
-        // Files made before the index get it once.
+        // Files made before the indexes get them once.
         ExecuteSQL(MsgSql::kCreateRoomStatIndex);
-        // Files made before the index get it once.
         if (MsgStmt::queryInt64(connection, MsgSql::kTableExists, table, std::string("msg")) > 0)
             ExecuteSQL(MsgSql::kCreateSendingIndex);
         MsgStmt::exec(connection, MsgSql::kFailLeftSending);
