@@ -55,6 +55,17 @@ std::string text_of(kqwf::SQlite3Connection& db, const char* sql, const char* na
     return row.is_valid() ? std::string(row.get_text(0, "")) : std::string();
 }
 
+// Runs a statement meant to change a row; when it fails or changes nothing,
+// SQLite's code is stored and logged.
+bool change_row(SdkDatabase& db, kqwf::SQlite3Command& command)
+{
+    if (command.execute() == 0 && command.changes() > 0) {
+        return true;
+    }
+    db.check_error();
+    return false;
+}
+
 } // namespace
 
 void SdkDatabase::create_tables()
@@ -91,10 +102,9 @@ bool SdkDatabase::delete_by_hash(const std::string& hash)
 {
     kqwf::SQlite3Command command(m_connection, kDeleteByHash);
     command.bind_text(0, hash.c_str(), 0);
-    if (command.execute() == 0 && command.changes() > 0) {
+    if (change_row(*this, command)) {
         return true;
     }
-    check_error();
     ft::ft_log()->log(kqwf::log::LV_ERROR, "delete file from db failed. hashvalue=%s", hash.c_str());
     return false;
 }
@@ -105,10 +115,9 @@ bool SdkDatabase::delete_by_path(const char* path)
     if (path) {
         command.bind_text(0, path, 0);
     }
-    if (command.execute() == 0 && command.changes() > 0) {
+    if (change_row(*this, command)) {
         return true;
     }
-    check_error();
     ft::ft_log()->log(kqwf::log::LV_ERROR, "delete file from db failed. filepath=%s", path ? path : "");
     return false;
 }
@@ -117,10 +126,9 @@ bool SdkDatabase::delete_transinfo(const std::string& transid)
 {
     kqwf::SQlite3Command command(m_connection, kDeleteTransinfo);
     command.bind_text(":transid", transid.c_str(), 0);
-    if (command.execute() == 0 && command.changes() > 0) {
+    if (change_row(*this, command)) {
         return true;
     }
-    check_error();
     ft::ft_log()->log(kqwf::log::LV_INFO, "delete transinfo failed. transid=%s", transid.c_str());
     return false;
 }
@@ -140,11 +148,7 @@ std::string SdkDatabase::save_transfer(const std::string& transid, const std::st
     command.bind_int64(4, uptime);
     command.bind_int64(5, dltime);
     command.bind_int64(6, exptime);
-    if (command.execute() == 0 && command.changes() > 0) {
-        return save_file(hash, path, size, exptime);
-    }
-    check_error();
-    return std::string();
+    return change_row(*this, command) ? save_file(hash, path, size, exptime) : std::string();
 }
 
 std::string SdkDatabase::save_file(const std::string& hash, const std::string& path, uint32_t size,
@@ -167,9 +171,7 @@ std::string SdkDatabase::save_file(const std::string& hash, const std::string& p
     command.bind_int(2, static_cast<int32_t>(size));
     command.bind_int64(3, exptime);
     command.bind_int64(4, kqwf::filesystem::last_write_time(kqwf::filesystem::path(path)));
-    if (command.execute() != 0 || command.changes() == 0) {
-        check_error();
-    }
+    change_row(*this, command);
     return path;
 }
 
