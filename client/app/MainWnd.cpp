@@ -272,11 +272,7 @@ void MainWnd::on_editSign_editingFinished()
         return;
     user->setSignature(text);
     QtOrvanClient::instance()->UsrMngr()->SetMySignature(text.toStdString());
-    if (text.isEmpty())
-        m_signButton->setText(tr(kEditSignature));
-    else
-        m_signButton->setText(m_signButton->fontMetrics().elidedText(
-            QString(text).replace('&', QStringLiteral("&&")), Qt::ElideRight, m_signButton->width()));
+    setSignatureText(text);
 }
 
 void MainWnd::mousePressEvent(QMouseEvent* event)
@@ -330,9 +326,8 @@ void MainWnd::slotEvent_setSignature(int errCode)
         return;
     const QString stored = ownSignature();
     User::instance(true)->signature = stored;
-    if (m_signWidget->currentIndex() != 0)
-        return;
-    m_signButton->setText(stored.isEmpty() ? tr(kEditSignature) : QString(stored).replace('&', QStringLiteral("&&")));
+    if (m_signWidget->currentIndex() == 0)
+        setSignatureText(stored);
 }
 
 void MainWnd::slotEvent_userInfoUpdate(Orvan::UserInfo userinfo, int errCode)
