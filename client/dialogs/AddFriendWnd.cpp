@@ -1,8 +1,8 @@
 #include "client/dialogs/AddFriendWnd.h"
 
-#include "client/app/AvatarMgr.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/contacts/OrgModel.h"
+#include "client/contacts/OrgPickerRows.h"
 #include "client/dialogs/FriendLookup.h"
 #include "client/dialogs/RosterRequestWnd.h"
 #include "client/framework/InputTipWnd.h"
@@ -26,15 +26,6 @@ AddFriendWnd* g_instance = nullptr;
 UserMngr* users()
 {
     return QtOrvanClient::instance()->UsrMngr();
-}
-
-QTreeWidgetItem* groupRow(const OrgGroupNode& group)
-{
-    auto* item = new QTreeWidgetItem;
-    item->setData(0, AddFriendWnd::GroupRole, true);
-    item->setData(0, AddFriendWnd::IdRole, group.groupId);
-    item->setData(0, AddFriendWnd::NameRole, group.name);
-    return item;
 }
 
 } // namespace
@@ -64,7 +55,7 @@ AddFriendWnd::AddFriendWnd()
     // Names take the whole row: no check box here.
     delegate->showCheckBox = false;
     m_tree->setItemDelegate(delegate);
-    fillOrganisations();
+    OrgPickerRows::addOrganisations(m_tree);
     QMetaObject::connectSlotsByName(this);
     m_avatar->setPixmap(QPixmap(":/Res/AddFriend/unselect.png"));
     m_isFriend->hide();
@@ -75,13 +66,6 @@ AddFriendWnd::~AddFriendWnd()
 {
     if (g_instance == this)
         g_instance = nullptr;
-}
-
-void AddFriendWnd::fillOrganisations()
-{
-    const auto* root = static_cast<const OrgGroupNode*>(OrgModel::instance(true)->findGroupNode(0));
-    for (const OrgGroupNode& org : root->childGroups)
-        m_tree->addTopLevelItem(groupRow(org));
 }
 
 void AddFriendWnd::on_tabAddFriendGroup_buttonPressed(int id)
@@ -106,20 +90,7 @@ void AddFriendWnd::addGroupRows(QTreeWidgetItem* item, unsigned groupId)
     const auto* group = static_cast<const OrgGroupNode*>(model->findGroupNode(groupId));
     if (!group)
         return;
-    for (const OrgGroupNode& child : group->childGroups)
-        item->addChild(groupRow(child));
-    for (const OrgMemberNode& member : group->members) {
-        // Only joined members with an account.
-        if (member.uid == 0 || !member.joined())
-            continue;
-        auto* row = new QTreeWidgetItem;
-        row->setData(0, GroupRole, false);
-        row->setData(0, IdRole, member.uid);
-        row->setData(0, NameRole, member.name);
-        row->setData(0, AvatarRole,
-                     QPixmap::fromImage(AvatarMgr::instance(true)->userAvatar(member.uid, QSize(26, 26))));
-        item->addChild(row);
-    }
+    OrgPickerRows::addGroupContent(item, *group);
 }
 
 void AddFriendWnd::on_treeOrg_itemClicked(QTreeWidgetItem* item, int)

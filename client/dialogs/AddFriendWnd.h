@@ -34,7 +34,6 @@ private slots:
 
 private:
     AddFriendWnd();
-    void fillOrganisations();
     // The group's departments and members as child rows of the item.
     void addGroupRows(QTreeWidgetItem* item, unsigned groupId);
     void showMember(uint32_t uid, const QString& name);

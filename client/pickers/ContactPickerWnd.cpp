@@ -1,11 +1,11 @@
 #include "client/pickers/ContactPickerWnd.h"
 
-#include "client/app/AvatarMgr.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/AbstractItemViewBtn.h"
 #include "client/chat/AbstractViewEventFilter.h"
 #include "client/contacts/OrgModel.h"
+#include "client/contacts/OrgPickerRows.h"
 #include "client/contacts/PYSearchListDelegate.h"
 #include "client/contacts/PYSearchView.h"
 #include "client/contacts/SearchNodes.h"
@@ -53,16 +53,6 @@ QString nameOf(uint32_t uid)
     return QString::fromStdString(users()->GetUserNameFromDB(uid));
 }
 
-QTreeWidgetItem* groupRow(const OrgGroupNode& group)
-{
-    auto* item = new QTreeWidgetItem;
-    item->setData(0, ContactPickerWnd::GroupRole, true);
-    item->setData(0, ContactPickerWnd::IdRole, group.groupId);
-    item->setData(0, ContactPickerWnd::NameRole, group.name);
-    item->setSizeHint(0, QSize(0, kGroupHeight));
-    return item;
-}
-
 void repaintView(QAbstractItemView* view)
 {
     if (view)
@@ -79,7 +69,7 @@ ContactPickerWnd::~ContactPickerWnd() = default;
 
 QPixmap ContactPickerWnd::userAvatar(uint32_t uid)
 {
-    return QPixmap::fromImage(AvatarMgr::instance(true)->userAvatar(uid, QSize(26, 26)));
+    return OrgPickerRows::avatar(uid);
 }
 
 QListWidgetItem* ContactPickerWnd::personRow(uint32_t uid, const QString& name, const QPixmap& avatar)
@@ -230,10 +220,7 @@ void ContactPickerWnd::fillTree()
     m_tree->setHeaderHidden(true);
     m_tree->setIndentation(0);
     m_tree->setRootIsDecorated(false);
-    if (const auto* root = static_cast<const OrgGroupNode*>(OrgModel::instance(true)->findGroupNode(0))) {
-        for (const OrgGroupNode& org : root->childGroups)
-            m_tree->addTopLevelItem(groupRow(org));
-    }
+    OrgPickerRows::addOrganisations(m_tree, kGroupHeight);
     connect(m_tree, &QTreeWidget::itemClicked, this, &ContactPickerWnd::slotOrgItemClicked);
 }
 
@@ -415,24 +402,6 @@ void ContactPickerWnd::on_tabInviteGroups_buttonPressed(int id)
     m_stackedView->setCurrentIndex(qAbs(id + 2));
 }
 
-void ContactPickerWnd::addGroupRows(QTreeWidgetItem* item, uint32_t groupId)
-{
-    const auto* group = static_cast<const OrgGroupNode*>(OrgModel::instance(true)->findGroupNode(groupId));
-    for (const OrgGroupNode& child : group->childGroups)
-        item->addChild(groupRow(child));
-    for (const OrgMemberNode& member : group->members) {
-        // People who have not joined, or have no account, cannot be picked.
-        if (member.uid == 0 || !member.joined())
-            continue;
-        auto* row = new QTreeWidgetItem;
-        row->setData(0, GroupRole, false);
-        row->setData(0, IdRole, member.uid);
-        row->setData(0, NameRole, member.name);
-        row->setData(0, AvatarRole, userAvatar(member.uid));
-        row->setSizeHint(0, QSize(0, kPersonHeight));
-        item->addChild(row);
-    }
-}
 
 void ContactPickerWnd::slotOrgItemClicked(QTreeWidgetItem* item, int)
 {
@@ -452,9 +421,10 @@ void ContactPickerWnd::slotOrgItemClicked(QTreeWidgetItem* item, int)
         const uint32_t groupId = item->data(0, IdRole).toUInt();
         OrgModel* model = OrgModel::instance(true);
         model->loadGroup(groupId);
-        if (!model->findGroupNode(groupId))
+        const auto* group = static_cast<const OrgGroupNode*>(model->findGroupNode(groupId));
+        if (!group)
             return;
-        addGroupRows(item, groupId);
+        OrgPickerRows::addGroupContent(item, *group, kGroupHeight, kPersonHeight);
     }
     item->setExpanded(!item->isExpanded());
 }

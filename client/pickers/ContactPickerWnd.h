@@ -157,7 +157,6 @@ private:
     void fillTree();
     void fillFriends();
     void setupPickedList();
-    void addGroupRows(QTreeWidgetItem* item, uint32_t groupId);
     void listClicked(QListWidgetItem* item, Source source);
 
     Texts m_texts;
