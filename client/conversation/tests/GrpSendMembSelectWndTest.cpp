@@ -13,7 +13,6 @@
 #include "testing/gui/Screenshots.h"
 
 #include <QCheckBox>
-#include <QCursor>
 #include <QPushButton>
 #include <QTest>
 
@@ -23,8 +22,10 @@ namespace {
 
 using ovtest::askedBoxes;
 using ovtest::childOf;
+using ovtest::clickFriend;
 using ovtest::ContactsFixture;
 using ovtest::counterText;
+using ovtest::openGroup;
 using ovtest::OrgTestData;
 using ovtest::pickedUids;
 
@@ -92,30 +93,10 @@ protected:
         wnd->show();
         return wnd;
     }
-    static void clickFriend(GrpSendMembSelectWnd* wnd, uint32_t uid)
-    {
-        auto* list = childOf<QListWidget>(wnd, "listFriend");
-        emit list->itemClicked(ovtest::listRow(list, uid));
-    }
-    static QTreeWidgetItem* openGroup(GrpSendMembSelectWnd* wnd, QTreeWidgetItem* parent, uint32_t groupId)
-    {
-        auto* tree = childOf<QTreeWidget>(wnd, "treeOrg");
-        QTreeWidgetItem* row = ovtest::treeRow(tree, parent, groupId, true);
-        EXPECT_TRUE(row) << groupId;
-        if (row && !row->isExpanded())
-            emit tree->itemClicked(row, 0);
-        return row;
-    }
     // Hovers the group row and clicks its box; false when it offers none.
     static bool clickGroupBox(GrpSendMembSelectWnd* wnd, QTreeWidgetItem* row)
     {
-        auto* tree = childOf<QTreeWidget>(wnd, "treeOrg");
-        tree->scrollToItem(row);
-        const QPoint centre = tree->visualItemRect(row).center();
-        QCursor::setPos(tree->viewport()->mapToGlobal(centre));
-        QWidget* widget = nullptr;
-        wnd->slotOrgTreeItemWidgetShow(tree->indexAt(centre), &widget);
-        if (!widget)
+        if (!ovtest::hoverGroup(wnd, row))
             return false;
         childOf<QCheckBox>(wnd, "boxAddGroup")->click();
         return true;

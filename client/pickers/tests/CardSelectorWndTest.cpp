@@ -23,6 +23,7 @@ namespace {
 
 using ovtest::askedBoxes;
 using ovtest::childOf;
+using ovtest::clickFriend;
 using ovtest::ContactsFixture;
 using ovtest::counterText;
 using ovtest::pickedUids;
@@ -58,11 +59,6 @@ protected:
         wnd->setAttribute(Qt::WA_DeleteOnClose, false);
         wnd->show();
         return wnd;
-    }
-    static void clickFriend(CardSelectorWnd* wnd, uint32_t uid)
-    {
-        auto* list = childOf<QListWidget>(wnd, "listFriend");
-        emit list->itemClicked(ovtest::listRow(list, uid));
     }
     // Opens the groups along the path from the organisation and returns the last one's row.
     static QTreeWidgetItem* openPath(CardSelectorWnd* wnd, std::initializer_list<uint32_t> groups)

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the contact picker tests share: the signed-in user of the contacts
-// fixture, the picker's children by name, rows found by user id, search
-// results and the message boxes asked.
+// fixture, the picker's children by name, rows found by user id, friend and
+// group clicks, search results and the message boxes asked.
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/IChatWnd.h"
@@ -17,6 +17,7 @@
 #include "testing/contacts/ContactsFixture.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -131,6 +132,38 @@ inline QTreeWidgetItem* treeRow(QTreeWidget* tree, QTreeWidgetItem* parent, uint
             return item;
     }
     return nullptr;
+}
+
+// Clicks the friend's row in the picker's friend list.
+inline void clickFriend(QWidget* wnd, uint32_t uid)
+{
+    auto* list = childOf<QListWidget>(wnd, "listFriend");
+    emit list->itemClicked(listRow(list, uid));
+}
+
+// The group's row under parent (top level for null) in the organisation
+// tree, clicked open unless it is open already.
+inline QTreeWidgetItem* openGroup(QWidget* wnd, QTreeWidgetItem* parent, uint32_t groupId)
+{
+    auto* tree = childOf<QTreeWidget>(wnd, "treeOrg");
+    QTreeWidgetItem* row = treeRow(tree, parent, groupId, true);
+    EXPECT_TRUE(row) << groupId;
+    if (row && !row->isExpanded())
+        emit tree->itemClicked(row, 0);
+    return row;
+}
+
+// The hover filter's question for the organisation row, the cursor resting
+// on it: the widget the picker shows there, or null.
+inline QWidget* hoverGroup(ContactPickerWnd* wnd, QTreeWidgetItem* row)
+{
+    auto* tree = childOf<QTreeWidget>(wnd, "treeOrg");
+    tree->scrollToItem(row);
+    const QPoint centre = tree->visualItemRect(row).center();
+    QCursor::setPos(tree->viewport()->mapToGlobal(centre));
+    QWidget* widget = nullptr;
+    wnd->slotOrgTreeItemWidgetShow(tree->indexAt(centre), &widget);
+    return widget;
 }
 
 // Types the keyword into the picker's search box.

@@ -28,8 +28,11 @@ namespace {
 
 using ovtest::askedBoxes;
 using ovtest::childOf;
+using ovtest::clickFriend;
 using ovtest::ContactsFixture;
 using ovtest::counterText;
+using ovtest::hoverGroup;
+using ovtest::openGroup;
 using ovtest::OrgTestData;
 using ovtest::pickedUids;
 using ovtest::searchFor;
@@ -62,31 +65,6 @@ protected:
         wnd->setAttribute(Qt::WA_DeleteOnClose, false);
         wnd->show();
         return wnd;
-    }
-    static void clickFriend(RoomInviteWnd* wnd, uint32_t uid)
-    {
-        auto* list = childOf<QListWidget>(wnd, "listFriend");
-        emit list->itemClicked(ovtest::listRow(list, uid));
-    }
-    static QTreeWidgetItem* openGroup(RoomInviteWnd* wnd, QTreeWidgetItem* parent, uint32_t groupId)
-    {
-        auto* tree = childOf<QTreeWidget>(wnd, "treeOrg");
-        QTreeWidgetItem* row = ovtest::treeRow(tree, parent, groupId, true);
-        EXPECT_TRUE(row) << groupId;
-        if (row && !row->isExpanded())
-            emit tree->itemClicked(row, 0);
-        return row;
-    }
-    // The hover filter's question for the row, the cursor resting on it.
-    static QWidget* hoverGroup(RoomInviteWnd* wnd, QTreeWidgetItem* row)
-    {
-        auto* tree = childOf<QTreeWidget>(wnd, "treeOrg");
-        tree->scrollToItem(row);
-        const QPoint centre = tree->visualItemRect(row).center();
-        QCursor::setPos(tree->viewport()->mapToGlobal(centre));
-        QWidget* widget = nullptr;
-        wnd->slotOrgTreeItemWidgetShow(tree->indexAt(centre), &widget);
-        return widget;
     }
     static ovtest::FakeImServer& imServer() { return contacts->stack().im(); }
     // The member requests for the room that the IM server has received.
