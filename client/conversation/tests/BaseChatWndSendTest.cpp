@@ -27,6 +27,7 @@
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/TopLevels.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QAction>
@@ -373,11 +374,7 @@ TEST_F(BaseChatWndSendTest, AChosenEmoticonGoesIntoTheInputAndThePickerCloses)
     TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
     wnd.show();
     QTest::mousePress(wnd.findChild<QPushButton*>("btnFace"), Qt::LeftButton);
-    ChatEmoticonWnd* picker = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* candidate = qobject_cast<ChatEmoticonWnd*>(top); candidate && candidate->isVisible())
-            picker = candidate;
-    }
+    ChatEmoticonWnd* picker = ovtest::shownTopLevel<ChatEmoticonWnd>();
     ASSERT_NE(picker, nullptr);
     QPointer<ChatEmoticonWnd> watched(picker);
     emit picker->emoSelected("001");
@@ -413,20 +410,12 @@ TEST_F(BaseChatWndSendTest, TheReadButtonOfAPartlyReadGroupMessageOpensItsReadSt
     view->locateMsg(seed.groupTwoRead);
     view->grab();
     ASSERT_FALSE(partly->readButton.rect.isEmpty());
-    auto openStats = [] {
-        GrpReadStatWnd* open = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* stats = qobject_cast<GrpReadStatWnd*>(top); stats && stats->isVisible())
-                open = stats;
-        }
-        return open;
-    };
-    ASSERT_EQ(openStats(), nullptr);
+    ASSERT_EQ(ovtest::shownTopLevel<GrpReadStatWnd>(), nullptr);
     ovtest::ViewMouse mouse(*view);
     const QPoint at = mouse.onButton(partly->readButton, false);
     mouse.move(at);
     mouse.click(at);
-    GrpReadStatWnd* stats = openStats();
+    GrpReadStatWnd* stats = ovtest::shownTopLevel<GrpReadStatWnd>();
     ASSERT_NE(stats, nullptr);
     EXPECT_EQ(stats->readIds.size() + stats->unreadIds.size(), partly->readMap.size());
     stats->close();

@@ -18,6 +18,7 @@
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/chat/ChatOpenerRecorder.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/TopLevels.h"
 
 #include <QImage>
 #include <QLabel>
@@ -50,10 +51,8 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget* wnd : QApplication::topLevelWidgets()) {
-            if (auto* detail = qobject_cast<BulletinDetailWnd*>(wnd))
-                detail->close();
-        }
+        for (BulletinDetailWnd* detail : ovtest::topLevels<BulletinDetailWnd>())
+            detail->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -19,6 +19,7 @@
 #include "richcore/rich/RichCore.h"
 #include "testing/devserver/DevServer.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/TopLevels.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QAction>
@@ -351,11 +352,7 @@ TEST_F(BulletinEditorWndTest, aPickedEmoticonGoesIntoTheBody)
     const EMOSTRUCT* first = RichCore::EChStructFromIndex(0);
     ASSERT_TRUE(first) << "no emoticon table";
     action("bulletinEditEmotionAct")->trigger();
-    QPointer<ChatEmoticonWnd> picker;
-    for (QWidget* wnd : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<ChatEmoticonWnd*>(wnd); found && found->isVisible())
-            picker = found;
-    }
+    QPointer<ChatEmoticonWnd> picker = ovtest::shownTopLevel<ChatEmoticonWnd>();
     ASSERT_TRUE(picker);
     QWidget* anchor = editor->findChild<QToolBar*>("bulletinEditToolBar")
                           ->widgetForAction(action("bulletinEditEmotionAct"));

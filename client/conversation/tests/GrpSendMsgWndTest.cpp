@@ -26,6 +26,7 @@
 #include "testing/chat/OrgStore.h"
 #include "testing/devserver/DevServer.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/TopLevels.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QApplication>
@@ -63,15 +64,7 @@ IMBusinessMngr* im()
     return QtOrvanClient::instance()->IMMngr();
 }
 
-template <class T> std::vector<T*> openWindows()
-{
-    std::vector<T*> found;
-    for (QWidget* wnd : QApplication::topLevelWidgets()) {
-        if (auto* typed = qobject_cast<T*>(wnd))
-            found.push_back(typed);
-    }
-    return found;
-}
+using ovtest::topLevels;
 
 class GrpSendMsgWndTest : public ::testing::Test {
 protected:
@@ -334,7 +327,7 @@ TEST_F(GrpSendMsgWndTest, editingStartsThePickerWithTheStripsListAndItsOkReplace
 {
     auto wnd = make(kListDept);
     QTest::mouseClick(childOf<QPushButton>(wnd.get(), "btnEditRecipients"), Qt::LeftButton);
-    std::vector<GrpSendMembSelectWnd*> pickers = openWindows<GrpSendMembSelectWnd>();
+    std::vector<GrpSendMembSelectWnd*> pickers = topLevels<GrpSendMembSelectWnd>();
     ASSERT_EQ(pickers.size(), 1u);
     EXPECT_EQ(pickers[0]->recipients(), wnd->recipients());
     auto* friends = childOf<QListWidget>(pickers[0], "listFriend");
@@ -362,13 +355,13 @@ TEST_F(GrpSendMsgWndTest, editingStartsThePickerWithTheStripsListAndItsOkReplace
     // A window closed while its picker was open: OK opens a new one instead.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed picker goes
     QTest::mouseClick(childOf<QPushButton>(wnd.get(), "btnEditRecipients"), Qt::LeftButton);
-    pickers = openWindows<GrpSendMembSelectWnd>();
+    pickers = topLevels<GrpSendMembSelectWnd>();
     ASSERT_EQ(pickers.size(), 1u);
     QPointer<GrpSendMembSelectWnd> picker = pickers[0];
     wnd.reset();
-    ASSERT_TRUE(openWindows<GrpSendMsgWnd>().empty());
+    ASSERT_TRUE(topLevels<GrpSendMsgWnd>().empty());
     QTest::mouseClick(childOf<QPushButton>(picker, "btnMainOK"), Qt::LeftButton);
-    const std::vector<GrpSendMsgWnd*> opened = openWindows<GrpSendMsgWnd>();
+    const std::vector<GrpSendMsgWnd*> opened = topLevels<GrpSendMsgWnd>();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0]->recipients(), edited);
     delete ReadGrpSendMsgWnd::instance(false);
@@ -391,7 +384,7 @@ TEST_F(GrpSendMsgWndTest, theOrganisationViewsMassMessageOpensANewWindowEachTime
     ConversationOpeners openers;
     openers.openGrpSendMsgWnd(kListDept);
     openers.openGrpSendMsgWnd(kListDept);
-    const std::vector<GrpSendMsgWnd*> opened = openWindows<GrpSendMsgWnd>();
+    const std::vector<GrpSendMsgWnd*> opened = topLevels<GrpSendMsgWnd>();
     ASSERT_EQ(opened.size(), 2u);
     for (GrpSendMsgWnd* wnd : opened) {
         EXPECT_TRUE(wnd->isVisible());

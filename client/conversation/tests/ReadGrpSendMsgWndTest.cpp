@@ -22,6 +22,7 @@
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/chat/ViewMouse.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/TopLevels.h"
 #include "testing/gui/SignedInClient.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -45,15 +46,7 @@ const uint32_t kMe = 60181;
 // Before the fake server's clock: pages are older than the server time.
 const int64_t kT0 = 1690000000000;
 
-template <class T> std::vector<T*> openWindows()
-{
-    std::vector<T*> found;
-    for (QWidget* wnd : QApplication::topLevelWidgets()) {
-        if (auto* typed = qobject_cast<T*>(wnd))
-            found.push_back(typed);
-    }
-    return found;
-}
+using ovtest::topLevels;
 
 class ReadGrpSendMsgWndTest : public ::testing::Test {
 protected:
@@ -310,7 +303,7 @@ TEST_F(ReadGrpSendMsgWndTest, continueOpensANewMassWindowForThatMessagesRecipien
     ids.push_back(msg.id);
     ReadGrpSendMsgWnd* wnd = open();
     clickObject(wnd, buttonRow(wnd, msg.id));
-    const std::vector<GrpSendMsgWnd*> opened = openWindows<GrpSendMsgWnd>();
+    const std::vector<GrpSendMsgWnd*> opened = topLevels<GrpSendMsgWnd>();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0]->isVisible());
     // By the names' pinyin; the id the store does not know has no name and is left out.
@@ -324,7 +317,7 @@ TEST_F(ReadGrpSendMsgWndTest, newMassMessageOpensThePickerAndItsOkANewWindowInTh
     storeUpTo(3);
     ReadGrpSendMsgWnd* wnd = open();
     QTest::mouseClick(wnd->findChild<QPushButton*>("btnCreateNewGrpSend"), Qt::LeftButton);
-    const std::vector<GrpSendMembSelectWnd*> pickers = openWindows<GrpSendMembSelectWnd>();
+    const std::vector<GrpSendMembSelectWnd*> pickers = topLevels<GrpSendMembSelectWnd>();
     ASSERT_EQ(pickers.size(), 1u);
     GrpSendMembSelectWnd* picker = pickers[0];
     picker->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -337,7 +330,7 @@ TEST_F(ReadGrpSendMsgWndTest, newMassMessageOpensThePickerAndItsOkANewWindowInTh
     const RecipientList chosen = picker->recipients();
     ASSERT_EQ(chosen.size(), 2u);
     QTest::mouseClick(picker->findChild<QPushButton*>("btnMainOK"), Qt::LeftButton);
-    const std::vector<GrpSendMsgWnd*> opened = openWindows<GrpSendMsgWnd>();
+    const std::vector<GrpSendMsgWnd*> opened = topLevels<GrpSendMsgWnd>();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0]->recipients(), chosen);
     EXPECT_FALSE(picker->isVisible());
