@@ -217,6 +217,27 @@ protected:
         ASSERT_TRUE(DesktopDriver::click(logIn, kNextButton));
     }
 
+    // 李娜 signs in, then 张伟 in a second client beside her; main is his
+    // main window.
+    static void signInBoth(Client& lina, Client& zhang, DesktopWindow& main)
+    {
+        ASSERT_NO_FATAL_FAILURE(lina.start());
+        const DesktopWindow linaLogIn = DesktopDriver::waitForWindow(kTitle, isLogInWindow, kWaitMs);
+        ASSERT_TRUE(linaLogIn.valid()) << "no login window";
+        ASSERT_NO_FATAL_FAILURE(lina.signIn(linaLogIn, "13800000002", "orvan123"));
+        const DesktopWindow linaMain = DesktopDriver::waitForWindow(kTitle, isMainWindow, kWaitMs);
+        ASSERT_TRUE(linaMain.valid()) << "no main window for 李娜";
+
+        ASSERT_NO_FATAL_FAILURE(zhang.start());
+        const auto otherLogIn = [&](const DesktopWindow& w) { return isLogInWindow(w) && w.id != linaLogIn.id; };
+        const DesktopWindow logIn = DesktopDriver::waitForWindow(kTitle, otherLogIn, kWaitMs);
+        ASSERT_TRUE(logIn.valid()) << "no second login window";
+        ASSERT_NO_FATAL_FAILURE(zhang.signIn(logIn, "13800000001", "orvan123"));
+        const auto otherMain = [&](const DesktopWindow& w) { return isMainWindow(w) && w.id != linaMain.id; };
+        main = DesktopDriver::waitForWindow(kTitle, otherMain, kWaitMs);
+        ASSERT_TRUE(main.valid()) << "no main window for 张伟";
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(ovtest::installProgram(QString::fromStdString(m_program.path()), "bin/Orvan", true));
@@ -277,22 +298,9 @@ TEST_F(GuiEndToEndTest, aSeededAccountSignsInThroughTheLoginWindowAndTheMainWind
 TEST_F(GuiEndToEndTest, aSingleChatMessageReachesTheSecondClient)
 {
     Client lina(m_program);
-    ASSERT_NO_FATAL_FAILURE(lina.start());
-    const DesktopWindow linaLogIn = DesktopDriver::waitForWindow(kTitle, isLogInWindow, kWaitMs);
-    ASSERT_TRUE(linaLogIn.valid()) << "no login window";
-    ASSERT_NO_FATAL_FAILURE(lina.signIn(linaLogIn, "13800000002", "orvan123"));
-    const DesktopWindow linaMain = DesktopDriver::waitForWindow(kTitle, isMainWindow, kWaitMs);
-    ASSERT_TRUE(linaMain.valid()) << "no main window for the receiver";
-
     Client zhang(m_program);
-    ASSERT_NO_FATAL_FAILURE(zhang.start());
-    const auto otherLogIn = [&](const DesktopWindow& w) { return isLogInWindow(w) && w.id != linaLogIn.id; };
-    const DesktopWindow logIn = DesktopDriver::waitForWindow(kTitle, otherLogIn, kWaitMs);
-    ASSERT_TRUE(logIn.valid()) << "no second login window";
-    ASSERT_NO_FATAL_FAILURE(zhang.signIn(logIn, "13800000001", "orvan123"));
-    const auto otherMain = [&](const DesktopWindow& w) { return isMainWindow(w) && w.id != linaMain.id; };
-    const DesktopWindow main = DesktopDriver::waitForWindow(kTitle, otherMain, kWaitMs);
-    ASSERT_TRUE(main.valid()) << "no main window for the sender";
+    DesktopWindow main;
+    ASSERT_NO_FATAL_FAILURE(signInBoth(lina, zhang, main));
     settledGrab(main);
 
     ASSERT_TRUE(DesktopDriver::click(main, kSearchRow));
@@ -331,22 +339,9 @@ const QPoint kBulletinPublish(820, 689);
 TEST_F(GuiEndToEndTest, aBulletinPublishedFromTheOrganisationReachesAMember)
 {
     Client lina(m_program);
-    ASSERT_NO_FATAL_FAILURE(lina.start());
-    const DesktopWindow linaLogIn = DesktopDriver::waitForWindow(kTitle, isLogInWindow, kWaitMs);
-    ASSERT_TRUE(linaLogIn.valid()) << "no login window";
-    ASSERT_NO_FATAL_FAILURE(lina.signIn(linaLogIn, "13800000002", "orvan123"));
-    const DesktopWindow linaMain = DesktopDriver::waitForWindow(kTitle, isMainWindow, kWaitMs);
-    ASSERT_TRUE(linaMain.valid()) << "no main window for the member";
-
     Client zhang(m_program);
-    ASSERT_NO_FATAL_FAILURE(zhang.start());
-    const auto otherLogIn = [&](const DesktopWindow& w) { return isLogInWindow(w) && w.id != linaLogIn.id; };
-    const DesktopWindow logIn = DesktopDriver::waitForWindow(kTitle, otherLogIn, kWaitMs);
-    ASSERT_TRUE(logIn.valid()) << "no second login window";
-    ASSERT_NO_FATAL_FAILURE(zhang.signIn(logIn, "13800000001", "orvan123"));
-    const auto otherMain = [&](const DesktopWindow& w) { return isMainWindow(w) && w.id != linaMain.id; };
-    const DesktopWindow main = DesktopDriver::waitForWindow(kTitle, otherMain, kWaitMs);
-    ASSERT_TRUE(main.valid()) << "no main window for the administrator";
+    DesktopWindow main;
+    ASSERT_NO_FATAL_FAILURE(signInBoth(lina, zhang, main));
     const QImage sessions = settledGrab(main);
 
     // The organisation's menu: its first entry publishes a bulletin.
