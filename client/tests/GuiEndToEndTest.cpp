@@ -65,6 +65,19 @@ const QPoint kOrgTab(177, 174);
 const QPoint kFriendTab(244, 174);
 const QPoint kSearchRow(100, 140);
 
+// Asks done every intervalMs until it holds; false after the time-out.
+template <class Done> bool poll(Done done, int intervalMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= kWaitMs)
+            return false;
+        QTest::qSleep(intervalMs);
+    }
+    return true;
+}
+
 // A picture of the window once two grabs in a row agree (what was loading has
 // been painted), or the last one after the time-out.
 QImage settledGrab(const DesktopWindow& window)
@@ -80,6 +93,13 @@ QImage settledGrab(const DesktopWindow& window)
         last = next;
     }
     return last;
+}
+
+// Waits until the window's settled picture differs from before (what a click
+// changed has been painted), or the time-out.
+void waitForChange(const DesktopWindow& window, const QImage& before)
+{
+    poll([&] { return settledGrab(window) != before; }, 100);
 }
 
 // Texts of the messages that the signed-in account under home has stored
@@ -185,10 +205,7 @@ protected:
             }
             return !code.isEmpty();
         };
-        QElapsedTimer clock;
-        clock.start();
-        while (!found() && clock.elapsed() < kWaitMs)
-            QTest::qSleep(100);
+        poll(found, 100);
         return code;
     }
     // Types the number on the code page, asks for the code, types it, Next.
@@ -272,16 +289,11 @@ TEST_F(GuiEndToEndTest, aSeededAccountSignsInThroughTheLoginWindowAndTheMainWind
 
     // The organisation tab slides its tree in; Escape leaves the window open.
     ASSERT_TRUE(DesktopDriver::click(main, kOrgTab));
-    QElapsedTimer clock;
-    clock.start();
-    while (settledGrab(main) == sessions && clock.elapsed() < kWaitMs)
-        QTest::qSleep(100);
+    waitForChange(main, sessions);
     Client::keep(main, "main-window-organisation");
     const QImage organisation = settledGrab(main);
     ASSERT_TRUE(DesktopDriver::click(main, kFriendTab));
-    clock.restart();
-    while (settledGrab(main) == organisation && clock.elapsed() < kWaitMs)
-        QTest::qSleep(100);
+    waitForChange(main, organisation);
     Client::keep(main, "main-window-friends");
     ASSERT_TRUE(DesktopDriver::click(main, kSearchRow));
     ASSERT_TRUE(DesktopDriver::type("li"));
@@ -318,11 +330,8 @@ TEST_F(GuiEndToEndTest, aSingleChatMessageReachesTheSecondClient)
     ASSERT_TRUE(DesktopDriver::type(text));
     // A new account sends with Ctrl+Enter ("按Ctrl+Enter键发送消息").
     ASSERT_TRUE(DesktopDriver::key("ctrl+Return"));
-    QElapsedTimer clock;
-    clock.start();
-    while (!storedTexts(lina.home(), 10001).contains(text) && clock.elapsed() < kWaitMs)
-        QTest::qSleep(200);
-    EXPECT_TRUE(storedTexts(lina.home(), 10001).contains(text)) << "the receiver has not stored the message";
+    EXPECT_TRUE(poll([&] { return storedTexts(lina.home(), 10001).contains(text); }, 200))
+        << "the receiver has not stored the message";
     settledGrab(chat);
     Client::keep(chat, "chat-window");
     EXPECT_TRUE(zhang.running());
@@ -346,10 +355,7 @@ TEST_F(GuiEndToEndTest, aBulletinPublishedFromTheOrganisationReachesAMember)
 
     // The organisation's menu: its first entry publishes a bulletin.
     ASSERT_TRUE(DesktopDriver::click(main, kOrgTab));
-    QElapsedTimer clock;
-    clock.start();
-    while (settledGrab(main) == sessions && clock.elapsed() < kWaitMs)
-        QTest::qSleep(100);
+    waitForChange(main, sessions);
     ASSERT_TRUE(DesktopDriver::rightClick(main, kOrgRow));
     QTest::qSleep(500);
     ASSERT_TRUE(DesktopDriver::key("Down"));
@@ -376,10 +382,7 @@ TEST_F(GuiEndToEndTest, aBulletinPublishedFromTheOrganisationReachesAMember)
         }
         return false;
     };
-    clock.restart();
-    while (!received() && clock.elapsed() < kWaitMs)
-        QTest::qSleep(200);
-    EXPECT_TRUE(received()) << "the member has not stored the bulletin";
+    EXPECT_TRUE(poll(received, 200)) << "the member has not stored the bulletin";
     EXPECT_TRUE(zhang.running());
     EXPECT_TRUE(lina.running());
 }
@@ -393,14 +396,7 @@ QImage banner(const DesktopWindow& window)
 // Waits until the next page of the road shows (its banner changes).
 bool waitForNextPage(const DesktopWindow& window, const QImage& before)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kWaitMs) {
-        if (banner(window) != before)
-            return true;
-        QTest::qSleep(100);
-    }
-    return false;
+    return poll([&] { return banner(window) != before; }, 100);
 }
 
 TEST_F(GuiEndToEndTest, aNewNumberSignsUpAndASeededAccountResetsItsForgottenPassword)
