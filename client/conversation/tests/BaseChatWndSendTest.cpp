@@ -401,9 +401,8 @@ TEST_F(BaseChatWndSendTest, TheReadButtonOfAPartlyReadGroupMessageOpensItsReadSt
     wnd.show();
     ChatBrowser* view = wnd.chatBrowser();
     TxBlockData* partly = nullptr;
-    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-        auto* data = static_cast<TxBlockData*>(block.userData());
-        if (data && isMsgBlockKind(data->kind) && data->msgId == seed.groupTwoRead)
+    for (const auto& [block, data] : wnd.dataBlocks()) {
+        if (isMsgBlockKind(data->kind) && data->msgId == seed.groupTwoRead)
             partly = data;
     }
     ASSERT_NE(partly, nullptr);
@@ -428,9 +427,8 @@ TEST_F(BaseChatWndSendTest, AClickOnABulletinOpensItsDetail)
     wnd.show();
     ChatBrowser* view = wnd.chatBrowser();
     TxBlockData* bulletin = nullptr;
-    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-        auto* data = static_cast<TxBlockData*>(block.userData());
-        if (data && data->kind == TxBulletinBlock && data->msgId == seed.html)
+    for (const auto& [block, data] : wnd.dataBlocks()) {
+        if (data->kind == TxBulletinBlock && data->msgId == seed.html)
             bulletin = data;
     }
     ASSERT_NE(bulletin, nullptr);

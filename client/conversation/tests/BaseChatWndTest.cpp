@@ -221,9 +221,8 @@ TEST_F(BaseChatWndTest, ClickingTheLinkAddsTheNextOlderPageBelowIt)
     view->verticalScrollBar()->setValue(0);
     view->grab();
     TxObjectData* link = nullptr;
-    for (QTextBlock block = view->document()->begin(); block.isValid() && !link; block = block.next()) {
-        auto* data = static_cast<TxBlockData*>(block.userData());
-        if (data && data->kind == TxInlineObjectBlock)
+    for (const auto& [block, data] : wnd.dataBlocks()) {
+        if (!link && data->kind == TxInlineObjectBlock)
             link = static_cast<TxObjectData*>(data);
     }
     ASSERT_NE(link, nullptr);

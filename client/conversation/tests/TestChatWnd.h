@@ -22,6 +22,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline IMBusinessMngr* messaging()
@@ -84,14 +85,23 @@ public:
         return !msgId.empty();
     }
 
-    // The message ids written into the view, top to bottom, and what else is there.
+    // The view's paragraphs that carry block data, top to bottom.
+    std::vector<std::pair<QTextBlock, TxBlockData*>> dataBlocks() const
+    {
+        std::vector<std::pair<QTextBlock, TxBlockData*>> blocks;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+            if (auto* data = static_cast<TxBlockData*>(block.userData()))
+                blocks.emplace_back(block, data);
+        }
+        return blocks;
+    }
+    // The message ids written into the view, top to bottom.
     std::vector<std::string> shownIds() const
     {
         std::vector<std::string> ids;
         std::set<std::string> seen;
-        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-            auto* data = static_cast<TxBlockData*>(block.userData());
-            if (data && isMsgBlockKind(data->kind) && seen.insert(data->msgId).second)
+        for (const auto& [block, data] : dataBlocks()) {
+            if (isMsgBlockKind(data->kind) && seen.insert(data->msgId).second)
                 ids.push_back(data->msgId);
         }
         return ids;
@@ -100,26 +110,21 @@ public:
     int paragraphsOf(const std::string& msgId) const
     {
         int count = 0;
-        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-            auto* data = static_cast<TxBlockData*>(block.userData());
-            count += data && isMsgBlockKind(data->kind) && data->msgId == msgId ? 1 : 0;
-        }
+        for (const auto& [block, data] : dataBlocks())
+            count += isMsgBlockKind(data->kind) && data->msgId == msgId ? 1 : 0;
         return count;
     }
     int blocksOfKind(int kind) const
     {
         int count = 0;
-        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-            auto* data = static_cast<TxBlockData*>(block.userData());
-            count += data && data->kind == kind ? 1 : 0;
-        }
+        for (const auto& [block, data] : dataBlocks())
+            count += data->kind == kind ? 1 : 0;
         return count;
     }
     QRect blockRect(const std::string& msgId) const
     {
-        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-            auto* data = static_cast<TxBlockData*>(block.userData());
-            if (data && isMsgBlockKind(data->kind) && data->msgId == msgId) {
+        for (const auto& [block, data] : dataBlocks()) {
+            if (isMsgBlockKind(data->kind) && data->msgId == msgId) {
                 const QRectF rect = view->document()->documentLayout()->blockBoundingRect(block);
                 return rect.toRect().translated(0, -view->verticalScrollBar()->value());
             }
