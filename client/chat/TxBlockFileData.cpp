@@ -217,24 +217,33 @@ void TxBlockFileData::stopTransfer()
         files->stop(transferId);
 }
 
-void TxBlockFileData::refreshSpeed(double elapsed, double newSpeed)
+void TxBlockFileData::reportFinished(double value, const std::string& filePath)
 {
+    setPercent(static_cast<int>(value));
+    setFileState(1);
+    path = QString::fromStdString(filePath);
+    // The peer has not read it yet: the read label of a one-to-one chat.
+    if (noPeerRead == 0 && readState != MarkPeerRead)
+        readState = MarkPeerUnread;
+}
+
+void TxBlockFileData::reportRunning(int newState, const std::string& transfer, double elapsed, double newSpeed,
+                                    double value)
+{
+    transferId = transfer;
     if (elapsed - speedTime > 0.2) {
         speedTime = elapsed;
         speed = newSpeed;
     }
+    setPercent(static_cast<int>(value));
+    setFileState(newState);
 }
 
-void TxBlockFileData::resetSpeed()
+void TxBlockFileData::reportStopped(int newState)
 {
     speedTime = 0;
     speed = 0;
-}
-
-void TxBlockFileData::markPeerUnread()
-{
-    if (noPeerRead == 0 && readState != MarkPeerRead)
-        readState = MarkPeerUnread;
+    setFileState(newState);
 }
 
 void TxBlockFileData::slotFileTransfer(const Orvan::FileInfo& info, const Orvan::FileInfoExt& infoext)
@@ -243,24 +252,17 @@ void TxBlockFileData::slotFileTransfer(const Orvan::FileInfo& info, const Orvan:
         return;
     switch (infoext.state) {
     case 1:
-        setPercent(static_cast<int>(infoext.percent));
-        setFileState(1);
-        path = QString::fromStdString(info.file_path);
-        markPeerUnread();
+        reportFinished(infoext.percent, info.file_path);
         break;
     case 11:
     case 21:
-        transferId = info.trans_id;
-        refreshSpeed(infoext.elapsed, infoext.speed);
-        setPercent(static_cast<int>(infoext.percent));
-        setFileState(infoext.state);
+        reportRunning(infoext.state, info.trans_id, infoext.elapsed, infoext.speed, infoext.percent);
         break;
     case 12:
     case 13:
     case 22:
     case 23:
-        resetSpeed();
-        setFileState(infoext.state);
+        reportStopped(infoext.state);
         path = QString::fromStdString(info.file_path);
         break;
     default:
@@ -274,10 +276,7 @@ void TxBlockFileData::slotP2pFileSend(const std::string& roomid, const Orvan::P2
         return;
     switch (infoext.state) {
     case 1:
-        setPercent(static_cast<int>(infoext.percent));
-        setFileState(1);
-        path = QString::fromStdString(infoext.file_path);
-        markPeerUnread();
+        reportFinished(infoext.percent, infoext.file_path);
         break;
     case 10:
         roomId = roomid;
@@ -286,22 +285,18 @@ void TxBlockFileData::slotP2pFileSend(const std::string& roomid, const Orvan::P2
         isFolder = infoext.is_folder != 0;
         break;
     case 11:
-        transferId = infoext.trans_id;
-        refreshSpeed(infoext.elapsed, infoext.speed);
         currentFile = infoext.status_text;
-        setPercent(static_cast<int>(infoext.percent));
         setFilePercent(static_cast<int>(infoext.file_percent));
+        // Before the state: it decides whether sending offline is offered.
         size = infoext.file_size;
-        setFileState(11);
+        reportRunning(11, infoext.trans_id, infoext.elapsed, infoext.speed, infoext.percent);
         break;
     case 12:
-        resetSpeed();
-        setFileState(12);
+        reportStopped(12);
         setErrorCode(infoext.error);
         break;
     case 13:
-        resetSpeed();
-        setFileState(13);
+        reportStopped(13);
         path = QString::fromStdString(infoext.file_path);
         break;
     default:
@@ -316,27 +311,19 @@ void TxBlockFileData::slotP2pFileRecv(const std::string&, const Orvan::P2PFtRecv
     isFolder = infoext.is_folder != 0;
     switch (infoext.state) {
     case 1:
-        setPercent(static_cast<int>(infoext.percent));
-        setFileState(1);
-        path = QString::fromStdString(infoext.file_path);
-        markPeerUnread();
+        reportFinished(infoext.percent, infoext.file_path);
         break;
     case 21:
-        transferId = infoext.trans_id;
-        refreshSpeed(infoext.elapsed, infoext.speed);
         currentFile = infoext.status_text;
         setFilePercent(static_cast<int>(infoext.file_percent));
-        setPercent(static_cast<int>(infoext.percent));
-        setFileState(21);
+        reportRunning(21, infoext.trans_id, infoext.elapsed, infoext.speed, infoext.percent);
         break;
     case 22:
-        resetSpeed();
-        setFileState(22);
+        reportStopped(22);
         setErrorCode(infoext.error);
         break;
     case 23:
-        resetSpeed();
-        setFileState(23);
+        reportStopped(23);
         path = QString::fromStdString(infoext.file_path);
         break;
     default:

@@ -98,10 +98,12 @@ public slots:
 private:
     void setButton(size_t index, int id, const QString& caption);
     void hideButton(size_t index);
-    void refreshSpeed(double elapsed, double newSpeed);
-    void resetSpeed();
-    // The peer has not read it yet: the read label of a one-to-one chat.
-    void markPeerUnread();
+    // The steps of a transfer report, shared by the three transfer signals:
+    // finished at filePath; running (the speed refreshed at most every
+    // 0.2 s); stopped (the speed cleared).
+    void reportFinished(double value, const std::string& filePath);
+    void reportRunning(int newState, const std::string& transfer, double elapsed, double newSpeed, double value);
+    void reportStopped(int newState);
     void repaintView();
     void stopTransfer();
     // The line under the name; false when the block shows no buttons.
