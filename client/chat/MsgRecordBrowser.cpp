@@ -1,8 +1,8 @@
 #include "client/chat/MsgRecordBrowser.h"
 
-#include "client/app/User.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
+#include "client/framework/SignedInUid.h"
 #include "client/framework/SrchSytxHlighter.h"
 #include "client/framework/WidgetHelpers.h"
 #include "common/util/OHelperTime.h"
@@ -17,12 +17,6 @@
 namespace {
 
 const int kBodyIndent = 17;
-
-bool isOwnSender(uint32_t uid)
-{
-    const User* user = User::instance(false);
-    return user && uid == user->uid;
-}
 
 } // namespace
 
@@ -81,7 +75,7 @@ void MsgRecordBrowser::insertMsgHeader(std::string, uint32_t senderUid, const QS
     block.setLeftMargin(0);
     block.setLineHeight(5, QTextBlockFormat::LineDistanceHeight);
     QTextCharFormat chars;
-    chars.setForeground(QColor(isOwnSender(senderUid) ? "#008040" : "#0000ff"));
+    chars.setForeground(QColor(senderUid == signedInUid() ? "#008040" : "#0000ff"));
     if (m_hoverHighlight)
         chars.setFont(makeFont(QStringLiteral("微软雅黑"), 8));
     QTextCursor cursor = insertCursor();
