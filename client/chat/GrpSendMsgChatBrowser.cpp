@@ -11,7 +11,6 @@
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxGroupSendMsgData.h"
 #include "client/framework/StatusPixmaps.h"
-#include "client/framework/WidgetHelpers.h"
 #include "common/util/OHelperTime.h"
 #include "core/client/UserMngr.h"
 
@@ -153,11 +152,10 @@ void GrpSendMsgChatBrowser::insertMsgHeader(std::string msgId, uint32_t senderUi
 
     QTextBlockFormat format;
     formatBlock(format, header);
-    QTextCharFormat chars = headerCharFormat();
+    const QTextCharFormat chars = headerCharFormat();
     QTextCursor cursor = insertCursor();
     cursor.setBlockFormat(format);
     cursor.insertText(senderName, chars);
-    chars.setFontPointSize(makeFont(tr("微软雅黑"), 9).pointSizeF());
     cursor.insertText(QStringLiteral("  ") + header->timeText, chars);
     cursor.block().setUserData(header);
     cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
