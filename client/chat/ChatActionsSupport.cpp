@@ -3,6 +3,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/TxBlockData.h"
+#include "client/chat/TxBlockFileData.h"
 #include "client/framework/MsgBox.h"
 #include "client/framework/SignedInUid.h"
 
@@ -33,6 +34,19 @@ void tellOn(QObject* view, const QString& text)
 {
     auto* widget = qobject_cast<QWidget*>(view);
     showMsgBox(widget ? widget->window() : nullptr, QObject::tr("提示"), text, false);
+}
+
+bool mayForward(const TxBlockFileData& file, const QString& folderRefusal, const QString& sizeRefusal)
+{
+    if (file.isFolder) {
+        tellOn(file.view, folderRefusal);
+        return false;
+    }
+    if (file.size > kMaxForwardSize) {
+        tellOn(file.view, sizeRefusal);
+        return false;
+    }
+    return true;
 }
 
 QString pictureOf(const QTextBlock& block)

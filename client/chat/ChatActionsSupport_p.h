@@ -8,6 +8,7 @@ class IMBusinessMngr;
 class QObject;
 class QTextBlock;
 class TxBlockData;
+class TxBlockFileData;
 
 // What the message actions share between their files. GUI thread.
 namespace chatactions {
@@ -21,6 +22,9 @@ IMBusinessMngr* im();
 bool loggedIn();
 // A "提示" box with OK on the window of the view.
 void tellOn(QObject* view, const QString& text);
+// A folder or a file over kMaxForwardSize may not leave: false after
+// telling so on the file's view with the matching refusal.
+bool mayForward(const TxBlockFileData& file, const QString& folderRefusal, const QString& sizeRefusal);
 // The picture file at the start of the paragraph; empty when it holds none.
 QString pictureOf(const QTextBlock& block);
 

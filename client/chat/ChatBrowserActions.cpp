@@ -393,16 +393,8 @@ void ChatBrowserActions::slotRelay()
     switch (data->kind) {
     case TxFileBlock: {
         const auto* file = dynamic_cast<const TxBlockFileData*>(data);
-        if (!file)
+        if (!file || !mayForward(*file, tr("文件夹不支持转发。"), tr("超过1G的文件不支持转发。")))
             return;
-        if (file->isFolder) {
-            tellOn(file->view, tr("文件夹不支持转发。"));
-            return;
-        }
-        if (file->size > kMaxForwardSize) {
-            tellOn(file->view, tr("超过1G的文件不支持转发。"));
-            return;
-        }
         break;
     }
     case TxTextBlock:

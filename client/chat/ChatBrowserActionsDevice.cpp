@@ -118,14 +118,8 @@ void ChatBrowserActions::sendFileToDevice(const QTextBlock& block)
     QtOrvanClient* client = QtOrvanClient::instance();
     if (!file || !client || !client->FTMngr())
         return;
-    if (file->isFolder) {
-        tellOn(file->view, tr("文件夹不支持发送到手机。"));
+    if (!mayForward(*file, tr("文件夹不支持发送到手机。"), tr("超过1G的文件不支持发送到手机。")))
         return;
-    }
-    if (file->size > kMaxForwardSize) {
-        tellOn(file->view, tr("超过1G的文件不支持发送到手机。"));
-        return;
-    }
     std::vector<ForwardInfo> targets(1);
     targets[0].roomId = devicesRoom();
     targets[0].roomType = Orvan::ROOM_TYPE_MYDEVICE;
