@@ -17,8 +17,10 @@ std::unique_ptr<AudioListener>& theListener()
 AudioListener* AudioListener::instance(bool create)
 {
     std::unique_ptr<AudioListener>& listener = theListener();
-    if (!listener && create)
+    if (!listener && create) {
         listener.reset(new AudioListener);
+        createCAmr()->setListener(listener.get());
+    }
     return listener.get();
 }
 

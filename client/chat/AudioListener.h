@@ -14,7 +14,8 @@
 class AudioListener : public QObject, public SAUDIO::CSAudioListener {
     Q_OBJECT
 public:
-    // With create, made when missing; without, null when there is none.
+    // With create, made when missing and set as the voice library's
+    // listener; without, null when there is none.
     static AudioListener* instance(bool create);
     ~AudioListener() override;
 

@@ -13,15 +13,6 @@ namespace {
 const int kClipBackground = 12;
 const int kButtonSide = 24;
 
-AudioListener* listener()
-{
-    const bool existed = AudioListener::instance(false) != nullptr;
-    AudioListener* audio = AudioListener::instance(true);
-    if (!existed)
-        createCAmr()->setListener(audio);
-    return audio;
-}
-
 } // namespace
 
 TxBlockAudioData::TxBlockAudioData(QObject* chatView) : TxObjectData(TxAudioBlock, chatView)
@@ -77,7 +68,7 @@ void playVoiceClip(const std::string& roomId, TxBlockAudioData* block)
     if (!block)
         return;
     CAmr* library = createCAmr();
-    AudioListener* audio = listener();
+    AudioListener* audio = AudioListener::instance(true);
     if (!block->played)
         QObject::connect(audio, &AudioListener::play, block, &TxBlockAudioData::slotPlay,
                          static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
@@ -89,7 +80,7 @@ void playVoiceClip(const std::string& roomId, TxBlockAudioData* block)
 
 void stopVoiceClip()
 {
-    const std::string playing = listener()->currentKey();
+    const std::string playing = AudioListener::instance(true)->currentKey();
     if (!playing.empty())
         createCAmr()->stop(playing.c_str());
 }
