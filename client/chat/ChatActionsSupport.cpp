@@ -13,11 +13,6 @@
 
 namespace chatactions {
 
-TxBlockData* blockData(const QTextBlock& block)
-{
-    return block.isValid() ? static_cast<TxBlockData*>(block.userData()) : nullptr;
-}
-
 IMBusinessMngr* im()
 {
     QtOrvanClient* client = QtOrvanClient::instance();

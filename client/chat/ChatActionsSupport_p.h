@@ -7,7 +7,6 @@
 class IMBusinessMngr;
 class QObject;
 class QTextBlock;
-class TxBlockData;
 class TxBlockFileData;
 
 // What the message actions share between their files. GUI thread.
@@ -16,7 +15,6 @@ namespace chatactions {
 // Larger files are neither forwarded nor sent to the own devices: 1 GiB.
 const int64_t kMaxForwardSize = 1073741824;
 
-TxBlockData* blockData(const QTextBlock& block);
 // Null without a core client.
 IMBusinessMngr* im();
 bool loggedIn();

@@ -67,13 +67,13 @@ QTextBlock ChatBrowserActions::trackedBlock() const
     if (m_tracked.isNull())
         return QTextBlock();
     const QTextBlock block = m_tracked.block();
-    const TxBlockData* data = blockData(block);
+    const TxBlockData* data = TxBlockData::of(block);
     return data && isMsgBlockKind(data->kind) && data->msgId == m_trackedId ? block : QTextBlock();
 }
 
 TxBlockData* ChatBrowserActions::trackedData() const
 {
-    return blockData(trackedBlock());
+    return TxBlockData::of(trackedBlock());
 }
 
 bool ChatBrowserActions::trackBlockAt(const QPoint& pos)
@@ -83,7 +83,7 @@ bool ChatBrowserActions::trackBlockAt(const QPoint& pos)
         return false;
     QTextBlock block = v->trackedCursor().block();
     for (int i = 0; i < 2 && block.isValid(); ++i, block = block.previous()) {
-        const TxBlockData* data = blockData(block);
+        const TxBlockData* data = TxBlockData::of(block);
         if (data && isMsgBlockKind(data->kind) && data->rect.contains(pos)) {
             m_tracked = QTextCursor(block);
             m_trackedId = data->msgId;
@@ -266,7 +266,7 @@ void ChatBrowserActions::showActionMenu(bool show)
         m_actionMenu->hideMenu();
         return;
     }
-    const auto* object = dynamic_cast<const TxObjectData*>(blockData(v->trackedBlock()));
+    const auto* object = dynamic_cast<const TxObjectData*>(TxBlockData::of(v->trackedBlock()));
     if (!object)
         return;
     // Object buttons are laid out in document coordinates.
@@ -368,7 +368,7 @@ void ChatBrowserActions::slotSaveAs()
 
 void ChatBrowserActions::slotCopyFile()
 {
-    const auto* file = dynamic_cast<const TxBlockFileData*>(blockData(senderBlock()));
+    const auto* file = dynamic_cast<const TxBlockFileData*>(TxBlockData::of(senderBlock()));
     if (!file)
         return;
     const QFileInfo info(file->path);
@@ -387,7 +387,7 @@ void ChatBrowserActions::slotCopyFile()
 
 void ChatBrowserActions::slotRelay()
 {
-    const TxBlockData* data = blockData(senderBlock());
+    const TxBlockData* data = TxBlockData::of(senderBlock());
     if (!data)
         return;
     switch (data->kind) {

@@ -81,7 +81,7 @@ void sendBulletin(IMBusinessMngr& messaging, const Orvan::RoomMsg& msg, const Tx
 void ChatBrowserActions::slotSend2Device()
 {
     const QTextBlock block = senderBlock();
-    TxBlockData* data = blockData(block);
+    TxBlockData* data = TxBlockData::of(block);
     IMBusinessMngr* messaging = im();
     if (!data || !messaging)
         return;
@@ -114,7 +114,7 @@ void ChatBrowserActions::slotSend2Device()
 
 void ChatBrowserActions::sendFileToDevice(const QTextBlock& block)
 {
-    const auto* file = dynamic_cast<const TxBlockFileData*>(blockData(block));
+    const auto* file = dynamic_cast<const TxBlockFileData*>(TxBlockData::of(block));
     QtOrvanClient* client = QtOrvanClient::instance();
     if (!file || !client || !client->FTMngr())
         return;

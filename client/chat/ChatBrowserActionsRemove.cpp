@@ -19,7 +19,7 @@ namespace {
 
 bool holdsKind(const QTextBlock& block, int kind)
 {
-    const TxBlockData* data = blockData(block);
+    const TxBlockData* data = TxBlockData::of(block);
     return data && data->kind == kind;
 }
 
@@ -65,7 +65,7 @@ QTextCursor emptyMsgBlock(BaseChatBrowser* view, const QTextBlock& block)
 bool showsNothing(const QTextDocument& document)
 {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const TxBlockData* data = blockData(block);
+        const TxBlockData* data = TxBlockData::of(block);
         if (data &&
             (isMsgBlockKind(data->kind) || data->kind == TxTipBlock || data->kind == TxInlineObjectBlock))
             return false;
@@ -77,7 +77,7 @@ bool showsNothing(const QTextDocument& document)
 bool lastOfItsTime(const QTextBlock& block)
 {
     for (QTextBlock next = block.next(); next.isValid(); next = next.next()) {
-        if (const TxBlockData* data = blockData(next))
+        if (const TxBlockData* data = TxBlockData::of(next))
             return data->kind == TxDateTimeBlock || data->kind == TxSeparatorBlock;
     }
     return true;
@@ -87,7 +87,7 @@ bool lastOfItsTime(const QTextBlock& block)
 
 bool ChatBrowserActions::removeMsgBlock(BaseChatBrowser* view, const QTextBlock& block)
 {
-    if (!view || !blockData(block))
+    if (!view || !TxBlockData::of(block))
         return false;
     ScrollKeeper scroll(view);
     QTextCursor cursor = emptyMsgBlock(view, block);
@@ -100,7 +100,7 @@ bool ChatBrowserActions::removeMsgBlock(BaseChatBrowser* view, const QTextBlock&
 
 bool replaceMsgByRecallTip(BaseChatBrowser* view, const QTextBlock& block)
 {
-    const TxBlockData* data = blockData(block);
+    const TxBlockData* data = TxBlockData::of(block);
     if (!view || !data)
         return false;
     ScrollKeeper scroll(view);
@@ -120,7 +120,7 @@ bool removeMsgById(BaseChatBrowser* view, const std::string& msgId)
     if (!view)
         return false;
     for (QTextBlock block = view->document()->lastBlock(); block.isValid(); block = block.previous()) {
-        const TxBlockData* data = blockData(block);
+        const TxBlockData* data = TxBlockData::of(block);
         if (data && isMsgBlockKind(data->kind) && data->msgId == msgId)
             return replaceMsgByRecallTip(view, block);
     }
@@ -131,7 +131,7 @@ void ChatBrowserActions::slotDeleteLocalMsg()
 {
     BaseChatBrowser* v = view();
     const QTextBlock block = trackedBlock();
-    const TxBlockData* data = blockData(block);
+    const TxBlockData* data = TxBlockData::of(block);
     if (!v || !data)
         return;
     const std::string msgId = data->msgId;

@@ -39,14 +39,9 @@ QTextBlockFormat massBlockFormat()
     return format;
 }
 
-TxBlockData* dataOf(const QTextBlock& block)
-{
-    return static_cast<TxBlockData*>(block.userData());
-}
-
 int kindOf(const QTextBlock& block)
 {
-    const TxBlockData* data = dataOf(block);
+    const TxBlockData* data = TxBlockData::of(block);
     return data ? data->kind : -1;
 }
 
@@ -101,7 +96,7 @@ void GrpSendMsgChatBrowser::prependMsg(Orvan::RoomMsg msg)
     const bool rewrite = kindOf(at) == TxDateTimeBlock;
     TxBlockDateTime below(this);
     if (rewrite) {
-        const auto* header = static_cast<const TxBlockDateTime*>(dataOf(at));
+        const auto* header = static_cast<const TxBlockDateTime*>(TxBlockData::of(at));
         below.msgId = header->msgId;
         below.senderUid = header->senderUid;
         below.headerName = header->headerName;
@@ -281,7 +276,7 @@ void GrpSendMsgChatBrowser::putWarningIcon(QTextCursor& cursor)
 void GrpSendMsgChatBrowser::markSendFailed(std::string msgId)
 {
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        TxBlockData* data = dataOf(block);
+        TxBlockData* data = TxBlockData::of(block);
         if (!data || data->kind != TxButtonsBlock || data->msgId != msgId ||
             data->readState == TxBlockData::MarkFailed)
             continue;
@@ -339,7 +334,7 @@ void GrpSendMsgChatBrowser::paintFrames(QPainter& painter)
              part = part.next()) {
             const QRect content = boundsOf(part);
             frame |= content;
-            if (TxBlockData* data = dataOf(part))
+            if (TxBlockData* data = TxBlockData::of(part))
                 data->setRect(content.adjusted(left, -scrolled, -right, -scrolled), part);
         }
         if (kindOf(part) == TxButtonsBlock) {

@@ -60,6 +60,11 @@ void TxBlockData::setMsgItem(const ChatMsgItem& item)
     }
 }
 
+TxBlockData* TxBlockData::of(const QTextBlock& block)
+{
+    return block.isValid() ? static_cast<TxBlockData*>(block.userData()) : nullptr;
+}
+
 void TxBlockData::setRect(const QRect& blockRect, const QTextBlock& block)
 {
     int lines = 0;

@@ -43,6 +43,8 @@ public:
     void setRect(const QRect& rect, const QTextBlock& block);
     bool hitAvatarButton(int x, int y, TxButton*& out);
     bool hitReadButton(const QPoint& point, TxButton*& out);
+    // The data of block; null for an invalid block or one without data.
+    static TxBlockData* of(const QTextBlock& block);
     // The widest line's natural width (truncated) and the number of lines.
     static int textWidth(const QTextBlock& block, int& lineCount);
     // Members in readMap who have read.
