@@ -9,6 +9,7 @@
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockFileData.h"
 #include "client/chat/TxBlockKinds.h"
+#include "client/chat/tests/AttachmentTestKit.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
@@ -20,7 +21,6 @@
 #include "testing/gui/SignedInClient.h"
 
 #include <QAction>
-#include <QFile>
 #include <QImage>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -191,11 +191,7 @@ protected:
     // A sparse file of that size.
     QString fileOfSize(const std::string& name, int64_t size)
     {
-        const QString path = QString::fromStdString(dir.file(name));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        EXPECT_TRUE(file.resize(size));
-        return path;
+        return QString::fromStdString(atttest::sparseFile(dir.file(name), size));
     }
     static QString lastBox()
     {

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 namespace atttest {
 
 bool signedIn(ovtest::SignedInClient& session, ovtest::ChatAccount& account, const std::string& number,
@@ -71,8 +73,8 @@ void mouse(QWidget* widget, int type, const QPoint& pos, Qt::MouseButton button,
 std::string sparseFile(const std::string& path, qint64 size)
 {
     QFile file(QString::fromStdString(path));
-    file.open(QIODevice::WriteOnly);
-    file.resize(size);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(file.resize(size));
     return path;
 }
 

@@ -9,6 +9,7 @@
 #include "client/chat/ChatBrowser.h"
 #include "client/chat/ChatMsgItem.h"
 #include "client/chat/TxBlockKinds.h"
+#include "client/chat/tests/AttachmentTestKit.h"
 #include "client/framework/Skin.h"
 #include "core/db/msgdb/MsgRecords.h"
 #include "testing/TempDir.h"
@@ -18,7 +19,6 @@
 #include "testing/gui/SignedInClient.h"
 #include "testing/gui/TestClock.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QTextBlock>
 
@@ -94,11 +94,7 @@ protected:
     // A sparse file of that size on disk.
     QString fileOfSize(const std::string& name, int64_t size)
     {
-        const QString path = QString::fromStdString(dir.file(name));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        EXPECT_TRUE(file.resize(size));
-        return path;
+        return QString::fromStdString(atttest::sparseFile(dir.file(name), size));
     }
     // Paints the view, which lays out the blocks' buttons.
     void paint()
