@@ -134,6 +134,5 @@ void ChatBrowserActions::sendFileToDevice(const QTextBlock& block)
     if (auto* devices = dynamic_cast<IChatWnd*>(chatWndOfRoom(devicesRoom())))
         devices->insertRelayFileMsg(sent.msgId, file->path, sent.time, true);
     openDeviceChat();
-    if (shellWindows().updateSession)
-        shellWindows().updateSession(devicesRoom(), 5, QString(), uint64_t(sent.time), sent.msgId);
+    updateDevicesSession(5, QString(), {sent.msgId, uint64_t(sent.time)});
 }
