@@ -47,10 +47,7 @@ void MainWndOpeners::openPersonalCard(uint32_t uid)
 
 void MainWndOpeners::showRoomHistory(int roomType, const std::string& roomId)
 {
-    MsgMgrWnd* history = MsgMgrWnd::instance(true);
-    history->showRoom(roomType, roomId);
-    history->showNormal();
-    history->raise();
+    MsgMgrWnd::openAtRoom(roomType, roomId);
 }
 
 void MainWndOpeners::modifySubject(QWidget* parent, const std::string& roomId, const QString& name)

@@ -346,12 +346,7 @@ bool BaseChatWnd::canTransferFile(bool sending)
 
 void BaseChatWnd::showMsgHistory(int roomType, const std::string& roomId)
 {
-    MsgMgrWnd* history = MsgMgrWnd::instance(false);
-    if (!history)
-        history = MsgMgrWnd::instance(true);
-    history->showRoom(roomType, roomId);
-    history->showNormal();
-    history->raise();
+    MsgMgrWnd::openAtRoom(roomType, roomId);
 }
 
 void BaseChatWnd::insertCardMsg(const std::string& msgId, int64_t time, uint32_t cardUid, const QString& name)

@@ -157,6 +157,14 @@ void MsgMgrWnd::setupUi()
             Qt::DirectConnection);
 }
 
+void MsgMgrWnd::openAtRoom(int roomType, const std::string& roomId)
+{
+    MsgMgrWnd* history = instance(true);
+    history->showRoom(roomType, roomId);
+    history->showNormal();
+    history->raise();
+}
+
 void MsgMgrWnd::showRoom(int roomType, const std::string& roomId)
 {
     const char* tab = nullptr;

@@ -44,6 +44,8 @@ public:
     // bulletins) and opens the room, or the tab's first conversation for an
     // empty id; other room types change nothing.
     void showRoom(int roomType, const std::string& roomId);
+    // The history window (made when there is none) on the room, shown normal and raised.
+    static void openAtRoom(int roomType, const std::string& roomId);
 
     // The width estimate of a text: 2 per character that is no ASCII letter
     // or digit, 2/3 per letter, 4/3 per digit, truncated.
