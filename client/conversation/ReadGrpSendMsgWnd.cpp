@@ -34,11 +34,6 @@ IMBusinessMngr* messaging()
     return QtOrvanClient::instance()->IMMngr();
 }
 
-TxBlockData* dataOf(const QTextBlock& block)
-{
-    return block.isValid() ? static_cast<TxBlockData*>(block.userData()) : nullptr;
-}
-
 } // namespace
 
 ReadGrpSendMsgWnd* ReadGrpSendMsgWnd::instance(bool create)
@@ -124,7 +119,7 @@ void ReadGrpSendMsgWnd::insertOlderMsgs(const std::vector<Orvan::RoomMsg>& page)
 
 bool ReadGrpSendMsgWnd::hasLink() const
 {
-    const TxBlockData* first = dataOf(m_view->document()->begin());
+    const TxBlockData* first = TxBlockData::of(m_view->document()->begin());
     return first && first->kind == TxInlineObjectBlock;
 }
 
@@ -153,7 +148,7 @@ void ReadGrpSendMsgWnd::appendMsg(Orvan::RoomMsg msg)
 void ReadGrpSendMsgWnd::slotBrowserTrackEvent(int event, bool& handled)
 {
     if (event == TxTracker::ButtonClick) {
-        TxBlockData* block = dataOf(m_view->trackedBlock());
+        TxBlockData* block = TxBlockData::of(m_view->trackedBlock());
         if (block && block->kind == TxButtonsBlock) {
             const Orvan::RoomMsg msg = static_cast<TxBlockButtons*>(block)->msg();
             openGrpSendMsgWndWith(QtOrvanClient::instance()->UsrMngr()->GetUserNameList(msg.mass_uids));
@@ -182,7 +177,7 @@ void ReadGrpSendMsgWnd::slotEvent_msgSendResult(std::string, std::string msgId, 
 
 void ReadGrpSendMsgWnd::slotViewMassImage(const QString& file)
 {
-    const TxBlockData* data = dataOf(m_view->textCursor().block());
+    const TxBlockData* data = TxBlockData::of(m_view->textCursor().block());
     if (!data)
         return;
     Picview::picview()->setMassChatImageMsgInfo(data->time);
