@@ -56,8 +56,6 @@ void showOwnRoomWnd(BaseWnd* wnd, const std::string& roomId)
 
 } // namespace
 
-// Each kind's window is opened here once it exists; until then a request
-// raises a window already open for the room and creates none.
 void ConversationOpeners::openSingleChat(uint32_t uid)
 {
     const std::string roomId = IMBusinessMngr::GetRoomIdForSingleChat(uid);

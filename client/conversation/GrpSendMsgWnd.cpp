@@ -122,18 +122,21 @@ bool GrpSendMsgWnd::sendMessage(int type, const QString& text, std::string& msgI
     if (refuseEmptyList())
         return false;
     const std::vector<uint32_t> uids = toUidVector(recipients());
+    IMBusinessMngr* core = messaging();
+    if (!core)
+        return false;
     ReadGrpSendMsgWnd* sent = history();
     const std::string utf8 = text.toStdString();
     IMBusinessMngr::SendResult result;
     switch (type) {
     case 1:
-        result = messaging()->MultiSendTextMsg(uids, utf8);
+        result = core->MultiSendTextMsg(uids, utf8);
         break;
     case 2:
-        result = messaging()->MultiSendExpressionMsg(uids, utf8);
+        result = core->MultiSendExpressionMsg(uids, utf8);
         break;
     case 6:
-        result = messaging()->MultiSendImageMsg(uids, utf8);
+        result = core->MultiSendImageMsg(uids, utf8);
         break;
     default:
         return false;
@@ -163,12 +166,15 @@ bool GrpSendMsgWnd::sendFile(QString file, std::string msgid, bool isSwitchOffLi
     if (refuseEmptyList())
         return false;
     const std::vector<uint32_t> uids = toUidVector(recipients());
+    IMBusinessMngr* core = messaging();
+    if (!core)
+        return false;
     ReadGrpSendMsgWnd* sent = history();
-    const IMBusinessMngr::SendResult result = messaging()->MultiSendFile(uids, file.toStdString());
+    const IMBusinessMngr::SendResult result = core->MultiSendFile(uids, file.toStdString());
     if (result.first.empty())
         return false;
     Orvan::RoomMsg msg;
-    messaging()->GetRoomMsg(result.first, msg);
+    core->GetRoomMsg(result.first, msg);
     msg.read = 0;
     msg.mass_uids = uids;
     SessionModel::instance(true)->updateMassSendSession(Orvan::ROOM_TYPE_MASSCHAT, 5, file, result.second);
@@ -187,8 +193,10 @@ void GrpSendMsgWnd::slotBtnEditClicked()
 
 void GrpSendMsgWnd::slotViewMassImage(const QString& file)
 {
-    std::vector<uint32_t> uids = toUidVector(recipients());
-    roomId = messaging()->GetRoomIdOfMassUids(uids);
+    if (IMBusinessMngr* core = messaging()) {
+        std::vector<uint32_t> uids = toUidVector(recipients());
+        roomId = core->GetRoomIdOfMassUids(uids);
+    }
     slotViewImage(file);
 }
 
