@@ -15,7 +15,9 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -356,8 +358,16 @@ TEST_F(GuiEndToEndTest, aBulletinPublishedFromTheOrganisationReachesAMember)
     // The organisation's menu: its first entry publishes a bulletin.
     ASSERT_TRUE(DesktopDriver::click(main, kOrgTab));
     waitForChange(main, sessions);
+    // The menu opens below and right of the click, over the tree's empty part.
+    const QRect underMenu(main.geometry.topLeft() + kOrgRow + QPoint(10, 30), QSize(80, 60));
+    const auto screenUnderMenu = [&] {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, underMenu.x(), underMenu.y(), underMenu.width(), underMenu.height())
+            .toImage();
+    };
+    const QImage beforeMenu = screenUnderMenu();
     ASSERT_TRUE(DesktopDriver::rightClick(main, kOrgRow));
-    QTest::qSleep(500);
+    ASSERT_TRUE(poll([&] { return screenUnderMenu() != beforeMenu; }, 100)) << "no organisation menu";
     ASSERT_TRUE(DesktopDriver::key("Down"));
     ASSERT_TRUE(DesktopDriver::key("Return"));
     const DesktopWindow editor = DesktopDriver::waitForWindow(
