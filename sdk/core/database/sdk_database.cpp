@@ -1,10 +1,20 @@
 #include "sdk/core/database/sdk_database.h"
 
 #include "base/log/logger.h"
+#include "base/sqlite/sqlite3_command.h"
+#include "base/sqlite/sqlite3_query.h"
+#include "base/sqlite/sqlite3_row.h"
 
 #include <sqlite3.h>
 
 namespace ov {
+namespace {
+
+const char kGetSetting[] = "SELECT val from setting WHERE name=?";
+const char kSetSetting[] = "REPLACE INTO setting(name,val) VALUES(?,?)";
+const char kTableExists[] = "select count(*) from sqlite_master where type=? and name=?";
+
+} // namespace
 
 SdkDatabase::~SdkDatabase()
 {
@@ -46,6 +56,45 @@ int SdkDatabase::check_error()
                                              sqlite3_errmsg(handle));
     }
     return code;
+}
+
+bool SdkDatabase::get_setting(const std::string& name, std::string& value)
+{
+    kqwf::SQlite3Query query(m_connection);
+    query.prepare(kGetSetting);
+    query.bind_text(0, name.c_str(), static_cast<int>(name.size()));
+    const kqwf::SQlite3Row row = query.next_row();
+    if (!row.is_valid()) {
+        return false;
+    }
+    value = row.get_text(0, "");
+    return true;
+}
+
+void SdkDatabase::set_setting(const std::string& name, const std::string& value)
+{
+    kqwf::SQlite3Command command(m_connection, kSetSetting);
+    command.bind_text(0, name.c_str(), static_cast<int>(name.size()));
+    command.bind_text(1, value.c_str(), static_cast<int>(value.size()));
+    command.execute();
+}
+
+void SdkDatabase::set_setting(const std::string& name, int64_t value)
+{
+    kqwf::SQlite3Command command(m_connection, kSetSetting);
+    command.bind_text(0, name.c_str(), static_cast<int>(name.size()));
+    command.bind_int64(1, value);
+    command.execute();
+}
+
+bool SdkDatabase::table_exists(const std::string& type, const std::string& name)
+{
+    kqwf::SQlite3Query query(m_connection);
+    query.prepare(kTableExists);
+    query.bind_text(0, type.c_str(), static_cast<int>(type.size()));
+    query.bind_text(1, name.c_str(), static_cast<int>(name.size()));
+    const kqwf::SQlite3Row row = query.next_row();
+    return row.is_valid() && row.get_int64(0) > 0;
 }
 
 } // namespace ov

@@ -32,6 +32,14 @@ public:
     void set_path(const std::string& path) { m_path = path; }
     int32_t last_error() const { return m_lastError; }
 
+    // Named values of a module database that has a "setting" table (the caller
+    // holds the mutex). get_setting leaves value as it is when there is no row.
+    bool get_setting(const std::string& name, std::string& value);
+    void set_setting(const std::string& name, const std::string& value);
+    void set_setting(const std::string& name, int64_t value);
+    // Whether sqlite_master lists an entry of that type ("table", "view"...) and name.
+    bool table_exists(const std::string& type, const std::string& name);
+
     // The transfer database of the "ft" module (the caller holds the mutex).
     void create_tables();
     std::string filepath_by_hash(const std::string& hash);
