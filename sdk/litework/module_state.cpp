@@ -2,8 +2,10 @@
 
 #include "networking/context_pool/context_pool.h"
 
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace ov {
 namespace litework {
@@ -12,6 +14,18 @@ std::atomic<int32_t>& inflight_requests()
 {
     static std::atomic<int32_t> count{0};
     return count;
+}
+
+const char* log_template_store(const char* text)
+{
+    static std::mutex mutex;
+    // Replaced texts are kept: a reader on another thread may still hold one.
+    static std::deque<std::string> texts(1);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (text && *text && texts.back() != text) {
+        texts.emplace_back(text);
+    }
+    return texts.back().c_str();
 }
 
 kqwf::ContextPool& litework_pool()

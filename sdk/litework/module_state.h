@@ -13,6 +13,10 @@ namespace litework {
 // Executed requests whose run has not finished.
 std::atomic<int32_t>& inflight_requests();
 
+// The daily-log template text; a non-empty text replaces it first. Every
+// text handed out stays valid while the library is loaded.
+const char* log_template_store(const char* text);
+
 // The module's own pool: one context, created and started on first use.
 kqwf::ContextPool& litework_pool();
 

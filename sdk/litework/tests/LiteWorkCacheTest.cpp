@@ -1,0 +1,138 @@
+#include "sdk/litework/cache/lw_database.h"
+#include "sdk/litework/module_impl.h"
+
+#include "base/clock/clock.h"
+#include "base/number/number_convert.h"
+#include "base/sqlite/sqlite3_connection.h"
+#include "base/sqlite/sqlite3_query.h"
+#include "base/sqlite/sqlite3_row.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+using ov::litework::CLWDatabase;
+using ov::litework::ModuleImpl;
+
+namespace {
+
+// The module's cache operations on a fresh lw.db3 per test, read back through a
+// second connection between lock_db and unlock_db, as the core reads it.
+class LiteWorkCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override { module.open_db(path().c_str()); }
+
+    std::string path() const { return dir.file("lw.db3"); }
+
+    std::vector<std::string> attributes()
+    {
+        module.lock_db();
+        kqwf::SQlite3Connection reader;
+        reader.open(path().c_str(), SQLITE_OPEN_READONLY);
+        kqwf::SQlite3Query query(reader);
+        query.prepare("select cateid, attrid, masterid, slaveid, value, strval, ctime from attributes "
+                      "order by masterid, attrid");
+        std::vector<std::string> result;
+        for (kqwf::SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
+            std::string line;
+            for (int i = 0; i < 7; ++i) {
+                line += (i ? "|" : "") + std::string(row.get_text(i, "NULL"));
+            }
+            result.push_back(line);
+        }
+        module.unlock_db();
+        return result;
+    }
+
+    ovtest::TempDir dir;
+    ModuleImpl& module = *ModuleImpl::instance();
+};
+
+TEST_F(LiteWorkCacheTest, openingMakesTheTablesOfANewFile)
+{
+    EXPECT_TRUE(ovtest::fileExists(path()));
+    EXPECT_TRUE(module.table_exists("table", "work"));
+    EXPECT_TRUE(module.table_exists("table", "setting"));
+    EXPECT_TRUE(module.table_exists("index", "unique_key"));
+    EXPECT_FALSE(module.table_exists("view", "log_auth_view"));
+
+    module.execute_sql("create view log_auth_view as select workid from work");
+    EXPECT_TRUE(module.table_exists("view", "log_auth_view"));
+    module.open_db(path().c_str());
+    EXPECT_TRUE(module.table_exists("view", "log_auth_view")) << "a stamped file is used as it is";
+}
+
+TEST_F(LiteWorkCacheTest, pinsCountUpAcrossOpensAndAnUnpinStoresMinusOne)
+{
+    EXPECT_EQ(module.local_top_value(10, true), 1);
+    EXPECT_EQ(module.local_top(11, true), 2);
+    module.open_db(path().c_str());
+    EXPECT_EQ(module.local_top_value(12, true), 3);
+    EXPECT_EQ(module.local_top_value(11, false), -1);
+    EXPECT_EQ(attributes(), (std::vector<std::string>{"10|1000|10|0|1||0", "11|1000|11|0|-1||0",
+                                                      "12|1000|12|0|3||0"}));
+}
+
+TEST_F(LiteWorkCacheTest, setAttributeReplacesOneRowStampedNow)
+{
+    const int64_t before = static_cast<int64_t>(kqwf::tick_count_ms());
+    module.set_attribute(3, 401, 3, 20, 0, "");
+    module.set_attribute(3, 401, 3, 20, 5, "read");
+    EXPECT_EQ(attributes(), std::vector<std::string>{"3|401|3|20|5|read|0"});
+
+    module.lock_db();
+    kqwf::SQlite3Connection reader;
+    reader.open(path().c_str(), SQLITE_OPEN_READONLY);
+    kqwf::SQlite3Query query(reader);
+    query.prepare("select mtime from attributes");
+    const int64_t mtime = query.next_row().get_int64(0);
+    module.unlock_db();
+    EXPECT_GE(mtime, before);
+    EXPECT_LE(mtime, static_cast<int64_t>(kqwf::tick_count_ms()));
+}
+
+TEST_F(LiteWorkCacheTest, theCacheLockIsTheDatabasesOwnMutex)
+{
+    std::mutex& mutex = CLWDatabase::instance().mutex();
+    module.lock_db();
+    EXPECT_FALSE(mutex.try_lock()) << "held by lock_db";
+    module.unlock_db();
+    ASSERT_TRUE(mutex.try_lock());
+    mutex.unlock();
+}
+
+TEST_F(LiteWorkCacheTest, openingLoadsStoredTemplatesAndKeepsThemOverAnEmptyText)
+{
+    const std::string stored = "[{\"tplid\":3,\"name\":\"daily\"}]";
+    module.lock_db();
+    CLWDatabase::instance().set_setting("log_templates", stored);
+    module.unlock_db();
+
+    module.open_db(path().c_str());
+    EXPECT_STREQ(module.log_templates(nullptr), stored.c_str());
+    EXPECT_STREQ(module.log_templates(""), stored.c_str());
+
+    ovtest::TempDir other;
+    module.open_db(other.file("lw.db3").c_str());
+    EXPECT_STREQ(module.log_templates(nullptr), stored.c_str()) << "a file without templates keeps the text";
+
+    const char* old = module.log_templates(nullptr);
+    EXPECT_STREQ(module.log_templates("[]"), "[]");
+    EXPECT_EQ(std::string(old), stored) << "a text handed out stays readable after a replacement";
+}
+
+TEST_F(LiteWorkCacheTest, anotherAccountsFileReplacesTheOpenOne)
+{
+    module.local_top_value(10, true);
+    ovtest::TempDir other;
+    module.open_db(other.file("lw.db3").c_str());
+    EXPECT_EQ(module.local_top_value(20, true), 1) << "pins of the other file are not seen";
+    EXPECT_EQ(CLWDatabase::instance().path(), other.file("lw.db3"));
+}
+
+} // namespace
