@@ -101,11 +101,15 @@ void CLWDatabase::remove_reply(int64_t workid, int64_t replyid, int64_t mtime)
     reply.bind_int64(1, workid);
     reply.bind_int64(2, replyid);
     reply.execute();
+    touch_work(workid, mtime);
+}
 
-    kqwf::SQlite3Command work(connection(), sql::kTouchWork);
-    work.bind_int64(0, mtime);
-    work.bind_int64(1, workid);
-    work.execute();
+void CLWDatabase::touch_work(int64_t workid, int64_t mtime)
+{
+    kqwf::SQlite3Command command(connection(), sql::kTouchWork);
+    command.bind_int64(0, mtime);
+    command.bind_int64(1, workid);
+    command.execute();
 }
 
 void CLWDatabase::update_attribute_strval(int64_t cateid, int32_t attrid, int64_t masterid, int64_t slaveid,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sdk/core/database/sdk_database.h"
+#include "sdk/litework/attribute.h"
 
 #include <cstdint>
 #include <string>
@@ -8,6 +9,9 @@
 
 namespace ov {
 namespace litework {
+
+struct reply_record;
+struct work_record;
 
 // The module's cache of work items, replies, their attributes and its settings
 // (the file lw.db3 of the signed-in account). The caller holds mutex() around
@@ -30,6 +34,30 @@ public:
     int32_t work_type(int64_t workid);
     void save_attribute(int64_t cateid, int32_t attrid, int64_t masterid, int64_t slaveid, int64_t value,
                         const char* strval, int64_t ctime, int64_t mtime);
+    // The attribute's eight fields as they stand; nothing for null.
+    void save_attribute(const IAttribute* attribute);
+    // One row per attribute, in list order, in the caller's transaction.
+    void save_attributes(const std::vector<AttributePtr>& attributes);
+
+    // A work or reply row as given; binding stops at the first value that fails.
+    void replace_work_row(int64_t workid, int32_t type, int32_t status, int64_t ctime, int64_t mtime);
+    void replace_reply_row(int64_t workid, int64_t replyid, int32_t status, int64_t ctime, int64_t mtime);
+
+    // In one transaction: a posted work (status 0, mtime 0) and its attributes.
+    void save_work(int64_t workid, int32_t type, int64_t ctime, const std::vector<AttributePtr>& attributes);
+    // In one transaction: each work row as the record has it, then its attributes.
+    void save_works(const std::vector<work_record>& works);
+    // In one transaction: the pulled and the changed works (deleted ones too),
+    // then the personal attributes; logs the time it took.
+    void save_work_pull(const std::vector<work_record>& works, const std::vector<work_record>& changed,
+                        const std::vector<AttributePtr>& personal);
+    // One transaction per reply: a failed reply does not undo the others.
+    void save_replys(const std::vector<reply_record>& replys);
+    // In one transaction: rewrites the text of the existing title and content
+    // rows (given ones only), withdraws the earlier attachments, saves the
+    // custom attributes, then the attachments, and moves the work's mtime.
+    void save_work_update(int64_t workid, int64_t mtime, const IAttribute* title, const IAttribute* content,
+                          const std::vector<AttributePtr>& attachments, const std::vector<AttributePtr>& custom);
 
     // Deleted items stay: the work or reply gets status -1.
     void remove_work(int64_t workid, int64_t mtime);
@@ -40,6 +68,10 @@ public:
     void remove_attachments(int64_t workid, int64_t mtime);
     // Withdraws the member rows of these user ids; nothing for an empty list.
     void remove_members(int64_t workid, const std::vector<int64_t>& ids, int64_t mtime);
+
+private:
+    void save_work_records(const std::vector<work_record>& works);
+    void touch_work(int64_t workid, int64_t mtime);
 };
 
 } // namespace litework

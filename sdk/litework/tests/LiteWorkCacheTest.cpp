@@ -3,14 +3,10 @@
 
 #include "base/clock/clock.h"
 #include "base/number/number_convert.h"
-#include "base/sqlite/sqlite3_connection.h"
-#include "base/sqlite/sqlite3_query.h"
-#include "base/sqlite/sqlite3_row.h"
+#include "sdk/litework/tests/LwCacheRows.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <mutex>
 #include <string>
@@ -29,24 +25,20 @@ protected:
 
     std::string path() const { return dir.file("lw.db3"); }
 
-    std::vector<std::string> attributes()
+    // Read between lock_db and unlock_db, as the core reads the cache.
+    std::vector<std::string> rows(const std::string& sql, int columns)
     {
         module.lock_db();
-        kqwf::SQlite3Connection reader;
-        reader.open(path().c_str(), SQLITE_OPEN_READONLY);
-        kqwf::SQlite3Query query(reader);
-        query.prepare("select cateid, attrid, masterid, slaveid, value, strval, ctime from attributes "
-                      "order by masterid, attrid");
-        std::vector<std::string> result;
-        for (kqwf::SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
-            std::string line;
-            for (int i = 0; i < 7; ++i) {
-                line += (i ? "|" : "") + std::string(row.get_text(i, "NULL"));
-            }
-            result.push_back(line);
-        }
+        std::vector<std::string> result = lwtest::cacheRows(path(), sql, columns);
         module.unlock_db();
         return result;
+    }
+
+    std::vector<std::string> attributes()
+    {
+        return rows("select cateid, attrid, masterid, slaveid, value, strval, ctime from attributes "
+                    "order by masterid, attrid",
+                    7);
     }
 
     ovtest::TempDir dir;
@@ -85,13 +77,9 @@ TEST_F(LiteWorkCacheTest, setAttributeReplacesOneRowStampedNow)
     module.set_attribute(3, 401, 3, 20, 5, "read");
     EXPECT_EQ(attributes(), std::vector<std::string>{"3|401|3|20|5|read|0"});
 
-    module.lock_db();
-    kqwf::SQlite3Connection reader;
-    reader.open(path().c_str(), SQLITE_OPEN_READONLY);
-    kqwf::SQlite3Query query(reader);
-    query.prepare("select mtime from attributes");
-    const int64_t mtime = query.next_row().get_int64(0);
-    module.unlock_db();
+    const std::vector<std::string> mtimes = rows("select mtime from attributes", 1);
+    ASSERT_EQ(mtimes.size(), 1u);
+    const int64_t mtime = kqwf::string_to_int64(mtimes[0].c_str());
     EXPECT_GE(mtime, before);
     EXPECT_LE(mtime, static_cast<int64_t>(kqwf::tick_count_ms()));
 }

@@ -2,14 +2,10 @@
 
 #include "base/clock/clock.h"
 #include "base/number/number_convert.h"
-#include "base/sqlite/sqlite3_connection.h"
-#include "base/sqlite/sqlite3_query.h"
-#include "base/sqlite/sqlite3_row.h"
+#include "sdk/litework/tests/LwCacheRows.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -26,22 +22,9 @@ protected:
 
     std::string path() const { return dir.file("lw.db3"); }
 
-    // Each row's first `columns` columns joined by '|'.
     std::vector<std::string> rows(const std::string& sql, int columns) const
     {
-        kqwf::SQlite3Connection reader;
-        EXPECT_EQ(reader.open(path().c_str(), SQLITE_OPEN_READONLY), 0);
-        kqwf::SQlite3Query query(reader);
-        query.prepare(sql.c_str());
-        std::vector<std::string> result;
-        for (kqwf::SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
-            std::string line;
-            for (int i = 0; i < columns; ++i) {
-                line += (i ? "|" : "") + std::string(row.get_text(i, "NULL"));
-            }
-            result.push_back(line);
-        }
-        return result;
+        return lwtest::cacheRows(path(), sql, columns);
     }
 
     std::string setting(const std::string& name)

@@ -1,0 +1,125 @@
+// The cache's writes of work items, replies and their attributes.
+#include "sdk/litework/cache/lw_database.h"
+
+#include "sdk/litework/attribute_ids.h"
+#include "sdk/litework/cache/lw_records.h"
+#include "sdk/litework/cache/lw_statements_p.h"
+
+#include "base/clock/clock.h"
+#include "base/log/logger.h"
+#include "base/sqlite/sqlite3_command.h"
+#include "base/sqlite/sqlite3_transaction.h"
+
+namespace ov {
+namespace litework {
+namespace {
+
+// A work or reply row: five values in column order, binding stops at the first failure.
+void replace_row(kqwf::SQlite3Connection& connection, const char* statement, int64_t first, int64_t second,
+                 int64_t third, int64_t fourth, int64_t fifth)
+{
+    kqwf::SQlite3Command command(connection, statement);
+    const int64_t values[] = {first, second, third, fourth, fifth};
+    for (int i = 0; i < 5; ++i) {
+        if (!command.bind_int64(i, values[i])) {
+            break;
+        }
+    }
+    command.execute();
+}
+
+int64_t now_ms()
+{
+    return static_cast<int64_t>(kqwf::tick_count_ms());
+}
+
+} // namespace
+
+void CLWDatabase::replace_work_row(int64_t workid, int32_t type, int32_t status, int64_t ctime, int64_t mtime)
+{
+    replace_row(connection(), sql::kSaveWork, workid, type, status, ctime, mtime);
+}
+
+void CLWDatabase::replace_reply_row(int64_t workid, int64_t replyid, int32_t status, int64_t ctime, int64_t mtime)
+{
+    replace_row(connection(), sql::kSaveReply, workid, replyid, status, ctime, mtime);
+}
+
+void CLWDatabase::save_attribute(const IAttribute* attribute)
+{
+    if (!attribute) {
+        return;
+    }
+    save_attribute(attribute->cateid(), static_cast<int32_t>(attribute->attrid()), attribute->masterid(),
+                   attribute->slaveid(), attribute->value(), attribute->strval(), attribute->ctime(),
+                   attribute->mtime());
+}
+
+void CLWDatabase::save_attributes(const std::vector<AttributePtr>& attributes)
+{
+    for (const AttributePtr& attribute : attributes) {
+        save_attribute(attribute.get());
+    }
+}
+
+void CLWDatabase::save_work(int64_t workid, int32_t type, int64_t ctime, const std::vector<AttributePtr>& attributes)
+{
+    kqwf::SQlite3Transaction transaction(connection());
+    replace_work_row(workid, type, 0, ctime, 0);
+    save_attributes(attributes);
+}
+
+void CLWDatabase::save_work_records(const std::vector<work_record>& works)
+{
+    for (const work_record& work : works) {
+        replace_work_row(work.workid, work.type, work.status, work.ctime, work.mtime);
+        save_attributes(work.attributes);
+    }
+}
+
+void CLWDatabase::save_works(const std::vector<work_record>& works)
+{
+    kqwf::SQlite3Transaction transaction(connection());
+    save_work_records(works);
+}
+
+void CLWDatabase::save_work_pull(const std::vector<work_record>& works, const std::vector<work_record>& changed,
+                                 const std::vector<AttributePtr>& personal)
+{
+    const int64_t started = now_ms();
+    kqwf::SQlite3Transaction transaction(connection());
+    save_work_records(works);
+    save_work_records(changed);
+    save_attributes(personal);
+    kqwf::log::get_logger("litework")->log(kqwf::log::LV_INFO, "db.save_work_pull >> used %d millionseconds \r\n",
+                                           static_cast<int>(now_ms() - started));
+}
+
+void CLWDatabase::save_replys(const std::vector<reply_record>& replys)
+{
+    for (const reply_record& reply : replys) {
+        kqwf::SQlite3Transaction transaction(connection());
+        replace_reply_row(reply.workid, reply.replyid, reply.status, reply.ctime, reply.mtime);
+        save_attributes(reply.attributes);
+    }
+}
+
+void CLWDatabase::save_work_update(int64_t workid, int64_t mtime, const IAttribute* title, const IAttribute* content,
+                                   const std::vector<AttributePtr>& attachments,
+                                   const std::vector<AttributePtr>& custom)
+{
+    kqwf::SQlite3Transaction transaction(connection());
+    if (title) {
+        update_attribute_strval(workid, kAttrTitle, workid, 0, mtime, title->strval());
+    }
+    if (content) {
+        update_attribute_strval(workid, kAttrContent, workid, 0, mtime, content->strval());
+    }
+    remove_attachments(workid, mtime);
+    save_attributes(custom);
+    save_attributes(attachments);
+    touch_work(workid, mtime);
+}
+
+} // namespace litework
+} // namespace ov
