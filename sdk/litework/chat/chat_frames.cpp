@@ -1,0 +1,118 @@
+#include "sdk/litework/chat/chat_frames.h"
+
+#include "base/gzip/gzip.h"
+#include "sdk/litework/chat/chat_packet_json_maker.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace ov {
+namespace litework {
+
+namespace {
+
+constexpr uint32_t kHeader = ChatPacketJsonMaker::kHeaderSize;
+
+uint32_t read_length(const char* at)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(at);
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+
+bool parse_json(const char* begin, const char* end, Json::Value& value)
+{
+    // The reader throws on nesting beyond its depth limit.
+    try {
+        Json::Reader reader;
+        return reader.parse(begin, end, value, true);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool decode_frame(const char* frame, uint32_t length, ChatPacket& packet)
+{
+    packet.length = length;
+    packet.reserved = uint8_t(frame[4]);
+    packet.zip = uint8_t(frame[5]);
+    packet.reserved2 = uint8_t(frame[6]);
+    const char* body = frame + kHeader;
+    const std::size_t body_length = length - kHeader;
+    if (packet.zip != 1) {
+        return parse_json(body, body + body_length, packet.value);
+    }
+    char* raw = nullptr;
+    std::size_t text_length = 0;
+    if (body_length == 0 || kqwf::gzip_uncompress(body, body_length, &raw, text_length) != 0) {
+        return false;
+    }
+    std::unique_ptr<char, FreeDeleter> text(raw);
+    if (text_length == 0) {
+        return false;
+    }
+    std::printf("%s \r\n", text.get());
+    return parse_json(text.get(), text.get() + text_length, packet.value);
+}
+
+} // namespace
+
+kqwf::SharedPtr<kqwf::ISharedBuffer> make_chat_frame(const Json::Value& value)
+{
+    const std::string text = Json::FastWriter().write(value);
+    if (text.size() > UINT32_MAX) {
+        return {};
+    }
+    return ChatPacketJsonMaker().make(text.data(), uint32_t(text.size()));
+}
+
+int parse_chat_packets(const char* bytes, std::size_t length, std::vector<ChatPacket>& packets,
+                       uint32_t max_frame)
+{
+    // Every header is checked before any body is decoded, so a buffer that
+    // still waits for the end of its last frame costs no decoding.
+    std::vector<uint32_t> lengths;
+    std::size_t position = 0;
+    while (position < length) {
+        const std::size_t remaining = length - position;
+        if (remaining < kHeader) {
+            return 1;
+        }
+        const uint32_t frame_length = read_length(bytes + position);
+        if (frame_length > max_frame || frame_length < kHeader) {
+            return -1;
+        }
+        if (frame_length > remaining) {
+            return 1;
+        }
+        lengths.push_back(frame_length);
+        position += frame_length;
+    }
+    if (lengths.empty()) {
+        return 1;
+    }
+    std::vector<ChatPacket> decoded(lengths.size());
+    position = 0;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        if (!decode_frame(bytes + position, lengths[i], decoded[i])) {
+            return -1;
+        }
+        position += lengths[i];
+    }
+    for (ChatPacket& packet : decoded) {
+        packets.push_back(std::move(packet));
+    }
+    return 0;
+}
+
+} // namespace litework
+} // namespace ov
