@@ -76,32 +76,34 @@ kqwf::SharedPtr<kqwf::ISharedBuffer> make_chat_frame(const Json::Value& value)
 }
 
 int parse_chat_packets(const char* bytes, std::size_t length, std::vector<ChatPacket>& packets,
-                       uint32_t max_frame)
+                       uint32_t max_frame, std::size_t* complete)
 {
+    if (complete) {
+        *complete = 0;
+    }
     // Every header is checked before any body is decoded, so a buffer that
     // still waits for the end of its last frame costs no decoding.
     std::vector<uint32_t> lengths;
-    std::size_t position = 0;
-    while (position < length) {
-        const std::size_t remaining = length - position;
-        if (remaining < kHeader) {
-            return 1;
-        }
-        const uint32_t frame_length = read_length(bytes + position);
-        if (frame_length > max_frame || frame_length < kHeader) {
+    std::size_t whole = 0;
+    int result = 0;
+    while (whole < length) {
+        const std::size_t remaining = length - whole;
+        const uint32_t frame_length = remaining < kHeader ? 0 : read_length(bytes + whole);
+        if (remaining >= kHeader && (frame_length > max_frame || frame_length < kHeader)) {
             return -1;
         }
-        if (frame_length > remaining) {
-            return 1;
+        if (remaining < kHeader || frame_length > remaining) {
+            result = 1;
+            break;
         }
         lengths.push_back(frame_length);
-        position += frame_length;
+        whole += frame_length;
     }
-    if (lengths.empty()) {
+    if (length == 0 || (result == 1 && !complete)) {
         return 1;
     }
     std::vector<ChatPacket> decoded(lengths.size());
-    position = 0;
+    std::size_t position = 0;
     for (std::size_t i = 0; i < lengths.size(); ++i) {
         if (!decode_frame(bytes + position, lengths[i], decoded[i])) {
             return -1;
@@ -111,7 +113,10 @@ int parse_chat_packets(const char* bytes, std::size_t length, std::vector<ChatPa
     for (ChatPacket& packet : decoded) {
         packets.push_back(std::move(packet));
     }
-    return 0;
+    if (complete) {
+        *complete = whole;
+    }
+    return result;
 }
 
 } // namespace litework

@@ -120,6 +120,37 @@ TEST(ChatFramesTest, splitsWholeFramesAndWaitsForIncompleteOnes)
     }
 }
 
+TEST(ChatFramesTest, withCompleteCountWholeFramesBeforeAnUnfinishedOneAreTaken)
+{
+    const std::string first = rawFrame("{\"n\":1}");
+    const std::string second = rawFrame("{\"n\":2}");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int result;
+        size_t complete;
+        size_t packets;
+    };
+    const std::vector<Case> cases = {
+        {"part of a header", first.substr(0, 5), 1, 0, 0},
+        {"frame and part of the next", first + second.substr(0, 9), 1, first.size(), 1},
+        {"two frames and a header", first + second + header(100), 1, first.size() + second.size(), 2},
+        {"whole frames", first + second, 0, first.size() + second.size(), 2},
+        {"bad length after a frame", first + header(4), -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<ChatPacket> packets;
+        size_t complete = 99;
+        ovtest::StdoutCapture quiet;
+        EXPECT_EQ(parse_chat_packets(c.bytes.data(), c.bytes.size(), packets, ov::litework::kChatFrameLimit,
+                                     &complete),
+                  c.result)
+            << c.name;
+        EXPECT_EQ(complete, c.complete) << c.name;
+        EXPECT_EQ(packets.size(), c.packets) << c.name;
+    }
+}
+
 TEST(ChatFramesTest, malformedStreamsFailWithoutYieldingEarlierFrames)
 {
     const std::string good = rawFrame("{\"n\":1}");

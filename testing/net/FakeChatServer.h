@@ -1,0 +1,63 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ovtest {
+
+// A loopback chat server over TLS: it reads length-prefixed frames (gzip body
+// when the zip flag is 1) and records them, and sends frames, raw bytes or a
+// close to the latest connection when the test asks.
+class FakeChatServer {
+public:
+    struct Tls {
+        std::string certPath;
+        std::string keyPath;
+    };
+    struct Frame {
+        uint32_t length = 0;
+        uint8_t zip = 0;
+        std::string text;  // the body, inflated when zipped
+        Json::Value value; // null when the text is no JSON
+    };
+
+    explicit FakeChatServer(const Tls& tls);
+    ~FakeChatServer();
+    FakeChatServer(const FakeChatServer&) = delete;
+    FakeChatServer& operator=(const FakeChatServer&) = delete;
+
+    int port() const;
+    int accepted() const;
+    // Connections whose TLS handshake completed.
+    int handshakes() const;
+    // Closes each connection right after its handshake.
+    void setCloseAfterHandshake(bool close);
+
+    std::vector<Frame> frames() const;
+    // Waits (bounded) until n frames were received in all.
+    bool waitForFrames(size_t n, int timeoutMs = 5000) const;
+    bool waitForHandshakes(int n, int timeoutMs = 5000) const;
+    // Waits until the latest connection's peer has closed it.
+    bool waitForPeerClose(int timeoutMs = 5000) const;
+
+    // To the latest connection: a frame of the compact JSON text (gzip body
+    // when compress), or bytes as they are. False without a live connection.
+    bool send(const Json::Value& message, bool compress = false);
+    bool sendRaw(const std::string& bytes);
+    // Ends the latest connection.
+    void closeConnection();
+    void stop();
+
+    // The frame of a text as the server writes it.
+    static std::string frame(const std::string& text, bool compress);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace ovtest
