@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 
@@ -115,7 +116,12 @@ bool parse_json(const char* begin, const char* end, Json::Value& out)
     builder["allowComments"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
-    return reader->parse(begin, end, &out, &errors);
+    // The reader throws on nesting beyond its depth limit.
+    try {
+        return reader->parse(begin, end, &out, &errors);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace litework

@@ -2,13 +2,12 @@
 
 #include "base/gzip/gzip.h"
 #include "sdk/litework/chat/chat_packet_json_maker.h"
+#include "sdk/litework/lenient_json.h"
 
-#include <json/reader.h>
 #include <json/writer.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -28,17 +27,6 @@ uint32_t read_length(const char* at)
 struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
 };
-
-bool parse_json(const char* begin, const char* end, Json::Value& value)
-{
-    // The reader throws on nesting beyond its depth limit.
-    try {
-        Json::Reader reader;
-        return reader.parse(begin, end, value, true);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 bool decode_frame(const char* frame, uint32_t length, ChatPacket& packet)
 {
