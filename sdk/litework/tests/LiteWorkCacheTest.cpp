@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ov::litework::CLWDatabase;
@@ -82,6 +84,38 @@ TEST_F(LiteWorkCacheTest, setAttributeReplacesOneRowStampedNow)
     const int64_t mtime = kqwf::string_to_int64(mtimes[0].c_str());
     EXPECT_GE(mtime, before);
     EXPECT_LE(mtime, static_cast<int64_t>(kqwf::tick_count_ms()));
+}
+
+TEST_F(LiteWorkCacheTest, pinsFromManyThreadsEachGetTheirOwnNumber)
+{
+    const int threads = 4;
+    const int pins = 10;
+    std::vector<std::vector<int64_t>> handed(threads);
+    std::vector<std::thread> pinners;
+    for (int t = 0; t < threads; ++t) {
+        pinners.emplace_back([&, t] {
+            for (int i = 0; i < pins; ++i) {
+                handed[t].push_back(module.local_top_value(t * 1000 + i, true));
+            }
+        });
+    }
+    // A reader holding the lock meanwhile sees the rows of whole pins only.
+    for (int i = 0; i < 10; ++i) {
+        const std::vector<std::string> counter = rows("select val from setting where name='localtopval'", 1);
+        const std::vector<std::string> pinned = rows("select count(*) from attributes where attrid=1000", 1);
+        const std::string last = counter.empty() ? "0" : counter[0];
+        EXPECT_EQ(last, pinned[0]);
+    }
+    for (std::thread& pinner : pinners) {
+        pinner.join();
+    }
+    std::set<int64_t> numbers;
+    for (const std::vector<int64_t>& list : handed) {
+        numbers.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(numbers.size(), static_cast<size_t>(threads * pins));
+    EXPECT_EQ(*numbers.begin(), 1);
+    EXPECT_EQ(*numbers.rbegin(), threads * pins);
 }
 
 TEST_F(LiteWorkCacheTest, theCacheLockIsTheDatabasesOwnMutex)
