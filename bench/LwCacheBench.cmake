@@ -1,0 +1,1 @@
+orvan_benchmark(LwCacheBench LIBS ovsdk SQLite::SQLite3)

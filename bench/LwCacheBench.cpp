@@ -1,0 +1,158 @@
+// The work-collaboration cache saving one pull page (works with their
+// attributes, then personal attributes, in one transaction) against raw sqlite3
+// running the same statements in one transaction with each statement prepared
+// once; prints the time ratio at the end. The cache prepares its statements per
+// row, so the ratio shows what that costs.
+#include "sdk/litework/cache/lw_database.h"
+#include "sdk/litework/cache/lw_records.h"
+
+#include "bench/RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWorks = 2000;
+constexpr int kAttributesPerWork = 6;
+
+std::string g_workDir;
+
+ov::litework::AttributePtr attribute(int64_t workid, int attrid, int64_t slaveid, const std::string& text)
+{
+    ov::litework::AttributePtr made(new ov::litework::CAttribute());
+    made->set_cateid(workid);
+    made->set_attrid(attrid);
+    made->set_masterid(workid);
+    made->set_slaveid(slaveid);
+    made->set_strval(text.c_str());
+    made->set_ctime(1765000000000 + workid);
+    made->set_mtime(1765000000000 + workid);
+    return made;
+}
+
+// One pull page: a title, a content document and members per work.
+std::vector<ov::litework::work_record> pullPage(int64_t first)
+{
+    std::vector<ov::litework::work_record> works(kWorks);
+    for (int i = 0; i < kWorks; ++i) {
+        ov::litework::work_record& work = works[i];
+        work.workid = first + i;
+        work.type = i % 3;
+        work.ctime = work.mtime = 1765000000000 + i;
+        work.attributes.push_back(attribute(work.workid, 101, 0, "Weekly report " + std::to_string(i)));
+        work.attributes.push_back(
+            attribute(work.workid, 102, 0, "{\"html\":\"<p>Done: review, plan and tests of part " +
+                                               std::to_string(i) + "</p>\",\"summary\":\"Done\"}"));
+        for (int m = 0; m < kAttributesPerWork - 2; ++m) {
+            work.attributes.push_back(attribute(work.workid, 104, 10000 + m, "Member " + std::to_string(m)));
+        }
+    }
+    return works;
+}
+
+std::string freshFile(const char* name)
+{
+    const std::string file = g_workDir + "/" + name;
+    std::filesystem::remove(file);
+    return file;
+}
+
+void BM_CacheSaveWorkPull(benchmark::State& state)
+{
+    ov::litework::CLWDatabase db;
+    db.reopen(freshFile("ours.db3"));
+    int64_t first = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<ov::litework::work_record> works = pullPage(first);
+        const std::vector<ov::litework::AttributePtr> personal = {attribute(77, 301, first, "")};
+        first += kWorks;
+        state.ResumeTiming();
+        db.save_work_pull(works, {}, personal);
+    }
+}
+BENCHMARK(BM_CacheSaveWorkPull)->Unit(benchmark::kMillisecond);
+
+void bindAttribute(sqlite3_stmt* insert, const ov::litework::IAttribute& a)
+{
+    sqlite3_bind_int64(insert, 1, a.cateid());
+    sqlite3_bind_int(insert, 2, static_cast<int>(a.attrid()));
+    sqlite3_bind_int64(insert, 3, a.masterid());
+    sqlite3_bind_int64(insert, 4, a.slaveid());
+    sqlite3_bind_int64(insert, 5, a.value());
+    sqlite3_bind_text(insert, 6, a.strval(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert, 7, a.ctime());
+    sqlite3_bind_int64(insert, 8, a.mtime());
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+}
+
+void BM_RawSaveWorkPull(benchmark::State& state)
+{
+    {
+        ov::litework::CLWDatabase layout;
+        layout.reopen(freshFile("raw.db3"));
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open((g_workDir + "/raw.db3").c_str(), &db);
+    sqlite3_stmt* work = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "replace into work (workid, type, status, ctime, mtime) values(?, ?, ?, ?, ?)", -1,
+                       &work, nullptr);
+    sqlite3_prepare_v2(db,
+                       "replace into attributes (cateid, attrid, masterid, slaveid, value, strval, ctime, mtime ) "
+                       "values (?,?,?,?,?,?,?,?)",
+                       -1, &insert, nullptr);
+    int64_t first = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<ov::litework::work_record> works = pullPage(first);
+        const ov::litework::AttributePtr personal = attribute(77, 301, first, "");
+        first += kWorks;
+        state.ResumeTiming();
+        sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr);
+        for (const ov::litework::work_record& w : works) {
+            sqlite3_bind_int64(work, 1, w.workid);
+            sqlite3_bind_int64(work, 2, w.type);
+            sqlite3_bind_int64(work, 3, w.status);
+            sqlite3_bind_int64(work, 4, w.ctime);
+            sqlite3_bind_int64(work, 5, w.mtime);
+            sqlite3_step(work);
+            sqlite3_reset(work);
+            for (const ov::litework::AttributePtr& a : w.attributes) {
+                bindAttribute(insert, *a);
+            }
+        }
+        bindAttribute(insert, *personal);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(work);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_RawSaveWorkPull)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string pattern = "/tmp/lwcachebench.XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return 1;
+    g_workDir = pattern;
+    orvanbench::Initialize(&argc, argv);
+    orvanbench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const double ratio = reporter.ratio("BM_CacheSaveWorkPull", "BM_RawSaveWorkPull"))
+        std::printf("save a pull of %d works: cache / raw sqlite3 time ratio %.2f\n", kWorks, ratio);
+    benchmark::Shutdown();
+    std::filesystem::remove_all(g_workDir);
+    return 0;
+}
