@@ -1,6 +1,50 @@
 #pragma once
 
 #include "core/db/ModuleDBBase.h"
+#include "core/litework/LwRecords.h"
 
-// The work-item outbox database lwswap.db3, opened like LwDB.
-class LwSwapDB : public ModuleDBBase<LwSwapDB> {};
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The work-item outbox lwswap.db3: works posted but not yet accepted by the
+// server, each as a work row and the whole work as JSON text (attribute 102),
+// keyed by the work's local id. Every operation holds the lock exclusively for
+// its whole run and does nothing while the connection is closed.
+class ORVANCORE_API LwSwapDB : public ModuleDBBase<LwSwapDB> {
+public:
+    // Status of a work row.
+    static constexpr int32_t kStatusPosting = 1;
+    static constexpr int32_t kStatusFailed = -1;
+    // The one attribute stored: the work text.
+    static constexpr int32_t kAttrWorkText = 102;
+
+    LwSwapDB();
+    ~LwSwapDB() override;
+
+    // Stores a work whose post starts, under its myworkid.
+    void AddSwapWork(const LWCORE::LW_ARTICLE_DATA& work);
+    // The server accepted the post.
+    void RemoveSentWork(const std::string& myworkid);
+    // The post failed: the work is kept with the result's code and message.
+    void SetSwapWorkFailed(const std::string& myworkid, int32_t error, const std::string& errmsg);
+    // Appends the failed works, rebuilt from their text, to be posted again.
+    void GetFailedWorks(std::vector<LWCORE::LW_ARTICLE_DATA>& works);
+    // Appends the failed works of a kind as list entries (sendstate -1).
+    void GetSwapWorks(int32_t type, std::vector<LWCORE::LW_ARTICLE_DATA>& works);
+    // The user drops an unsent work.
+    void DeleteSwapWork(const std::string& myworkid);
+
+    // The stored JSON text of a work, and a work filled back from it for
+    // resending (images turned from their ids into their URLs in the html).
+    static std::string BuildWorkText(const LWCORE::LW_ARTICLE_DATA& work);
+    static void ParseWorkText(const std::string& text, LWCORE::LW_ARTICLE_DATA& work);
+
+private:
+    void InsertWork(const std::string& myworkid, int32_t type, int32_t status, int64_t ctime);
+    void InsertAttribute(const std::string& myworkid, int32_t attrid, const std::string& text);
+    // Rows changed; 0 when the statement failed.
+    int ExecuteById(const char* sql, const std::string& myworkid);
+    // (myworkid, type) of the failed works, in row order.
+    std::vector<std::pair<std::string, int32_t>> failedWorkIds();
+};

@@ -3,6 +3,7 @@
 #include "core/db/msgdb/MsgRecords.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,54 @@ struct LW_ARTICLE_DATA {
     std::vector<LW_IMAGE_ITEM> imgs;      // id and local (or cache) path
     std::vector<LW_IMAGE_ITEM> imgcaches; // after an upload: id and cache copy
     std::vector<Orvan::FileInfo> files;   // attachments
+};
+
+// One reply to a work item.
+struct LW_REPLY_DATA {
+    std::string localid; // the GUI's own id of a reply it composes
+    int32_t kind = 0;    // 1 for a reply the GUI composes
+    std::string version = "1.0.0";
+    std::string from = "pc";
+    int32_t sendstate = 0; // 1 for a reply the GUI composes
+    int64_t workid = 0;
+    int64_t replyid = 0;
+    uint32_t fromuid = 0; // the author
+    uint32_t touid = 0;   // the person answered, 0: none
+    std::string toname;
+    int64_t ctime = 0;
+    std::string html; // HTML body, or the stored content document until converted
+    std::map<uint32_t, std::string> ats; // mentioned users: uid to display name
+    std::vector<uint32_t> likeuids;
+    std::vector<std::string> imgs; // image URLs
+    std::vector<Orvan::FileInfo> files;
+};
+
+// One section of a daily-log template's layout.
+struct DAY_TPL_LAYOUT {
+    int32_t index = 0;
+    int32_t size = 0;
+    std::string summary;
+};
+
+// One daily-log template.
+struct DAY_TPL_ITEM {
+    std::string json; // the whole template as compact JSON text
+    std::string icon;
+    std::string name;
+    int64_t version = 0;
+    std::vector<DAY_TPL_LAYOUT> layout;
+};
+
+// One author of daily logs that the user may read, with the newest log.
+struct LW_DALIY_AUTH_DATA {
+    uint32_t uid = 0;
+    std::string name;
+    int64_t ctime = 0; // of the newest log
+    int32_t reserved = 0;
+    int32_t allread = 1; // 0 once one log of the author is unread
+    int64_t workid = 0;  // the newest log
+    std::string title;
+    std::string summary;
 };
 
 } // namespace LWCORE

@@ -11,9 +11,9 @@
 #include <vector>
 
 // Prepare, bind by position, step: the statement routines of the message
-// database. A statement that fails to prepare is not run (the failure has been
-// reported); it gives no row and no change. The Cached forms use the
-// connection's statement kept prepared across calls.
+// database and the work-item databases. A statement that fails to prepare is
+// not run (the failure has been reported); it gives no row and no change. The
+// Cached forms use the connection's statement kept prepared across calls.
 namespace MsgStmt {
 
 enum class Prepared { Fresh, Cached };

@@ -1,0 +1,293 @@
+#include "core/db/LwSwapDB.h"
+
+#include "core/db/tests/DataModelFixture.h"
+#include "testing/LogReader.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+using namespace storagetest;
+using LWCORE::LW_ARTICLE_DATA;
+
+// The outbox of account "139", opened by the data model from its template.
+class LwSwapDBTest : public DataModelFixture {
+protected:
+    void SetUp() override
+    {
+        DataModelFixture::SetUp();
+        ASSERT_TRUE(model->SetAccount("139"));
+        ASSERT_TRUE(swap().IsOpen());
+    }
+    LwSwapDB& swap() { return model->GetLwSwapDB(); }
+    std::string file() const { return accountFile("lwswap.db3"); }
+    std::vector<std::string> rows(const std::string& sql) const { return RawRows(file(), sql); }
+
+    static LW_ARTICLE_DATA work(const std::string& myworkid, int32_t type)
+    {
+        LW_ARTICLE_DATA w;
+        w.myworkid = myworkid;
+        w.type = type;
+        w.creatorid = 4001;
+        w.title = "周报 " + myworkid;
+        w.summary = "not stored";
+        w.html = "<p>text</p>";
+        w.ctime = 1700000000123;
+        return w;
+    }
+    std::vector<LW_ARTICLE_DATA> listed(int32_t type)
+    {
+        std::vector<LW_ARTICLE_DATA> works;
+        swap().GetSwapWorks(type, works);
+        return works;
+    }
+    std::vector<LW_ARTICLE_DATA> failed()
+    {
+        std::vector<LW_ARTICLE_DATA> works;
+        swap().GetFailedWorks(works);
+        return works;
+    }
+};
+
+TEST_F(LwSwapDBTest, templateGivesTheOutboxTables)
+{
+    EXPECT_EQ(rows("select name, \"unique\", origin from pragma_index_list('work');"),
+              std::vector<std::string>{"sqlite_autoindex_work_1|1|pk"});
+    EXPECT_EQ(rows("select name, \"unique\", origin from pragma_index_list('reply');"),
+              std::vector<std::string>{"sqlite_autoindex_reply_1|1|pk"});
+    EXPECT_EQ(rows("select name, \"unique\" from pragma_index_list('attributes');"),
+              std::vector<std::string>{"unique_key|1"});
+    EXPECT_EQ(rows("select name from pragma_index_info('unique_key');"),
+              (std::vector<std::string>{"myworkid", "masterid", "attrid"}));
+    EXPECT_EQ(rows("select name from sqlite_master where type='table' order by name;"),
+              (std::vector<std::string>{"attributes", "reply", "work"}));
+    // Keyed tables without a row id.
+    EXPECT_TRUE(rows("select rowid from work;").empty());
+    EXPECT_FALSE(RawExec(file(), "select rowid from work;"));
+    EXPECT_FALSE(RawExec(file(), "select rowid from reply;"));
+}
+
+TEST_F(LwSwapDBTest, workBeingPostedIsStoredButNeitherListedNorResent)
+{
+    swap().AddSwapWork(work("L1", 1));
+    EXPECT_EQ(rows("select myworkid, type, status, error, errmsg, ctime from work;"),
+              std::vector<std::string>{"L1|1|1|0||1700000000123"});
+    EXPECT_EQ(rows("select myworkid, masterid, attrid from attributes;"), std::vector<std::string>{"L1|L1|102"});
+    EXPECT_TRUE(listed(1).empty());
+    EXPECT_TRUE(failed().empty());
+}
+
+TEST_F(LwSwapDBTest, acceptedPostLeavesTheOutbox)
+{
+    swap().AddSwapWork(work("L1", 0));
+    swap().AddSwapWork(work("L2", 0));
+    swap().RemoveSentWork("L1");
+    EXPECT_EQ(rows("select myworkid from work;"), std::vector<std::string>{"L2"});
+    EXPECT_EQ(rows("select myworkid from attributes;"), std::vector<std::string>{"L2"});
+}
+
+TEST_F(LwSwapDBTest, rejectedPostStaysWithItsResultAndIsListedInItsOwnKindOnly)
+{
+    for (int32_t type : {0, 1, 2})
+        swap().AddSwapWork(work("L" + std::to_string(type), type));
+    swap().SetSwapWorkFailed("L2", 20001, "无权限");
+    EXPECT_EQ(rows("select status, error, errmsg from work where myworkid='L2';"),
+              std::vector<std::string>{"-1|20001|无权限"});
+
+    EXPECT_TRUE(listed(0).empty());
+    EXPECT_TRUE(listed(1).empty());
+    const auto logs = listed(2);
+    ASSERT_EQ(1u, logs.size());
+    EXPECT_EQ("L2", logs[0].myworkid);
+    EXPECT_EQ(-1, logs[0].sendstate);
+    EXPECT_EQ(2, logs[0].type);
+    EXPECT_EQ(4001u, logs[0].creatorid);
+    EXPECT_EQ("周报 L2", logs[0].title);
+    // The stored text has no summary.
+    EXPECT_EQ("", logs[0].summary);
+    EXPECT_EQ(0, logs[0].ctime);
+    EXPECT_EQ(0, logs[0].workid);
+}
+
+TEST_F(LwSwapDBTest, failedPostAgainOverwritesTheResult)
+{
+    swap().AddSwapWork(work("L1", 0));
+    swap().SetSwapWorkFailed("L1", 500, "first");
+    swap().SetSwapWorkFailed("L1", 501, "second");
+    EXPECT_EQ(rows("select status, error, errmsg from work;"), std::vector<std::string>{"-1|501|second"});
+}
+
+TEST_F(LwSwapDBTest, storedTextHoldsTheWorkWithoutSummary)
+{
+    LW_ARTICLE_DATA w = work("L1", 0);
+    w.sendscope = {7, 8};
+    w.faces = {{"f1", "微笑"}};
+    w.imgs = {{"i1", "/home/u/pics/a.png"}, {"i2", "/home/u/pics/b.jpg"}};
+    w.imgcaches = {{"i1", "/cache/a.png"}};
+    w.imgurls = {{"i1", "http://files/a.png"}};
+    Orvan::FileInfo file;
+    file.trans_id = "T1";
+    file.file_name = "plan.doc";
+    file.file_md5 = "ABCD";
+    file.file_size = 5000000000;
+    file.server_expires = 1800000000000;
+    file.folder_path = "/cache/liteworkfile/plan.doc";
+    w.files = {file};
+    swap().AddSwapWork(w);
+
+    const auto texts = rows("select strval from attributes;");
+    ASSERT_EQ(1u, texts.size());
+    Json::Value root;
+    ASSERT_TRUE(Json::Reader().parse(texts[0], root));
+    const auto keys = root.getMemberNames();
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()),
+              (std::set<std::string>{"creatorid", "version", "from", "title", "sendscope", "html", "faces", "imgs",
+                                     "files"}));
+    EXPECT_EQ(4001u, root["creatorid"].asUInt());
+    EXPECT_EQ("1.0.0", root["version"].asString());
+    EXPECT_EQ("pc", root["from"].asString());
+    EXPECT_EQ(8u, root["sendscope"][1]["touid"].asUInt());
+    EXPECT_EQ("微笑", root["faces"][0]["name"].asString());
+    const Json::Value& images = root["imgs"];
+    ASSERT_EQ(2u, images.size());
+    EXPECT_EQ("a.png", images[0]["name"].asString());
+    EXPECT_EQ("/cache/a.png", images[0]["cachpath"].asString());
+    EXPECT_EQ("http://files/a.png", images[0]["url"].asString());
+    // No cache copy or URL for the second image: the keys are left out.
+    EXPECT_EQ("b.jpg", images[1]["name"].asString());
+    EXPECT_FALSE(images[1].isMember("cachpath"));
+    EXPECT_FALSE(images[1].isMember("url"));
+    const Json::Value& f = root["files"][0];
+    EXPECT_EQ("T1", f["fid"].asString());
+    EXPECT_EQ("ABCD", f["hash"].asString());
+    EXPECT_EQ(5000000000, f["size"].asInt64());
+    EXPECT_EQ(1800000000000, f["expires"].asInt64());
+    EXPECT_EQ("/cache/liteworkfile/plan.doc", f["cachpath"].asString());
+    // Styled, keys in sorted order.
+    EXPECT_LT(texts[0].find("\"creatorid\""), texts[0].find("\"faces\""));
+    EXPECT_NE(std::string::npos, texts[0].find("\n   "));
+}
+
+TEST_F(LwSwapDBTest, resendRebuildsTheWorkWithImageUrlsUnderTheSameLocalId)
+{
+    LW_ARTICLE_DATA w = work("L1", 1);
+    w.version = "1.0.0";
+    w.from = "pc";
+    w.sendscope = {7, 8};
+    w.faces = {{"f1", "微笑"}};
+    w.html = R"(<img id="img1"/><img id="img10"/><img id="img2" class="x"/>)";
+    w.imgs = {{"img1", "/p/1.png"}, {"img10", "/p/10.png"}, {"img2", "/p/2.png"}};
+    w.imgurls = {{"img1", "http://f/1.png"}, {"img10", "http://f/10.png"}};
+    Orvan::FileInfo file;
+    file.trans_id = "T1";
+    file.file_name = "plan.doc";
+    file.file_md5 = "ABCD";
+    file.file_size = 12;
+    file.server_expires = 99;
+    file.folder_path = "/cache/plan.doc";
+    w.files = {file};
+    swap().AddSwapWork(w);
+    swap().AddSwapWork(work("L2", 0));
+    swap().SetSwapWorkFailed("L1", 9, "busy");
+
+    auto works = failed();
+    ASSERT_EQ(1u, works.size());
+    const LW_ARTICLE_DATA& r = works[0];
+    EXPECT_EQ("L1", r.myworkid);
+    EXPECT_EQ(1, r.type);
+    EXPECT_EQ("周报 L1", r.title);
+    EXPECT_EQ((std::vector<uint32_t>{7, 8}), r.sendscope);
+    ASSERT_EQ(1u, r.faces.size());
+    EXPECT_EQ("微笑", r.faces[0].second);
+    // The image without a URL keeps an empty source.
+    EXPECT_EQ(R"(<img src="http://f/1.png"/><img src="http://f/10.png"/><img src="" class="x"/>)", r.html);
+    ASSERT_EQ(1u, r.files.size());
+    EXPECT_EQ("plan.doc", r.files[0].file_name);
+    EXPECT_EQ("T1", r.files[0].trans_id);
+    EXPECT_EQ("ABCD", r.files[0].file_md5);
+    EXPECT_EQ(12, r.files[0].file_size);
+    EXPECT_EQ(99, r.files[0].server_expires);
+    EXPECT_EQ("", r.files[0].folder_path);
+    EXPECT_EQ(0u, r.creatorid);
+    EXPECT_TRUE(r.imgs.empty() && r.imgurls.empty() && r.imgcaches.empty());
+    EXPECT_EQ(0, r.ctime);
+
+    // The result of the resend finds the same rows.
+    swap().RemoveSentWork(r.myworkid);
+    EXPECT_EQ(rows("select myworkid from work;"), std::vector<std::string>{"L2"});
+    EXPECT_TRUE(failed().empty());
+}
+
+TEST_F(LwSwapDBTest, secondStoreOfALocalIdKeepsTheFirstAndWarns)
+{
+    swap().AddSwapWork(work("L1", 0));
+    LW_ARTICLE_DATA again = work("L1", 2);
+    again.title = "other";
+    again.ctime = 5;
+    swap().AddSwapWork(again);
+    EXPECT_EQ(rows("select type, status, ctime from work;"), std::vector<std::string>{"0|1|1700000000123"});
+    const auto texts = rows("select strval from attributes;");
+    ASSERT_EQ(1u, texts.size());
+    Json::Value root;
+    ASSERT_TRUE(Json::Reader().parse(texts[0], root));
+    EXPECT_EQ("周报 L1", root["title"].asString());
+    const auto lines = ovtest::readLogLines(logFile());
+    size_t warnings = 0;
+    for (const std::string& line : lines)
+        warnings += line.find("[WARN]") != std::string::npos && line.find("code=19") != std::string::npos;
+    EXPECT_GE(warnings, 2u);
+}
+
+TEST_F(LwSwapDBTest, deleteDropsTheWorkWithItsRowsAndIgnoresUnknownIds)
+{
+    swap().AddSwapWork(work("L1", 0));
+    swap().AddSwapWork(work("L2", 0));
+    // Reply rows of an older client's outbox.
+    ASSERT_TRUE(RawExec(file(), "insert into reply values('L1','R1',0,0); insert into reply values('L2','R2',0,0);"));
+    swap().DeleteSwapWork("L1");
+    swap().DeleteSwapWork("unknown");
+    EXPECT_EQ(rows("select myworkid from work;"), std::vector<std::string>{"L2"});
+    EXPECT_EQ(rows("select myworkid from attributes;"), std::vector<std::string>{"L2"});
+    EXPECT_EQ(rows("select myreplyid from reply;"), std::vector<std::string>{"R2"});
+}
+
+TEST_F(LwSwapDBTest, unreadableTextKeepsTheResendRecordBareAndEndsTheList)
+{
+    for (const char* id : {"L1", "L2", "L3"}) {
+        swap().AddSwapWork(work(id, 0));
+        swap().SetSwapWorkFailed(id, 1, "x");
+    }
+    // A damaged text in the middle.
+    ASSERT_TRUE(RawExec(file(), "update attributes set strval='{not json' where myworkid='L2';"));
+
+    const auto works = failed();
+    ASSERT_EQ(3u, works.size());
+    EXPECT_EQ("L2", works[1].myworkid);
+    EXPECT_EQ(0, works[1].type);
+    EXPECT_EQ("", works[1].title);
+    EXPECT_EQ("pc", works[1].from);
+    EXPECT_EQ("周报 L3", works[2].title);
+
+    const auto entries = listed(0);
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("L1", entries[0].myworkid);
+}
+
+TEST_F(LwSwapDBTest, closedOutboxDoesNothing)
+{
+    swap().AddSwapWork(work("L1", 0));
+    swap().SetSwapWorkFailed("L1", 1, "x");
+    model->CloseAccount();
+    ASSERT_FALSE(swap().IsOpen());
+    swap().AddSwapWork(work("L2", 0));
+    swap().DeleteSwapWork("L1");
+    EXPECT_TRUE(listed(0).empty());
+    EXPECT_TRUE(failed().empty());
+    EXPECT_EQ(rows("select myworkid, status from work;"), std::vector<std::string>{"L1|-1"});
+}
+
+} // namespace
