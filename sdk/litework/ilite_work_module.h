@@ -20,7 +20,8 @@ public:
     // tables, a file without its creation stamp is rebuilt empty, and stored
     // daily-log templates are loaded.
     virtual void open_db(const char* path) = 0;
-    // Runs one statement on the cache connection; takes no lock, reports nothing.
+    // Runs one statement on the cache connection; reports nothing. It takes no
+    // lock, so that a caller between lock_db and unlock_db may use it.
     virtual void execute_sql(const char* sql) = 0;
     // Under the cache lock: whether the cache lists an entry of that type and name.
     virtual bool table_exists(const char* type, const char* name) = 0;

@@ -55,7 +55,9 @@ TEST_F(LiteWorkCacheTest, openingMakesTheTablesOfANewFile)
     EXPECT_TRUE(module.table_exists("index", "unique_key"));
     EXPECT_FALSE(module.table_exists("view", "log_auth_view"));
 
+    module.lock_db(); // statements of the holder of the lock run without taking it again
     module.execute_sql("create view log_auth_view as select workid from work");
+    module.unlock_db();
     EXPECT_TRUE(module.table_exists("view", "log_auth_view"));
     module.open_db(path().c_str());
     EXPECT_TRUE(module.table_exists("view", "log_auth_view")) << "a stamped file is used as it is";
