@@ -103,10 +103,13 @@ TEST_F(LiteWorkCacheTest, pinsFromManyThreadsEachGetTheirOwnNumber)
     }
     // A reader holding the lock meanwhile sees the rows of whole pins only.
     for (int i = 0; i < 10; ++i) {
-        const std::vector<std::string> counter = rows("select val from setting where name='localtopval'", 1);
-        const std::vector<std::string> pinned = rows("select count(*) from attributes where attrid=1000", 1);
-        const std::string last = counter.empty() ? "0" : counter[0];
-        EXPECT_EQ(last, pinned[0]);
+        module.lock_db();
+        const std::vector<std::string> counter =
+            lwtest::cacheRows(path(), "select val from setting where name='localtopval'", 1);
+        const std::vector<std::string> pinned =
+            lwtest::cacheRows(path(), "select count(*) from attributes where attrid=1000", 1);
+        module.unlock_db();
+        EXPECT_EQ(counter.empty() ? "0" : counter[0], pinned.at(0));
     }
     for (std::thread& pinner : pinners) {
         pinner.join();
