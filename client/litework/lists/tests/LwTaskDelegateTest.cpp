@@ -14,6 +14,7 @@
 #include "testing/contacts/ContactsFixture.h"
 #include "testing/gui/Screenshots.h"
 
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QStyleOptionViewItem>
 
@@ -148,6 +149,15 @@ TEST_F(LwTaskDelegateTest, theFirstLineShowsAvatarNameTimeAndSendState)
         EXPECT_EQ(c.colour, mark->pen);
         EXPECT_GT(mark->baseline.x(), time->baseline.x() + time->width + 9);
     }
+}
+
+TEST_F(LwTaskDelegateTest, aCreationTimeOfNothingShowsTheEpochInLocalTime)
+{
+    LWCORE::LW_ARTICLE_DATA w = task(1);
+    w.ctime = 0;
+    const auto rec = recordRow(delegate, add(w), kRow);
+    const QString epoch = QDateTime::fromMSecsSinceEpoch(0).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    EXPECT_TRUE(rec->findText(epoch)) << rec->allText().toStdString();
 }
 
 TEST_F(LwTaskDelegateTest, backgroundShowsSelectionOverHoverOverPin)
