@@ -1,18 +1,11 @@
 #include "core/client/LwBusiness.h"
 
 #include "core/client/OrvanClient.h"
+#include "core/db/LwCacheLock.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMData.h"
 
-#include <atomic>
-
-namespace {
-
-std::atomic<ov::litework::ILiteWorkModule*> g_workModule{nullptr};
-
-} // namespace
-
-LwBusiness::LwBusiness(OrvanClient* client) : BusinessMngr(client), m_module(g_workModule.load())
+LwBusiness::LwBusiness(OrvanClient* client) : BusinessMngr(client), m_module(LwCacheLock::Module())
 {
     // Beside the organisation and messaging managers, which hold the first places.
     IMClient::Instance()->RegisterSecondHandler(IMDATA_NOTIFY, this);
@@ -23,12 +16,13 @@ LwBusiness::~LwBusiness() = default;
 
 void LwBusiness::PublishWorkModule(ov::litework::ILiteWorkModule* module)
 {
-    g_workModule.store(module);
+    // The same module whose cache lock guards the core's reads of lw.db3.
+    LwCacheLock::SetModule(module);
 }
 
 ov::litework::ILiteWorkModule* LwBusiness::PublishedWorkModule()
 {
-    return g_workModule.load();
+    return LwCacheLock::Module();
 }
 
 void LwBusiness::InitWhenLogIn()

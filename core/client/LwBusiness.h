@@ -27,7 +27,8 @@ public:
     explicit LwBusiness(OrvanClient* client);
     ~LwBusiness() override;
 
-    // The process-wide work module, published by the client's Init.
+    // The process-wide work module, published by the client's Init; the
+    // core's reads of lw.db3 take its cache lock.
     static void PublishWorkModule(ov::litework::ILiteWorkModule* module);
     static ov::litework::ILiteWorkModule* PublishedWorkModule();
 

@@ -103,7 +103,8 @@ void LwSwapDB::DeleteSwapWork(const std::string& myworkid)
 
 void LwSwapDB::InsertWork(const std::string& myworkid, int32_t type, int32_t status, int64_t ctime)
 {
-    MsgStmt::exec(connection, LwSwapSql::kInsertWork, myworkid, type, status, int32_t{0}, std::string(), ctime);
+    MsgStmt::exec(connection, LwSwapSql::kInsertWork, myworkid, type, status, int32_t{0}, std::string(),
+                  ctime);
 }
 
 void LwSwapDB::InsertAttribute(const std::string& myworkid, int32_t attrid, const std::string& text)

@@ -113,7 +113,8 @@ void LwSwapDB::ParseWorkText(const std::string& text, LWCORE::LW_ARTICLE_DATA& w
         work.sendscope.push_back(LwJson::UInt32(LwJson::Member(member, "touid")));
     });
     each("faces", [&](const Json::Value& face) {
-        work.faces.emplace_back(LwJson::Text(LwJson::Member(face, "id")), LwJson::Text(LwJson::Member(face, "name")));
+        work.faces.emplace_back(LwJson::Text(LwJson::Member(face, "id")),
+                                LwJson::Text(LwJson::Member(face, "name")));
     });
     each("files", [&](const Json::Value& item) {
         Orvan::FileInfo file;

@@ -11,7 +11,8 @@ inline constexpr const char* kDeleteAttributes = "delete from attributes where m
 inline constexpr const char* kDeleteReplies = "delete from reply where myworkid=?;";
 inline constexpr const char* kSetFailed = "update work set status=?, error=?, errmsg=? where myworkid=?;";
 inline constexpr const char* kWorksByStatus = "select myworkid, type from work where status = ?;";
-inline constexpr const char* kWorkTextByAttribute = "select strval from attributes where myworkid = ? and attrid = ?;";
+inline constexpr const char* kWorkTextByAttribute =
+    "select strval from attributes where myworkid = ? and attrid = ?;";
 inline constexpr const char* kWorkText = "select strval from attributes where myworkid=?;";
 
 } // namespace LwSwapSql

@@ -65,7 +65,7 @@ struct LW_REPLY_DATA {
     uint32_t touid = 0;   // the person answered, 0: none
     std::string toname;
     int64_t ctime = 0;
-    std::string html; // HTML body, or the stored content document until converted
+    std::string html;                    // HTML body, or the stored content document until converted
     std::map<uint32_t, std::string> ats; // mentioned users: uid to display name
     std::vector<uint32_t> likeuids;
     std::vector<std::string> imgs; // image URLs

@@ -76,7 +76,8 @@ TEST_F(LwSwapDBTest, workBeingPostedIsStoredButNeitherListedNorResent)
     swap().AddSwapWork(work("L1", 1));
     EXPECT_EQ(rows("select myworkid, type, status, error, errmsg, ctime from work;"),
               std::vector<std::string>{"L1|1|1|0||1700000000123"});
-    EXPECT_EQ(rows("select myworkid, masterid, attrid from attributes;"), std::vector<std::string>{"L1|L1|102"});
+    EXPECT_EQ(rows("select myworkid, masterid, attrid from attributes;"),
+              std::vector<std::string>{"L1|L1|102"});
     EXPECT_TRUE(listed(1).empty());
     EXPECT_TRUE(failed().empty());
 }
@@ -145,8 +146,8 @@ TEST_F(LwSwapDBTest, storedTextHoldsTheWorkWithoutSummary)
     ASSERT_TRUE(Json::Reader().parse(texts[0], root));
     const auto keys = root.getMemberNames();
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()),
-              (std::set<std::string>{"creatorid", "version", "from", "title", "sendscope", "html", "faces", "imgs",
-                                     "files"}));
+              (std::set<std::string>{"creatorid", "version", "from", "title", "sendscope", "html", "faces",
+                                     "imgs", "files"}));
     EXPECT_EQ(4001u, root["creatorid"].asUInt());
     EXPECT_EQ("1.0.0", root["version"].asString());
     EXPECT_EQ("pc", root["from"].asString());
@@ -247,7 +248,8 @@ TEST_F(LwSwapDBTest, deleteDropsTheWorkWithItsRowsAndIgnoresUnknownIds)
     swap().AddSwapWork(work("L1", 0));
     swap().AddSwapWork(work("L2", 0));
     // Reply rows of an older client's outbox.
-    ASSERT_TRUE(RawExec(file(), "insert into reply values('L1','R1',0,0); insert into reply values('L2','R2',0,0);"));
+    ASSERT_TRUE(
+        RawExec(file(), "insert into reply values('L1','R1',0,0); insert into reply values('L2','R2',0,0);"));
     swap().DeleteSwapWork("L1");
     swap().DeleteSwapWork("unknown");
     EXPECT_EQ(rows("select myworkid from work;"), std::vector<std::string>{"L2"});
