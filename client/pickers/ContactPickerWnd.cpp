@@ -162,8 +162,7 @@ void ContactPickerWnd::slotOrgTreeItemWidgetShow(const QModelIndex& index, QWidg
     if (!m_groupBox || !index.isValid() || !index.data(GroupRole).toBool())
         return;
     const uint32_t groupId = index.data(IdRole).toUInt();
-    // Whole organisations only for their administrators.
-    if (!index.parent().isValid() && !orgs()->IsOrgAdmin(signedInUid(), groupId))
+    if (!offersGroupBox(groupId, !index.parent().isValid()))
         return;
     const std::vector<unsigned> members = orgs()->GetAllMembersOfGroup(groupId);
     // The user, who is never picked by a group, does not keep it unchecked.
@@ -172,6 +171,11 @@ void ContactPickerWnd::slotOrgTreeItemWidgetShow(const QModelIndex& index, QWidg
                                  [this, me](unsigned uid) { return uid == me || isPicked(uid); });
     m_groupBox->setChecked(all);
     *widget = m_groupBoxWidget;
+}
+
+bool ContactPickerWnd::offersGroupBox(uint32_t groupId, bool organisation) const
+{
+    return !organisation || orgs()->IsOrgAdmin(signedInUid(), groupId);
 }
 
 void ContactPickerWnd::slotGrpBoxClicked()

@@ -105,6 +105,9 @@ protected:
     virtual void setPickedMark(uint32_t uid, int cardKind, bool on);
     // Takes the row out (user rows only); pickers with other rows extend it.
     virtual void removePickedRow(QListWidgetItem* row);
+    // Whether a hovered group row offers the group box: whole organisations
+    // (top-level rows) only to their administrators.
+    virtual bool offersGroupBox(uint32_t groupId, bool organisation) const;
 
     // Shows "添加失败" with the limit text when the list is full.
     bool isFull();

@@ -70,6 +70,7 @@ void ContactsFixture::SetUp()
     d.stack->requestFriend(kYangFan, kMe, "我是杨帆");
     d.stack->requestFriend(kHuangYong, kMe, "我是黄勇");
     copyTemplateDatabases(QString::fromStdString(d.program.path()));
+    copyPageTemplates(QString::fromStdString(d.program.path()));
     SetProgramDir(d.program.path());
     IMClient::Instance()->SetSettings(FastImSettings());
 

@@ -23,6 +23,22 @@ bool copyTemplateDatabases(const QString& folder)
     return true;
 }
 
+bool copyPageTemplates(const QString& folder)
+{
+    const QString from = buildFolder() + "/bin/templates";
+    const QString to = folder + "/templates";
+    const QStringList pages = QDir(from).entryList(QDir::Files);
+    if (pages.isEmpty())
+        return true;
+    if (!QDir(to).exists() && !QDir().mkpath(to))
+        return false;
+    for (const QString& page : pages) {
+        if (!QFile::copy(from + "/" + page, to + "/" + page))
+            return false;
+    }
+    return true;
+}
+
 bool installProgram(const QString& folder, const QString& programPath, bool withPacks)
 {
     const QString bin = buildFolder() + "/bin";
@@ -30,7 +46,7 @@ bool installProgram(const QString& folder, const QString& programPath, bool with
     if (!QFile::copy(buildFolder() + "/" + programPath, program) ||
         !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return false;
-    if (!copyTemplateDatabases(folder) || !QDir(folder).mkpath("config"))
+    if (!copyTemplateDatabases(folder) || !copyPageTemplates(folder) || !QDir(folder).mkpath("config"))
         return false;
     if (!withPacks)
         return true;

@@ -14,6 +14,10 @@ bool installProgram(const QString& folder, const QString& programPath, bool with
 // Copies the template databases that the build puts beside the programs into
 // a program folder; false when one could not be copied.
 bool copyTemplateDatabases(const QString& folder);
+// Copies the page templates that the build puts in bin/templates (the
+// daily-log page) into the program folder's "templates"; false when one could
+// not be copied.
+bool copyPageTemplates(const QString& folder);
 
 // The build folder that ctest names (ORVAN_TEST_BINARY_DIR), else ".".
 QString buildFolder();

@@ -83,6 +83,7 @@ void SignedInClient::SetUp()
         config["web_url"] = d.webUrl;
     writeFile(d.program.file("config/app.cfg"), config.toStyledString());
     copyTemplateDatabases(QString::fromStdString(d.program.path()));
+    copyPageTemplates(QString::fromStdString(d.program.path()));
     SetProgramDir(d.program.path());
 
     IMClientSettings settings = FastImSettings();

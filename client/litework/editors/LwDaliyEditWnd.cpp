@@ -1,0 +1,114 @@
+#include "client/litework/editors/LwDaliyEditWnd.h"
+
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+#include "client/framework/SignedInUid.h"
+#include "client/litework/editors/LwDaliyWork.h"
+#include "client/litework/editors/LwWorkPost.h"
+#include "client/litework/lists/LwDaliyModel.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+LwDaliyEditWnd* g_instance = nullptr;
+
+} // namespace
+
+LwDaliyEditWnd* LwDaliyEditWnd::instance(bool create)
+{
+    if (!g_instance && create)
+        g_instance = new LwDaliyEditWnd(nullptr);
+    return g_instance;
+}
+
+LwDaliyEditWnd::LwDaliyEditWnd(QWidget* parent) : LwEditWnd(parent)
+{
+    loadEditor(QStringLiteral(":/wnd/LiteWork/LwDaliyEditWnd.xml"));
+    if (auto* edit = findChild<QPushButton*>(QStringLiteral("EditRole")))
+        connect(edit, &QPushButton::clicked, this, &LwDaliyEditWnd::on_btnEditRole_clicked);
+    if (auto* send = findChild<QPushButton*>(QStringLiteral("Send")))
+        connect(send, &QPushButton::clicked, this, &LwDaliyEditWnd::on_btnSend_clicked);
+    if (auto* attach = findChild<QPushButton*>(QStringLiteral("addattch")))
+        connect(attach, &QPushButton::clicked, this, &LwDaliyEditWnd::on_btnaddattch_clicked);
+
+    webView = new QWebEngineView(this);
+    webView->setObjectName(QStringLiteral("webView"));
+    connect(webView, &QWebEngineView::loadFinished, this, &LwDaliyEditWnd::slotWebLoadFinished);
+    if (auto* area = findChild<QHBoxLayout*>(QStringLiteral("layout_edit")))
+        area->addWidget(webView);
+}
+
+LwDaliyEditWnd::~LwDaliyEditWnd()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void LwDaliyEditWnd::openNew(LWCORE::DAY_TPL_ITEM logTpl)
+{
+    setWindowTitle(tr("创建 - ") + QString::fromStdString(logTpl.name));
+    logTemplate = std::move(logTpl);
+    QFile page(QString::fromStdString(QtOrvanClient::instance()->GetLwLogHtmlPth()));
+    if (!page.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    const QString html = QString::fromUtf8(page.readAll());
+    webView->setContent(html.toUtf8(), QStringLiteral("text/html;charset=UTF-8"), QUrl());
+}
+
+void LwDaliyEditWnd::slotWebLoadFinished(bool)
+{
+    webView->page()->runJavaScript(LwDaliyWork::initScript(logTemplate.json));
+}
+
+void LwDaliyEditWnd::on_btnEditRole_clicked()
+{
+    if (!isLoggedIn()) {
+        msgBox(tr("提示"), tr("您的Orvan处于离线状态，请登录再使用"));
+        return;
+    }
+    pickMembers(recipients);
+}
+
+void LwDaliyEditWnd::on_btnaddattch_clicked()
+{
+    attachment();
+}
+
+bool LwDaliyEditWnd::checkBeforeSend()
+{
+    return checkOnline() && checkAttachments();
+}
+
+void LwDaliyEditWnd::on_btnSend_clicked()
+{
+    if (parsePending || !checkBeforeSend())
+        return;
+    runParseScript();
+}
+
+void LwDaliyEditWnd::runParseScript()
+{
+    parsePending = true;
+    QPointer<LwDaliyEditWnd> editor(this);
+    webView->page()->runJavaScript(LwDaliyWork::parseScript(), [editor](const QVariant& result) {
+        if (editor)
+            editor->onPageResult(result);
+    });
+}
+
+void LwDaliyEditWnd::onPageResult(const QVariant& result)
+{
+    parsePending = false;
+    pageResult = result.toString();
+    const LWCORE::LW_ARTICLE_DATA work =
+        LwDaliyWork::makeWork(pageResult, recipients, signedInUid(), attachedFiles());
+    postNewWork(work, *LwDaliyModel::instance(true));
+    close();
+}

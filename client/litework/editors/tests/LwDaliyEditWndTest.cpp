@@ -1,0 +1,283 @@
+// The daily-log editor on the development stack with the program's template
+// page: the page laid out from the template (its text reaching the page as
+// data), the log posted from the page's answer into the daily-log list,
+// recipients picked, the refusals, and attachments that must finish first.
+#include "client/litework/editors/LwDaliyEditWnd.h"
+
+#include "client/chat/AddAttachmentWnd.h"
+#include "client/framework/FileDialogAnswerer.h"
+#include "client/framework/Skin.h"
+#include "client/litework/editors/LwDaliyWork.h"
+#include "client/litework/lists/LwDaliyModel.h"
+#include "client/pickers/tests/PickerTestKit.h"
+#include "testing/TempDir.h"
+#include "testing/gui/ModalDriver.h"
+#include "testing/gui/Screenshots.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace {
+
+using ovtest::askedBoxes;
+using ovtest::childOf;
+using ovtest::ContactsFixture;
+
+ContactsFixture* const contacts = ContactsFixture::install();
+
+const uint32_t kMe = ContactsFixture::kMe;
+const uint32_t kLiNa = ContactsFixture::kLiNa;
+const int kPageWaitMs = 60000;
+
+// Runs the script in the page and waits (bounded) for its result.
+QVariant evalJs(QWebEngineView* view, const QString& script)
+{
+    struct Result {
+        bool done = false;
+        QVariant value;
+    };
+    auto result = std::make_shared<Result>();
+    view->page()->runJavaScript(script, [result](const QVariant& value) {
+        result->value = value;
+        result->done = true;
+    });
+    QDeadlineTimer deadline(kPageWaitMs);
+    while (!result->done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(result->done) << script.toStdString();
+    return result->value;
+}
+
+bool processUntil(const std::function<bool()>& done, int timeoutMs = kPageWaitMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+LWCORE::DAY_TPL_ITEM weekly(const QJsonArray& layout, const QString& name = QStringLiteral("工作周报"))
+{
+    LWCORE::DAY_TPL_ITEM item;
+    item.name = name.toStdString();
+    item.json = QJsonDocument(QJsonObject{{"icon", "week"}, {"layout", layout}, {"name", name}, {"version", 3}})
+                    .toJson(QJsonDocument::Compact)
+                    .toStdString();
+    return item;
+}
+
+QJsonObject section(int index, int size, const QString& summary)
+{
+    return QJsonObject{{"index", index}, {"size", size}, {"summary", summary}};
+}
+
+class LwDaliyEditWndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Skin::instance(true)->init();
+        ovtest::prepareSignedInUser();
+    }
+    void SetUp() override { MsgBoxAnswerer::instance().clear(); }
+    void TearDown() override
+    {
+        User::instance(false)->loggedIn = true;
+        if (LwDaliyEditWnd* editor = LwDaliyEditWnd::instance(false))
+            editor->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(LwDaliyEditWnd::instance(false), nullptr);
+    }
+
+    // The editor shown with the template, its page laid out.
+    static LwDaliyEditWnd* open(const LWCORE::DAY_TPL_ITEM& logTpl, int sections)
+    {
+        LwDaliyEditWnd* editor = LwDaliyEditWnd::instance(true);
+        editor->resize(900, 700);
+        editor->show();
+        editor->openNew(logTpl);
+        const bool laidOut = processUntil(
+            [editor, sections] { return evalJs(editor->view(), "logAreas.length").toInt() == sections; });
+        EXPECT_TRUE(laidOut);
+        return editor;
+    }
+    static void type(LwDaliyEditWnd* editor, int area, const QString& text)
+    {
+        const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+        evalJs(editor->view(), QString("logAreas[%1].value = %2[0]; grow(logAreas[%1]);").arg(area).arg(literal));
+    }
+    static void click(LwDaliyEditWnd* editor, const char* button)
+    {
+        QTest::mouseClick(childOf<QPushButton>(editor, button), Qt::LeftButton);
+    }
+    static int rows() { return LwDaliyModel::instance(true)->rowCount(); }
+    static QModelIndex newestRow(const std::string& title)
+    {
+        LwDaliyModel* model = LwDaliyModel::instance(true);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, 0);
+            if (index.data(LwDaliyModel::TitleRole).toString().toStdString() == title)
+                return index;
+        }
+        return QModelIndex();
+    }
+    static QString userName(uint32_t uid)
+    {
+        return QString::fromStdString(QtOrvanClient::instance()->UsrMngr()->GetUserNameFromDB(uid));
+    }
+};
+
+TEST_F(LwDaliyEditWndTest, theTemplatePageTakesTheLogAndSendingListsItAsSending)
+{
+    const QString page = QString::fromStdString(QtOrvanClient::instance()->GetLwLogHtmlPth());
+    ASSERT_TRUE(page.endsWith("/templates/index.html")) << page.toStdString();
+    LwDaliyEditWnd* editor = open(weekly({section(1, 4, "本周完成"), section(2, 2, "下周计划")}), 2);
+    EXPECT_EQ(editor->windowTitle(), "创建 - 工作周报");
+    EXPECT_EQ(evalJs(editor->view(), "document.querySelectorAll('.banner .title')[1].textContent").toString(),
+              "下周计划");
+    EXPECT_EQ(evalJs(editor->view(), "logAreas[0].rows").toInt(), 4);
+    type(editor, 0, "接口联调 <完成>\n  测试 & 上线");
+    type(editor, 1, "");
+
+    // The page's answer, as the editor reads it.
+    const LwDaliyWork::PageAnswer answer =
+        LwDaliyWork::readAnswer(evalJs(editor->view(), LwDaliyWork::parseScript()).toString());
+    EXPECT_EQ(answer.title, "工作周报");
+    EXPECT_EQ(answer.summary, "本周完成\n接口联调 <完成>\n  测试 & 上线\n下周计划\n");
+    const std::string title = R"(<div style="font-weight:bold;font-size:16px;color:#2888E2">◆ )";
+    EXPECT_EQ(answer.content, "<body>" + title + "本周完成</div><p>接口联调&nbsp;&lt;完成&gt;</p>"
+                                  "<p>&nbsp;&nbsp;测试&nbsp;&amp;&nbsp;上线</p>" +
+                                  title + "下周计划</div><p>&nbsp;</p></body>");
+    ovtest::saveScreenshot(editor->grab().toImage(), "lw-daliy-editor");
+
+    // Two clicks before the page answers post one log.
+    const int before = rows();
+    click(editor, "Send");
+    click(editor, "Send");
+    EXPECT_TRUE(editor->isSending());
+    ASSERT_TRUE(processUntil([] { return LwDaliyEditWnd::instance(false) == nullptr || rows() > 0; }));
+    ASSERT_TRUE(processUntil([before] { return rows() == before + 1; }));
+    const QModelIndex row = newestRow("工作周报");
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(row.data(LwDaliyModel::SendStateRole).toInt(), 1);
+    EXPECT_EQ(row.data(LwDaliyModel::CreatorIdRole).toUInt(), kMe);
+    EXPECT_EQ(row.data(LwDaliyModel::SummaryRole).toString(), QString::fromStdString(answer.summary));
+    EXPECT_FALSE(row.data(LwDaliyModel::LocalIdRole).toString().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(LwDaliyEditWnd::instance(false), nullptr);
+    EXPECT_EQ(rows(), before + 1);
+}
+
+TEST_F(LwDaliyEditWndTest, templateTextReachesThePageAsDataNotAsScript)
+{
+    const QString hostile = QStringLiteral("总结'); document.title='forged'; ('\\\" </script><b>粗</b>") +
+                            QChar(0x2028) + QStringLiteral("尾");
+    const LWCORE::DAY_TPL_ITEM logTpl = weekly({section(1, 2, hostile)}, QStringLiteral("日报'\\"));
+    LwDaliyEditWnd* editor = open(logTpl, 1);
+    EXPECT_EQ(evalJs(editor->view(), "logTemplate.text").toString(), QString::fromStdString(logTpl.json));
+    EXPECT_EQ(evalJs(editor->view(), "document.querySelector('.banner .title').textContent").toString(), hostile);
+    EXPECT_EQ(evalJs(editor->view(), "document.title").toString(), "日志");
+    EXPECT_EQ(evalJs(editor->view(), "document.querySelectorAll('b').length").toInt(), 0);
+}
+
+TEST_F(LwDaliyEditWndTest, anotherTemplateRestartsThePageAndKeepsTheRecipients)
+{
+    LwDaliyEditWnd* editor = open(weekly({section(1, 2, "今日")}, "日报"), 1);
+    {
+        ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [](QWidget* picker) {
+            ovtest::clickFriend(picker, kLiNa);
+            QTest::mouseClick(picker->findChild<QPushButton*>("btnMainOK"), Qt::LeftButton);
+        });
+        click(editor, "EditRole");
+        EXPECT_TRUE(driver.acted());
+    }
+    const QString names = userName(kMe) + ";" + userName(kLiNa) + ";";
+    EXPECT_EQ(editor->userList()->text(), names);
+    EXPECT_EQ(editor->recipientMap().size(), 2u);
+    type(editor, 0, "written");
+
+    EXPECT_EQ(LwDaliyEditWnd::instance(true), editor);
+    editor->openNew(weekly({section(1, 1, "本月"), section(2, 1, "下月"), section(3, 1, "问题")}, "月报"));
+    ASSERT_TRUE(processUntil([editor] { return evalJs(editor->view(), "logAreas.length").toInt() == 3; }));
+    EXPECT_EQ(editor->windowTitle(), "创建 - 月报");
+    EXPECT_EQ(evalJs(editor->view(), "logAreas[0].value").toString(), "");
+    EXPECT_EQ(editor->userList()->text(), names);
+
+    // A cancelled pick keeps them as well.
+    {
+        ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [](QWidget* picker) {
+            QTest::mouseClick(picker->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+        });
+        click(editor, "EditRole");
+    }
+    EXPECT_EQ(editor->recipientMap().size(), 2u);
+}
+
+TEST_F(LwDaliyEditWndTest, offlineTheRecipientsAndTheSendAreRefused)
+{
+    LwDaliyEditWnd* editor = open(weekly({section(1, 2, "今日")}, "日报"), 1);
+    User::instance(false)->loggedIn = false;
+    const int before = rows();
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    click(editor, "EditRole");
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    click(editor, "Send");
+    EXPECT_EQ(askedBoxes(), (QStringList{"提示|您的Orvan处于离线状态，请登录再使用",
+                                         "提示|您已经处于离线状态，无法发送消息，请上线后重新尝试。"}));
+    EXPECT_FALSE(editor->isSending());
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(LwDaliyEditWnd::instance(false), editor);
+}
+
+TEST_F(LwDaliyEditWndTest, attachmentsGoBelowTheSendRowAndMustFinishUploading)
+{
+    LwDaliyEditWnd* editor = open(weekly({section(1, 2, "今日")}, "附件日报"), 1);
+    ovtest::TempDir dir;
+    QStringList eleven;
+    for (int i = 0; i < 11; ++i) {
+        const QString path = QString::fromStdString(dir.file("f" + std::to_string(i) + ".txt"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2000 + i, 'x'));
+        eleven << path;
+    }
+    FileDialogAnswerer::instance().setNextAnswer(eleven);
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    click(editor, "addattch");
+    EXPECT_EQ(askedBoxes(), QStringList{"提示|最多可添加10个附件"});
+    EXPECT_EQ(editor->attachments(), nullptr);
+
+    FileDialogAnswerer::instance().setNextAnswer({eleven[0]});
+    click(editor, "addattch");
+    AddAttachmentWnd* strip = editor->attachments();
+    ASSERT_TRUE(strip);
+    ASSERT_EQ(strip->count(), 1);
+    auto* column = childOf<QVBoxLayout>(editor, "verticalLayout");
+    EXPECT_EQ(column->indexOf(strip), column->count() - 1);
+
+    // The upload has not reported its end yet.
+    const int before = rows();
+    MsgBoxAnswerer::instance().clear();
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    click(editor, "Send");
+    EXPECT_EQ(askedBoxes(), QStringList{"提示|正在上传附件，请稍后再试!"});
+    EXPECT_FALSE(editor->isSending());
+
+    ASSERT_TRUE(processUntil([strip] { return strip->uploadedFileIds().size() == 1 || strip->hasFailed(); }));
+    ASSERT_FALSE(strip->hasFailed());
+    ovtest::saveScreenshot(editor->grab().toImage(), "lw-daliy-editor-attachment");
+    click(editor, "Send");
+    ASSERT_TRUE(processUntil([before] { return rows() == before + 1; }));
+    EXPECT_TRUE(newestRow("附件日报").isValid());
+}
+
+} // namespace
