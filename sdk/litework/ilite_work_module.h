@@ -8,6 +8,9 @@
 namespace ov {
 namespace litework {
 
+class ILWEventHandler;
+class ILWRequest;
+
 // The work-collaboration module ("litework").
 class OVSDK_API ILiteWorkModule : public IModule {
 public:
@@ -15,6 +18,15 @@ public:
     ILiteWorkModule(const ILiteWorkModule& other);
     ILiteWorkModule& operator=(const ILiteWorkModule& other);
     ~ILiteWorkModule() override;
+
+    // The work-collaboration server; the host is cut to 49 characters.
+    virtual void set_server(const char* host, int port) = 0;
+    // Enables a SOCKS proxy: type 4 stays 4, any other becomes 5.
+    virtual void set_proxy(const char* host, int port, int type, const char* user, const char* password) = 0;
+    // Never owned; null clears it.
+    virtual void set_event_handler(ILWEventHandler* handler) = 0;
+    virtual void set_passport(int64_t uid, const char* token, int64_t expires) = 0;
+    virtual void set_username(const char* name) = 0;
 
     // (Re)opens the cache database at path: a new or empty file gets the
     // tables, a file without its creation stamp is rebuilt empty, and stored
@@ -30,6 +42,10 @@ public:
     virtual void lock_db() = 0;
     virtual void unlock_db() = 0;
 
+    // Writes 32 upper-case hexadecimal digits and a NUL; a buffer of fewer
+    // than 33 bytes is left alone.
+    virtual void create_reqid(char* buffer, unsigned size) = 0;
+
     // Same as local_top_value.
     virtual int64_t local_top(const int64_t& workid, bool top) = 0;
     // Pins (a number above every earlier pin) or unpins (-1) a work item in
@@ -39,6 +55,13 @@ public:
     virtual void set_attribute(const int64_t& cateid, int attrid, const int64_t& masterid,
                                const int64_t& slaveid, const int64_t& value, const char* strval) = 0;
 
+    // Runs the request on a pool thread; its result reaches the event
+    // handler's on_response. 0, or -1 (nothing run) for a request of an
+    // action the module has no executor for.
+    virtual int execute(ILWRequest* request) = 0;
+    // Closes the connection of the request's round trip in progress, which
+    // then ends with an error; nothing once its run is over.
+    virtual void cancel(ILWRequest* request) = 0;
     // Returns once no request is in flight; no time limit.
     virtual void wait_idle() = 0;
 

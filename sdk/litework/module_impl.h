@@ -13,17 +13,29 @@ public:
     int version() const override { return 1; }
     int min_version() const override { return 0; }
 
+    void set_server(const char* host, int port) override;
+    void set_proxy(const char* host, int port, int type, const char* user, const char* password) override;
+    void set_event_handler(ILWEventHandler* handler) override;
+    void set_passport(int64_t uid, const char* token, int64_t expires) override;
+    void set_username(const char* name) override;
+
     // The cache operations (module_cache.cpp).
     void open_db(const char* path) override;
     void execute_sql(const char* sql) override;
     bool table_exists(const char* type, const char* name) override;
     void lock_db() override;
     void unlock_db() override;
+
+    void create_reqid(char* buffer, unsigned size) override;
+
+    // The cache operations (module_cache.cpp).
     int64_t local_top(const int64_t& workid, bool top) override;
     int64_t local_top_value(const int64_t& workid, bool top) override;
     void set_attribute(const int64_t& cateid, int attrid, const int64_t& masterid, const int64_t& slaveid,
                        const int64_t& value, const char* strval) override;
 
+    int execute(ILWRequest* request) override;
+    void cancel(ILWRequest* request) override;
     void wait_idle() override;
     const char* log_templates(const char* text) override;
     void stop_threads() override;

@@ -28,6 +28,18 @@ const char* log_template_store(const char* text)
     return texts.back().c_str();
 }
 
+std::mutex& module_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::atomic<uint32_t>& server_port_counter()
+{
+    static std::atomic<uint32_t> counter{0};
+    return counter;
+}
+
 kqwf::ContextPool& litework_pool()
 {
     static std::once_flag once;

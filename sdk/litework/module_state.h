@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace kqwf {
 class ContextPool;
@@ -16,6 +17,13 @@ std::atomic<int32_t>& inflight_requests();
 // The daily-log template text; a non-empty text replaces it first. Every
 // text handed out stays valid while the library is loaded.
 const char* log_template_store(const char* text);
+
+// Guards cancel against the end of a run: the executor links of requests
+// and the decrement of the in-flight count.
+std::mutex& module_mutex();
+
+// Round trips started since load; drives the server-port rotation.
+std::atomic<uint32_t>& server_port_counter();
 
 // The module's own pool: one context, created and started on first use.
 kqwf::ContextPool& litework_pool();

@@ -116,6 +116,9 @@ struct FakeHttpServer::Impl {
     std::unique_ptr<LoopbackAcceptor> acceptor;
     std::atomic<int> connectionCount{0};
 
+    // The acceptor (declared later) goes first, then the context it served with.
+    ~Impl() { SSL_CTX_free(tls); }
+
     void serve(int fd);
     void exchange(Conn& c);
     bool readRequest(Conn& c, RecordedRequest& r, HttpReply& reply);
@@ -259,20 +262,21 @@ FakeHttpServer::FakeHttpServer() : m_impl(std::make_unique<Impl>())
     m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); });
 }
 
-FakeHttpServer::FakeHttpServer(const Tls& tls) : m_impl(std::make_unique<Impl>())
+FakeHttpServer::FakeHttpServer(const Tls& tls) : FakeHttpServer(tls, 0) {}
+
+FakeHttpServer::FakeHttpServer(const Tls& tls, int port) : m_impl(std::make_unique<Impl>())
 {
     m_impl->https = true;
     m_impl->tls = SSL_CTX_new(TLS_server_method());
     if (!m_impl->tls || SSL_CTX_use_certificate_chain_file(m_impl->tls, tls.certPath.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(m_impl->tls, tls.keyPath.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("fake HTTPS server: cannot load certificate");
-    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); });
+    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); }, port);
 }
 
 FakeHttpServer::~FakeHttpServer()
 {
     stop();
-    SSL_CTX_free(m_impl->tls);
 }
 
 int FakeHttpServer::port() const

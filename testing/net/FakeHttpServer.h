@@ -23,6 +23,8 @@ public:
 
     FakeHttpServer();
     explicit FakeHttpServer(const Tls& tls);
+    // Over TLS on that loopback port (0: any); throws when it is taken.
+    FakeHttpServer(const Tls& tls, int port);
     ~FakeHttpServer();
 
     int port() const;

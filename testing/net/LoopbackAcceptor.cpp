@@ -26,12 +26,16 @@ sockaddr_in loopback(int port)
     return addr;
 }
 
+// Binds the port (0: any) and answers the one bound.
 int boundSocket(int& port)
 {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr = loopback(0);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    sockaddr_in addr = loopback(port);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (fd >= 0)
+            ::close(fd);
         throw std::runtime_error("loopback bind failed");
+    }
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     port = ntohs(addr.sin_port);
@@ -110,14 +114,19 @@ void LoopbackAcceptor::Impl::reapFinished(std::unique_lock<std::mutex>& lock)
     lock.lock();
 }
 
-LoopbackAcceptor::LoopbackAcceptor(Handler handler) : m_impl(std::make_unique<Impl>())
+LoopbackAcceptor::LoopbackAcceptor(Handler handler) : LoopbackAcceptor(std::move(handler), 0) {}
+
+LoopbackAcceptor::LoopbackAcceptor(Handler handler, int port) : m_impl(std::make_unique<Impl>())
 {
     m_impl->handler = std::move(handler);
+    m_impl->port = port;
     m_impl->listenFd = boundSocket(m_impl->port);
     int one = 1;
     ::setsockopt(m_impl->listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::listen(m_impl->listenFd, 64) != 0)
+    if (::listen(m_impl->listenFd, 64) != 0) {
+        ::close(m_impl->listenFd);
         throw std::runtime_error("loopback listen failed");
+    }
     m_impl->acceptThread = std::thread([this] { m_impl->acceptLoop(); });
 }
 

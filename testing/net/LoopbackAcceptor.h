@@ -13,6 +13,9 @@ public:
     using Handler = std::function<void(int fd)>;
 
     explicit LoopbackAcceptor(Handler handler);
+    // Listens on that port instead (0: one the system chooses); throws when
+    // it is taken.
+    LoopbackAcceptor(Handler handler, int port);
     ~LoopbackAcceptor();
     LoopbackAcceptor(const LoopbackAcceptor&) = delete;
     LoopbackAcceptor& operator=(const LoopbackAcceptor&) = delete;

@@ -48,15 +48,19 @@ private:
 
 void post_task_to_shared_pool(ITask* task)
 {
-    if (!task) {
-        return;
-    }
-    TaskJob job(task);
     kqwf::ContextPool* pool = kqwf::shared_io_pool();
-    if (!pool) {
-        return;
+    if (pool) {
+        post_task_to_pool(*pool, task);
     }
-    asio::post(pool->get_one_context(), std::move(job));
+}
+
+bool post_task_to_pool(kqwf::ContextPool& pool, ITask* task)
+{
+    if (!task) {
+        return false;
+    }
+    asio::post(pool.get_one_context(), TaskJob(task));
+    return true;
 }
 
 void run_task_detached(ITask* task)

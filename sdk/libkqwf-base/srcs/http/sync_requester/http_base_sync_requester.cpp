@@ -89,7 +89,8 @@ bool HTTPBaseSyncRequester::send(const secure_buffer& request)
 
 bool HTTPBaseSyncRequester::post_json(const char* target, const Json::Value& value, int keep_alive)
 {
-    std::string body = compact_json(value);
+    // Compact text ending with a line feed, as the servers expect it.
+    std::string body = compact_json(value) + "\n";
     http::Request request;
     request.set_method("POST");
     request.set_target(target);
@@ -106,7 +107,7 @@ bool HTTPBaseSyncRequester::post_json(const char* target, const Json::Value& val
     secure_buffer wire = request.serialize();
     // The logged copy carries the body with its secrets masked.
     std::string logged(wire.data(), wire.size() - body.size());
-    logged += compact_json(http::mask_secrets(value));
+    logged += compact_json(http::mask_secrets(value)) + "\n";
     log::root_logger()->log(log::LV_DEBUG, "http write json >> %s", logged.c_str());
     explicit_bzero(&body[0], body.size());
     return m_connector && send(wire);

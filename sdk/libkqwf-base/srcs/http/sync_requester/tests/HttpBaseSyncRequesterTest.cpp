@@ -120,8 +120,8 @@ TEST_P(HttpBaseSyncRequesterJson, postJsonSendsTheJsonHeaders)
     EXPECT_EQ(r.header("Connection"), GetParam().connection);
     EXPECT_EQ(r.header("Keep-Alive"), GetParam().keepAliveHeader);
     EXPECT_EQ(r.hasHeader("Keep-Alive"), *GetParam().keepAliveHeader != '\0');
-    EXPECT_EQ(r.body, "{\"a\":1}");
-    EXPECT_EQ(r.header("Content-Length"), "7");
+    EXPECT_EQ(r.body, "{\"a\":1}\n") << "compact JSON ending with a line feed";
+    EXPECT_EQ(r.header("Content-Length"), "8");
 }
 
 INSTANTIATE_TEST_SUITE_P(HttpBaseSyncRequesterTest, HttpBaseSyncRequesterJson,

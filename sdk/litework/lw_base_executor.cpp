@@ -1,0 +1,51 @@
+#include "sdk/litework/lw_base_executor.h"
+
+#include "base/log/logger.h"
+#include "sdk/litework/ilw_event_handler.h"
+#include "sdk/litework/ilw_request.h"
+#include "sdk/litework/module_settings.h"
+#include "sdk/litework/module_state.h"
+
+#include <mutex>
+
+namespace ov {
+namespace litework {
+
+int LWBaseExecutor::run()
+{
+    kqwf::log::get_logger("common")->log(kqwf::log::LV_ERROR, "request >> req id:%s",
+                                         request_base()->reqid());
+    before_request();
+    const bool ok = round_trip();
+    after_request(ok);
+    finish();
+    std::lock_guard<std::mutex> lock(module_mutex());
+    unlink_request();
+    inflight_requests().fetch_sub(1);
+    return 0;
+}
+
+void LWBaseExecutor::deliver()
+{
+    ILWEventHandler* handler = module_settings().event_handler.load();
+    if (handler) {
+        handler->on_response(request_base(), response_base());
+    }
+}
+
+void LWBaseExecutor::forget_link()
+{
+    std::lock_guard<std::mutex> lock(module_mutex());
+    unlink_request();
+}
+
+void LWBaseExecutor::unlink_request()
+{
+    ILWRequest* request = request_base();
+    if (request && request->executor() == this) {
+        request->set_executor(nullptr);
+    }
+}
+
+} // namespace litework
+} // namespace ov

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "base/shared/shared_object.h"
+#include "sdk/core/manager/itask.h"
+
+namespace ov {
+namespace litework {
+
+class ILWRequest;
+class ILWResponse;
+
+// One executed request's run on a pool thread: preparation, the HTTPS round
+// trip, the action's cache step, delivery to the event handler. Created by
+// execute(); the pool's reference is its last.
+class LWBaseExecutor : public kqwf::SharedObjectT<ov::ITask> {
+public:
+    // Returns 0; the handler has been called when it returns.
+    int run() override;
+    virtual void hook() {}
+    // Closes the connection of a round trip in progress (from any thread).
+    virtual void close() = 0;
+    virtual bool before_request() { return true; }
+    // The action's cache step, told whether the round trip succeeded.
+    virtual void after_request(bool ok) { (void)ok; }
+    virtual void finish() { deliver(); }
+    // on_response of the event handler set now, if any.
+    virtual void deliver();
+
+    virtual ILWRequest* request_base() const = 0;
+    virtual ILWResponse* response_base() const = 0;
+
+protected:
+    // The envelope posted and the reply read into the response; true when
+    // the response carries no error.
+    virtual bool round_trip() = 0;
+    // Clears the request's link to this executor when it still names it.
+    void forget_link();
+
+private:
+    void unlink_request(); // under the module mutex
+};
+
+} // namespace litework
+} // namespace ov
