@@ -8,6 +8,7 @@
 #include "sdk/litework/lw_scheduler.h"
 #include "sdk/litework/module_impl.h"
 #include "sdk/litework/module_state.h"
+#include "testing/StdoutCapture.h"
 #include "testing/net/FakeWorkServer.h"
 #include "testing/net/TestCa.h"
 
@@ -341,4 +342,27 @@ TEST_F(LiteWorkExecutorTest, handlerMayKeepTheResponsePastTheRun)
     EXPECT_EQ(handler.kept->use_count(), 1) << "only the handler holds the response";
     EXPECT_EQ(handler.kept->mtime(), 6);
     handler.kept->release();
+}
+
+TEST_F(LiteWorkExecutorTest, executorLetsGoOfBothAtItsEndAndLogsNoToken)
+{
+    FakeWorkServer server(ca.server());
+    server.setReply("work.delete", R"({"result":{"code":0},"rawdata":{"workid":5}})");
+    module->set_server("127.0.0.1", server.port());
+
+    ovtest::StdoutCapture out;
+    std::atomic<int> destroyed{0};
+    auto* request = new CLWRequestProbe("work.delete", &destroyed); // nobody but the executor holds it
+    const std::string reqid = request->reqid();
+    ov::litework::launch_executor(request, new CLWProbeExecutor(request));
+    ASSERT_TRUE(handler.waitFor(1));
+    for (int i = 0; i < 3000 && destroyed.load() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string printed = out.take();
+    EXPECT_EQ(destroyed.load(), 1) << "the executor's reference was the last";
+    EXPECT_NE(printed.find("request >> req id:" + reqid), std::string::npos) << printed;
+    EXPECT_NE(printed.find("request ref = 1"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("response ref = 1"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("T0KEN"), std::string::npos) << "the passport token stays out of the log";
 }
