@@ -190,7 +190,7 @@ void HTTPBaseSyncRequester::close()
     }
     if (connector) {
         std::printf("***** http request try close\r\n");
-        connector->close();
+        connector->interrupt();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "networking/sync_connector/socks_client.h"
 
 #include <asio/connect.hpp>
+#include <asio/post.hpp>
 #include <asio/read.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
@@ -235,6 +236,17 @@ template <class I, class Stream> bool SyncBaseConnectorT<I, Stream>::would_block
 template <class I, class Stream> void SyncBaseConnectorT<I, Stream>::close()
 {
     m_stream->close();
+}
+
+template <class I, class Stream> void SyncBaseConnectorT<I, Stream>::interrupt()
+{
+    // The stream is only touched on the thread that runs the private context:
+    // inside the operation in progress, or at the start of the next one. A
+    // handler never run goes with the context, inside this connector.
+    asio::post(*m_io, [this] {
+        asio::error_code ignored;
+        m_stream->lowest_layer().close(ignored);
+    });
 }
 
 template <class I, class Stream> int SyncBaseConnectorT<I, Stream>::is_connected()

@@ -31,6 +31,7 @@ public:
     int is_connected() override;
     int error() override;
     int error_value() override;
+    void interrupt() override;
 
     // Each step of a SOCKS negotiation waits at most this long (30 s by default).
     void set_socks_timeout(int timeout_ms) { m_socksTimeout = timeout_ms; }

@@ -26,6 +26,10 @@ public:
     virtual int error() = 0;
     // The last error's own value.
     virtual int error_value() = 0;
+    // From any thread: the operation in progress, or else the next one, fails
+    // as if the connection had closed. close() belongs to the connector's
+    // own thread.
+    virtual void interrupt() = 0;
 };
 
 SharedPtr<SyncTcpConnector> create_sync_tcp_connector();

@@ -11,6 +11,7 @@
 
 
 #include <string>
+#include <thread>
 
 using kqwf::ServerOptions;
 using kqwf::SharedPtr;
@@ -85,6 +86,23 @@ TEST_F(SyncTcpConnectorTest, silentServerTimesOutReadAndDropsConnection)
     EXPECT_EQ(connector->is_connected(), 0);
     EXPECT_EQ(connector->error(), 4);
     EXPECT_FALSE(connector->would_block());
+}
+
+TEST_F(SyncTcpConnectorTest, interruptFromAnotherThreadEndsTheReadInsteadOfTheTimeOut)
+{
+    LoopbackAcceptor silent([&silent](int) { silent.waitForStop(); });
+    for (int round = 0; round < 20; ++round) {
+        SharedPtr<SyncTcpConnector> c = kqwf::create_sync_tcp_connector();
+        ASSERT_TRUE(c->connect(ServerOptions("127.0.0.1", silent.port()), 2000));
+        // Before or during the read: either way the read is what fails.
+        std::thread other([&c] { c->interrupt(); });
+        char buf[8];
+        EXPECT_EQ(c->read_some(buf, sizeof buf, 60000), 0);
+        other.join();
+        EXPECT_NE(c->error(), 0);
+        EXPECT_NE(c->error(), 4) << "ended by the interrupt, not by the time-out";
+        EXPECT_EQ(c->is_connected(), 0);
+    }
 }
 
 TEST_F(SyncTcpConnectorTest, writeOfNothingReturnsAtOnce)
