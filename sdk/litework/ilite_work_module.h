@@ -65,9 +65,15 @@ public:
     // Returns once no request is in flight; no time limit.
     virtual void wait_idle() = 0;
 
+    // Asks the server for the daily-log templates; on success the new ones
+    // replace the stored ones before on_response.
+    virtual void pull_log_templates() = 0;
     // The stored daily-log template text; a non-empty text replaces it first.
     // The result stays valid until the next replacement.
     virtual const char* log_templates(const char* text) = 0;
+    // Pulls the work items of a user into the cache, once per user id in the
+    // life of the process: 0, or -1 (nothing sent) for a user id asked before.
+    virtual int pull_user_logs(int64_t uid) = 0;
     // Stops the module's own pool and joins its thread; not from that thread.
     virtual void stop_threads() = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "sdk/litework/ilw_request.h"
 #include "sdk/litework/lw_base_executor.h"
+#include "sdk/litework/pulls/lw_work_log_templates_executor.h"
+#include "sdk/litework/pulls/lw_work_user_logs_executor.h"
 
 #include <vector>
 
@@ -27,7 +29,10 @@ template <class Executor> LWBaseExecutor* make_executor(ILWRequest* request)
 //     {"work.delete", &make_executor<CLWWorkDeleteExecutor>},
 const std::vector<ExecutorEntry>& executor_table()
 {
-    static const std::vector<ExecutorEntry> table = {};
+    static const std::vector<ExecutorEntry> table = {
+        {"work.log_templates", &make_executor<CLWWorkLogTemplatesExecutor>},
+        {"work.user_logs", &make_executor<CLWWorkUserLogsExecutor>},
+    };
     return table;
 }
 

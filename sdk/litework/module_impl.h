@@ -37,7 +37,10 @@ public:
     int execute(ILWRequest* request) override;
     void cancel(ILWRequest* request) override;
     void wait_idle() override;
+    // The pulls (module_pulls.cpp).
+    void pull_log_templates() override;
     const char* log_templates(const char* text) override;
+    int pull_user_logs(int64_t uid) override;
     void stop_threads() override;
 };
 

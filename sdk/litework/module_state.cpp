@@ -2,10 +2,12 @@
 
 #include "networking/context_pool/context_pool.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace ov {
 namespace litework {
@@ -38,6 +40,18 @@ std::atomic<uint32_t>& server_port_counter()
 {
     static std::atomic<uint32_t> counter{0};
     return counter;
+}
+
+bool claim_user_log(int64_t uid)
+{
+    static std::mutex mutex;
+    static std::vector<int64_t> claimed;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (std::find(claimed.begin(), claimed.end(), uid) != claimed.end()) {
+        return false;
+    }
+    claimed.push_back(uid);
+    return true;
 }
 
 kqwf::ContextPool& litework_pool()

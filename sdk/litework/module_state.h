@@ -18,6 +18,9 @@ std::atomic<int32_t>& inflight_requests();
 // text handed out stays valid while the library is loaded.
 const char* log_template_store(const char* text);
 
+// Notes a user id for a user-log pull: false when it was noted before.
+bool claim_user_log(int64_t uid);
+
 // Guards cancel against the end of a run: the executor links of requests
 // and the decrement of the in-flight count.
 std::mutex& module_mutex();

@@ -1,0 +1,119 @@
+#include "sdk/litework/tests/LwPullFixture.h"
+
+#include "sdk/litework/pulls/lw_work_user_logs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using ov::litework::ILWResponseWorkUserLogs;
+
+namespace {
+
+const char kThreeWorks[] =
+    R"({"result":{"code":0},"rawdata":{"works":[)"
+    R"({"type":2,"workid":31,"status":0,"ctime":100,"mtime":150,"attributes":[)"
+    R"({"cateid":31,"attrid":101,"masterid":31,"strval":"Monday","ctime":100,"mtime":150}]},)"
+    R"(17,)"
+    R"({"type":2,"workid":32,"status":-1,"ctime":200,"mtime":250},)"
+    R"({"type":1,"workid":33,"status":3,"ctime":"300"}]}})";
+
+class LiteWorkUserLogsTest : public lwtest::LwPullFixture {
+protected:
+    // Calls pull_user_logs and, when it sends, waits for the delivery.
+    int pull(int64_t uid, const ILWResponseWorkUserLogs** delivered = nullptr)
+    {
+        const size_t before = handler.all().size();
+        const int result = module.pull_user_logs(uid);
+        if (result == 0) {
+            EXPECT_TRUE(handler.waitFor(before + 1)) << "nothing delivered";
+        }
+        module.wait_idle();
+        const std::vector<lwtest::Delivered> all = handler.all();
+        if (delivered && all.size() > before) {
+            EXPECT_TRUE(all.back().request->is_action("work.user_logs"));
+            *delivered = dynamic_cast<const ILWResponseWorkUserLogs*>(all.back().response.get());
+        }
+        return result;
+    }
+    std::vector<std::string> works()
+    {
+        return rows("select workid, type, status, ctime, mtime from work order by workid", 5);
+    }
+};
+
+TEST_F(LiteWorkUserLogsTest, writesTheUsersWorksWithTheirStatusesBeforeDelivery)
+{
+    server.setReply("work.user_logs", kThreeWorks);
+    std::vector<std::string> whenDelivered;
+    handler.inspect = [&](ov::litework::ILWRequest*, ov::litework::ILWResponse*) { whenDelivered = works(); };
+
+    const ILWResponseWorkUserLogs* response = nullptr;
+    ASSERT_EQ(pull(900001, &response), 0);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->error_code(), 0);
+    ASSERT_EQ(response->work_count(), 3) << "the element that is no object is skipped";
+    EXPECT_EQ(response->workid_at(0), 31);
+    EXPECT_EQ(response->workid_at(2), 33);
+    EXPECT_EQ(response->workid_at(3), -1);
+    EXPECT_EQ(sentRawdata(0)["uid"].asInt64(), 900001);
+
+    // A time written as a string reads 0, as every lenient number does.
+    const std::vector<std::string> expected = {"31|2|0|100|150", "32|2|-1|200|250", "33|1|3|0|0"};
+    EXPECT_EQ(works(), expected);
+    EXPECT_EQ(whenDelivered, expected) << "written before the handler hears of it";
+    EXPECT_EQ(rows("select cateid, attrid, masterid, strval, mtime from attributes", 5),
+              std::vector<std::string>{"31|101|31|Monday|150"});
+}
+
+TEST_F(LiteWorkUserLogsTest, eachUserIsPulledOnceInTheLifeOfTheProcess)
+{
+    server.setReply("work.user_logs", R"({"result":{"code":0},"rawdata":{"works":[]}})");
+    EXPECT_EQ(pull(900002), 0);
+    EXPECT_EQ(pull(900002), -1);
+    EXPECT_EQ(pull(900003), 0);
+    EXPECT_EQ(pull(900002), -1);
+
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(sentRawdata(0)["uid"].asInt64(), 900002);
+    EXPECT_EQ(sentRawdata(1)["uid"].asInt64(), 900003);
+    EXPECT_EQ(handler.all().size(), 2u);
+}
+
+struct NothingCase {
+    const char* name;
+    int64_t uid;
+    int status;
+    std::string body;
+    int error;
+};
+
+class LiteWorkUserLogsNothingTest : public LiteWorkUserLogsTest,
+                                    public ::testing::WithParamInterface<NothingCase> {};
+
+TEST_P(LiteWorkUserLogsNothingTest, storesNothing)
+{
+    server.setReply("work.user_logs", ovtest::HttpReply::make(GetParam().status, GetParam().body));
+    const ILWResponseWorkUserLogs* response = nullptr;
+    ASSERT_EQ(pull(GetParam().uid, &response), 0);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->error_code(), GetParam().error);
+    EXPECT_TRUE(works().empty());
+    EXPECT_TRUE(rows("select * from attributes", 1).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, LiteWorkUserLogsNothingTest,
+    ::testing::Values(NothingCase{"worksNotAnArray", 900010, 200,
+                                  R"({"result":{"code":0},"rawdata":{"works":{"workid":5,"type":2}}})", 0},
+                      NothingCase{"worksMissing", 900011, 200, R"({"result":{"code":0},"rawdata":{}})", 0},
+                      NothingCase{"serverError", 900012, 200,
+                                  R"({"result":{"code":-14001},"rawdata":{"works":[{"workid":5}]}})", 14001},
+                      NothingCase{"noResult", 900013, 200, R"({"rawdata":{"works":[{"workid":5}]}})", -1},
+                      NothingCase{"status502", 900014, 502, kThreeWorks, 0},
+                      NothingCase{"truncatedJson", 900015, 200,
+                                  R"({"result":{"code":0},"rawdata":{"works":[)", 0}),
+    [](const ::testing::TestParamInfo<NothingCase>& info) { return std::string(info.param.name); });
+
+} // namespace
