@@ -10,6 +10,7 @@ namespace litework {
 
 class ILWEventHandler;
 class ILWRequest;
+class ILWRequestWorkPull;
 
 // The work-collaboration module ("litework").
 class OVSDK_API ILiteWorkModule : public IModule {
@@ -64,6 +65,10 @@ public:
     virtual void cancel(ILWRequest* request) = 0;
     // Returns once no request is in flight; no time limit.
     virtual void wait_idle() = 0;
+
+    // New requests, use count 0: execute() takes one over, or the caller takes
+    // a reference of its own.
+    virtual ILWRequestWorkPull* create_work_pull() = 0;
 
     // Asks the server for the daily-log templates; on success the new ones
     // replace the stored ones before on_response.

@@ -3,6 +3,7 @@
 #include "sdk/litework/ilw_request.h"
 #include "sdk/litework/lw_base_executor.h"
 #include "sdk/litework/pulls/lw_work_log_templates_executor.h"
+#include "sdk/litework/pulls/lw_work_pull_executor.h"
 #include "sdk/litework/pulls/lw_work_user_logs_executor.h"
 
 #include <vector>
@@ -30,6 +31,7 @@ template <class Executor> LWBaseExecutor* make_executor(ILWRequest* request)
 const std::vector<ExecutorEntry>& executor_table()
 {
     static const std::vector<ExecutorEntry> table = {
+        {"work.pull", &make_executor<CLWWorkPullExecutor>},
         {"work.log_templates", &make_executor<CLWWorkLogTemplatesExecutor>},
         {"work.user_logs", &make_executor<CLWWorkUserLogsExecutor>},
     };

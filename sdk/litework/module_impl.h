@@ -37,6 +37,7 @@ public:
     int execute(ILWRequest* request) override;
     void cancel(ILWRequest* request) override;
     void wait_idle() override;
+    ILWRequestWorkPull* create_work_pull() override;
     // The pulls (module_pulls.cpp).
     void pull_log_templates() override;
     const char* log_templates(const char* text) override;

@@ -2,12 +2,18 @@
 #include "sdk/litework/module_impl.h"
 #include "sdk/litework/module_state.h"
 #include "sdk/litework/pulls/lw_work_log_templates.h"
+#include "sdk/litework/pulls/lw_work_pull.h"
 #include "sdk/litework/pulls/lw_work_user_logs.h"
 
 #include "base/shared/shared_ptr.h"
 
 namespace ov {
 namespace litework {
+
+ILWRequestWorkPull* ModuleImpl::create_work_pull()
+{
+    return new CLWRequestWorkPull();
+}
 
 void ModuleImpl::pull_log_templates()
 {

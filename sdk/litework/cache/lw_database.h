@@ -62,6 +62,9 @@ public:
     // Deleted items stay: the work or reply gets status -1.
     void remove_work(int64_t workid, int64_t mtime);
     void remove_reply(int64_t workid, int64_t replyid, int64_t mtime);
+    // Deletes the work row and every attribute row of its category: only the
+    // demo work item of a pull is ever deleted.
+    void delete_work(int64_t workid);
     void update_attribute_strval(int64_t cateid, int32_t attrid, int64_t masterid, int64_t slaveid, int64_t mtime,
                                  const char* strval);
     // Withdraws (value -1) the work's attachment rows still in place.

@@ -121,5 +121,15 @@ void CLWDatabase::save_work_update(int64_t workid, int64_t mtime, const IAttribu
     touch_work(workid, mtime);
 }
 
+void CLWDatabase::delete_work(int64_t workid)
+{
+    kqwf::SQlite3Command work(connection(), sql::kDeleteWork);
+    work.bind_int64(0, workid);
+    work.execute();
+    kqwf::SQlite3Command attributes(connection(), sql::kDeleteWorkAttributes);
+    attributes.bind_int64(0, workid);
+    attributes.execute();
+}
+
 } // namespace litework
 } // namespace ov

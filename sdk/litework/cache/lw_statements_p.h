@@ -48,6 +48,10 @@ constexpr const char kRemoveAttachments[] = "update attributes set value=-1, mti
 constexpr const char kRemoveMembers[] =
     "update attributes set value=-1, mtime=? where cateid=? and masterid=? and attrid=104 and slaveid in(";
 
+// The demo work item a pull drops: its row and every attribute of its category.
+constexpr const char kDeleteWork[] = "delete from work where workid=?";
+constexpr const char kDeleteWorkAttributes[] = "delete from attributes where cateid=?";
+
 } // namespace sql
 } // namespace litework
 } // namespace ov
