@@ -10,6 +10,7 @@ namespace litework {
 
 class ILWEventHandler;
 class ILWRequest;
+class ILWRequestReplyPull;
 class ILWRequestWorkPull;
 
 // The work-collaboration module ("litework").
@@ -69,6 +70,7 @@ public:
     // New requests, use count 0: execute() takes one over, or the caller takes
     // a reference of its own.
     virtual ILWRequestWorkPull* create_work_pull() = 0;
+    virtual ILWRequestReplyPull* create_reply_pull() = 0;
 
     // Asks the server for the daily-log templates; on success the new ones
     // replace the stored ones before on_response.

@@ -2,6 +2,7 @@
 
 #include "sdk/litework/ilw_request.h"
 #include "sdk/litework/lw_base_executor.h"
+#include "sdk/litework/pulls/lw_reply_pull_executor.h"
 #include "sdk/litework/pulls/lw_work_log_templates_executor.h"
 #include "sdk/litework/pulls/lw_work_pull_executor.h"
 #include "sdk/litework/pulls/lw_work_user_logs_executor.h"
@@ -32,6 +33,7 @@ const std::vector<ExecutorEntry>& executor_table()
 {
     static const std::vector<ExecutorEntry> table = {
         {"work.pull", &make_executor<CLWWorkPullExecutor>},
+        {"reply.pull", &make_executor<CLWReplyPullExecutor>},
         {"work.log_templates", &make_executor<CLWWorkLogTemplatesExecutor>},
         {"work.user_logs", &make_executor<CLWWorkUserLogsExecutor>},
     };

@@ -38,6 +38,7 @@ public:
     void cancel(ILWRequest* request) override;
     void wait_idle() override;
     ILWRequestWorkPull* create_work_pull() override;
+    ILWRequestReplyPull* create_reply_pull() override;
     // The pulls (module_pulls.cpp).
     void pull_log_templates() override;
     const char* log_templates(const char* text) override;

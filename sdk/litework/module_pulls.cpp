@@ -1,6 +1,7 @@
 // The module's pull operations.
 #include "sdk/litework/module_impl.h"
 #include "sdk/litework/module_state.h"
+#include "sdk/litework/pulls/lw_reply_pull.h"
 #include "sdk/litework/pulls/lw_work_log_templates.h"
 #include "sdk/litework/pulls/lw_work_pull.h"
 #include "sdk/litework/pulls/lw_work_user_logs.h"
@@ -13,6 +14,11 @@ namespace litework {
 ILWRequestWorkPull* ModuleImpl::create_work_pull()
 {
     return new CLWRequestWorkPull();
+}
+
+ILWRequestReplyPull* ModuleImpl::create_reply_pull()
+{
+    return new CLWRequestReplyPull();
 }
 
 void ModuleImpl::pull_log_templates()
