@@ -43,6 +43,10 @@ public:
     // own. Not recursive: the holder calls no cache operation of this module.
     virtual void lock_db() = 0;
     virtual void unlock_db() = 0;
+    // A change notice of the work server ({"action":"work.changed","type"} or
+    // {"action":"reply.changed","workid"}) starts the matching pull; any
+    // other text does nothing.
+    virtual void notify_change(const char* json) = 0;
 
     // Writes 32 upper-case hexadecimal digits and a NUL; a buffer of fewer
     // than 33 bytes is left alone.

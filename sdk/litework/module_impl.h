@@ -25,6 +25,8 @@ public:
     bool table_exists(const char* type, const char* name) override;
     void lock_db() override;
     void unlock_db() override;
+    // The pulls (module_pulls.cpp).
+    void notify_change(const char* json) override;
 
     void create_reqid(char* buffer, unsigned size) override;
 
