@@ -1,0 +1,199 @@
+// The task editor's inserts (emoticons, pictures, screenshots, drops), its
+// members, its checks and the task it builds and posts.
+#include "client/litework/editors/LwTaskEditWnd.h"
+
+#include "client/app/GlobalHotKey.h"
+#include "client/chat/AddAttachmentWnd.h"
+#include "client/framework/ChatEmoticonWnd.h"
+#include "client/framework/MsgBox.h"
+#include "client/framework/Picview.h"
+#include "client/framework/ShellFunctions.h"
+#include "client/framework/SignedInUid.h"
+#include "client/framework/UserFolders.h"
+#include "client/litework/editors/LwTextEdit.h"
+#include "client/litework/editors/LwWorkPost.h"
+#include "client/litework/lists/LwTaskModel.h"
+#include "common/util/OHelperId.h"
+#include "common/util/OHelperTime.h"
+#include "core/litework/LwRecords.h"
+#include "richcore/rich/RichCore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScreen>
+#include <QToolBar>
+
+namespace {
+
+const qint64 kMaxPictureBytes = 12582912;
+const int kMaxCharacters = 5000;
+const int kMaxDroppedFiles = 10;
+
+bool hasExistingFile(const QMimeData* data)
+{
+    for (const QUrl& url : data->urls()) {
+        if (QFileInfo(QDir::toNativeSeparators(url.toLocalFile())).isFile())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void LwTaskEditWnd::insertEmotion()
+{
+    QWidget* anchor = toolBar->widgetForAction(emotionAct);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!anchor || !screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    emoticonWnd = new ChatEmoticonWnd(0);
+    connect(emoticonWnd, &ChatEmoticonWnd::emoSelected, this, &LwTaskEditWnd::slotEmoSelected);
+    emoticonWnd->adjustSize();
+    const int width = emoticonWnd->width();
+    const QPoint p = anchor->mapToGlobal(QPoint(0, 0));
+    const int d = (width - anchor->width()) / 2;
+    int x = 6;
+    if (p.x() - d > 5)
+        x = p.x() + d > area.right() - 6 ? area.right() - width - 6 : p.x() - d;
+    emoticonWnd->move(x, p.y() + anchor->height());
+    emoticonWnd->bringToFront();
+}
+
+void LwTaskEditWnd::slotEmoSelected(const std::string& emoId)
+{
+    if (emoticonWnd)
+        emoticonWnd->close();
+    textEdit->setFocus();
+    textEdit->textCursor().insertImage(QString::fromStdString(RichCore::EChPathFromId(emoId)));
+    textEdit->ensureCursorVisible();
+}
+
+void LwTaskEditWnd::insertPicture()
+{
+    const QStringList files = selectFiles(this, tr("*.bmp;;*.jpg;;*.jpeg;;*.png;;*.gif"));
+    for (const QString& file : files) {
+        if (QFileInfo(file).size() > kMaxPictureBytes) {
+            showMsgBox(parentWidget(), tr("提示"), tr("图片“%1”超过12M，建议以附件方式发送。").arg(file), false);
+            continue;
+        }
+        textEdit->insertImage(file);
+    }
+}
+
+void LwTaskEditWnd::slotCutScreen()
+{
+    // The capture only: the body's selection stays where it is.
+    GlobalHotKey::instance(true)->startScreenShotFor(this);
+}
+
+void LwTaskEditWnd::slotScreenShotCompleted()
+{
+    if (!textEdit || GlobalHotKey::instance(true)->originWindow() != this)
+        return;
+    OHelper::fs::path file = imageDir();
+    file /= OHelper::NewGuidString();
+    const QString path = QString::fromStdString(file.replace_extension(".png").string());
+    if (QApplication::clipboard()->image(QClipboard::Clipboard).save(path))
+        textEdit->insertImage(path);
+    if (!isVisible())
+        show();
+}
+
+void LwTaskEditWnd::slotViewImage(const QString& file)
+{
+    Picview::picview()->showPicture(file, this);
+}
+
+bool LwTaskEditWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && textEdit)
+        textEdit->setFocus();
+    // Drags over the body's viewport, which takes none, reach the body.
+    if (!textEdit || watched != textEdit)
+        return LwEditWnd::eventFilter(watched, event);
+    if (event->type() == QEvent::DragEnter) {
+        auto* drag = static_cast<QDragEnterEvent*>(event);
+        if (drag->mimeData()->hasUrls() && hasExistingFile(drag->mimeData()))
+            drag->acceptProposedAction();
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        const QList<QUrl> urls = static_cast<QDropEvent*>(event)->mimeData()->urls();
+        if (urls.size() > kMaxDroppedFiles) {
+            msgBox(tr("提示"), tr("最多可添加10个附件"));
+        } else if (!urls.isEmpty()) {
+            showAttachmentWnd();
+            attachmentWnd->addUrls(urls);
+        }
+        return true;
+    }
+    return false;
+}
+
+void LwTaskEditWnd::on_btnEditRole_clicked()
+{
+    pickMembers(members);
+}
+
+bool LwTaskEditWnd::checkBeforeSend()
+{
+    if (!checkOnline())
+        return false;
+    if (titleEdit->text().trimmed().isEmpty()) {
+        msgBox(tr("提示"), tr("标题不能为空!"));
+        return false;
+    }
+    if (textEdit->document()->characterCount() > kMaxCharacters) {
+        msgBox(tr("提示"), tr("发送内容超过5000字，请编辑调整。"));
+        return false;
+    }
+    return checkAttachments();
+}
+
+void LwTaskEditWnd::fillWork(LWCORE::LW_ARTICLE_DATA& work)
+{
+    work.isread = true;
+    work.myworkid = OHelper::NewGuidString();
+    work.sendstate = 1;
+    work.from = "pc";
+    work.type = 1;
+    work.ctime = OHelper::GetServerTime();
+    work.expires = QDateTime(dateTimeEdit->date(), QTime(23, 59, 59, 0)).toMSecsSinceEpoch();
+    static const int kAdvanceDays[] = {1, 2, 7};
+    work.advance_time = kAdvanceDays[qBound(0, remindCombo->currentIndex(), 2)];
+    work.title = titleEdit->text().trimmed().toStdString();
+    work.creatorid = signedInUid();
+    for (const auto& member : members) {
+        if (member.first != work.creatorid)
+            work.taskuids.push_back(member.first);
+    }
+    // The body alone makes the HTML: no head left by another editor's parse.
+    RichCore::SetCustomHead(std::string(), std::string(), std::string());
+    RichCore::ParseHtml_VKQ(textEdit->toHtml().toStdString());
+    RichCore::GetBody(work.html);
+    RichCore::GetText(work.summary);
+    RichCore::GetEChVector(work.faces);
+    RichCore::GetImageVector(work.imgs);
+    work.files = attachedFiles();
+}
+
+void LwTaskEditWnd::on_btnSend_clicked()
+{
+    if (!checkBeforeSend())
+        return;
+    LWCORE::LW_ARTICLE_DATA work;
+    fillWork(work);
+    postNewWork(work, *LwTaskModel::instance(true));
+    close();
+}
