@@ -10,8 +10,19 @@ namespace litework {
 
 class ILWEventHandler;
 class ILWRequest;
+class ILWRequestReplyDelete;
 class ILWRequestReplyPull;
+class ILWRequestReplyRead;
+class ILWRequestReplyUpdate;
+class ILWRequestWorkDelete;
+class ILWRequestWorkHide;
+class ILWRequestWorkLike;
+class ILWRequestWorkPost;
 class ILWRequestWorkPull;
+class ILWRequestWorkReadDetail;
+class ILWRequestWorkReply;
+class ILWRequestWorkSetMember;
+class ILWRequestWorkUpdate;
 
 // The work-collaboration module ("litework").
 class OVSDK_API ILiteWorkModule : public IModule {
@@ -71,10 +82,21 @@ public:
     // Returns once no request is in flight; no time limit.
     virtual void wait_idle() = 0;
 
-    // New requests, use count 0: execute() takes one over, or the caller takes
-    // a reference of its own.
+    // New requests of the actions, use count 0: hand one to execute, or take
+    // a reference of your own first.
+    virtual ILWRequestWorkPost* create_work_post() = 0;
+    virtual ILWRequestWorkReply* create_work_reply() = 0;
+    virtual ILWRequestWorkDelete* create_work_delete() = 0;
+    virtual ILWRequestWorkUpdate* create_work_update() = 0;
+    virtual ILWRequestWorkSetMember* create_work_set_member() = 0;
+    virtual ILWRequestWorkLike* create_work_like() = 0;
+    virtual ILWRequestWorkHide* create_work_hide() = 0;
+    virtual ILWRequestReplyDelete* create_reply_delete() = 0;
+    virtual ILWRequestReplyUpdate* create_reply_update() = 0;
     virtual ILWRequestWorkPull* create_work_pull() = 0;
     virtual ILWRequestReplyPull* create_reply_pull() = 0;
+    virtual ILWRequestReplyRead* create_reply_read() = 0;
+    virtual ILWRequestWorkReadDetail* create_work_read_detail() = 0;
 
     // Asks the server for the daily-log templates; on success the new ones
     // replace the stored ones before on_response.

@@ -1,5 +1,16 @@
 #include "sdk/litework/lw_executor_table.h"
 
+#include "sdk/litework/actions/lw_reply_delete.h"
+#include "sdk/litework/actions/lw_reply_read.h"
+#include "sdk/litework/actions/lw_reply_update.h"
+#include "sdk/litework/actions/lw_work_delete.h"
+#include "sdk/litework/actions/lw_work_hide.h"
+#include "sdk/litework/actions/lw_work_like.h"
+#include "sdk/litework/actions/lw_work_post.h"
+#include "sdk/litework/actions/lw_work_read_detail.h"
+#include "sdk/litework/actions/lw_work_reply.h"
+#include "sdk/litework/actions/lw_work_set_member.h"
+#include "sdk/litework/actions/lw_work_update.h"
 #include "sdk/litework/ilw_request.h"
 #include "sdk/litework/lw_base_executor.h"
 #include "sdk/litework/pulls/lw_reply_pull_executor.h"
@@ -32,10 +43,21 @@ template <class Executor> LWBaseExecutor* make_executor(ILWRequest* request)
 const std::vector<ExecutorEntry>& executor_table()
 {
     static const std::vector<ExecutorEntry> table = {
+        {CLWRequestWorkPost::kAction, &make_executor<CLWWorkPostExecutor>},
+        {CLWRequestWorkReply::kAction, &make_executor<CLWWorkReplyExecutor>},
+        {CLWRequestWorkDelete::kAction, &make_executor<CLWWorkDeleteExecutor>},
+        {CLWRequestWorkUpdate::kAction, &make_executor<CLWWorkUpdateExecutor>},
+        {CLWRequestWorkLike::kAction, &make_executor<CLWWorkLikeExecutor>},
+        {CLWRequestReplyDelete::kAction, &make_executor<CLWReplyDeleteExecutor>},
+        {CLWRequestReplyUpdate::kAction, &make_executor<CLWReplyUpdateExecutor>},
+        {CLWRequestWorkSetMember::kAction, &make_executor<CLWWorkSetMemberExecutor>},
         {"work.pull", &make_executor<CLWWorkPullExecutor>},
         {"reply.pull", &make_executor<CLWReplyPullExecutor>},
+        {CLWRequestWorkHide::kAction, &make_executor<CLWWorkHideExecutor>},
+        {CLWRequestReplyRead::kAction, &make_executor<CLWReplyReadExecutor>},
         {"work.log_templates", &make_executor<CLWWorkLogTemplatesExecutor>},
         {"work.user_logs", &make_executor<CLWWorkUserLogsExecutor>},
+        {CLWRequestWorkReadDetail::kAction, &make_executor<CLWWorkReadDetailExecutor>},
     };
     return table;
 }

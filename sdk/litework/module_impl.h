@@ -39,8 +39,21 @@ public:
     int execute(ILWRequest* request) override;
     void cancel(ILWRequest* request) override;
     void wait_idle() override;
+
+    // The create operations (module_create.cpp, module_pulls.cpp).
+    ILWRequestWorkPost* create_work_post() override;
+    ILWRequestWorkReply* create_work_reply() override;
+    ILWRequestWorkDelete* create_work_delete() override;
+    ILWRequestWorkUpdate* create_work_update() override;
+    ILWRequestWorkSetMember* create_work_set_member() override;
+    ILWRequestWorkLike* create_work_like() override;
+    ILWRequestWorkHide* create_work_hide() override;
+    ILWRequestReplyDelete* create_reply_delete() override;
+    ILWRequestReplyUpdate* create_reply_update() override;
     ILWRequestWorkPull* create_work_pull() override;
     ILWRequestReplyPull* create_reply_pull() override;
+    ILWRequestReplyRead* create_reply_read() override;
+    ILWRequestWorkReadDetail* create_work_read_detail() override;
     // The pulls (module_pulls.cpp).
     void pull_log_templates() override;
     const char* log_templates(const char* text) override;

@@ -104,6 +104,15 @@ void CLWDatabase::remove_reply(int64_t workid, int64_t replyid, int64_t mtime)
     touch_work(workid, mtime);
 }
 
+void CLWDatabase::touch_reply(int64_t workid, int64_t replyid, int64_t mtime)
+{
+    kqwf::SQlite3Command command(connection(), sql::kTouchReply);
+    command.bind_int64(0, mtime);
+    command.bind_int64(1, workid);
+    command.bind_int64(2, replyid);
+    command.execute();
+}
+
 void CLWDatabase::touch_work(int64_t workid, int64_t mtime)
 {
     kqwf::SQlite3Command command(connection(), sql::kTouchWork);

@@ -65,6 +65,8 @@ public:
     // Deletes the work row and every attribute row of its category: only the
     // demo work item of a pull is ever deleted.
     void delete_work(int64_t workid);
+    // Moves the reply's mtime.
+    void touch_reply(int64_t workid, int64_t replyid, int64_t mtime);
     void update_attribute_strval(int64_t cateid, int32_t attrid, int64_t masterid, int64_t slaveid, int64_t mtime,
                                  const char* strval);
     // Withdraws (value -1) the work's attachment rows still in place.

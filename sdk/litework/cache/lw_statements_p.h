@@ -40,6 +40,7 @@ constexpr const char kSaveAttribute[] = "replace into attributes (cateid, attrid
 constexpr const char kRemoveWork[] = "update work set status=?, mtime=? where workid=?";
 constexpr const char kRemoveReply[] = "update reply set status=-1,mtime=? where workid=? and replyid=?";
 constexpr const char kTouchWork[] = "update work set mtime=? where workid=?";
+constexpr const char kTouchReply[] = "update reply set mtime=? where workid=? and replyid=?";
 constexpr const char kUpdateStrval[] =
     "update attributes set strval=?, mtime=? where cateid=? and attrid=? and masterid=? and slaveid=?";
 constexpr const char kRemoveAttachments[] = "update attributes set value=-1, mtime=? where cateid=? and masterid=? "
