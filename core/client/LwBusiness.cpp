@@ -1,11 +1,22 @@
 #include "core/client/LwBusiness.h"
 
+#include "core/client/LwChatRooms.h"
 #include "core/client/OrvanClient.h"
 #include "core/db/LwCacheLock.h"
+#include "core/db/OrvanDataModel.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMData.h"
+#include "sdk/litework/chat/ichat_tunnel.h"
+#include "sdk/litework/ilite_work_module.h"
 
-LwBusiness::LwBusiness(OrvanClient* client) : BusinessMngr(client), m_module(LwCacheLock::Module())
+namespace {
+
+const char kCacheFile[] = "lw.db3";
+
+} // namespace
+
+LwBusiness::LwBusiness(OrvanClient* client)
+    : BusinessMngr(client), m_module(LwCacheLock::Module()), m_chatRooms(std::make_unique<LwChatRooms>())
 {
     // Beside the organisation and messaging managers, which hold the first places.
     IMClient::Instance()->RegisterSecondHandler(IMDATA_NOTIFY, this);
@@ -41,6 +52,14 @@ void LwBusiness::InitWhenLogIn()
         m_login.uid = client->GetMyUserId();
         ++m_login.logins;
     }
+    // Without an account folder there is no cache to open.
+    const std::string folder = client->GetUserPath();
+    if (!folder.empty())
+        m_module->open_db((folder + "/" + kCacheFile).c_str());
+    if (OrvanDataModel* model = DataModel()) {
+        model->OpenLwDB();
+        model->GetLwDB().CreateLogAuthView();
+    }
     endInit(1);
 }
 
@@ -71,4 +90,19 @@ LwBusiness::LoginTarget LwBusiness::LastLogin() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_login;
+}
+
+void LwBusiness::AddChatRoom(int64_t workid, kqwf::SharedPtr<ov::litework::IChatTunnel> tunnel)
+{
+    m_chatRooms->Add(workid, tunnel);
+}
+
+kqwf::SharedPtr<ov::litework::IChatTunnel> LwBusiness::GetChatRoom(int64_t workid)
+{
+    return m_chatRooms->Get(workid);
+}
+
+void LwBusiness::RemoveChatRoom(int64_t workid)
+{
+    m_chatRooms->Remove(workid);
 }

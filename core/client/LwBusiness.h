@@ -1,19 +1,26 @@
 #pragma once
 
 #include "core/client/BusinessMngr.h"
+#include "core/litework/LwRecords.h"
+
+#include "base/shared/shared_ptr.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace ov::litework {
+class IChatTunnel;
 class ILiteWorkModule;
-}
+} // namespace ov::litework
+class LwChatRooms;
 
-// The work-item core as far as the client and the login need it: the work
-// module published at start-up and the step after every authenticated login.
+// The work-item core: configures the work module at every login, pulls work
+// items, reads them back for the GUI and takes the work service's IM data.
 class ORVANCORE_API LwBusiness : public BusinessMngr {
 public:
     // The work server, user and passport of the last login.
@@ -32,8 +39,8 @@ public:
     static void PublishWorkModule(ov::litework::ILiteWorkModule* module);
     static ov::litework::ILiteWorkModule* PublishedWorkModule();
 
-    // After every authenticated login; without the work module it only
-    // reports the initialisation failed.
+    // After every authenticated login: opens the work-item cache. Without the
+    // work module it only reports the initialisation failed.
     void InitWhenLogIn();
     LoginTarget LastLogin() const;
 
@@ -46,10 +53,95 @@ public:
     // test hasInited and initFailed themselves.
     void waitInited();
 
+    // The daily-log templates the work module holds.
+    std::vector<LWCORE::DAY_TPL_ITEM> GetLogTpl();
+
+    // Readers of the cache and the outbox for the signed-in user (kinds:
+    // ov::litework::work_type). List records keep their content document.
+    // GetWorkList: the kind's failed posts first (sendstate -1), then pinned
+    // and newest works.
+    void GetWorkList(int type, int count, std::vector<LWCORE::LW_ARTICLE_DATA>& works);
+    void GetBeforeWorks(const int64_t& workid, int type, int count, std::vector<LWCORE::LW_ARTICLE_DATA>& works);
+    void GetAuthBeforeWorks(unsigned author, const int64_t& workid, int type, int count,
+                            std::vector<LWCORE::LW_ARTICLE_DATA>& works);
+    void QueryLiteWorkByIds(int type, const std::vector<int64_t>& ids, std::vector<LWCORE::LW_ARTICLE_DATA>& works);
+    // Leaves the record as it was when the cache has no such work.
+    void QueryLiteWorkById(int type, const int64_t& workid, LWCORE::LW_ARTICLE_DATA& work);
+    // -1 for an unknown work; 0 without a data model.
+    int QueryLiteWorkType(const int64_t& workid);
+    void GetTaskRemindInfos(std::vector<LWCORE::LW_ARTICLE_DATA>& works);
+    void GetLogAuthListData(std::vector<LWCORE::LW_DALIY_AUTH_DATA>& authors);
+    void GetAuthLogs(unsigned author, std::vector<int64_t>& ids, int count);
+    bool GetAuthReadState(unsigned author);
+    int GetAuthLogsUnReadCnt(unsigned author);
+    unsigned GetWorkCreatorid(const int64_t& workid);
+    int64_t GetMyRoleValue(const int64_t& workid, unsigned uid);
+    int64_t GetLastestReply(const int64_t& workid);
+    bool GetWorkReadState(const int64_t& workid);
+    std::vector<int64_t> GetLiteWorkReply(int64_t workid);
+    int GetValidReplyCnt(const int64_t& workid);
+    // One work converted for display (images fetched in the background); an
+    // organisation-wide audience lists the organisation's members.
+    void GetLiteWorkData(int64_t workid, int type, LWCORE::LW_ARTICLE_DATA& work);
+    // Replies converted for display: all live ones, the listed ones, or one.
+    void GetReplyData(int64_t workid, std::vector<LWCORE::LW_REPLY_DATA>& replies);
+    void GetReplyData(int64_t workid, const std::vector<int64_t>& ids, std::vector<LWCORE::LW_REPLY_DATA>& replies);
+    void GetReplyData(int64_t workid, const int64_t& replyid, LWCORE::LW_REPLY_DATA& reply);
+    // Records the attachments in the message database's file table (once per
+    // transfer id), so they open like chat files.
+    void UpdateAttachDb(const LWCORE::LW_ARTICLE_DATA& work);
+    void UpdateAttachDb(const LWCORE::LW_REPLY_DATA& reply);
+
+    // Read syncs of the user's other devices.
+    bool HandleIMData(IMData* data) override;
+    // Tells the other devices that a work (and reply) was read.
+    void SendSyncReadMsg(int lwtype, const int64_t& workid, const int64_t& replyid);
+
+    // Content and images: a cache file per image URL, in the account's cache folder.
+    void DealUrl2FileNameWithoutExt(const std::string& url, std::string& name);
+    std::string GetImgCacheFilePath(const std::string& url);
+    // Fetches the image into path; false without a request for a URL without ".".
+    bool DownBigImg(const std::string& url, const std::string& path);
+    // List entries: version, origin, summary and the first image (fetched in
+    // the background, raised as event 40).
+    void HandleLwData(std::vector<LWCORE::LW_ARTICLE_DATA>& works);
+    // Fetches the missing images of a pulled work on the calling thread.
+    void WhenPullResDownloadWorkImgs(const LWCORE::LW_ARTICLE_DATA& work);
+    void DownloadPcHtmlImgs(const std::string& html);
+    void DownloadAndroidHtmlImgs(const std::string& html);
+    void DownloadIOSHtmlImgs(const std::string& html);
+    // Replies: attachments, image URLs, mentions and the HTML of their content
+    // documents, up to the first reply whose content is no document.
+    void DbReplyData2UiData(std::vector<LWCORE::LW_REPLY_DATA>& replies);
+
+    // Outbox: the server accepted a posted work, or refused it (kept as failed).
+    void DeleteReSendFaildLwWorkOK(const std::string& myworkid);
+    void SetSwapWorkSendFaild(const std::string& myworkid, int code, const std::string& message);
+
+    // Task chat rooms by work id.
+    void AddChatRoom(int64_t workid, kqwf::SharedPtr<ov::litework::IChatTunnel> tunnel);
+    kqwf::SharedPtr<ov::litework::IChatTunnel> GetChatRoom(int64_t workid);
+    void RemoveChatRoom(int64_t workid);
+
 private:
+    friend class DownloadWorkFirstImgTask;
+
+    void Content2ModelData(LWCORE::LW_ARTICLE_DATA& work);
+    // The detail conversion; the images in the background, or fetched before
+    // it returns (the result handler's form).
+    void DbData2UiData(LWCORE::LW_ARTICLE_DATA& work);
+    void DbData2UiDataSync(LWCORE::LW_ARTICLE_DATA& work);
+    void ConvertDetail(LWCORE::LW_ARTICLE_DATA& work, bool sync);
+    void RewriteImages(std::string& html, const std::string& from, int64_t workid, bool sync);
+    void NotifyFirstImage(int64_t workid, const std::string& path);
+    void RecordAttachments(const std::vector<Orvan::FileInfo>& files);
+    uint32_t MyUid();
+
     void endInit(int state);
+    void handleReadSync(IMData* data);
 
     ov::litework::ILiteWorkModule* m_module = nullptr;
+    std::unique_ptr<LwChatRooms> m_chatRooms;
     // 0 none yet, 1 completed, -1 the last one failed.
     std::atomic<int> m_inited{0};
     std::mutex m_initMutex;

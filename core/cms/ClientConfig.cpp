@@ -3,6 +3,7 @@
 #include "core/base/CurlHttpClient.h"
 #include "core/base/LogWriter.h"
 #include "core/cms/CMSJson_p.h"
+#include "sdk/core/manager/tls_trust.h"
 
 #include <fstream>
 #include <iterator>
@@ -77,6 +78,8 @@ std::string ClientConfig::DefaultCmsUrl()
 
 void ClientConfig::ApplyTls() const
 {
+    // The SDK's own TLS clients (the work and chat servers) check alike.
+    set_tls_trust(tls_verify ? 1 : 0, tls_ca_file.c_str());
     if (!tls_ca_file.empty())
         CurlHttpClient::SetCaFile(tls_ca_file);
     if (!tls_verify) {

@@ -21,7 +21,8 @@ public:
     static std::string DefaultText();
 
     // Hands the TLS keys to the process-wide HTTP settings (and through them to
-    // the IM session): the extra CA file, and verification off when asked.
+    // the IM session) and to the SDK's TLS clients: the extra CA file, and
+    // verification off when asked.
     void ApplyTls() const;
 
     std::string cms_url;

@@ -153,7 +153,6 @@ public:
     explicit ClientFolders(const std::string& cmsUrl)
     {
         ::mkdir(program.file("config").c_str(), 0755);
-        Json::Value config(Json::objectValue);
         config["cms_url"] = cmsUrl;
         config["web_url"] = "http://web.test";
         config["data_folder_name"] = "Orvan";
@@ -166,6 +165,12 @@ public:
     {
         SetProgramDir("");
         DocumentsDir().clear();
+    }
+    // The client started next trusts this CA file ("tls_ca_file").
+    void trustCa(const std::string& caFile)
+    {
+        config["tls_ca_file"] = caFile;
+        ovtest::writeFile(program.file("config/app.cfg"), config.toStyledString());
     }
     std::string dataFolder() const { return documents.file("Orvan"); }
     std::string accountFolder(const std::string& account) const { return dataFolder() + "/" + account; }
@@ -185,6 +190,7 @@ public:
 
     ovtest::TempDir program;
     ovtest::TempDir documents;
+    Json::Value config{Json::objectValue};
 };
 
 } // namespace clienttest

@@ -1,6 +1,7 @@
 #include "core/litework/LiteWorkFirstImgDownOkEvent.h"
 #include "core/litework/LiteWorkReplyUpImgEvent.h"
 #include "core/litework/LiteWorkSendEvent.h"
+#include "core/litework/LwPostReplyEvent.h"
 #include "core/litework/LwPostResultEvent.h"
 #include "core/litework/LwPullLogTplResultEvent.h"
 #include "core/litework/LwReadSyncEvent.h"
@@ -33,6 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EventTypeCase{"Send", [] { return new LiteWorkSendEvent(); }, 39},
                       EventTypeCase{"FirstImgDownOk", [] { return new LiteWorkFirstImgDownOkEvent(); }, 40},
                       EventTypeCase{"PostResult", [] { return new LwPostResultEvent(); }, 41},
+                      EventTypeCase{"PostReply", [] { return new LwPostReplyEvent(); }, 42},
                       EventTypeCase{"ReplyUpImg", [] { return new LiteWorkReplyUpImgEvent(); }, 43},
                       EventTypeCase{"ReplyImgLoadOk", [] { return new ReplyImgLoadOkEvent(); }, 44},
                       EventTypeCase{"Pull", [] { return new PullLiteWorkEvent(); }, 45},

@@ -1,0 +1,31 @@
+#include "core/client/LwChatRooms.h"
+
+#include "sdk/litework/chat/ichat_tunnel.h"
+
+void LwChatRooms::Add(int64_t workid, Tunnel tunnel)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rooms[workid] = tunnel;
+}
+
+LwChatRooms::Tunnel LwChatRooms::Get(int64_t workid) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_rooms.find(workid);
+    return it == m_rooms.end() ? Tunnel() : it->second;
+}
+
+void LwChatRooms::Remove(int64_t workid)
+{
+    Tunnel tunnel;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_rooms.find(workid);
+        if (it == m_rooms.end() || !it->second)
+            return;
+        tunnel = it->second;
+        m_rooms.erase(it);
+    }
+    // Outside the lock: the tunnel may report its close back into the registry.
+    tunnel->stop();
+}
