@@ -314,13 +314,14 @@ void UserMngr::HandleAuth(IMAuthData* data)
     }
     DataModel()->SaveAccountLogin(static_cast<int64_t>(data->date));
     NotifyLogin(Orvan::OK);
-    if (LwBusiness* lw = Client()->LwMgr())
-        lw->InitWhenLogIn();
     LogWriter::WriteInfor("Logined, time: " + OHelper::FormatTimeMs(static_cast<int64_t>(data->date), true));
     if (IMBusinessMngr* im = Client()->IMMngr()) {
         im->UpdateRoomAlerts();
         im->RequestOfflineList();
     }
+    // Last: it opens the work-item cache, and the session's own requests go first.
+    if (LwBusiness* lw = Client()->LwMgr())
+        lw->InitWhenLogIn();
 }
 
 void UserMngr::SendOfflineEvent(int im_code)
