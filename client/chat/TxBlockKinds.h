@@ -18,6 +18,13 @@ enum TxBlockKind {
     TxReminderBlock = 113,
     TxInlineObjectBlock = 256, // link button, @-mention
     TxButtonsBlock = 512,
+    // The decorated paragraphs of a work item's detail view.
+    TxWorkHeadBlock = 0x2000,
+    TxWorkReplyBlock = 0x3000,
+    TxWorkReplyHeadBlock = 0x4000,
+    TxWorkAttachBlock = 0x5000,
+    TxWorkImageBlock = 0x6000,
+    TxWorkPeriodBlock = 0x7000,
 };
 
 inline bool isMsgBlockKind(int kind)
