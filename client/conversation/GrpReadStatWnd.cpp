@@ -3,17 +3,15 @@
 #include "client/app/ChatOpeners.h"
 #include "client/app/ProfileCards.h"
 #include "client/app/QtOrvanClient.h"
-#include "client/app/User.h"
 #include "client/chat/ChatTextEdit.h"
-#include "client/contacts/FriendModel.h"
 #include "client/contacts/MembListDelegate.h"
 #include "client/contacts/MembListModel.h"
+#include "client/contacts/MemberMenu.h"
 #include "client/conversation/MentionInput.h"
 #include "client/dialogs/RosterRequestWnd.h"
-#include "client/framework/Menu.h"
 #include "core/messaging/IMBusinessMngr.h"
 
-#include <QCursor>
+#include <QAction>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,14 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-enum MenuIndex { SendMsgAction = 0, ProfileAction = 2, CallTAAction = 3, AddFriendAction = 4 };
-
-bool loggedIn()
-{
-    User* user = User::instance(false);
-    return user && user->loggedIn;
-}
 
 const RoomMemb* memberAt(const QModelIndex& index)
 {
@@ -56,15 +46,11 @@ GrpReadStatWnd::GrpReadStatWnd(QWidget* parent) : BaseWnd(parent)
     connect(m_readView, &QListView::pressed, this, &GrpReadStatWnd::slotItemPressedRd);
     connect(m_unreadView, &QListView::pressed, this, &GrpReadStatWnd::slotItemPresseduRd);
 
-    m_menu = new Menu(this);
-    connect(m_menu->addAction(tr("发送消息")), &QAction::triggered, this,
-            &GrpReadStatWnd::slotSingleChat_GrpRduRd);
-    m_menu->addSeparator();
-    connect(m_menu->addAction(tr("查看名片")), &QAction::triggered, this,
-            &GrpReadStatWnd::slotShowProfile_GrpRduRd);
-    connect(m_menu->addAction(tr("@ TA")), &QAction::triggered, this, &GrpReadStatWnd::slotCallTA_GrpRduRd);
-    connect(m_menu->addAction(tr("加为好友")), &QAction::triggered, this,
-            &GrpReadStatWnd::slotAddFriend_GrpRduRd);
+    m_menu = new MemberMenu(this);
+    connect(m_menu->sendMsgAction(), &QAction::triggered, this, &GrpReadStatWnd::slotSingleChat_GrpRduRd);
+    connect(m_menu->showProfileAction(), &QAction::triggered, this, &GrpReadStatWnd::slotShowProfile_GrpRduRd);
+    connect(m_menu->callTAAction(), &QAction::triggered, this, &GrpReadStatWnd::slotCallTA_GrpRduRd);
+    connect(m_menu->addFriendAction(), &QAction::triggered, this, &GrpReadStatWnd::slotAddFriend_GrpRduRd);
     QMetaObject::connectSlotsByName(this);
 }
 
@@ -171,15 +157,8 @@ void GrpReadStatWnd::slotItemPresseduRd(const QModelIndex& index)
 
 void GrpReadStatWnd::on_itemClicked(const QModelIndex& index)
 {
-    if (m_pressedButtons != Qt::RightButton || !memberAt(index))
-        return;
-    const QList<QAction*> actions = m_menu->actions();
-    const bool online = loggedIn();
-    actions[ProfileAction]->setEnabled(online);
-    actions[CallTAAction]->setEnabled(online);
-    FriendModel* friends = FriendModel::instance(false);
-    actions[AddFriendAction]->setVisible(!friends || !friends->findFriend(m_pressedUid));
-    m_menu->exec(QCursor::pos());
+    if (m_pressedButtons == Qt::RightButton && memberAt(index))
+        m_menu->popUpFor(m_pressedUid);
 }
 
 void GrpReadStatWnd::on_itemdoubleClicked(const QModelIndex& index)

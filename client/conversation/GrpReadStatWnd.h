@@ -11,7 +11,7 @@
 #include <vector>
 
 class MembListModel;
-class Menu;
+class MemberMenu;
 class QLabel;
 class QListView;
 class QVBoxLayout;
@@ -64,7 +64,7 @@ private:
     MembListModel* m_readModel = nullptr;
     QLabel* m_readLabel = nullptr;
     QLabel* m_unreadLabel = nullptr;
-    Menu* m_menu = nullptr;
+    MemberMenu* m_menu = nullptr;
     // The member of the row pressed last (a copy: showing again rebuilds the rows).
     uint32_t m_pressedUid = 0;
     QString m_pressedName;
