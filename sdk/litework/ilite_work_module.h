@@ -14,6 +14,7 @@ class ILWRequestReplyDelete;
 class ILWRequestReplyPull;
 class ILWRequestReplyRead;
 class ILWRequestReplyUpdate;
+class ILWRequestWorkChatOnlineCount;
 class ILWRequestWorkDelete;
 class ILWRequestWorkHide;
 class ILWRequestWorkLike;
@@ -96,7 +97,14 @@ public:
     virtual ILWRequestWorkPull* create_work_pull() = 0;
     virtual ILWRequestReplyPull* create_reply_pull() = 0;
     virtual ILWRequestReplyRead* create_reply_read() = 0;
+    virtual ILWRequestWorkChatOnlineCount* create_work_chatroom_online_count() = 0;
     virtual ILWRequestWorkReadDetail* create_work_read_detail() = 0;
+
+    // Opens a chat tunnel to the work item's room: its result arrives as chat
+    // events (15000 with the tunnel once it is up), never as on_response.
+    virtual void task2chat(const int64_t& workid) = 0;
+    // The same, with the tunnel id the events will carry.
+    virtual void task2chat(const int64_t& workid, const char* tunnel_id) = 0;
 
     // Asks the server for the daily-log templates; on success the new ones
     // replace the stored ones before on_response.

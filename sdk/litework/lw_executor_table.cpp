@@ -11,6 +11,8 @@
 #include "sdk/litework/actions/lw_work_reply.h"
 #include "sdk/litework/actions/lw_work_set_member.h"
 #include "sdk/litework/actions/lw_work_update.h"
+#include "sdk/litework/chat/lw_work_chat_online_count.h"
+#include "sdk/litework/chat/lw_work_task2chat.h"
 #include "sdk/litework/ilw_request.h"
 #include "sdk/litework/lw_base_executor.h"
 #include "sdk/litework/pulls/lw_reply_pull_executor.h"
@@ -55,8 +57,10 @@ const std::vector<ExecutorEntry>& executor_table()
         {"reply.pull", &make_executor<CLWReplyPullExecutor>},
         {CLWRequestWorkHide::kAction, &make_executor<CLWWorkHideExecutor>},
         {CLWRequestReplyRead::kAction, &make_executor<CLWReplyReadExecutor>},
+        {CLWRequestWorkTask2Chat::kAction, &make_executor<CLWWorkTask2ChatExecutor>},
         {"work.log_templates", &make_executor<CLWWorkLogTemplatesExecutor>},
         {"work.user_logs", &make_executor<CLWWorkUserLogsExecutor>},
+        {CLWRequestWorkChatOnlineCount::kAction, &make_executor<CLWWorkChatOnlineCountExecutor>},
         {CLWRequestWorkReadDetail::kAction, &make_executor<CLWWorkReadDetailExecutor>},
     };
     return table;

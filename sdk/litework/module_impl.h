@@ -53,7 +53,11 @@ public:
     ILWRequestWorkPull* create_work_pull() override;
     ILWRequestReplyPull* create_reply_pull() override;
     ILWRequestReplyRead* create_reply_read() override;
+    ILWRequestWorkChatOnlineCount* create_work_chatroom_online_count() override;
     ILWRequestWorkReadDetail* create_work_read_detail() override;
+    // The chat-room actions (module_chat.cpp).
+    void task2chat(const int64_t& workid) override;
+    void task2chat(const int64_t& workid, const char* tunnel_id) override;
     // The pulls (module_pulls.cpp).
     void pull_log_templates() override;
     const char* log_templates(const char* text) override;
