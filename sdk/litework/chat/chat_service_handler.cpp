@@ -7,15 +7,16 @@
 #include "networking/connection/connection_timing.h"
 #include "networking/context_pool/context_pool.h"
 #include "networking/tls_settings/tls_settings.h"
+#include "sdk/litework/chat/chat_events.h"
 #include "sdk/litework/chat/chat_frames.h"
 #include "sdk/litework/chat/chat_messages.h"
 #include "sdk/litework/chat/chat_server_message.h"
 #include "sdk/litework/chat/chat_tunnel.h"
 #include "sdk/litework/lenient_json.h"
-#include "sdk/litework/chat/chat_events.h"
+#include "sdk/litework/module_impl.h"
+#include "sdk/litework/pulls/ilw_reply_pull.h"
 
 #include <atomic>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -39,7 +40,11 @@ kqwf::log::ILogAppender* common_log()
 // New replies of the work item reach the event handler through a reply pull.
 void pull_replies(int64_t workid)
 {
-    common_log()->log(kqwf::log::LV_INFO, "reply notice for work %lld", static_cast<long long>(workid));
+    ModuleImpl* module = ModuleImpl::instance();
+    kqwf::SharedPtr<ILWRequestReplyPull> request(module->create_reply_pull());
+    request->set_workid(workid);
+    request->set_pull_type(reply_pull_opened);
+    module->execute(request.get());
 }
 
 } // namespace

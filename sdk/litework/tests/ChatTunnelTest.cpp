@@ -6,16 +6,19 @@
 #include "sdk/litework/chat/ichat_server_message.h"
 #include "sdk/litework/chat/ichat_tunnel.h"
 #include "sdk/litework/module_impl.h"
+#include "sdk/litework/module_state.h"
 #include "sdk/litework/tests/ChatEventRecorder.h"
-#include "testing/StdoutCapture.h"
+#include "testing/TempDir.h"
 #include "testing/asyncnet/Polling.h"
 #include "testing/net/FakeChatServer.h"
+#include "testing/net/FakeWorkServer.h"
 #include "testing/net/LoopbackAcceptor.h"
 #include "testing/net/TestCa.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -310,18 +313,41 @@ INSTANTIATE_TEST_SUITE_P(
                       Malformed{"BodyNoJson", header(8 + 5) + "{\"a\":"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
 
-TEST_F(ChatTunnelTest, replyNoticesRaiseNoChatEvent)
+TEST_F(ChatTunnelTest, replyNoticesPullTheNamedWorksRepliesAndRaiseNoChatEvent)
 {
+    ovtest::TempDir dir;
+    module()->open_db(dir.file("lw.db3").c_str());
+    ovtest::FakeWorkServer work(ca.server());
+    work.setReply("reply.pull", R"({"result":{"code":0},"rawdata":{}})");
+    module()->set_server("127.0.0.1", work.port());
+    ov::litework::litework_pool(); // the pulls' thread stays: started before the count
     startServer(ca.server());
     openRegistered();
+
     Json::Value notice = message("work.new_reply_notify", 0);
     notice["workid"] = 42;
     ASSERT_TRUE(server->send(notice));
-    ASSERT_TRUE(server->send(message("work.chat_reply", 0)));
+    Json::Value chatReply = message("work.chat_reply", 0);
+    chatReply["workid"] = 77;
+    ASSERT_TRUE(server->send(chatReply, true));
     ASSERT_TRUE(server->send(message("work.chat_reply_x", 9)));
     ASSERT_TRUE(recorder.waitFor(ChatServiceHandler::kServerMessage));
+    ASSERT_TRUE(work.waitForRequests(2, 10000));
+    module()->wait_idle();
+
     EXPECT_EQ(recorder.count(ChatServiceHandler::kServerMessage), 1u);
     EXPECT_NE(recorder.events().back().text.find("work.chat_reply_x"), std::string::npos);
+    EXPECT_EQ(recorder.responses(), 2u) << "each pull reaches on_response";
+    std::vector<std::pair<int64_t, int>> pulls;
+    for (const ovtest::FakeWorkServer::Request& r : work.requests()) {
+        Json::Value body;
+        ASSERT_TRUE(Json::Reader().parse(r.body, body));
+        EXPECT_EQ(r.action, "reply.pull");
+        pulls.emplace_back(body["rawdata"]["workid"].asInt64(), body["rawdata"]["pull_type"].asInt());
+    }
+    std::sort(pulls.begin(), pulls.end());
+    EXPECT_EQ(pulls, (std::vector<std::pair<int64_t, int>>{{42, 0}, {77, 0}}));
+    module()->set_server("", 0);
 }
 
 namespace {
