@@ -61,6 +61,8 @@ void LwBusiness::InitWhenLogIn()
         model->GetLwDB().CreateLogAuthView();
     }
     endInit(1);
+    // Works whose post failed before go out again.
+    ResendFailedWorks();
 }
 
 void LwBusiness::endInit(int state)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -123,7 +124,41 @@ public:
     kqwf::SharedPtr<ov::litework::IChatTunnel> GetChatRoom(int64_t workid);
     void RemoveChatRoom(int64_t workid);
 
+    // Posting. Codes of events 39 and 43: an image uploaded (34 for a work,
+    // 33 for a reply), an upload failed (35).
+    enum SendCode { kReplyImageUploaded = 33, kImageUploaded = 34, kUploadFailed = 35 };
+    // Uploads the work's images, stores it in the outbox and raises event 39
+    // (code 0 when the GUI may post it); returns at once.
+    void TryPostLiteWork(const LWCORE::LW_ARTICLE_DATA& work);
+    // Posts a work under its local id; the result comes as event 41.
+    void PostLiteWork(const LWCORE::LW_ARTICLE_DATA& work);
+    // The user drops a work the server has not accepted.
+    void DeleteSwapLiteWork(const std::string& myworkid);
+    // Posts every work the outbox holds as failed, on the pool.
+    void ResendFailedWorks();
+    // Through the task's chat tunnel when one is open, else as a request.
+    void PostReply(const LWCORE::LW_REPLY_DATA& reply);
+    // Uploads an image of a reply being written; the result comes as event 43.
+    void UploadReplyImg(const std::string& path);
+    // Task members: the caller's own uid is never removed or added.
+    void PostWorkSetMember(unsigned self, const int64_t& workid, const std::vector<unsigned>& removed,
+                           const std::map<unsigned, std::string>& added);
+    void CloseTask(const int64_t& workid, const std::string& text);
+    void ModTaskEndTime(const int64_t& workid, const int64_t& expires, int advance);
+    // The task's reminder value, kept in the cache only.
+    void UpDateTaskRemindInfos(const int64_t& workid, const int64_t& value);
+    void DeleteLiteWork(int64_t workid);
+    void PostDelReply(const int64_t& workid, const int64_t& replyid);
+    // Reports the work read up to the reply; nothing for work 0.
+    void PostRead(int64_t workid, int64_t replyid);
+    // Asks who read the work (event 51); nothing for work 0.
+    void ReqeustReadDetail(const int64_t& workid);
+    // Pins or unpins the work locally; the pin value, -1 when unpinned.
+    int SetTop(const int64_t& workid, bool top);
+
 private:
+    friend class PostWorkHasImgTask;
+    friend class PostReplyImgTask;
     friend class DownloadWorkFirstImgTask;
 
     void Content2ModelData(LWCORE::LW_ARTICLE_DATA& work);

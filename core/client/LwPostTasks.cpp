@@ -1,0 +1,155 @@
+#include "core/client/LwPostTasks.h"
+
+#include "common/util/OHelperFile.h"
+#include "core/base/CurlHttpClient.h"
+#include "core/client/LwBusiness.h"
+#include "core/db/OrvanDataModel.h"
+#include "core/litework/LiteWorkReplyUpImgEvent.h"
+#include "core/litework/LiteWorkSendEvent.h"
+
+#include <utility>
+
+namespace {
+
+const char kAttachmentFolder[] = "liteworkfile";
+
+// One multipart upload; the answer is the image's URL. An HTTP error status or
+// an empty answer is a failure too.
+bool uploadImage(const std::string& uploadUrl, const std::string& path, std::string& imageUrl)
+{
+    CurlHttpClient http;
+    http.url = uploadUrl;
+    std::string reply;
+    if (!http.UploadFile(&reply, path) || http.httpStatus >= 400 || reply.empty())
+        return false;
+    imageUrl = std::move(reply);
+    return true;
+}
+
+// The uploaded image's copy in the cache folder, under the name its URL gives.
+std::string copyToCache(LwBusiness& manager, const std::string& imageUrl, const std::string& path)
+{
+    const std::string cachePath = manager.GetImgCacheFilePath(imageUrl);
+    if (cachePath.empty())
+        return cachePath;
+    OHelper::CreateDirs(OHelper::GetParentPath(cachePath).c_str());
+    OHelper::FileCopy(path, cachePath);
+    return cachePath;
+}
+
+Orvan::ERROR_CODE eventCode(LwBusiness::SendCode code)
+{
+    return static_cast<Orvan::ERROR_CODE>(code);
+}
+
+} // namespace
+
+PostWorkHasImgTask::PostWorkHasImgTask(const LWCORE::LW_ARTICLE_DATA& work, std::string uploadUrl,
+                                       LwBusiness* manager)
+    : m_work(work), m_uploadUrl(std::move(uploadUrl)), m_manager(manager)
+{}
+
+bool PostWorkHasImgTask::Run()
+{
+    if (!UploadImages())
+        return false;
+    CopyAttachments();
+    if (OrvanDataModel* model = m_manager->DataModel())
+        model->GetLwSwapDB().AddSwapWork(m_work);
+    auto* ready = new LiteWorkSendEvent();
+    ready->total = static_cast<int32_t>(m_work.imgs.size());
+    ready->work = m_work;
+    ready->SetError(Orvan::OK);
+    m_manager->NotifyEvent(ready);
+    return true;
+}
+
+bool PostWorkHasImgTask::UploadImages()
+{
+    const auto total = static_cast<int32_t>(m_work.imgs.size());
+    for (int32_t i = 0; i < total; ++i) {
+        const LWCORE::LW_IMAGE_ITEM& image = m_work.imgs[static_cast<size_t>(i)];
+        std::string url;
+        if (!uploadImage(m_uploadUrl, image.second, url)) {
+            auto* failed = new LiteWorkSendEvent();
+            failed->total = total;
+            failed->SetError(eventCode(LwBusiness::kUploadFailed));
+            m_manager->NotifyEvent(failed);
+            return false;
+        }
+        m_work.imgcaches.emplace_back(image.first, copyToCache(*m_manager, url, image.second));
+        m_work.imgurls.emplace_back(image.first, url);
+        auto* progress = new LiteWorkSendEvent();
+        progress->total = total;
+        progress->current = i + 1;
+        progress->SetError(eventCode(LwBusiness::kImageUploaded));
+        m_manager->NotifyEvent(progress);
+    }
+    return true;
+}
+
+void PostWorkHasImgTask::CopyAttachments()
+{
+    OrvanDataModel* model = m_manager->DataModel();
+    const std::string cacheDir = model ? model->GetCacheDir() : std::string();
+    if (cacheDir.empty())
+        return;
+    const std::string folder = cacheDir + "/" + kAttachmentFolder;
+    OHelper::CreateDirs(folder.c_str());
+    for (Orvan::FileInfo& file : m_work.files) {
+        // Only the name's last part, so the copy stays in its folder.
+        const std::string target = folder + "/" + OHelper::GetFileName(file.file_name);
+        OHelper::FileCopy(file.file_path, target);
+        file.folder_path = target;
+    }
+}
+
+void PostWorkHasImgTask::Release()
+{
+    delete this;
+}
+
+LiteWorkFailedReSendTask::LiteWorkFailedReSendTask(LwBusiness* manager) : m_manager(manager) {}
+
+bool LiteWorkFailedReSendTask::Run()
+{
+    OrvanDataModel* model = m_manager->DataModel();
+    if (!model)
+        return false;
+    std::vector<LWCORE::LW_ARTICLE_DATA> works;
+    model->GetLwSwapDB().GetFailedWorks(works);
+    for (const LWCORE::LW_ARTICLE_DATA& work : works)
+        m_manager->PostLiteWork(work);
+    return true;
+}
+
+void LiteWorkFailedReSendTask::Release()
+{
+    delete this;
+}
+
+PostReplyImgTask::PostReplyImgTask(std::string path, std::string uploadUrl, LwBusiness* manager)
+    : m_path(std::move(path)), m_uploadUrl(std::move(uploadUrl)), m_manager(manager)
+{}
+
+bool PostReplyImgTask::Run()
+{
+    auto* event = new LiteWorkReplyUpImgEvent();
+    std::string url;
+    if (!uploadImage(m_uploadUrl, m_path, url)) {
+        event->SetError(eventCode(LwBusiness::kUploadFailed));
+        m_manager->NotifyEvent(event);
+        return false;
+    }
+    event->cachepath = copyToCache(*m_manager, url, m_path);
+    event->localpath = m_path;
+    event->url = url;
+    event->SetError(eventCode(LwBusiness::kReplyImageUploaded));
+    m_manager->NotifyEvent(event);
+    return true;
+}
+
+void PostReplyImgTask::Release()
+{
+    delete this;
+}
