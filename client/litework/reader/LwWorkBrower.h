@@ -1,0 +1,98 @@
+#pragma once
+
+#include "client/chat/ChatBrowser.h"
+#include "core/litework/LwRecords.h"
+
+#include <QTextCursor>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class EmoticonCache;
+class LwBusiness;
+class QImage;
+class TxReplyReplyObject;
+
+// The read-only view of one work item and its replies (the detail view of
+// the reader's panels): it writes the item and its replies as paragraphs,
+// gives the decorated ones their work text blocks and paints them, keeps the
+// "查看更多回复" link above the replies shown so far, and reports clicks on
+// the blocks' links through the tracker (trackEvent). LwTaskBrower,
+// LwKnowBrower and LwDaliyBrower are its three kinds. GUI thread.
+class LwWorkBrower : public ChatBrowser {
+    Q_OBJECT
+public:
+    // Block tags of the paragraphs that are not a reply's.
+    enum Tag { MoreRepliesTag = 19, AnchorTag = 20 };
+    enum { MoreRepliesId = 19 };
+
+    ~LwWorkBrower() override;
+
+    // The "查看更多回复" link and the replies, oldest first, under the replies
+    // header (above those written before).
+    void insertEarlierReplies(const std::vector<LWCORE::LW_REPLY_DATA>& replies);
+    // The replies at the end.
+    void appendReplies(const std::vector<LWCORE::LW_REPLY_DATA>& replies);
+    void removeReply(int64_t replyId);
+    void removeMoreRepliesLink();
+    // The count of the item's replies in the local store.
+    void refreshReplyCount();
+    void setReplyCount(int count);
+    void setReadMembers(const std::vector<unsigned int>& userIds);
+    // Reads the picture scaled to fit maxWidth x maxHeight by its larger
+    // overshoot; false when it cannot be read.
+    static bool loadScaledImage(QImage* image, const QString& path, int maxWidth, int maxHeight);
+    // Emoticon img tags of a body become the emoticons' pictures from the
+    // table; unknown ones go. From the first "<img" to the
+    // last "/>" of an img tag with an id, each "<img id=" tag up to its ">"
+    // becomes the picture of the emoticon named by the id.
+    static std::string emoticonTagsReplaced(const std::string& body, const EmoticonCache& table);
+    // The name as the view shows it: elided in the middle to 300 pixels at
+    // 10 points.
+    static QString shownFileName(const QString& name);
+
+    // The item's paragraphs (title, header, body, attachments and, for a
+    // task, its period), then the replies header with its anchor.
+    void insertWork(const LWCORE::LW_ARTICLE_DATA& shown);
+    void insertReplyHeader();
+
+    std::string firstPullId;
+    std::string earlierPullId;
+    // Ids of the shown item's replies, oldest first, not written yet.
+    std::vector<int64_t> pendingReplyIds;
+    LWCORE::LW_ARTICLE_DATA work;
+
+protected:
+    // How a kind's view differs from the task's.
+    struct Kind {
+        int workType;
+        bool spacerAlways; // a spacer before the body whatever the origin
+        bool writesPeriod; // the task period and the room under it
+        bool scrollsToTop; // after loading
+    };
+    LwWorkBrower(const Kind& kind, QWidget* parent);
+
+    void insertReply(const LWCORE::LW_REPLY_DATA& reply, QTextCursor cursor);
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static LwBusiness* manager();
+    // The first paragraph whose block data carries the tag; invalid if none.
+    QTextBlock blockWithTag(int64_t tag) const;
+    // Removes a paragraph with its block data and separator.
+    void deleteBlock(const QTextBlock& block);
+    void insertAttachment(QTextCursor& cursor, const Orvan::FileInfo& file, int64_t tag, int xOffset,
+                          const QTextBlockFormat& format);
+    void insertReplyBody(const LWCORE::LW_REPLY_DATA& reply, QTextCursor& cursor);
+    void insertReplyPictures(const LWCORE::LW_REPLY_DATA& reply, QTextCursor& cursor);
+
+    const Kind m_kind;
+    TxReplyReplyObject* m_replyObject = nullptr;
+    // Where the left button went down on a reply-to-reply name.
+    QPoint m_replyPress;
+};
