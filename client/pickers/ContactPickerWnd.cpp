@@ -421,16 +421,21 @@ void ContactPickerWnd::slotOrgItemClicked(QTreeWidgetItem* item, int)
         togglePerson(click);
         return;
     }
-    if (item->childCount() == 0) {
-        const uint32_t groupId = item->data(0, IdRole).toUInt();
-        OrgModel* model = OrgModel::instance(true);
-        model->loadGroup(groupId);
-        const auto* group = static_cast<const OrgGroupNode*>(model->findGroupNode(groupId));
-        if (!group)
-            return;
-        OrgPickerRows::addGroupContent(item, *group, kGroupHeight, kPersonHeight);
-    }
+    if (item->childCount() == 0 && !fillGroupRow(item))
+        return;
     item->setExpanded(!item->isExpanded());
+}
+
+bool ContactPickerWnd::fillGroupRow(QTreeWidgetItem* row)
+{
+    const uint32_t groupId = row->data(0, IdRole).toUInt();
+    OrgModel* model = OrgModel::instance(true);
+    model->loadGroup(groupId);
+    const auto* group = static_cast<const OrgGroupNode*>(model->findGroupNode(groupId));
+    if (!group)
+        return false;
+    OrgPickerRows::addGroupContent(row, *group, kGroupHeight, kPersonHeight);
+    return true;
 }
 
 void ContactPickerWnd::slotSearchChanged(const QString& keyword)

@@ -108,6 +108,10 @@ protected:
     // Whether a hovered group row offers the group box: whole organisations
     // (top-level rows) only to their administrators.
     virtual bool offersGroupBox(uint32_t groupId, bool organisation) const;
+    // Fills a group row clicked open for the first time: its child groups and
+    // joined members from the organisation model; false (nothing filled, the
+    // row stays closed) when the model has no such group.
+    virtual bool fillGroupRow(QTreeWidgetItem* row);
 
     // Shows "添加失败" with the limit text when the list is full.
     bool isFull();

@@ -1,6 +1,6 @@
-// The task editor's inserts (emoticons, pictures, screenshots, drops), its
-// members, its checks and the task it builds and posts.
-#include "client/litework/editors/LwTaskEditWnd.h"
+// The rich-text editors' inserts (emoticons, pictures, screenshots, drops),
+// their checks and the body's part of the work.
+#include "client/litework/editors/LwRichEditWnd.h"
 
 #include "client/app/GlobalHotKey.h"
 #include "client/chat/AddAttachmentWnd.h"
@@ -11,8 +11,6 @@
 #include "client/framework/SignedInUid.h"
 #include "client/framework/UserFolders.h"
 #include "client/litework/editors/LwTextEdit.h"
-#include "client/litework/editors/LwWorkPost.h"
-#include "client/litework/lists/LwTaskModel.h"
 #include "common/util/OHelperId.h"
 #include "common/util/OHelperTime.h"
 #include "core/litework/LwRecords.h"
@@ -20,8 +18,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
-#include <QDateTimeEdit>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -50,7 +46,7 @@ bool hasExistingFile(const QMimeData* data)
 
 } // namespace
 
-void LwTaskEditWnd::insertEmotion()
+void LwRichEditWnd::insertEmotion()
 {
     QWidget* anchor = toolBar->widgetForAction(emotionAct);
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -58,7 +54,9 @@ void LwTaskEditWnd::insertEmotion()
         return;
     const QRect area = screen->availableGeometry();
     emoticonWnd = new ChatEmoticonWnd(0);
-    connect(emoticonWnd, &ChatEmoticonWnd::emoSelected, this, &LwTaskEditWnd::slotEmoSelected);
+    if (QWidget* parent = emoticonParent())
+        emoticonWnd->setParent(parent, emoticonWnd->windowFlags());
+    connect(emoticonWnd, &ChatEmoticonWnd::emoSelected, this, &LwRichEditWnd::slotEmoSelected);
     emoticonWnd->adjustSize();
     const int width = emoticonWnd->width();
     const QPoint p = anchor->mapToGlobal(QPoint(0, 0));
@@ -70,7 +68,7 @@ void LwTaskEditWnd::insertEmotion()
     emoticonWnd->bringToFront();
 }
 
-void LwTaskEditWnd::slotEmoSelected(const std::string& emoId)
+void LwRichEditWnd::slotEmoSelected(const std::string& emoId)
 {
     if (emoticonWnd)
         emoticonWnd->close();
@@ -79,7 +77,7 @@ void LwTaskEditWnd::slotEmoSelected(const std::string& emoId)
     textEdit->ensureCursorVisible();
 }
 
-void LwTaskEditWnd::insertPicture()
+void LwRichEditWnd::insertPicture()
 {
     const QStringList files = selectFiles(this, tr("*.bmp;;*.jpg;;*.jpeg;;*.png;;*.gif"));
     for (const QString& file : files) {
@@ -91,13 +89,13 @@ void LwTaskEditWnd::insertPicture()
     }
 }
 
-void LwTaskEditWnd::slotCutScreen()
+void LwRichEditWnd::slotCutScreen()
 {
     // The capture only: the body's selection stays where it is.
     GlobalHotKey::instance(true)->startScreenShotFor(this);
 }
 
-void LwTaskEditWnd::slotScreenShotCompleted()
+void LwRichEditWnd::slotScreenShotCompleted()
 {
     if (!textEdit || GlobalHotKey::instance(true)->originWindow() != this)
         return;
@@ -110,12 +108,12 @@ void LwTaskEditWnd::slotScreenShotCompleted()
         show();
 }
 
-void LwTaskEditWnd::slotViewImage(const QString& file)
+void LwRichEditWnd::slotViewImage(const QString& file)
 {
     Picview::picview()->showPicture(file, this);
 }
 
-bool LwTaskEditWnd::eventFilter(QObject* watched, QEvent* event)
+bool LwRichEditWnd::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate && textEdit)
         textEdit->setFocus();
@@ -141,12 +139,7 @@ bool LwTaskEditWnd::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void LwTaskEditWnd::on_btnEditRole_clicked()
-{
-    pickMembers(members);
-}
-
-bool LwTaskEditWnd::checkBeforeSend()
+bool LwRichEditWnd::checkBeforeSend()
 {
     if (!checkOnline())
         return false;
@@ -161,23 +154,16 @@ bool LwTaskEditWnd::checkBeforeSend()
     return checkAttachments();
 }
 
-void LwTaskEditWnd::fillWork(LWCORE::LW_ARTICLE_DATA& work)
+void LwRichEditWnd::fillBody(LWCORE::LW_ARTICLE_DATA& work, int type)
 {
     work.isread = true;
     work.myworkid = OHelper::NewGuidString();
     work.sendstate = 1;
     work.from = "pc";
-    work.type = 1;
+    work.type = type;
     work.ctime = OHelper::GetServerTime();
-    work.expires = QDateTime(dateTimeEdit->date(), QTime(23, 59, 59, 0)).toMSecsSinceEpoch();
-    static const int kAdvanceDays[] = {1, 2, 7};
-    work.advance_time = kAdvanceDays[qBound(0, remindCombo->currentIndex(), 2)];
     work.title = titleEdit->text().trimmed().toStdString();
     work.creatorid = signedInUid();
-    for (const auto& member : members) {
-        if (member.first != work.creatorid)
-            work.taskuids.push_back(member.first);
-    }
     // The body alone makes the HTML: no head left by another editor's parse.
     RichCore::SetCustomHead(std::string(), std::string(), std::string());
     RichCore::ParseHtml_VKQ(textEdit->toHtml().toStdString());
@@ -186,14 +172,4 @@ void LwTaskEditWnd::fillWork(LWCORE::LW_ARTICLE_DATA& work)
     RichCore::GetEChVector(work.faces);
     RichCore::GetImageVector(work.imgs);
     work.files = attachedFiles();
-}
-
-void LwTaskEditWnd::on_btnSend_clicked()
-{
-    if (!checkBeforeSend())
-        return;
-    LWCORE::LW_ARTICLE_DATA work;
-    fillWork(work);
-    postNewWork(work, *LwTaskModel::instance(true));
-    close();
 }

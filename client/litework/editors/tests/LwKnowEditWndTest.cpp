@@ -1,0 +1,177 @@
+// The knowledge editor on the development stack: the sharing scope picked as
+// people or as a whole company, its refusal while offline, the picker opened
+// again on the scope chosen, and the article listed as sending.
+#include "client/litework/editors/LwKnowEditWnd.h"
+
+#include "client/chat/AddAttachmentWnd.h"
+#include "client/framework/FileDialogAnswerer.h"
+#include "client/framework/ListItemDelegate.h"
+#include "client/framework/Skin.h"
+#include "client/litework/editors/LwTextEdit.h"
+#include "client/litework/lists/LwtKnowledgeModel.h"
+#include "client/litework/pickers/LwSelectRoleWnd.h"
+#include "client/pickers/tests/PickerTestKit.h"
+#include "testing/TempDir.h"
+#include "testing/gui/ModalDriver.h"
+#include "testing/gui/Screenshots.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+using ovtest::askedBoxes;
+using ovtest::childOf;
+using ovtest::ContactsFixture;
+
+ContactsFixture* const contacts = ContactsFixture::install();
+
+const uint32_t kMe = ContactsFixture::kMe;
+const uint32_t kLiNa = ContactsFixture::kLiNa;
+const uint32_t kWangLei = ContactsFixture::kWangLei;
+
+class LwKnowEditWndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Skin::instance(true)->init();
+        ovtest::prepareSignedInUser();
+    }
+    void SetUp() override
+    {
+        MsgBoxAnswerer::instance().clear();
+        editor = LwKnowEditWnd::instance(true);
+        editor->show();
+    }
+    void TearDown() override
+    {
+        User::instance(false)->loggedIn = true;
+        if (LwKnowEditWnd* open = LwKnowEditWnd::instance(false))
+            open->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(LwKnowEditWnd::instance(false), nullptr);
+    }
+    // Runs the scope picker from the editor's button; act works in it.
+    void pickScope(const std::function<void(LwSelectRoleWnd*)>& act)
+    {
+        ovtest::ModalDriver driver(ovtest::ModalDriver::modal,
+                                   [&act](QWidget* w) { act(qobject_cast<LwSelectRoleWnd*>(w)); });
+        QTest::mouseClick(childOf<QPushButton>(editor, "EditRole"), Qt::LeftButton);
+        EXPECT_TRUE(driver.acted());
+    }
+    static void ok(QWidget* picker)
+    {
+        QTest::mouseClick(picker->findChild<QPushButton*>("btnMainOK"), Qt::LeftButton);
+    }
+    static QListWidgetItem* companyRow(LwSelectRoleWnd* picker)
+    {
+        auto* list = picker->findChild<QListWidget*>("listCommonUse");
+        return list->item(0);
+    }
+    static QString userName(uint32_t uid)
+    {
+        return QString::fromStdString(QtOrvanClient::instance()->UsrMngr()->GetUserNameFromDB(uid));
+    }
+
+    LwKnowEditWnd* editor = nullptr;
+};
+
+TEST_F(LwKnowEditWndTest, theScopeButtonWhileOfflineOpensNoPicker)
+{
+    EXPECT_EQ(editor->windowTitle(), "知识分享");
+    User::instance(false)->loggedIn = false;
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    QTest::mouseClick(childOf<QPushButton>(editor, "EditRole"), Qt::LeftButton);
+    EXPECT_EQ(askedBoxes(), QStringList{"提示|您的Orvan处于离线状态，请登录再使用"});
+    EXPECT_TRUE(editor->userList()->text().isEmpty());
+}
+
+TEST_F(LwKnowEditWndTest, peoplePickedShowTheUserFirstAndACompanyReplacesThem)
+{
+    pickScope([](LwSelectRoleWnd* picker) {
+        ASSERT_TRUE(picker);
+        picker->showGroupTab();
+        ovtest::clickFriend(picker, kWangLei);
+        ovtest::clickFriend(picker, kLiNa);
+        ok(picker);
+    });
+    EXPECT_EQ(editor->pickedPeople(), (std::vector<uint32_t>{kMe, kWangLei, kLiNa}));
+    EXPECT_EQ(editor->userList()->text(), userName(kMe) + ";" + userName(kWangLei) + ";" + userName(kLiNa) + ";");
+    EXPECT_TRUE(editor->scope().empty());
+
+    // Opened again on the people; the company chosen instead replaces them.
+    QString company;
+    pickScope([&company](LwSelectRoleWnd* picker) {
+        EXPECT_EQ(picker->selectMode, 1);
+        EXPECT_EQ(ovtest::pickedUids(picker), (std::vector<uint32_t>{kMe, kWangLei, kLiNa}));
+        picker->showRecentTab();
+        company = companyRow(picker)->data(ContactPickerWnd::NameRole).toString();
+        picker->preselectScope(companyRow(picker)->data(LwSelectRoleWnd::OrgIdRole).toUInt());
+        ok(picker);
+    });
+    EXPECT_TRUE(editor->pickedPeople().empty());
+    EXPECT_EQ(editor->kind(), 1);
+    ASSERT_EQ(editor->scope().size(), 1u);
+    EXPECT_EQ(editor->userList()->text(), company + ";");
+
+    // Opened again, the company is preselected on the common tab.
+    pickScope([](LwSelectRoleWnd* picker) {
+        EXPECT_EQ(picker->selectMode, 0);
+        EXPECT_EQ(picker->scopeType, 1);
+        auto* list = picker->findChild<QListWidget*>("listCommonUse");
+        auto* delegate = static_cast<ListItemDelegate*>(list->itemDelegate());
+        EXPECT_TRUE(delegate->selectedUids.count(companyRow(picker)->data(ContactPickerWnd::IdRole).toUInt()));
+        QTest::mouseClick(picker->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+    });
+    EXPECT_EQ(editor->kind(), 1);
+    EXPECT_EQ(editor->userList()->text(), company + ";");
+}
+
+TEST_F(LwKnowEditWndTest, anArticleWithoutScopeIsListedAsSendingAndAttachmentsGoAboveTheSendRow)
+{
+    ovtest::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("manual.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("handbook");
+    file.close();
+    FileDialogAnswerer::instance().setNextAnswer({path});
+    editor->tools()->actions().at(3)->trigger();
+    ASSERT_TRUE(editor->attachments());
+    auto* column = childOf<QVBoxLayout>(editor, "verticalLayout");
+    EXPECT_EQ(column->indexOf(editor->attachments()), 4);
+    EXPECT_EQ(column->count(), 6);
+    editor->title()->insert("接入指南");
+    editor->body()->insertPlainText("第一步：申请账号");
+    editor->resize(900, 640);
+    ovtest::saveScreenshot(editor->grab().toImage(), "lw-knowledge-editor");
+
+    AddAttachmentWnd* strip = editor->attachments();
+    ASSERT_TRUE(ovtest::waitUntil(
+        [strip] {
+            QCoreApplication::processEvents();
+            return strip->uploadedFileIds().size() == 1 || strip->hasFailed();
+        },
+        60000));
+    ASSERT_FALSE(strip->hasFailed());
+    const int before = LwtKnowledgeModel::instance(true)->rowCount();
+    QTest::mouseClick(childOf<QPushButton>(editor, "Send"), Qt::LeftButton);
+    EXPECT_TRUE(askedBoxes().isEmpty());
+    LwtKnowledgeModel* model = LwtKnowledgeModel::instance(true);
+    ASSERT_EQ(model->rowCount(), before + 1);
+    bool listed = false;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex row = model->index(r, 0);
+        if (row.data(LwtKnowledgeModel::TitleRole).toString() == "接入指南") {
+            listed = true;
+            EXPECT_EQ(row.data(LwtKnowledgeModel::SendStateRole).toInt(), 1);
+            EXPECT_EQ(row.data(LwtKnowledgeModel::CreatorIdRole).toUInt(), kMe);
+        }
+    }
+    EXPECT_TRUE(listed);
+}
+
+} // namespace
