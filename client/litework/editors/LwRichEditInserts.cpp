@@ -131,8 +131,12 @@ bool LwRichEditWnd::eventFilter(QObject* watched, QEvent* event)
         if (urls.size() > kMaxDroppedFiles) {
             msgBox(tr("提示"), tr("最多可添加10个附件"));
         } else if (!urls.isEmpty()) {
+            // Uploaded for work items, as the files chosen in the dialog.
+            QStringList paths;
+            for (const QUrl& url : urls)
+                paths << QDir::toNativeSeparators(url.toLocalFile());
             showAttachmentWnd();
-            attachmentWnd->addUrls(urls);
+            attachmentWnd->addFiles(paths, "litework");
         }
         return true;
     }

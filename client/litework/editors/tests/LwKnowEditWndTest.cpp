@@ -4,6 +4,7 @@
 #include "client/litework/editors/LwKnowEditWnd.h"
 
 #include "client/chat/AddAttachmentWnd.h"
+#include "client/framework/ChatEmoticonWnd.h"
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/ListItemDelegate.h"
 #include "client/framework/Skin.h"
@@ -14,6 +15,7 @@
 #include "testing/TempDir.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/TopLevels.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -172,6 +174,18 @@ TEST_F(LwKnowEditWndTest, anArticleWithoutScopeIsListedAsSendingAndAttachmentsGo
         }
     }
     EXPECT_TRUE(listed);
+}
+
+TEST_F(LwKnowEditWndTest, theEmoticonPickerBelongsToTheEditorAndGoesWithIt)
+{
+    editor->tools()->actions().at(0)->trigger();
+    QPointer<ChatEmoticonWnd> picker = ovtest::shownTopLevel<ChatEmoticonWnd>();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->parentWidget(), editor);
+    EXPECT_TRUE(picker->isWindow());
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(picker.isNull());
 }
 
 } // namespace

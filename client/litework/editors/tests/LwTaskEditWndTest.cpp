@@ -4,7 +4,10 @@
 #include "client/litework/editors/LwTaskEditWnd.h"
 
 #include "client/chat/AddAttachmentWnd.h"
+#include "client/app/GlobalHotKey.h"
+#include "client/framework/ChatEmoticonWnd.h"
 #include "client/framework/FileDialogAnswerer.h"
+#include "client/framework/ScreenCaptureWnd.h"
 #include "client/framework/Skin.h"
 #include "client/litework/editors/LwTextEdit.h"
 #include "client/litework/lists/LwTaskModel.h"
@@ -12,8 +15,14 @@
 #include "testing/TempDir.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/TopLevels.h"
+#include "richcore/rich/RichCore.h"
+#include "richcore/text/EmoticonCache.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QMimeData>
@@ -287,6 +296,53 @@ TEST_F(LwTaskEditWndTest, escapeClosesTheEditorWithoutAQuestion)
     EXPECT_TRUE(askedBoxes().isEmpty());
     editor = LwTaskEditWnd::instance(true);
     EXPECT_TRUE(editor->title()->text().isEmpty());
+}
+
+TEST_F(LwTaskEditWndTest, onlyTheEditorsOwnScreenshotLandsInItsBodyAndTheSelectionStays)
+{
+    editor->body()->setPlainText("保留这段文字");
+    editor->body()->selectAll();
+    GlobalHotKey* hotKey = GlobalHotKey::instance(true);
+    QImage shot(64, 48, QImage::Format_RGB32);
+    shot.fill(Qt::magenta);
+
+    // Another window's capture ends: the editor stays as it is.
+    QWidget other;
+    hotKey->startScreenShotFor(&other);
+    if (ScreenCaptureWnd* capture = ScreenCaptureWnd::screenCaptureWnd())
+        capture->cancel();
+    QApplication::clipboard()->setImage(shot);
+    emit hotKey->screenShotCompleted();
+    EXPECT_FALSE(editor->body()->toHtml().contains("<img"));
+
+    QToolBar* tools = editor->tools();
+    tools->actions().at(2)->trigger();
+    EXPECT_EQ(hotKey->originWindow(), editor);
+    if (ScreenCaptureWnd* capture = ScreenCaptureWnd::screenCaptureWnd())
+        capture->cancel();
+    EXPECT_EQ(editor->body()->toPlainText(), "保留这段文字");
+    QApplication::clipboard()->setImage(shot);
+    emit hotKey->screenShotCompleted();
+    const QString html = editor->body()->toHtml();
+    EXPECT_EQ(html.count("<img"), 1);
+    EXPECT_TRUE(html.contains(QRegularExpression("/Image/[0-9A-F]{32}\\.png")));
+}
+
+TEST_F(LwTaskEditWndTest, aPickedEmoticonGoesIntoTheBodyFromAPickerOfItsOwn)
+{
+    const EMOSTRUCT* first = RichCore::EChStructFromIndex(0);
+    ASSERT_TRUE(first) << "no emoticon table";
+    editor->tools()->actions().at(0)->trigger();
+    QPointer<ChatEmoticonWnd> picker = ovtest::shownTopLevel<ChatEmoticonWnd>();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->parentWidget(), nullptr);
+    QWidget* anchor = editor->tools()->widgetForAction(editor->tools()->actions().at(0));
+    EXPECT_EQ(anchor->mapToGlobal(QPoint(0, 0)).y() + anchor->height(), picker->y());
+    const std::string id = first->id;
+    emit picker->emoSelected(id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(picker.isNull() || !picker->isVisible());
+    EXPECT_TRUE(editor->body()->toHtml().contains(QString::fromStdString(RichCore::EChPathFromId(id))));
 }
 
 } // namespace
