@@ -3,17 +3,14 @@
 
 #include "client/chat/AttachmentGrid.h"
 #include "client/chat/AttachmentName.h"
+#include "client/chat/AttachmentProgress.h"
 #include "client/framework/FileTypePixmap.h"
-#include "client/framework/ScaleGrid.h"
 #include "client/framework/StatusPixmaps.h"
 #include "client/framework/TextFormat.h"
 
 #include <QPainter>
 
 namespace {
-
-constexpr int kBarWidth = 86;
-constexpr int kBarHeight = 5;
 
 const QColor kStripColour(0xf2, 0xf2, 0xf2);
 const QColor kNameColour(0x33, 0x33, 0x33);
@@ -79,7 +76,7 @@ void AddAttachmentWnd::drawFileItem(QPainter& painter, const AttachmentItem& ite
     const int line = item.rect.bottom() - 12;
     const QString text = cardStatusText(item);
     if (text.isEmpty()) {
-        drawProgress(painter, tx, line, item.percent);
+        drawAttachmentProgress(painter, tx, line, item.percent);
         return;
     }
     painter.setPen(item.state == 1 ? kSizeColour : kFailedColour);
@@ -96,22 +93,6 @@ QString AddAttachmentWnd::cardStatusText(const AttachmentItem& item)
     if (item.state == 12 || item.state == 13)
         return tr("添加失败");
     return QString();
-}
-
-void AddAttachmentWnd::drawProgress(QPainter& painter, int x, int y, int percent)
-{
-    ScaleGrid grid;
-    grid.left = 6;
-    grid.right = 6;
-    drawScaleGrid(&painter, getStatusPixmap(8), QRect(x, y, kBarWidth, kBarHeight), grid);
-    if (percent < 1)
-        return;
-    const int filled = kBarWidth * std::min(percent, 100) / 100;
-    const QPixmap& blue = getStatusPixmap(7);
-    const int head = std::min(filled, 12);
-    painter.drawPixmap(QRect(x, y, head, kBarHeight), blue, QRect(0, 0, head, kBarHeight));
-    if (filled > 12)
-        painter.drawPixmap(QRect(x + 12, y, filled - 12, kBarHeight), blue, QRect(6, 0, 3, kBarHeight));
 }
 
 int AddAttachmentWnd::hitTest(const QPoint& point, bool select)
@@ -135,10 +116,7 @@ int AddAttachmentWnd::hitTest(const QPoint& point, bool select)
 
 QRect AddAttachmentWnd::rubberRect() const
 {
-    if (m_pressPos.x() == m_dragPos.x() || m_pressPos.y() == m_dragPos.y())
-        return QRect();
-    return QRect(std::min(m_pressPos.x(), m_dragPos.x()), std::min(m_pressPos.y(), m_dragPos.y()),
-                 std::abs(m_pressPos.x() - m_dragPos.x()), std::abs(m_pressPos.y() - m_dragPos.y()));
+    return attachmentBand(m_pressPos, m_dragPos);
 }
 
 void AddAttachmentWnd::selectInRect(const QRect& band)

@@ -2,13 +2,12 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/chat/AttachmentFiles.h"
 #include "client/framework/BaseWnd.h"
 #include "client/framework/MsgBox.h"
-#include "client/framework/ShellFunctions.h"
 
 #include "core/client/FileMngr.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,8 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr qint64 kMaxFileSize = 1073741824;
 
 FileMngr* fileMngr()
 {
@@ -61,22 +58,8 @@ bool AddAttachmentWnd::checkCount(int added)
 
 bool AddAttachmentWnd::checkFile(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.size() == 0) {
-        ownerMsgBox(tr("不能发送空文件。"), false);
-        return false;
-    }
-    if (fileMngr()->IsFileUsing(path.toStdString()) == -1) {
-        ownerMsgBox(tr("文件%1 %2 %3正在被其他程序占用，无法发送，请检查并关闭相应的程序。")
-                        .arg(QStringLiteral("\""), info.fileName(), QStringLiteral("\"")),
-                    true);
-        return false;
-    }
-    if (info.size() > kMaxFileSize) {
-        ownerMsgBox(tr("您选择的文件中有超过1G的，添加失败。"), false);
-        return false;
-    }
-    return true;
+    return checkAttachmentFile(path, fileMngr(),
+                               [this](const QString& text, bool withCancel) { ownerMsgBox(text, withCancel); });
 }
 
 bool AddAttachmentWnd::checkFiles(const QStringList& paths)
@@ -191,16 +174,8 @@ void AddAttachmentWnd::slotUsrOffline()
 
 void AddAttachmentWnd::openItem(int index)
 {
-    const QFileInfo& info = m_items.at(index).fileInfo;
-    if (QFileInfo::exists(info.absoluteFilePath())) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        shellOpen(info.absoluteFilePath());
-        QApplication::restoreOverrideCursor();
-    } else if (QFileInfo(info.absoluteFilePath()).isSymLink()) {
-        ownerMsgBox(tr("该快捷方式指向的路径或文件名不存在。"), false);
-    } else {
-        ownerMsgBox(tr("此文件不存在，可能被删除或者被移动到其它位置。"), false);
-    }
+    openAttachmentFile(m_items.at(index).fileInfo,
+                       [this](const QString& text, bool withCancel) { ownerMsgBox(text, withCancel); });
 }
 
 void AddAttachmentWnd::mousePressEvent(QMouseEvent* event)

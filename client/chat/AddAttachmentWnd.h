@@ -65,7 +65,6 @@ private:
     void releaseItem(const AttachmentItem& item);
     void layoutItem(int index);
     void drawFileItem(QPainter& painter, const AttachmentItem& item);
-    void drawProgress(QPainter& painter, int x, int y, int percent);
     int hitTest(const QPoint& point, bool select);
     QRect rubberRect() const;
     void selectInRect(const QRect& rect);

@@ -1,5 +1,6 @@
 #pragma once
 
+class QPoint;
 class QRect;
 
 // The grid of both attachment strips (upload and received): 160 x 54 cards in
@@ -11,3 +12,6 @@ int attachmentsPerRow(int stripWidth);
 QRect attachmentCardRect(int index, int perRow);
 // 64 pixels while the cards fit in one row, else 123 (two rows).
 int attachmentStripHeight(int count, int perRow);
+// The selection band dragged from one point to the other; null when they
+// share an x or a y.
+QRect attachmentBand(const QPoint& from, const QPoint& to);

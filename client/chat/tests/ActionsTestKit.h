@@ -9,7 +9,7 @@
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockFileData.h"
 #include "client/chat/TxBlockKinds.h"
-#include "client/chat/tests/AttachmentTestKit.h"
+#include "testing/chat/AttachmentTestKit.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"

@@ -2,7 +2,7 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
-#include "client/chat/tests/AttachmentTestKit.h"
+#include "testing/chat/AttachmentTestKit.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/TextFormat.h"
 #include "common/util/FsFile.h"

@@ -6,7 +6,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/ChatFileSends.h"
-#include "client/chat/tests/AttachmentTestKit.h"
+#include "testing/chat/AttachmentTestKit.h"
 #include "client/framework/DiskSpace.h"
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/MsgBox.h"

@@ -3,7 +3,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/AttachmentObj.h"
-#include "client/chat/tests/AttachmentTestKit.h"
+#include "testing/chat/AttachmentTestKit.h"
 #include "client/framework/CopyFileTo.h"
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/Menu.h"

@@ -9,7 +9,7 @@
 #include "client/chat/ChatBrowser.h"
 #include "client/chat/ChatMsgItem.h"
 #include "client/chat/TxBlockKinds.h"
-#include "client/chat/tests/AttachmentTestKit.h"
+#include "testing/chat/AttachmentTestKit.h"
 #include "client/framework/Skin.h"
 #include "core/db/msgdb/MsgRecords.h"
 #include "testing/TempDir.h"

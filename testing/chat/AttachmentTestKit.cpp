@@ -1,4 +1,4 @@
-#include "client/chat/tests/AttachmentTestKit.h"
+#include "testing/chat/AttachmentTestKit.h"
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
