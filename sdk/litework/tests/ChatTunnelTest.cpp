@@ -8,6 +8,7 @@
 #include "sdk/litework/module_impl.h"
 #include "sdk/litework/module_state.h"
 #include "sdk/litework/tests/ChatEventRecorder.h"
+#include "testing/StdoutCapture.h"
 #include "testing/TempDir.h"
 #include "testing/asyncnet/Polling.h"
 #include "testing/net/FakeChatServer.h"
@@ -159,6 +160,24 @@ TEST_F(ChatTunnelTest, registersOnceUpThenSendsRepliesUntilStopped)
     tunnel->stop(); // only logs
     EXPECT_TRUE(server->waitForPeerClose());
     EXPECT_EQ(server->frames().size(), 2u);
+}
+
+TEST_F(ChatTunnelTest, handlerAndTunnelAreDestroyedOnceClosedAndReleased)
+{
+    startServer(ca.server());
+    ovtest::StdoutCapture out;
+    IChatTunnel* tunnel = openRegistered();
+    ASSERT_NE(tunnel, nullptr);
+    tunnel->stop();
+    ASSERT_TRUE(recorder.waitFor(ChatServiceHandler::kClosed));
+    recorder.dropTunnel();
+    server->stop();
+    // The clean-up thread ends right after it dropped the handler.
+    ASSERT_TRUE(ovtest::threadsStartedSinceAreGone(baseline));
+    const std::string text = out.take();
+    EXPECT_NE(text.find("~CChatTunnel()"), std::string::npos);
+    EXPECT_NE(text.find("~ChatServiceHandler()"), std::string::npos);
+    EXPECT_NE(text.find(" seconds"), std::string::npos);
 }
 
 TEST_F(ChatTunnelTest, serverClosingAtOnceGivesUpBrokenThenClosedOnOneThread)
