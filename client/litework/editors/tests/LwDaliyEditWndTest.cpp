@@ -8,6 +8,7 @@
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/Skin.h"
 #include "client/litework/editors/LwDaliyWork.h"
+#include "client/litework/editors/tests/LwPostedWorks.h"
 #include "client/litework/lists/LwDaliyModel.h"
 #include "client/pickers/tests/PickerTestKit.h"
 #include "testing/TempDir.h"
@@ -161,6 +162,7 @@ TEST_F(LwDaliyEditWndTest, theTemplatePageTakesTheLogAndSendingListsItAsSending)
 
     // Two clicks before the page answers post one log.
     const int before = rows();
+    lwtest::PostedWorks posted;
     click(editor, "Send");
     click(editor, "Send");
     EXPECT_TRUE(editor->isSending());
@@ -175,6 +177,12 @@ TEST_F(LwDaliyEditWndTest, theTemplatePageTakesTheLogAndSendingListsItAsSending)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(LwDaliyEditWnd::instance(false), nullptr);
     EXPECT_EQ(rows(), before + 1);
+    LWCORE::LW_ARTICLE_DATA work;
+    ASSERT_TRUE(posted.find("工作周报", work));
+    EXPECT_EQ(work.type, 2);
+    EXPECT_EQ(work.html, answer.content);
+    EXPECT_EQ(work.summary, answer.summary);
+    EXPECT_TRUE(work.sendscope.empty());
 }
 
 TEST_F(LwDaliyEditWndTest, templateTextReachesThePageAsDataNotAsScript)
@@ -220,6 +228,13 @@ TEST_F(LwDaliyEditWndTest, anotherTemplateRestartsThePageAndKeepsTheRecipients)
         click(editor, "EditRole");
     }
     EXPECT_EQ(editor->recipientMap().size(), 2u);
+
+    // Sent to the others: the user is not among the log's readers.
+    lwtest::PostedWorks posted;
+    click(editor, "Send");
+    LWCORE::LW_ARTICLE_DATA work;
+    ASSERT_TRUE(posted.find("月报", work));
+    EXPECT_EQ(work.sendscope, std::vector<uint32_t>{kLiNa});
 }
 
 TEST_F(LwDaliyEditWndTest, offlineTheRecipientsAndTheSendAreRefused)
@@ -275,9 +290,16 @@ TEST_F(LwDaliyEditWndTest, attachmentsGoBelowTheSendRowAndMustFinishUploading)
     ASSERT_TRUE(processUntil([strip] { return strip->uploadedFileIds().size() == 1 || strip->hasFailed(); }));
     ASSERT_FALSE(strip->hasFailed());
     ovtest::saveScreenshot(editor->grab().toImage(), "lw-daliy-editor-attachment");
+    const int fileId = strip->uploadedFileIds().at(0);
+    lwtest::PostedWorks posted;
     click(editor, "Send");
     ASSERT_TRUE(processUntil([before] { return rows() == before + 1; }));
     EXPECT_TRUE(newestRow("附件日报").isValid());
+    LWCORE::LW_ARTICLE_DATA work;
+    ASSERT_TRUE(posted.find("附件日报", work));
+    ASSERT_EQ(work.files.size(), 1u);
+    EXPECT_EQ(work.files[0].id, fileId);
+    EXPECT_EQ(work.files[0].file_name, "f0.txt");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "client/framework/ListItemDelegate.h"
 #include "client/framework/Skin.h"
 #include "client/litework/editors/LwTextEdit.h"
+#include "client/litework/editors/tests/LwPostedWorks.h"
 #include "client/litework/lists/LwtKnowledgeModel.h"
 #include "client/litework/pickers/LwSelectRoleWnd.h"
 #include "client/pickers/tests/PickerTestKit.h"
@@ -160,6 +161,8 @@ TEST_F(LwKnowEditWndTest, anArticleWithoutScopeIsListedAsSendingAndAttachmentsGo
         60000));
     ASSERT_FALSE(strip->hasFailed());
     const int before = LwtKnowledgeModel::instance(true)->rowCount();
+    const int fileId = strip->uploadedFileIds().at(0);
+    lwtest::PostedWorks posted;
     QTest::mouseClick(childOf<QPushButton>(editor, "Send"), Qt::LeftButton);
     EXPECT_TRUE(askedBoxes().isEmpty());
     LwtKnowledgeModel* model = LwtKnowledgeModel::instance(true);
@@ -174,6 +177,49 @@ TEST_F(LwKnowEditWndTest, anArticleWithoutScopeIsListedAsSendingAndAttachmentsGo
         }
     }
     EXPECT_TRUE(listed);
+    LWCORE::LW_ARTICLE_DATA work;
+    ASSERT_TRUE(posted.find("接入指南", work));
+    EXPECT_EQ(work.type, 0);
+    EXPECT_TRUE(work.sendscope.empty());
+    EXPECT_EQ(work.orgid, 0u);
+    EXPECT_EQ(work.groupid, 0u);
+    ASSERT_EQ(work.files.size(), 1u);
+    EXPECT_EQ(work.files[0].id, fileId);
+    EXPECT_EQ(work.files[0].file_name, "manual.txt");
+}
+
+TEST_F(LwKnowEditWndTest, theScopeTravelsWithTheArticlePeopleWithoutTheUserOrTheCompany)
+{
+    lwtest::PostedWorks posted;
+    pickScope([](LwSelectRoleWnd* picker) {
+        picker->showGroupTab();
+        ovtest::clickFriend(picker, kWangLei);
+        ovtest::clickFriend(picker, kLiNa);
+        ok(picker);
+    });
+    editor->title()->setText("给两位同事");
+    QTest::mouseClick(childOf<QPushButton>(editor, "Send"), Qt::LeftButton);
+    LWCORE::LW_ARTICLE_DATA people;
+    ASSERT_TRUE(posted.find("给两位同事", people));
+    EXPECT_EQ(people.sendscope, (std::vector<uint32_t>{kWangLei, kLiNa}));
+    EXPECT_EQ(people.orgid, 0u);
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    editor = LwKnowEditWnd::instance(true);
+    editor->show();
+    uint32_t orgId = 0;
+    pickScope([&orgId](LwSelectRoleWnd* picker) {
+        orgId = companyRow(picker)->data(LwSelectRoleWnd::OrgIdRole).toUInt();
+        picker->preselectScope(orgId);
+        ok(picker);
+    });
+    editor->title()->setText("给全公司");
+    QTest::mouseClick(childOf<QPushButton>(editor, "Send"), Qt::LeftButton);
+    LWCORE::LW_ARTICLE_DATA company;
+    ASSERT_TRUE(posted.find("给全公司", company));
+    EXPECT_NE(orgId, 0u);
+    EXPECT_EQ(company.orgid, orgId);
+    EXPECT_TRUE(company.sendscope.empty());
 }
 
 TEST_F(LwKnowEditWndTest, theEmoticonPickerBelongsToTheEditorAndGoesWithIt)

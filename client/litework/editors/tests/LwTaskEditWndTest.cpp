@@ -10,6 +10,7 @@
 #include "client/framework/ScreenCaptureWnd.h"
 #include "client/framework/Skin.h"
 #include "client/litework/editors/LwTextEdit.h"
+#include "client/litework/editors/tests/LwPostedWorks.h"
 #include "client/litework/lists/LwTaskModel.h"
 #include "client/pickers/tests/PickerTestKit.h"
 #include "testing/TempDir.h"
@@ -209,7 +210,12 @@ TEST_F(LwTaskEditWndTest, theSubmittedTaskIsListedAsSendingWithTheMembersPicked)
     QTest::keyClick(editor->body(), Qt::Key_Return);
     editor->body()->insertPlainText("结论");
     EXPECT_EQ(editor->body()->toPlainText(), "议程\n结论");
+    // An end date shown at noon still ends the task at the end of that day.
+    const QDate due = QDate::currentDate().addDays(3);
+    editor->endDate()->setDateTime(QDateTime(due, QTime(12, 0)));
+    editor->remind()->setCurrentIndex(2);
     const int before = rows();
+    lwtest::PostedWorks posted;
     send();
     EXPECT_EQ(rows(), before + 1);
     const QModelIndex row = rowTitled("周会纪要");
@@ -218,6 +224,19 @@ TEST_F(LwTaskEditWndTest, theSubmittedTaskIsListedAsSendingWithTheMembersPicked)
     EXPECT_EQ(row.data(LwTaskModel::CreatorIdRole).toUInt(), kMe);
     EXPECT_TRUE(row.data(LwTaskModel::SummaryRole).toString().contains("议程"));
     EXPECT_FALSE(row.data(LwTaskModel::LocalIdRole).toString().isEmpty());
+    LWCORE::LW_ARTICLE_DATA work;
+    ASSERT_TRUE(posted.find("周会纪要", work));
+    EXPECT_EQ(work.type, 1);
+    EXPECT_EQ(work.sendstate, 1);
+    EXPECT_TRUE(work.isread);
+    EXPECT_EQ(work.creatorid, kMe);
+    EXPECT_EQ(QString::fromStdString(work.myworkid), row.data(LwTaskModel::LocalIdRole).toString());
+    EXPECT_EQ(work.taskuids, std::vector<uint32_t>{kLiNa});
+    EXPECT_EQ(work.expires, QDateTime(due, QTime(23, 59, 59)).toMSecsSinceEpoch());
+    EXPECT_EQ(work.advance_time, 7);
+    EXPECT_NE(work.summary.find("议程"), std::string::npos);
+    EXPECT_NE(work.html.find("结论"), std::string::npos);
+    EXPECT_TRUE(work.imgs.empty() && work.files.empty());
     flushDeletes();
     EXPECT_EQ(LwTaskEditWnd::instance(false), nullptr);
     // The next one starts empty.
