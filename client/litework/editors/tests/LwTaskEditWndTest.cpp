@@ -7,6 +7,8 @@
 #include "client/app/GlobalHotKey.h"
 #include "client/framework/ChatEmoticonWnd.h"
 #include "client/framework/FileDialogAnswerer.h"
+#include "client/framework/Picview.h"
+#include "client/framework/PicviewWnd.h"
 #include "client/framework/ScreenCaptureWnd.h"
 #include "client/framework/Skin.h"
 #include "client/litework/editors/LwTextEdit.h"
@@ -258,6 +260,14 @@ TEST_F(LwTaskEditWndTest, picturesUpToTwelveMebibytesGoInTheBodyLargerOnesAreRef
     const QString html = editor->body()->toHtml();
     EXPECT_TRUE(html.contains(exact));
     EXPECT_FALSE(html.contains(over));
+
+    // A double-clicked picture opens in the picture viewer.
+    emit editor->body()->viewImage(exact);
+    PicviewWnd* viewer = Picview::picview()->window();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->path(), exact);
+    viewer->close();
 }
 
 TEST_F(LwTaskEditWndTest, droppedFilesBecomeAttachmentsTenAtMost)
