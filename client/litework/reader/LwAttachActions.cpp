@@ -1,0 +1,128 @@
+#include "client/litework/reader/LwAttachActions.h"
+
+#include "client/app/QtOrvanClient.h"
+#include "client/chat/ChatObjectClickHandler.h"
+#include "client/framework/MsgBox.h"
+#include "client/framework/ShellFunctions.h"
+#include "client/framework/StandardLocations.h"
+#include "client/framework/UserFolders.h"
+#include "client/litework/reader/LwTxAttachData.h"
+#include "core/client/FileMngr.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const char* const kService = "litework";
+
+QString localPath(const Orvan::FileInfo& file)
+{
+    return QString::fromStdString(file.file_path);
+}
+
+} // namespace
+
+LwAttachActions::LwAttachActions(QWidget* browser, QString& saveFolder) : m_browser(browser), m_saveFolder(saveFolder)
+{}
+
+bool LwAttachActions::handle(int buttonId, LwTxAttachData* block)
+{
+    switch (buttonId) {
+    case LwTxAttachData::DownloadId:
+        download(block, true);
+        return true;
+    case LwTxAttachData::SaveAsId:
+        saveAs(block);
+        return true;
+    case LwTxAttachData::CancelId:
+        cancel(block);
+        return true;
+    case LwTxAttachData::OpenId:
+        open(block);
+        return true;
+    case LwTxAttachData::OpenFolderId:
+        openFolder(block);
+        return true;
+    case LwTxAttachData::DownloadAgainId:
+        download(block, false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void LwAttachActions::download(LwTxAttachData* block, bool replace)
+{
+    const Orvan::FileInfo file = block->fileInfo();
+    const QString folder = QString::fromStdString(liteworkFileCacheDir().string());
+    ChatObjectClickHandler checks;
+    if (!checks.checkRecvFolder(m_browser, folder, static_cast<uint64_t>(qMax<int64_t>(file.file_size, 0))))
+        return;
+    // The server's name stays a name inside the cache folder.
+    const QString name = ChatObjectClickHandler::safeFileName(QString::fromStdString(file.file_name));
+    if (name.isEmpty())
+        return;
+    const std::string target = QDir(folder).filePath(name).toStdString();
+    if (FileMngr* files = QtOrvanClient::instance()->FTMngr())
+        files->recvOfflineFile(file.id, target, replace, kService);
+    block->setFileState(21);
+}
+
+void LwAttachActions::saveAs(LwTxAttachData* block)
+{
+    const Orvan::FileInfo file = block->fileInfo();
+    const QString start = m_saveFolder.isEmpty() ? QString::fromStdString(desktopLocation()) : m_saveFolder;
+    const QString name = ChatObjectClickHandler::safeFileName(QString::fromStdString(file.file_name));
+    const QString chosen = selectSaveFile(m_browser, QObject::tr("另存为"), QDir(start).filePath(name),
+                                          QStringLiteral(";;All Files (*.*)"));
+    if (chosen.isEmpty())
+        return;
+    m_saveFolder = QFileInfo(chosen).absolutePath();
+    FileMngr* files = QtOrvanClient::instance()->FTMngr();
+    if (files && files->recvOfflineFile(file.id, chosen.toStdString(), true, kService) != -1)
+        block->setFileState(21);
+}
+
+void LwAttachActions::cancel(LwTxAttachData* block)
+{
+    if (FileMngr* files = QtOrvanClient::instance()->FTMngr())
+        files->stop(block->fileInfo().trans_id);
+}
+
+void LwAttachActions::open(LwTxAttachData* block)
+{
+    const QString path = localPath(block->fileInfo());
+    const QFileInfo info(path);
+    if (info.isFile()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        shellOpen(path);
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    if (info.isSymLink()) {
+        showMsgBox(m_browser ? m_browser->window() : nullptr, QObject::tr("提示"),
+                   QObject::tr("该快捷方式指向的路径或文件名不存在。"), false);
+        return;
+    }
+    offerDownloadAgain(block, QObject::tr("此文件不存在，可能被删除或者被移动到其它位置，是否重新下载？"));
+}
+
+void LwAttachActions::openFolder(LwTxAttachData* block)
+{
+    const QString path = localPath(block->fileInfo());
+    if (!path.isEmpty() && QFileInfo(path).dir().exists()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        showInExplorer(path);
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    offerDownloadAgain(block, QObject::tr("此文件夹不存在，可能被删除或者被移动到其它位置，是否重新下载文件？"));
+}
+
+void LwAttachActions::offerDownloadAgain(LwTxAttachData* block, const QString& text)
+{
+    if (showMsgBox(m_browser ? m_browser->window() : nullptr, QObject::tr("提示"), text, true) == 1)
+        download(block, false);
+}
