@@ -24,7 +24,8 @@ QString localPath(const Orvan::FileInfo& file)
 
 } // namespace
 
-LwAttachActions::LwAttachActions(QWidget* browser, QString& saveFolder) : m_browser(browser), m_saveFolder(saveFolder)
+LwAttachActions::LwAttachActions(QWidget* browser, QString& saveFolder)
+    : m_browser(browser), m_saveFolder(saveFolder)
 {}
 
 bool LwAttachActions::handle(int buttonId, LwTxAttachData* block)
@@ -118,7 +119,8 @@ void LwAttachActions::openFolder(LwTxAttachData* block)
         QApplication::restoreOverrideCursor();
         return;
     }
-    offerDownloadAgain(block, QObject::tr("此文件夹不存在，可能被删除或者被移动到其它位置，是否重新下载文件？"));
+    offerDownloadAgain(block,
+                       QObject::tr("此文件夹不存在，可能被删除或者被移动到其它位置，是否重新下载文件？"));
 }
 
 void LwAttachActions::offerDownloadAgain(LwTxAttachData* block, const QString& text)

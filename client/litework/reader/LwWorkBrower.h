@@ -43,8 +43,10 @@ public:
     // Reads the picture scaled to fit maxWidth x maxHeight by its larger
     // overshoot; false when it cannot be read.
     static bool loadScaledImage(QImage* image, const QString& path, int maxWidth, int maxHeight);
-    // Emoticon img tags of a body become the emoticons' pictures from the
-    // table; unknown ones go. From the first "<img" to the
+    // Emoticon img tags of the body become the emoticons' pictures (the
+    // browsers' own emoticon table); unknown ones go.
+    static void replaceEmoticonImages(LWCORE::LW_ARTICLE_DATA& work);
+    // The same for a body and an emoticon table; unknown ones go. From the first "<img" to the
     // last "/>" of an img tag with an id, each "<img id=" tag up to its ">"
     // becomes the picture of the emoticon named by the id.
     static std::string emoticonTagsReplaced(const std::string& body, const EmoticonCache& table);

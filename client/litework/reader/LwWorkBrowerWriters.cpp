@@ -12,6 +12,7 @@
 #include "client/chat/TxReplyReplyObject.h"
 #include "client/framework/TextFormat.h"
 #include "client/framework/WidgetHelpers.h"
+#include "client/litework/editors/LWEmoticonCache.h"
 #include "client/litework/reader/LwTxAttachData.h"
 #include "client/litework/reader/LwTxEndTimeData.h"
 #include "client/litework/reader/LwTxHeadData.h"
@@ -90,7 +91,11 @@ void LwWorkBrower::insertWork(const LWCORE::LW_ARTICLE_DATA& shown)
     head->authorName = getUserName(shown.creatorid);
     head->setArticle(shown);
     const bool fromPc = shown.from == "pc";
-    cursor.insertBlock(fromPc ? margins(0, 0, 12, 0) : margins(0, 0, 0, 0), QTextCharFormat());
+    // Its line is as high as the links painted into it, so that the mouse
+    // over them is over this paragraph.
+    QTextBlockFormat headLine = fromPc ? margins(0, 0, 12, 0) : margins(0, 0, 0, 0);
+    headLine.setLineHeight(36, QTextBlockFormat::MinimumHeight);
+    cursor.insertBlock(headLine, QTextCharFormat());
     cursor.block().setUserData(head);
     // The header paints over the top of its paragraph: the body starts in
     // a paragraph of its own.
@@ -273,4 +278,9 @@ std::string LwWorkBrower::emoticonTagsReplaced(const std::string& body, const Em
         from = tag + picture.size();
     }
     return text.left(at).toStdString() + match + text.mid(at + tags.matchedLength()).toStdString();
+}
+
+void LwWorkBrower::replaceEmoticonImages(LWCORE::LW_ARTICLE_DATA& shown)
+{
+    shown.html = emoticonTagsReplaced(shown.html, *LWEmoticonCache::instance());
 }

@@ -126,7 +126,8 @@ TEST_F(LwAttachActionsTest, saveAsStartsOnTheDesktopAndThenInTheKindsLastFolder)
     LwAttachActions other(&view, otherKind);
     FileDialogAnswerer::instance().setNextAnswer({});
     other.handle(LwTxAttachData::SaveAsId, next.get());
-    EXPECT_TRUE(FileDialogAnswerer::instance().asked()[2].text.startsWith(QString::fromStdString(desktopLocation())));
+    EXPECT_TRUE(
+        FileDialogAnswerer::instance().asked()[2].text.startsWith(QString::fromStdString(desktopLocation())));
 }
 
 TEST_F(LwAttachActionsTest, openingAFileThatIsThereHandsItToTheShell)
@@ -155,7 +156,8 @@ TEST_F(LwAttachActionsTest, aMissingFileOrFolderOffersToDownloadItAgainIntoTheCa
     const Case cases[] = {
         {LwTxAttachData::OpenId, 1, "此文件不存在，可能被删除或者被移动到其它位置，是否重新下载？"},
         {LwTxAttachData::OpenId, 2, "此文件不存在，可能被删除或者被移动到其它位置，是否重新下载？"},
-        {LwTxAttachData::OpenFolderId, 1, "此文件夹不存在，可能被删除或者被移动到其它位置，是否重新下载文件？"},
+        {LwTxAttachData::OpenFolderId, 1,
+         "此文件夹不存在，可能被删除或者被移动到其它位置，是否重新下载文件？"},
     };
     int n = 0;
     for (const Case& c : cases) {
