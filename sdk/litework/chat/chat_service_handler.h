@@ -35,12 +35,11 @@ public:
     // Frames larger than this close the connection.
     static constexpr uint32_t kReceiveLimit = 16u << 20;
 
-    // Makes a handler for the work item's room and starts connecting.
+    // Makes a handler for the work item's room and starts connecting; the
+    // handler owns itself from then on.
     static void open(const char* host, int port, const int64_t& workid, int work_kind,
                      const std::string& tunnel_id);
 
-    ChatServiceHandler(const char* host, int port, const int64_t& workid, int work_kind,
-                       const std::string& tunnel_id);
     ~ChatServiceHandler() override;
 
     void on_connect(kqwf::IBaseConnection* connection) override;
@@ -55,6 +54,8 @@ public:
 private:
     class ChatServiceHandlerSafeCleaner;
 
+    ChatServiceHandler(const char* host, int port, const int64_t& workid, int work_kind,
+                       const std::string& tunnel_id);
     void start();
     void raise(int code, IChatTunnel* tunnel, IChatServerMessage* message = nullptr);
     void dispatch(const ChatPacket& packet);
