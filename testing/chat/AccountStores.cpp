@@ -39,6 +39,11 @@ void addAccountFriends(OrvanClient& client, const std::vector<std::pair<uint32_t
     users.SaveFriendList(list);
 }
 
+LwSwapDB& accountLwSwapDB(OrvanClient& client)
+{
+    return dataModel(client).GetLwSwapDB();
+}
+
 std::string accountPhotoPath(OrvanClient& client, uint32_t uid)
 {
     return dataModel(client).GetUserPhotoPath(uid);

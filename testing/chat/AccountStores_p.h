@@ -7,12 +7,15 @@
 
 // The signed-in account's stores, reached from a file without Qt headers
 // (the directory store's headers use names that Qt defines as macros).
+class LwSwapDB;
 class MsgDB;
 class OrvanClient;
 
 namespace ovtest {
 
 MsgDB& accountMsgDB(OrvanClient& client);
+// The work-item outbox (lwswap.db3).
+LwSwapDB& accountLwSwapDB(OrvanClient& client);
 void addAccountFriends(OrvanClient& client, const std::vector<std::pair<uint32_t, std::string>>& friends);
 std::string accountPhotoPath(OrvanClient& client, uint32_t uid);
 std::string accountImagePath(OrvanClient& client, const std::string& name);

@@ -18,6 +18,7 @@ public:
     static LwTaskModel* instance(bool create);
     ~LwTaskModel() override;
 
+    using LwWorkListModel::loadWorks;
     using LwWorkListModel::setClosed;
     using LwWorkListModel::setFirstImage;
     using LwWorkListModel::unreadCount;

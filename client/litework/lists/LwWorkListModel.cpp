@@ -6,6 +6,7 @@
 #include "client/framework/StatusPixmaps.h"
 #include "client/framework/WidgetHelpers.h"
 #include "client/litework/lists/LwSendState.h"
+#include "core/client/LwBusiness.h"
 #include "core/litework/LwRecords.h"
 
 #include <QImageReader>
@@ -17,6 +18,8 @@ namespace {
 
 // The loading picture of a work whose pictures are not here yet.
 const int kImageLoadingPixmap = 60;
+// The works a list starts with.
+const int kFirstWorks = 20;
 
 bool isPinned(const LwTaskItem& row)
 {
@@ -92,6 +95,18 @@ int LwWorkListModel::sendStateRole() const
 int LwWorkListModel::closedRole() const
 {
     return m_kind.hasClosed ? ReadRole + 1 : 0;
+}
+
+void LwWorkListModel::loadWorks()
+{
+    LwBusiness* core = QtOrvanClient::instance()->LwMgr();
+    if (!core)
+        return;
+    std::vector<LWCORE::LW_ARTICLE_DATA> works;
+    core->GetWorkList(m_kind.workType, kFirstWorks, works);
+    core->HandleLwData(works);
+    for (const LWCORE::LW_ARTICLE_DATA& work : works)
+        addWork(work);
 }
 
 void LwWorkListModel::addWork(const LWCORE::LW_ARTICLE_DATA& work)

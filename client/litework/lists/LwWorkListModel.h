@@ -79,6 +79,10 @@ protected:
     };
     explicit LwWorkListModel(const Kind& kind);
 
+    // Fills the list from the work-item core: the kind's unsent works of the
+    // outbox first, then up to 20 of the newest, each converted for display.
+    void loadWorks();
+
     // Sets the cover picture of the first row with the work id from the file.
     void setFirstImage(qint64 workId, const std::string& path);
     // Marks the first row with the work id closed.

@@ -15,6 +15,7 @@ public:
     static LwtKnowledgeModel* instance(bool create);
     ~LwtKnowledgeModel() override;
 
+    using LwWorkListModel::loadWorks;
     using LwWorkListModel::setFirstImage;
     using LwWorkListModel::unreadCount;
 

@@ -2,11 +2,14 @@
 // the operations by work id and local id, the roles and the row edits.
 #include "client/litework/lists/LwTaskModel.h"
 
+#include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/framework/Skin.h"
 #include "client/framework/StatusPixmaps.h"
 #include "client/litework/lists/LwSendState.h"
+#include "client/litework/lists/tests/LwOutbox.h"
 #include "client/litework/lists/tests/LwWorkTestData.h"
+#include "core/client/LwBusiness.h"
 #include "testing/TempDir.h"
 #include "testing/contacts/ContactsFixture.h"
 
@@ -329,6 +332,30 @@ TEST_F(LwTaskModelTest, setDataWritesTheFieldsOfItsRolesOnly)
     EXPECT_FALSE(model->setData(QModelIndex(), 5, LwTaskModel::TopRole));
     EXPECT_FALSE(model->setData(model->index(0), QString("x"), Qt::EditRole));
     EXPECT_FALSE(model->setData(model->index(0), 5, 271));
+}
+
+TEST_F(LwTaskModelTest, loadingListsTheTasksThatFailedToPostFirst)
+{
+    LwBusiness* core = QtOrvanClient::instance()->LwMgr();
+    ASSERT_TRUE(core && core->hasInited());
+    // Posts the server refused, as the outbox keeps them.
+    const std::vector<lwtest::OutboxWork> refused = {
+        {"task-a", 1, "周报模板整理"}, {"know-b", 0, "报销流程"}, {"task-c", 1, "客户回访"}};
+    lwtest::OutboxGuard outbox(*QtOrvanClient::instance(), refused);
+    add(work(31, 500));
+
+    model->loadWorks();
+
+    EXPECT_EQ((Titles{"周报模板整理", "客户回访", "work 31"}), titles(*model));
+    for (int row : {0, 1}) {
+        EXPECT_EQ(int(LwSendState::SendFailed), at(row, LwTaskModel::SendStateRole).toInt());
+        EXPECT_EQ(QString("张伟"), at(row, LwTaskModel::CreatorNameRole).toString());
+    }
+    EXPECT_EQ(QString("task-a"), at(0, LwTaskModel::LocalIdRole).toString());
+    EXPECT_EQ(QString("task-c"), at(1, LwTaskModel::LocalIdRole).toString());
+
+    model->loadWorks();
+    EXPECT_EQ(3, model->rowCount()) << "loading again lists nothing twice";
 }
 
 } // namespace

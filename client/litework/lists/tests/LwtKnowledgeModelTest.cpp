@@ -3,11 +3,14 @@
 #include "client/litework/lists/LwtKnowledgeModel.h"
 
 #include "client/app/AvatarMgr.h"
+#include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/framework/Skin.h"
 #include "client/framework/StatusPixmaps.h"
 #include "client/litework/lists/LwSendState.h"
+#include "client/litework/lists/tests/LwOutbox.h"
 #include "client/litework/lists/tests/LwWorkTestData.h"
+#include "core/client/LwBusiness.h"
 #include "testing/contacts/ContactsFixture.h"
 
 #include <QAbstractItemModelTester>
@@ -93,6 +96,17 @@ TEST_F(LwtKnowledgeModelTest, addingAnArticleAsksForItsAuthorsPhoto)
     model->addWork(article);
     EXPECT_TRUE(avatars->hasLoadTimer());
     avatars->stopTimer();
+}
+
+TEST_F(LwtKnowledgeModelTest, loadingListsTheArticlesOnly)
+{
+    LwBusiness* core = QtOrvanClient::instance()->LwMgr();
+    ASSERT_TRUE(core && core->hasInited());
+    lwtest::OutboxGuard outbox(*QtOrvanClient::instance(),
+                               {{"task-a", 1, "周报模板整理"}, {"know-b", 0, "报销流程"}});
+    model->loadWorks();
+    EXPECT_EQ((Titles{"报销流程"}), titles(*model));
+    EXPECT_EQ(int(LwSendState::SendFailed), at(0, LwtKnowledgeModel::SendStateRole).toInt());
 }
 
 } // namespace
