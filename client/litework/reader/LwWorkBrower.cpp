@@ -78,11 +78,15 @@ void LwWorkBrower::setReadMembers(const std::vector<unsigned int>& userIds)
     }
 }
 
-QTextBlock LwWorkBrower::blockWithTag(int64_t tag) const
+QTextBlock LwWorkBrower::blockWithTag(int64_t tag, int kind) const
 {
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         auto* data = static_cast<TxBlockData*>(block.userData());
-        if (data && data->itemId == tag)
+        if (!data || data->itemId != tag)
+            continue;
+        // The link and the anchor carry fixed tags that a reply id may equal.
+        const bool mark = data->kind == TxInlineObjectBlock || data->kind == TxWorkReplyHeadBlock;
+        if (kind == ReplyParagraph ? !mark : data->kind == kind)
             return block;
     }
     return QTextBlock();
@@ -104,7 +108,7 @@ void LwWorkBrower::removeReply(int64_t replyId)
     // The tracker may hold a button of a block that goes.
     resetTracker();
     for (int pass = 0; pass < 20; ++pass) {
-        const QTextBlock block = blockWithTag(replyId);
+        const QTextBlock block = blockWithTag(replyId, ReplyParagraph);
         if (block.isValid())
             deleteBlock(block);
     }
@@ -113,7 +117,7 @@ void LwWorkBrower::removeReply(int64_t replyId)
 
 void LwWorkBrower::removeMoreRepliesLink()
 {
-    const QTextBlock link = blockWithTag(MoreRepliesTag);
+    const QTextBlock link = blockWithTag(MoreRepliesTag, TxInlineObjectBlock);
     if (!link.isValid())
         return;
     resetTracker();

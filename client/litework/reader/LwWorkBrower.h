@@ -84,8 +84,10 @@ protected:
 
 private:
     static LwBusiness* manager();
-    // The first paragraph whose block data carries the tag; invalid if none.
-    QTextBlock blockWithTag(int64_t tag) const;
+    // The first paragraph of that block kind (ReplyParagraph: any of a
+    // reply's) whose block data carries the tag; invalid if none.
+    enum { ReplyParagraph = -1 };
+    QTextBlock blockWithTag(int64_t tag, int kind) const;
     // Removes a paragraph with its block data and separator.
     void deleteBlock(const QTextBlock& block);
     void insertAttachment(QTextCursor& cursor, const Orvan::FileInfo& file, int64_t tag, int xOffset,

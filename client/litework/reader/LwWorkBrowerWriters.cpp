@@ -212,13 +212,13 @@ void LwWorkBrower::insertReply(const LWCORE::LW_REPLY_DATA& reply, QTextCursor c
 
 void LwWorkBrower::insertEarlierReplies(const std::vector<LWCORE::LW_REPLY_DATA>& replies)
 {
-    QTextBlock anchor = blockWithTag(AnchorTag);
+    QTextBlock anchor = blockWithTag(AnchorTag, TxWorkReplyHeadBlock);
     if (!anchor.isValid())
         return;
     QTextCursor(anchor).insertBlock();
     // The new paragraph under the anchor takes the link, then the replies;
     // a cursor at an insertion point moves along with what is inserted.
-    anchor = blockWithTag(AnchorTag);
+    anchor = blockWithTag(AnchorTag, TxWorkReplyHeadBlock);
     setInsertCursor(QTextCursor(anchor.next()));
     auto* more = new TxBlockLinkButton(MoreRepliesId, tr("查看更多回复"), this);
     more->itemId = MoreRepliesTag;

@@ -247,6 +247,11 @@ TEST_F(LwTaskBrowerTest, repliesAreWrittenOldestFirstUnderTheLinkAndLaterOnesAtT
     for (const Para& para : paragraphs(view))
         EXPECT_NE(LwWorkBrower::MoreRepliesTag, para.tag) << "both links gone";
     EXPECT_EQ((std::vector<int64_t>{3, 4, 5, 6, 7}), replyOrder(view));
+
+    // A reply whose id equals the link's tag is no link.
+    view.appendReplies({reply(19, ContactsFixture::kLiNa, "十九")});
+    view.removeMoreRepliesLink();
+    EXPECT_EQ((std::vector<int64_t>{3, 4, 5, 6, 7, 19}), replyOrder(view));
 }
 
 TEST_F(LwTaskBrowerTest, aReplyHasAuthorLineBodyAnswerMentionsAndTimeLine)
