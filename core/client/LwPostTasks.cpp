@@ -135,6 +135,8 @@ PostReplyImgTask::PostReplyImgTask(std::string path, std::string uploadUrl, LwBu
 bool PostReplyImgTask::Run()
 {
     auto* event = new LiteWorkReplyUpImgEvent();
+    // Both outcomes name the picture: the panel finds it by this path.
+    event->localpath = m_path;
     std::string url;
     if (!uploadImage(m_uploadUrl, m_path, url)) {
         event->SetError(eventCode(LwBusiness::kUploadFailed));
@@ -142,7 +144,6 @@ bool PostReplyImgTask::Run()
         return false;
     }
     event->cachepath = copyToCache(*m_manager, url, m_path);
-    event->localpath = m_path;
     event->url = url;
     event->SetError(eventCode(LwBusiness::kReplyImageUploaded));
     m_manager->NotifyEvent(event);

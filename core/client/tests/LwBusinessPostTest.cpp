@@ -169,7 +169,8 @@ TEST_F(LwBusinessPostTest, replyImageReportsItsUrlAndCacheCopyOrTheFailure)
     EXPECT_EQ(events[0]->cachepath, lw().GetImgCacheFilePath(imageUrl(7)));
     EXPECT_EQ(ovtest::readFile(events[0]->cachepath), "REPLY-PNG");
     EXPECT_EQ(events[1]->ErrorCode(), LwBusiness::kUploadFailed);
-    EXPECT_TRUE(events[1]->localpath.empty() && events[1]->url.empty() && events[1]->cachepath.empty());
+    EXPECT_EQ(events[1]->localpath, path);
+    EXPECT_TRUE(events[1]->url.empty() && events[1]->cachepath.empty());
     EXPECT_EQ(files->requests()[0].target, kUploadTarget);
 }
 
