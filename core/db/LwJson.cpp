@@ -2,6 +2,7 @@
 
 #include <json/reader.h>
 
+#include <exception>
 #include <memory>
 
 namespace LwJson {
@@ -11,7 +12,12 @@ bool Parse(const std::string& text, Json::Value& root)
     Json::CharReaderBuilder builder;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    // The reader throws on nesting beyond its depth limit.
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 const Json::Value& Member(const Json::Value& value, const char* key)

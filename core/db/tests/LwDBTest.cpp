@@ -219,6 +219,27 @@ TEST_F(LwDBTest, taskDeadlineThatIsNoNumberKeepsTheDefaults)
     }
 }
 
+TEST_F(LwDBTest, textsNestedBeyondTheJsonReadersDepthReadAsNoJson)
+{
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    pull({created(11, kTask, 1, 7, {attr(2101, 11, 0, 0, R"({"expires":)" + deep + "}")}),
+          created(12, kLog, 2, 5, {attr(101, 12, 0, 0, "周报"), attr(102, 12, 0, 0, deep)})});
+
+    const LW_ARTICLE_DATA task = one(11, kTask);
+    EXPECT_EQ(11, task.workid);
+    EXPECT_EQ(0, task.expires);
+    std::vector<LW_ARTICLE_DATA> reminders;
+    db().GetTaskRemindInfos(reminders);
+    ASSERT_EQ(1u, reminders.size());
+    EXPECT_EQ(0, reminders[0].expires);
+
+    std::vector<LWCORE::LW_DALIY_AUTH_DATA> authors;
+    db().GetLogAuthListData(authors);
+    ASSERT_EQ(1u, authors.size());
+    EXPECT_EQ("周报", authors[0].title);
+    EXPECT_EQ("", authors[0].summary);
+}
+
 TEST_F(LwDBTest, taskRemindersListOpenTasksWithTheirTimes)
 {
     pull({created(11, kTask, 1, 7,
