@@ -1,6 +1,6 @@
 #pragma once
 
-// What the action classes share: attribute lists of responses, the stamping
+// What the action and pull classes share: attribute lists of responses, the stamping
 // of attributes with the ids the server gave, and the signed-in user.
 
 #include "sdk/litework/attribute.h"

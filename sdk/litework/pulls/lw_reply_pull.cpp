@@ -1,6 +1,6 @@
 #include "sdk/litework/pulls/lw_reply_pull.h"
 
-#include "sdk/litework/attribute_json.h"
+#include "sdk/litework/actions/lw_action_support_p.h"
 #include "sdk/litework/pulls/lw_record_json.h"
 
 namespace ov {
@@ -13,18 +13,6 @@ int64_t replyid_in(const std::vector<reply_record>& replys, const std::vector<si
         return -1;
     }
     return replys[picked[static_cast<size_t>(index)]].replyid;
-}
-
-// An attribute made from the member when it holds an object, else none.
-AttributePtr read_attribute_member(const Json::Value& rawdata, const char* name)
-{
-    const Json::Value& member = rawdata[name];
-    if (!member.isObject()) {
-        return AttributePtr();
-    }
-    AttributePtr attribute(new CAttribute());
-    read_attribute(member, attribute.get());
-    return attribute;
 }
 
 } // namespace
@@ -69,8 +57,8 @@ void CLWResponseReplyPull::unserialize_rawdata(const Json::Value& rawdata)
     for (size_t i = 0; i < m_replys.size(); ++i) {
         (m_replys[i].status >= 0 ? m_live : m_deleted).push_back(i);
     }
-    m_lastRead = read_attribute_member(rawdata, "last_read_replyid_attr");
-    m_workLastReply = read_attribute_member(rawdata, "work_last_replyid_attr");
+    m_lastRead = read_attribute_object(rawdata, "last_read_replyid_attr");
+    m_workLastReply = read_attribute_object(rawdata, "work_last_replyid_attr");
 }
 
 } // namespace litework
