@@ -116,7 +116,8 @@ struct FakeHttpServer::Impl {
     std::unique_ptr<LoopbackAcceptor> acceptor;
     std::atomic<int> connectionCount{0};
 
-    // The acceptor (declared later) goes first, then the context it served with.
+    // Also when a constructor throws. ~FakeHttpServer has stopped the acceptor
+    // by now, and every connection holds its own reference to the context.
     ~Impl() { SSL_CTX_free(tls); }
 
     void serve(int fd);
