@@ -23,6 +23,7 @@
 #include "client/framework/UserFolders.h"
 #include "client/framework/WidgetHelpers.h"
 #include "client/framework/WndAnimation.h"
+#include "client/litework/lists/LwTab.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/UserMngr.h"
 #include "client/pickers/MsgMgrWnd.h"
@@ -58,7 +59,7 @@ MainWnd::MainWnd()
     : BaseWnd(nullptr), m_openers(std::make_unique<MainWndOpeners>()),
       m_chatOpeners(std::make_unique<ConversationOpeners>()),
       m_sessionView(std::make_unique<SessionView>(*m_openers)), m_orgView(std::make_unique<OrgView>(*m_openers)),
-      m_rosterView(std::make_unique<RosterView>(*m_openers)),
+      m_rosterView(std::make_unique<RosterView>(*m_openers)), m_lwTab(std::make_unique<LwTab>()),
       m_tabAnimation(std::make_unique<WndAnimation>())
 {
     User* user = User::instance(true);
@@ -96,6 +97,8 @@ void MainWnd::connectCoreEvents()
             Qt::QueuedConnection);
     connect(client, &QtOrvanClient::setSignature, this, &MainWnd::slotEvent_setSignature, Qt::QueuedConnection);
     connect(client, &QtOrvanClient::userInfoUpdate, this, &MainWnd::slotEvent_userInfoUpdate,
+            Qt::QueuedConnection);
+    connect(client, &QtOrvanClient::LwPullLogTplResult, this, &MainWnd::slotEvent_LwPullLogTplResult,
             Qt::QueuedConnection);
 }
 
@@ -137,6 +140,8 @@ void MainWnd::setupUi()
     m_orgView->setupUi(m_mainForm);
     m_rosterView->setupUi(m_mainForm);
     waitForWorkItems();
+    m_lwTab->setupUi(m_mainForm);
+    m_lwTab->templateButtonNames = m_logTplNames;
 
     connect(m_avatar, &QPushButton::clicked, this, &MainWnd::slotPersonalCard);
     addFeedbackButton();

@@ -11,6 +11,7 @@
 
 class AvatarWidget;
 class EdgeDocker;
+class LwTab;
 class ConversationOpeners;
 class MainWndOpeners;
 class Menu;
@@ -54,6 +55,11 @@ public:
     void refreshViews();
     // Shows the tool buttons of the tab.
     void updateToolButtons(int tab);
+    // One button per daily-log template in the tool bar (MainWndLogTemplates.cpp).
+    void buildLogTplButtons();
+    void setLogTplButtonsVisible(bool visible);
+    const std::vector<std::string>& logTplButtonNames() const { return m_logTplNames; }
+    LwTab* lwTab() const { return m_lwTab.get(); }
 
     int currentTab() const { return m_curTab; }
     SessionView* sessionView() const { return m_sessionView.get(); }
@@ -92,7 +98,10 @@ public slots:
     void on_btnNewOrg_clicked();
     void on_btnOrgMgr_clicked();
     void on_btnAddFriend_clicked();
+    void on_btnCreateLw_clicked();
     void on_mainTabBar_buttonPressed(int id);
+    // A daily-log template button: the editor on a new log of its template.
+    void slotbtndaycreate(bool);
     // Connected by the forced-offline notice and the re-login dialog; the
     // window has nothing to do then.
     void slotPwdChanged();
@@ -107,6 +116,7 @@ protected slots:
     void slotEvent_userNameChanged(uint uid, std::string name);
     void slotEvent_setSignature(int errCode);
     void slotEvent_userInfoUpdate(Orvan::UserInfo userinfo, int errCode);
+    void slotEvent_LwPullLogTplResult();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -142,7 +152,9 @@ private:
     std::unique_ptr<SessionView> m_sessionView;
     std::unique_ptr<OrgView> m_orgView;
     std::unique_ptr<RosterView> m_rosterView;
+    std::unique_ptr<LwTab> m_lwTab;
     std::unique_ptr<WndAnimation> m_tabAnimation;
+    std::vector<std::string> m_logTplNames;
     int m_curTab = SessionTab;
 
     QWidget* m_mainForm = nullptr;

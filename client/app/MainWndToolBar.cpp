@@ -3,6 +3,7 @@
 #include "client/app/MainWnd.h"
 
 #include "client/app/MainWndOpeners.h"
+#include "client/app/QtOrvanClient.h"
 #include "client/app/ShellWindows.h"
 #include "client/app/User.h"
 #include "client/dialogs/AddFriendWnd.h"
@@ -10,8 +11,12 @@
 #include "client/dialogs/ManageOrgWindow.h"
 #include "client/dialogs/SettingWnd.h"
 #include "client/framework/MyEventFliter.h"
+#include "client/litework/lists/LwTab.h"
+#include "core/client/LwBusiness.h"
 
 #include <QPushButton>
+
+#include <cstring>
 
 namespace {
 
@@ -39,10 +44,16 @@ void MainWnd::updateToolButtons(int tab)
 {
     if (tab < SessionTab || tab > FriendTab)
         return;
+    LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
+    if (tab == WorkTab && lw)
+        lw->ApplyLogTemplates();
+    // With the daily logs chosen last, the work tab offers their templates.
+    const bool templates = tab == WorkTab && m_lwTab->lastKind == 2;
     for (const ToolButtonRow& row : kToolButtons) {
         if (auto* button = formChild<QPushButton>(row.name))
-            button->setVisible(row.shown[tab]);
+            button->setVisible(templates ? std::strcmp(row.name, "btnTools") == 0 : row.shown[tab]);
     }
+    setLogTplButtonsVisible(templates);
 }
 
 bool MainWnd::checkOnline()

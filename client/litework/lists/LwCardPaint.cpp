@@ -206,6 +206,11 @@ DailyKind dailyKind(const QString& name)
 
 } // namespace
 
+QColor dailyKindColour(const QString& name)
+{
+    return dailyKind(name).colour;
+}
+
 QSize fitPicture(const QSize& box, const QSize& picture)
 {
     const int W = box.width(), H = box.height();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QSize>
 
 class QModelIndex;
@@ -21,6 +22,10 @@ struct Roles {
     int sendState;
     int closed;
 };
+
+// The colour of a daily log's kind by its exact name (the default kind's
+// for any other name).
+QColor dailyKindColour(const QString& name);
 
 // A picture of that size fitted into the box: never enlarged; too wide or too
 // high, scaled down to the box's width or height, whichever its shape

@@ -1,0 +1,175 @@
+#include "client/litework/lists/LwKnowView.h"
+
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+#include "client/framework/Menu.h"
+#include "client/litework/lists/LwListPaging.h"
+#include "client/litework/lists/LwTab.h"
+#include "client/litework/lists/LwViewRules.h"
+#include "client/litework/lists/LwWorkActions.h"
+#include "client/litework/lists/LwWorkRows.h"
+#include "client/litework/lists/LwtKnowledgeDelegate.h"
+#include "client/litework/lists/LwtKnowledgeModel.h"
+#include "common/util/OHelperTime.h"
+#include "core/client/LwBusiness.h"
+
+#include <QWheelEvent>
+
+namespace {
+
+LwWheelGesture s_wheel;
+const int kKnowKind = 0;
+
+} // namespace
+
+LwKnowView::LwKnowView(LwTab* tab) : QListView(nullptr)
+{
+    QtOrvanClient* client = QtOrvanClient::instance();
+    connect(client, &QtOrvanClient::LiteWorkSendHasImge, this, &LwKnowView::slotEvent_LiteWorkSendHasImge,
+            Qt::QueuedConnection);
+    connect(client, &QtOrvanClient::LiteWorkPostResult, this, &LwKnowView::slotEvent_LiteWorkPostResult,
+            Qt::QueuedConnection);
+    connect(client, &QtOrvanClient::LiteWorkDownloadFirstImgeOk, this,
+            &LwKnowView::slotEvent_LiteWorkDownloadFirstImgeOk, Qt::QueuedConnection);
+    connect(client, &QtOrvanClient::LiteWorkPullResult, this, &LwKnowView::slotEvent_LiteWorkPullResult,
+            Qt::QueuedConnection);
+    connect(client, &QtOrvanClient::LwReadSyncResult, this, &LwKnowView::slotEvent_LwReadSyncResult,
+            Qt::QueuedConnection);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_model = LwtKnowledgeModel::instance(true);
+    m_model->loadWorks();
+    m_tab = tab;
+    updateCaption();
+    setModel(m_model);
+    setItemDelegate(new LwtKnowledgeDelegate(this));
+    setUpdatesEnabled(true);
+    connect(this, &QListView::doubleClicked, this, &LwKnowView::slotDblClicked);
+    connect(this, &QListView::customContextMenuRequested, this, &LwKnowView::slotContextMenu);
+    m_menu = buildPinDeleteMenu(this, QStringLiteral("knowMenu"));
+    connect(m_menu->actions()[0], &QAction::triggered, this, &LwKnowView::slotTop);
+    connect(m_menu->actions()[1], &QAction::triggered, this, &LwKnowView::slotDel);
+}
+
+LwKnowView::~LwKnowView() = default;
+
+void LwKnowView::updateCaption()
+{
+    if (m_tab && m_model)
+        m_tab->setKnowCount(m_model->unreadCount());
+}
+
+void LwKnowView::enterEvent(QEvent* event)
+{
+    setCursor(Qt::ArrowCursor);
+    QListView::enterEvent(event);
+}
+
+void LwKnowView::wheelEvent(QWheelEvent* event)
+{
+    QListView::wheelEvent(event);
+    if (s_wheel.step(event->angleDelta().y(), OHelper::GetTickMs()))
+        loadOlderWorks();
+}
+
+void LwKnowView::loadOlderWorks()
+{
+    LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
+    const qint64 oldest = m_model->oldestWorkId();
+    if (!lw || oldest == 0)
+        return;
+    std::vector<LWCORE::LW_ARTICLE_DATA> works;
+    lw->GetBeforeWorks(oldest, kKnowKind, 1, works);
+    if (works.empty())
+        lw->PullLiteWork(1, 5, kKnowKind);
+    lw->HandleLwData(works);
+    for (const LWCORE::LW_ARTICLE_DATA& work : works)
+        m_model->addWork(work);
+    updateCaption();
+}
+
+void LwKnowView::slotDblClicked(const QModelIndex& index)
+{
+    const qint64 id = index.data(LwtKnowledgeModel::WorkIdRole).toLongLong();
+    if (m_model && m_tab) {
+        m_model->setRead(id, true);
+        updateCaption();
+    }
+    if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr()) {
+        lw->PostRead(id, lw->GetLastestReply(id));
+        lw->ReqeustReadDetail(id);
+    }
+}
+
+void LwKnowView::slotKnowTabBtnClicked()
+{
+    if (!m_tab)
+        return;
+    if (m_tab->currentIndex() == kKnowKind)
+        scrollToNextUnread(this, LwtKnowledgeModel::ReadRole, m_unreadCursor);
+    m_tab->showKnowPage();
+}
+
+void LwKnowView::slotContextMenu(const QPoint& pos)
+{
+    execPinDeleteMenu(this, m_menu, pos, LwtKnowledgeModel::TopRole);
+}
+
+void LwKnowView::slotTop()
+{
+    pinCurrentWork(this, m_model, LwtKnowledgeModel::TopRole);
+}
+
+void LwKnowView::slotHide() {}
+
+void LwKnowView::slotMod() {}
+
+void LwKnowView::slotDel()
+{
+    deleteCurrentWork(this, m_model);
+}
+
+void LwKnowView::slotEvent_LiteWorkSendHasImge(int err, double, LWCORE::LW_ARTICLE_DATA data)
+{
+    if (data.type != kKnowKind || err != 0)
+        return;
+    setFirstPictureOfLocalWork(m_model, data);
+    data.html = replaceImageIdsByUrls(data.html, data.imgurls);
+    if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr())
+        lw->PostLiteWork(data);
+}
+
+void LwKnowView::slotEvent_LiteWorkPostResult(std::string myid, int64_t wkid, int res)
+{
+    if (!applyPostResult(m_model, LwtKnowledgeModel::SendStateRole, myid, wkid, res) || res != 0)
+        return;
+    if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr())
+        lw->PostRead(wkid, lw->GetLastestReply(wkid));
+}
+
+void LwKnowView::slotEvent_LiteWorkDownloadFirstImgeOk(int64_t llworkid, std::string strimgfilepathname)
+{
+    m_model->setFirstImage(llworkid, strimgfilepathname);
+}
+
+void LwKnowView::slotEvent_LiteWorkPullResult(std::vector<int64_t> newids, std::vector<int64_t>,
+                                              std::vector<int64_t>, std::vector<int64_t> delids)
+{
+    if (!newids.empty())
+        addWorksById(m_model, kKnowKind, newids);
+    updateCaption();
+    for (int64_t id : delids) {
+        m_model->removeWork(id);
+        updateCaption();
+    }
+}
+
+void LwKnowView::slotEvent_LwReadSyncResult(int lwtype, int64_t workid, int64_t replyid)
+{
+    LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
+    if (lwtype != kKnowKind || !lw || replyid < lw->GetLastestReply(workid))
+        return;
+    m_model->setRead(workid, true);
+    m_model->refresh();
+    lw->PostRead(workid, replyid);
+    updateCaption();
+}
