@@ -1,0 +1,219 @@
+// The task list on the LiteWork page: the row menu by owner, state and pin,
+// closing and deleting through their dialogs, post results, first pictures,
+// closes pulled from the server and the task sub-tab's walk over unread
+// tasks.
+#include "client/litework/lists/LwTaskView.h"
+
+#include "client/app/QtOrvanClient.h"
+#include "client/framework/MsgBoxAnswerer.h"
+#include "client/litework/lists/LwSendState.h"
+#include "client/litework/lists/LwTaskCloseBox.h"
+#include "client/litework/lists/LwTaskModel.h"
+#include "client/litework/lists/LwTaskTimeWnd.h"
+#include "client/litework/lists/tests/LwPageFixture.h"
+#include "client/litework/lists/tests/LwWorkTestData.h"
+#include "testing/TempDir.h"
+#include "testing/contacts/ContactsFixture.h"
+
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+
+using ovtest::ContactsFixture;
+
+ContactsFixture* const contacts = ContactsFixture::install();
+
+class LwTaskViewTest : public lwtest::LwPageFixture {
+protected:
+    LwTaskViewTest() : view(LwTaskView::instance(false)), model(LwTaskModel::instance(false))
+    {
+        MsgBoxAnswerer::instance().clear();
+    }
+    static LWCORE::LW_ARTICLE_DATA task(int64_t id, uint32_t creator, bool read = true)
+    {
+        LWCORE::LW_ARTICLE_DATA w = lwtest::work(id, 1000 + id);
+        w.creatorid = creator;
+        w.isread = read;
+        return w;
+    }
+    int rowOf(qint64 id) const
+    {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row).data(LwTaskModel::WorkIdRole).toLongLong() == id)
+                return row;
+        }
+        return -1;
+    }
+    QVariant at(qint64 id, int role) const { return model->index(rowOf(id)).data(role); }
+
+    LwTaskView* view;
+    LwTaskModel* model;
+};
+
+TEST_F(LwTaskViewTest, rowMenuOffersDueTimeCloseAndDeleteOnlyOnOwnOpenTasks)
+{
+    ASSERT_TRUE(view && model);
+    LWCORE::LW_ARTICLE_DATA closed = task(3, ContactsFixture::kMe);
+    closed.taskstatus = 1;
+    LWCORE::LW_ARTICLE_DATA pinned = task(4, ContactsFixture::kMe);
+    pinned.topvalue = 0;
+    for (const LWCORE::LW_ARTICLE_DATA& w :
+         {task(1, ContactsFixture::kMe), task(2, ContactsFixture::kLiNa), closed, pinned})
+        model->addWork(w);
+
+    using Entries = std::vector<std::pair<QString, bool>>;
+    auto entries = [&](qint64 id) {
+        Entries out;
+        for (const MenuEntry& e : menuOn(view, rowOf(id), "taskMenu"))
+            out.emplace_back(e.text, e.enabled);
+        return out;
+    };
+    EXPECT_EQ((Entries{{"置顶", true}, {"修改时限", true}, {"关闭", true}, {"删除", true}}), entries(1));
+    EXPECT_EQ((Entries{{"置顶", true}, {"修改时限", false}, {"关闭", false}, {"删除", false}}), entries(2));
+    EXPECT_EQ((Entries{{"置顶", true}, {"修改时限", false}, {"关闭", false}, {"删除", true}}), entries(3));
+    EXPECT_EQ((Entries{{"取消置顶", true}, {"修改时限", true}, {"关闭", true}, {"删除", true}}), entries(4));
+}
+
+TEST_F(LwTaskViewTest, closingAsksForACommentThenConfirmationAndMarksTheRowClosed)
+{
+    model->addWork(task(7, ContactsFixture::kMe));
+    {
+        // Closed by the frame: the task stays open and nothing is asked.
+        ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [](QWidget* box) {
+            ASSERT_NE(nullptr, qobject_cast<LwTaskCloseBox*>(box));
+            box->close();
+        });
+        choose(view, rowOf(7), "taskMenu", QStringLiteral("关闭"));
+    }
+    EXPECT_FALSE(at(7, LwTaskModel::ClosedRole).toBool());
+    EXPECT_TRUE(MsgBoxAnswerer::instance().asked().isEmpty());
+
+    MsgBoxAnswerer::instance().setNextAnswer(2);
+    {
+        ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [](QWidget* box) {
+            QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("taskclosebtnclose")), Qt::LeftButton);
+        });
+        choose(view, rowOf(7), "taskMenu", QStringLiteral("关闭"));
+    }
+    ASSERT_EQ(1, MsgBoxAnswerer::instance().asked().size());
+    EXPECT_EQ(QStringLiteral("提示"), MsgBoxAnswerer::instance().asked().at(0).title);
+    EXPECT_EQ(QStringLiteral("您确定要关闭该任务吗？"), MsgBoxAnswerer::instance().asked().at(0).text);
+    EXPECT_FALSE(at(7, LwTaskModel::ClosedRole).toBool());
+
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    {
+        ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [](QWidget* box) {
+            box->findChild<QPlainTextEdit*>()->insertPlainText(QStringLiteral("完成"));
+            QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("taskclosebtnclose")), Qt::LeftButton);
+        });
+        choose(view, rowOf(7), "taskMenu", QStringLiteral("关闭"));
+    }
+    EXPECT_TRUE(at(7, LwTaskModel::ClosedRole).toBool());
+}
+
+TEST_F(LwTaskViewTest, deletingAfterConfirmationRemovesSentTasksByIdAndUnsentOnesByLocalId)
+{
+    model->addWork(task(8, ContactsFixture::kMe));
+    LWCORE::LW_ARTICLE_DATA failed = lwtest::unsent("local-9", 5000, LwSendState::SendFailed);
+    failed.creatorid = ContactsFixture::kMe;
+    model->addWork(failed);
+    ASSERT_EQ(2, model->rowCount());
+
+    MsgBoxAnswerer::instance().setNextAnswer(2);
+    choose(view, rowOf(8), "taskMenu", QStringLiteral("删除"));
+    EXPECT_EQ(2, model->rowCount());
+    EXPECT_EQ(QStringLiteral("删除此微工作将清除所有成员列表记录，您确定要删除吗？"),
+              MsgBoxAnswerer::instance().asked().at(0).text);
+
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    choose(view, rowOf(0), "taskMenu", QStringLiteral("删除"));
+    EXPECT_EQ(1, model->rowCount());
+    EXPECT_EQ(8, model->index(0).data(LwTaskModel::WorkIdRole).toLongLong());
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    choose(view, 0, "taskMenu", QStringLiteral("删除"));
+    EXPECT_EQ(0, model->rowCount());
+}
+
+TEST_F(LwTaskViewTest, dueTimeWindowOpensOnTheTaskAndCancelChangesNothing)
+{
+    model->addWork(task(10, ContactsFixture::kMe));
+    bool shown = false;
+    {
+        ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [&](QWidget* wnd) {
+            shown = qobject_cast<LwTaskTimeWnd*>(wnd) != nullptr;
+            QTest::mouseClick(wnd->findChild<QPushButton*>(QStringLiteral("btncancel")), Qt::LeftButton);
+        });
+        choose(view, rowOf(10), "taskMenu", QStringLiteral("修改时限"));
+    }
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(LwTaskViewTest, postResultsGiveTheRowItsIdOrMarkItFailed)
+{
+    model->addWork(lwtest::unsent("sent-here", 7000, LwSendState::Sending));
+    ASSERT_EQ(1, model->rowCount());
+    QtOrvanClient* client = QtOrvanClient::instance();
+    emit client->LiteWorkPostResult("sent-here", 4242, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(4242) == 0; }, 10000));
+    EXPECT_EQ(LwSendState::Sent, at(4242, LwTaskModel::SendStateRole).toInt());
+
+    model->addWork(lwtest::unsent("fails-here", 8000, LwSendState::Sending));
+    emit client->LiteWorkPostResult("fails-here", 0, -1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model->index(0).data(LwTaskModel::SendStateRole).toInt() == LwSendState::SendFailed; },
+        10000));
+    EXPECT_EQ(QStringLiteral("fails-here"), model->index(0).data(LwTaskModel::LocalIdRole).toString());
+    // Other results change nothing.
+    model->addWork(lwtest::unsent("other", 9000, LwSendState::Sending));
+    emit client->LiteWorkPostResult("other", 77, 3);
+    emit client->LiteWorkCloseResult(4242);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return at(4242, LwTaskModel::ClosedRole).toBool(); }, 10000));
+    EXPECT_EQ(-1, rowOf(77));
+}
+
+TEST_F(LwTaskViewTest, firstPictureOfATaskShowsInItsRow)
+{
+    ovtest::TempDir dir;
+    const QString path = QString::fromStdString(dir.path()) + QStringLiteral("/first.png");
+    QImage picture(320, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(path));
+    model->addWork(task(12, ContactsFixture::kLiNa));
+    emit QtOrvanClient::instance()->LiteWorkDownloadFirstImgeOk(12, path.toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !qvariant_cast<QImage>(at(12, LwTaskModel::ImageRole)).isNull(); },
+                                10000));
+    EXPECT_EQ(320, at(12, LwTaskModel::ImageWidthRole).toInt());
+    EXPECT_EQ(200, at(12, LwTaskModel::ImageHeightRole).toInt());
+}
+
+TEST_F(LwTaskViewTest, taskSubTabWalksOverTheUnreadTasksThenStartsAgain)
+{
+    for (int i = 0; i < 12; ++i)
+        model->addWork(task(100 + i, ContactsFixture::kLiNa, i != 2 && i != 9));
+    view->resize(300, 300);
+    tab->showTaskPage();
+    // Newest first: the unread tasks 109 and 102 are rows 2 and 9.
+    auto* button = child<QPushButton>("lwbtntask");
+    auto shownRows = [&] {
+        QList<int> rows;
+        for (int row : {2, 9}) {
+            if (view->viewport()->rect().intersects(view->visualRect(model->index(row))))
+                rows << row;
+        }
+        return rows;
+    };
+    view->scrollToTop();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(shownRows().contains(2));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(shownRows().contains(9));
+    EXPECT_FALSE(shownRows().contains(2));
+    QTest::mouseClick(button, Qt::LeftButton); // none after row 9: back to the top next time
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(shownRows().contains(2));
+    EXPECT_EQ(1, tab->currentIndex());
+}
+
+} // namespace
