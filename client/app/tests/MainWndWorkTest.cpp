@@ -1,0 +1,142 @@
+// The main window's work tab: the LiteWork page it builds, the tool buttons
+// that follow the sub-tab chosen last, and the create button on each
+// sub-page, online and offline.
+#include "client/app/MainWnd.h"
+
+#include "client/app/ShellWindows.h"
+#include "client/app/User.h"
+#include "client/framework/MsgBoxAnswerer.h"
+#include "client/framework/Skin.h"
+#include "client/litework/lists/LwTab.h"
+#include "core/litework/LwRecords.h"
+#include "testing/gui/Screenshots.h"
+#include "testing/gui/SignedInClient.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QSequentialAnimationGroup>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
+
+const char* const kToolButtons[] = {"btnTools",  "btnMsgMgr",    "btnNewRoom", "btnNewOrg",
+                                    "btnOrgMgr", "btnAddFriend", "btnCreateLw"};
+
+class MainWndWorkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Skin::instance(true)->init(); }
+    void SetUp() override
+    {
+        static int accounts = 0;
+        ++accounts;
+        ASSERT_TRUE(session->signIn("1390000" + std::to_string(1000 + accounts), 52000 + accounts, "王小明"));
+        MsgBoxAnswerer::instance().clear();
+        saved = shellWindows();
+        shellWindows().showKnowledgeEditor = [this] { opened << QStringLiteral("knowledge"); };
+        shellWindows().showTaskEditor = [this] { opened << QStringLiteral("task"); };
+        wnd = new MainWnd();
+        wnd->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd));
+    }
+    void TearDown() override
+    {
+        shellWindows() = saved;
+        QPointer<MainWnd> gone(wnd);
+        wnd->deleteLater();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 10000));
+        std::unique_ptr<User> user(User::instance(false));
+        session->signOut();
+    }
+
+    template <typename T> T* child(const char* name) const
+    {
+        T* found = wnd->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(nullptr, found) << name;
+        return found;
+    }
+    void click(const char* name) const { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
+    void pressTab(const char* name) const
+    {
+        click(name);
+        auto* stack = child<QStackedWidget>("tabStacked");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !stack->findChild<QSequentialAnimationGroup*>(); }, 10000));
+    }
+    QStringList shownToolButtons() const
+    {
+        QStringList shown;
+        for (const char* name : kToolButtons) {
+            if (child<QPushButton>(name)->isVisibleTo(wnd))
+                shown << name;
+        }
+        return shown;
+    }
+
+    ShellWindows saved;
+    QStringList opened;
+    MainWnd* wnd = nullptr;
+};
+
+TEST_F(MainWndWorkTest, theWorkTabHoldsTheLiteWorkPageOnItsKnowledgeList)
+{
+    ASSERT_NE(nullptr, wnd->lwTab());
+    EXPECT_EQ(-1, wnd->lwTab()->lastKind);
+    EXPECT_EQ(3, child<QStackedWidget>("lwtabStacked")->count());
+    pressTab("tabbtnLitework");
+    EXPECT_EQ(0, wnd->lwTab()->currentIndex());
+    EXPECT_TRUE(child<QPushButton>("lwbtnknowlege")->isChecked());
+    EXPECT_FALSE(child<QPushButton>("tabbtnLitework")->icon().isNull());
+    ovtest::saveScreenshot(wnd->grab().toImage(), "MainWnd-work-knowledge");
+}
+
+TEST_F(MainWndWorkTest, theWorkTabOffersTheCreateButtonUntilTheDailyLogsAreChosen)
+{
+    pressTab("tabbtnLitework");
+    EXPECT_EQ(QStringList({"btnTools", "btnCreateLw"}), shownToolButtons());
+    click("lwbtntask");
+    EXPECT_EQ(QStringList({"btnTools", "btnCreateLw"}), shownToolButtons());
+    EXPECT_EQ(QStringLiteral("创建任务"), child<QPushButton>("btnCreateLw")->toolTip());
+    ovtest::saveScreenshot(wnd->grab().toImage(), "MainWnd-work-tasks");
+    click("lwbtnday");
+    EXPECT_EQ(2, wnd->lwTab()->lastKind);
+    EXPECT_EQ(QStringList({"btnTools"}), shownToolButtons());
+    ovtest::saveScreenshot(wnd->grab().toImage(), "MainWnd-work-daily");
+
+    pressTab("tabSession");
+    EXPECT_EQ(QStringList({"btnTools", "btnMsgMgr", "btnNewRoom"}), shownToolButtons());
+    pressTab("tabbtnLitework");
+    EXPECT_EQ(QStringList({"btnTools"}), shownToolButtons());
+    click("lwbtnknowlege");
+    EXPECT_EQ(QStringList({"btnTools", "btnCreateLw"}), shownToolButtons());
+    EXPECT_EQ(QStringLiteral("分享知识"), child<QPushButton>("btnCreateLw")->toolTip());
+}
+
+TEST_F(MainWndWorkTest, theCreateButtonOpensTheEditorOfTheSubPageWhileOnline)
+{
+    pressTab("tabbtnLitework");
+    click("btnCreateLw");
+    click("lwbtntask");
+    click("btnCreateLw");
+    EXPECT_EQ(QStringList({"knowledge", "task"}), opened);
+    // On the daily logs the button is hidden; its action does nothing there.
+    click("lwbtnday");
+    wnd->on_btnCreateLw_clicked();
+    EXPECT_EQ(QStringList({"knowledge", "task"}), opened);
+    EXPECT_TRUE(MsgBoxAnswerer::instance().asked().isEmpty());
+
+    User::instance(true)->offline();
+    click("lwbtntask");
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    click("btnCreateLw");
+    EXPECT_EQ(QStringList({"knowledge", "task"}), opened);
+    ASSERT_EQ(1, MsgBoxAnswerer::instance().asked().size());
+    EXPECT_EQ(QStringLiteral("您的Orvan处于离线状态，请登录再使用"), MsgBoxAnswerer::instance().asked().at(0).text);
+}
+
+} // namespace
