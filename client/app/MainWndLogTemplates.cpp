@@ -3,8 +3,9 @@
 #include "client/app/MainWnd.h"
 
 #include "client/app/QtOrvanClient.h"
-#include "client/app/ShellWindows.h"
 #include "client/framework/MyEventFliter.h"
+#include "client/litework/editors/LwDaliyEditWnd.h"
+#include "client/litework/editors/LwTaskEditWnd.h"
 #include "client/litework/lists/LwTab.h"
 #include "core/client/LwBusiness.h"
 
@@ -83,8 +84,9 @@ void MainWnd::slotbtndaycreate(bool)
     const std::string name = button->property(kTemplateName).toString().toStdString();
     for (const LWCORE::DAY_TPL_ITEM& tpl : lw->GetLogTpl()) {
         if (tpl.name == name) {
-            if (shellWindows().showDailyLogEditor)
-                shellWindows().showDailyLogEditor(tpl);
+            LwDaliyEditWnd* editor = LwDaliyEditWnd::instance(true);
+            editor->show();
+            editor->openNew(tpl);
             return;
         }
     }
@@ -95,13 +97,8 @@ void MainWnd::on_btnCreateLw_clicked()
     if (!checkOnline())
         return;
     switch (m_lwTab->currentIndex()) {
-    case 0:
-        if (shellWindows().showKnowledgeEditor)
-            shellWindows().showKnowledgeEditor();
-        break;
     case 1:
-        if (shellWindows().showTaskEditor)
-            shellWindows().showTaskEditor();
+        LwTaskEditWnd::instance(true)->show();
         break;
     default:
         break;

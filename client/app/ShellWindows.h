@@ -6,10 +6,6 @@
 #include <functional>
 #include <string>
 
-namespace LWCORE {
-struct DAY_TPL_ITEM;
-}
-
 // What the shell (main window, user session) and the chat views ask of
 // windows and models that live in the components above them (contacts,
 // dialogs, pickers). Each of those fills in its entries where its component
@@ -41,11 +37,6 @@ struct ShellWindows {
     std::function<void(const std::string& roomId)> refreshSession;
     // The forced-offline notice, with the text of the user's recorded reason.
     std::function<void()> showOfflineNotice;
-    // The LiteWork editors, shown: a new knowledge article, a new task, a
-    // new daily log of that template.
-    std::function<void()> showKnowledgeEditor;
-    std::function<void()> showTaskEditor;
-    std::function<void(const LWCORE::DAY_TPL_ITEM& tpl)> showDailyLogEditor;
 };
 
 ShellWindows& shellWindows();

@@ -3,10 +3,10 @@
 // sub-page, online and offline.
 #include "client/app/MainWnd.h"
 
-#include "client/app/ShellWindows.h"
 #include "client/app/User.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
+#include "client/litework/editors/LwTaskEditWnd.h"
 #include "client/litework/lists/LwTab.h"
 #include "core/litework/LwRecords.h"
 #include "testing/gui/Screenshots.h"
@@ -38,16 +38,14 @@ protected:
         ++accounts;
         ASSERT_TRUE(session->signIn("1390000" + std::to_string(1000 + accounts), 52000 + accounts, "王小明"));
         MsgBoxAnswerer::instance().clear();
-        saved = shellWindows();
-        shellWindows().showKnowledgeEditor = [this] { opened << QStringLiteral("knowledge"); };
-        shellWindows().showTaskEditor = [this] { opened << QStringLiteral("task"); };
         wnd = new MainWnd();
         wnd->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd));
     }
     void TearDown() override
     {
-        shellWindows() = saved;
+        if (LwTaskEditWnd* editor = LwTaskEditWnd::instance(false))
+            editor->close();
         QPointer<MainWnd> gone(wnd);
         wnd->deleteLater();
         EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 10000));
@@ -78,8 +76,6 @@ protected:
         return shown;
     }
 
-    ShellWindows saved;
-    QStringList opened;
     MainWnd* wnd = nullptr;
 };
 
@@ -117,25 +113,29 @@ TEST_F(MainWndWorkTest, theWorkTabOffersTheCreateButtonUntilTheDailyLogsAreChose
     EXPECT_EQ(QStringLiteral("分享知识"), child<QPushButton>("btnCreateLw")->toolTip());
 }
 
-TEST_F(MainWndWorkTest, theCreateButtonOpensTheEditorOfTheSubPageWhileOnline)
+TEST_F(MainWndWorkTest, theCreateButtonOpensTheTaskEditorOnTheTasksWhileOnline)
 {
     pressTab("tabbtnLitework");
-    click("btnCreateLw");
     click("lwbtntask");
     click("btnCreateLw");
-    EXPECT_EQ(QStringList({"knowledge", "task"}), opened);
-    // On the daily logs the button is hidden; its action does nothing there.
+    LwTaskEditWnd* editor = LwTaskEditWnd::instance(false);
+    ASSERT_NE(nullptr, editor);
+    EXPECT_TRUE(editor->isVisible());
+    editor->close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return LwTaskEditWnd::instance(false) == nullptr; }, 10000));
+    // On the daily logs the button is hidden; its action opens nothing there.
     click("lwbtnday");
     wnd->on_btnCreateLw_clicked();
-    EXPECT_EQ(QStringList({"knowledge", "task"}), opened);
+    EXPECT_EQ(nullptr, LwTaskEditWnd::instance(false));
     EXPECT_TRUE(MsgBoxAnswerer::instance().asked().isEmpty());
 
     User::instance(true)->offline();
     click("lwbtntask");
     MsgBoxAnswerer::instance().setNextAnswer(1);
     click("btnCreateLw");
-    EXPECT_EQ(QStringList({"knowledge", "task"}), opened);
+    EXPECT_EQ(nullptr, LwTaskEditWnd::instance(false));
     ASSERT_EQ(1, MsgBoxAnswerer::instance().asked().size());
+    EXPECT_EQ(QStringLiteral("提示"), MsgBoxAnswerer::instance().asked().at(0).title);
     EXPECT_EQ(QStringLiteral("您的Orvan处于离线状态，请登录再使用"), MsgBoxAnswerer::instance().asked().at(0).text);
 }
 
