@@ -7,7 +7,11 @@
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
 #include "client/litework/editors/LwTaskEditWnd.h"
+#include "client/litework/lists/LwDaliyAthModel.h"
+#include "client/litework/lists/LwDaliyModel.h"
 #include "client/litework/lists/LwTab.h"
+#include "client/litework/lists/LwTaskModel.h"
+#include "client/litework/lists/LwtKnowledgeModel.h"
 #include "core/litework/LwRecords.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
@@ -137,6 +141,51 @@ TEST_F(MainWndWorkTest, theCreateButtonOpensTheTaskEditorOnTheTasksWhileOnline)
     ASSERT_EQ(1, MsgBoxAnswerer::instance().asked().size());
     EXPECT_EQ(QStringLiteral("提示"), MsgBoxAnswerer::instance().asked().at(0).title);
     EXPECT_EQ(QStringLiteral("您的Orvan处于离线状态，请登录再使用"), MsgBoxAnswerer::instance().asked().at(0).text);
+}
+
+// Works as the lists hold them, for a look at the page with its cards.
+LWCORE::LW_ARTICLE_DATA shownWork(int type, int64_t id, const char* title, const char* summary, bool read,
+                                  uint32_t creator)
+{
+    LWCORE::LW_ARTICLE_DATA w;
+    w.type = type;
+    w.workid = id;
+    w.creatorid = creator;
+    w.title = title;
+    w.summary = summary;
+    w.isread = read;
+    w.ctime = QDateTime(QDate(2026, 12, 14), QTime(9, 0)).toMSecsSinceEpoch() + id * 60000;
+    return w;
+}
+
+TEST_F(MainWndWorkTest, theWorkTabLooksFinishedWithWorksOnEachList)
+{
+    const uint32_t me = User::instance(true)->uid;
+    LwTaskModel::instance(false)->addWork(shownWork(1, 11, "季度总结材料", "整理三季度的项目进展和问题清单，周五前提交。", false, me));
+    LwTaskModel::instance(false)->addWork(
+        shownWork(1, 12, "客户回访安排", "下周二上午拜访华东区三家重点客户，请提前准备资料。", true, me));
+    LwtKnowledgeModel::instance(false)->addWork(
+        shownWork(0, 21, "新员工入职指南", "办公系统账号、报销流程和常用联系人一览。", false, me));
+    LWCORE::LW_DALIY_AUTH_DATA author;
+    author.uid = me;
+    author.name = "王小明";
+    author.workid = 31;
+    author.title = "工作周报";
+    author.summary = "完成接口联调\n修复三个缺陷";
+    author.ctime = QDateTime(QDate(2026, 12, 14), QTime(18, 0)).toMSecsSinceEpoch();
+    author.allread = 0;
+    LwDaliyAthModel::instance(false)->addAuthor(author);
+    wnd->lwTab()->setKnowCount(1);
+    wnd->lwTab()->setTaskCount(1);
+    wnd->lwTab()->setDailyCount(1);
+
+    pressTab("tabbtnLitework");
+    ovtest::saveScreenshot(wnd->grab().toImage(), "MainWnd-work-knowledge-cards");
+    click("lwbtntask");
+    ovtest::saveScreenshot(wnd->grab().toImage(), "MainWnd-work-task-cards");
+    click("lwbtnday");
+    ovtest::saveScreenshot(wnd->grab().toImage(), "MainWnd-work-daily-authors");
+    EXPECT_EQ(QStringLiteral("任务(1)"), child<QPushButton>("lwbtntask")->text());
 }
 
 } // namespace

@@ -58,7 +58,7 @@ void setTextPen(QPainter* painter, const QColor& colour)
 QRect drawLineText(QPainter* painter, const QString& text, const QFont& font, const QColor& colour, int x,
                    int top, int bottom)
 {
-    const int w = QFontMetrics(font).boundingRect(text).width();
+    const int w = QFontMetrics(font, painter->device()).boundingRect(text).width();
     const QRect rect(QPoint(x, top), QPoint(x + w, bottom));
     painter->setFont(font);
     setTextPen(painter, colour);
@@ -128,7 +128,7 @@ void paintSendState(QPainter* painter, const QRect& time, const QRect& row, int 
 void paintSummary(QPainter* painter, const QRect& row, int top, const QModelIndex& index)
 {
     const QFont font = cardFont(9);
-    const QFontMetrics metrics(font);
+    const QFontMetrics metrics(font, painter->device());
     const QString text = metrics.elidedText(index.data(LwWorkListModel::SummaryRole).toString(),
                                             Qt::ElideRight, 3 * row.width() - 65);
     const int h = metrics.boundingRect(text).height();
@@ -168,7 +168,7 @@ QRect paintPicture(QPainter* painter, const QRect& row, const QRect& name, const
 QRect paintTitle(QPainter* painter, const QRect& row, const QRect& anchor, const QModelIndex& index)
 {
     const QFont font = cardFont(11, true);
-    const QFontMetrics metrics(font);
+    const QFontMetrics metrics(font, painter->device());
     const QString text = metrics.elidedText(index.data(LwWorkListModel::TitleRole).toString(), Qt::ElideRight,
                                             row.width() - 10);
     const QRect bounds = metrics.boundingRect(text);

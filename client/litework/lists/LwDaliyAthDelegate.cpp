@@ -53,20 +53,18 @@ void LwDaliyAthDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                            getStatusPixmap(kUnreadDot).toImage());
 
     const QString name = index.data(LwDaliyAthModel::NameRole).toString();
-    const QFont nameFont = rowFont(10);
-    const int nameWidth = QFontMetrics(nameFont).horizontalAdvance(name);
+    painter->setFont(rowFont(10));
+    const int nameWidth = QFontMetrics(painter->font(), painter->device()).horizontalAdvance(name);
     const QRect nameRect(QPoint(avatar.right() + 10, r.top() + 7), QPoint(avatar.right() + 10 + nameWidth, r.top() + 25));
-    painter->setFont(nameFont);
     painter->setPen(Qt::black);
     painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignTop, name);
 
     const QString title = index.data(LwDaliyAthModel::TitleRole).toString();
     const QString tag = QStringLiteral("【") + title + QStringLiteral("】:");
-    const QFont smallFont = rowFont(9);
-    const QFontMetrics small(smallFont);
+    painter->setFont(rowFont(9));
+    const QFontMetrics small(painter->font(), painter->device());
     const QRect tagRect(QPoint(nameRect.left() - 5, nameRect.bottom() + 5),
                         QPoint(nameRect.left() + small.horizontalAdvance(tag), nameRect.bottom() + small.height() + 5));
-    painter->setFont(smallFont);
     painter->setPen(lwcard::dailyKindColour(title));
     painter->drawText(tagRect, Qt::AlignLeft | Qt::AlignTop, tag);
 
