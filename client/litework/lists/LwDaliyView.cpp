@@ -74,8 +74,6 @@ void LwDaliyView::loadOlderWorks()
         m_tab->setDailyCount(authors->unreadTotal());
         authors->refreshReadState(author);
     }
-    if (kept.empty())
-        lw->PullLiteWork(1, 5, kDailyKind);
 }
 
 void LwDaliyView::slotDblClicked(const QModelIndex& index)
