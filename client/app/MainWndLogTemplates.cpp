@@ -5,6 +5,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/framework/MyEventFliter.h"
 #include "client/litework/editors/LwDaliyEditWnd.h"
+#include "client/litework/editors/LwKnowEditWnd.h"
 #include "client/litework/editors/LwTaskEditWnd.h"
 #include "client/litework/lists/LwTab.h"
 #include "core/client/LwBusiness.h"
@@ -97,6 +98,9 @@ void MainWnd::on_btnCreateLw_clicked()
     if (!checkOnline())
         return;
     switch (m_lwTab->currentIndex()) {
+    case 0:
+        LwKnowEditWnd::instance(true)->show();
+        break;
     case 1:
         LwTaskEditWnd::instance(true)->show();
         break;

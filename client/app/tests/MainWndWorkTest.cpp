@@ -6,6 +6,7 @@
 #include "client/app/User.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
+#include "client/litework/editors/LwKnowEditWnd.h"
 #include "client/litework/editors/LwTaskEditWnd.h"
 #include "client/litework/lists/LwDaliyAthModel.h"
 #include "client/litework/lists/LwDaliyModel.h"
@@ -49,6 +50,8 @@ protected:
     void TearDown() override
     {
         if (LwTaskEditWnd* editor = LwTaskEditWnd::instance(false))
+            editor->close();
+        if (LwKnowEditWnd* editor = LwKnowEditWnd::instance(false))
             editor->close();
         QPointer<MainWnd> gone(wnd);
         wnd->deleteLater();
@@ -117,9 +120,16 @@ TEST_F(MainWndWorkTest, theWorkTabOffersTheCreateButtonUntilTheDailyLogsAreChose
     EXPECT_EQ(QStringLiteral("分享知识"), child<QPushButton>("btnCreateLw")->toolTip());
 }
 
-TEST_F(MainWndWorkTest, theCreateButtonOpensTheTaskEditorOnTheTasksWhileOnline)
+TEST_F(MainWndWorkTest, theCreateButtonOpensTheEditorOfTheSubPageWhileOnline)
 {
     pressTab("tabbtnLitework");
+    click("btnCreateLw");
+    LwKnowEditWnd* knowledge = LwKnowEditWnd::instance(false);
+    ASSERT_NE(nullptr, knowledge);
+    EXPECT_TRUE(knowledge->isVisible());
+    EXPECT_EQ(nullptr, LwTaskEditWnd::instance(false));
+    knowledge->close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return LwKnowEditWnd::instance(false) == nullptr; }, 10000));
     click("lwbtntask");
     click("btnCreateLw");
     LwTaskEditWnd* editor = LwTaskEditWnd::instance(false);
@@ -138,6 +148,7 @@ TEST_F(MainWndWorkTest, theCreateButtonOpensTheTaskEditorOnTheTasksWhileOnline)
     MsgBoxAnswerer::instance().setNextAnswer(1);
     click("btnCreateLw");
     EXPECT_EQ(nullptr, LwTaskEditWnd::instance(false));
+    EXPECT_EQ(nullptr, LwKnowEditWnd::instance(false));
     ASSERT_EQ(1, MsgBoxAnswerer::instance().asked().size());
     EXPECT_EQ(QStringLiteral("提示"), MsgBoxAnswerer::instance().asked().at(0).title);
     EXPECT_EQ(QStringLiteral("您的Orvan处于离线状态，请登录再使用"), MsgBoxAnswerer::instance().asked().at(0).text);
