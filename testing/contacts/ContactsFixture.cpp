@@ -4,6 +4,7 @@
 #include "core/client/OrganizationMngr.h"
 #include "core/client/ProgramDir.h"
 #include "core/im/IMClient.h"
+#include "sdk/litework/ilite_work_module.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/TempDir.h"
 #include "testing/devserver/DevServer.h"
@@ -117,6 +118,9 @@ void ContactsFixture::seedOwnRooms()
 void ContactsFixture::TearDown()
 {
     QtOrvanClient* client = QtOrvanClient::instance();
+    // Work requests still under way end before the program does.
+    if (ov::litework::ILiteWorkModule* module = client->GetLiteWorkMdl())
+        module->wait_idle();
     client->Stop();
     client->Wait();
     SetProgramDir("");

@@ -3,6 +3,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "core/client/ProgramDir.h"
 #include "core/im/IMClient.h"
+#include "sdk/litework/ilite_work_module.h"
 #include "core/im/IMDomain.h"
 #include "testing/TempDir.h"
 #include "testing/cms/FakeCmsServer.h"
@@ -95,6 +96,9 @@ void SignedInClient::SetUp()
 void SignedInClient::TearDown()
 {
     QtOrvanClient* client = QtOrvanClient::instance();
+    // Work requests still under way end before the program does.
+    if (ov::litework::ILiteWorkModule* module = client->GetLiteWorkMdl())
+        module->wait_idle();
     client->Stop();
     client->Wait();
     SetProgramDir("");
