@@ -5,6 +5,7 @@
 #include "common/util/CSMd5.h"
 #include "common/util/OHelperSystem.h"
 #include "common/util/OHelperTime.h"
+#include "core/base/JsonText.h"
 #include "core/base/CurlHttpClient.h"
 #include "core/client/ProgramDir.h"
 #include "core/cms/ClientConfig.h"
@@ -15,7 +16,6 @@
 #include <json/json.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -54,9 +54,7 @@ bool post(const ClientConfig& config, const std::string& body, std::string& repl
 bool parseReply(const std::string& reply, Json::Value& upgrade)
 {
     Json::Value root;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    if (!reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors))
+    if (!JsonText::Parse(reply, root))
         return false;
     if (!root.isObject() || root.size() != 4 || !root.isMember("rawdata"))
         return false;

@@ -1,21 +1,12 @@
 #include "core/base/JsonLists.h"
 
+#include "core/base/JsonText.h"
 #include "core/base/TextNumber.h"
 
 #include <json/json.h>
 
-#include <memory>
-
 namespace JsonLists {
 namespace {
-
-bool parse(const std::string& text, Json::Value& root)
-{
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
-}
 
 bool stringMember(const Json::Value& object, const char* key, std::string& out)
 {
@@ -49,7 +40,7 @@ void ParseAtList(const std::string& text, std::vector<uint32_t>& uids, std::vect
     if (start == std::string::npos || text[start] != '[')
         return;
     Json::Value root;
-    if (!parse(text, root) || !root.isArray())
+    if (!JsonText::Parse(text, root) || !root.isArray())
         return;
     for (const Json::Value& item : root) {
         std::string uid;
@@ -80,7 +71,7 @@ CustomList ParseCustomList(const std::string& text)
 {
     CustomList list;
     Json::Value root;
-    if (text.empty() || !parse(text, root) || !root.isObject() || !root["CustomList"].isArray())
+    if (text.empty() || !JsonText::Parse(text, root) || !root.isObject() || !root["CustomList"].isArray())
         return list;
     for (const Json::Value& item : root["CustomList"]) {
         std::string title;

@@ -1,20 +1,17 @@
 #include "core/cms/CMSData.h"
 
 #include "core/base/JsonLists.h"
+#include "core/base/JsonText.h"
 #include "core/cms/CMSJson_p.h"
 #include "core/cms/CoreGlobals.h"
 
 #include <cstdlib>
-#include <memory>
 
 using namespace CMSJson;
 
 bool CMSJson::ParseText(const std::string& text, Json::Value& root)
 {
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    return JsonText::Parse(text, root);
 }
 
 Json::Value CMSJson::FieldsToJson(const std::map<std::string, std::string>& fields)

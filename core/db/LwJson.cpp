@@ -1,23 +1,14 @@
 #include "core/db/LwJson_p.h"
 
-#include <json/reader.h>
+#include "core/base/JsonText.h"
 
-#include <exception>
-#include <memory>
+#include <json/value.h>
 
 namespace LwJson {
 
 bool Parse(const std::string& text, Json::Value& root)
 {
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    // The reader throws on nesting beyond its depth limit.
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
-    } catch (const std::exception&) {
-        return false;
-    }
+    return JsonText::Parse(text, root);
 }
 
 const Json::Value& Member(const Json::Value& value, const char* key)

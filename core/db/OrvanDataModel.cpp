@@ -4,12 +4,11 @@
 #include "common/util/FsOperations.h"
 #include "common/util/OHelperFile.h"
 #include "common/util/OHelperTime.h"
+#include "core/base/JsonText.h"
 #include "core/base/ModuleLog.h"
 #include "core/im/IMJid.h"
 
 #include <json/json.h>
-
-#include <memory>
 
 namespace {
 
@@ -28,15 +27,6 @@ std::string withExtension(const std::string& folder, const std::string& name, co
     p /= name;
     p.replace_extension(extension);
     return p.string();
-}
-
-bool parseJson(const std::string& text, Json::Value& value)
-{
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
 }
 
 } // namespace
@@ -379,7 +369,7 @@ Orvan::NetworkProxy OrvanDataModel::GetNetworkProxy()
     Orvan::NetworkProxy proxy;
     std::string text;
     Json::Value value;
-    if (!appDB.IsOpen() || !appDB.GetVariable("proxy", text) || !parseJson(text, value) || !value.isObject())
+    if (!appDB.IsOpen() || !appDB.GetVariable("proxy", text) || !JsonText::Parse(text, value) || !value.isObject())
         return proxy;
     if (value.isMember("type") && value["type"].isInt())
         proxy.type = value["type"].asInt();

@@ -1,5 +1,6 @@
 #include "core/im/IMDataMsg.h"
 
+#include "core/base/JsonText.h"
 #include "core/cms/CoreGlobals.h"
 #include "core/im/CppStanza.h"
 #include "core/im/IMDomain.h"
@@ -22,14 +23,6 @@ Json::Value userList(const std::vector<uint32_t>& uids, const std::vector<std::s
         list.append(item);
     }
     return list;
-}
-
-bool parseJson(const std::string& text, Json::Value& root)
-{
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
 }
 
 void addMetadata(CppStanza& stanza)
@@ -164,7 +157,7 @@ std::string BuildAtListJson(const std::vector<uint32_t>& uids, const std::vector
 void ParseAtListJson(const std::string& json, std::vector<uint32_t>& uids, std::vector<std::string>& names)
 {
     Json::Value root;
-    if (!parseJson(json, root) || !root.isArray())
+    if (!JsonText::Parse(json, root) || !root.isArray())
         return;
     for (const Json::Value& item : root) {
         if (!item.isObject() || !item["uid"].isString() || !item["name"].isString())
@@ -184,7 +177,7 @@ std::string BuildIncludeJson(const std::vector<uint32_t>& uids, const std::vecto
 void ParseIncludeJson(const std::string& json, std::vector<uint32_t>& uids, std::vector<std::string>& names)
 {
     Json::Value root;
-    if (!parseJson(json, root) || !root.isObject() || !root["includembr"].isArray())
+    if (!JsonText::Parse(json, root) || !root.isObject() || !root["includembr"].isArray())
         return;
     for (const Json::Value& item : root["includembr"]) {
         if (!item.isObject() || !item["name"].isString())

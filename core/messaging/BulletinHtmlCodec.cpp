@@ -1,11 +1,10 @@
 #include "core/messaging/BulletinHtmlCodec.h"
 
 #include "common/util/OHelperFile.h"
+#include "core/base/JsonText.h"
 #include "core/base/LogWriter.h"
 
 #include <json/json.h>
-
-#include <memory>
 
 namespace {
 
@@ -156,10 +155,7 @@ Orvan::BulletinMsgDetail BulletinHtmlCodec::Decode(const std::string& html_code,
     if (brace == std::string::npos || block_end == std::string::npos || brace > block_end)
         return detail;
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    const char* begin = html_code.data() + brace;
-    if (!reader->parse(begin, html_code.data() + block_end, &root, nullptr) || !root.isObject())
+    if (!JsonText::Parse(html_code.data() + brace, html_code.data() + block_end, root) || !root.isObject())
         return detail;
     ReadIntroduction(root, detail);
     if (root["faces"].isArray()) {

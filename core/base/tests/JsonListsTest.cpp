@@ -68,4 +68,15 @@ TEST(JsonListsTest, customListRoundTripsAndSkipsIncompleteItems)
     EXPECT_TRUE(JsonLists::ParseCustomList("").empty());
 }
 
+// Past its depth limit the JSON reader throws; these lists read as empty.
+TEST(JsonListsTest, listsNestedTooDeepReadAsEmpty)
+{
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    std::vector<uint32_t> uids;
+    std::vector<std::string> names;
+    JsonLists::ParseAtList(deep, uids, names);
+    EXPECT_TRUE(uids.empty());
+    EXPECT_TRUE(JsonLists::ParseCustomList("{\"CustomList\":" + deep + "}").empty());
+}
+
 } // namespace

@@ -192,4 +192,21 @@ TEST_F(IMDataMsgTest, receivedCommonPart)
     EXPECT_FALSE(ackData.ParseStanza(ack.get()));
 }
 
+// The JSON reader throws past its depth limit: a peer's message must not.
+TEST_F(IMDataMsgTest, listsNestedBeyondTheReadersDepthReadAsNoList)
+{
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    auto group = parse("<message id='1' to='a' from='r@conference." + d +
+                       "' type='groupchat'><sender>7@" + d + "</sender><atail>" + deep +
+                       "</atail></message>");
+    IMTextMsgData groupData;
+    ASSERT_TRUE(groupData.ParseStanza(group.get()));
+    EXPECT_TRUE(groupData.atUids.empty());
+    auto mass = parse("<message id='2' to='a' from='9@" + d + "/pc' type='masschat'><include>{\"includembr\":" +
+                      deep + "}</include></message>");
+    IMTextMsgData massData;
+    ASSERT_TRUE(massData.ParseStanza(mass.get()));
+    EXPECT_TRUE(massData.massUids.empty());
+}
+
 } // namespace

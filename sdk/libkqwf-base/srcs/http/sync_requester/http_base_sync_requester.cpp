@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 namespace kqwf {
@@ -164,7 +165,12 @@ bool HTTPBaseSyncRequester::read_json(Json::Value& value)
     builder["collectComments"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
-    return reader->parse(result->body(), result->body() + result->body_size(), &value, &errors);
+    // The reader throws once nesting passes its depth limit.
+    try {
+        return reader->parse(result->body(), result->body() + result->body_size(), &value, &errors);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool HTTPBaseSyncRequester::read_body(secure_buffer& body)

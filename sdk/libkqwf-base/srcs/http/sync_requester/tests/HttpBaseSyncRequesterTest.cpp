@@ -161,6 +161,18 @@ TEST(HttpBaseSyncRequesterTest, completeResponseWithoutBody)
     EXPECT_FALSE(requester.read_json(value));
 }
 
+// A server's reply nested past the JSON reader's depth limit is no JSON, not a throw.
+TEST(HttpBaseSyncRequesterTest, replyNestedTooDeepIsNoJson)
+{
+    FakeHttpServer server;
+    server.enqueue(jsonReply(std::string(5000, '[') + std::string(5000, ']')));
+    HTTPBaseSyncRequester requester(0);
+    ASSERT_NE(requester.connect("127.0.0.1", server.port()), 0);
+    ASSERT_TRUE(requester.post_json("/q", Json::Value(), 1));
+    Json::Value reply;
+    EXPECT_FALSE(requester.read_json(reply));
+}
+
 namespace {
 
 struct ReplyCase {
