@@ -32,7 +32,7 @@ kqwf::log::ILogAppender* common_log()
 
 kqwf::ServerOptions server_options()
 {
-    const ModuleSettings& settings = module_settings();
+    const SettingsValues settings = module_settings().current();
     kqwf::ServerOptions options;
     options.proxy = settings.proxy;
     options.server = settings.server;
@@ -93,6 +93,7 @@ bool post_envelope(kqwf::HTTPBaseSyncRequester& http, const Json::Value& root, J
         work_log()->log(kqwf::log::LV_ERROR,
                         "litework parse result error, http.status=%d, json parse return BOOL =%d", status,
                         parsed ? 1 : 0);
+        error = -1; // a failed round trip never reads as success
         return false;
     }
     return true;

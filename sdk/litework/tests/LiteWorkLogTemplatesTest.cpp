@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeptCase{"rawdataNotAnObject", 200, reply(R"("templates")"), 0},
                       KeptCase{"serverError", 200,
                                R"({"result":{"code":-14003},"rawdata":{"templates":[{"name":"x"}]}})", 14003},
-                      KeptCase{"status500", 500, reply(R"({"templates":[{"name":"x"}]})"), 0},
-                      KeptCase{"notJson", 200, "templates: none", 0}),
+                      KeptCase{"status500", 500, reply(R"({"templates":[{"name":"x"}]})"), -1},
+                      KeptCase{"notJson", 200, "templates: none", -1}),
     [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LiteWorkLogTemplatesTest, aRebuiltCacheSendsNoTemplatesButTheMemoryCopyStays)

@@ -285,8 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailedCase{"serverError", 200,
                    R"({"result":{"code":-14005},"rawdata":{"works":[)" + work(1, 1, 0, 1, 1) + "]}}", 14005},
         FailedCase{"resultNotAnObject", 200, R"({"result":"x","rawdata":{"works":[]}})", -1},
-        FailedCase{"status503", 503, kBigPage, 0}, FailedCase{"notJson", 200, "<html>maintenance</html>", 0},
-        FailedCase{"cutShort", 200, kBigPage.substr(0, kBigPage.size() / 2), 0}),
+        FailedCase{"status503", 503, kBigPage, -1},
+        FailedCase{"notJson", 200, "<html>maintenance</html>", -1},
+        FailedCase{"cutShort", 200, kBigPage.substr(0, kBigPage.size() / 2), -1}),
     [](const ::testing::TestParamInfo<FailedCase>& info) { return std::string(info.param.name); });
 
 TEST(LiteWorkPullRequestTest, workTypesStayAscendingWithoutDuplicates)

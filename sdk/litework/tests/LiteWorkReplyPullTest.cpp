@@ -220,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedCase{"serverError", 200, R"({"result":{"code":-14007},"rawdata":{"replys":[]}})",
                                  14007},
                       FailedCase{"noResult", 200, R"({"rawdata":{"replys":[]}})", -1},
-                      FailedCase{"status404", 404, kLaterPage, 0},
-                      FailedCase{"cutShort", 200, kLaterPage.substr(0, kLaterPage.size() - 3), 0}),
+                      FailedCase{"status404", 404, kLaterPage, -1},
+                      FailedCase{"cutShort", 200, kLaterPage.substr(0, kLaterPage.size() - 3), -1}),
     [](const ::testing::TestParamInfo<FailedCase>& info) { return std::string(info.param.name); });
 
 TEST(LiteWorkReplyPullRequestTest, negativeLimitIsIgnored)

@@ -111,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NothingCase{"serverError", 900012, 200,
                                   R"({"result":{"code":-14001},"rawdata":{"works":[{"workid":5}]}})", 14001},
                       NothingCase{"noResult", 900013, 200, R"({"rawdata":{"works":[{"workid":5}]}})", -1},
-                      NothingCase{"status502", 900014, 502, kThreeWorks, 0},
+                      NothingCase{"status502", 900014, 502, kThreeWorks, -1},
                       NothingCase{"truncatedJson", 900015, 200,
-                                  R"({"result":{"code":0},"rawdata":{"works":[)", 0}),
+                                  R"({"result":{"code":0},"rawdata":{"works":[)", -1}),
     [](const ::testing::TestParamInfo<NothingCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -291,8 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, LwSingleItemFailureTest,
     ::testing::Values(FailedReply{"serverCode14006", 200, kCode14006.c_str(), 14006},
                       FailedReply{"serverCode14007", 200, kCode14007.c_str(), 14007},
-                      FailedReply{"status500", 500, kStatus500.c_str(), 0},
-                      FailedReply{"notJson", 200, "<html>busy</html>", 0},
+                      FailedReply{"status500", 500, kStatus500.c_str(), -1},
+                      FailedReply{"notJson", 200, "<html>busy</html>", -1},
                       FailedReply{"noResult", 200, R"({"rawdata":{"workid":5,"mtime":1}})", -1}),
     [](const ::testing::TestParamInfo<FailedReply>& info) { return std::string(info.param.name); });
 

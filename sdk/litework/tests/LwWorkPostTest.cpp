@@ -185,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedPost{"serverCode", 200,
                                  R"({"result":{"code":-14001},"rawdata":{"workid":500,"ctime":1}})", 14001},
                       FailedPost{"status500", 500,
-                                 R"({"result":{"code":0},"rawdata":{"workid":500,"ctime":1}})", 0},
-                      FailedPost{"notJson", 200, "{\"result\":", 0},
+                                 R"({"result":{"code":0},"rawdata":{"workid":500,"ctime":1}})", -1},
+                      FailedPost{"notJson", 200, "{\"result\":", -1},
                       FailedPost{"resultNotObject", 200, R"({"result":"ok","rawdata":{"workid":500}})", -1}),
     [](const ::testing::TestParamInfo<FailedPost>& info) { return std::string(info.param.name); });
 
