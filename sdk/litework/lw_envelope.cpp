@@ -13,7 +13,7 @@ std::string new_reqid()
 
 Json::Value make_envelope(const std::string& action, Json::Value rawdata)
 {
-    const ModuleSettings& settings = module_settings();
+    const SettingsValues settings = module_settings().current();
     Json::Value root(Json::objectValue);
     Json::Value& passport = root["passport"];
     passport["uid"] = Json::Int64(settings.passport_uid);

@@ -30,12 +30,13 @@ ModuleImpl* ModuleImpl::instance()
 void ModuleImpl::set_server(const char* host, int port)
 {
     kqwf::log::get_logger("common")->log(kqwf::log::LV_ERROR, "host:%s,port:%d", host ? host : "", port);
-    module_settings().server.set(host, port);
+    module_settings().change([&](SettingsValues& values) { values.server.set(host, port); });
 }
 
 void ModuleImpl::set_proxy(const char* host, int port, int type, const char* user, const char* password)
 {
-    module_settings().proxy.set(host, port, type, user, password);
+    module_settings().change(
+        [&](SettingsValues& values) { values.proxy.set(host, port, type, user, password); });
 }
 
 void ModuleImpl::set_event_handler(ILWEventHandler* handler)
@@ -45,15 +46,16 @@ void ModuleImpl::set_event_handler(ILWEventHandler* handler)
 
 void ModuleImpl::set_passport(int64_t uid, const char* token, int64_t expires)
 {
-    ModuleSettings& settings = module_settings();
-    settings.passport_uid = uid;
-    settings.passport_token = token ? token : "";
-    settings.passport_expires = expires;
+    module_settings().change([&](SettingsValues& values) {
+        values.passport_uid = uid;
+        values.passport_token = token ? token : "";
+        values.passport_expires = expires;
+    });
 }
 
 void ModuleImpl::set_username(const char* name)
 {
-    module_settings().username = name ? name : "";
+    module_settings().change([&](SettingsValues& values) { values.username = name ? name : ""; });
 }
 
 void ModuleImpl::create_reqid(char* buffer, unsigned size)

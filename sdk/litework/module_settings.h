@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace ov {
@@ -11,17 +12,37 @@ namespace litework {
 
 class ILWEventHandler;
 
-// What the module is told after login. Plain fields, set before requests
-// run; executors read them when they build the envelope and connect.
-struct ModuleSettings {
+// What the module is told after login.
+struct SettingsValues {
     int64_t passport_uid = 0;
     std::string passport_token;
     int64_t passport_expires = 0;
     std::string username; // chat frames only; the envelope does not carry it
     kqwf::ProxyInfo proxy;
     kqwf::ServerAddress server;
+};
+
+// A login may set the values while pool threads build envelopes and
+// connect: readers take a copy, writers change them under the lock.
+class ModuleSettings {
+public:
+    SettingsValues current() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_values;
+    }
+    template <class Change> void change(const Change& change)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        change(m_values);
+    }
+
     // Never owned; read at the moment of each call.
     std::atomic<ILWEventHandler*> event_handler{nullptr};
+
+private:
+    mutable std::mutex m_mutex;
+    SettingsValues m_values;
 };
 
 // The one settings block of the process.

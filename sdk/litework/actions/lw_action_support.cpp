@@ -52,12 +52,12 @@ void append_present(std::vector<AttributePtr>& list, IAttribute* attribute)
 
 int64_t signed_in_uid()
 {
-    return module_settings().passport_uid;
+    return module_settings().current().passport_uid;
 }
 
-const char* signed_in_name()
+std::string signed_in_name()
 {
-    return module_settings().username.c_str();
+    return module_settings().current().username;
 }
 
 } // namespace litework

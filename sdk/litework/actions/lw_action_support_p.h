@@ -31,7 +31,7 @@ void append_present(std::vector<AttributePtr>& list, IAttribute* attribute);
 
 // The signed-in user as the module was told: uid of the passport, user name.
 int64_t signed_in_uid();
-const char* signed_in_name();
+std::string signed_in_name();
 
 } // namespace litework
 } // namespace ov

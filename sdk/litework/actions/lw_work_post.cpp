@@ -92,7 +92,7 @@ void CLWWorkPostExecutor::after_request(bool ok)
     const CLWRequestWorkPost& post = *request();
     const CLWResponseWorkPost& answer = *response();
 
-    AttributePtr poster = make_attribute(kAttrMember, 0, signed_in_name());
+    AttributePtr poster = make_attribute(kAttrMember, 0, signed_in_name().c_str());
     poster->set_slaveid(signed_in_uid());
     std::vector<AttributePtr> list{poster};
     append_present(list, post.content());

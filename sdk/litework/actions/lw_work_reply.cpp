@@ -97,7 +97,7 @@ void CLWWorkReplyExecutor::after_request(bool ok)
     const CLWRequestWorkReply& reply = *request();
     const CLWResponseWorkReply& answer = *response();
 
-    AttributePtr author = make_attribute(kAttrReplyAuthor, 0, signed_in_name());
+    AttributePtr author = make_attribute(kAttrReplyAuthor, 0, signed_in_name().c_str());
     author->set_slaveid(signed_in_uid());
     std::vector<AttributePtr> list{author};
     append_present(list, reply.content());

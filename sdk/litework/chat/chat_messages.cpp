@@ -10,7 +10,7 @@ void make_chat_envelope(Json::Value& value, const char* action)
     if (!value.isObject()) {
         value = Json::Value(Json::objectValue);
     }
-    const ModuleSettings& settings = module_settings();
+    const SettingsValues settings = module_settings().current();
     Json::Value& passport = value["passport"];
     passport["uid"] = Json::Int64(settings.passport_uid);
     passport["token"] = settings.passport_token;

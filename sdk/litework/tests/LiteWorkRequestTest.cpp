@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <atomic>
 #include <cstring>
 #include <regex>
 #include <string>
+#include <thread>
 
 using namespace probe;
 using ov::litework::ModuleImpl;
@@ -81,6 +83,37 @@ TEST(LiteWorkRequestTest, envelopeCarriesThePassportOfTheMomentAndThePlatform)
     EXPECT_EQ(root["passport"]["expires"].asInt64(), -5);
     EXPECT_EQ(root["rawdata"]["platform"].asString(), "win")
         << "the envelope's platform wins over a typed one";
+    module->set_passport(0, "", 0);
+}
+
+// A new login's passport may be set while pool threads build envelopes: each
+// envelope carries one whole passport, the old or the new.
+TEST(LiteWorkRequestTest, passportSetDuringEnvelopesIsNeverSeenHalfWritten)
+{
+    ModuleImpl* module = ModuleImpl::instance();
+    const std::string first(200, 'a');
+    const std::string second(300, 'b');
+    module->set_passport(1, first.c_str(), 10);
+    std::atomic<bool> done{false};
+    std::thread login([&] {
+        for (int i = 0; i < 2000; ++i) {
+            module->set_passport(i % 2 ? 1 : 2, i % 2 ? first.c_str() : second.c_str(), i % 2 ? 10 : 20);
+        }
+        done = true;
+    });
+    kqwf::SharedPtr<CLWRequestProbe> request(new CLWRequestProbe("work.delete"));
+    int torn = 0;
+    while (!done) {
+        const Json::Value passport = request->serialize_root()["passport"];
+        const int64_t uid = passport["uid"].asInt64();
+        const std::string token = passport["token"].asString();
+        if (!((uid == 1 && token == first && passport["expires"].asInt64() == 10) ||
+              (uid == 2 && token == second && passport["expires"].asInt64() == 20))) {
+            ++torn;
+        }
+    }
+    login.join();
+    EXPECT_EQ(torn, 0);
     module->set_passport(0, "", 0);
 }
 
@@ -155,27 +188,28 @@ TEST(LiteWorkRequestTest, createReqidWritesThirtyTwoDigitsOrNothing)
 TEST(LiteWorkRequestTest, settersCutAndNormaliseLikeTheServerFieldsDo)
 {
     ModuleImpl* module = ModuleImpl::instance();
-    ov::litework::ModuleSettings& settings = ov::litework::module_settings();
+    const auto settings = [] { return ov::litework::module_settings().current(); };
     const std::string longHost(60, 'h');
     module->set_server(longHost.c_str(), 8000);
-    EXPECT_EQ(std::string(settings.server.host), longHost.substr(0, 49));
-    EXPECT_EQ(settings.server.port, 8000);
+    EXPECT_EQ(std::string(settings().server.host), longHost.substr(0, 49));
+    EXPECT_EQ(settings().server.port, 8000);
 
     for (int type : {0, 1, 2, 3, 5, 99}) {
         module->set_proxy("proxy", 1080, type, "u", "p");
-        EXPECT_EQ(settings.proxy.type, 5) << type;
+        EXPECT_EQ(settings().proxy.type, 5) << type;
     }
     module->set_proxy("proxy", 1080, 4, "u", "p");
-    EXPECT_EQ(settings.proxy.type, 4);
-    EXPECT_TRUE(settings.proxy.enabled);
-    EXPECT_STREQ(settings.proxy.user, "u");
+    EXPECT_EQ(settings().proxy.type, 4);
+    EXPECT_TRUE(settings().proxy.enabled);
+    EXPECT_STREQ(settings().proxy.user, "u");
 
     module->set_username("Anna");
-    EXPECT_EQ(settings.username, "Anna");
+    EXPECT_EQ(settings().username, "Anna");
     module->set_username(nullptr);
-    EXPECT_EQ(settings.username, "");
+    EXPECT_EQ(settings().username, "");
 
-    settings.proxy = kqwf::ProxyInfo();
+    ov::litework::module_settings().change(
+        [](ov::litework::SettingsValues& values) { values.proxy = kqwf::ProxyInfo(); });
     module->set_server("", 0);
 }
 
