@@ -188,6 +188,21 @@ TEST_F(LwTaskViewTest, firstPictureOfATaskShowsInItsRow)
     EXPECT_EQ(200, at(12, LwTaskModel::ImageHeightRole).toInt());
 }
 
+TEST_F(LwTaskViewTest, aReadSyncFromAnotherDeviceMarksTheTaskReadUnlessItIsOlderOrNoTask)
+{
+    model->addWork(task(30, ContactsFixture::kLiNa, false));
+    model->addWork(task(31, ContactsFixture::kLiNa, false));
+    QtOrvanClient* client = QtOrvanClient::instance();
+    // A knowledge article's sync and a reply older than the newest known
+    // (none stored: 0) leave the task unread.
+    emit client->LwReadSyncResult(0, 30, 5);
+    emit client->LwReadSyncResult(1, 30, -1);
+    emit client->LwReadSyncResult(1, 31, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return at(31, LwTaskModel::ReadRole).toBool(); }, 10000));
+    EXPECT_FALSE(at(30, LwTaskModel::ReadRole).toBool());
+    EXPECT_EQ(QStringLiteral("任务(1)"), caption("lwbtntask"));
+}
+
 TEST_F(LwTaskViewTest, taskSubTabWalksOverTheUnreadTasksThenStartsAgain)
 {
     for (int i = 0; i < 12; ++i)
