@@ -2,16 +2,22 @@
 
 #include "core/client/LwChatRooms.h"
 #include "core/client/OrvanClient.h"
+#include "core/client/UserMngr.h"
 #include "core/db/LwCacheLock.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMData.h"
+#include "core/litework/LwHandler.h"
 #include "sdk/litework/chat/ichat_tunnel.h"
 #include "sdk/litework/ilite_work_module.h"
 
 namespace {
 
 const char kCacheFile[] = "lw.db3";
+// The first page of each kind pulled at login: knowledge, tasks, daily logs.
+const int kFirstPageSize = 20;
+const int kPullNewest = 0;
+const int kWorkKinds[] = {0, 1, 2};
 
 } // namespace
 
@@ -23,7 +29,17 @@ LwBusiness::LwBusiness(OrvanClient* client)
     IMClient::Instance()->RegisterSecondHandler(IMDATA_OFFLINE, this);
 }
 
-LwBusiness::~LwBusiness() = default;
+LwBusiness::~LwBusiness()
+{
+    if (!m_handler)
+        return;
+    // No result may reach the handler or this manager once they are gone.
+    if (m_module) {
+        m_module->set_event_handler(nullptr);
+        m_module->wait_idle();
+    }
+    LwHandler::Release();
+}
 
 void LwBusiness::PublishWorkModule(ov::litework::ILiteWorkModule* module)
 {
@@ -45,24 +61,42 @@ void LwBusiness::InitWhenLogIn()
             endInit(-1);
         return;
     }
+    configureModule(client);
+    OrvanDataModel* model = DataModel();
+    if (model)
+        model->OpenLwDB();
+    m_module->pull_log_templates();
+    if (model)
+        model->GetLwDB().CreateLogAuthView();
+    endInit(1);
+    for (int kind : kWorkKinds)
+        PullLiteWork(kPullNewest, kFirstPageSize, kind);
+    // Works whose post failed before go out again.
+    ResendFailedWorks();
+}
+
+void LwBusiness::configureModule(OrvanClient* client)
+{
+    const uint32_t uid = client->GetMyUserId();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_login.host = client->LwServerHost();
         m_login.port = client->LwServerPort();
-        m_login.uid = client->GetMyUserId();
+        m_login.uid = uid;
         ++m_login.logins;
     }
+    m_module->set_server(client->LwServerHost(), client->LwServerPort());
+    m_handler = LwHandler::Instance();
+    m_handler->SetBusiness(this);
+    m_module->set_event_handler(m_handler);
+    m_module->set_passport(static_cast<int64_t>(uid), client->GetPassportToken(),
+                           static_cast<int64_t>(client->GetPassportExpires()));
+    UserMngr* users = client->UsrMngr();
+    m_module->set_username(users ? users->GetUserNameFromDB(uid).c_str() : "");
     // Without an account folder there is no cache to open.
     const std::string folder = client->GetUserPath();
     if (!folder.empty())
         m_module->open_db((folder + "/" + kCacheFile).c_str());
-    if (OrvanDataModel* model = DataModel()) {
-        model->OpenLwDB();
-        model->GetLwDB().CreateLogAuthView();
-    }
-    endInit(1);
-    // Works whose post failed before go out again.
-    ResendFailedWorks();
 }
 
 void LwBusiness::endInit(int state)
@@ -92,6 +126,12 @@ LwBusiness::LoginTarget LwBusiness::LastLogin() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_login;
+}
+
+void LwBusiness::ApplyLogTemplates()
+{
+    if (m_module)
+        m_module->pull_log_templates();
 }
 
 void LwBusiness::AddChatRoom(int64_t workid, kqwf::SharedPtr<ov::litework::IChatTunnel> tunnel)

@@ -19,6 +19,7 @@ class IChatTunnel;
 class ILiteWorkModule;
 } // namespace ov::litework
 class LwChatRooms;
+class LwHandler;
 
 // The work-item core: configures the work module at every login, pulls work
 // items, reads them back for the GUI and takes the work service's IM data.
@@ -40,8 +41,9 @@ public:
     static void PublishWorkModule(ov::litework::ILiteWorkModule* module);
     static ov::litework::ILiteWorkModule* PublishedWorkModule();
 
-    // After every authenticated login: opens the work-item cache. Without the
-    // work module it only reports the initialisation failed.
+    // After every authenticated login: configures the module, opens the
+    // caches, asks for the templates and the first page of every kind. Without
+    // the work module it only reports the initialisation failed.
     void InitWhenLogIn();
     LoginTarget LastLogin() const;
 
@@ -54,7 +56,13 @@ public:
     // test hasInited and initFailed themselves.
     void waitInited();
 
-    // The daily-log templates the work module holds.
+    // Pulls (pull types: ov::litework::work_pull_type, reply_pull_type):
+    // results arrive as events 45/48 (works) and 46 (replies, carrying the
+    // returned request id).
+    void PullLiteWork(int pull_type, int limit, int work_type);
+    std::string PullReply(int64_t workid, int pull_type, int count);
+    // The answer arrives as event 50; GetLogTpl then reads the templates.
+    void ApplyLogTemplates();
     std::vector<LWCORE::DAY_TPL_ITEM> GetLogTpl();
 
     // Readers of the cache and the outbox for the signed-in user (kinds:
@@ -93,7 +101,7 @@ public:
     void UpdateAttachDb(const LWCORE::LW_ARTICLE_DATA& work);
     void UpdateAttachDb(const LWCORE::LW_REPLY_DATA& reply);
 
-    // Read syncs of the user's other devices.
+    // Work-service notifications and read syncs of the user's other devices.
     bool HandleIMData(IMData* data) override;
     // Tells the other devices that a work (and reply) was read.
     void SendSyncReadMsg(int lwtype, const int64_t& workid, const int64_t& replyid);
@@ -157,6 +165,7 @@ public:
     int SetTop(const int64_t& workid, bool top);
 
 private:
+    friend class LwHandler;
     friend class PostWorkHasImgTask;
     friend class PostReplyImgTask;
     friend class DownloadWorkFirstImgTask;
@@ -173,9 +182,12 @@ private:
     uint32_t MyUid();
 
     void endInit(int state);
+    void configureModule(OrvanClient* client);
+    void handleWorkNotice(IMData* data);
     void handleReadSync(IMData* data);
 
     ov::litework::ILiteWorkModule* m_module = nullptr;
+    LwHandler* m_handler = nullptr;
     std::unique_ptr<LwChatRooms> m_chatRooms;
     // 0 none yet, 1 completed, -1 the last one failed.
     std::atomic<int> m_inited{0};

@@ -1,15 +1,45 @@
-// The work-item manager's IM data: the read state of work items shared
-// between the user's devices.
+// The work-item manager's IM data: work-service notifications and the read
+// state of work items shared between the user's devices.
 #include "core/client/LwBusiness.h"
 
 #include "core/im/IMClient.h"
 #include "core/im/IMDomain.h"
 #include "core/im/IMOfflineRecords.h"
+#include "core/im/IMStateRecords.h"
 #include "core/litework/LwReadSyncEvent.h"
+#include "sdk/litework/ilite_work_module.h"
+
+#include <json/json.h>
+
+#include <exception>
+#include <memory>
 
 namespace {
 
 const int kSendTimeoutMs = 15000;
+const int32_t kWorkServiceNotice = 1;
+
+// The domain part of an address, without user and resource.
+std::string domainOf(const std::string& jid)
+{
+    const size_t at = jid.find('@');
+    const size_t start = at == std::string::npos ? 0 : at + 1;
+    const size_t slash = jid.find('/', start);
+    return jid.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+}
+
+bool parsesToValue(const std::string& text)
+{
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &root, &errors) && !root.isNull();
+    } catch (const std::exception&) {
+        return false; // nested too deep
+    }
+}
 
 } // namespace
 
@@ -17,9 +47,21 @@ bool LwBusiness::HandleIMData(IMData* data)
 {
     if (!data || data->errorCode == -1 || data->type == "ack")
         return false;
-    if (dynamic_cast<IMOfflineUpdateData*>(data))
+    if (dynamic_cast<IMDataNotify*>(data))
+        handleWorkNotice(data);
+    else if (dynamic_cast<IMOfflineUpdateData*>(data))
         handleReadSync(data);
     return true;
+}
+
+void LwBusiness::handleWorkNotice(IMData* data)
+{
+    auto* notice = static_cast<IMDataNotify*>(data);
+    // The application domain is written by the sender; the address is the server's.
+    if (notice->subType != kWorkServiceNotice || domainOf(notice->from) != IMDomain::Litework())
+        return;
+    if (m_module && parsesToValue(notice->body))
+        m_module->notify_change(notice->body.c_str());
 }
 
 void LwBusiness::handleReadSync(IMData* data)

@@ -135,6 +135,9 @@ void OrvanClient::Wait()
 {
     IMClient::Instance()->Join();
     ThreadPoolV2::Instance().Join();
+    // Work requests still running report to the managers: they end first.
+    if (m_lwModule)
+        m_lwModule->wait_idle();
 }
 
 std::string OrvanClient::GetOrvanPath() const

@@ -49,7 +49,8 @@ public:
     void SetAccount(const std::string& account);
     // Ends the IM session for good and stops the worker pool; returns at once.
     void Stop();
-    // Joins the IM session's and the pool's threads.
+    // Joins the IM session's and the pool's threads, then waits for the work
+    // module's requests still running.
     void Wait();
 
     UserMngr* UsrMngr() const { return m_userMngr.get(); }

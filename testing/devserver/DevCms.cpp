@@ -147,6 +147,7 @@ HttpReply DevCms::login(const Json::Value& raw)
     allocations.append(ovtest::FakeCmsServer::Allocation("im", m_servers.imPort, "xmpp"));
     allocations.append(ovtest::FakeCmsServer::Allocation("file.https", m_servers.filePort, "https"));
     allocations.append(ovtest::FakeCmsServer::Allocation("offlinefile", m_servers.offlineFilePort, "tcp"));
+    allocations.append(ovtest::FakeCmsServer::Allocation("litework", m_servers.workPort, "https"));
     Log("sign-in: " + user->name + " (" + user->mobile + ")");
     return Ok(reply);
 }

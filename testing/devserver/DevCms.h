@@ -24,6 +24,7 @@ public:
         int imPort = 0;
         int filePort = 0;
         int offlineFilePort = 0;
+        int workPort = 0;
     };
     // Hands a management-server notice (JSON text) to a user over IM.
     using Notify = std::function<void(uint32_t uid, const std::string& body)>;

@@ -45,6 +45,26 @@ struct SeedMessage {
     const char* text;
 };
 
+// One work item of the work server: kind 0 knowledge article, 1 task, 2 daily
+// log; sent to the whole organisation.
+struct SeedWork {
+    int64_t workid;
+    int kind;
+    uint32_t creator;
+    int minutesAgo;
+    const char* title;
+    const char* summary;
+    const char* html;
+};
+
+// One daily-log template: its sections' titles and sizes in order.
+struct SeedLogTemplate {
+    const char* name;
+    const char* icon;
+    int version;
+    std::vector<std::pair<const char*, int>> sections;
+};
+
 struct Seed {
     uint32_t orgid;
     const char* orgName;
@@ -54,6 +74,8 @@ struct Seed {
     std::vector<std::pair<uint32_t, uint32_t>> friends;
     std::vector<SeedRoom> rooms;
     std::vector<SeedMessage> history;
+    std::vector<SeedWork> works;
+    std::vector<SeedLogTemplate> logTemplates;
 };
 
 const Seed& DevSeed();

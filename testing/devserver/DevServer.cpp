@@ -11,9 +11,11 @@
 #include "testing/devserver/DevRooms.h"
 #include "testing/devserver/DevSeed.h"
 #include "testing/devserver/DevStanza.h"
+#include "testing/devserver/DevWork.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/net/FakeFileServer.h"
 #include "testing/net/FakeHttpServer.h"
+#include "testing/net/FakeWorkServer.h"
 #include "testing/net/TestCa.h"
 
 #include <cstdio>
@@ -72,7 +74,8 @@ struct DevServer::Impl {
           imCert(std::make_shared<ovtest::TestCa::ServerCert>(ca.issueNaming({kDomain}))),
           files(ovtest::FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath}),
           im(imOptions(imCert, recordIm)),
-          cms(ovtest::FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath})
+          cms(ovtest::FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath}),
+          work(ca.server())
     {}
     ~Impl() { stop(); }
 
@@ -89,6 +92,7 @@ struct DevServer::Impl {
     void stop()
     {
         cms.stop();
+        work.stop();
         im.xmpp().stop();
         files.stop();
         offlineFiles.http().stop();
@@ -103,11 +107,13 @@ struct DevServer::Impl {
     ovtest::FakeHttpServer files;
     ovtest::FakeImServer im;
     ovtest::FakeCmsServer cms;
+    ovtest::FakeWorkServer work;
     std::unique_ptr<DevFiles> fileService;
     // Offline files travel over plain HTTP, apart from the pictures' HTTPS server.
     ovtest::FakeFileServer offlineFiles;
     std::unique_ptr<DevIm> imService;
     std::unique_ptr<DevCms> cmsService;
+    std::unique_ptr<DevWork> workService;
     std::string caFile;
 };
 
@@ -131,8 +137,10 @@ DevServer::DevServer(const Options& options)
     d.imService = std::make_unique<DevIm>(d.im, d.users, d.org, d.rooms);
     d.imService->seedHistory(DevSeed());
     DevIm* im = d.imService.get();
+    d.workService = std::make_unique<DevWork>(d.work, d.users, DevSeed());
     d.cmsService = std::make_unique<DevCms>(
-        d.cms, d.users, d.org, DevCms::Servers{d.im.port(), d.files.port(), d.offlineFiles.port()},
+        d.cms, d.users, d.org,
+        DevCms::Servers{d.im.port(), d.files.port(), d.offlineFiles.port(), d.work.port()},
         [im](uint32_t uid, const std::string& body) { im->notice(uid, body); },
         d.stateDir + "/sms-codes.txt");
     if (!options.configPath.empty())
@@ -154,6 +162,11 @@ int DevServer::imPort() const
 int DevServer::filePort() const
 {
     return m_impl->files.port();
+}
+
+int DevServer::workPort() const
+{
+    return m_impl->work.port();
 }
 
 std::string DevServer::caFile() const

@@ -12,6 +12,7 @@
 #include "testing/im/FakeImServer.h"
 #include "testing/im/FastImSettings.h"
 #include "testing/net/FakeHttpServer.h"
+#include "testing/net/FakeWorkServer.h"
 #include "testing/net/TestCa.h"
 
 
@@ -24,7 +25,8 @@ namespace ovtest {
 
 namespace {
 
-HttpReply loginReply(uint32_t uid, const std::string& name, int imPort, int filePort, const std::string& token)
+HttpReply loginReply(uint32_t uid, const std::string& name, int imPort, int filePort, int workPort,
+                     const std::string& token)
 {
     Json::Value reply(Json::objectValue);
     reply["passport"]["uid"] = uid;
@@ -34,6 +36,7 @@ HttpReply loginReply(uint32_t uid, const std::string& name, int imPort, int file
     reply["userinfo"]["realname"] = name;
     reply["provisioninfo"]["allocations"].append(FakeCmsServer::Allocation("im", imPort, "xmpp"));
     reply["provisioninfo"]["allocations"].append(FakeCmsServer::Allocation("file.https", filePort, "https"));
+    reply["provisioninfo"]["allocations"].append(FakeCmsServer::Allocation("litework", workPort, "https"));
     return FakeCmsServer::Json(Json::FastWriter().write(reply));
 }
 
@@ -48,6 +51,7 @@ struct SignedInClient::Impl {
     std::unique_ptr<FakeCmsServer> cms;
     std::unique_ptr<FakeImServer> im;
     std::unique_ptr<FakeHttpServer> files;
+    std::unique_ptr<FakeWorkServer> work;
 };
 
 SignedInClient* SignedInClient::install(const std::string& webUrl)
@@ -74,6 +78,7 @@ void SignedInClient::SetUp()
     d.im = std::make_unique<FakeImServer>(options);
     d.files =
         std::make_unique<FakeHttpServer>(FakeHttpServer::Tls{d.ca.server().certPath, d.ca.server().keyPath});
+    d.work = std::make_unique<FakeWorkServer>(d.ca.server());
 
     ::mkdir(d.program.file("config").c_str(), 0755);
     Json::Value config(Json::objectValue);
@@ -105,11 +110,14 @@ void SignedInClient::TearDown()
     m_impl->im.reset();
     m_impl->cms.reset();
     m_impl->files.reset();
+    m_impl->work.reset();
 }
 
 void SignedInClient::scriptLogin(uint32_t uid, const std::string& name)
 {
-    m_impl->cms->script(11000, 201, loginReply(uid, name, m_impl->im->port(), m_impl->files->port(), m_impl->token));
+    m_impl->cms->script(11000, 201,
+                        loginReply(uid, name, m_impl->im->port(), m_impl->files->port(), m_impl->work->port(),
+                                   m_impl->token));
 }
 
 bool SignedInClient::signIn(const std::string& account, uint32_t uid, const std::string& name)
@@ -152,6 +160,11 @@ FakeHttpServer& SignedInClient::files()
 std::string SignedInClient::home() const
 {
     return m_impl->home.path();
+}
+
+FakeWorkServer& SignedInClient::work()
+{
+    return *m_impl->work;
 }
 
 } // namespace ovtest

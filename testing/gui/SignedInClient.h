@@ -11,6 +11,7 @@ namespace ovtest {
 class FakeCmsServer;
 class FakeHttpServer;
 class FakeImServer;
+class FakeWorkServer;
 
 // The GUI's core client (QtOrvanClient) for a whole test program, started as
 // the program starts it: a temporary HOME (so a fresh documents folder), a
@@ -44,6 +45,9 @@ public:
     // The file server of the login's allocation (HTTPS with the test CA):
     // picture uploads such as the own photo's.
     FakeHttpServer& files();
+    // The work server of the login's allocation (HTTPS with the test CA); an
+    // action without a script is answered 404.
+    FakeWorkServer& work();
     // HOME; the documents folder is its "Documents".
     std::string home() const;
 

@@ -29,6 +29,13 @@ std::string actionOf(const std::string& body)
     return action.isString() ? action.asString() : std::string();
 }
 
+HttpReply jsonReply(const std::string& json)
+{
+    HttpReply reply = HttpReply::make(200, json);
+    reply.headers.emplace_back("Content-Type", "application/json");
+    return reply;
+}
+
 } // namespace
 
 struct FakeWorkServer::Impl {
@@ -37,6 +44,7 @@ struct FakeWorkServer::Impl {
     mutable std::condition_variable arrived;
     std::map<std::string, HttpReply> replies;
     std::map<std::string, Hook> hooks;
+    std::map<std::string, Responder> responders;
     std::vector<Request> requests;
 
     void listen(const FakeHttpServer::Tls& tls);
@@ -72,6 +80,7 @@ HttpReply FakeWorkServer::Impl::answer(int port, const RecordedRequest& http)
     request.action = actionOf(http.body);
     request.http = http;
     Hook hook;
+    Responder responder;
     HttpReply reply = HttpReply::make(404, "no script for this action");
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -82,10 +91,15 @@ HttpReply FakeWorkServer::Impl::answer(int port, const RecordedRequest& http)
         auto hooked = hooks.find(request.action);
         if (hooked != hooks.end())
             hook = hooked->second;
+        auto built = responders.find(request.action);
+        if (built != responders.end())
+            responder = built->second;
     }
     arrived.notify_all();
     if (hook)
         hook(request);
+    if (responder)
+        reply = jsonReply(responder(request));
     return reply;
 }
 
@@ -106,9 +120,13 @@ int FakeWorkServer::port() const
 
 void FakeWorkServer::setReply(const std::string& action, const std::string& json)
 {
-    HttpReply reply = HttpReply::make(200, json);
-    reply.headers.emplace_back("Content-Type", "application/json");
-    setReply(action, std::move(reply));
+    setReply(action, jsonReply(json));
+}
+
+void FakeWorkServer::setResponder(const std::string& action, Responder responder)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->responders[action] = std::move(responder);
 }
 
 void FakeWorkServer::setReply(const std::string& action, HttpReply reply)

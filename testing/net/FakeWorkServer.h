@@ -23,6 +23,8 @@ public:
     };
     // Runs on the connection's thread before the answer goes out.
     using Hook = std::function<void(const Request&)>;
+    // Builds the JSON answer (status 200) to one request, on its connection's thread.
+    using Responder = std::function<std::string(const Request&)>;
 
     explicit FakeWorkServer(const TestCa::ServerCert& cert);
     ~FakeWorkServer();
@@ -37,6 +39,9 @@ public:
     // Any scripted answer (another status, a stall, raw bytes ...).
     void setReply(const std::string& action, HttpReply reply);
     void setHook(const std::string& action, Hook hook);
+    // Answers each request of the action with what the responder builds; it
+    // wins over a scripted reply.
+    void setResponder(const std::string& action, Responder responder);
 
     // Every request received, in arrival order. An action without a script
     // is answered 404.

@@ -1,8 +1,10 @@
-// The work-item manager through the real client, signed in through the fake
-// management and IM servers.
+// The work-item manager through the real client: a password login sends it
+// to the fake work server of the management server's allocation.
 #include "core/client/tests/LwLoginFixture.h"
 
 #include "core/im/IMClient.h"
+#include "core/litework/LwHandler.h"
+#include "core/litework/PullLiteWorkEvent.h"
 #include "core/litework/LwReadSyncEvent.h"
 #include "sdk/litework/chat/ichat_tunnel.h"
 
@@ -16,6 +18,23 @@ const char kTemplates[] =
     R"([{"icon":"day.png","name":"Daily","version":3,"layout":[)"
     R"({"index":0,"size":200,"summary":"Done today"},{"index":1,"size":100,"summary":"Plans"}]},)"
     R"({"icon":"week.png","name":"Weekly","version":1,"layout":[]}])";
+
+std::string reply(const std::string& rawdata, int code = 0)
+{
+    return R"({"result":{"code":)" + std::to_string(code) + R"(,"msg":""},"rawdata":)" + rawdata + "}";
+}
+
+// A pulled work with its title and creator.
+std::string pulledWork(int64_t workid, int type, const std::string& title)
+{
+    const std::string id = std::to_string(workid);
+    return R"({"type":)" + std::to_string(type) + R"(,"workid":)" + id +
+           R"(,"status":0,"ctime":1000,"mtime":1000,"attributes":[)"
+           R"({"cateid":)" + id + R"(,"attrid":101,"masterid":)" + id + R"(,"slaveid":0,"value":0,"strval":")" +
+           title + R"(","ctime":1000,"mtime":1000},)"
+           R"({"cateid":)" + id + R"(,"attrid":104,"masterid":)" + id +
+           R"(,"slaveid":10002,"value":0,"strval":"Li","ctime":1000,"mtime":1000}]})";
+}
 
 // Names, versions and layouts of templates in one line:
 // "name:version:icon[index/size/summary,...]" per template, joined by " | ".
@@ -39,6 +58,58 @@ std::string describe(const std::vector<LWCORE::DAY_TPL_ITEM>& items)
 using LwBusinessTest = LwLoginFixture;
 
 } // namespace
+
+TEST_F(LwBusinessTest, loginConfiguresTheModuleAndTheTemplatesArriveAsEvent50)
+{
+    work->setReply("work.log_templates", reply(R"({"templates":)" + std::string(kTemplates) + "}"));
+    EXPECT_FALSE(client->LwMgr()->hasInited());
+    login();
+
+    ASSERT_TRUE(client->waitFor(OrvanEvent::LW_PULL_LOG_TPL_RESULT, 1, 20000));
+    const auto asked = requestsOf("work.log_templates");
+    ASSERT_EQ(asked.size(), 1u);
+    const Json::Value body = parse(asked[0].body);
+    EXPECT_EQ(body["passport"]["uid"].asInt64(), kUid);
+    EXPECT_EQ(body["passport"]["token"].asString(), "TOKEN-LW");
+    EXPECT_EQ(body["passport"]["expires"].asInt64(), 1800000000000LL);
+    EXPECT_TRUE(body["rawdata"]["templates"].isArray());
+    EXPECT_TRUE(OHelper::IsFileExist(client->GetUserPath() + "/lw.db3"));
+    EXPECT_EQ(client->LwMgr()->LastLogin().port, work->port());
+
+    // The newest page of every kind, one kind at a time.
+    ASSERT_TRUE(waitUntil([this] { return requestsOf("work.pull").size() >= 3; }));
+    const auto pulls = requestsOf("work.pull");
+    for (int kind = 0; kind < 3; ++kind) {
+        const Json::Value raw = parse(pulls[kind].body)["rawdata"];
+        EXPECT_EQ(raw["work_types"], parse("[" + std::to_string(kind) + "]")) << kind;
+        EXPECT_EQ(raw["pull_type"].asInt(), 0);
+        EXPECT_EQ(raw["limit"].asInt(), 20);
+        EXPECT_EQ(parse(pulls[kind].body)["passport"]["token"].asString(), "TOKEN-LW");
+    }
+
+    const std::vector<LWCORE::DAY_TPL_ITEM> items = client->LwMgr()->GetLogTpl();
+    EXPECT_EQ(describe(items), "Daily:3:day.png[0/200/Done today,1/100/Plans] | Weekly:1:week.png[]");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(parse(items[1].json), parse(R"({"icon":"week.png","name":"Weekly","version":1,"layout":[]})"));
+    EXPECT_EQ(items[1].json.find('\n'), std::string::npos);
+
+    // Asked again, the module tells the server which templates it holds.
+    client->LwMgr()->ApplyLogTemplates();
+    ASSERT_TRUE(client->waitFor(OrvanEvent::LW_PULL_LOG_TPL_RESULT, 2, 20000));
+    const auto again = requestsOf("work.log_templates");
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(parse(again[1].body)["rawdata"]["templates"].size(), 2u);
+}
+
+TEST_F(LwBusinessTest, refusedTemplatePullRaisesNoEvent)
+{
+    work->setReply("work.log_templates", reply("{}", -14001));
+    login();
+    ASSERT_TRUE(work->waitForRequests(1, 20000));
+    client->GetLiteWorkMdl()->wait_idle();
+    EXPECT_EQ(requestsOf("work.log_templates").size(), 1u);
+    EXPECT_EQ(client->count(OrvanEvent::LW_PULL_LOG_TPL_RESULT), 0u);
+}
 
 struct TemplateCase {
     const char* label;
@@ -140,10 +211,11 @@ private:
 
 } // namespace
 
-TEST_F(LwBusinessTest, chatTunnelsAreKeptByWorkUntilTheyGo)
+TEST_F(LwBusinessTest, chatTunnelsReportedByTheModuleAreKeptByWorkUntilTheyGo)
 {
     login();
     LwBusiness* lw = client->LwMgr();
+    LwHandler* handler = LwHandler::Instance();
     int firstStops = 0;
     int secondStops = 0;
     kqwf::SharedPtr<CountingTunnel> first(new CountingTunnel(&firstStops));
@@ -151,18 +223,25 @@ TEST_F(LwBusinessTest, chatTunnelsAreKeptByWorkUntilTheyGo)
 
     EXPECT_FALSE(lw->GetChatRoom(5));
     lw->RemoveChatRoom(5);
-    lw->AddChatRoom(5, first.get());
+    handler->on_chat_event(15000, 5, 1, "t1", first.get(), nullptr);
     EXPECT_EQ(first->use_count(), 2);
-    lw->AddChatRoom(5, second.get());
+    handler->on_chat_event(15000, 5, 1, "t2", second.get(), nullptr);
     EXPECT_EQ(lw->GetChatRoom(5).get(), second.get());
     EXPECT_EQ(first->use_count(), 1);
     EXPECT_EQ(firstStops, 0);
 
+    handler->on_chat_event(15001, 5, 1, "t2", second.get(), nullptr);
+    EXPECT_TRUE(lw->GetChatRoom(5));
     kqwf::SharedPtr<ov::litework::IChatTunnel> held = lw->GetChatRoom(5);
-    lw->RemoveChatRoom(5);
+    handler->on_chat_event(15003, 5, 1, "t2", second.get(), nullptr);
     EXPECT_FALSE(lw->GetChatRoom(5));
     EXPECT_EQ(secondStops, 1);
     EXPECT_EQ(held.get(), second.get()); // the caller's own reference outlives the entry
+
+    handler->on_chat_event(15000, 6, 1, "t1", first.get(), nullptr);
+    handler->on_chat_event(15002, 6, 1, "t1", first.get(), nullptr);
+    EXPECT_FALSE(lw->GetChatRoom(6));
+    EXPECT_EQ(firstStops, 1);
 }
 
 TEST_F(LwBusinessTest, refusedPostIsListedFirstUntilTheServerTakesIt)
@@ -189,4 +268,55 @@ TEST_F(LwBusinessTest, refusedPostIsListedFirstUntilTheServerTakesIt)
     tasks.clear();
     lw->GetWorkList(1, 20, tasks);
     EXPECT_TRUE(tasks.empty());
+}
+
+TEST_F(LwBusinessTest, pulledWorksAreAnnouncedOneByOneAndListedFromTheCache)
+{
+    work->setResponder("work.pull", [](const ovtest::FakeWorkServer::Request& request) {
+        if (parse(request.body)["rawdata"]["work_types"] != parse("[1]"))
+            return reply("{}");
+        return reply(R"({"works":[)" + pulledWork(502, 1, "Second task") + "," + pulledWork(501, 1, "First task") +
+                     R"(],"changed_works":[{"type":1,"workid":499,"status":-1,"ctime":5,"mtime":5}]})");
+    });
+    login();
+    ASSERT_TRUE(client->waitFor(OrvanEvent::PULL_LITEWORK, 3, 20000));
+    client->GetLiteWorkMdl()->wait_idle();
+    std::vector<std::vector<int64_t>> announced;
+    std::vector<int64_t> removed;
+    for (PullLiteWorkEvent* e : client->events<PullLiteWorkEvent>(OrvanEvent::PULL_LITEWORK)) {
+        if (!e->works.empty())
+            announced.push_back(e->works);
+        removed.insert(removed.end(), e->removedworks.begin(), e->removedworks.end());
+        EXPECT_TRUE(e->changedworks.empty() && e->hiddenworks.empty());
+    }
+    EXPECT_EQ(announced, (std::vector<std::vector<int64_t>>{{502}, {501}}));
+    EXPECT_EQ(removed, std::vector<int64_t>{499});
+
+    std::vector<LWCORE::LW_ARTICLE_DATA> tasks;
+    client->LwMgr()->GetWorkList(1, 20, tasks);
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].title, "Second task");
+    EXPECT_EQ(tasks[0].creatorid, 10002u);
+    EXPECT_EQ(client->LwMgr()->QueryLiteWorkType(501), 1);
+    EXPECT_EQ(client->LwMgr()->QueryLiteWorkType(4242), -1);
+}
+
+TEST_F(LwBusinessTest, workNoticeOnlyFromTheWorkServiceStartsAPull)
+{
+    login();
+    ASSERT_TRUE(waitUntil([this] { return requestsOf("work.pull").size() >= 3; }));
+    const std::string d = IMDomain::Service();
+    const auto notice = [&d](int type) {
+        return "<body>{\"action\":\"work.changed\",\"type\":" + std::to_string(type) +
+               "}</body><application><type>lw</type><domain>litework." + d +
+               "</domain><version>1</version></application>";
+    };
+    // Another service's address carrying the work service's domain, then the work service itself.
+    im->inject(toMe("N1", "cms." + d, "custom", notice(7)));
+    im->inject(toMe("N2", "litework." + d, "custom", notice(8)));
+    ASSERT_TRUE(waitUntil([this] { return requestsOf("work.pull").size() >= 4; }));
+    client->GetLiteWorkMdl()->wait_idle();
+    const auto pulls = requestsOf("work.pull");
+    ASSERT_EQ(pulls.size(), 4u);
+    EXPECT_EQ(parse(pulls[3].body)["rawdata"]["work_types"], parse("[8]"));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// A client that signs in through the fake management and IM servers on
-// loopback with one test CA.
+// A client that signs in through the fake management and IM servers and is
+// sent to a fake work server, all on loopback with one test CA.
 #include "core/client/LwBusiness.h"
 #include "core/client/UserMngr.h"
 #include "core/client/tests/ClientTestSupport.h"
@@ -10,6 +10,7 @@
 #include "sdk/litework/ilite_work_module.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/im/FakeImServer.h"
+#include "testing/net/FakeWorkServer.h"
 #include "testing/net/TestCa.h"
 
 #include <memory>
@@ -27,6 +28,7 @@ protected:
         options.domain = IMDomain::Service();
         options.cert = std::make_shared<ovtest::TestCa::ServerCert>(ca.server());
         im = std::make_unique<ovtest::FakeImServer>(options);
+        work = std::make_unique<ovtest::FakeWorkServer>(ca.server());
         folders.trustCa(ca.caCertPath());
         client = std::make_unique<RecordingClient>(TestPaths());
         ASSERT_TRUE(client->Init(1, 2, 3));
@@ -40,6 +42,7 @@ protected:
         if (ov::litework::ILiteWorkModule* module = client->GetLiteWorkMdl())
             module->wait_idle();
         client.reset();
+        work.reset();
         im.reset();
     }
 
@@ -53,6 +56,7 @@ protected:
         reply["userinfo"]["realname"] = "Me";
         Json::Value& servers = reply["provisioninfo"]["allocations"];
         servers.append(ovtest::FakeCmsServer::Allocation("im", im->port(), "xmpp"));
+        servers.append(ovtest::FakeCmsServer::Allocation("litework", work->port(), "https"));
         Json::StreamWriterBuilder builder;
         builder["indentation"] = "";
         return ovtest::FakeCmsServer::Json(Json::writeString(builder, reply));
@@ -77,6 +81,16 @@ protected:
         }
         return true;
     }
+    // The requests of one action the work server received, in order.
+    std::vector<ovtest::FakeWorkServer::Request> requestsOf(const std::string& action) const
+    {
+        std::vector<ovtest::FakeWorkServer::Request> out;
+        for (const auto& r : work->requests()) {
+            if (r.action == action)
+                out.push_back(r);
+        }
+        return out;
+    }
     static Json::Value parse(const std::string& text)
     {
         Json::Value root;
@@ -98,6 +112,7 @@ protected:
     ovtest::FakeCmsServer cms;
     ClientFolders folders{cms.url()};
     std::unique_ptr<ovtest::FakeImServer> im;
+    std::unique_ptr<ovtest::FakeWorkServer> work;
     std::unique_ptr<RecordingClient> client;
 };
 

@@ -4,6 +4,7 @@
 // IM session is one per process), find their organisation, friends and history,
 // and message each other.
 #include "core/client/FriendInviteEvent.h"
+#include "core/client/LwBusiness.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/UserMngr.h"
 #include "core/client/tests/ClientTestSupport.h"
@@ -219,6 +220,14 @@ TEST(DevServerTest, seededAccountsSignInFindTheirDirectoryAndHistoryAndMessageEa
     EXPECT_EQ(Orvan::CMS_MOBILE_NOT_USER, SignIn(*zhang, "13800009999", kPassword));
     ASSERT_EQ(Orvan::OK, SignIn(*zhang, "13800000001", kPassword));
 
+    // The work server of the allocation hands out the daily-log templates.
+    ASSERT_TRUE(zhang->waitFor(OrvanEvent::LW_PULL_LOG_TPL_RESULT, 1, kWaitMs));
+    const std::vector<LWCORE::DAY_TPL_ITEM> templates = zhang->LwMgr()->GetLogTpl();
+    ASSERT_EQ(2u, templates.size());
+    EXPECT_EQ("日报", templates[0].name);
+    EXPECT_EQ(3u, templates[0].layout.size());
+    EXPECT_EQ("周报", templates[1].name);
+
     // The organisation, the friends and the history of a chat and of a group room.
     zhang->OrgMngr()->RequestUpdateOrgData();
     ASSERT_TRUE(zhang->waitFor(OrvanEvent::ORG_CHANGED, 1, kWaitMs));
@@ -230,6 +239,20 @@ TEST(DevServerTest, seededAccountsSignInFindTheirDirectoryAndHistoryAndMessageEa
     zhang->OrgMngr()->GetOrgMembers(orgs.begin()->first, members);
     EXPECT_EQ(36u, members.size());
     EXPECT_EQ("李娜", members[kLi]);
+
+    // The seeded tasks were pulled at sign-in; one sent to the whole organisation lists its members.
+    ASSERT_TRUE(zhang->waitFor(OrvanEvent::PULL_LITEWORK, 6, kWaitMs));
+    std::vector<LWCORE::LW_ARTICLE_DATA> tasks;
+    zhang->LwMgr()->GetWorkList(1, 20, tasks);
+    ASSERT_EQ(2u, tasks.size());
+    EXPECT_EQ("整理需求变更", tasks[0].title);
+    LWCORE::LW_ARTICLE_DATA task;
+    zhang->LwMgr()->GetLiteWorkData(9003, 1, task);
+    EXPECT_EQ("完成第一版联调", task.title);
+    EXPECT_EQ(kZhang, task.creatorid);
+    ASSERT_EQ(37u, task.taskuids.size()); // the creator, then the organisation's members
+    EXPECT_EQ(kZhang, task.taskuids[0]);
+    EXPECT_EQ("<p>周五之前客户端与服务端联调通过。</p>", task.html);
     zhang->UsrMngr()->UpdateFriendList();
     ASSERT_TRUE(zhang->waitFor(OrvanEvent::FRIEND_CHANGED, 5, kWaitMs));
     EXPECT_EQ("用户体验至上", FriendSignature(*zhang, kLi));
