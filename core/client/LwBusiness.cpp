@@ -134,6 +134,12 @@ void LwBusiness::ApplyLogTemplates()
         m_module->pull_log_templates();
 }
 
+void LwBusiness::ApplyChatRoom(int64_t workid)
+{
+    if (m_module)
+        m_module->task2chat(workid);
+}
+
 void LwBusiness::AddChatRoom(int64_t workid, kqwf::SharedPtr<ov::litework::IChatTunnel> tunnel)
 {
     m_chatRooms->Add(workid, tunnel);

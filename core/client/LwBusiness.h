@@ -127,7 +127,9 @@ public:
     void DeleteReSendFaildLwWorkOK(const std::string& myworkid);
     void SetSwapWorkSendFaild(const std::string& myworkid, int code, const std::string& message);
 
-    // Task chat rooms by work id.
+    // Task chat rooms by work id. ApplyChatRoom asks the module to open the
+    // task's room; the tunnel is kept once the module reports it up.
+    void ApplyChatRoom(int64_t workid);
     void AddChatRoom(int64_t workid, kqwf::SharedPtr<ov::litework::IChatTunnel> tunnel);
     kqwf::SharedPtr<ov::litework::IChatTunnel> GetChatRoom(int64_t workid);
     void RemoveChatRoom(int64_t workid);

@@ -7,6 +7,7 @@
 #include "core/litework/PullLiteWorkEvent.h"
 #include "core/litework/LwReadSyncEvent.h"
 #include "sdk/litework/chat/ichat_tunnel.h"
+#include "testing/net/FakeChatServer.h"
 
 #include "common/util/OHelperFile.h"
 
@@ -319,4 +320,22 @@ TEST_F(LwBusinessTest, workNoticeOnlyFromTheWorkServiceStartsAPull)
     const auto pulls = requestsOf("work.pull");
     ASSERT_EQ(pulls.size(), 4u);
     EXPECT_EQ(parse(pulls[3].body)["rawdata"]["work_types"], parse("[8]"));
+}
+
+TEST_F(LwBusinessTest, chatRoomOpenedThroughTheModuleIsKeptUntilItIsLeft)
+{
+    ovtest::FakeChatServer chat({ca.server().certPath, ca.server().keyPath});
+    work->setReply("work.task2chat", reply(R"({"ChatServer":{"address":"127.0.0.1","port":)" +
+                                           std::to_string(chat.port()) + "}}"));
+    login();
+    LwBusiness* lw = client->LwMgr();
+    lw->ApplyChatRoom(42);
+    ASSERT_TRUE(waitUntil([lw] { return static_cast<bool>(lw->GetChatRoom(42)); }));
+    EXPECT_EQ(lw->GetChatRoom(42)->workid(), 42);
+    ASSERT_TRUE(chat.waitForFrames(1));
+    EXPECT_EQ(chat.frames().at(0).value["action"], "chat.register");
+
+    lw->RemoveChatRoom(42);
+    EXPECT_FALSE(lw->GetChatRoom(42));
+    client->GetLiteWorkMdl()->wait_idle();
 }
