@@ -69,13 +69,8 @@ protected:
                                    "reply.delete", "reply.read", "work.read_detail"})
             work->setReply(action, action == std::string("work.post") ? kPosted : kDone);
     }
-    void signIn()
-    {
-        login();
-        ov::litework::ILiteWorkModule* module = client->GetLiteWorkMdl();
-        module->set_server("127.0.0.1", work->port());
-        module->set_passport(kUid, "TOKEN-LW", 1800000000000LL);
-    }
+    // The login hands the module the work server and the passport.
+    void signIn() { login(); }
     // The rawdata of every request of that action, in arrival order, once the
     // module has nothing in flight.
     std::vector<Json::Value> sent(const std::string& action)
@@ -293,8 +288,11 @@ TEST_F(LwBusinessRequestTest, reminderAndPinStayInTheCache)
     lw().GetWorkList(1, 20, tasks);
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0].topvalue, -1);
-    // Nothing of this went to the server.
-    EXPECT_EQ(work->requests().size(), 1u);
+    // Nothing of this went to the server (beside what every login asks for).
+    size_t asked = 0;
+    for (const auto& request : work->requests())
+        asked += request.action == "work.log_templates" || request.action == "work.pull" ? 0 : 1;
+    EXPECT_EQ(asked, 1u);
 }
 
 TEST_F(LwBusinessRequestTest, failedWorkIsPostedAgainAtTheNextLogin)
@@ -311,7 +309,7 @@ TEST_F(LwBusinessRequestTest, failedWorkIsPostedAgainAtTheNextLogin)
     // The session drops and signs in again on its own.
     im->closeSocket();
     ASSERT_TRUE(client->waitFor(OrvanEvent::LOGIN_RESULT, 2, 20000));
-    ASSERT_TRUE(work->waitForRequests(1, 20000));
+    ASSERT_TRUE(waitUntil([this] { return !requestsOf("work.post").empty(); }));
     const Json::Value body = only("work.post");
     EXPECT_EQ(body["type"].asInt(), 2);
     EXPECT_EQ(attrs(body["attributes"]["unique"]).substr(0, 17), "101/0/0/Tuesday ;");

@@ -61,7 +61,8 @@ protected:
         builder["indentation"] = "";
         return ovtest::FakeCmsServer::Json(Json::writeString(builder, reply));
     }
-    // Signs in and waits until the work-item initialisation has run.
+    // Signs in and waits until the work-item initialisation has run: its
+    // three pulls reached the work server and the resend it queued ended.
     void login()
     {
         client->UsrMngr()->LoginByPassword();
@@ -70,6 +71,13 @@ protected:
         LwBusiness* lw = client->LwMgr();
         ASSERT_TRUE(waitUntil([lw] { return lw->hasInited() || lw->initFailed(); }));
         ASSERT_TRUE(lw->hasInited());
+        ASSERT_TRUE(waitUntil([this] {
+            size_t pulls = 0;
+            for (const auto& r : work->requests())
+                pulls += r.action == "work.pull" ? 1 : 0;
+            return pulls >= 3;
+        }));
+        ASSERT_TRUE(DrainPool());
     }
     static bool waitUntil(const std::function<bool()>& done, int ms = 20000)
     {

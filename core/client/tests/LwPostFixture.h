@@ -1,12 +1,11 @@
 #pragma once
 
-// A signed-in client whose file server (where work and reply images go) and
-// work server are loopback HTTPS servers of the test.
+// A signed-in client whose file server (where work and reply images go) is a
+// loopback HTTPS server of the test, beside the fixture's work server.
 #include "core/client/tests/LwLoginFixture.h"
 #include "core/db/tests/StorageTestSupport.h"
 #include "testing/TempDir.h"
 #include "testing/net/FakeHttpServer.h"
-#include "testing/net/FakeWorkServer.h"
 
 namespace clienttest {
 
@@ -15,15 +14,12 @@ protected:
     void SetUp() override
     {
         LwLoginFixture::SetUp();
-        work = std::make_unique<ovtest::FakeWorkServer>(ca.server());
         files = std::make_unique<ovtest::FakeHttpServer>(ovtest::FakeHttpServer::Tls{ca.server().certPath,
                                                                                       ca.server().keyPath});
         Json::Value reply = parse(loginReply().body);
         Json::Value& rawdata = reply["rawdata"];
         rawdata["provisioninfo"]["allocations"].append(
             ovtest::FakeCmsServer::Allocation("file.https", files->port(), "https"));
-        rawdata["provisioninfo"]["allocations"].append(
-            ovtest::FakeCmsServer::Allocation("litework", work->port(), "https"));
         Json::StreamWriterBuilder builder;
         builder["indentation"] = "";
         cms.script(11000, 201, ovtest::FakeCmsServer::Json(Json::writeString(builder, rawdata)));
@@ -54,7 +50,6 @@ protected:
 
     ovtest::TempDir local;
     std::unique_ptr<ovtest::FakeHttpServer> files;
-    std::unique_ptr<ovtest::FakeWorkServer> work;
 };
 
 } // namespace clienttest
