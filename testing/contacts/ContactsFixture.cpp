@@ -67,6 +67,7 @@ void ContactsFixture::SetUp()
     options.stateDir = d.state.path();
     options.configPath = d.program.file("config/app.cfg");
     options.recordIm = true;
+    options.seedWorks = false; // the lists start empty
     d.stack = std::make_unique<devserver::DevServer>(options);
     d.stack->requestFriend(kYangFan, kMe, "我是杨帆");
     d.stack->requestFriend(kHuangYong, kMe, "我是黄勇");

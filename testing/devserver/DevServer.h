@@ -22,6 +22,7 @@ public:
         std::string stateDir;
         std::string configPath; // when set, the client's app.cfg is written there
         bool recordIm = false;  // the IM server keeps what it receives (tests)
+        bool seedWorks = true;  // the work server starts with the seeded templates and works
     };
 
     // Starts everything; throws std::runtime_error when it cannot.

@@ -47,9 +47,13 @@ Json::Value attribute(int64_t workid, int attrid, int64_t slaveid, int64_t value
 
 } // namespace
 
-DevWork::DevWork(ovtest::FakeWorkServer& server, const DevDirectory& users, const Seed& seed)
+DevWork::DevWork(ovtest::FakeWorkServer& server, const DevDirectory& users, const Seed& seed, bool seedWorks)
     : m_users(users), m_seed(seed), m_startMs(NowMs())
 {
+    if (!seedWorks) {
+        m_seed.works.clear();
+        m_seed.logTemplates.clear();
+    }
     for (const char* action : {"work.log_templates", "work.pull", "reply.pull", "work.user_logs"}) {
         const std::string name = action;
         server.setResponder(name, [this, name](const ovtest::FakeWorkServer::Request& request) {

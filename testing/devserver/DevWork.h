@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testing/devserver/DevSeed.h"
+
 #include <cstdint>
 #include <string>
 
@@ -12,7 +14,6 @@ class FakeWorkServer;
 namespace devserver {
 
 class DevDirectory;
-struct Seed;
 
 // The work-collaboration server of the development stack on the fake one:
 // the seeded daily-log templates and work items, sent to the whole
@@ -20,7 +21,8 @@ struct Seed;
 // refused (-14001).
 class DevWork {
 public:
-    DevWork(ovtest::FakeWorkServer& server, const DevDirectory& users, const Seed& seed);
+    // Without seedWorks it starts with no templates and no works.
+    DevWork(ovtest::FakeWorkServer& server, const DevDirectory& users, const Seed& seed, bool seedWorks);
 
 private:
     std::string answer(const std::string& action, const Json::Value& envelope) const;
@@ -29,7 +31,7 @@ private:
     Json::Value work(size_t index) const;
 
     const DevDirectory& m_users;
-    const Seed& m_seed;
+    Seed m_seed;
     uint64_t m_startMs;
 };
 
