@@ -3,6 +3,7 @@
 #include "core/client/LwBusiness.h"
 
 #include "core/base/CurlHttpClient.h"
+#include "core/base/JsonText.h"
 #include "core/base/ThreadPoolV2.h"
 #include "core/client/LwImageTasks.h"
 #include "core/db/OrvanDataModel.h"
@@ -24,16 +25,7 @@ const int kImageTimeoutMs = 60000;
 // The content document, or false when the text is no JSON or an empty value.
 bool parseContent(const std::string& text, Json::Value& root)
 {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
-            return false;
-    } catch (const std::exception&) {
-        return false; // nested too deep
-    }
-    return !root.empty();
+    return JsonText::Parse(text, root) && !root.empty();
 }
 
 std::string textOf(const Json::Value& object, const char* name)

@@ -2,6 +2,7 @@
 // state of work items shared between the user's devices.
 #include "core/client/LwBusiness.h"
 
+#include "core/base/JsonText.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMDomain.h"
 #include "core/im/IMOfflineRecords.h"
@@ -11,8 +12,6 @@
 
 #include <json/json.h>
 
-#include <exception>
-#include <memory>
 
 namespace {
 
@@ -30,15 +29,8 @@ std::string domainOf(const std::string& jid)
 
 bool parsesToValue(const std::string& text)
 {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &root, &errors) && !root.isNull();
-    } catch (const std::exception&) {
-        return false; // nested too deep
-    }
+    return JsonText::Parse(text, root) && !root.isNull();
 }
 
 } // namespace

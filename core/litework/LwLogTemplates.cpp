@@ -1,9 +1,9 @@
 #include "core/litework/LwLogTemplates.h"
 
+#include "core/base/JsonText.h"
+
 #include <json/json.h>
 
-#include <exception>
-#include <memory>
 
 namespace {
 
@@ -57,16 +57,9 @@ LWCORE::DAY_TPL_ITEM templateOf(const Json::Value& element)
 std::vector<LWCORE::DAY_TPL_ITEM> ParseLogTemplates(const std::string& text)
 {
     std::vector<LWCORE::DAY_TPL_ITEM> items;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isArray())
-            return items;
-    } catch (const std::exception&) {
-        return items; // nested too deep
-    }
+    if (!JsonText::Parse(text, root) || !root.isArray())
+        return items;
     for (const Json::Value& element : root) {
         if (element.isObject())
             items.push_back(templateOf(element));
