@@ -3,13 +3,16 @@
 // GUI's events.
 #include "core/client/tests/LwLoginFixture.h"
 
+#include "core/litework/LwPostReplyEvent.h"
 #include "core/litework/LwPostResultEvent.h"
 #include "core/litework/LwReplyReadResultEvent.h"
 #include "core/litework/LwWorReadResultEvent.h"
 #include "core/litework/PullReplyEvent.h"
 #include "sdk/litework/actions/ilw_reply_read.h"
+#include "sdk/litework/actions/ilw_work_delete.h"
 #include "sdk/litework/actions/ilw_work_post.h"
 #include "sdk/litework/actions/ilw_work_read_detail.h"
+#include "sdk/litework/actions/ilw_work_reply.h"
 #include "testing/net/FakeHttpServer.h"
 
 #include "common/util/OHelperFile.h"
@@ -179,4 +182,23 @@ TEST_F(LwHandlerTest, readMarkAndReadDetailResultsReachTheGui)
     auto* detailEvent = client->events<LwWorReadResultEvent>(OrvanEvent::LW_WORK_READ_RESULT)[0];
     EXPECT_EQ(detailEvent->workid, 77);
     EXPECT_EQ(detailEvent->readuids, (std::vector<uint32_t>{10002, 5})); // the reader's id in 32 bits
+}
+
+TEST_F(LwHandlerTest, onlyARefusedReplyIsReportedOfTheActionsWithoutAResultOfTheirOwn)
+{
+    work->setReply("work.reply", reply("{}", -14006));
+    work->setReply("work.delete", reply("{}"));
+    login();
+    const size_t before = client->types().size();
+    ov::litework::ILWRequestWorkDelete* removal = module()->create_work_delete();
+    removal->set_workid(77);
+    module()->execute(removal);
+    ov::litework::ILWRequestWorkReply* answer = module()->create_work_reply();
+    answer->set_workid(77);
+    answer->set_content("{}");
+    module()->execute(answer);
+    ASSERT_TRUE(client->waitFor(OrvanEvent::LW_POST_REPLY, 1, 20000));
+    module()->wait_idle();
+    EXPECT_EQ(client->events<LwPostReplyEvent>(OrvanEvent::LW_POST_REPLY)[0]->result, 14006);
+    EXPECT_EQ(client->types().size(), before + 1);
 }
