@@ -67,6 +67,10 @@ void LwWorkActions::onClick()
 {
     QTextBlockUserData* data = m_browser->trackedBlock().userData();
     const int id = m_browser->trackedButtonId();
+    if (id == LwWorkBrower::MoreRepliesId) {
+        m_browser->showMoreReplies();
+        return;
+    }
     if (auto* head = dynamic_cast<LwTxHeadData*>(data)) {
         if (id == LwTxHeadData::AuthorId)
             openPersonalCard(head->creator, 0, 0);

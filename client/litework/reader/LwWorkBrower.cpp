@@ -21,6 +21,11 @@
 
 namespace {
 
+const int kPage = 10;
+// The reply pull types: the pull made on opening an item, earlier replies.
+const int kPullOpened = 0;
+const int kPullEarlier = 1;
+
 template <class Block>
 bool paintAs(QTextBlockUserData* data, QPainter* painter, const QRect& rect, const QTextBlock& block,
              int scrolled)
@@ -47,6 +52,100 @@ LwWorkBrower::~LwWorkBrower() = default;
 LwBusiness* LwWorkBrower::manager()
 {
     return QtOrvanClient::instance()->LwMgr();
+}
+
+void LwWorkBrower::loadWork(int64_t workId)
+{
+    // Forgets the tracked buttons before their blocks go with the document.
+    clearMsgs();
+    LwBusiness* lw = manager();
+    if (!lw)
+        return;
+    // A fresh record: an item the store lacks shows nothing of the one before.
+    work = LWCORE::LW_ARTICLE_DATA();
+    work.workid = workId;
+    lw->GetLiteWorkData(workId, m_kind.workType, work);
+    replaceEmoticonImages(work);
+    insertWork(work);
+    insertReplyHeader();
+    refreshReplyCount();
+    if (m_kind.scrollsToTop)
+        scrollToTop();
+    viewport()->update();
+    firstPullId = lw->PullReply(workId, kPullOpened, kPage);
+}
+
+void LwWorkBrower::showEarlier(int64_t workId, const std::vector<int64_t>& ids)
+{
+    std::vector<LWCORE::LW_REPLY_DATA> replies;
+    manager()->GetReplyData(workId, ids, replies);
+    insertEarlierReplies(replies);
+    refreshReplyCount();
+}
+
+void LwWorkBrower::onReplyPullResult(const std::string& requestId, int64_t workId,
+                                     std::vector<int64_t> replyIds)
+{
+    LwBusiness* lw = manager();
+    if (!lw)
+        return;
+    if (requestId == firstPullId) {
+        pendingReplyIds = lw->GetLiteWorkReply(workId);
+        if (pendingReplyIds.size() >= kPage) {
+            const std::vector<int64_t> newest(pendingReplyIds.end() - kPage, pendingReplyIds.end());
+            pendingReplyIds.erase(pendingReplyIds.end() - kPage, pendingReplyIds.end());
+            showEarlier(workId, newest);
+        } else {
+            const std::vector<int64_t> all = std::move(pendingReplyIds);
+            pendingReplyIds.clear();
+            showEarlier(workId, all);
+            pullEarlierReplies(workId);
+        }
+    } else if (requestId == earlierPullId) {
+        if (replyIds.empty())
+            removeMoreRepliesLink();
+        else
+            showEarlier(workId, replyIds);
+    } else {
+        std::vector<LWCORE::LW_REPLY_DATA> replies;
+        lw->GetReplyData(workId, replyIds, replies);
+        appendReplies(replies);
+        refreshReplyCount();
+        if (!replies.empty())
+            scrollToBottom();
+    }
+}
+
+void LwWorkBrower::pullEarlierReplies(const int64_t& workId)
+{
+    if (LwBusiness* lw = manager())
+        earlierPullId = lw->PullReply(workId, kPullEarlier, kPage);
+}
+
+void LwWorkBrower::showMoreReplies()
+{
+    LwBusiness* lw = manager();
+    if (!lw)
+        return;
+    const int64_t workId = work.workid;
+    std::vector<LWCORE::LW_REPLY_DATA> replies;
+    if (pendingReplyIds.size() > kPage) {
+        const std::vector<int64_t> next(pendingReplyIds.end() - kPage, pendingReplyIds.end());
+        pendingReplyIds.erase(pendingReplyIds.end() - kPage, pendingReplyIds.end());
+        lw->GetReplyData(workId, next, replies);
+        removeMoreRepliesLink();
+        insertEarlierReplies(replies);
+        refreshReplyCount();
+        return;
+    }
+    lw->GetReplyData(workId, pendingReplyIds, replies);
+    pendingReplyIds.clear();
+    removeMoreRepliesLink();
+    insertEarlierReplies(replies);
+    // The server decides whether a link to earlier replies comes back.
+    removeMoreRepliesLink();
+    refreshReplyCount();
+    pullEarlierReplies(workId);
 }
 
 void LwWorkBrower::refreshReplyCount()

@@ -29,6 +29,16 @@ public:
 
     ~LwWorkBrower() override;
 
+    // Shows the item and asks the server for its newest replies.
+    void loadWork(int64_t workId);
+    // A reply pull result of the shown item: the first page, a page of
+    // earlier replies, or replies that arrived otherwise (appended).
+    void onReplyPullResult(const std::string& requestId, int64_t workId, std::vector<int64_t> replyIds);
+    // Asks the server for the ten replies before those held.
+    void pullEarlierReplies(const int64_t& workId);
+    // The next ten pending replies under the link; with ten or fewer left,
+    // all of them, and the server is asked for earlier ones.
+    void showMoreReplies();
     // The "查看更多回复" link and the replies, oldest first, under the replies
     // header (above those written before).
     void insertEarlierReplies(const std::vector<LWCORE::LW_REPLY_DATA>& replies);
@@ -88,6 +98,8 @@ private:
     // reply's) whose block data carries the tag; invalid if none.
     enum { ReplyParagraph = -1 };
     QTextBlock blockWithTag(int64_t tag, int kind) const;
+    // Reads the replies and writes them under the replies header.
+    void showEarlier(int64_t workId, const std::vector<int64_t>& ids);
     // Removes a paragraph with its block data and separator.
     void deleteBlock(const QTextBlock& block);
     void insertAttachment(QTextCursor& cursor, const Orvan::FileInfo& file, int64_t tag, int xOffset,

@@ -354,6 +354,69 @@ TEST_F(LwTaskBrowerTest, linksAreReportedThroughTheTrackerAndADeletedReplyForget
     EXPECT_EQ((std::vector<int64_t>{32}), replyOrder(view));
 }
 
+TEST_F(LwTaskBrowerTest, withoutRepliesTheLinkAskForEarlierOnesAndAnEmptyAnswerRemovesIt)
+{
+    LwTaskBrower view;
+    view.loadWork(880002);
+    ASSERT_FALSE(view.firstPullId.empty()) << "the newest replies were asked for";
+    EXPECT_EQ(880002, view.work.workid);
+    const auto countCaption = [&] {
+        for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next()) {
+            auto* head = dynamic_cast<LwTxReplyHeadData*>(b.userData());
+            if (head && head->mode == LwTxReplyHeadData::CountMode)
+                return head->buttons[0]->caption;
+        }
+        return QString();
+    };
+    EXPECT_EQ(QStringLiteral("全部0条回复"), countCaption());
+    const auto hasLink = [&] {
+        for (const Para& p : paragraphs(view)) {
+            if (p.tag == LwWorkBrower::MoreRepliesTag && p.kind == TxInlineObjectBlock)
+                return true;
+        }
+        return false;
+    };
+
+    view.onReplyPullResult("a pull of another view", 880002, {});
+    EXPECT_FALSE(hasLink()) << "nothing to append";
+    view.onReplyPullResult(view.firstPullId, 880002, {});
+    EXPECT_TRUE(hasLink());
+    ASSERT_FALSE(view.earlierPullId.empty()) << "earlier replies were asked for at once";
+    EXPECT_NE(view.firstPullId, view.earlierPullId);
+    view.onReplyPullResult(view.earlierPullId, 880002, {});
+    EXPECT_FALSE(hasLink()) << "the server has none earlier";
+}
+
+TEST_F(LwTaskBrowerTest, moreRepliesShowTenAtATimeAndTheLastPageAsksTheServer)
+{
+    LwTaskBrower view;
+    view.loadWork(880003);
+    // What the first pull result keeps of the store's replies, oldest first.
+    for (int64_t id = 1; id <= 25; ++id)
+        view.pendingReplyIds.push_back(id);
+    view.showMoreReplies();
+    EXPECT_EQ(15u, view.pendingReplyIds.size());
+    view.showMoreReplies();
+    EXPECT_EQ(5u, view.pendingReplyIds.size());
+    const std::string before = view.earlierPullId;
+    view.showMoreReplies();
+    EXPECT_TRUE(view.pendingReplyIds.empty());
+    EXPECT_NE(before, view.earlierPullId) << "the third shows the rest and asks for the next page";
+    view.onReplyPullResult(view.earlierPullId, 880003, {});
+    std::vector<int64_t> all;
+    for (int64_t id = 1; id <= 25; ++id)
+        all.push_back(id);
+    EXPECT_EQ(all, replyOrder(view));
+    for (const Para& p : paragraphs(view))
+        EXPECT_FALSE(p.kind == TxInlineObjectBlock) << "the server's answer decides about the link";
+    // Replies 19 and 20 carry the link's and the anchor's tags: they are
+    // replies all the same, and the anchor stays the replies header's.
+    const std::vector<Para> shown = paragraphs(view);
+    EXPECT_EQ(1, std::count_if(shown.begin(), shown.end(), [](const Para& p) {
+                  return p.tag == LwWorkBrower::AnchorTag && p.kind == TxWorkReplyHeadBlock;
+              }));
+}
+
 TEST_F(LwTaskBrowerTest, longFileNamesAreShortenedInTheMiddle)
 {
     const QString longName = QString(60, QChar(0x6587)) + QStringLiteral(".docx");

@@ -7,6 +7,8 @@
 #include "client/chat/ChatMsgItem.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/chat/TxAtSomeBodyData.h"
+#include "client/chat/TxBlockKinds.h"
+#include "client/chat/TxBlockLinkButton.h"
 #include "client/framework/Skin.h"
 #include "client/litework/pickers/LwSendScopeWnd.h"
 #include "client/litework/reader/LwTaskBrower.h"
@@ -234,6 +236,25 @@ TEST_F(LwWorkActionsTest, theCreatorOfAnOpenTaskSeesTheReaders)
     ASSERT_TRUE(mention);
     EXPECT_EQ(ContactsFixture::kLiNa, mention->uid);
     EXPECT_FALSE(lists[0]->isVisible());
+}
+
+TEST_F(LwWorkActionsTest, theMoreRepliesLinkShowsWhatIsLeftAndAsksTheServer)
+{
+    showTask(ContactsFixture::kLiNa);
+    TxBlockLinkButton* link = nullptr;
+    for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next()) {
+        auto* data = static_cast<TxBlockData*>(b.userData());
+        if (data && data->kind == TxInlineObjectBlock)
+            link = dynamic_cast<TxBlockLinkButton*>(data);
+    }
+    ASSERT_TRUE(link);
+    const std::string before = browser->earlierPullId;
+    click(*link->buttons.front());
+    EXPECT_NE(before, browser->earlierPullId) << "nothing pending: the server is asked";
+    for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next()) {
+        auto* data = static_cast<TxBlockData*>(b.userData());
+        EXPECT_FALSE(data && data->kind == TxInlineObjectBlock) << "the link waits for the server's answer";
+    }
 }
 
 } // namespace
