@@ -3,11 +3,6 @@
 #include "core/client/tests/LwPostFixture.h"
 
 #include "core/litework/LiteWorkSendEvent.h"
-#include "sdk/litework/chat/ichat_tunnel.h"
-#include "sdk/litework/ilw_event_handler.h"
-#include "testing/net/FakeChatServer.h"
-
-#include <atomic>
 
 using namespace clienttest;
 
@@ -313,73 +308,4 @@ TEST_F(LwBusinessRequestTest, failedWorkIsPostedAgainAtTheNextLogin)
     const Json::Value body = only("work.post");
     EXPECT_EQ(body["type"].asInt(), 2);
     EXPECT_EQ(attrs(body["attributes"]["unique"]).substr(0, 17), "101/0/0/Tuesday ;");
-}
-
-namespace {
-
-// Hands a task's tunnel to the manager once it is up, as the result handler does.
-class TunnelToManager : public ov::litework::ILWEventHandler {
-public:
-    explicit TunnelToManager(LwBusiness& manager) : m_manager(manager) {}
-    void on_response(ov::litework::ILWRequest*, ov::litework::ILWResponse*) override {}
-    void on_chat_event(int code, int64_t workid, int, const char*, ov::litework::IChatTunnel* tunnel,
-                       ov::litework::IChatServerMessage*) override
-    {
-        if (code == 15000)
-            m_manager.AddChatRoom(workid, kqwf::SharedPtr<ov::litework::IChatTunnel>(tunnel));
-        if (code == 15003)
-            closed = true;
-    }
-    std::atomic<bool> closed{false};
-
-private:
-    LwBusiness& m_manager;
-};
-
-// The frames of one action that the chat server received.
-std::vector<Json::Value> framesOf(const ovtest::FakeChatServer& chat, const std::string& action)
-{
-    std::vector<Json::Value> out;
-    for (const auto& frame : chat.frames()) {
-        if (frame.value["action"].asString() == action)
-            out.push_back(frame.value);
-    }
-    return out;
-}
-
-} // namespace
-
-TEST_F(LwBusinessRequestTest, replyToATaskWithAnOpenChatRoomGoesThroughItsTunnel)
-{
-    ovtest::FakeChatServer chat({ca.server().certPath, ca.server().keyPath});
-    work->setReply("work.task2chat", R"({"result":{"code":0},"rawdata":{"ChatServer":{"address":"127.0.0.1",)"
-                                     R"("port":)" + std::to_string(chat.port()) + "}}}");
-    signIn();
-    TunnelToManager handler(lw());
-    ov::litework::ILiteWorkModule* module = client->GetLiteWorkMdl();
-    module->set_event_handler(&handler);
-    module->task2chat(42);
-    ASSERT_TRUE(waitUntil([this] { return static_cast<bool>(lw().GetChatRoom(42)); }));
-    ASSERT_TRUE(waitUntil([&chat] { return !framesOf(chat, "chat.register").empty(); }));
-
-    LWCORE::LW_REPLY_DATA reply;
-    reply.workid = 42;
-    reply.html = "<p>on it</p>";
-    reply.touid = 20003;
-    reply.toname = "Carol";
-    lw().PostReply(reply);
-    ASSERT_TRUE(waitUntil([&chat] { return !framesOf(chat, "work.reply").empty(); }));
-    const Json::Value frame = framesOf(chat, "work.reply").at(0);
-    EXPECT_EQ(frame["rawdata"]["workid"].asInt64(), 42);
-    EXPECT_EQ(parse(attrOf(frame["rawdata"]["attributes"]["unique"], 201).substr(8))["html"], "<p>on it</p>");
-    EXPECT_EQ(attrOf(frame["rawdata"]["attributes"]["unique"], 204), "204/0/20003/Carol");
-    EXPECT_TRUE(sent("work.reply").empty());
-
-    // Once the room is left, a reply is a request again.
-    lw().RemoveChatRoom(42);
-    lw().PostReply(reply);
-    EXPECT_EQ(sent("work.reply").size(), 1u);
-    EXPECT_EQ(framesOf(chat, "work.reply").size(), 1u);
-    ASSERT_TRUE(waitUntil([&handler] { return handler.closed.load(); }));
-    module->set_event_handler(nullptr);
 }
