@@ -44,6 +44,9 @@ void MainWnd::updateToolButtons(int tab)
 {
     if (tab < SessionTab || tab > FriendTab)
         return;
+    LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
+    if (tab == WorkTab && lw)
+        lw->ApplyLogTemplates();
     // With the daily logs chosen last, the work tab offers their templates.
     const bool templates = tab == WorkTab && m_lwTab->lastKind == 2;
     for (const ToolButtonRow& row : kToolButtons) {

@@ -59,9 +59,12 @@ void LwDaliyAthView::enterEvent(QEvent* event)
 void LwDaliyAthView::wheelEvent(QWheelEvent* event)
 {
     QListView::wheelEvent(event);
-    // The gesture asks the server for newer and older logs once the core's
-    // pull operation is there.
-    s_wheel.step(event->angleDelta().y(), OHelper::GetTickMs());
+    if (!s_wheel.step(event->angleDelta().y(), OHelper::GetTickMs()))
+        return;
+    if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr()) {
+        lw->PullLiteWork(0, 5, kDailyKind);
+        lw->PullLiteWork(1, 5, kDailyKind);
+    }
 }
 
 void LwDaliyAthView::slotDblClicked(const QModelIndex& index)

@@ -74,6 +74,8 @@ void LwDaliyView::loadOlderWorks()
         m_tab->setDailyCount(authors->unreadTotal());
         authors->refreshReadState(author);
     }
+    if (kept.empty())
+        lw->PullLiteWork(1, 5, kDailyKind);
 }
 
 void LwDaliyView::slotDblClicked(const QModelIndex& index)

@@ -79,6 +79,8 @@ void LwKnowView::loadOlderWorks()
         return;
     std::vector<LWCORE::LW_ARTICLE_DATA> works;
     lw->GetBeforeWorks(oldest, kKnowKind, 1, works);
+    if (works.empty())
+        lw->PullLiteWork(1, 5, kKnowKind);
     lw->HandleLwData(works);
     for (const LWCORE::LW_ARTICLE_DATA& work : works)
         m_model->addWork(work);

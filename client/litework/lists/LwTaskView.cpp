@@ -129,6 +129,8 @@ void LwTaskView::loadOlderWorks()
         return;
     std::vector<LWCORE::LW_ARTICLE_DATA> works;
     lw->GetBeforeWorks(oldest, kTaskKind, 1, works);
+    if (works.empty())
+        lw->PullLiteWork(1, 5, kTaskKind);
     lw->HandleLwData(works);
     for (const LWCORE::LW_ARTICLE_DATA& work : works)
         m_model->addWork(work);
