@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QStyleOptionViewItem>
 
+#include <algorithm>
+
 namespace lwcard {
 
 namespace {
@@ -58,7 +60,10 @@ void setTextPen(QPainter* painter, const QColor& colour)
 QRect drawLineText(QPainter* painter, const QString& text, const QFont& font, const QColor& colour, int x,
                    int top, int bottom)
 {
-    const int w = QFontMetrics(font, painter->device()).boundingRect(text).width();
+    // Bounds can be narrower than the advance (hinted digits): the wider one,
+    // or the drawn text is clipped before its last character.
+    const QFontMetrics metrics(font, painter->device());
+    const int w = std::max(metrics.boundingRect(text).width(), metrics.horizontalAdvance(text));
     const QRect rect(QPoint(x, top), QPoint(x + w, bottom));
     painter->setFont(font);
     setTextPen(painter, colour);
