@@ -72,7 +72,8 @@ void MainWnd::slotEvent_LwPullLogTplResult()
 {
     buildLogTplButtons();
     m_lwTab->templateButtonNames = m_logTplNames;
-    if (m_lwTab->currentIndex() != 2)
+    // Templates arriving while another tab is shown stay hidden there too.
+    if (m_curTab != WorkTab || m_lwTab->currentIndex() != 2)
         setLogTplButtonsVisible(false);
 }
 

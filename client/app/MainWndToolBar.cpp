@@ -49,8 +49,10 @@ void MainWnd::updateToolButtons(int tab)
         lw->ApplyLogTemplates();
     // With the daily logs chosen last, the work tab offers their templates.
     const bool templates = tab == WorkTab && m_lwTab->lastKind == 2;
+    // Looked up in their own row: a template may carry a tool button's name.
+    auto* tools = formChild<QWidget>("toolwgt");
     for (const ToolButtonRow& row : kToolButtons) {
-        if (auto* button = formChild<QPushButton>(row.name))
+        if (auto* button = tools ? tools->findChild<QPushButton*>(QLatin1String(row.name)) : nullptr)
             button->setVisible(templates ? std::strcmp(row.name, "btnTools") == 0 : row.shown[tab]);
     }
     setLogTplButtonsVisible(templates);

@@ -6,6 +6,7 @@
 #include "client/app/User.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
+#include "client/litework/editors/LwDaliyEditWnd.h"
 #include "client/litework/editors/LwKnowEditWnd.h"
 #include "client/litework/editors/LwTaskEditWnd.h"
 #include "client/litework/lists/LwDaliyAthModel.h"
@@ -16,6 +17,7 @@
 #include "core/litework/LwRecords.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/net/FakeWorkServer.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -53,6 +55,8 @@ protected:
             editor->close();
         if (LwKnowEditWnd* editor = LwKnowEditWnd::instance(false))
             editor->close();
+        if (LwDaliyEditWnd* editor = LwDaliyEditWnd::instance(false))
+            editor->close();
         QPointer<MainWnd> gone(wnd);
         wnd->deleteLater();
         EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 10000));
@@ -76,8 +80,10 @@ protected:
     QStringList shownToolButtons() const
     {
         QStringList shown;
+        // In their own row: a template button may carry a tool button's name.
+        auto* tools = child<QWidget>("toolwgt");
         for (const char* name : kToolButtons) {
-            if (child<QPushButton>(name)->isVisibleTo(wnd))
+            if (tools->findChild<QPushButton*>(QLatin1String(name))->isVisibleTo(wnd))
                 shown << name;
         }
         return shown;
@@ -152,6 +158,59 @@ TEST_F(MainWndWorkTest, theCreateButtonOpensTheEditorOfTheSubPageWhileOnline)
     ASSERT_EQ(1, MsgBoxAnswerer::instance().asked().size());
     EXPECT_EQ(QStringLiteral("提示"), MsgBoxAnswerer::instance().asked().at(0).title);
     EXPECT_EQ(QStringLiteral("您的Orvan处于离线状态，请登录再使用"), MsgBoxAnswerer::instance().asked().at(0).text);
+}
+
+// The work server's answer to a template request.
+std::string templatesReply(const std::string& templates)
+{
+    return R"({"result":{"code":0},"rawdata":{"templates":)" + templates + "}}";
+}
+
+TEST_F(MainWndWorkTest, templatesFromTheWorkServerBecomeToolButtonsOfTheDailyLogs)
+{
+    // The second template is hostile: its icon would close the style rule
+    // and its name is that of the settings button.
+    session->work().setReply(
+        "work.log_templates",
+        templatesReply(R"([{"icon":"week.png","layout":[{"index":0,"size":3,"summary":"本周工作"}],)"
+                       R"("name":"工作周报","version":1},)"
+                       R"({"icon":"x.png);}QPushButton{background:red","name":"btnTools","version":1}])"));
+    pressTab("tabbtnLitework"); // asks the work server for the templates
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->logTplButtonNames().size() == 2; }, 20000));
+    EXPECT_EQ((std::vector<std::string>{"工作周报", "btnTools"}), wnd->logTplButtonNames());
+    EXPECT_EQ(wnd->logTplButtonNames(), wnd->lwTab()->templateButtonNames);
+
+    QPushButton* weekly = LwTab::templateButton(wnd, QStringLiteral("工作周报"));
+    QPushButton* hostile = LwTab::templateButton(wnd, QStringLiteral("btnTools"));
+    ASSERT_TRUE(weekly && hostile);
+    EXPECT_EQ(QSize(26, 26), weekly->size());
+    EXPECT_EQ(QStringLiteral("工作周报"), weekly->toolTip());
+    EXPECT_TRUE(weekly->styleSheet().contains(QStringLiteral("image: url(:/Res/LiteWork/week.png)")));
+    EXPECT_FALSE(hostile->styleSheet().contains(QStringLiteral("QPushButton{image:")));
+    EXPECT_FALSE(hostile->styleSheet().contains(QStringLiteral("background:red")));
+    // Hidden off the daily logs; the settings button is not theirs to hide.
+    EXPECT_FALSE(weekly->isVisibleTo(wnd));
+    EXPECT_EQ(QStringList({"btnTools", "btnCreateLw"}), shownToolButtons());
+
+    click("lwbtnday");
+    EXPECT_TRUE(weekly->isVisibleTo(wnd));
+    EXPECT_TRUE(hostile->isVisibleTo(wnd));
+    EXPECT_EQ(QStringList({"btnTools"}), shownToolButtons());
+    ovtest::saveScreenshot(wnd->grab().toImage(), "MainWnd-work-daily-templates");
+
+    pressTab("tabSession");
+    EXPECT_FALSE(weekly->isVisibleTo(wnd));
+    pressTab("tabbtnLitework");
+    EXPECT_TRUE(weekly->isVisibleTo(wnd));
+    // Built again, the templates keep their buttons.
+    wnd->buildLogTplButtons();
+    EXPECT_EQ(1, wnd->findChildren<QPushButton*>(QStringLiteral("工作周报")).size());
+    EXPECT_EQ(2u, wnd->logTplButtonNames().size());
+
+    QTest::mouseClick(weekly, Qt::LeftButton);
+    LwDaliyEditWnd* editor = LwDaliyEditWnd::instance(false);
+    ASSERT_NE(nullptr, editor);
+    EXPECT_TRUE(editor->isVisible());
 }
 
 // Works as the lists hold them, for a look at the page with its cards.
