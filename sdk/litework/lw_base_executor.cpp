@@ -6,6 +6,8 @@
 #include "sdk/litework/module_settings.h"
 #include "sdk/litework/module_state.h"
 
+#include <openssl/crypto.h>
+
 #include <mutex>
 
 namespace ov {
@@ -19,6 +21,9 @@ int LWBaseExecutor::run()
     const bool ok = round_trip();
     after_request(ok);
     finish();
+    // Pool threads live as long as the process: the TLS library's state of
+    // this thread (error queue, random generator) goes with the request.
+    OPENSSL_thread_stop();
     std::lock_guard<std::mutex> lock(module_mutex());
     unlink_request();
     inflight_requests().fetch_sub(1);
