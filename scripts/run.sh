@@ -36,4 +36,8 @@ if [ ! -s "$state/ready" ]; then
 fi
 echo "make run: development server ready (log: $state/devserver.log); sign in as 13800000001 with the password orvan123"
 echo "make run: the SMS codes of sign-up and forgotten passwords are written to $state/sms-codes.txt"
+# The web engine of the daily-log editor cannot use its sandbox as root.
+if [ "$(id -u)" = 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 "$bin/Orvan" "$@"
