@@ -21,13 +21,24 @@ int LWBaseExecutor::run()
     const bool ok = round_trip();
     after_request(ok);
     finish();
+    std::lock_guard<std::mutex> lock(module_mutex());
+    unlink_request();
+    return 0;
+}
+
+LWBaseExecutor::~LWBaseExecutor()
+{
     // Pool threads live as long as the process: the TLS library's state of
     // this thread (error queue, random generator) goes with the request.
     OPENSSL_thread_stop();
-    std::lock_guard<std::mutex> lock(module_mutex());
-    unlink_request();
-    inflight_requests().fetch_sub(1);
-    return 0;
+    if (m_counted)
+        inflight_requests().fetch_sub(1);
+}
+
+void LWBaseExecutor::count_in_flight()
+{
+    m_counted = true;
+    inflight_requests().fetch_add(1);
 }
 
 void LWBaseExecutor::deliver()

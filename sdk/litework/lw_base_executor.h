@@ -14,6 +14,10 @@ class ILWResponse;
 // execute(); the pool's reference is its last.
 class LWBaseExecutor : public kqwf::SharedObjectT<ov::ITask> {
 public:
+    // A launched executor is in flight until it is gone, connection included,
+    // so waiting for idle also waits for its release.
+    ~LWBaseExecutor() override;
+    void count_in_flight();
     // Returns 0; the handler has been called when it returns.
     int run() override;
     virtual void hook() {}
@@ -38,6 +42,8 @@ protected:
 
 private:
     void unlink_request(); // under the module mutex
+
+    bool m_counted = false;
 };
 
 } // namespace litework

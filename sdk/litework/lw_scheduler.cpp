@@ -26,7 +26,7 @@ void launch_executor(ILWRequest* request, LWBaseExecutor* executor)
         std::lock_guard<std::mutex> lock(module_mutex());
         request->set_executor(executor);
     }
-    inflight_requests().fetch_add(1);
+    executor->count_in_flight();
     kqwf::ContextPool* pool = runs_on_module_pool(*request) ? &litework_pool() : kqwf::shared_io_pool();
     const bool posted = pool && post_task_to_pool(*pool, executor);
     if (!posted) {
@@ -34,7 +34,6 @@ void launch_executor(ILWRequest* request, LWBaseExecutor* executor)
             ->log(kqwf::log::LV_ERROR, "execute: no pool for %s", request->action());
         std::lock_guard<std::mutex> lock(module_mutex());
         request->set_executor(nullptr);
-        inflight_requests().fetch_sub(1);
     }
 }
 
