@@ -15,6 +15,7 @@
 #include "client/conversation/CBulletinMaskWnd.h"
 #include "client/framework/ChatEmoticonWnd.h"
 #include "client/framework/ShellFunctions.h"
+#include "client/framework/WidgetHelpers.h"
 #include "common/util/OHelperTime.h"
 #include "core/client/FileMngr.h"
 #include "core/messaging/BulletinMsgDetail.h"
@@ -41,15 +42,6 @@ namespace {
 const int kMaxAttachments = 9;
 const int kMaxCharacters = 2000;
 const int kCloseDelayMs = 500;
-
-bool hasExistingFile(const QMimeData* data)
-{
-    for (const QUrl& url : data->urls()) {
-        if (QFileInfo(QDir::toNativeSeparators(url.toLocalFile())).isFile())
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 

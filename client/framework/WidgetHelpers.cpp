@@ -1,8 +1,11 @@
 #include "client/framework/WidgetHelpers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QMetaMethod>
 #include <QImageReader>
+#include <QMimeData>
 #include <QPixmap>
 #include <QWidget>
 
@@ -59,4 +62,13 @@ void connectSlotsOfPresentChildren(QObject* receiver)
             }
         }
     }
+}
+
+bool hasExistingFile(const QMimeData* data)
+{
+    for (const QUrl& url : data->urls()) {
+        if (QFileInfo(QDir::toNativeSeparators(url.toLocalFile())).isFile())
+            return true;
+    }
+    return false;
 }

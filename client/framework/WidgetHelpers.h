@@ -4,6 +4,7 @@
 
 class QFont;
 class QImage;
+class QMimeData;
 class QObject;
 class QPixmap;
 class QString;
@@ -25,6 +26,9 @@ QPixmap loadPicture(const QString& path, qreal ratio);
 // The picture in the file, its format judged by the content rather than the
 // name; null when the file cannot be read as a picture.
 QImage readPictureFile(const QString& path);
+
+// True when one of the dragged or pasted addresses names an existing file.
+bool hasExistingFile(const QMimeData* data);
 
 // Connects the receiver's slots named on_<child>_<signal> to the signals of
 // its children of those names, as QMetaObject::connectSlotsByName does, but

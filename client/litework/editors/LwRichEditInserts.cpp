@@ -10,6 +10,7 @@
 #include "client/framework/ShellFunctions.h"
 #include "client/framework/SignedInUid.h"
 #include "client/framework/UserFolders.h"
+#include "client/framework/WidgetHelpers.h"
 #include "client/litework/editors/LwTextEdit.h"
 #include "common/util/OHelperId.h"
 #include "common/util/OHelperTime.h"
@@ -34,15 +35,6 @@ namespace {
 const qint64 kMaxPictureBytes = 12582912;
 const int kMaxCharacters = 5000;
 const int kMaxDroppedFiles = 10;
-
-bool hasExistingFile(const QMimeData* data)
-{
-    for (const QUrl& url : data->urls()) {
-        if (QFileInfo(QDir::toNativeSeparators(url.toLocalFile())).isFile())
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 

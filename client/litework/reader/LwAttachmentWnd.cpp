@@ -5,6 +5,7 @@
 #include "client/chat/AttachmentFiles.h"
 #include "client/framework/BaseWnd.h"
 #include "client/framework/MsgBox.h"
+#include "client/framework/WidgetHelpers.h"
 #include "core/client/FileMngr.h"
 #include "core/client/LwBusiness.h"
 
@@ -320,10 +321,6 @@ void LwAttachmentWnd::leaveEvent(QEvent* event)
 // is the panel's, which applies its limits first.
 void LwAttachmentWnd::dragEnterEvent(QDragEnterEvent* event)
 {
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (QFileInfo(QDir::toNativeSeparators(url.toLocalFile())).isFile()) {
-            event->acceptProposedAction();
-            return;
-        }
-    }
+    if (hasExistingFile(event->mimeData()))
+        event->acceptProposedAction();
 }
