@@ -159,10 +159,17 @@ void LwBusiness::GetReplyData(int64_t workid, const std::vector<int64_t>& ids,
 
 void LwBusiness::GetReplyData(int64_t workid, const int64_t& replyid, LWCORE::LW_REPLY_DATA& reply)
 {
+    // A reply the cache does not hold leaves the caller's record as it was.
+    OrvanDataModel* model = DataModel();
+    if (!model)
+        return;
     std::vector<LWCORE::LW_REPLY_DATA> found;
-    GetReplyData(workid, std::vector<int64_t>{replyid}, found);
-    if (!found.empty())
-        reply = found[0];
+    std::vector<bool> held;
+    model->GetLwDB().GetReplyData(workid, std::vector<int64_t>{replyid}, found, &held);
+    if (held.empty() || !held[0])
+        return;
+    DbReplyData2UiData(found);
+    reply = found[0];
 }
 
 std::vector<LWCORE::DAY_TPL_ITEM> LwBusiness::GetLogTpl()

@@ -189,7 +189,7 @@ int32_t LwDB::GetValidReplyCnt(int64_t workid)
 }
 
 void LwDB::GetReplyData(int64_t workid, const std::vector<int64_t>& replyids,
-                        std::vector<LWCORE::LW_REPLY_DATA>& replies)
+                        std::vector<LWCORE::LW_REPLY_DATA>& replies, std::vector<bool>* held)
 {
     LwCacheLock guard;
     if (!IsOpen())
@@ -198,9 +198,11 @@ void LwDB::GetReplyData(int64_t workid, const std::vector<int64_t>& replyids,
         LWCORE::LW_REPLY_DATA reply;
         reply.workid = workid;
         reply.replyid = replyid;
+        bool rows = false;
         MsgStmt::forEachRow(
             connection, LwDBSql::kReplyAttributes,
             [&](const SQlite3Row& row) {
+                rows = true;
                 reply.ctime = row.get_int64(4);
                 const int64_t slaveid = row.get_int64(1);
                 switch (row.get_int(0)) {
@@ -224,5 +226,7 @@ void LwDB::GetReplyData(int64_t workid, const std::vector<int64_t>& replyids,
             },
             replyid);
         replies.push_back(std::move(reply));
+        if (held)
+            held->push_back(rows);
     }
 }

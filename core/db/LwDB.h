@@ -61,9 +61,10 @@ public:
     // Live reply ids in creation order.
     std::vector<int64_t> GetLiteWorkReply(int64_t workid);
     int32_t GetValidReplyCnt(int64_t workid);
-    // Appends a record per reply id, rows or not.
+    // Appends a record per reply id, rows or not; held (when given) tells per
+    // id whether the cache had rows for it.
     void GetReplyData(int64_t workid, const std::vector<int64_t>& replyids,
-                      std::vector<LWCORE::LW_REPLY_DATA>& replies);
+                      std::vector<LWCORE::LW_REPLY_DATA>& replies, std::vector<bool>* held = nullptr);
 
     // Open tasks with title, close state, deadline, advance and reminder value.
     void GetTaskRemindInfos(std::vector<LWCORE::LW_ARTICLE_DATA>& works);

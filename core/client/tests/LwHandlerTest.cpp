@@ -139,6 +139,10 @@ TEST_F(LwHandlerTest, replyPullRaisesRemovedThenPulledRepliesWithTheirPicturesFe
     client->LwMgr()->GetReplyData(77, 12, shown);
     EXPECT_EQ(shown.html, "<p>reply</p>");
     EXPECT_EQ(shown.imgs, std::vector<std::string>{url});
+    // A reply the cache does not hold leaves the record as it was.
+    client->LwMgr()->GetReplyData(77, 99, shown);
+    EXPECT_EQ(shown.replyid, 12);
+    EXPECT_EQ(shown.html, "<p>reply</p>");
 
     // The same page again: the cached picture is not fetched again.
     client->LwMgr()->PullReply(77, 0, 20);
