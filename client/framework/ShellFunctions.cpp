@@ -47,9 +47,12 @@ QStringList selectFiles(QWidget* parent, const QString& filter)
     const QString caption = QObject::tr("select file");
     const QString home = QString::fromStdString(homeLocation());
     QStringList answer;
-    if (!FileDialogAnswerer::instance().take(caption, home, answer)) {
-        QString patterns = filter;
-        answer = QFileDialog::getOpenFileNames(parent, caption, home, patterns.replace(';', ' '));
+    if (!FileDialogAnswerer::instance().take(caption, home, answer, filter)) {
+        // ";;" separates filters; a single ";" the patterns of one filter.
+        QStringList filters = filter.split(QStringLiteral(";;"));
+        for (QString& patterns : filters)
+            patterns.replace(';', ' ');
+        answer = QFileDialog::getOpenFileNames(parent, caption, home, filters.join(QStringLiteral(";;")));
     }
     return answer;
 }

@@ -20,7 +20,8 @@ QString selectFile(QWidget* parent, const QString& filter);
 QString selectSaveFile(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
 // The same for several files, without filter; empty when cancelled.
 QStringList selectFiles(QWidget* parent);
-// The same with the caller's filter (patterns separated by ";").
+// The same with the caller's filters: separated by ";;", the patterns of one
+// filter by ";".
 QStringList selectFiles(QWidget* parent, const QString& filter);
 // Shows the file selected in its folder.
 void showInExplorer(const QString& path);

@@ -13,8 +13,14 @@ namespace {
 
 QString saveFolder; // the task panels' last "save as" folder
 
-const LwWorkWidget::Kind kTaskKind = {1, "Task", "lwtaskbrower", "LwTaskEditInput", "taskpicturewnd",
-                                      ":/ui/LiteWork/tasktools.ui", "*.bmp;;*.jpg;;*.jpeg;;*.png;;*.gif", true};
+const LwWorkWidget::Kind kTaskKind = {1,
+                                      "Task",
+                                      "lwtaskbrower",
+                                      "LwTaskEditInput",
+                                      "taskpicturewnd",
+                                      ":/ui/LiteWork/tasktools.ui",
+                                      "*.bmp;;*.jpg;;*.jpeg;;*.png;;*.gif",
+                                      true};
 
 } // namespace
 
@@ -22,9 +28,12 @@ LwTaskWidget::LwTaskWidget(QWidget* parent) : LwWorkWidget(kTaskKind, new LwTask
 {
     connect(browser(), &BaseChatBrowser::trackEvent, this, &LwTaskWidget::slotTaskBrowserTrackEvent);
     connect(input(), &ChatTextEdit::sendMessage, this, &LwTaskWidget::ReTask);
-    connect(screenShotMenu()->actions().at(0), &QAction::triggered, this, &LwTaskWidget::on_btnTaskScrnShot_clicked);
-    connect(screenShotButton(), &UsrDefBtn::signalFstBtnClicked, this, &LwTaskWidget::on_btnTaskScrnShot_clicked);
-    connect(screenShotButton(), &UsrDefBtn::signalSndBtnClicked, this, &LwTaskWidget::slotScrnShotTaskMenuShow);
+    connect(screenShotMenu()->actions().at(0), &QAction::triggered, this,
+            &LwTaskWidget::on_btnTaskScrnShot_clicked);
+    connect(screenShotButton(), &UsrDefBtn::signalFstBtnClicked, this,
+            &LwTaskWidget::on_btnTaskScrnShot_clicked);
+    connect(screenShotButton(), &UsrDefBtn::signalSndBtnClicked, this,
+            &LwTaskWidget::slotScrnShotTaskMenuShow);
     QMetaObject::connectSlotsByName(this);
 }
 

@@ -91,7 +91,8 @@ LwWorkWidget::LwWorkWidget(const Kind& kind, LwWorkBrower* browser, QString& sav
     QtOrvanClient* client = QtOrvanClient::instance();
     connect(client, &QtOrvanClient::LiteWorkReplyImgUp, this, &LwWorkWidget::slotEvent_LiteWorkReplyImgUp);
     connect(client, &QtOrvanClient::LwPullReplyResult, this, &LwWorkWidget::slotEvent_LwPullReplyResult);
-    connect(client, &QtOrvanClient::LwWorkReadMemberResult, this, &LwWorkWidget::slotEvent_LwWorkReadMemberResult);
+    connect(client, &QtOrvanClient::LwWorkReadMemberResult, this,
+            &LwWorkWidget::slotEvent_LwWorkReadMemberResult);
     GlobalHotKey* hotKey = GlobalHotKey::instance(true);
     connect(hotKey, &GlobalHotKey::screenShotStart, this, &LwWorkWidget::slotScreenShotStart);
     connect(hotKey, &GlobalHotKey::screenShotCompleted, this, &LwWorkWidget::slotScreenShotCompleted);
@@ -110,7 +111,8 @@ void LwWorkWidget::setupToolBar(QWidget* tools)
     if (!layout)
         layout = new QHBoxLayout(tools);
     const QString word = QLatin1String(m_kind.word);
-    const auto insertButton = [&](int position, QPushButton* button, const QString& name, const QString& tip) {
+    const auto insertButton = [&](int position, QPushButton* button, const QString& name,
+                                  const QString& tip) {
         button->setObjectName(name);
         button->setToolTip(tip);
         button->setFocusPolicy(Qt::NoFocus);
@@ -138,7 +140,8 @@ void LwWorkWidget::setupToolBar(QWidget* tools)
 
 QPushButton* LwWorkWidget::toolButton(const char* what) const
 {
-    return findChild<QPushButton*>(QStringLiteral("btn%1%2").arg(QLatin1String(m_kind.word), QLatin1String(what)));
+    return findChild<QPushButton*>(
+        QStringLiteral("btn%1%2").arg(QLatin1String(m_kind.word), QLatin1String(what)));
 }
 
 void LwWorkWidget::showWork(qint64 workId)
@@ -197,7 +200,8 @@ LwAttachmentWnd* LwWorkWidget::showAttachmentWnd()
     if (!m_attachmentWnd) {
         m_attachmentWnd = new LwAttachmentWnd(this, kFileCellWidth, 0);
         m_layout->addWidget(m_attachmentWnd);
-        connect(m_attachmentWnd, &LwAttachmentWnd::signalNoAttachment, this, &LwWorkWidget::hideAttachmentWnd);
+        connect(m_attachmentWnd, &LwAttachmentWnd::signalNoAttachment, this,
+                &LwWorkWidget::hideAttachmentWnd);
     }
     m_attachmentWnd->show();
     return m_attachmentWnd;
@@ -227,14 +231,16 @@ void LwWorkWidget::hidePictureWnd()
         m_pictureWnd->hide();
 }
 
-void LwWorkWidget::slotEvent_LiteWorkReplyImgUp(int err, std::string path, std::string url, std::string cachePath)
+void LwWorkWidget::slotEvent_LiteWorkReplyImgUp(int err, std::string path, std::string url,
+                                                std::string cachePath)
 {
     if (m_pictureWnd)
         m_pictureWnd->setPictureUploadResult(err, path, url, cachePath);
 }
 
-void LwWorkWidget::slotEvent_LwPullReplyResult(std::string requestId, int64_t workId, int, std::vector<int64_t> ids,
-                                               std::vector<int64_t>, Orvan::ERROR_CODE)
+void LwWorkWidget::slotEvent_LwPullReplyResult(std::string requestId, int64_t workId, int,
+                                               std::vector<int64_t> ids, std::vector<int64_t>,
+                                               Orvan::ERROR_CODE)
 {
     if (m_browser && workId == m_workId)
         m_browser->onReplyPullResult(requestId, workId, ids);

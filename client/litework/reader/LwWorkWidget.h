@@ -39,14 +39,14 @@ class LwWorkWidget : public QWidget {
 public:
     // What a kind changes.
     struct Kind {
-        int workType;             // 0 knowledge, 1 task, 2 daily log
-        const char* word;         // in the buttons' names: "Task", "Know", "Day"
-        const char* browserName;  // the detail view's object name
-        const char* inputName;    // the reply input's
-        const char* pictureName;  // the picture strip's
-        const char* toolsForm;    // the tool bar's form
+        int workType;            // 0 knowledge, 1 task, 2 daily log
+        const char* word;        // in the buttons' names: "Task", "Know", "Day"
+        const char* browserName; // the detail view's object name
+        const char* inputName;   // the reply input's
+        const char* pictureName; // the picture strip's
+        const char* toolsForm;   // the tool bar's form
         const char* pictureFilter;
-        bool taskChecks;          // a closed task and a member removed refuse replies
+        bool taskChecks; // a closed task and a member removed refuse replies
     };
 
     ~LwWorkWidget() override;
@@ -67,14 +67,16 @@ public:
     // Where a pop-up of that size goes over a tool button whose top-left
     // corner is at anchor: centred on it, kept 6 px inside the available
     // area's right edge, 6 px from the left when it would reach past 5.
-    static QPoint popupPosition(const QPoint& anchor, int buttonWidth, const QSize& popup, int availableRight);
+    static QPoint popupPosition(const QPoint& anchor, int buttonWidth, const QSize& popup,
+                                int availableRight);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:
     void slotEvent_LiteWorkReplyImgUp(int err, std::string path, std::string url, std::string cachePath);
-    void slotEvent_LwPullReplyResult(std::string requestId, int64_t workId, int count, std::vector<int64_t> ids,
-                                     std::vector<int64_t> others, Orvan::ERROR_CODE code);
+    void slotEvent_LwPullReplyResult(std::string requestId, int64_t workId, int count,
+                                     std::vector<int64_t> ids, std::vector<int64_t> others,
+                                     Orvan::ERROR_CODE code);
     void slotEvent_LwWorkReadMemberResult(int64_t workId, std::vector<unsigned int> uids);
     void slot_AtSomeBody();
     void slotScreenShotStart();

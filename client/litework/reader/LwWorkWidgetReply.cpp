@@ -55,7 +55,8 @@ QStringList picturePaths(const LwAttachmentWnd* strip)
 
 } // namespace
 
-QPoint LwWorkWidget::popupPosition(const QPoint& anchor, int buttonWidth, const QSize& popup, int availableRight)
+QPoint LwWorkWidget::popupPosition(const QPoint& anchor, int buttonWidth, const QSize& popup,
+                                   int availableRight)
 {
     const int d = (popup.width() - buttonWidth) / 2;
     int x = 6;

@@ -70,9 +70,10 @@ Json::Value work(int type, int64_t workid, const std::string& title, int myRole,
         const int64_t due = kTime + 10LL * 24 * 3600 * 1000;
         attributes.append(attribute(workid, kTaskTime, 0, 0,
                                     R"({"advance_time":0,"expires":")" + std::to_string(due) + R"("})"));
-    }
-    else
+    } else if (type == 0) {
+        // Daily logs go to the chosen people only.
         attributes.append(attribute(workid, kOrganisation, 0, 0, ""));
+    }
     return item;
 }
 
@@ -132,7 +133,7 @@ void scriptWorkServer(ovtest::FakeWorkServer& server, ServerReplies& replies)
             } else if (kind.asInt() == 0) {
                 out["works"].append(work(0, kKnowledge, "报销流程说明", 0, 0));
             } else if (kind.asInt() == 2) {
-                out["works"].append(work(2, kDailyLog, "今日工作小结", 0, 0));
+                out["works"].append(work(2, kDailyLog, "今日工作小结", kRemovedRole, 0));
             }
         }
         return ok(out);

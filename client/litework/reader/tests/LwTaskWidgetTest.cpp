@@ -71,10 +71,12 @@ protected:
         signedIn = true;
         session->files().setHandler([](const ovtest::RecordedRequest&) {
             std::unique_lock<std::mutex> guard(uploads.lock);
-            uploads.released.wait_for(guard, std::chrono::seconds(60), [] { return uploads.mode != PictureUploads::Hold; });
+            uploads.released.wait_for(guard, std::chrono::seconds(60),
+                                      [] { return uploads.mode != PictureUploads::Hold; });
             if (uploads.mode == PictureUploads::Refuse)
                 return ovtest::HttpReply::make(500);
-            return ovtest::HttpReply::make(200, "https://img.test/reply/" + std::to_string(++uploads.count) + ".png");
+            return ovtest::HttpReply::make(200, "https://img.test/reply/" + std::to_string(++uploads.count) +
+                                                    ".png");
         });
     }
     void SetUp() override
@@ -184,8 +186,8 @@ TEST_F(LwTaskWidgetTest, theToolBarHoldsItsButtonsInOrderAndHidesTheChatOnes)
         if (button->isVisible())
             shown << button->objectName();
     }
-    EXPECT_EQ(shown, QStringList({"btnTaskFace", "btnTaskPic", "btnTaskSendFile", "btnTaskAt", "btnTaskScrnShot",
-                                  "btnTaskRe"}));
+    EXPECT_EQ(shown, QStringList({"btnTaskFace", "btnTaskPic", "btnTaskSendFile", "btnTaskAt",
+                                  "btnTaskScrnShot", "btnTaskRe"}));
     EXPECT_EQ(child("btnTaskScrnShot")->toolTip(), QStringLiteral("屏幕截图 Ctrl+Alt+A"));
     EXPECT_EQ(child("btnTaskRe")->text(), QStringLiteral("回复"));
     EXPECT_EQ(panel.input()->objectName(), QStringLiteral("LwTaskEditInput"));
@@ -339,25 +341,24 @@ TEST_P(LwTaskWidgetCheckTest, theFirstFailingCheckShowsItsMessageAndKeepsTheRepl
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, LwTaskWidgetCheckTest,
-    ::testing::Values(
-        CheckCase{"closedTaskBeforeEmptyInput", kClosedTask, "", CheckCase::NoFiles, PictureUploads::Accept, false,
-                  "关闭的任务不能回复。"},
-        CheckCase{"closedTaskByEnter", kClosedTask, "好的", CheckCase::NoFiles, PictureUploads::Accept, true,
-                  "关闭的任务不能回复。"},
-        CheckCase{"emptyBeforeFailedAttachment", kOpenTask, "", CheckCase::FailedFile, PictureUploads::Accept, false,
-                  "回复内容为空。"},
-        CheckCase{"failedAttachment", kOpenTask, "见附件", CheckCase::FailedFile, PictureUploads::Accept, false,
-                  "请删除或重新上传添加失败的附件。"},
-        CheckCase{"attachmentsUploading", kOpenTask, "见附件", CheckCase::StalledFiles, PictureUploads::Accept,
-                  false, "正在上传附件，请稍后再试!"},
-        CheckCase{"removedMember", kLeftTask, "我来跟进", CheckCase::NoFiles, PictureUploads::Accept, false,
-                  "您已不在该任务，不能回复了。"},
-        CheckCase{"overTheLengthLimit", kOpenTask, nullptr, CheckCase::NoFiles, PictureUploads::Accept, false,
-                  "发送消息内容超过5000字，请分条发送。"},
-        CheckCase{"pictureUploading", kOpenTask, "看图", CheckCase::NoFiles, PictureUploads::Hold, false,
-                  "当前有正在上传的图片，请等待。"},
-        CheckCase{"pictureFailed", kOpenTask, "看图", CheckCase::NoFiles, PictureUploads::Refuse, false,
-                  "当前有上传失败的图片。"}),
+    ::testing::Values(CheckCase{"closedTaskBeforeEmptyInput", kClosedTask, "", CheckCase::NoFiles,
+                                PictureUploads::Accept, false, "关闭的任务不能回复。"},
+                      CheckCase{"closedTaskByEnter", kClosedTask, "好的", CheckCase::NoFiles,
+                                PictureUploads::Accept, true, "关闭的任务不能回复。"},
+                      CheckCase{"emptyBeforeFailedAttachment", kOpenTask, "", CheckCase::FailedFile,
+                                PictureUploads::Accept, false, "回复内容为空。"},
+                      CheckCase{"failedAttachment", kOpenTask, "见附件", CheckCase::FailedFile,
+                                PictureUploads::Accept, false, "请删除或重新上传添加失败的附件。"},
+                      CheckCase{"attachmentsUploading", kOpenTask, "见附件", CheckCase::StalledFiles,
+                                PictureUploads::Accept, false, "正在上传附件，请稍后再试!"},
+                      CheckCase{"removedMember", kLeftTask, "我来跟进", CheckCase::NoFiles,
+                                PictureUploads::Accept, false, "您已不在该任务，不能回复了。"},
+                      CheckCase{"overTheLengthLimit", kOpenTask, nullptr, CheckCase::NoFiles,
+                                PictureUploads::Accept, false, "发送消息内容超过5000字，请分条发送。"},
+                      CheckCase{"pictureUploading", kOpenTask, "看图", CheckCase::NoFiles,
+                                PictureUploads::Hold, false, "当前有正在上传的图片，请等待。"},
+                      CheckCase{"pictureFailed", kOpenTask, "看图", CheckCase::NoFiles,
+                                PictureUploads::Refuse, false, "当前有上传失败的图片。"}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.label); });
 
 TEST_F(LwTaskWidgetTest, aMentionAloneIsSentAndTheLengthLimitCountsCharacters)
@@ -421,7 +422,8 @@ TEST_F(LwTaskWidgetTest, pictureLimits)
     choosePictures(six);
     ASSERT_EQ(panel.pictureWnd()->items().size(), 8);
     MsgBoxAnswerer::instance().setNextAnswer(1);
-    choosePictures({pictureFile(dir, "n1.png", {20, 20}, Qt::gray), pictureFile(dir, "n2.png", {20, 20}, Qt::gray)});
+    choosePictures(
+        {pictureFile(dir, "n1.png", {20, 20}, Qt::gray), pictureFile(dir, "n2.png", {20, 20}, Qt::gray)});
     EXPECT_EQ(asked(), QStringList{QStringLiteral("最多可添加9个图片")});
     EXPECT_EQ(panel.pictureWnd()->items().size(), 8) << "neither is added";
     ASSERT_TRUE(picturesSettled());
@@ -528,7 +530,9 @@ INSTANTIATE_TEST_SUITE_P(Placement, LwPopupPositionTest,
                                            PopupCase{"justPastFive", {94, 600}, {6, 450}},
                                            PopupCase{"leftAtSix", {95, 600}, {7, 450}},
                                            PopupCase{"nearTheRightEdge", {1190, 600}, {1073, 450}}),
-                         [](const ::testing::TestParamInfo<PopupCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<PopupCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST_F(LwTaskWidgetTest, aTaskWithRepliesPicturesAndAttachmentsLooksFinished)
 {
@@ -545,7 +549,8 @@ TEST_F(LwTaskWidgetTest, aTaskWithRepliesPicturesAndAttachmentsLooksFinished)
     panel.showWork(kOpenTask);
     ASSERT_TRUE(waitFor([&] { return shownReplies().size() >= 2; }));
     panel.input()->insertPlainText(QStringLiteral("好的，我来汇总最终版本。"));
-    FileDialogAnswerer::instance().setNextAnswer({file("季度评审.pptx", 2400000), file("数据表.xlsx", 56000)});
+    FileDialogAnswerer::instance().setNextAnswer(
+        {file("季度评审.pptx", 2400000), file("数据表.xlsx", 56000)});
     click("btnTaskSendFile");
     choosePictures({pictureFile(dir, "封面.png", {320, 200}, QColor("#4a9eea")),
                     pictureFile(dir, "图表.png", {200, 200}, QColor("#81c784"))});
