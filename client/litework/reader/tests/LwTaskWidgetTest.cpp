@@ -8,6 +8,7 @@
 #include "client/app/GlobalHotKey.h"
 #include "client/app/User.h"
 #include "client/chat/TxReplyReplyObject.h"
+#include "client/framework/ChatEmoticonWnd.h"
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/Menu.h"
 #include "client/framework/ScreenCaptureWnd.h"
@@ -16,6 +17,7 @@
 #include "client/litework/reader/LwTxReplyData.h"
 #include "client/litework/reader/tests/LwPanelFixture.h"
 #include "core/client/FileMngr.h"
+#include "richcore/rich/RichCore.h"
 #include "sdk/litework/ilite_work_module.h"
 #include "testing/chat/AccountStores_p.h"
 #include "testing/gui/Screenshots.h"
@@ -26,6 +28,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -149,6 +152,13 @@ protected:
         QtOrvanClient::instance()->GetLiteWorkMdl()->wait_idle();
         return postedReplies(session->work()).size();
     }
+    // Ids above those of the replies handed out before: the server hands
+    // out only replies newer than the newest the client holds.
+    static int64_t newReplyId()
+    {
+        static int64_t last = 500;
+        return ++last;
+    }
     // Reply ids of the view's author lines, top to bottom.
     std::vector<int64_t> shownReplies() const
     {
@@ -225,10 +235,11 @@ TEST_F(LwTaskWidgetTest, aReplyReachesTheServerWithItsTextMentionFileAndPicture)
     ASSERT_TRUE(picturesSettled());
     transfers->setFileServer("", 0);
 
+    const size_t before = postedCount();
     click("btnTaskRe");
     EXPECT_TRUE(asked().isEmpty()) << asked().join("; ").toStdString();
-    ASSERT_TRUE(waitFor([&] { return postedCount() == 1; }));
-    const Json::Value body = postedReplies(session->work()).at(0);
+    ASSERT_TRUE(waitFor([&] { return postedCount() == before + 1; }));
+    const Json::Value body = postedReplies(session->work()).back();
     EXPECT_EQ(body["workid"].asInt64(), kOpenTask);
     const Json::Value content = replyContent(body);
     EXPECT_NE(content["html"].asString().find("材料已放到共享盘"), std::string::npos) << content["html"];
@@ -253,12 +264,16 @@ TEST_F(LwTaskWidgetTest, aReplyReachesTheServerWithItsTextMentionFileAndPicture)
 
 TEST_F(LwTaskWidgetTest, anAnsweredReplyNamesItsAuthorAndTheEnterKeySends)
 {
+    const int64_t question = newReplyId();
     {
         std::lock_guard<std::mutex> guard(replies.lock);
-        replies.byWork[kOpenTask] = {serverReply(kOpenTask, 501, kLiNa, "封面用哪版？")};
+        replies.byWork[kOpenTask] = {serverReply(kOpenTask, question, kLiNa, "封面用哪版？")};
     }
     panel.showWork(kOpenTask);
-    ASSERT_TRUE(waitFor([&] { return shownReplies() == std::vector<int64_t>{501}; }));
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<int64_t> shown = shownReplies();
+        return std::find(shown.begin(), shown.end(), question) != shown.end();
+    }));
     const size_t before = postedCount();
     // What the answer link writes into the input.
     QTextCursor cursor = panel.input()->textCursor();
@@ -381,22 +396,24 @@ TEST_F(LwTaskWidgetTest, aMentionAloneIsSentAndTheLengthLimitCountsCharacters)
 
 TEST_F(LwTaskWidgetTest, repliesPulledByTheCoreShowInTheViewOfTheirOwnTask)
 {
+    const int64_t first = newReplyId();
+    const int64_t second = newReplyId();
     {
         std::lock_guard<std::mutex> guard(replies.lock);
-        replies.byWork[kClosedTask] = {serverReply(kClosedTask, 601, kLiNa, "已检查"),
-                                       serverReply(kClosedTask, 602, kWangLei, "收到")};
+        replies.byWork[kClosedTask] = {serverReply(kClosedTask, first, kLiNa, "已检查"),
+                                       serverReply(kClosedTask, second, kWangLei, "收到")};
     }
     panel.showWork(kClosedTask);
-    ASSERT_TRUE(waitFor([&] { return shownReplies() == std::vector<int64_t>({601, 602}); }));
+    ASSERT_TRUE(waitFor([&] { return shownReplies() == std::vector<int64_t>({first, second}); }));
     EXPECT_EQ(panel.browser()->work.workid, kClosedTask);
 
     // A result for another work with this view's pull id changes nothing;
     // readers of another work neither.
     const std::string pull = panel.browser()->firstPullId;
-    emit QtOrvanClient::instance()->LwPullReplyResult(pull, kOpenTask, 1, {603}, {}, Orvan::OK);
+    emit QtOrvanClient::instance()->LwPullReplyResult(pull, kOpenTask, 1, {newReplyId()}, {}, Orvan::OK);
     emit QtOrvanClient::instance()->LwWorkReadMemberResult(kOpenTask, {kLiNa});
     QCoreApplication::processEvents();
-    EXPECT_EQ(shownReplies(), std::vector<int64_t>({601, 602}));
+    EXPECT_EQ(shownReplies(), std::vector<int64_t>({first, second}));
 }
 
 TEST_F(LwTaskWidgetTest, pictureLimits)
@@ -454,8 +471,10 @@ TEST_F(LwTaskWidgetTest, fileLimitsOfTheButtonAndOfADrop)
     click("btnTaskSendFile");
     ASSERT_EQ(panel.attachmentWnd()->items().size(), 3);
     // The drop checks only its own count.
+    panel.input()->setPlainText(QStringLiteral("附件见下"));
     EXPECT_TRUE(drop(files(10, "ten")));
     EXPECT_EQ(panel.attachmentWnd()->items().size(), 13);
+    EXPECT_EQ(panel.input()->toPlainText(), QStringLiteral("附件见下")) << "no paths typed into the input";
     // The button checks the sum.
     MsgBoxAnswerer::instance().clear();
     MsgBoxAnswerer::instance().setNextAnswer(1);
@@ -510,6 +529,58 @@ TEST_F(LwTaskWidgetTest, screenshotsOfThePanelLandInItsPictureStripUpToNine)
     ASSERT_TRUE(picturesSettled());
 }
 
+TEST_F(LwTaskWidgetTest, withHidingOnTheMenuTheWindowHidesForItsCaptureAndComesBack)
+{
+    panel.showWork(kOpenTask);
+    QAction* hide = panel.screenShotMenu()->actions().at(1);
+    const bool was = User::instance(true)->config.hideOnScrnShot;
+    hide->trigger();
+    ASSERT_TRUE(User::instance(true)->config.hideOnScrnShot) << "the menu's box is the user's setting";
+
+    GlobalHotKey* hotKey = GlobalHotKey::instance(true);
+    QImage shot(32, 32, QImage::Format_RGB32);
+    shot.fill(Qt::darkGreen);
+    panel.screenShotMenu()->actions().at(0)->trigger();
+    EXPECT_EQ(hotKey->originWindow(), &panel);
+    EXPECT_FALSE(panel.isVisible()) << "hidden while capturing";
+    hotKey->slotScrnShotCompleted(shot, true);
+    if (ScreenCaptureWnd* window = ScreenCaptureWnd::screenCaptureWnd())
+        window->cancel();
+    EXPECT_TRUE(panel.isVisible());
+    ASSERT_TRUE(panel.pictureWnd());
+    EXPECT_EQ(panel.pictureWnd()->items().size(), 1);
+    ASSERT_TRUE(picturesSettled());
+
+    // A cancelled capture brings the window back too.
+    panel.screenShotMenu()->actions().at(0)->trigger();
+    EXPECT_FALSE(panel.isVisible());
+    if (ScreenCaptureWnd* window = ScreenCaptureWnd::screenCaptureWnd())
+        window->cancel();
+    else
+        hotKey->slotScrnShotCompleted(QImage(), false);
+    EXPECT_TRUE(panel.isVisible());
+    User::instance(true)->config.setHideOnScrnShot(was);
+}
+
+TEST_F(LwTaskWidgetTest, aPickedEmoticonGoesToTheInputAndItsWindowCloses)
+{
+    const EMOSTRUCT* first = RichCore::EChStructFromIndex(0);
+    ASSERT_TRUE(first) << "no emoticon table";
+    QTest::mousePress(child("btnTaskFace"), Qt::LeftButton);
+    QPointer<ChatEmoticonWnd> picker = panel.emoticonWnd();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->parentWidget(), nullptr);
+    EXPECT_EQ(picker->y() + picker->height(), child("btnTaskFace")->mapToGlobal(QPoint()).y())
+        << "its bottom meets the button's top";
+    const std::string id = first->id;
+    emit picker->emoSelected(id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(picker.isNull() || !picker->isVisible());
+    EXPECT_TRUE(panel.input()->toHtml().contains(QString::fromStdString(RichCore::EChPathFromId(id))));
+    EXPECT_EQ(panel.input()->toPlainText(), QString(QChar::ObjectReplacementCharacter));
+}
+
 struct PopupCase {
     const char* label;
     QPoint anchor;
@@ -539,8 +610,8 @@ TEST_F(LwTaskWidgetTest, aTaskWithRepliesPicturesAndAttachmentsLooksFinished)
     {
         std::lock_guard<std::mutex> guard(replies.lock);
         replies.byWork[kOpenTask] = {
-            serverReply(kOpenTask, 701, kLiNa, "目录已经整理好了，请大家看一下第三部分。"),
-            serverReply(kOpenTask, 702, kWangLei, "第三部分的数据我周四前补齐。")};
+            serverReply(kOpenTask, newReplyId(), kLiNa, "目录已经整理好了，请大家看一下第三部分。"),
+            serverReply(kOpenTask, newReplyId(), kWangLei, "第三部分的数据我周四前补齐。")};
     }
     ovtest::FakeFileServer fileServer;
     FileMngr* transfers = QtOrvanClient::instance()->FTMngr();

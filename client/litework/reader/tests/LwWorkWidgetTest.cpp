@@ -58,7 +58,8 @@ protected:
     }
     QPushButton* button(const char* what) const
     {
-        const QString name = QStringLiteral("btn%1%2").arg(QLatin1String(GetParam().word), QLatin1String(what));
+        const QString name =
+            QStringLiteral("btn%1%2").arg(QLatin1String(GetParam().word), QLatin1String(what));
         QPushButton* found = panel->findChild<QPushButton*>(name);
         EXPECT_TRUE(found) << name.toStdString();
         return found;
@@ -136,19 +137,23 @@ TEST_P(LwWorkWidgetTest, theAtButtonListsTheKindsPeople)
     EXPECT_EQ(static_cast<size_t>(rows->model()->rowCount()), people.size());
     // A picked member becomes a mention and the list closes.
     emit list->signal_LwMemClicked(kWangLei, QStringLiteral("王磊"), list);
-    EXPECT_EQ(ChatTextEdit::collectAtUsers(panel->input()), (std::map<unsigned, std::string>{{kWangLei, "王磊"}}));
+    EXPECT_EQ(ChatTextEdit::collectAtUsers(panel->input()),
+              (std::map<unsigned, std::string>{{kWangLei, "王磊"}}));
     EXPECT_FALSE(list->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, LwWorkWidgetTest,
-    ::testing::Values(KindCase{"task", [] { return new LwTaskWidget(nullptr); }, kOpenTask, "Task", "lwtaskbrower",
-                               "LwTaskEditInput", "taskpicturewnd", "*.bmp;;*.jpg;;*.jpeg;;*.png;;*.gif"},
-                      KindCase{"knowledge", [] { return new LwKnowWidget(nullptr); }, kKnowledge, "Know",
-                               "lwKnowbrower", "LwKnowEditInput", "knowpicturewnd",
-                               "*.bmp;;*.jpg;;*.jpeg;;*.png;;*.gif"},
-                      KindCase{"dailyLog", [] { return new LwDaliyWidget(nullptr); }, kDailyLog, "Day",
-                               "lwDaybrower", "LwDayEditInput", "Daypicturewnd", "*.bmp;*.jpg;*.jpeg;*.png;*.gif"}),
-    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Kinds, LwWorkWidgetTest,
+                         ::testing::Values(KindCase{"task", [] { return new LwTaskWidget(nullptr); },
+                                                    kOpenTask, "Task", "lwtaskbrower", "LwTaskEditInput",
+                                                    "taskpicturewnd", "*.bmp;;*.jpg;;*.jpeg;;*.png;;*.gif"},
+                                           KindCase{"knowledge", [] { return new LwKnowWidget(nullptr); },
+                                                    kKnowledge, "Know", "lwKnowbrower", "LwKnowEditInput",
+                                                    "knowpicturewnd", "*.bmp;;*.jpg;;*.jpeg;;*.png;;*.gif"},
+                                           KindCase{"dailyLog", [] { return new LwDaliyWidget(nullptr); },
+                                                    kDailyLog, "Day", "lwDaybrower", "LwDayEditInput",
+                                                    "Daypicturewnd", "*.bmp;*.jpg;*.jpeg;*.png;*.gif"}),
+                         [](const ::testing::TestParamInfo<KindCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 } // namespace
