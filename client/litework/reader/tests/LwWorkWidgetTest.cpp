@@ -11,8 +11,11 @@
 #include "client/litework/reader/LwWorkBrower.h"
 #include "client/litework/reader/tests/LwPanelFixture.h"
 #include "sdk/litework/ilite_work_module.h"
+#include "testing/gui/Screenshots.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
+#include <QImage>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -103,6 +106,10 @@ TEST_P(LwWorkWidgetTest, eachKindNamesItsPartsAndOffersItsPictureFilter)
     EXPECT_EQ(panel->pictureWnd()->objectName(), QLatin1String(c.pictures));
     EXPECT_EQ(panel->pictureWnd()->items().size(), 1);
     ASSERT_TRUE(waitFor([&] { return uploadStates(*panel->pictureWnd()) != std::vector<int>{0}; }));
+    const QImage image = panel->grab().toImage();
+    ovtest::saveScreenshot(image, QStringLiteral("lw-panel-%1").arg(QLatin1String(c.label)));
+    QDir().mkpath(QStringLiteral("/tmp/shots/lwpanel"));
+    image.save(QStringLiteral("/tmp/shots/lwpanel/%1-panel.png").arg(QLatin1String(c.label)));
 }
 
 TEST_P(LwWorkWidgetTest, aReplyToEachKindReachesTheServer)
