@@ -5,6 +5,7 @@
 #include "client/litework/lists/LwDaliyAthModel.h"
 #include "client/litework/lists/LwDaliyModel.h"
 #include "client/litework/lists/LwListPaging.h"
+#include "client/litework/lists/LwReader.h"
 #include "client/litework/lists/LwTab.h"
 #include "common/util/OHelperTime.h"
 #include "core/client/LwBusiness.h"
@@ -147,6 +148,8 @@ void LwDaliyAthView::slotEvent_LwReadSyncResult(int lwtype, int64_t workid, int6
 {
     LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
     if (lwtype != kDailyKind || !lw || replyid < lw->GetLastestReply(workid))
+        return;
+    if (readerVisible())
         return;
     LwDaliyModel* daily = LwDaliyModel::instance(true);
     if (!daily->isRead(workid))

@@ -6,6 +6,7 @@
 #include "client/litework/lists/LwDaliyDelegate.h"
 #include "client/litework/lists/LwDaliyModel.h"
 #include "client/litework/lists/LwListPaging.h"
+#include "client/litework/lists/LwReader.h"
 #include "client/litework/lists/LwTab.h"
 #include "client/litework/lists/LwWorkActions.h"
 #include "client/litework/lists/LwWorkRows.h"
@@ -81,6 +82,7 @@ void LwDaliyView::loadOlderWorks()
 void LwDaliyView::slotDblClicked(const QModelIndex& index)
 {
     const qint64 id = index.data(LwDaliyModel::WorkIdRole).toLongLong();
+    openInReader(kDailyKind, id);
     LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
     if (m_model && m_tab && lw && index.isValid() && !m_model->isRead(id)) {
         m_model->setRead(id, true);

@@ -4,6 +4,7 @@
 #include "client/app/User.h"
 #include "client/framework/Menu.h"
 #include "client/litework/lists/LwListPaging.h"
+#include "client/litework/lists/LwReader.h"
 #include "client/litework/lists/LwTab.h"
 #include "client/litework/lists/LwViewRules.h"
 #include "client/litework/lists/LwWorkActions.h"
@@ -90,6 +91,7 @@ void LwKnowView::loadOlderWorks()
 void LwKnowView::slotDblClicked(const QModelIndex& index)
 {
     const qint64 id = index.data(LwtKnowledgeModel::WorkIdRole).toLongLong();
+    openInReader(kKnowKind, id);
     if (m_model && m_tab) {
         m_model->setRead(id, true);
         updateCaption();
@@ -167,6 +169,8 @@ void LwKnowView::slotEvent_LwReadSyncResult(int lwtype, int64_t workid, int64_t 
 {
     LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
     if (lwtype != kKnowKind || !lw || replyid < lw->GetLastestReply(workid))
+        return;
+    if (readerVisible())
         return;
     m_model->setRead(workid, true);
     m_model->refresh();

@@ -5,6 +5,7 @@
 #include "client/framework/Menu.h"
 #include "client/framework/MsgBox.h"
 #include "client/litework/lists/LwListPaging.h"
+#include "client/litework/lists/LwReader.h"
 #include "client/litework/lists/LwTab.h"
 #include "client/litework/lists/LwTaskCloseBox.h"
 #include "client/litework/lists/LwTaskDelegate.h"
@@ -105,6 +106,7 @@ void LwTaskView::openWork(qint64 workId)
         lw->RemoveChatRoom(m_lastOpened);
     m_lastOpened = workId;
     m_model->setRead(workId, true);
+    openInReader(kTaskKind, workId);
     updateCaption();
 }
 
@@ -141,6 +143,7 @@ void LwTaskView::slotDblClicked(const QModelIndex& index)
 {
     const qint64 id = index.data(LwTaskModel::WorkIdRole).toLongLong();
     m_lastOpened = id;
+    openInReader(kTaskKind, id);
     if (m_model && m_tab) {
         m_model->setRead(id, true);
         updateCaption();

@@ -2,6 +2,7 @@
 #include "client/litework/lists/LwTaskView.h"
 
 #include "client/app/QtOrvanClient.h"
+#include "client/litework/lists/LwReader.h"
 #include "client/litework/lists/LwRemindBox.h"
 #include "client/litework/lists/LwTaskModel.h"
 #include "client/litework/lists/LwViewRules.h"
@@ -75,6 +76,9 @@ void LwTaskView::slotEvent_LwReadSyncResult(int lwtype, int64_t workid, int64_t 
 {
     LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
     if (lwtype != kTaskKind || !lw || replyid < lw->GetLastestReply(workid))
+        return;
+    // The reader reports what it shows itself when it closes.
+    if (readerVisible())
         return;
     m_model->setRead(workid, true);
     m_model->refresh();
