@@ -157,6 +157,11 @@ FakeHttpServer& SignedInClient::files()
     return *m_impl->files;
 }
 
+TestCa& SignedInClient::ca()
+{
+    return m_impl->ca;
+}
+
 std::string SignedInClient::home() const
 {
     return m_impl->home.path();

@@ -12,6 +12,7 @@ class FakeCmsServer;
 class FakeHttpServer;
 class FakeImServer;
 class FakeWorkServer;
+class TestCa;
 
 // The GUI's core client (QtOrvanClient) for a whole test program, started as
 // the program starts it: a temporary HOME (so a fresh documents folder), a
@@ -48,6 +49,8 @@ public:
     // The work server of the login's allocation (HTTPS with the test CA); an
     // action without a script is answered 404.
     FakeWorkServer& work();
+    // The CA the client trusts, for further loopback servers (a chat server).
+    TestCa& ca();
     // HOME; the documents folder is its "Documents".
     std::string home() const;
 
