@@ -99,6 +99,12 @@ bool DesktopDriver::click(const DesktopWindow& window, const QPoint& at)
                     QString::number(at.y()), "click", "1"});
 }
 
+bool DesktopDriver::doubleClick(const DesktopWindow& window, const QPoint& at)
+{
+    return xdotool({"mousemove", "--window", QString::number(window.id), QString::number(at.x()),
+                    QString::number(at.y()), "click", "--repeat", "2", "--delay", "80", "1"});
+}
+
 bool DesktopDriver::rightClick(const DesktopWindow& window, const QPoint& at)
 {
     return xdotool({"mousemove", "--window", QString::number(window.id), QString::number(at.x()),

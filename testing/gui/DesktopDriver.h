@@ -34,6 +34,8 @@ public:
 
     // A left click at a point of the window.
     static bool click(const DesktopWindow& window, const QPoint& at);
+    // A double click there, as a user opens a list's row.
+    static bool doubleClick(const DesktopWindow& window, const QPoint& at);
     // A right click there (context menus).
     static bool rightClick(const DesktopWindow& window, const QPoint& at);
     // Typed as keystrokes into the focused field.
