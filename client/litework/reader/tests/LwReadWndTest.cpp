@@ -1,0 +1,563 @@
+// The reader window with the real client and work server: a tab per kind,
+// the chat room of the item shown held and left for the next one, the read
+// report when the window closes (last tab, Escape), a fresh window at its
+// place after a close; and the LiteWork lists opening their rows in it and
+// leaving read syncs to it while it is on screen.
+#include "client/litework/reader/LwReadWnd.h"
+
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+#include "client/framework/Skin.h"
+#include "client/framework/UiLoader.h"
+#include "client/litework/lists/LwRemindBox.h"
+#include "client/litework/lists/LwTab.h"
+#include "client/litework/lists/LwTaskModel.h"
+#include "client/litework/reader/LwWorkBrower.h"
+#include "core/client/LwBusiness.h"
+#include "sdk/litework/chat/ichat_tunnel.h"
+#include "sdk/litework/ilite_work_module.h"
+#include "testing/gui/Screenshots.h"
+#include "testing/gui/SignedInClient.h"
+#include "testing/im/FakeImServer.h"
+#include "testing/net/FakeChatServer.h"
+#include "testing/net/FakeWorkServer.h"
+#include "testing/net/TestCa.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListView>
+#include <QPointer>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
+
+const uint32_t kMe = 54001;
+const uint32_t kLiNa = 10002;
+
+// The works the server hands out at sign-in, with their creator and newest reply.
+struct ServerWork {
+    int64_t id;
+    int kind;
+    const char* title;
+    uint32_t creator;
+    const char* creatorName;
+    int64_t newestReply;
+};
+const ServerWork kTask{71001, 1, "季度客户回访汇总", kMe, "王小明", 9};
+const ServerWork kOtherTask{71002, 1, "年会节目彩排", kLiNa, "李娜", 4};
+const ServerWork kArticle{72001, 0, "新员工入职指南", kLiNa, "李娜", 6};
+const ServerWork kLog{73001, 2, "日报", kMe, "王小明", 3};
+const ServerWork kWorks[] = {kTask, kOtherTask, kArticle, kLog};
+
+Json::Value parse(const std::string& text)
+{
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    reader->parse(text.data(), text.data() + text.size(), &root, nullptr);
+    return root;
+}
+
+std::string compact(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+std::string answer(const Json::Value& rawdata)
+{
+    Json::Value reply;
+    reply["result"]["code"] = 0;
+    reply["result"]["msg"] = "";
+    reply["rawdata"] = rawdata;
+    return compact(reply);
+}
+
+Json::Value attribute(int64_t workid, int attrid, int64_t slaveid, int64_t value, const std::string& strval)
+{
+    Json::Value a;
+    a["cateid"] = Json::Int64(workid);
+    a["attrid"] = attrid;
+    a["masterid"] = Json::Int64(workid);
+    a["slaveid"] = Json::Int64(slaveid);
+    a["value"] = Json::Int64(value);
+    a["strval"] = strval;
+    a["ctime"] = Json::Int64(1765700000000);
+    a["mtime"] = Json::Int64(1765700000000);
+    return a;
+}
+
+// A work as the server pulls it: title, content, the creator and the newest reply.
+Json::Value pulledWork(const ServerWork& w)
+{
+    Json::Value content;
+    content["version"] = "1.0.0";
+    content["from"] = "pc";
+    content["summary"] = w.title;
+    content["html"] = std::string("<p>") + w.title + "：请在周五前完成。</p>";
+    Json::Value item;
+    item["type"] = w.kind;
+    item["workid"] = Json::Int64(w.id);
+    item["status"] = 0;
+    item["ctime"] = Json::Int64(1765700000000 + w.id);
+    item["mtime"] = item["ctime"];
+    Json::Value& attributes = item["attributes"] = Json::Value(Json::arrayValue);
+    attributes.append(attribute(w.id, 101, 0, 0, w.title));
+    attributes.append(attribute(w.id, 102, 0, 0, compact(content)));
+    attributes.append(attribute(w.id, 104, w.creator, 0, w.creatorName));
+    attributes.append(attribute(w.id, 115, 0, w.newestReply, ""));
+    return item;
+}
+
+// The works of the asked kinds above the client's newest one.
+std::string pullAnswer(const ovtest::FakeWorkServer::Request& request)
+{
+    const Json::Value rawdata = parse(request.body)["rawdata"];
+    Json::Value works(Json::arrayValue);
+    for (const ServerWork& w : kWorks) {
+        bool asked = false;
+        for (const Json::Value& kind : rawdata["work_types"])
+            asked = asked || kind.asInt() == w.kind;
+        if (asked && w.id > rawdata["max_workid"].asInt64())
+            works.append(pulledWork(w));
+    }
+    Json::Value out;
+    out["works"] = works;
+    out["changed_works"] = Json::Value(Json::arrayValue);
+    out["personal_attrs"] = Json::Value(Json::arrayValue);
+    return answer(out);
+}
+
+LwBusiness* lw()
+{
+    return QtOrvanClient::instance()->LwMgr();
+}
+
+class LwReadWndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Skin::instance(true)->init();
+        const ovtest::TestCa::ServerCert& cert = session->ca().server();
+        chat = new ovtest::FakeChatServer({cert.certPath, cert.keyPath});
+        ovtest::FakeWorkServer& work = session->work();
+        work.setResponder("work.pull", pullAnswer);
+        Json::Value room;
+        room["ChatServer"]["address"] = "127.0.0.1";
+        room["ChatServer"]["port"] = chat->port();
+        work.setReply("work.task2chat", answer(room));
+        work.setReply("reply.pull", answer(parse(R"({"replys":[]})")));
+        work.setReply("reply.read", answer(Json::Value(Json::objectValue)));
+        work.setReply("work.read_detail", answer(Json::Value(Json::objectValue)));
+        ASSERT_TRUE(session->signIn("13700054001", kMe, "王小明"));
+        User::instance(true)->init();
+        // The login's pulls have stored every work.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                for (const ServerWork& w : kWorks) {
+                    if (lw()->QueryLiteWorkType(w.id) != w.kind)
+                        return false;
+                }
+                return true;
+            },
+            20000));
+    }
+    static void TearDownTestSuite()
+    {
+        std::unique_ptr<User> user(User::instance(false));
+        session->signOut();
+        delete chat;
+        chat = nullptr;
+    }
+    void TearDown() override
+    {
+        QPointer<LwReadWnd> wnd(LwReadWnd::instance(false));
+        if (wnd)
+            wnd->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 10000));
+    }
+
+    // An open reader on the item, shown as the lists show it.
+    static LwReadWnd* open(int kind, int64_t id)
+    {
+        LwReadWnd* wnd = LwReadWnd::instance(true);
+        wnd->openWork(kind, id);
+        wnd->show();
+        return wnd;
+    }
+    static QStringList captions(const LwReadWnd* wnd)
+    {
+        QStringList out;
+        for (int i = 0; i < wnd->tabs()->count(); ++i)
+            out << wnd->tabs()->tabText(i);
+        return out;
+    }
+    // The work ids of the chat rooms asked for, in order.
+    static std::vector<int64_t> roomsAsked()
+    {
+        std::vector<int64_t> ids;
+        for (const auto& r : session->work().requests()) {
+            if (r.action == "work.task2chat")
+                ids.push_back(parse(r.body)["rawdata"]["workid"].asInt64());
+        }
+        return ids;
+    }
+    // The read reports of a work that reached the server: their reply ids.
+    static std::vector<int64_t> readReports(int64_t workid)
+    {
+        std::vector<int64_t> replies;
+        for (const auto& r : session->work().requests()) {
+            const Json::Value rawdata = parse(r.body)["rawdata"];
+            if (r.action == "reply.read" && rawdata["workid"].asInt64() == workid)
+                replies.push_back(rawdata["replyid"].asInt64());
+        }
+        return replies;
+    }
+    // The read syncs of a work sent to the other devices: "kind/reply".
+    static std::vector<std::string> readSyncs(int64_t workid)
+    {
+        std::vector<std::string> syncs;
+        for (const ovtest::XmlElement& e : session->im().receivedNamed("message")) {
+            const ovtest::XmlElement* action = e.find("action");
+            if (!action || action->attr("class") != "offline" || action->attr("method") != "update")
+                continue;
+            if (e.find("action/workid")->text == std::to_string(workid))
+                syncs.push_back(e.find("action/sublable")->text + "/" + e.find("action/replyid")->text);
+        }
+        return syncs;
+    }
+    // The entries after the first n.
+    static std::vector<int64_t> since(const std::vector<int64_t>& all, size_t n)
+    {
+        return std::vector<int64_t>(all.begin() + static_cast<std::ptrdiff_t>(std::min(n, all.size())), all.end());
+    }
+    static bool roomHeld(int64_t workid) { return static_cast<bool>(lw()->GetChatRoom(workid)); }
+    // The work the kind's panel shows.
+    static int64_t shown(const LwReadWnd* wnd, int kind)
+    {
+        auto* view = wnd->panel(kind) ? wnd->panel(kind)->findChild<LwWorkBrower*>() : nullptr;
+        return view ? view->work.workid : 0;
+    }
+    static int64_t shownTask(const LwReadWnd* wnd) { return shown(wnd, 1); }
+
+    static ovtest::FakeChatServer* chat;
+};
+
+ovtest::FakeChatServer* LwReadWndTest::chat = nullptr;
+
+TEST_F(LwReadWndTest, aSecondTaskReusesTheTaskTabAfterTheFirstTasksRoomWasLeft)
+{
+    const size_t asked = roomsAsked().size();
+    LwReadWnd* wnd = open(1, kTask.id);
+    EXPECT_EQ(QStringList{"任务"}, captions(wnd));
+    QWidget* panel = wnd->panel(1);
+    ASSERT_NE(nullptr, panel);
+    EXPECT_EQ(panel, wnd->tabs()->currentWidget());
+    EXPECT_EQ(kTask.id, shownTask(wnd));
+    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000)) << "the task's room is held";
+
+    wnd->openWork(1, kOtherTask.id);
+    EXPECT_FALSE(roomHeld(kTask.id)) << "left before the next room is asked for";
+    EXPECT_EQ(QStringList{"任务"}, captions(wnd));
+    EXPECT_EQ(panel, wnd->panel(1)) << "the panel is made once";
+    EXPECT_EQ(panel, wnd->tabs()->currentWidget());
+    EXPECT_EQ(kOtherTask.id, shownTask(wnd));
+    EXPECT_EQ(1, wnd->currentKind());
+    EXPECT_EQ(kOtherTask.id, wnd->currentWorkId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return roomsAsked().size() >= asked + 2; }, 20000));
+    EXPECT_EQ((std::vector<int64_t>{kTask.id, kOtherTask.id}), since(roomsAsked(), asked));
+    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kOtherTask.id); }, 20000));
+    EXPECT_TRUE(readReports(kTask.id).empty()) << "only closing the window reports";
+    ovtest::saveScreenshot(wnd->grab().toImage(), "LwReadWnd-task");
+}
+
+TEST_F(LwReadWndTest, aTaskThenAnArticleGiveTwoTabsWithTheTasksRoomLeftFirst)
+{
+    const size_t asked = roomsAsked().size();
+    LwReadWnd* wnd = open(1, kTask.id);
+    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000));
+    wnd->openWork(0, kArticle.id);
+    EXPECT_FALSE(roomHeld(kTask.id));
+    EXPECT_EQ((QStringList{"任务", "知识"}), captions(wnd));
+    ASSERT_NE(nullptr, wnd->panel(0));
+    EXPECT_EQ(wnd->panel(0), wnd->tabs()->currentWidget());
+    EXPECT_EQ(kArticle.id, shown(wnd, 0));
+    EXPECT_EQ(kTask.id, shown(wnd, 1)) << "the task's panel keeps its task";
+    EXPECT_EQ(0, wnd->currentKind());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return roomsAsked().size() >= asked + 2; }, 20000));
+    EXPECT_EQ((std::vector<int64_t>{kTask.id, kArticle.id}), since(roomsAsked(), asked));
+    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kArticle.id); }, 20000));
+
+    // A log adds the third tab; a task again moves the task's tab to the end.
+    wnd->openWork(2, kLog.id);
+    EXPECT_EQ((QStringList{"任务", "知识", "日志"}), captions(wnd));
+    EXPECT_EQ(kLog.id, shown(wnd, 2));
+    wnd->openWork(1, kOtherTask.id);
+    EXPECT_EQ((QStringList{"知识", "日志", "任务"}), captions(wnd));
+    EXPECT_EQ(wnd->panel(1), wnd->tabs()->currentWidget());
+    EXPECT_EQ(kOtherTask.id, shown(wnd, 1));
+    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kOtherTask.id); }, 20000));
+    EXPECT_FALSE(roomHeld(kArticle.id) || roomHeld(kLog.id));
+}
+
+TEST_F(LwReadWndTest, closingOneOfTwoTabsKeepsTheWindowYetItReportsTheItemOpenedLast)
+{
+    LwReadWnd* wnd = open(0, kArticle.id);
+    wnd->openWork(1, kOtherTask.id);
+    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kOtherTask.id); }, 20000));
+    const size_t articleReports = readReports(kArticle.id).size();
+    const size_t taskReports = readReports(kOtherTask.id).size();
+    QPointer<LwReadWnd> alive(wnd);
+    auto* bar = wnd->tabs()->findChild<QTabBar*>();
+    QTest::mouseClick(bar->tabButton(1, QTabBar::RightSide), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(wnd->isVisible());
+    EXPECT_EQ(QStringList{"知识"}, captions(wnd));
+    EXPECT_EQ(wnd->panel(0), wnd->tabs()->currentWidget());
+    EXPECT_EQ(kOtherTask.id, wnd->currentWorkId()) << "the item opened last stays the current one";
+    EXPECT_TRUE(roomHeld(kOtherTask.id));
+
+    QTest::mouseClick(bar->tabButton(0, QTabBar::RightSide), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
+    EXPECT_FALSE(roomHeld(kOtherTask.id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readReports(kOtherTask.id).size() > taskReports; }, 20000));
+    QtOrvanClient::instance()->GetLiteWorkMdl()->wait_idle();
+    EXPECT_EQ(kOtherTask.newestReply, readReports(kOtherTask.id).back());
+    EXPECT_EQ(articleReports, readReports(kArticle.id).size());
+}
+
+TEST_F(LwReadWndTest, escapeClosesTheWindowAndReportsTheItemReadUpToItsNewestReply)
+{
+    LwReadWnd* wnd = open(1, kTask.id);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd));
+    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000));
+    const size_t reports = readReports(kTask.id).size();
+    const size_t syncs = readSyncs(kTask.id).size();
+    QPointer<LwReadWnd> alive(wnd);
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        QTest::keyClick(wnd, key);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(alive) << "other keys do nothing";
+    EXPECT_TRUE(wnd->isVisible());
+
+    QTest::keyClick(wnd, Qt::Key_Escape);
+    EXPECT_EQ(nullptr, LwReadWnd::instance(false)) << "the next item opens in a new window";
+    EXPECT_FALSE(roomHeld(kTask.id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readReports(kTask.id).size() > reports; }, 20000));
+    EXPECT_EQ(kTask.newestReply, readReports(kTask.id).back());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readSyncs(kTask.id).size() > syncs; }, 20000));
+    EXPECT_EQ("1/" + std::to_string(kTask.newestReply), readSyncs(kTask.id).back());
+}
+
+TEST_F(LwReadWndTest, closingTheOnlyTabClosesTheWindowWithItsPanel)
+{
+    LwReadWnd* wnd = open(1, kOtherTask.id);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd));
+    const size_t reports = readReports(kOtherTask.id).size();
+    QPointer<QWidget> panel(wnd->panel(1));
+    QPointer<LwReadWnd> alive(wnd);
+    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kOtherTask.id); }, 20000));
+    QWidget* closeButton = wnd->tabs()->findChild<QTabBar*>()->tabButton(0, QTabBar::RightSide);
+    ASSERT_NE(nullptr, closeButton);
+    QTest::mouseClick(closeButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
+    EXPECT_TRUE(panel.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readReports(kOtherTask.id).size() > reports; }, 20000));
+    EXPECT_EQ(kOtherTask.newestReply, readReports(kOtherTask.id).back());
+}
+
+TEST_F(LwReadWndTest, aNewWindowAfterACloseIsBuiltAtItsPlaceWithNewPanels)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint place(screen.left() + screen.width() / 2 - 430, screen.top() + screen.height() / 10);
+    const QSize least(screen.width() / 2, screen.height() * 3 / 4);
+
+    QPointer<LwReadWnd> first(open(1, kTask.id));
+    EXPECT_EQ(place, first->pos());
+    EXPECT_EQ(least, first->minimumSize());
+    QPointer<QWidget> firstPanel(first->panel(1));
+    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000));
+    first->move(place + QPoint(40, 30));
+    first->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 10000));
+    EXPECT_TRUE(firstPanel.isNull());
+
+    LwReadWnd* second = open(1, kTask.id);
+    EXPECT_EQ(place, second->pos());
+    EXPECT_EQ(least, second->minimumSize());
+    ASSERT_NE(nullptr, second->panel(1));
+    EXPECT_EQ(kTask.id, shownTask(second));
+}
+
+TEST_F(LwReadWndTest, anUnknownKindOpensNoPanelYetBecomesTheItemWhoseRoomIsAskedFor)
+{
+    const size_t asked = roomsAsked().size();
+    LwReadWnd* wnd = open(1, kTask.id);
+    wnd->openWork(7, 4242);
+    EXPECT_EQ(QStringList{"任务"}, captions(wnd)) << "the task's tab stays";
+    EXPECT_EQ(7, wnd->currentKind());
+    EXPECT_EQ(4242, wnd->currentWorkId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return roomsAsked().size() >= asked + 2; }, 20000));
+    EXPECT_EQ(4242, roomsAsked().back());
+    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(4242); }, 20000));
+}
+
+// The LiteWork page in the main window's form, its lists read from the store.
+class LwReaderFromListsTest : public LwReadWndTest {
+protected:
+    LwReaderFromListsTest() : form(loadUiWidget(QStringLiteral(":/ui/main.ui"))), tab(std::make_unique<LwTab>())
+    {
+        form->resize(360, 640);
+        form->findChild<QStackedWidget*>(QStringLiteral("tabStacked"))->setCurrentIndex(1);
+        tab->setupUi(form.get());
+        form->show();
+    }
+    ~LwReaderFromListsTest() override
+    {
+        tab.reset();
+        form.reset();
+    }
+    QListView* list(const char* name) const { return form->findChild<QListView*>(QLatin1String(name)); }
+    // The work's row; the work id role is the same in the three lists.
+    static QModelIndex rowOf(const QListView* view, int64_t workid)
+    {
+        for (int i = 0; i < view->model()->rowCount(); ++i) {
+            if (view->model()->index(i, 0).data(LwTaskModel::WorkIdRole).toLongLong() == workid)
+                return view->model()->index(i, 0);
+        }
+        return QModelIndex();
+    }
+    // Double-clicks the row of the work as the user does.
+    static void doubleClick(QListView* view, int64_t workid)
+    {
+        const QModelIndex row = rowOf(view, workid);
+        ASSERT_TRUE(row.isValid()) << "listed: " << workid;
+        view->scrollTo(row);
+        const QPoint at = view->visualRect(row).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    std::unique_ptr<QWidget> form;
+    std::unique_ptr<LwTab> tab;
+};
+
+// A row of each list, double-clicked: the reader shows it in its kind's tab
+// and the list reports it read.
+struct RowCase {
+    const char* name;
+    const char* list;
+    ServerWork work;
+    const char* caption;
+};
+
+class LwReaderFromListTest : public LwReaderFromListsTest, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(LwReaderFromListTest, aDoubleClickedRowOpensInTheReader)
+{
+    const RowCase c = GetParam();
+    if (c.work.kind == 2) {
+        // The daily logs are listed per author: the user's own first.
+        tab->showDailyPage();
+        QListView* authors = list("lwdayathview");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return authors->model()->rowCount() > 0; }, 10000));
+        const QModelIndex own = authors->model()->index(0, 0);
+        const QPoint at = authors->visualRect(own).center();
+        QTest::mouseClick(authors->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(authors->viewport(), Qt::LeftButton, {}, at);
+    } else if (c.work.kind == 1) {
+        tab->showTaskPage();
+    } else {
+        tab->showKnowPage();
+    }
+    const size_t reports = readReports(c.work.id).size();
+    doubleClick(list(c.list), c.work.id);
+    LwReadWnd* wnd = LwReadWnd::instance(false);
+    ASSERT_NE(nullptr, wnd);
+    EXPECT_TRUE(wnd->isVisible());
+    EXPECT_EQ(QStringList{QString::fromUtf8(c.caption)}, captions(wnd));
+    EXPECT_EQ(c.work.kind, wnd->currentKind());
+    EXPECT_EQ(c.work.id, wnd->currentWorkId());
+    EXPECT_EQ(c.work.id, shown(wnd, c.work.kind));
+    const QModelIndex row = rowOf(list(c.list), c.work.id);
+    ASSERT_TRUE(row.isValid());
+    EXPECT_TRUE(row.data(LwTaskModel::ReadRole).toBool());
+    if (c.work.creator != kMe) {
+        // An unread item is reported read by the list.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return readReports(c.work.id).size() > reports; }, 20000));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, LwReaderFromListTest,
+                         ::testing::Values(RowCase{"task", "lwtaskview", kOtherTask, "任务"},
+                                           RowCase{"knowledge", "lwknowview", kArticle, "知识"},
+                                           RowCase{"dailyLog", "lwdayview", kLog, "日志"}),
+                         [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LwReaderFromListsTest, clickingATaskReminderOpensTheTaskInTheReaderWhileTheBoxStays)
+{
+    QPointer<LwRemindBox> box =
+        new LwRemindBox(nullptr, QStringLiteral("您有一个任务即将到期"), QString::fromUtf8(kTask.title), "2026.12.18");
+    box->setWorkId(kTask.id);
+    box->show();
+    QTest::mouseClick(box->findChild<QLabel*>(QStringLiteral("rmdtext")), Qt::LeftButton);
+    LwReadWnd* wnd = LwReadWnd::instance(false);
+    ASSERT_NE(nullptr, wnd);
+    EXPECT_TRUE(wnd->isVisible());
+    EXPECT_EQ(kTask.id, wnd->currentWorkId());
+    EXPECT_EQ(kTask.id, shownTask(wnd));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    box->close();
+}
+
+// A read sync of another device: ignored while the reader is on screen (it
+// reports what it shows when it closes), taken once it is gone.
+struct SyncCase {
+    const char* name;
+    int kind;
+    int64_t workid;
+};
+
+class LwReaderReadSyncTest : public LwReaderFromListsTest, public ::testing::WithParamInterface<SyncCase> {};
+
+TEST_P(LwReaderReadSyncTest, aReadSyncWaitsUntilTheReaderIsClosed)
+{
+    const SyncCase c = GetParam();
+    const int64_t newest = lw()->GetLastestReply(c.workid);
+    const size_t reports = readReports(c.workid).size();
+    QPointer<LwReadWnd> wnd(open(1, kTask.id));
+    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000));
+    emit QtOrvanClient::instance()->LwReadSyncResult(c.kind, c.workid, newest);
+    QCoreApplication::processEvents();
+    wnd->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 10000));
+    emit QtOrvanClient::instance()->LwReadSyncResult(c.kind, c.workid, newest);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readReports(c.workid).size() > reports; }, 20000));
+    QtOrvanClient::instance()->GetLiteWorkMdl()->wait_idle();
+    // The reader reported the task it showed; the work was reported once.
+    EXPECT_EQ((std::vector<int64_t>{newest}), since(readReports(c.workid), reports));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, LwReaderReadSyncTest,
+                         ::testing::Values(SyncCase{"task", 1, kOtherTask.id},
+                                           SyncCase{"knowledge", 0, kArticle.id},
+                                           SyncCase{"dailyLog", 2, kLog.id}),
+                         [](const ::testing::TestParamInfo<SyncCase>& info) { return std::string(info.param.name); });
+
+} // namespace
