@@ -397,6 +397,43 @@ TEST_F(GuiEndToEndTest, aBulletinPublishedFromTheOrganisationReachesAMember)
     EXPECT_TRUE(lina.running());
 }
 
+// Points of the main window's work tab: its tab button, the task list's
+// sub-tab and the first task card below it.
+const QPoint kWorkTab(109, 174);
+const QPoint kTaskSubTab(143, 211);
+const QPoint kFirstTaskCard(143, 300);
+
+// 张伟 opens a seeded task from the work tab's task list with a double click:
+// the reader window shows it; Escape closes the reader.
+TEST_F(GuiEndToEndTest, aTaskDoubleClickedInTheWorkListOpensInTheReaderWindow)
+{
+    Client zhang(m_program);
+    ASSERT_NO_FATAL_FAILURE(zhang.start());
+    const DesktopWindow logIn = DesktopDriver::waitForWindow(kTitle, isLogInWindow, kWaitMs);
+    ASSERT_TRUE(logIn.valid()) << "no login window";
+    ASSERT_NO_FATAL_FAILURE(zhang.signIn(logIn, "13800000001", "orvan123"));
+    const DesktopWindow main = DesktopDriver::waitForWindow(kTitle, isMainWindow, kWaitMs);
+    ASSERT_TRUE(main.valid()) << "no main window after signing in";
+    const QImage sessions = settledGrab(main);
+
+    ASSERT_TRUE(DesktopDriver::click(main, kWorkTab));
+    waitForChange(main, sessions);
+    const QImage knowledge = settledGrab(main);
+    Client::keep(main, "main-window-work");
+    ASSERT_TRUE(DesktopDriver::click(main, kTaskSubTab));
+    waitForChange(main, knowledge);
+    Client::keep(main, "main-window-work-tasks");
+    ASSERT_TRUE(DesktopDriver::doubleClick(main, kFirstTaskCard));
+    const DesktopWindow reader = DesktopDriver::waitForWindow(
+        QStringLiteral("微工作"), [](const DesktopWindow&) { return true; }, kWaitMs);
+    ASSERT_TRUE(reader.valid()) << "no reader window";
+    settledGrab(reader);
+    Client::keep(reader, "reader-window");
+    ASSERT_TRUE(DesktopDriver::key("Escape"));
+    EXPECT_TRUE(DesktopDriver::waitUntilGone(reader, kWaitMs)) << "Escape left the reader open";
+    EXPECT_TRUE(zhang.running());
+}
+
 // The banner, whose step marks tell the pages of a road apart.
 QImage banner(const DesktopWindow& window)
 {
