@@ -119,6 +119,13 @@ Json::Value pulledWork(const ServerWork& w)
     attributes.append(attribute(w.id, 102, 0, 0, compact(content)));
     attributes.append(attribute(w.id, 104, w.creator, 0, w.creatorName));
     attributes.append(attribute(w.id, 115, 0, w.newestReply, ""));
+    if (w.kind == 1) {
+        // Due five days after it was made, reminded a day before.
+        Json::Value schedule;
+        schedule["expires"] = std::to_string(item["ctime"].asInt64() + 5 * 24 * 3600 * 1000LL);
+        schedule["advance_time"] = "1";
+        attributes.append(attribute(w.id, 2101, 0, 0, compact(schedule)));
+    }
     return item;
 }
 
@@ -268,6 +275,7 @@ TEST_F(LwReadWndTest, aSecondTaskReusesTheTaskTabAfterTheFirstTasksRoomWasLeft)
     EXPECT_EQ(panel, wnd->tabs()->currentWidget());
     EXPECT_EQ(kTask.id, shownTask(wnd));
     ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000)) << "the task's room is held";
+    ovtest::saveScreenshot(wnd->grab().toImage(), "LwReadWnd-task");
 
     wnd->openWork(1, kOtherTask.id);
     EXPECT_FALSE(roomHeld(kTask.id)) << "left before the next room is asked for";
@@ -281,7 +289,6 @@ TEST_F(LwReadWndTest, aSecondTaskReusesTheTaskTabAfterTheFirstTasksRoomWasLeft)
     EXPECT_EQ((std::vector<int64_t>{kTask.id, kOtherTask.id}), since(roomsAsked(), asked));
     ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kOtherTask.id); }, 20000));
     EXPECT_TRUE(readReports(kTask.id).empty()) << "only closing the window reports";
-    ovtest::saveScreenshot(wnd->grab().toImage(), "LwReadWnd-task");
 }
 
 TEST_F(LwReadWndTest, aTaskThenAnArticleGiveTwoTabsWithTheTasksRoomLeftFirst)
@@ -305,6 +312,7 @@ TEST_F(LwReadWndTest, aTaskThenAnArticleGiveTwoTabsWithTheTasksRoomLeftFirst)
     wnd->openWork(2, kLog.id);
     EXPECT_EQ((QStringList{"任务", "知识", "日志"}), captions(wnd));
     EXPECT_EQ(kLog.id, shown(wnd, 2));
+    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kLog.id); }, 20000));
     wnd->openWork(1, kOtherTask.id);
     EXPECT_EQ((QStringList{"知识", "日志", "任务"}), captions(wnd));
     EXPECT_EQ(wnd->panel(1), wnd->tabs()->currentWidget());
@@ -402,18 +410,25 @@ TEST_F(LwReadWndTest, aNewWindowAfterACloseIsBuiltAtItsPlaceWithNewPanels)
     EXPECT_EQ(least, second->minimumSize());
     ASSERT_NE(nullptr, second->panel(1));
     EXPECT_EQ(kTask.id, shownTask(second));
+    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000));
 }
 
 TEST_F(LwReadWndTest, anUnknownKindOpensNoPanelYetBecomesTheItemWhoseRoomIsAskedFor)
 {
     const size_t asked = roomsAsked().size();
     LwReadWnd* wnd = open(1, kTask.id);
+    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000));
     wnd->openWork(7, 4242);
+    EXPECT_FALSE(roomHeld(kTask.id));
     EXPECT_EQ(QStringList{"任务"}, captions(wnd)) << "the task's tab stays";
     EXPECT_EQ(7, wnd->currentKind());
     EXPECT_EQ(4242, wnd->currentWorkId());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return roomsAsked().size() >= asked + 2; }, 20000));
-    EXPECT_EQ(4242, roomsAsked().back());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<int64_t> ids = since(roomsAsked(), asked);
+            return std::find(ids.begin(), ids.end(), 4242) != ids.end();
+        },
+        20000));
     ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(4242); }, 20000));
 }
 
