@@ -24,9 +24,11 @@ const int kDailyKind = 2;
 // The form as designed, inside the description's margins.
 const QSize kFormSize(737, 600);
 
-// A grey line above the pages only.
+// A grey line above the pages only; the program's own tab close button.
 const char kPaneStyle[] = "QTabWidget::pane{border:1px solid;border-color: rgb(200, 200, 200);"
-                          "border-bottom-width:0px;border-left-width:0px;border-right-width:0px}";
+                          "border-bottom-width:0px;border-left-width:0px;border-right-width:0px}"
+                          "QTabBar::close-button{image:url(:/Res/LiteWork/tabclose.png)}"
+                          "QTabBar::close-button:hover{image:url(:/Res/LiteWork/tabclose_hover.png)}";
 
 // The lists open their items here wherever this component is linked in.
 const bool g_installed = [] {
