@@ -21,6 +21,10 @@ const int kTitle = 101;
 const int kContent = 102;
 const int kMember = 104;
 const int kOrganisation = 114;
+// A task's due time and reminder advance (days): {"expires":"<ms>","advance_time":"<n>"}.
+const int kTaskSchedule = 2101;
+const int kTaskKind = 1;
+const int64_t kTaskDaysMs = 3 * 24 * 3600 * 1000LL;
 
 Json::Value result(int code)
 {
@@ -156,6 +160,13 @@ Json::Value DevWork::work(size_t index) const
     attributes.append(attribute(w.workid, kContent, 0, 0, Compact(content), time));
     attributes.append(attribute(w.workid, kMember, w.creator, 0, m_users.nameOf(w.creator), time));
     attributes.append(attribute(w.workid, kOrganisation, 0, m_seed.orgid, "", time));
+    if (w.kind == kTaskKind) {
+        // Due three days after it was made.
+        Json::Value schedule(Json::objectValue);
+        schedule["expires"] = std::to_string(time + kTaskDaysMs);
+        schedule["advance_time"] = "1";
+        attributes.append(attribute(w.workid, kTaskSchedule, 0, 0, Compact(schedule), time));
+    }
     return item;
 }
 
