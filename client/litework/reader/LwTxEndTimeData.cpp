@@ -16,6 +16,8 @@ const int kTodayLabel = 75;
 const int kBeginPoint = 79;
 const int kNowPoint = 80;
 const int kBarLength = 350;
+// A label picture is 66 pixels wide and its text starts 4 pixels in.
+const int kLabelTextWidth = 66 - 2 * 4;
 
 QString dateText(int64_t ms)
 {
@@ -29,10 +31,20 @@ void drawPicture(QPainter* painter, int id, const QRect& target)
         painter->drawImage(target, picture);
 }
 
+// Inside a label picture: a date wider than the picture's inner width (a
+// wider font than the one it was drawn for) is drawn smaller, never cut off.
 void drawLabelText(QPainter* painter, int x, int y, const QString& text)
 {
-    const QSize size = lwtx::textSize(painter, text);
+    const QFont font = painter->font();
+    QFont fitted = font;
+    QSize size = lwtx::textSize(painter, text);
+    while (size.width() > kLabelTextWidth && fitted.pointSizeF() > 6) {
+        fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
+        painter->setFont(fitted);
+        size = lwtx::textSize(painter, text);
+    }
     lwtx::drawLine(painter, QRect(QPoint(x, y), QPoint(x + size.width(), y + size.height())), text);
+    painter->setFont(font);
 }
 
 } // namespace

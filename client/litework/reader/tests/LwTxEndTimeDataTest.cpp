@@ -100,6 +100,23 @@ TEST_F(LwTxEndTimeDataTest, labelsShowTheDatesAndTheNowPointFollowsTheElapsedLen
     EXPECT_FALSE(rec->findText(QStringLiteral("已关闭")));
 }
 
+// Seen on Linux, where the labels' font falls back to a wider one: the last
+// digit of a date with two-digit month and day ran past its label.
+TEST_F(LwTxEndTimeDataTest, everyDateFitsInsideItsLabel)
+{
+    const int64_t start = ovtest::localMs(2026, 12, 15, 9, 0);
+    clock.set(start);
+    LwTxEndTimeData period;
+    period.setArticle(task(start, ovtest::localMs(2026, 12, 28, 9, 0)));
+    const auto rec = paint(period);
+    for (const char* date : {"2026.12.15", "2026.12.28"}) {
+        const PaintRecorder::Text* label = rec->findText(QString::fromLatin1(date));
+        ASSERT_TRUE(label) << date;
+        EXPECT_LE(label->width, 58) << date;
+        EXPECT_GE(label->pointSize, 6) << date;
+    }
+}
+
 TEST_F(LwTxEndTimeDataTest, aClosedTaskIsStamped)
 {
     LwTxEndTimeData period;
