@@ -136,8 +136,10 @@ void LwBusiness::ApplyLogTemplates()
 
 void LwBusiness::ApplyChatRoom(int64_t workid)
 {
-    if (m_module)
-        m_module->task2chat(workid);
+    if (!m_module)
+        return;
+    m_chatRooms->Want(workid);
+    m_module->task2chat(workid);
 }
 
 void LwBusiness::AddChatRoom(int64_t workid, kqwf::SharedPtr<ov::litework::IChatTunnel> tunnel)

@@ -128,7 +128,8 @@ public:
     void SetSwapWorkSendFaild(const std::string& myworkid, int code, const std::string& message);
 
     // Task chat rooms by work id. ApplyChatRoom asks the module to open the
-    // task's room; the tunnel is kept once the module reports it up.
+    // task's room; the tunnel is kept once the module reports it up, unless
+    // RemoveChatRoom left the room meanwhile (then it is stopped).
     void ApplyChatRoom(int64_t workid);
     void AddChatRoom(int64_t workid, kqwf::SharedPtr<ov::litework::IChatTunnel> tunnel);
     kqwf::SharedPtr<ov::litework::IChatTunnel> GetChatRoom(int64_t workid);

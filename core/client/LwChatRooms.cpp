@@ -2,10 +2,29 @@
 
 #include "sdk/litework/chat/ichat_tunnel.h"
 
-void LwChatRooms::Add(int64_t workid, Tunnel tunnel)
+void LwChatRooms::Want(int64_t workid)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_rooms[workid] = tunnel;
+    m_wanted.insert(workid);
+}
+
+void LwChatRooms::Add(int64_t workid, Tunnel tunnel)
+{
+    Tunnel unused;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_wanted.count(workid)) {
+            unused = tunnel;
+        } else {
+            Tunnel& kept = m_rooms[workid];
+            if (kept.get() != tunnel.get())
+                unused = kept;
+            kept = tunnel;
+        }
+    }
+    // Outside the lock: the tunnel may report its close back into the registry.
+    if (unused)
+        unused->stop();
 }
 
 LwChatRooms::Tunnel LwChatRooms::Get(int64_t workid) const
@@ -20,6 +39,7 @@ void LwChatRooms::Remove(int64_t workid)
     Tunnel tunnel;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_wanted.erase(workid);
         auto it = m_rooms.find(workid);
         if (it == m_rooms.end() || !it->second)
             return;

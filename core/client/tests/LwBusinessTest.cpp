@@ -224,12 +224,17 @@ TEST_F(LwBusinessTest, chatTunnelsReportedByTheModuleAreKeptByWorkUntilTheyGo)
 
     EXPECT_FALSE(lw->GetChatRoom(5));
     lw->RemoveChatRoom(5);
+    lw->ApplyChatRoom(5);
     handler->on_chat_event(15000, 5, 1, "t1", first.get(), nullptr);
     EXPECT_EQ(first->use_count(), 2);
+    // A second tunnel of the room replaces the first, which goes.
     handler->on_chat_event(15000, 5, 1, "t2", second.get(), nullptr);
     EXPECT_EQ(lw->GetChatRoom(5).get(), second.get());
     EXPECT_EQ(first->use_count(), 1);
-    EXPECT_EQ(firstStops, 0);
+    EXPECT_EQ(firstStops, 1);
+    // The same tunnel reported again stays.
+    handler->on_chat_event(15000, 5, 1, "t2", second.get(), nullptr);
+    EXPECT_EQ(secondStops, 0);
 
     handler->on_chat_event(15001, 5, 1, "t2", second.get(), nullptr);
     EXPECT_TRUE(lw->GetChatRoom(5));
@@ -239,10 +244,12 @@ TEST_F(LwBusinessTest, chatTunnelsReportedByTheModuleAreKeptByWorkUntilTheyGo)
     EXPECT_EQ(secondStops, 1);
     EXPECT_EQ(held.get(), second.get()); // the caller's own reference outlives the entry
 
+    lw->ApplyChatRoom(6);
     handler->on_chat_event(15000, 6, 1, "t1", first.get(), nullptr);
+    EXPECT_TRUE(lw->GetChatRoom(6));
     handler->on_chat_event(15002, 6, 1, "t1", first.get(), nullptr);
     EXPECT_FALSE(lw->GetChatRoom(6));
-    EXPECT_EQ(firstStops, 1);
+    EXPECT_EQ(firstStops, 2); // replaced above, failed here
 }
 
 TEST_F(LwBusinessTest, refusedPostIsListedFirstUntilTheServerTakesIt)
@@ -337,5 +344,30 @@ TEST_F(LwBusinessTest, chatRoomOpenedThroughTheModuleIsKeptUntilItIsLeft)
 
     lw->RemoveChatRoom(42);
     EXPECT_FALSE(lw->GetChatRoom(42));
+    client->GetLiteWorkMdl()->wait_idle();
+}
+
+// The reader leaves a room before its tunnel is up when the user opens the
+// next item at once: the late tunnel must not hold the left room.
+TEST_F(LwBusinessTest, aTunnelUpAfterItsRoomWasLeftIsStoppedNotKept)
+{
+    login();
+    LwBusiness* lw = client->LwMgr();
+    LwHandler* handler = LwHandler::Instance();
+    int stops = 0;
+    int otherStops = 0;
+    kqwf::SharedPtr<CountingTunnel> late(new CountingTunnel(&stops));
+    kqwf::SharedPtr<CountingTunnel> never(new CountingTunnel(&otherStops));
+
+    lw->ApplyChatRoom(7);
+    lw->RemoveChatRoom(7);
+    handler->on_chat_event(15000, 7, 1, "t", late.get(), nullptr);
+    EXPECT_FALSE(lw->GetChatRoom(7));
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(late->use_count(), 1);
+    // Nor is a tunnel of a room never asked for.
+    handler->on_chat_event(15000, 8, 1, "t", never.get(), nullptr);
+    EXPECT_FALSE(lw->GetChatRoom(8));
+    EXPECT_EQ(otherStops, 1);
     client->GetLiteWorkMdl()->wait_idle();
 }
