@@ -101,13 +101,23 @@ void DevIm::pushToAll(const std::vector<uint32_t>& uids, uint32_t except, const 
 
 void DevIm::notice(uint32_t uid, const std::string& body)
 {
+    serviceNotice("cms", uid, body);
+}
+
+void DevIm::workNotice(uint32_t uid, const std::string& body)
+{
+    serviceNotice("litework", uid, body);
+}
+
+void DevIm::serviceNotice(const char* service, uint32_t uid, const std::string& body)
+{
     const XmlElement application =
         Element("application", {},
-                {TextElement("type", "notify"), TextElement("domain", Component("cms")),
+                {TextElement("type", "notify"), TextElement("domain", Component(service)),
                  TextElement("version", "1.0")});
     const XmlElement message = Element(
         "message",
-        {{"type", "custom"}, {"id", NewId()}, {"from", Component("cms")}, {"to", Jid(uid)}, {"ask", "false"}},
+        {{"type", "custom"}, {"id", NewId()}, {"from", Component(service)}, {"to", Jid(uid)}, {"ask", "false"}},
         {TextElement("body", body), application});
     m_im.deliver(std::to_string(uid), message);
 }

@@ -28,8 +28,11 @@ public:
     void seedHistory(const Seed& seed);
     // A management-server notice (JSON text) to a user who is signed in.
     void notice(uint32_t uid, const std::string& body);
+    // A work-server change notice (JSON text) to a user who is signed in.
+    void workNotice(uint32_t uid, const std::string& body);
 
 private:
+    void serviceNotice(const char* service, uint32_t uid, const std::string& body);
     void registerProfile();
     void registerRoster();
     void registerRooms();

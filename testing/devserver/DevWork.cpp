@@ -3,28 +3,15 @@
 #include "testing/devserver/DevDirectory.h"
 #include "testing/devserver/DevJson.h"
 #include "testing/devserver/DevLog.h"
-#include "testing/devserver/DevSeed.h"
-#include "testing/devserver/DevStanza.h"
 #include "testing/net/FakeWorkServer.h"
-
-#include <algorithm>
-#include <set>
 
 namespace devserver {
 
 namespace {
 
 const int kPassportRefused = -14001;
-// Attribute ids of a work: title, content document, member (value 0: the
-// creator), audience organisation.
-const int kTitle = 101;
-const int kContent = 102;
-const int kMember = 104;
-const int kOrganisation = 114;
-// A task's due time and reminder advance (days): {"expires":"<ms>","advance_time":"<n>"}.
-const int kTaskSchedule = 2101;
-const int kTaskKind = 1;
-const int64_t kTaskDaysMs = 3 * 24 * 3600 * 1000LL;
+// The refusal of a request the server will not carry out.
+const int kRefused = -14006;
 
 Json::Value result(int code)
 {
@@ -34,42 +21,38 @@ Json::Value result(int code)
     return reply;
 }
 
-Json::Value attribute(int64_t workid, int attrid, int64_t slaveid, int64_t value, const std::string& strval,
-                      int64_t time)
+Seed Seeded(const Seed& seed, bool seedWorks)
 {
-    Json::Value a(Json::objectValue);
-    a["cateid"] = Json::Int64(workid);
-    a["attrid"] = attrid;
-    a["masterid"] = Json::Int64(workid);
-    a["slaveid"] = Json::Int64(slaveid);
-    a["value"] = Json::Int64(value);
-    a["strval"] = strval;
-    a["ctime"] = Json::Int64(time);
-    a["mtime"] = Json::Int64(time);
-    return a;
+    Seed kept = seed;
+    if (!seedWorks) {
+        kept.works.clear();
+        kept.logTemplates.clear();
+    }
+    return kept;
 }
 
 } // namespace
 
-DevWork::DevWork(ovtest::FakeWorkServer& server, const DevDirectory& users, const Seed& seed, bool seedWorks)
-    : m_users(users), m_seed(seed), m_startMs(NowMs())
+DevWork::DevWork(ovtest::FakeWorkServer& server, const DevDirectory& users, const Seed& seed, bool seedWorks,
+                 Notify notify)
+    : m_users(users),
+      m_templates(Seeded(seed, seedWorks).logTemplates),
+      m_items(users, Seeded(seed, seedWorks)),
+      m_notify(std::move(notify))
 {
-    if (!seedWorks) {
-        m_seed.works.clear();
-        m_seed.logTemplates.clear();
-    }
-    for (const char* action : {"work.log_templates", "work.pull", "reply.pull", "work.user_logs"}) {
+    for (const char* action :
+         {"work.log_templates", "work.pull", "reply.pull", "work.user_logs", "work.post", "work.reply"}) {
         const std::string name = action;
         server.setResponder(name, [this, name](const ovtest::FakeWorkServer::Request& request) {
             Json::Value envelope;
             if (!ParseJson(request.body, envelope) || !envelope.isObject())
-                return Compact(result(-1));
+                return Compact(result(kRefused));
             return answer(name, envelope);
         });
     }
 }
 
-std::string DevWork::answer(const std::string& action, const Json::Value& envelope) const
+std::string DevWork::answer(const std::string& action, const Json::Value& envelope)
 {
     const Json::Value& passport = envelope["passport"];
     const uint32_t uid = passport["uid"].isIntegral() ? passport["uid"].asUInt() : 0;
@@ -78,20 +61,32 @@ std::string DevWork::answer(const std::string& action, const Json::Value& envelo
         Log("work request refused, unknown passport: " + action);
         return Compact(result(kPassportRefused));
     }
-    Json::Value reply = result(0);
-    if (action == "work.log_templates")
-        reply["rawdata"]["templates"] = templates();
-    else if (action == "work.pull")
-        reply["rawdata"] = pull(envelope["rawdata"]);
-    else
-        reply["rawdata"] = Json::Value(Json::objectValue);
+    const Json::Value& rawdata = envelope["rawdata"];
+    Json::Value out(Json::objectValue);
+    int code = 0;
+    if (action == "work.log_templates") {
+        out["templates"] = templates();
+    } else if (action == "work.pull") {
+        out = m_items.pull(uid, rawdata);
+    } else if (action == "reply.pull") {
+        // Replies of a work the user was not sent stay hidden.
+        const int64_t workid = rawdata["workid"].isIntegral() ? rawdata["workid"].asInt64() : 0;
+        out = m_items.sees(uid, workid) ? m_replies.pull(rawdata) : Json::Value(Json::objectValue);
+    } else if (action == "work.post") {
+        code = post(uid, rawdata, out);
+    } else if (action == "work.reply") {
+        code = reply(uid, rawdata, out);
+    }
+    Json::Value reply = result(code);
+    if (code == 0)
+        reply["rawdata"] = out;
     return Compact(reply);
 }
 
 Json::Value DevWork::templates() const
 {
     Json::Value list(Json::arrayValue);
-    for (const SeedLogTemplate& t : m_seed.logTemplates) {
+    for (const SeedLogTemplate& t : m_templates) {
         Json::Value item(Json::objectValue);
         item["name"] = t.name;
         item["icon"] = t.icon;
@@ -110,64 +105,44 @@ Json::Value DevWork::templates() const
     return list;
 }
 
-// The newest works of the asked kinds above the client's highest id, at most
-// "limit" of them.
-Json::Value DevWork::pull(const Json::Value& rawdata) const
+int DevWork::post(uint32_t uid, const Json::Value& rawdata, Json::Value& answer)
 {
-    std::set<int> kinds;
-    for (const Json::Value& kind : rawdata["work_types"]) {
-        if (kind.isIntegral())
-            kinds.insert(kind.asInt());
-    }
-    const int64_t above = rawdata["max_workid"].isIntegral() ? rawdata["max_workid"].asInt64() : 0;
-    const int limit = rawdata["limit"].isIntegral() ? std::max(1, rawdata["limit"].asInt()) : 10;
-    std::vector<size_t> picked;
-    for (size_t i = 0; i < m_seed.works.size(); ++i) {
-        const SeedWork& w = m_seed.works[i];
-        if (kinds.count(w.kind) && w.workid > above)
-            picked.push_back(i);
-    }
-    std::sort(picked.begin(), picked.end(),
-              [this](size_t a, size_t b) { return m_seed.works[a].workid > m_seed.works[b].workid; });
-    if (picked.size() > static_cast<size_t>(limit))
-        picked.resize(static_cast<size_t>(limit));
-    Json::Value out(Json::objectValue);
-    out["works"] = Json::Value(Json::arrayValue);
-    for (size_t i : picked)
-        out["works"].append(work(i));
-    out["changed_works"] = Json::Value(Json::arrayValue);
-    out["personal_attrs"] = Json::Value(Json::arrayValue);
-    return out;
+    answer = m_items.post(uid, rawdata);
+    if (answer.isNull())
+        return kRefused;
+    const int64_t workid = answer["workid"].asInt64();
+    Log("work " + std::to_string(workid) + " posted by " + std::to_string(uid));
+    Json::Value notice(Json::objectValue);
+    notice["action"] = "work.changed";
+    notice["type"] = rawdata["type"].asInt();
+    tell(m_items.audience(workid), uid, notice);
+    return 0;
 }
 
-Json::Value DevWork::work(size_t index) const
+int DevWork::reply(uint32_t uid, const Json::Value& rawdata, Json::Value& answer)
 {
-    const SeedWork& w = m_seed.works[index];
-    const int64_t time = static_cast<int64_t>(m_startMs) - int64_t(w.minutesAgo) * 60000;
-    Json::Value content(Json::objectValue);
-    content["version"] = "1.0.0";
-    content["from"] = "pc";
-    content["summary"] = w.summary;
-    content["html"] = w.html;
-    Json::Value item(Json::objectValue);
-    item["type"] = w.kind;
-    item["workid"] = Json::Int64(w.workid);
-    item["status"] = 0;
-    item["ctime"] = Json::Int64(time);
-    item["mtime"] = Json::Int64(time);
-    Json::Value& attributes = item["attributes"] = Json::Value(Json::arrayValue);
-    attributes.append(attribute(w.workid, kTitle, 0, 0, w.title, time));
-    attributes.append(attribute(w.workid, kContent, 0, 0, Compact(content), time));
-    attributes.append(attribute(w.workid, kMember, w.creator, 0, m_users.nameOf(w.creator), time));
-    attributes.append(attribute(w.workid, kOrganisation, 0, m_seed.orgid, "", time));
-    if (w.kind == kTaskKind) {
-        // Due three days after it was made.
-        Json::Value schedule(Json::objectValue);
-        schedule["expires"] = std::to_string(time + kTaskDaysMs);
-        schedule["advance_time"] = "1";
-        attributes.append(attribute(w.workid, kTaskSchedule, 0, 0, Compact(schedule), time));
+    const int64_t workid = rawdata["workid"].isIntegral() ? rawdata["workid"].asInt64() : 0;
+    if (!m_items.sees(uid, workid)) {
+        Log("reply refused: work " + std::to_string(workid) + " was not sent to " + std::to_string(uid));
+        return kRefused;
     }
-    return item;
+    answer = m_replies.add(uid, m_users.nameOf(uid), rawdata);
+    Json::Value notice(Json::objectValue);
+    notice["action"] = "reply.changed";
+    notice["workid"] = Json::Int64(workid);
+    // The author's own reader shows the reply through the same pull.
+    tell(m_items.audience(workid), 0, notice);
+    return 0;
+}
+
+void DevWork::tell(const std::vector<uint32_t>& uids, uint32_t except, const Json::Value& notice) const
+{
+    if (!m_notify)
+        return;
+    const std::string body = Compact(notice);
+    for (uint32_t uid : uids)
+        if (uid != except)
+            m_notify(uid, body);
 }
 
 } // namespace devserver

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "testing/devserver/DevSeed.h"
+#include "testing/devserver/DevWorkItems.h"
+#include "testing/devserver/DevWorkReplies.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <json/json.h>
@@ -15,24 +18,33 @@ namespace devserver {
 
 class DevDirectory;
 
-// The work-collaboration server of the development stack on the fake one:
-// the seeded daily-log templates and work items, sent to the whole
-// organisation. Requests whose passport is not the one issued at sign-in are
-// refused (-14001).
+// The work-collaboration server of the development stack on the fake one: the
+// seeded daily-log templates and work items, the works and replies posted
+// while it runs, and a change notice to a work's audience for each of them.
+// Requests whose passport is not the one issued at sign-in are refused
+// (-14001); replies to a work the user was not sent, and posts of no known
+// kind, are refused (-14006).
 class DevWork {
 public:
+    // A change notice (JSON text) to a user.
+    using Notify = std::function<void(uint32_t uid, const std::string& body)>;
+
     // Without seedWorks it starts with no templates and no works.
-    DevWork(ovtest::FakeWorkServer& server, const DevDirectory& users, const Seed& seed, bool seedWorks);
+    DevWork(ovtest::FakeWorkServer& server, const DevDirectory& users, const Seed& seed, bool seedWorks,
+            Notify notify);
 
 private:
-    std::string answer(const std::string& action, const Json::Value& envelope) const;
+    std::string answer(const std::string& action, const Json::Value& envelope);
     Json::Value templates() const;
-    Json::Value pull(const Json::Value& rawdata) const;
-    Json::Value work(size_t index) const;
+    int post(uint32_t uid, const Json::Value& rawdata, Json::Value& reply);
+    int reply(uint32_t uid, const Json::Value& rawdata, Json::Value& answer);
+    void tell(const std::vector<uint32_t>& uids, uint32_t except, const Json::Value& notice) const;
 
     const DevDirectory& m_users;
-    Seed m_seed;
-    uint64_t m_startMs;
+    std::vector<SeedLogTemplate> m_templates;
+    DevWorkItems m_items;
+    DevWorkReplies m_replies;
+    Notify m_notify;
 };
 
 } // namespace devserver

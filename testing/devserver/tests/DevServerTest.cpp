@@ -21,6 +21,7 @@
 #include "testing/TempDir.h"
 #include "testing/asyncnet/Polling.h"
 #include "testing/devserver/DevServerProcess.h"
+#include "testing/devserver/tests/DevClientSupport.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -33,6 +34,7 @@
 #include <sstream>
 
 using namespace clienttest;
+using namespace devtest;
 using ovtest::ChildPeer;
 using ovtest::DevServerProcess;
 using ovtest::LineChannel;
@@ -41,43 +43,12 @@ using ovtest::waitUntil;
 namespace {
 
 const char kPeerVar[] = "ORVAN_DEVSERVER_PEER";
-const char kPassword[] = "orvan123";
 constexpr uint32_t kZhang = 10001; // 13800000001, signs in here
 constexpr uint32_t kLi = 10002;    // 13800000002, signs in in the child
-constexpr int kWaitMs = 15000;
 
 std::string GroupRoom()
 {
     return "xiangmu@" + IMDomain::Conference();
-}
-
-// A client whose IM session checks the certificate against the service domain, as
-// the product does.
-std::unique_ptr<RecordingClient> StartClient()
-{
-    auto client = std::make_unique<RecordingClient>(TestPaths());
-    IMClientSettings settings = FastImSettings();
-    settings.tlsServerName.clear();
-    IMClient::Instance()->SetSettings(settings);
-    if (!client->Init(1, 0, 0))
-        return nullptr;
-    client->IMMngr()->SetReplyWaitMs(300);
-    return client;
-}
-
-// The result of one password login (after the earlier ones).
-Orvan::ERROR_CODE SignIn(RecordingClient& client, const std::string& mobile, const std::string& password)
-{
-    const size_t before = client.count(OrvanEvent::LOGIN_RESULT);
-    client.SetAccount(mobile);
-    client.SetPassword(password);
-    client.UsrMngr()->LoginByPassword();
-    if (!client.waitFor(OrvanEvent::LOGIN_RESULT, before + 1, kWaitMs))
-        return Orvan::REQUEST_ERR;
-    const Orvan::ERROR_CODE result = client.events(OrvanEvent::LOGIN_RESULT)[before]->ErrorCode();
-    if (result == Orvan::OK && !waitUntil([&] { return client.DataModel()->GetLoginState() == 4; }, kWaitMs))
-        return Orvan::REQUEST_ERR;
-    return result;
 }
 
 // The sender of the room's message with this text: its uid, 0 for an own message, -1 for none.

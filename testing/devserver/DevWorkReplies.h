@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+namespace devserver {
+
+// The replies of the development stack's work items in their wire form, with
+// ids from one counter. Every call locks; results are copies.
+class DevWorkReplies {
+public:
+    // Stores uid's reply of a "work.reply" rawdata under a new id; the
+    // answer's rawdata ("workid", "replyid", "ctime", "attachments").
+    Json::Value add(uint32_t uid, const std::string& name, const Json::Value& rawdata);
+    // A page of "reply.pull" ({"replys": [...]}): on opening, the replies
+    // above the client's highest id (the newest "limit" at first, the next
+    // ones after that); for earlier ones, the newest below its lowest id.
+    Json::Value pull(const Json::Value& rawdata) const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<int64_t, std::map<int64_t, Json::Value>> m_replies; // work -> reply id -> record
+    int64_t m_nextId = 1;
+};
+
+} // namespace devserver

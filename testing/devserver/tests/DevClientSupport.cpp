@@ -1,0 +1,42 @@
+#include "testing/devserver/tests/DevClientSupport.h"
+
+#include "core/client/UserMngr.h"
+#include "core/db/OrvanDataModel.h"
+#include "core/im/IMClient.h"
+#include "core/messaging/IMBusinessMngr.h"
+#include "testing/asyncnet/Polling.h"
+
+using namespace clienttest;
+
+namespace devtest {
+
+const char kPassword[] = "orvan123";
+
+std::unique_ptr<RecordingClient> StartClient()
+{
+    auto client = std::make_unique<RecordingClient>(TestPaths());
+    IMClientSettings settings = FastImSettings();
+    settings.tlsServerName.clear();
+    IMClient::Instance()->SetSettings(settings);
+    if (!client->Init(1, 0, 0))
+        return nullptr;
+    client->IMMngr()->SetReplyWaitMs(300);
+    return client;
+}
+
+Orvan::ERROR_CODE SignIn(RecordingClient& client, const std::string& mobile, const std::string& password)
+{
+    const size_t before = client.count(OrvanEvent::LOGIN_RESULT);
+    client.SetAccount(mobile);
+    client.SetPassword(password);
+    client.UsrMngr()->LoginByPassword();
+    if (!client.waitFor(OrvanEvent::LOGIN_RESULT, before + 1, kWaitMs))
+        return Orvan::REQUEST_ERR;
+    const Orvan::ERROR_CODE result = client.events(OrvanEvent::LOGIN_RESULT)[before]->ErrorCode();
+    if (result == Orvan::OK &&
+        !ovtest::waitUntil([&] { return client.DataModel()->GetLoginState() == 4; }, kWaitMs))
+        return Orvan::REQUEST_ERR;
+    return result;
+}
+
+} // namespace devtest

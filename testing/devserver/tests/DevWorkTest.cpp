@@ -1,0 +1,234 @@
+// Works and replies through the development server as signed-in clients meet
+// them: a task one posts reaches its members' next pull, a reply one writes is
+// stored with the server's id and reaches every member's client through the
+// pull the server's notice starts, and a reply to a work the writer was not
+// sent is refused and stored nowhere. The second client runs in a child
+// process, as the IM session is one per process.
+#include "common/util/OHelperId.h"
+#include "core/client/LwBusiness.h"
+#include "core/client/UserMngr.h"
+#include "core/litework/LiteWorkSendEvent.h"
+#include "core/litework/LwPostReplyEvent.h"
+#include "core/litework/LwPostResultEvent.h"
+#include "testing/ChildPeer.h"
+#include "testing/TempDir.h"
+#include "testing/asyncnet/Polling.h"
+#include "testing/devserver/DevServerProcess.h"
+#include "testing/devserver/tests/DevClientSupport.h"
+
+#include <unistd.h>
+
+#include <sstream>
+
+using namespace clienttest;
+using namespace devtest;
+using ovtest::ChildPeer;
+using ovtest::DevServerProcess;
+using ovtest::LineChannel;
+using ovtest::waitUntil;
+
+namespace {
+
+const char kPeerVar[] = "ORVAN_DEVWORK_PEER";
+constexpr uint32_t kZhang = 10001; // 13800000001, signs in here
+constexpr uint32_t kLi = 10002;    // 13800000002, signs in in the child
+constexpr int kTask = 1;
+
+// A task as the task editor fills it, sent to the members besides its creator.
+LWCORE::LW_ARTICLE_DATA NewTask(const std::string& title, const std::vector<uint32_t>& members)
+{
+    LWCORE::LW_ARTICLE_DATA work;
+    work.myworkid = OHelper::NewGuidString();
+    work.sendstate = 1;
+    work.type = kTask;
+    work.title = title;
+    work.creatorid = kZhang;
+    work.html = "<p>" + title + "</p>";
+    work.summary = title;
+    work.expires = 4102444799000; // 2099-12-31
+    work.advance_time = 1;
+    work.taskuids = members;
+    return work;
+}
+
+// A reply as the reader composes it.
+LWCORE::LW_REPLY_DATA NewReply(int64_t workid, uint32_t author, const std::string& text)
+{
+    LWCORE::LW_REPLY_DATA reply;
+    reply.workid = workid;
+    reply.localid = OHelper::NewGuidString();
+    reply.kind = 1;
+    reply.sendstate = kTask;
+    reply.fromuid = author;
+    reply.html = text;
+    return reply;
+}
+
+// The id of the task with this title in the client's task list, 0 for none.
+int64_t TaskId(RecordingClient& client, const std::string& title)
+{
+    std::vector<LWCORE::LW_ARTICLE_DATA> tasks;
+    client.LwMgr()->GetWorkList(kTask, 50, tasks);
+    for (const LWCORE::LW_ARTICLE_DATA& task : tasks)
+        if (task.title == title)
+            return task.workid;
+    return 0;
+}
+
+// The cached reply of the work whose body holds the text; replyid 0 for none.
+LWCORE::LW_REPLY_DATA FindReply(RecordingClient& client, int64_t workid, const std::string& text)
+{
+    std::vector<LWCORE::LW_REPLY_DATA> replies;
+    client.LwMgr()->GetReplyData(workid, replies);
+    for (const LWCORE::LW_REPLY_DATA& reply : replies)
+        if (reply.html.find(text) != std::string::npos)
+            return reply;
+    return LWCORE::LW_REPLY_DATA();
+}
+
+size_t ReplyCount(RecordingClient& client, int64_t workid)
+{
+    std::vector<LWCORE::LW_REPLY_DATA> replies;
+    client.LwMgr()->GetReplyData(workid, replies);
+    return replies.size();
+}
+
+// 李娜: answers each command of the parent with one line, "ok ..." or "fail ...".
+int RunPeer(LineChannel& parent)
+{
+    std::string line;
+    if (!parent.read(line, 20000) || line.compare(0, 6, "setup ") != 0)
+        return 2;
+    ClientFolders folders("unset");
+    ovtest::writeFile(folders.program.file("config/app.cfg"), ovtest::readFile(line.substr(6)));
+    std::unique_ptr<RecordingClient> client = StartClient();
+    if (!client || SignIn(*client, "13800000002", kPassword) != Orvan::OK) {
+        parent.send("fail sign-in");
+        return 3;
+    }
+    parent.send("ok");
+    while (parent.read(line, 60000)) {
+        std::istringstream in(line);
+        std::string cmd, text;
+        int64_t workid = 0;
+        in >> cmd;
+        if (cmd == "quit") {
+            client->UsrMngr()->Logout(false);
+            parent.send("ok");
+            return 0;
+        }
+        if (cmd == "task") {
+            std::getline(in >> std::ws, text);
+            int64_t found = 0;
+            const bool seen = waitUntil([&] { return (found = TaskId(*client, text)) != 0; }, kWaitMs);
+            parent.send(seen ? "ok " + std::to_string(found) : "fail " + line);
+            continue;
+        }
+        in >> workid;
+        std::getline(in >> std::ws, text);
+        if (cmd == "notask") {
+            parent.send(TaskId(*client, text) == 0 ? "ok" : "fail " + line);
+        } else if (cmd == "reply") {
+            client->LwMgr()->PostReply(NewReply(workid, kLi, text));
+            LWCORE::LW_REPLY_DATA held;
+            const bool stored =
+                waitUntil([&] { return (held = FindReply(*client, workid, text)).replyid != 0; }, kWaitMs);
+            parent.send(stored ? "ok " + std::to_string(held.replyid) : "fail " + line);
+        } else if (cmd == "replies") {
+            const size_t expected = std::stoul(text);
+            const bool all = waitUntil([&] { return ReplyCount(*client, workid) == expected; }, kWaitMs);
+            parent.send(all ? "ok" : "fail " + line + " holds " + std::to_string(ReplyCount(*client, workid)));
+        } else if (cmd == "forge") {
+            const size_t refusals = client->count(OrvanEvent::LW_POST_REPLY);
+            client->LwMgr()->PostReply(NewReply(workid, kLi, text));
+            const bool refused =
+                client->waitFor(OrvanEvent::LW_POST_REPLY, refusals + 1, kWaitMs) &&
+                client->events<LwPostReplyEvent>(OrvanEvent::LW_POST_REPLY)[refusals]->result == 14006;
+            parent.send(refused && FindReply(*client, workid, text).replyid == 0 ? "ok" : "fail " + line);
+        } else {
+            parent.send("fail unknown " + line);
+        }
+    }
+    return 4;
+}
+
+// Posts the task through the outbox, sending it when it is stored as the task
+// list does; its server id, 0 when the post failed.
+int64_t Post(RecordingClient& client, const LWCORE::LW_ARTICLE_DATA& task)
+{
+    const size_t stored = client.count(OrvanEvent::LITEWORK_SEND);
+    const size_t before = client.count(OrvanEvent::LW_POST_RESULT);
+    client.LwMgr()->TryPostLiteWork(task);
+    if (!client.waitFor(OrvanEvent::LITEWORK_SEND, stored + 1, kWaitMs))
+        return 0;
+    auto* ready = client.events<LiteWorkSendEvent>(OrvanEvent::LITEWORK_SEND)[stored];
+    if (ready->ErrorCode() != Orvan::OK)
+        return 0;
+    client.LwMgr()->PostLiteWork(ready->work);
+    if (!client.waitFor(OrvanEvent::LW_POST_RESULT, before + 1, kWaitMs))
+        return 0;
+    const auto* result = client.events<LwPostResultEvent>(OrvanEvent::LW_POST_RESULT)[before];
+    return result->result == 0 && result->myworkid == task.myworkid ? result->workid : 0;
+}
+
+TEST(DevWorkTest, postedTasksAndRepliesReachTheirMembersAndNobodyElse)
+{
+    if (ChildPeer::IsPeer(kPeerVar)) {
+        LineChannel parent = ChildPeer::ParentChannel();
+        ::_exit(RunPeer(parent));
+    }
+    ovtest::TempDir state;
+    ClientFolders folders("unset");
+    const std::string config = folders.program.file("config/app.cfg");
+    DevServerProcess server(state.path(), config);
+    ASSERT_TRUE(server.waitReady()) << ovtest::readFile(state.file("devserver.log"));
+    ChildPeer li(kPeerVar);
+    std::unique_ptr<RecordingClient> zhang = StartClient();
+    ASSERT_TRUE(zhang);
+    ASSERT_EQ(Orvan::OK, SignIn(*zhang, "13800000001", kPassword));
+    ASSERT_EQ("ok", li.ask("setup " + config, 30000));
+
+    // A task for 张伟 alone, then one for 李娜 too: she finds the second at her
+    // next pull, and that pull, above the first task's id, leaves the first out.
+    const int64_t own = Post(*zhang, NewTask("个人备忘", {}));
+    ASSERT_NE(0, own);
+    const int64_t shared = Post(*zhang, NewTask("联调问题清单", {kLi}));
+    ASSERT_GT(shared, own);
+    EXPECT_EQ("ok " + std::to_string(shared), li.ask("task 联调问题清单"));
+    EXPECT_EQ("ok", li.ask("notask 0 个人备忘"));
+
+    // 李娜's reply is stored under the server's id; the server's notice makes
+    // 张伟's client pull it, with its author and time.
+    const std::string answer = li.ask("reply " + std::to_string(shared) + " 第三条已经修复");
+    ASSERT_EQ(0u, answer.find("ok ")) << answer;
+    const int64_t replyid = std::stoll(answer.substr(3));
+    LWCORE::LW_REPLY_DATA held;
+    ASSERT_TRUE(waitUntil([&] { return (held = FindReply(*zhang, shared, "第三条已经修复")).replyid != 0; },
+                          kWaitMs));
+    EXPECT_EQ(replyid, held.replyid);
+    EXPECT_EQ(kLi, held.fromuid);
+    EXPECT_GT(held.ctime, 0);
+
+    // 张伟's answer comes back to his own client by the same pull and reaches 李娜.
+    zhang->LwMgr()->PostReply(NewReply(shared, kZhang, "好的，我来验证"));
+    ASSERT_TRUE(waitUntil([&] { return FindReply(*zhang, shared, "好的，我来验证").replyid != 0; }, kWaitMs));
+    const LWCORE::LW_REPLY_DATA mine = FindReply(*zhang, shared, "好的，我来验证");
+    EXPECT_GT(mine.replyid, replyid);
+    EXPECT_EQ(kZhang, mine.fromuid);
+    EXPECT_EQ("ok", li.ask("replies " + std::to_string(shared) + " 2"));
+
+    // A reply forged onto the task 李娜 was not sent is refused; 张伟's next
+    // pull of that task finds no reply.
+    EXPECT_EQ("ok", li.ask("forge " + std::to_string(own) + " 我也来看看"));
+    const size_t pulls = zhang->count(OrvanEvent::PULL_REPLY);
+    zhang->LwMgr()->PullReply(own, 0, 10);
+    ASSERT_TRUE(zhang->waitFor(OrvanEvent::PULL_REPLY, pulls + 1, kWaitMs));
+    EXPECT_EQ(0u, ReplyCount(*zhang, own));
+
+    EXPECT_EQ("ok", li.ask("quit"));
+    EXPECT_EQ(0, li.reap(10000));
+    zhang.reset();
+    EXPECT_EQ(0, server.stop());
+}
+
+} // namespace
