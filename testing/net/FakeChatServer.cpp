@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -68,6 +69,14 @@ Json::Value parseJson(const std::string& text)
     return value;
 }
 
+// One line of JSON, as the chat server writes a message.
+std::string compactText(const Json::Value& message)
+{
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, message) + "\n";
+}
+
 uint32_t bigEndian(const std::string& bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -76,6 +85,7 @@ uint32_t bigEndian(const std::string& bytes)
 
 // One accepted connection; its thread reads, the test's sends wake it.
 struct Session {
+    int id = 0;
     int wake = -1;
     std::mutex mutex;
     std::deque<std::string> out;
@@ -92,14 +102,18 @@ struct FakeChatServer::Impl {
     mutable std::condition_variable changed;
     std::vector<Frame> frames;
     std::shared_ptr<Session> latest;
+    std::map<int, std::weak_ptr<Session>> sessions;
+    FrameHandler handler;
+    bool record = true;
     int handshakes = 0;
     bool closeAfterHandshake = false;
     std::unique_ptr<LoopbackAcceptor> acceptor;
 
     void serve(int fd);
     void run(SSL* ssl, int fd, Session& session);
-    bool readFrames(std::string& in);
+    bool readFrames(std::string& in, int connection);
     bool flush(SSL* ssl, Session& session);
+    bool queue(const std::shared_ptr<Session>& session, const std::string& bytes);
     void notify()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -125,9 +139,10 @@ void FakeChatServer::Impl::serve(int fd)
     bool closeAtOnce;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        ++handshakes;
+        session->id = ++handshakes;
         closeAtOnce = closeAfterHandshake;
         latest = session;
+        sessions[session->id] = session;
         changed.notify_all();
     }
     if (!closeAtOnce)
@@ -135,6 +150,10 @@ void FakeChatServer::Impl::serve(int fd)
     {
         std::lock_guard<std::mutex> lock(session->mutex);
         session->live = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        sessions.erase(session->id);
     }
     ::close(session->wake);
     SSL_free(ssl);
@@ -164,7 +183,7 @@ void FakeChatServer::Impl::run(SSL* ssl, int fd, Session& session)
             return;
         }
         in.append(data, size_t(n));
-        if (!readFrames(in))
+        if (!readFrames(in, session.id))
             return;
     }
 }
@@ -186,7 +205,7 @@ bool FakeChatServer::Impl::flush(SSL* ssl, Session& session)
     return !close;
 }
 
-bool FakeChatServer::Impl::readFrames(std::string& in)
+bool FakeChatServer::Impl::readFrames(std::string& in, int connection)
 {
     while (in.size() >= 8) {
         const uint32_t length = bigEndian(in);
@@ -204,11 +223,27 @@ bool FakeChatServer::Impl::readFrames(std::string& in)
         else if (!gunzipText(body, frame.text))
             frame.text.clear();
         frame.value = parseJson(frame.text);
+        frame.connection = connection;
+        if (handler)
+            handler(frame);
         std::lock_guard<std::mutex> lock(mutex);
-        frames.push_back(std::move(frame));
+        if (record)
+            frames.push_back(std::move(frame));
         changed.notify_all();
     }
     return true;
+}
+
+bool FakeChatServer::Impl::queue(const std::shared_ptr<Session>& session, const std::string& bytes)
+{
+    if (!session)
+        return false;
+    std::lock_guard<std::mutex> lock(session->mutex);
+    if (!session->live)
+        return false;
+    session->out.push_back(bytes);
+    const uint64_t one = 1;
+    return ::write(session->wake, &one, sizeof one) == sizeof one;
 }
 
 FakeChatServer::FakeChatServer(const Tls& tls) : m_impl(std::make_unique<Impl>())
@@ -248,6 +283,18 @@ void FakeChatServer::setCloseAfterHandshake(bool close)
     m_impl->closeAfterHandshake = close;
 }
 
+void FakeChatServer::setFrameHandler(FrameHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->handler = std::move(handler);
+}
+
+void FakeChatServer::setRecording(bool record)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->record = record;
+}
+
 std::vector<FakeChatServer::Frame> FakeChatServer::frames() const
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
@@ -282,21 +329,24 @@ bool FakeChatServer::sendRaw(const std::string& bytes)
         std::lock_guard<std::mutex> lock(m_impl->mutex);
         session = m_impl->latest;
     }
-    if (!session)
-        return false;
-    std::lock_guard<std::mutex> lock(session->mutex);
-    if (!session->live)
-        return false;
-    session->out.push_back(bytes);
-    const uint64_t one = 1;
-    return ::write(session->wake, &one, sizeof one) == sizeof one;
+    return m_impl->queue(session, bytes);
+}
+
+bool FakeChatServer::sendTo(int connection, const Json::Value& message, bool compress)
+{
+    std::shared_ptr<Session> session;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        auto it = m_impl->sessions.find(connection);
+        if (it != m_impl->sessions.end())
+            session = it->second.lock();
+    }
+    return m_impl->queue(session, frame(compactText(message), compress));
 }
 
 bool FakeChatServer::send(const Json::Value& message, bool compress)
 {
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    return sendRaw(frame(Json::writeString(writer, message) + "\n", compress));
+    return sendRaw(frame(compactText(message), compress));
 }
 
 void FakeChatServer::closeConnection()

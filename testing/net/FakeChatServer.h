@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@ namespace ovtest {
 
 // A loopback chat server over TLS: it reads length-prefixed frames (gzip body
 // when the zip flag is 1) and records them, and sends frames, raw bytes or a
-// close to the latest connection when the test asks.
+// close to the latest connection when the test asks. A server built on it
+// hears each frame with its connection and answers that connection.
 class FakeChatServer {
 public:
     struct Tls {
@@ -23,7 +25,10 @@ public:
         uint8_t zip = 0;
         std::string text;  // the body, inflated when zipped
         Json::Value value; // null when the text is no JSON
+        int connection = 0; // numbered from 1 in the order of the handshakes
     };
+    // Called on the connection's thread for each frame it receives.
+    using FrameHandler = std::function<void(const Frame& frame)>;
 
     explicit FakeChatServer(const Tls& tls);
     ~FakeChatServer();
@@ -36,6 +41,9 @@ public:
     int handshakes() const;
     // Closes each connection right after its handshake.
     void setCloseAfterHandshake(bool close);
+    // Set before the first connection; with recording off frames() stays empty.
+    void setFrameHandler(FrameHandler handler);
+    void setRecording(bool record);
 
     std::vector<Frame> frames() const;
     // Waits (bounded) until n frames were received in all.
@@ -48,6 +56,8 @@ public:
     // when compress), or bytes as they are. False without a live connection.
     bool send(const Json::Value& message, bool compress = false);
     bool sendRaw(const std::string& bytes);
+    // The same to one connection; false when it has ended.
+    bool sendTo(int connection, const Json::Value& message, bool compress = false);
     // Ends the latest connection.
     void closeConnection();
     void stop();

@@ -1,60 +1,22 @@
+#include "testing/asyncnet/Polling.h"
 #include "testing/net/FakeChatServer.h"
 #include "testing/net/LoopbackAcceptor.h"
 #include "testing/net/TestCa.h"
+#include "testing/net/TlsTestClient.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <openssl/ssl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 using namespace ovtest;
 
-namespace {
-
-// A blocking TLS client that trusts the test CA.
-class Client {
-public:
-    Client(const TestCa& ca, int port)
-        : m_ctx(SSL_CTX_new(TLS_client_method())), m_fd(connectLoopback(port))
-    {
-        SSL_CTX_load_verify_locations(m_ctx, ca.caCertPath().c_str(), nullptr);
-        SSL_CTX_set_verify(m_ctx, SSL_VERIFY_PEER, nullptr);
-        m_ssl = SSL_new(m_ctx);
-        SSL_set_fd(m_ssl, m_fd);
-        m_connected = SSL_connect(m_ssl) == 1;
-    }
-    ~Client()
-    {
-        SSL_free(m_ssl);
-        SSL_CTX_free(m_ctx);
-        ::close(m_fd);
-    }
-    bool connected() const { return m_connected; }
-    bool write(const std::string& bytes)
-    {
-        return SSL_write(m_ssl, bytes.data(), int(bytes.size())) == int(bytes.size());
-    }
-    // Reads exactly n bytes; false when the stream ends first.
-    bool read(std::string& out, size_t n)
-    {
-        out.resize(n);
-        for (size_t got = 0; got < n;) {
-            const int r = SSL_read(m_ssl, &out[got], int(n - got));
-            if (r <= 0)
-                return false;
-            got += size_t(r);
-        }
-        return true;
-    }
-
-private:
-    SSL_CTX* m_ctx;
-    int m_fd;
-    SSL* m_ssl = nullptr;
-    bool m_connected = false;
-};
-
-} // namespace
+using Client = TlsTestClient;
 
 TEST(FakeChatServerTest, recordsFramesAcrossWritesAndInflatesZippedBodies)
 {
@@ -94,4 +56,57 @@ TEST(FakeChatServerTest, sendsFramesAndRawBytesThenCloses)
     EXPECT_EQ(got, expected);
     server.closeConnection();
     EXPECT_FALSE(client.read(got, 1));
+}
+
+TEST(FakeChatServerTest, handsEachFrameToTheHandlerWithItsConnectionAndAnswersThatConnection)
+{
+    TestCa ca;
+    FakeChatServer server({ca.server().certPath, ca.server().keyPath});
+    std::mutex mutex;
+    std::vector<std::pair<int, std::string>> heard;
+    server.setFrameHandler([&](const FakeChatServer::Frame& frame) {
+        std::lock_guard<std::mutex> lock(mutex);
+        heard.emplace_back(frame.connection, frame.value["action"].asString());
+    });
+    server.setRecording(false);
+    auto first = std::make_unique<Client>(ca, server.port());
+    ASSERT_TRUE(first->connected());
+    ASSERT_TRUE(server.waitForHandshakes(1));
+    Client second(ca, server.port());
+    ASSERT_TRUE(second.connected());
+    ASSERT_TRUE(server.waitForHandshakes(2));
+    ASSERT_TRUE(second.write(FakeChatServer::frame("{\"action\":\"from-second\"}\n", false)));
+    ASSERT_TRUE(first->write(FakeChatServer::frame("{\"action\":\"from-first\"}\n", true)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return heard.size() == 2;
+        },
+        5000));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::sort(heard.begin(), heard.end());
+        EXPECT_EQ((std::vector<std::pair<int, std::string>>{{1, "from-first"}, {2, "from-second"}}), heard);
+    }
+    EXPECT_TRUE(server.frames().empty());
+
+    // Each answer reaches its own connection only.
+    Json::Value toFirst, toSecond;
+    toFirst["n"] = 1;
+    toSecond["n"] = 2;
+    ASSERT_TRUE(server.sendTo(2, toSecond));
+    ASSERT_TRUE(server.sendTo(1, toFirst));
+    std::string got;
+    const std::string second2 = FakeChatServer::frame("{\"n\":2}\n", false);
+    ASSERT_TRUE(second.read(got, second2.size()));
+    EXPECT_EQ(second2, got);
+    const std::string first1 = FakeChatServer::frame("{\"n\":1}\n", false);
+    ASSERT_TRUE(first->read(got, first1.size()));
+    EXPECT_EQ(first1, got);
+
+    // A connection that ended, or one that never was, takes nothing.
+    first.reset();
+    EXPECT_TRUE(waitUntil([&] { return !server.sendTo(1, toFirst); }, 5000));
+    EXPECT_FALSE(server.sendTo(3, toFirst));
+    EXPECT_TRUE(server.sendTo(2, toSecond));
 }
