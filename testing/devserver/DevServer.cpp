@@ -13,6 +13,7 @@
 #include "testing/devserver/DevStanza.h"
 #include "testing/devserver/DevWork.h"
 #include "testing/im/FakeImServer.h"
+#include "testing/net/FakeChatServer.h"
 #include "testing/net/FakeFileServer.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/FakeWorkServer.h"
@@ -75,7 +76,8 @@ struct DevServer::Impl {
           files(ovtest::FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath}),
           im(imOptions(imCert, recordIm)),
           cms(ovtest::FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath}),
-          work(ca.server())
+          work(ca.server()),
+          chat(ovtest::FakeChatServer::Tls{ca.server().certPath, ca.server().keyPath})
     {}
     ~Impl() { stop(); }
 
@@ -93,6 +95,7 @@ struct DevServer::Impl {
     {
         cms.stop();
         work.stop();
+        chat.stop();
         im.xmpp().stop();
         files.stop();
         offlineFiles.http().stop();
@@ -108,6 +111,7 @@ struct DevServer::Impl {
     ovtest::FakeImServer im;
     ovtest::FakeCmsServer cms;
     ovtest::FakeWorkServer work;
+    ovtest::FakeChatServer chat;
     std::unique_ptr<DevFiles> fileService;
     // Offline files travel over plain HTTP, apart from the pictures' HTTPS server.
     ovtest::FakeFileServer offlineFiles;
@@ -137,7 +141,7 @@ DevServer::DevServer(const Options& options)
     d.imService = std::make_unique<DevIm>(d.im, d.users, d.org, d.rooms);
     d.imService->seedHistory(DevSeed());
     DevIm* im = d.imService.get();
-    d.workService = std::make_unique<DevWork>(d.work, d.users, DevSeed(), options.seedWorks,
+    d.workService = std::make_unique<DevWork>(d.work, d.chat, d.users, DevSeed(), options.seedWorks,
                                               [im](uint32_t uid, const std::string& body) { im->workNotice(uid, body); });
     d.cmsService = std::make_unique<DevCms>(
         d.cms, d.users, d.org,

@@ -12,7 +12,7 @@ class FakeImServer;
 namespace devserver {
 
 // The whole development stack in one process: a run-time CA, the management,
-// IM, work and file servers (pictures over HTTPS, offline files over HTTP) on
+// IM, work, work chat and file servers (pictures over HTTPS, offline files over HTTP) on
 // 127.0.0.1 with ports from the system, and their seeded state. The CA
 // certificate goes to "<state folder>/ca.pem", picture uploads to
 // "<state folder>/files"; everything else lives in memory for this run.

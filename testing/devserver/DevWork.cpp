@@ -3,6 +3,7 @@
 #include "testing/devserver/DevDirectory.h"
 #include "testing/devserver/DevJson.h"
 #include "testing/devserver/DevLog.h"
+#include "testing/net/FakeChatServer.h"
 #include "testing/net/FakeWorkServer.h"
 
 namespace devserver {
@@ -33,15 +34,22 @@ Seed Seeded(const Seed& seed, bool seedWorks)
 
 } // namespace
 
-DevWork::DevWork(ovtest::FakeWorkServer& server, const DevDirectory& users, const Seed& seed, bool seedWorks,
-                 Notify notify)
+DevWork::DevWork(ovtest::FakeWorkServer& server, ovtest::FakeChatServer& chat, const DevDirectory& users,
+                 const Seed& seed, bool seedWorks, Notify notify)
     : m_users(users),
       m_templates(Seeded(seed, seedWorks).logTemplates),
       m_items(users, Seeded(seed, seedWorks)),
-      m_notify(std::move(notify))
+      m_notify(std::move(notify)),
+      m_chatPort(chat.port()),
+      m_chat(chat, users,
+             DevWorkChat::Hooks{[this](uint32_t uid, int64_t workid) { return m_items.sees(uid, workid); },
+                                [this](uint32_t uid, const Json::Value& rawdata) {
+                                    Json::Value answer;
+                                    return reply(uid, rawdata, answer);
+                                }})
 {
-    for (const char* action :
-         {"work.log_templates", "work.pull", "reply.pull", "work.user_logs", "work.post", "work.reply"}) {
+    for (const char* action : {"work.log_templates", "work.pull", "reply.pull", "work.user_logs", "work.post",
+                               "work.reply", "work.task2chat"}) {
         const std::string name = action;
         server.setResponder(name, [this, name](const ovtest::FakeWorkServer::Request& request) {
             Json::Value envelope;
@@ -76,6 +84,12 @@ std::string DevWork::answer(const std::string& action, const Json::Value& envelo
         code = post(uid, rawdata, out);
     } else if (action == "work.reply") {
         code = reply(uid, rawdata, out);
+    } else if (action == "work.task2chat") {
+        // The room of a work the user was sent is on the chat server.
+        const int64_t workid = rawdata["workid"].isIntegral() ? rawdata["workid"].asInt64() : 0;
+        code = m_items.sees(uid, workid) ? 0 : kRefused;
+        out["ChatServer"]["address"] = "127.0.0.1";
+        out["ChatServer"]["port"] = m_chatPort;
     }
     Json::Value reply = result(code);
     if (code == 0)
@@ -127,11 +141,14 @@ int DevWork::reply(uint32_t uid, const Json::Value& rawdata, Json::Value& answer
         return kRefused;
     }
     answer = m_replies.add(uid, m_users.nameOf(uid), rawdata);
+    Log("reply " + std::to_string(answer["replyid"].asInt64()) + " to work " + std::to_string(workid) + " by " +
+        std::to_string(uid));
     Json::Value notice(Json::objectValue);
     notice["action"] = "reply.changed";
     notice["workid"] = Json::Int64(workid);
     // The author's own reader shows the reply through the same pull.
     tell(m_items.audience(workid), 0, notice);
+    m_chat.announce(workid);
     return 0;
 }
 

@@ -1,12 +1,14 @@
 // Works and replies through the development server as signed-in clients meet
-// them: a task one posts reaches its members' next pull, a reply one writes is
-// stored with the server's id and reaches every member's client through the
-// pull the server's notice starts, and a reply to a work the writer was not
-// sent is refused and stored nowhere. The second client runs in a child
+// them: a task one posts reaches its members' next pull, a reply one writes
+// (without a chat room, or through the task's room) is stored with the
+// server's id and reaches every member's client through the pull the server's
+// notice starts, and a reply to a work the writer was not sent is refused and
+// stored nowhere. The second client runs in a child
 // process, as the IM session is one per process.
 #include "common/util/OHelperId.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/UserMngr.h"
+#include "sdk/litework/chat/ichat_tunnel.h"
 #include "core/litework/LiteWorkSendEvent.h"
 #include "core/litework/LwPostReplyEvent.h"
 #include "core/litework/LwPostResultEvent.h"
@@ -126,7 +128,11 @@ int RunPeer(LineChannel& parent)
         }
         in >> workid;
         std::getline(in >> std::ws, text);
-        if (cmd == "notask") {
+        if (cmd == "room") {
+            client->LwMgr()->ApplyChatRoom(workid);
+            const bool up = waitUntil([&] { return bool(client->LwMgr()->GetChatRoom(workid)); }, kWaitMs);
+            parent.send(up ? "ok" : "fail " + line);
+        } else if (cmd == "notask") {
             parent.send(TaskId(*client, text) == 0 ? "ok" : "fail " + line);
         } else if (cmd == "reply") {
             client->LwMgr()->PostReply(NewReply(workid, kLi, text));
@@ -216,6 +222,16 @@ TEST(DevWorkTest, postedTasksAndRepliesReachTheirMembersAndNobodyElse)
     EXPECT_GT(mine.replyid, replyid);
     EXPECT_EQ(kZhang, mine.fromuid);
     EXPECT_EQ("ok", li.ask("replies " + std::to_string(shared) + " 2"));
+
+    // Both open the task's chat room, as the reader does; a reply goes through
+    // the room and both clients pull it when the room announces it.
+    EXPECT_EQ("ok", li.ask("room " + std::to_string(shared)));
+    zhang->LwMgr()->ApplyChatRoom(shared);
+    ASSERT_TRUE(waitUntil([&] { return bool(zhang->LwMgr()->GetChatRoom(shared)); }, kWaitMs));
+    zhang->LwMgr()->PostReply(NewReply(shared, kZhang, "聊天室里的回复"));
+    ASSERT_TRUE(waitUntil([&] { return FindReply(*zhang, shared, "聊天室里的回复").replyid != 0; }, kWaitMs));
+    EXPECT_GT(FindReply(*zhang, shared, "聊天室里的回复").replyid, mine.replyid);
+    EXPECT_EQ("ok", li.ask("replies " + std::to_string(shared) + " 3"));
 
     // A reply forged onto the task 李娜 was not sent is refused; 张伟's next
     // pull of that task finds no reply.
