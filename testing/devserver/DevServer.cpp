@@ -141,8 +141,9 @@ DevServer::DevServer(const Options& options)
     d.imService = std::make_unique<DevIm>(d.im, d.users, d.org, d.rooms);
     d.imService->seedHistory(DevSeed());
     DevIm* im = d.imService.get();
-    d.workService = std::make_unique<DevWork>(d.work, d.chat, d.users, DevSeed(), options.seedWorks,
-                                              [im](uint32_t uid, const std::string& body) { im->workNotice(uid, body); });
+    d.workService =
+        std::make_unique<DevWork>(d.work, d.chat, d.users, DevSeed(), options.seedWorks,
+                                  [im](uint32_t uid, const std::string& body) { im->workNotice(uid, body); });
     d.cmsService = std::make_unique<DevCms>(
         d.cms, d.users, d.org,
         DevCms::Servers{d.im.port(), d.files.port(), d.offlineFiles.port(), d.work.port()},

@@ -36,11 +36,8 @@ Seed Seeded(const Seed& seed, bool seedWorks)
 
 DevWork::DevWork(ovtest::FakeWorkServer& server, ovtest::FakeChatServer& chat, const DevDirectory& users,
                  const Seed& seed, bool seedWorks, Notify notify)
-    : m_users(users),
-      m_templates(Seeded(seed, seedWorks).logTemplates),
-      m_items(users, Seeded(seed, seedWorks)),
-      m_notify(std::move(notify)),
-      m_chatPort(chat.port()),
+    : m_users(users), m_templates(Seeded(seed, seedWorks).logTemplates),
+      m_items(users, Seeded(seed, seedWorks)), m_notify(std::move(notify)), m_chatPort(chat.port()),
       m_chat(chat, users,
              DevWorkChat::Hooks{[this](uint32_t uid, int64_t workid) { return m_items.sees(uid, workid); },
                                 [this](uint32_t uid, const Json::Value& rawdata) {
@@ -141,8 +138,8 @@ int DevWork::reply(uint32_t uid, const Json::Value& rawdata, Json::Value& answer
         return kRefused;
     }
     answer = m_replies.add(uid, m_users.nameOf(uid), rawdata);
-    Log("reply " + std::to_string(answer["replyid"].asInt64()) + " to work " + std::to_string(workid) + " by " +
-        std::to_string(uid));
+    Log("reply " + std::to_string(answer["replyid"].asInt64()) + " to work " + std::to_string(workid) +
+        " by " + std::to_string(uid));
     Json::Value notice(Json::objectValue);
     notice["action"] = "reply.changed";
     notice["workid"] = Json::Int64(workid);

@@ -32,7 +32,8 @@ void DevWorkChat::receive(int connection, const Json::Value& message)
     const int64_t workid = rawdata["workid"].isIntegral() ? rawdata["workid"].asInt64() : 0;
     if (action == "chat.register") {
         if (!m_hooks.sees(uid, workid)) {
-            Log("chat room refused: work " + std::to_string(workid) + " was not sent to " + std::to_string(uid));
+            Log("chat room refused: work " + std::to_string(workid) + " was not sent to " +
+                std::to_string(uid));
             return;
         }
         std::lock_guard<std::mutex> lock(m_mutex);

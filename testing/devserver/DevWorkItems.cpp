@@ -55,7 +55,8 @@ void DevWorkItems::addSeeded(const SeedWork& w, uint64_t startMs)
     Json::Value& attributes = item.wire["attributes"];
     attributes.append(WireAttribute(w.workid, kAttrTitle, w.workid, 0, 0, w.title, time));
     attributes.append(WireAttribute(w.workid, kAttrContent, w.workid, 0, 0, Compact(content), time));
-    attributes.append(WireAttribute(w.workid, kAttrMember, w.workid, w.creator, 0, m_users.nameOf(w.creator), time));
+    attributes.append(
+        WireAttribute(w.workid, kAttrMember, w.workid, w.creator, 0, m_users.nameOf(w.creator), time));
     attributes.append(WireAttribute(w.workid, kAttrOrganisation, w.workid, 0, m_orgid, "", time));
     if (w.kind == kTaskKind) {
         // Due three days after it was made.
@@ -88,16 +89,16 @@ Json::Value DevWorkItems::post(uint32_t uid, const Json::Value& rawdata)
             if (member == 0 || member == uid)
                 continue;
             item.audience.push_back(member);
-            attributes.append(
-                WireAttribute(workid, kAttrMember, workid, member, a["value"].asInt64(), m_users.nameOf(member), time));
+            attributes.append(WireAttribute(workid, kAttrMember, workid, member, a["value"].asInt64(),
+                                            m_users.nameOf(member), time));
             continue;
         }
         if (attrid == kAttrOrganisation)
             wholeOrganisation = a["value"].asInt64() == m_orgid;
         if (attrid == kAttrAttachment)
             stored.append(WireAttribute(workid, attrid, workid, 0, 0, a["strval"].asString(), time));
-        attributes.append(
-            WireAttribute(workid, attrid, workid, a["slaveid"].asInt64(), a["value"].asInt64(), a["strval"].asString(), time));
+        attributes.append(WireAttribute(workid, attrid, workid, a["slaveid"].asInt64(), a["value"].asInt64(),
+                                        a["strval"].asString(), time));
     }
     if (wholeOrganisation)
         item.audience = m_everyone;

@@ -38,8 +38,8 @@ Json::Value DevWorkReplies::add(uint32_t uid, const std::string& name, const Jso
         const int attrid = a["attrid"].asInt();
         if (attrid == kAttrReplyAuthor)
             continue;
-        const Json::Value wire = WireAttribute(workid, attrid, replyid, a["slaveid"].asInt64(), a["value"].asInt64(),
-                                               a["strval"].asString(), time);
+        const Json::Value wire = WireAttribute(workid, attrid, replyid, a["slaveid"].asInt64(),
+                                               a["value"].asInt64(), a["strval"].asString(), time);
         if (attrid == kAttrReplyAttachment)
             stored.append(wire);
         attributes.append(wire);
@@ -78,8 +78,9 @@ Json::Value DevWorkReplies::pull(const Json::Value& rawdata) const
                 page.push_back(it->second);
         }
     }
-    std::sort(page.begin(), page.end(),
-              [](const Json::Value& a, const Json::Value& b) { return a["replyid"].asInt64() < b["replyid"].asInt64(); });
+    std::sort(page.begin(), page.end(), [](const Json::Value& a, const Json::Value& b) {
+        return a["replyid"].asInt64() < b["replyid"].asInt64();
+    });
     Json::Value out(Json::objectValue);
     out["replys"] = Json::Value(Json::arrayValue);
     for (const Json::Value& reply : page)

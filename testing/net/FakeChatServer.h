@@ -23,8 +23,8 @@ public:
     struct Frame {
         uint32_t length = 0;
         uint8_t zip = 0;
-        std::string text;  // the body, inflated when zipped
-        Json::Value value; // null when the text is no JSON
+        std::string text;   // the body, inflated when zipped
+        Json::Value value;  // null when the text is no JSON
         int connection = 0; // numbered from 1 in the order of the handshakes
     };
     // Called on the connection's thread for each frame it receives.

@@ -3,9 +3,9 @@
 // user, and "work.chat_reply" reaches the tunnels registered for that work.
 // Messages with a forged passport, or for a work other than the tunnel's, are
 // dropped.
+#include "testing/devserver/DevWorkChat.h"
 #include "testing/asyncnet/Polling.h"
 #include "testing/devserver/DevDirectory.h"
-#include "testing/devserver/DevWorkChat.h"
 #include "testing/net/FakeChatServer.h"
 #include "testing/net/TestCa.h"
 #include "testing/net/TlsTestClient.h"
@@ -60,8 +60,8 @@ protected:
     }
 
     // A client message in its chat envelope, as the client's tunnel frames it.
-    static std::string message(const std::string& action, uint32_t uid, const std::string& token, int64_t workid,
-                               const std::string& text = std::string())
+    static std::string message(const std::string& action, uint32_t uid, const std::string& token,
+                               int64_t workid, const std::string& text = std::string())
     {
         Json::Value m(Json::objectValue);
         m["action"] = action;
@@ -160,7 +160,8 @@ TEST_F(DevWorkChatTest, aStoredReplyIsAnnouncedToEveryTunnelOfItsWorkAndNoOther)
 
     chat->announce(kShared);
     chat->announce(kPrivate);
-    const std::string shared = FakeChatServer::frame("{\"action\":\"work.chat_reply\",\"workid\":7}\n", false);
+    const std::string shared =
+        FakeChatServer::frame("{\"action\":\"work.chat_reply\",\"workid\":7}\n", false);
     const std::string own = FakeChatServer::frame("{\"action\":\"work.chat_reply\",\"workid\":8}\n", false);
     std::string got;
     ASSERT_TRUE(zhang.read(got, shared.size()));

@@ -8,10 +8,10 @@
 #include "common/util/OHelperId.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/UserMngr.h"
-#include "sdk/litework/chat/ichat_tunnel.h"
 #include "core/litework/LiteWorkSendEvent.h"
 #include "core/litework/LwPostReplyEvent.h"
 #include "core/litework/LwPostResultEvent.h"
+#include "sdk/litework/chat/ichat_tunnel.h"
 #include "testing/ChildPeer.h"
 #include "testing/TempDir.h"
 #include "testing/asyncnet/Polling.h"
@@ -143,7 +143,8 @@ int RunPeer(LineChannel& parent)
         } else if (cmd == "replies") {
             const size_t expected = std::stoul(text);
             const bool all = waitUntil([&] { return ReplyCount(*client, workid) == expected; }, kWaitMs);
-            parent.send(all ? "ok" : "fail " + line + " holds " + std::to_string(ReplyCount(*client, workid)));
+            parent.send(all ? "ok"
+                            : "fail " + line + " holds " + std::to_string(ReplyCount(*client, workid)));
         } else if (cmd == "forge") {
             const size_t refusals = client->count(OrvanEvent::LW_POST_REPLY);
             client->LwMgr()->PostReply(NewReply(workid, kLi, text));
