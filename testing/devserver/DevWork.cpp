@@ -46,7 +46,7 @@ DevWork::DevWork(ovtest::FakeWorkServer& server, ovtest::FakeChatServer& chat, c
                                 }})
 {
     for (const char* action : {"work.log_templates", "work.pull", "reply.pull", "work.user_logs", "work.post",
-                               "work.reply", "work.task2chat"}) {
+                               "work.reply", "reply.delete", "reply.read", "work.task2chat"}) {
         const std::string name = action;
         server.setResponder(name, [this, name](const ovtest::FakeWorkServer::Request& request) {
             Json::Value envelope;
@@ -81,6 +81,12 @@ std::string DevWork::answer(const std::string& action, const Json::Value& envelo
         code = post(uid, rawdata, out);
     } else if (action == "work.reply") {
         code = reply(uid, rawdata, out);
+    } else if (action == "reply.delete") {
+        code = removeReply(uid, rawdata, out);
+    } else if (action == "reply.read") {
+        // Read marks are kept by the clients; the server only acknowledges them.
+        const int64_t workid = rawdata["workid"].isIntegral() ? rawdata["workid"].asInt64() : 0;
+        code = m_items.sees(uid, workid) ? 0 : kRefused;
     } else if (action == "work.task2chat") {
         // The room of a work the user was sent is on the chat server.
         const int64_t workid = rawdata["workid"].isIntegral() ? rawdata["workid"].asInt64() : 0;
@@ -145,6 +151,24 @@ int DevWork::reply(uint32_t uid, const Json::Value& rawdata, Json::Value& answer
     notice["workid"] = Json::Int64(workid);
     // The author's own reader shows the reply through the same pull.
     tell(m_items.audience(workid), 0, notice);
+    m_chat.announce(workid);
+    return 0;
+}
+
+int DevWork::removeReply(uint32_t uid, const Json::Value& rawdata, Json::Value& answer)
+{
+    const int64_t workid = rawdata["workid"].isIntegral() ? rawdata["workid"].asInt64() : 0;
+    const int64_t replyid = rawdata["replyid"].isIntegral() ? rawdata["replyid"].asInt64() : 0;
+    answer = m_items.sees(uid, workid) ? m_replies.remove(uid, workid, replyid) : Json::Value();
+    if (answer.isNull()) {
+        Log("reply delete refused: reply " + std::to_string(replyid) + " of work " + std::to_string(workid) +
+            " is not one of " + std::to_string(uid));
+        return kRefused;
+    }
+    Json::Value notice(Json::objectValue);
+    notice["action"] = "reply.changed";
+    notice["workid"] = Json::Int64(workid);
+    tell(m_items.audience(workid), uid, notice);
     m_chat.announce(workid);
     return 0;
 }

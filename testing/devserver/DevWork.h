@@ -26,8 +26,8 @@ class DevDirectory;
 // the chat rooms of its works on the chat server, where replies are posted
 // and announced too.
 // Requests whose passport is not the one issued at sign-in are refused
-// (-14001); replies to a work the user was not sent, and posts of no known
-// kind, are refused (-14006).
+// (-14001); replies to a work the user was not sent, deletes of another
+// user's reply and posts of no known kind are refused (-14006).
 class DevWork {
 public:
     // A change notice (JSON text) to a user.
@@ -42,6 +42,7 @@ private:
     Json::Value templates() const;
     int post(uint32_t uid, const Json::Value& rawdata, Json::Value& reply);
     int reply(uint32_t uid, const Json::Value& rawdata, Json::Value& answer);
+    int removeReply(uint32_t uid, const Json::Value& rawdata, Json::Value& answer);
     void tell(const std::vector<uint32_t>& uids, uint32_t except, const Json::Value& notice) const;
 
     const DevDirectory& m_users;

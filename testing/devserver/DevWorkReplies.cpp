@@ -53,11 +53,34 @@ Json::Value DevWorkReplies::add(uint32_t uid, const std::string& name, const Jso
     return answer;
 }
 
+Json::Value DevWorkReplies::remove(uint32_t uid, int64_t workid, int64_t replyid)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto work = m_replies.find(workid);
+    if (work == m_replies.end())
+        return Json::Value();
+    auto reply = work->second.find(replyid);
+    // Only its author deletes a reply; the author is its first attribute.
+    if (reply == work->second.end() || reply->second["status"].asInt() < 0 ||
+        reply->second["attributes"][0]["slaveid"].asInt64() != int64_t(uid))
+        return Json::Value();
+    // Later than anything the client holds of the reply, even within the same millisecond.
+    const int64_t time = std::max(static_cast<int64_t>(NowMs()), reply->second["mtime"].asInt64() + 1);
+    reply->second["status"] = -1;
+    reply->second["mtime"] = Json::Int64(time);
+    Json::Value answer(Json::objectValue);
+    answer["workid"] = Json::Int64(workid);
+    answer["replyid"] = Json::Int64(replyid);
+    answer["mtime"] = Json::Int64(time);
+    return answer;
+}
+
 Json::Value DevWorkReplies::pull(const Json::Value& rawdata) const
 {
     const int64_t workid = Int64Of(rawdata, "workid");
     const int64_t above = Int64Of(rawdata, "max_replyid");
     const int64_t below = Int64Of(rawdata, "min_replyid");
+    const int64_t changedAfter = Int64Of(rawdata, "max_reply_time");
     const bool earlier = rawdata["pull_type"].isIntegral() && rawdata["pull_type"].asInt() == kPullEarlier;
     const size_t limit = rawdata["limit"].isIntegral() ? size_t(std::max(1, rawdata["limit"].asInt())) : 10;
     std::vector<Json::Value> page;
@@ -76,6 +99,10 @@ Json::Value DevWorkReplies::pull(const Json::Value& rawdata) const
         } else {
             for (auto it = replies.upper_bound(above); it != replies.end() && page.size() < limit; ++it)
                 page.push_back(it->second);
+            // Replies the client holds that were deleted since it last pulled.
+            for (auto it = replies.begin(); it != replies.end() && it->first <= above; ++it)
+                if (it->second["mtime"].asInt64() > changedAfter)
+                    page.push_back(it->second);
         }
     }
     std::sort(page.begin(), page.end(), [](const Json::Value& a, const Json::Value& b) {

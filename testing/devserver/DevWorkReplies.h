@@ -17,9 +17,13 @@ public:
     // Stores uid's reply of a "work.reply" rawdata under a new id; the
     // answer's rawdata ("workid", "replyid", "ctime", "attachments").
     Json::Value add(uint32_t uid, const std::string& name, const Json::Value& rawdata);
+    // Marks uid's own reply deleted (status -1, a new mtime); the answer's
+    // rawdata ("workid", "replyid", "mtime"), null when uid may not.
+    Json::Value remove(uint32_t uid, int64_t workid, int64_t replyid);
     // A page of "reply.pull" ({"replys": [...]}): on opening, the replies
     // above the client's highest id (the newest "limit" at first, the next
-    // ones after that); for earlier ones, the newest below its lowest id.
+    // ones after that) and the ones it holds deleted since its latest reply
+    // time; for earlier ones, the newest below its lowest id.
     Json::Value pull(const Json::Value& rawdata) const;
 
 private:

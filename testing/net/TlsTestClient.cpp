@@ -41,4 +41,16 @@ bool TlsTestClient::read(std::string& out, size_t n)
     return true;
 }
 
+std::string TlsTestClient::readToEnd()
+{
+    std::string out;
+    char chunk[4096];
+    for (;;) {
+        const int r = SSL_read(m_ssl, chunk, sizeof chunk);
+        if (r <= 0)
+            return out;
+        out.append(chunk, size_t(r));
+    }
+}
+
 } // namespace ovtest

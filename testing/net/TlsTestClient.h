@@ -20,6 +20,8 @@ public:
     bool write(const std::string& bytes);
     // Reads exactly n bytes; false when the stream ends first.
     bool read(std::string& out, size_t n);
+    // Everything until the peer closes the connection.
+    std::string readToEnd();
 
 private:
     SSL_CTX* m_ctx;

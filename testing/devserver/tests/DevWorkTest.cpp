@@ -132,6 +132,10 @@ int RunPeer(LineChannel& parent)
             client->LwMgr()->ApplyChatRoom(workid);
             const bool up = waitUntil([&] { return bool(client->LwMgr()->GetChatRoom(workid)); }, kWaitMs);
             parent.send(up ? "ok" : "fail " + line);
+        } else if (cmd == "delete") {
+            const int64_t replyid = std::stoll(text);
+            client->LwMgr()->PostDelReply(workid, replyid);
+            parent.send("ok");
         } else if (cmd == "notask") {
             parent.send(TaskId(*client, text) == 0 ? "ok" : "fail " + line);
         } else if (cmd == "reply") {
@@ -233,6 +237,11 @@ TEST(DevWorkTest, postedTasksAndRepliesReachTheirMembersAndNobodyElse)
     ASSERT_TRUE(waitUntil([&] { return FindReply(*zhang, shared, "聊天室里的回复").replyid != 0; }, kWaitMs));
     EXPECT_GT(FindReply(*zhang, shared, "聊天室里的回复").replyid, mine.replyid);
     EXPECT_EQ("ok", li.ask("replies " + std::to_string(shared) + " 3"));
+
+    // 李娜 deletes her first reply; 张伟's client drops it at the pull the server's notice starts.
+    EXPECT_EQ("ok", li.ask("delete " + std::to_string(shared) + " " + std::to_string(replyid)));
+    EXPECT_TRUE(waitUntil([&] { return FindReply(*zhang, shared, "第三条已经修复").replyid == 0; }, kWaitMs));
+    EXPECT_EQ(2u, ReplyCount(*zhang, shared));
 
     // A reply forged onto the task 李娜 was not sent is refused; 张伟's next
     // pull of that task finds no reply.
