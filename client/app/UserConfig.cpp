@@ -1,6 +1,7 @@
 #include "client/app/UserConfig.h"
 
 #include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
 #include "client/framework/UserFolders.h"
 #include "core/messaging/IMBusinessMngr.h"
 
@@ -124,4 +125,23 @@ void UserConfig::slotMsgRemindAndDetail(std::string room_id, int alert, int hide
         return;
     setRemindMsg(alert == 1);
     setHideMsgDetail(hide_details == 1);
+}
+
+UserConfig* UserConfig::current()
+{
+    User* user = User::instance(false);
+    return user ? &user->config : nullptr;
+}
+
+QString UserConfig::currentScreenShotShortcut()
+{
+    const UserConfig* config = current();
+    const QString text = config ? config->scrnShotShortCut() : QString();
+    return text.isEmpty() ? QStringLiteral("Ctrl+Alt+A") : text;
+}
+
+bool UserConfig::currentHidesOnScreenShot()
+{
+    const UserConfig* config = current();
+    return config && config->hideOnScrnShot;
 }

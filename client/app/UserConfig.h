@@ -37,6 +37,12 @@ public:
 
     // The full path of the current account's file; empty before the first load.
     static QString filePath();
+    // The signed-in user's preferences; null while there is no user.
+    static UserConfig* current();
+    // The screenshot shortcut as windows show it, "Ctrl+Alt+A" when none is set.
+    static QString currentScreenShotShortcut();
+    // Whether a window hides itself while it takes a screenshot.
+    static bool currentHidesOnScreenShot();
 
     QString fileStorePath;
     int offSdFileSize = 52428800;

@@ -3,7 +3,7 @@
 
 #include "client/app/GlobalHotKey.h"
 #include "client/app/QtOrvanClient.h"
-#include "client/app/User.h"
+#include "client/app/UserConfig.h"
 #include "client/chat/ChatBrowser.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/framework/DiskSpace.h"
@@ -25,25 +25,6 @@ namespace {
 
 constexpr int64_t kMaxOfflineFile = 1073741824;
 
-UserConfig* userConfig()
-{
-    User* user = User::instance(false);
-    return user ? &user->config : nullptr;
-}
-
-QString shortcutText()
-{
-    const UserConfig* config = userConfig();
-    const QString text = config ? config->scrnShotShortCut() : QString();
-    return text.isEmpty() ? QStringLiteral("Ctrl+Alt+A") : text;
-}
-
-bool hideOnScreenShot()
-{
-    const UserConfig* config = userConfig();
-    return config && config->hideOnScrnShot;
-}
-
 QString localPath(const QUrl& url)
 {
     return QDir::toNativeSeparators(url.toLocalFile());
@@ -59,7 +40,7 @@ void BaseChatWnd::insertScreenShotButton(QWidget* toolBar)
     screenShotButton = new UsrDefBtn(UsrDefBtn::ScreenShot, nullptr);
     screenShotButton->setFixedSize(34, 22);
     screenShotButton->setObjectName(QStringLiteral("btnScrnShot"));
-    screenShotButton->setToolTip(tr("屏幕截图 ") + shortcutText());
+    screenShotButton->setToolTip(tr("屏幕截图 ") + UserConfig::currentScreenShotShortcut());
     layout->insertWidget(std::min(2, layout->count()), screenShotButton);
     connect(screenShotButton, &UsrDefBtn::signalFstBtnClicked, this, &BaseChatWnd::on_btnScrnShot_clicked);
     connect(screenShotButton, &UsrDefBtn::signalSndBtnClicked, this, &BaseChatWnd::slotScrnShotMenuShow);
@@ -68,12 +49,12 @@ void BaseChatWnd::insertScreenShotButton(QWidget* toolBar)
 void BaseChatWnd::setupScreenShotMenu()
 {
     screenShotMenu = std::make_unique<Menu>();
-    QAction* capture = screenShotMenu->addAction(tr("屏幕截图 ") + shortcutText());
+    QAction* capture = screenShotMenu->addAction(tr("屏幕截图 ") + UserConfig::currentScreenShotShortcut());
     connect(capture, &QAction::triggered, this, &BaseChatWnd::on_btnScrnShot_clicked);
     QAction* hide = screenShotMenu->addAction(tr("截图时隐藏当前窗口"));
     hide->setCheckable(true);
-    hide->setChecked(hideOnScreenShot());
-    if (UserConfig* config = userConfig())
+    hide->setChecked(UserConfig::currentHidesOnScreenShot());
+    if (UserConfig* config = UserConfig::current())
         connect(hide, &QAction::triggered, config, &UserConfig::setHideOnScrnShot);
 }
 
@@ -81,7 +62,7 @@ void BaseChatWnd::slotScrnShotMenuShow()
 {
     if (!screenShotMenu || !screenShotButton)
         return;
-    screenShotMenu->actions().at(1)->setChecked(hideOnScreenShot());
+    screenShotMenu->actions().at(1)->setChecked(UserConfig::currentHidesOnScreenShot());
     const QPoint anchor = screenShotButton->mapToGlobal(QPoint(0, screenShotButton->height()));
     screenShotMenu->popup(anchor - QPoint(67, 0));
 }
@@ -97,7 +78,7 @@ void BaseChatWnd::slotScreenShotStart()
     // would leave this window hidden after its own capture was cancelled.
     QWidget* origin = GlobalHotKey::instance(true)->originWindow();
     screenShotStarter = origin;
-    if (origin == this && hideOnScreenShot())
+    if (origin == this && UserConfig::currentHidesOnScreenShot())
         hide();
 }
 
@@ -190,7 +171,7 @@ void BaseChatWnd::slotSendFiles(const QList<QUrl>& files)
 {
     if (!canTransferFile(true))
         return;
-    const UserConfig* config = userConfig();
+    const UserConfig* config = UserConfig::current();
     const int64_t offlineLimit = config ? config->offSdFileSize : 52428800;
     for (const QUrl& url : files) {
         const QString path = localPath(url);

@@ -2,7 +2,7 @@
 
 #include "client/app/GlobalHotKey.h"
 #include "client/app/QtOrvanClient.h"
-#include "client/app/User.h"
+#include "client/app/UserConfig.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MsgBox.h"
@@ -33,25 +33,6 @@ const int kInputHeight = 77;
 const int kFileCellWidth = 146;
 const int kMaxDroppedFiles = 10;
 const int kMaxPictures = 9;
-
-UserConfig* userConfig()
-{
-    User* user = User::instance(false);
-    return user ? &user->config : nullptr;
-}
-
-QString shortcutText()
-{
-    const UserConfig* config = userConfig();
-    const QString text = config ? config->scrnShotShortCut() : QString();
-    return text.isEmpty() ? QStringLiteral("Ctrl+Alt+A") : text;
-}
-
-bool hideOnScreenShot()
-{
-    const UserConfig* config = userConfig();
-    return config && config->hideOnScrnShot;
-}
 
 } // namespace
 
@@ -125,13 +106,13 @@ void LwWorkWidget::setupToolBar(QWidget* tools)
     at->setFixedSize(26, 22);
     insertButton(4, at, QStringLiteral("btn%1At").arg(word), tr("@ TA"));
 
-    const QString captureText = tr("屏幕截图 ") + shortcutText();
+    const QString captureText = tr("屏幕截图 ") + UserConfig::currentScreenShotShortcut();
     m_screenShotMenu = std::make_unique<Menu>();
     m_screenShotMenu->addAction(captureText);
     QAction* hide = m_screenShotMenu->addAction(tr("截图时隐藏当前窗口"));
     hide->setCheckable(true);
-    hide->setChecked(hideOnScreenShot());
-    if (UserConfig* config = userConfig())
+    hide->setChecked(UserConfig::currentHidesOnScreenShot());
+    if (UserConfig* config = UserConfig::current())
         connect(hide, &QAction::triggered, config, &UserConfig::setHideOnScrnShot);
     m_screenShotButton = new UsrDefBtn(UsrDefBtn::ScreenShot, tools);
     m_screenShotButton->setFixedSize(34, 22);
@@ -281,7 +262,7 @@ void LwWorkWidget::startScreenShot()
 
 void LwWorkWidget::showScreenShotMenu()
 {
-    m_screenShotMenu->actions().at(1)->setChecked(hideOnScreenShot());
+    m_screenShotMenu->actions().at(1)->setChecked(UserConfig::currentHidesOnScreenShot());
     const QPoint corner = m_screenShotButton->mapToGlobal(QPoint(0, m_screenShotButton->height()));
     m_screenShotMenu->popup(corner - QPoint(67, 0));
 }
@@ -296,7 +277,7 @@ void LwWorkWidget::slotScreenShotStart()
     // Taken at every start: an owner kept from another window's capture
     // would make the panel ignore its own captures from then on.
     m_screenShotOwner = GlobalHotKey::instance(true)->originWindow();
-    if (ownsScreenShot() && hideOnScreenShot())
+    if (ownsScreenShot() && UserConfig::currentHidesOnScreenShot())
         window()->hide();
 }
 

@@ -1,6 +1,7 @@
 #include "client/litework/reader/tests/LwPanelFixture.h"
 
 #include "client/app/User.h"
+#include "core/base/JsonText.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -90,10 +91,7 @@ std::string ok(const Json::Value& rawdata)
 Json::Value parseJson(const std::string& text)
 {
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    JsonText::Parse(text, root);
     return root;
 }
 
