@@ -84,9 +84,12 @@ std::string DevWork::answer(const std::string& action, const Json::Value& envelo
     } else if (action == "reply.delete") {
         code = removeReply(uid, rawdata, out);
     } else if (action == "reply.read") {
-        // Read marks are kept by the clients; the server only acknowledges them.
+        // The client stores the mark it gets back; later pulls carry it too.
         const int64_t workid = rawdata["workid"].isIntegral() ? rawdata["workid"].asInt64() : 0;
+        const int64_t replyid = rawdata["replyid"].isIntegral() ? rawdata["replyid"].asInt64() : 0;
         code = m_items.sees(uid, workid) ? 0 : kRefused;
+        if (code == 0)
+            out["read_attr"] = m_items.markRead(uid, workid, replyid);
     } else if (action == "work.task2chat") {
         // The room of a work the user was sent is on the chat server.
         const int64_t workid = rawdata["workid"].isIntegral() ? rawdata["workid"].asInt64() : 0;

@@ -17,6 +17,8 @@ const int kTaskSchedule = 2101;
 const int kTaskKind = 1;
 const int kLastKind = 2;
 const int64_t kTaskDaysMs = 3 * 24 * 3600 * 1000LL;
+// A user's read mark of a work: the newest reply id read, 0 or more.
+const int kReadMark = 401;
 
 Json::Value WorkItem(int kind, int64_t workid, int64_t time)
 {
@@ -130,7 +132,25 @@ Json::Value DevWorkItems::pull(uint32_t uid, const Json::Value& rawdata) const
     }
     out["changed_works"] = Json::Value(Json::arrayValue);
     out["personal_attrs"] = Json::Value(Json::arrayValue);
+    for (const auto& mark : m_readMarks) {
+        if (mark.first.first == uid)
+            out["personal_attrs"].append(readMark(uid, mark.first.second, mark.second));
+    }
     return out;
+}
+
+Json::Value DevWorkItems::markRead(uint32_t uid, int64_t workid, int64_t replyid)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int64_t& mark = m_readMarks[{uid, workid}];
+    mark = std::max(mark, std::max<int64_t>(replyid, 0));
+    return readMark(uid, workid, mark);
+}
+
+// A personal attribute: the user's own, its slave the work.
+Json::Value DevWorkItems::readMark(uint32_t uid, int64_t workid, int64_t replyid)
+{
+    return WireAttribute(uid, kReadMark, uid, workid, replyid, std::string(), static_cast<int64_t>(NowMs()));
 }
 
 bool DevWorkItems::sees(uint32_t uid, int64_t workid) const

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <json/json.h>
@@ -30,6 +31,10 @@ public:
     Json::Value pull(uint32_t uid, const Json::Value& rawdata) const;
     // Whether the work exists and uid is among its audience.
     bool sees(uint32_t uid, int64_t workid) const;
+    // Keeps uid's read mark of the work (the newest reply id read) and
+    // returns it as the personal attribute the client stores; the pulls of
+    // uid carry all of uid's marks.
+    Json::Value markRead(uint32_t uid, int64_t workid, int64_t replyid);
     // The audience of a work (with its creator); empty for an unknown work.
     std::vector<uint32_t> audience(int64_t workid) const;
 
@@ -41,12 +46,14 @@ private:
 
     void addSeeded(const SeedWork& w, uint64_t startMs);
     static bool contains(const Item& item, uint32_t uid);
+    static Json::Value readMark(uint32_t uid, int64_t workid, int64_t replyid);
 
     const DevDirectory& m_users;
     int64_t m_orgid;
     std::vector<uint32_t> m_everyone;
     mutable std::mutex m_mutex;
     std::map<int64_t, Item> m_items;
+    std::map<std::pair<uint32_t, int64_t>, int64_t> m_readMarks;
     int64_t m_nextId = 1;
 };
 

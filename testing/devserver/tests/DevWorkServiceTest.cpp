@@ -232,4 +232,49 @@ TEST_F(DevWorkServiceTest, storesTheAuthorOfThePassportAndAnnouncesChangesToTheA
     EXPECT_EQ((std::vector<std::string>{"reply.changed", "reply.changed"}), actionsTo(kZhang));
 }
 
+// A work read stays read after the client starts again: the answer carries the
+// mark the client stores, and the user's own pulls carry it from then on.
+TEST_F(DevWorkServiceTest, keepsEachUsersReadMarkAndHandsItBackInTheirPulls)
+{
+    const int64_t shared = postTask("周报汇总", {kLi});
+    const auto readMark = [&](int64_t replyid) {
+        Json::Value rawdata(Json::objectValue);
+        rawdata["workid"] = Json::Int64(shared);
+        rawdata["replyid"] = Json::Int64(replyid);
+        return ask("reply.read", kLi, rawdata);
+    };
+    const auto marksIn = [&](uint32_t uid) {
+        Json::Value rawdata(Json::objectValue);
+        rawdata["work_types"].append(kTask);
+        rawdata["max_workid"] = Json::Int64(shared);
+        rawdata["limit"] = 10;
+        std::vector<std::pair<int64_t, int64_t>> marks; // work, mark
+        const Json::Value answer = ask("work.pull", uid, rawdata);
+        for (const Json::Value& a : answer["rawdata"]["personal_attrs"]) {
+            EXPECT_EQ(401, a["attrid"].asInt());
+            EXPECT_EQ(uid, a["masterid"].asUInt());
+            marks.emplace_back(a["slaveid"].asInt64(), a["value"].asInt64());
+        }
+        return marks;
+    };
+
+    const Json::Value first = readMark(0);
+    ASSERT_EQ(0, codeOf(first));
+    const Json::Value& mark = first["rawdata"]["read_attr"];
+    EXPECT_EQ(401, mark["attrid"].asInt());
+    EXPECT_EQ(kLi, mark["masterid"].asUInt());
+    EXPECT_EQ(shared, mark["slaveid"].asInt64());
+    EXPECT_EQ(0, mark["value"].asInt64());
+    ASSERT_EQ(0, codeOf(readMark(7)));
+    EXPECT_EQ(7, readMark(3)["rawdata"]["read_attr"]["value"].asInt64()) << "a mark never goes back";
+    EXPECT_EQ((std::vector<std::pair<int64_t, int64_t>>{{shared, 7}}), marksIn(kLi));
+    EXPECT_TRUE(marksIn(kZhang).empty()) << "her mark is hers";
+
+    // 王磊 was not sent the task: his read report is refused and marks nothing.
+    Json::Value rawdata(Json::objectValue);
+    rawdata["workid"] = Json::Int64(shared);
+    EXPECT_EQ(-14006, codeOf(ask("reply.read", kWang, rawdata)));
+    EXPECT_TRUE(marksIn(kWang).empty());
+}
+
 } // namespace
