@@ -126,8 +126,5 @@ void LwDaliyView::slotDel()
 
 void LwDaliyView::slotEvent_LiteWorkPostResult(std::string myid, int64_t wkid, int res)
 {
-    if (!applyPostResult(m_model, LwDaliyModel::SendStateRole, myid, wkid, res) || res != 0)
-        return;
-    if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr())
-        lw->PostRead(wkid, lw->GetLastestReply(wkid));
+    takePostResult(m_model, LwDaliyModel::SendStateRole, myid, wkid, res);
 }

@@ -21,18 +21,12 @@ void LwTaskView::slotEvent_LiteWorkSendHasImge(int err, double, LWCORE::LW_ARTIC
 {
     if (data.type != kTaskKind || err != 0)
         return;
-    setFirstPictureOfLocalWork(m_model, data);
-    data.html = replaceImageIdsByUrls(data.html, data.imgurls);
-    if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr())
-        lw->PostLiteWork(data);
+    postWorkWithPictures(m_model, std::move(data));
 }
 
 void LwTaskView::slotEvent_LiteWorkPostResult(std::string myid, int64_t wkid, int res)
 {
-    if (!applyPostResult(m_model, LwTaskModel::SendStateRole, myid, wkid, res) || res != 0)
-        return;
-    if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr())
-        lw->PostRead(wkid, lw->GetLastestReply(wkid));
+    takePostResult(m_model, LwTaskModel::SendStateRole, myid, wkid, res);
 }
 
 void LwTaskView::slotEvent_LiteWorkDownloadFirstImgeOk(int64_t llworkid, std::string strimgfilepathname)

@@ -1,6 +1,7 @@
 #include "client/litework/lists/LwWorkRows.h"
 
 #include "client/app/QtOrvanClient.h"
+#include "client/litework/lists/LwViewRules.h"
 #include "client/litework/lists/LwWorkListModel.h"
 #include "core/client/LwBusiness.h"
 #include "core/litework/LwRecords.h"
@@ -25,24 +26,27 @@ QModelIndex rowOfLocalId(LwWorkListModel* model, const std::string& localId)
 
 } // namespace
 
-void setFirstPictureOfLocalWork(LwWorkListModel* model, const LWCORE::LW_ARTICLE_DATA& work)
+void postWorkWithPictures(LwWorkListModel* model, LWCORE::LW_ARTICLE_DATA work)
 {
     const QModelIndex index = rowOfLocalId(model, work.myworkid);
-    if (!index.isValid() || work.imgs.empty())
-        return;
-    const QString path = QString::fromStdString(work.imgs.front().second);
-    const QSize size = QImageReader(path).size();
-    model->setData(index, QImage(path), LwWorkListModel::ImageRole);
-    model->setData(index, size.width(), LwWorkListModel::ImageWidthRole);
-    model->setData(index, size.height(), LwWorkListModel::ImageHeightRole);
-    model->refresh();
+    if (index.isValid() && !work.imgs.empty()) {
+        const QString path = QString::fromStdString(work.imgs.front().second);
+        const QSize size = QImageReader(path).size();
+        model->setData(index, QImage(path), LwWorkListModel::ImageRole);
+        model->setData(index, size.width(), LwWorkListModel::ImageWidthRole);
+        model->setData(index, size.height(), LwWorkListModel::ImageHeightRole);
+        model->refresh();
+    }
+    work.html = replaceImageIdsByUrls(work.html, work.imgurls);
+    if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr())
+        lw->PostLiteWork(work);
 }
 
-bool applyPostResult(LwWorkListModel* model, int sendStateRole, const std::string& localId, int64_t workId,
-                     int result)
+void takePostResult(LwWorkListModel* model, int sendStateRole, const std::string& localId, int64_t workId,
+                    int result)
 {
     if (result != 0 && result != -1)
-        return false;
+        return;
     const QModelIndex index = rowOfLocalId(model, localId);
     if (index.isValid()) {
         if (result == 0)
@@ -51,7 +55,10 @@ bool applyPostResult(LwWorkListModel* model, int sendStateRole, const std::strin
     }
     model->sort(0, Qt::AscendingOrder);
     model->refresh();
-    return true;
+    if (result != 0)
+        return;
+    if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr())
+        lw->PostRead(workId, lw->GetLastestReply(workId));
 }
 
 void addPulledWorks(LwWorkListModel* model, std::vector<LWCORE::LW_ARTICLE_DATA>& works)
