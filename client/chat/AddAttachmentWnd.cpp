@@ -5,6 +5,7 @@
 #include "client/chat/AttachmentFiles.h"
 #include "client/framework/BaseWnd.h"
 #include "client/framework/MsgBox.h"
+#include "client/framework/WidgetHelpers.h"
 
 #include "core/client/FileMngr.h"
 
@@ -251,12 +252,8 @@ void AddAttachmentWnd::leaveEvent(QEvent* event)
 
 void AddAttachmentWnd::dragEnterEvent(QDragEnterEvent* event)
 {
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) {
-            event->acceptProposedAction();
-            return;
-        }
-    }
+    if (hasExistingFile(event->mimeData()))
+        event->acceptProposedAction();
 }
 
 void AddAttachmentWnd::dropEvent(QDropEvent* event)
