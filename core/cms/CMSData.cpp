@@ -9,11 +9,6 @@
 
 using namespace CMSJson;
 
-bool CMSJson::ParseText(const std::string& text, Json::Value& root)
-{
-    return JsonText::Parse(text, root);
-}
-
 Json::Value CMSJson::FieldsToJson(const std::map<std::string, std::string>& fields)
 {
     Json::Value object(Json::objectValue);
@@ -81,7 +76,7 @@ Json::Value CMSData::NewRequest(bool with_device, const passport_t* passport) co
 Json::Value CMSData::ParseReply(const char* reply)
 {
     Json::Value root;
-    if (!reply || !ParseText(reply, root) || !root.isObject() || !root.isMember("rawdata"))
+    if (!reply || !JsonText::Parse(reply, root) || !root.isObject() || !root.isMember("rawdata"))
         return Json::Value();
     const Json::Value& rawdata = root["rawdata"];
     // A "rawdata" that is not an object throws here, as it would for any lookup.
@@ -106,7 +101,7 @@ bool CMSData::ParseTypeSubtype(const std::string& text, int& type, int& subtype)
     Json::Value root;
     uint32_t t = 0;
     uint32_t s = 0;
-    if (!ParseText(text, root) || !GetUInt(root, "type", t) || !GetUInt(root, "subtype", s))
+    if (!JsonText::Parse(text, root) || !GetUInt(root, "type", t) || !GetUInt(root, "subtype", s))
         return false;
     type = static_cast<int>(t);
     subtype = static_cast<int>(s);

@@ -1,6 +1,7 @@
 // The readers and writers of the records shared by the requests.
 #include "core/cms/CMSData.h"
 
+#include "core/base/JsonText.h"
 #include "core/cms/CMSJson_p.h"
 
 using namespace CMSJson;
@@ -60,7 +61,7 @@ bool CMSData::ParseInvite(const Json::Value& value, invite_t& invite)
         !GetString(value, "context", context))
         return false;
     Json::Value details;
-    if (!ParseText(context, details))
+    if (!JsonText::Parse(context, details))
         return false;
     ParseMemberContext(details, invite.context);
     return true;

@@ -1,5 +1,6 @@
 #include "core/cms/CMSInvite2GroupV2.h"
 
+#include "core/base/JsonText.h"
 #include "core/cms/CMSJson_p.h"
 
 using namespace CMSJson;
@@ -40,7 +41,7 @@ bool CMSInvite2GroupV2::ParseKeys(const Json::Value& raw)
         return false;
     std::string text;
     Json::Value details;
-    if (GetString(raw, "context", text) && ParseText(text, details))
+    if (GetString(raw, "context", text) && JsonText::Parse(text, details))
         ParseMemberContext(details, context);
     return true;
 }

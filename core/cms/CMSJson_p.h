@@ -52,9 +52,6 @@ inline bool GetString(const Json::Value& object, const char* key, std::string& o
     return true;
 }
 
-// Parses a JSON text; false when it is not JSON.
-bool ParseText(const std::string& text, Json::Value& root);
-
 // Changed profile or member fields as an object of texts; "sex" goes out as the
 // integer value of its decimal text (0 when it is not a number).
 Json::Value FieldsToJson(const std::map<std::string, std::string>& fields);

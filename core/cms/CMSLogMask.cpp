@@ -1,5 +1,6 @@
 #include "core/cms/CMSLogMask_p.h"
 
+#include "core/base/JsonText.h"
 #include "core/base/SecretMask.h"
 #include "core/cms/CMSJson_p.h"
 
@@ -27,7 +28,7 @@ void MaskPassports(Json::Value& value)
 std::string MaskCmsText(const std::string& text)
 {
     Json::Value root;
-    if (!CMSJson::ParseText(text, root) || !(root.isObject() || root.isArray()))
+    if (!JsonText::Parse(text, root) || !(root.isObject() || root.isArray()))
         return MaskSecrets(text);
     MaskPassports(root);
     return MaskSecrets(root.toStyledString());

@@ -1,6 +1,7 @@
 #include "core/cms/ClientConfig.h"
 
 #include "core/base/CurlHttpClient.h"
+#include "core/base/JsonText.h"
 #include "core/base/LogWriter.h"
 #include "core/cms/CMSJson_p.h"
 #include "sdk/core/manager/tls_trust.h"
@@ -56,7 +57,7 @@ bool ClientConfig::Read(const std::string& program_dir, ClientConfig& config)
         return false;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Json::Value root;
-    if (!CMSJson::ParseText(text, root) || !root.isObject())
+    if (!JsonText::Parse(text, root) || !root.isObject())
         return false;
     ClientConfig read;
     CMSJson::GetString(root, "cms_url", read.cms_url);

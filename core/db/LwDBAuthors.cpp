@@ -1,6 +1,7 @@
 // Daily-log authors, read through the view log_auth_view.
 #include "core/db/LwDB.h"
 
+#include "core/base/JsonText.h"
 #include "core/db/LwCacheLock.h"
 #include "core/db/LwDBRead_p.h"
 #include "core/db/LwDBSql_p.h"
@@ -44,7 +45,7 @@ void LwDB::readAuthorLog(LWCORE::LW_DALIY_AUTH_DATA& author)
                 author.title = row.get_text(3);
             } else if (attrid == kAttrContent) {
                 Json::Value content;
-                if (LwJson::Parse(row.get_text(3), content) && !content.empty())
+                if (JsonText::Parse(row.get_text(3), content) && !content.empty())
                     author.summary = LwJson::Text(LwJson::Member(content, "summary"));
             }
         },

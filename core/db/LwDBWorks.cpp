@@ -1,6 +1,7 @@
 // Works read from the cache as records.
 #include "core/db/LwDB.h"
 
+#include "core/base/JsonText.h"
 #include "core/db/LwCacheLock.h"
 #include "core/db/LwDBRead_p.h"
 #include "core/db/LwDBSql_p.h"
@@ -29,7 +30,7 @@ template <class T> bool parseDecimal(const std::string& text, T& value)
 void ReadTaskTime(const std::string& text, int64_t& expires, int32_t& advance)
 {
     Json::Value root;
-    if (!LwJson::Parse(text, root))
+    if (!JsonText::Parse(text, root))
         return;
     int64_t deadline = 0;
     const std::string deadlineText = LwJson::Text(LwJson::Member(root, "expires"));

@@ -1,15 +1,8 @@
 #include "core/db/LwJson_p.h"
 
-#include "core/base/JsonText.h"
-
 #include <json/value.h>
 
 namespace LwJson {
-
-bool Parse(const std::string& text, Json::Value& root)
-{
-    return JsonText::Parse(text, root);
-}
 
 const Json::Value& Member(const Json::Value& value, const char* key)
 {

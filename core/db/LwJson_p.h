@@ -9,8 +9,6 @@
 // that is missing or of another kind reads as its default, never throws.
 namespace LwJson {
 
-// False when the text is not JSON or nests too deep.
-bool Parse(const std::string& text, Json::Value& root);
 // The member of an object; null when absent or when value is no object.
 const Json::Value& Member(const Json::Value& value, const char* key);
 // Scalars as text ("" for null, arrays and objects).

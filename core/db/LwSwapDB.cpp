@@ -1,5 +1,6 @@
 #include "core/db/LwSwapDB.h"
 
+#include "core/base/JsonText.h"
 #include "core/db/LwJson_p.h"
 #include "core/db/LwSwapSql_p.h"
 #include "core/db/msgdb/MsgStmt_p.h"
@@ -78,7 +79,7 @@ void LwSwapDB::GetSwapWorks(int32_t type, std::vector<LWCORE::LW_ARTICLE_DATA>& 
         }
         Json::Value root;
         // A text that cannot be read ends the listing.
-        if (!LwJson::Parse(text, root) || root.empty())
+        if (!JsonText::Parse(text, root) || root.empty())
             return;
         work.creatorid = LwJson::UInt32(LwJson::Member(root, "creatorid"));
         work.title = LwJson::Text(LwJson::Member(root, "title"));

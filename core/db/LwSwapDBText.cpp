@@ -2,6 +2,7 @@
 #include "core/db/LwSwapDB.h"
 
 #include "common/util/FsPath.h"
+#include "core/base/JsonText.h"
 #include "core/db/LwJson_p.h"
 
 #include <json/writer.h>
@@ -97,7 +98,7 @@ std::string LwSwapDB::BuildWorkText(const LWCORE::LW_ARTICLE_DATA& work)
 void LwSwapDB::ParseWorkText(const std::string& text, LWCORE::LW_ARTICLE_DATA& work)
 {
     Json::Value root;
-    if (!LwJson::Parse(text, root) || root.empty())
+    if (!JsonText::Parse(text, root) || root.empty())
         return;
     work.from = LwJson::Text(LwJson::Member(root, "from"));
     work.version = LwJson::Text(LwJson::Member(root, "version"));
