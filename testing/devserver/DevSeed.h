@@ -21,7 +21,7 @@ struct SeedPerson {
     uint32_t uid;
     const char* name;
     const char* handle; // for the e-mail address
-    int sex;            // 1 male, 2 female
+    int sex;            // 1 female, 2 male, as on the wire
     const char* mobile;
     uint32_t grpid;
     const char* position;
