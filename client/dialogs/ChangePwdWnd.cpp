@@ -55,10 +55,9 @@ ChangePwdWnd::~ChangePwdWnd()
 
 bool ChangePwdWnd::eventFilter(QObject* object, QEvent* event)
 {
-    if (object == this && event->type() == QEvent::Show) {
+    // The show goes on to the window itself, which places and cuts it.
+    if (object == this && event->type() == QEvent::Show)
         editCurrentPwd->setFocus();
-        return true;
-    }
     return BaseWnd::eventFilter(object, event);
 }
 

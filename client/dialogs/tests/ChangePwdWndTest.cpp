@@ -8,6 +8,7 @@
 #include "testing/gui/SignedInClient.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -85,6 +86,16 @@ TEST_F(ChangePwdWndTest, oneWindowWithTheCurrentFieldFocusedAndMaskedFields)
     wnd->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ChangePwdWnd::instance(false), nullptr);
+}
+
+// The focus step must leave the show to the window, which places it like
+// every window: about the screen's centre (Qt allows for a title bar it
+// guesses), not at the screen's corner.
+TEST_F(ChangePwdWndTest, opensCentredWithTheCurrentFieldFocused)
+{
+    const QPoint offCentre = wnd->frameGeometry().center() - wnd->screen()->geometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 60) << "at " << wnd->pos().x() << "," << wnd->pos().y();
+    EXPECT_EQ(wnd->focusWidget(), edit("editCurrentPwd"));
 }
 
 struct FormatCase {
