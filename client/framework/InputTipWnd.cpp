@@ -54,7 +54,27 @@ InputTipWnd::InputTipWnd(const QString& text, QWidget* anchor, int placement)
     label->setFixedSize(width, height);
     layout->addWidget(label);
     setFixedSize(width + 32, height + 12);
+    cutToBubble();
     place();
+}
+
+QPolygon InputTipWnd::outline() const
+{
+    return bubble(width(), height(), m_placement == 2 ? width() / 2 - 4 : width() / 4);
+}
+
+// Before the tip is shown: a shape set after the first paint leaves the cut
+// part black on an X server without compositing.
+void InputTipWnd::cutToBubble()
+{
+    QBitmap mask(size());
+    mask.clear();
+    QPainter maskPainter(&mask);
+    maskPainter.setBrush(Qt::color1);
+    maskPainter.setPen(QPen(Qt::color1, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    maskPainter.drawPolygon(outline());
+    maskPainter.end();
+    setMask(mask);
 }
 
 void InputTipWnd::place()
@@ -77,21 +97,8 @@ void InputTipWnd::place()
 
 void InputTipWnd::paintEvent(QPaintEvent*)
 {
-    const int w = width();
-    const int h = height();
-    const QPolygon outline = bubble(w, h, m_placement == 2 ? w / 2 - 4 : w / 4);
-
     QPainter painter(this);
     painter.setBrush(kFill);
     painter.setPen(Qt::gray);
-    painter.drawPolygon(outline);
-
-    QBitmap mask(size());
-    mask.clear();
-    QPainter maskPainter(&mask);
-    maskPainter.setBrush(Qt::color1);
-    maskPainter.setPen(QPen(Qt::color1, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    maskPainter.drawPolygon(outline);
-    maskPainter.end();
-    setMask(mask);
+    painter.drawPolygon(outline());
 }

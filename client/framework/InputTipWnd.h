@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QPolygon>
 
 // A small yellow speech bubble that points down at an input field and tells
 // the user what is wrong with it. The constructor lays it out above the field
@@ -18,6 +19,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QPolygon outline() const;
+    void cutToBubble();
     void place();
 
     QPointer<QWidget> m_anchor;

@@ -89,8 +89,8 @@ TEST_P(TipPlacementTest, tipStandsOnTheEditWithItsArrowOverIt)
     const int arrow = GetParam().placement == 2 ? tip.width() / 2 - 4 : tip.width() / 4;
     EXPECT_EQ(edit.x() + GetParam().arrowFromLeft, tip.x() + arrow + 4);
 
-    // The mask is the bubble: the arrow's tip is in, the corners beside the arrow are out.
-    tip.grab();
+    // The mask is the bubble, set before the first paint: the arrow's tip is
+    // in, the corners beside the arrow are out.
     const QRegion mask = tip.mask();
     EXPECT_TRUE(mask.contains(QPoint(arrow + 4, tip.height() - 1)));
     EXPECT_FALSE(mask.contains(QPoint(arrow - 2, tip.height() - 2)));
