@@ -3,16 +3,13 @@
 #include "testing/devserver/DevDirectory.h"
 #include "testing/devserver/DevJson.h"
 #include "testing/devserver/DevLog.h"
+#include "testing/devserver/DevWorkWire.h"
 #include "testing/net/FakeChatServer.h"
 #include "testing/net/FakeWorkServer.h"
 
 namespace devserver {
 
 namespace {
-
-const int kPassportRefused = -14001;
-// The refusal of a request the server will not carry out.
-const int kRefused = -14006;
 
 Json::Value result(int code)
 {
@@ -34,6 +31,30 @@ Seed Seeded(const Seed& seed, bool seedWorks)
 
 } // namespace
 
+const std::map<std::string, DevWork::Action>& DevWork::actions()
+{
+    static const std::map<std::string, Action> table = {
+        {"work.log_templates", &DevWork::templates},
+        {"work.pull", &DevWork::pullWorks},
+        {"reply.pull", &DevWork::pullReplies},
+        {"work.user_logs", &DevWork::userLogs},
+        {"work.post", &DevWork::post},
+        {"work.reply", &DevWork::reply},
+        {"reply.delete", &DevWork::removeReply},
+        {"reply.read", &DevWork::markRead},
+        {"work.task2chat", &DevWork::openRoom},
+        {"work.update", &DevWork::updateWork},
+        {"work.delete", &DevWork::removeWork},
+        {"work.set_member", &DevWork::setMembers},
+        {"work.like", &DevWork::like},
+        {"work.hide", &DevWork::hide},
+        {"reply.update", &DevWork::updateReply},
+        {"work.read_detail", &DevWork::readDetail},
+        {"work.chatroom_online_count", &DevWork::onlineCount},
+    };
+    return table;
+}
+
 DevWork::DevWork(ovtest::FakeWorkServer& server, ovtest::FakeChatServer& chat, const DevDirectory& users,
                  const Seed& seed, bool seedWorks, Notify notify)
     : m_users(users), m_templates(Seeded(seed, seedWorks).logTemplates),
@@ -45,9 +66,8 @@ DevWork::DevWork(ovtest::FakeWorkServer& server, ovtest::FakeChatServer& chat, c
                                     return reply(uid, rawdata, answer);
                                 }})
 {
-    for (const char* action : {"work.log_templates", "work.pull", "reply.pull", "work.user_logs", "work.post",
-                               "work.reply", "reply.delete", "reply.read", "work.task2chat"}) {
-        const std::string name = action;
+    for (const auto& action : actions()) {
+        const std::string name = action.first;
         server.setResponder(name, [this, name](const ovtest::FakeWorkServer::Request& request) {
             Json::Value envelope;
             if (!ParseJson(request.body, envelope) || !envelope.isObject())
@@ -68,44 +88,19 @@ std::string DevWork::answer(const std::string& action, const Json::Value& envelo
     }
     const Json::Value& rawdata = envelope["rawdata"];
     Json::Value out(Json::objectValue);
-    int code = 0;
-    if (action == "work.log_templates") {
-        out["templates"] = templates();
-    } else if (action == "work.pull") {
-        out = m_items.pull(uid, rawdata);
-    } else if (action == "reply.pull") {
-        // Replies of a work the user was not sent stay hidden.
-        const int64_t workid = rawdata["workid"].isIntegral() ? rawdata["workid"].asInt64() : 0;
-        out = m_items.sees(uid, workid) ? m_replies.pull(rawdata) : Json::Value(Json::objectValue);
-    } else if (action == "work.post") {
-        code = post(uid, rawdata, out);
-    } else if (action == "work.reply") {
-        code = reply(uid, rawdata, out);
-    } else if (action == "reply.delete") {
-        code = removeReply(uid, rawdata, out);
-    } else if (action == "reply.read") {
-        // The client stores the mark it gets back; later pulls carry it too.
-        const int64_t workid = rawdata["workid"].isIntegral() ? rawdata["workid"].asInt64() : 0;
-        const int64_t replyid = rawdata["replyid"].isIntegral() ? rawdata["replyid"].asInt64() : 0;
-        code = m_items.sees(uid, workid) ? 0 : kRefused;
-        if (code == 0)
-            out["read_attr"] = m_items.markRead(uid, workid, replyid);
-    } else if (action == "work.task2chat") {
-        // The room of a work the user was sent is on the chat server.
-        const int64_t workid = rawdata["workid"].isIntegral() ? rawdata["workid"].asInt64() : 0;
-        code = m_items.sees(uid, workid) ? 0 : kRefused;
-        out["ChatServer"]["address"] = "127.0.0.1";
-        out["ChatServer"]["port"] = m_chatPort;
-    }
+    const Json::Value fields = rawdata.isObject() ? rawdata : Json::Value(Json::objectValue);
+    const int code = (this->*actions().at(action))(uid, fields, out);
+    if (code != 0)
+        Log(action + " refused for " + std::to_string(uid) + ": " + Compact(rawdata));
     Json::Value reply = result(code);
     if (code == 0)
         reply["rawdata"] = out;
     return Compact(reply);
 }
 
-Json::Value DevWork::templates() const
+int DevWork::templates(uint32_t, const Json::Value&, Json::Value& answer)
 {
-    Json::Value list(Json::arrayValue);
+    Json::Value& list = answer["templates"] = Json::Value(Json::arrayValue);
     for (const SeedLogTemplate& t : m_templates) {
         Json::Value item(Json::objectValue);
         item["name"] = t.name;
@@ -122,7 +117,21 @@ Json::Value DevWork::templates() const
         }
         list.append(item);
     }
-    return list;
+    return 0;
+}
+
+int DevWork::pullWorks(uint32_t uid, const Json::Value& rawdata, Json::Value& answer)
+{
+    answer = m_items.pull(uid, rawdata);
+    return 0;
+}
+
+int DevWork::pullReplies(uint32_t uid, const Json::Value& rawdata, Json::Value& answer)
+{
+    // Replies of a work the user was not sent stay hidden.
+    if (m_items.sees(uid, WireInt64(rawdata, "workid")))
+        answer = m_replies.pull(rawdata);
+    return 0;
 }
 
 int DevWork::post(uint32_t uid, const Json::Value& rawdata, Json::Value& answer)
@@ -132,48 +141,70 @@ int DevWork::post(uint32_t uid, const Json::Value& rawdata, Json::Value& answer)
         return kRefused;
     const int64_t workid = answer["workid"].asInt64();
     Log("work " + std::to_string(workid) + " posted by " + std::to_string(uid));
-    Json::Value notice(Json::objectValue);
-    notice["action"] = "work.changed";
-    notice["type"] = rawdata["type"].asInt();
-    tell(m_items.audience(workid), uid, notice);
+    tellWorkChanged(workid, m_items.audience(workid), uid);
     return 0;
 }
 
 int DevWork::reply(uint32_t uid, const Json::Value& rawdata, Json::Value& answer)
 {
-    const int64_t workid = rawdata["workid"].isIntegral() ? rawdata["workid"].asInt64() : 0;
-    if (!m_items.sees(uid, workid)) {
-        Log("reply refused: work " + std::to_string(workid) + " was not sent to " + std::to_string(uid));
+    const int64_t workid = WireInt64(rawdata, "workid");
+    if (!m_items.sees(uid, workid))
         return kRefused;
-    }
     answer = m_replies.add(uid, m_users.nameOf(uid), rawdata);
     Log("reply " + std::to_string(answer["replyid"].asInt64()) + " to work " + std::to_string(workid) +
         " by " + std::to_string(uid));
-    Json::Value notice(Json::objectValue);
-    notice["action"] = "reply.changed";
-    notice["workid"] = Json::Int64(workid);
     // The author's own reader shows the reply through the same pull.
-    tell(m_items.audience(workid), 0, notice);
-    m_chat.announce(workid);
+    tellReplyChanged(workid, 0);
     return 0;
 }
 
 int DevWork::removeReply(uint32_t uid, const Json::Value& rawdata, Json::Value& answer)
 {
-    const int64_t workid = rawdata["workid"].isIntegral() ? rawdata["workid"].asInt64() : 0;
-    const int64_t replyid = rawdata["replyid"].isIntegral() ? rawdata["replyid"].asInt64() : 0;
-    answer = m_items.sees(uid, workid) ? m_replies.remove(uid, workid, replyid) : Json::Value();
-    if (answer.isNull()) {
-        Log("reply delete refused: reply " + std::to_string(replyid) + " of work " + std::to_string(workid) +
-            " is not one of " + std::to_string(uid));
+    const int64_t workid = WireInt64(rawdata, "workid");
+    const Json::Value removed =
+        m_items.sees(uid, workid) ? m_replies.remove(uid, workid, WireInt64(rawdata, "replyid")) : Json::Value();
+    if (removed.isNull())
         return kRefused;
-    }
+    answer = removed;
+    tellReplyChanged(workid, uid);
+    return 0;
+}
+
+int DevWork::markRead(uint32_t uid, const Json::Value& rawdata, Json::Value& answer)
+{
+    // The client stores the mark it gets back; later pulls carry it too.
+    const int64_t workid = WireInt64(rawdata, "workid");
+    if (!m_items.sees(uid, workid))
+        return kRefused;
+    answer["read_attr"] = m_items.markRead(uid, workid, WireInt64(rawdata, "replyid"));
+    return 0;
+}
+
+int DevWork::openRoom(uint32_t uid, const Json::Value& rawdata, Json::Value& answer)
+{
+    // The room of a work the user was sent is on the chat server.
+    if (!m_items.sees(uid, WireInt64(rawdata, "workid")))
+        return kRefused;
+    answer["ChatServer"]["address"] = "127.0.0.1";
+    answer["ChatServer"]["port"] = m_chatPort;
+    return 0;
+}
+
+void DevWork::tellWorkChanged(int64_t workid, const std::vector<uint32_t>& uids, uint32_t except) const
+{
+    Json::Value notice(Json::objectValue);
+    notice["action"] = "work.changed";
+    notice["type"] = m_items.kind(workid);
+    tell(uids, except, notice);
+}
+
+void DevWork::tellReplyChanged(int64_t workid, uint32_t except)
+{
     Json::Value notice(Json::objectValue);
     notice["action"] = "reply.changed";
     notice["workid"] = Json::Int64(workid);
-    tell(m_items.audience(workid), uid, notice);
+    tell(m_items.audience(workid), except, notice);
     m_chat.announce(workid);
-    return 0;
 }
 
 void DevWork::tell(const std::vector<uint32_t>& uids, uint32_t except, const Json::Value& notice) const

@@ -4,6 +4,7 @@
 #include "testing/devserver/DevLog.h"
 #include "testing/net/FakeChatServer.h"
 
+#include <set>
 #include <vector>
 
 namespace devserver {
@@ -37,7 +38,7 @@ void DevWorkChat::receive(int connection, const Json::Value& message)
             return;
         }
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_rooms[connection] = workid;
+        m_rooms[connection] = Room{workid, uid};
         Log("chat room of work " + std::to_string(workid) + " joined by " + std::to_string(uid));
     } else if (action == "work.reply") {
         // A reply goes only to the work its tunnel was registered for.
@@ -45,7 +46,7 @@ void DevWorkChat::receive(int connection, const Json::Value& message)
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             auto room = m_rooms.find(connection);
-            registered = room != m_rooms.end() && room->second == workid;
+            registered = room != m_rooms.end() && room->second.workid == workid;
         }
         if (!registered || m_hooks.reply(uid, rawdata) != 0)
             Log("chat reply refused for work " + std::to_string(workid));
@@ -61,7 +62,7 @@ void DevWorkChat::announce(int64_t workid)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& room : m_rooms)
-            if (room.second == workid)
+            if (room.second.workid == workid)
                 tunnels.push_back(room.first);
     }
     for (int tunnel : tunnels) {
@@ -70,6 +71,20 @@ void DevWorkChat::announce(int64_t workid)
             m_rooms.erase(tunnel);
         }
     }
+}
+
+int DevWorkChat::onlineCount(int64_t workid) const
+{
+    std::map<int, Room> rooms;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        rooms = m_rooms;
+    }
+    std::set<uint32_t> users;
+    for (const auto& room : rooms)
+        if (room.second.workid == workid && m_server.isOpen(room.first))
+            users.insert(room.second.uid);
+    return static_cast<int>(users.size());
 }
 
 } // namespace devserver

@@ -33,15 +33,22 @@ public:
 
     // "work.chat_reply" to every tunnel registered for the work.
     void announce(int64_t workid);
+    // The users with an open tunnel registered for the work.
+    int onlineCount(int64_t workid) const;
 
 private:
+    struct Room {
+        int64_t workid;
+        uint32_t uid;
+    };
+
     void receive(int connection, const Json::Value& message);
 
     ovtest::FakeChatServer& m_server;
     const DevDirectory& m_users;
     Hooks m_hooks;
-    std::mutex m_mutex;
-    std::map<int, int64_t> m_rooms; // tunnel -> work
+    mutable std::mutex m_mutex;
+    std::map<int, Room> m_rooms; // tunnel -> its work and user
 };
 
 } // namespace devserver

@@ -17,8 +17,8 @@ const int kTaskSchedule = 2101;
 const int kTaskKind = 1;
 const int kLastKind = 2;
 const int64_t kTaskDaysMs = 3 * 24 * 3600 * 1000LL;
-// A user's read mark of a work: the newest reply id read, 0 or more.
-const int kReadMark = 401;
+// The role of a group's members when the post names none: reader.
+const int64_t kReaderRole = 1;
 
 Json::Value WorkItem(int kind, int64_t workid, int64_t time)
 {
@@ -36,24 +36,33 @@ Json::Value WorkItem(int kind, int64_t workid, int64_t time)
 
 DevWorkItems::DevWorkItems(const DevDirectory& users, const Seed& seed) : m_users(users), m_orgid(seed.orgid)
 {
-    for (const SeedPerson& p : seed.people)
+    for (const SeedPerson& p : seed.people) {
         m_everyone.push_back(p.uid);
-    const uint64_t start = NowMs();
+        m_groupOf[p.uid] = p.grpid;
+    }
+    for (const SeedDepartment& d : seed.departments)
+        m_parentOf[d.grpid] = d.parent;
+    const int64_t start = static_cast<int64_t>(NowMs());
+    m_clock = start;
     for (const SeedWork& w : seed.works)
         addSeeded(w, start);
     // Posted works follow the highest seeded id, so pulls see them as newer.
     m_nextId = std::max<int64_t>(m_nextId, m_items.empty() ? 1 : m_items.rbegin()->first + 1);
 }
 
-void DevWorkItems::addSeeded(const SeedWork& w, uint64_t startMs)
+void DevWorkItems::addSeeded(const SeedWork& w, int64_t startMs)
 {
-    const int64_t time = static_cast<int64_t>(startMs) - int64_t(w.minutesAgo) * 60000;
+    const int64_t time = startMs - int64_t(w.minutesAgo) * 60000;
     Json::Value content(Json::objectValue);
     content["version"] = "1.0.0";
     content["from"] = "pc";
     content["summary"] = w.summary;
     content["html"] = w.html;
-    Item item{WorkItem(w.kind, w.workid, time), m_everyone};
+    Item item;
+    item.wire = WorkItem(w.kind, w.workid, time);
+    item.creator = w.creator;
+    for (uint32_t uid : m_everyone)
+        item.audience[uid] = time;
     Json::Value& attributes = item.wire["attributes"];
     attributes.append(WireAttribute(w.workid, kAttrTitle, w.workid, 0, 0, w.title, time));
     attributes.append(WireAttribute(w.workid, kAttrContent, w.workid, 0, 0, Compact(content), time));
@@ -75,35 +84,49 @@ Json::Value DevWorkItems::post(uint32_t uid, const Json::Value& rawdata)
     const int kind = rawdata["type"].isIntegral() ? rawdata["type"].asInt() : -1;
     if (kind < 0 || kind > kLastKind)
         return Json::Value();
-    const int64_t time = static_cast<int64_t>(NowMs());
     std::lock_guard<std::mutex> lock(m_mutex);
+    const int64_t time = tick();
     const int64_t workid = m_nextId++;
-    Item item{WorkItem(kind, workid, time), {uid}};
+    Item item;
+    item.wire = WorkItem(kind, workid, time);
+    item.creator = uid;
+    item.audience[uid] = time;
     Json::Value& attributes = item.wire["attributes"];
     // The poster comes from the passport, never from the request.
     attributes.append(WireAttribute(workid, kAttrMember, workid, uid, 0, m_users.nameOf(uid), time));
+    const auto addMember = [&](uint32_t member, int64_t role) {
+        if (member == 0 || !item.audience.emplace(member, time).second)
+            return;
+        attributes.append(WireAttribute(workid, kAttrMember, workid, member, role, m_users.nameOf(member), time));
+    };
     Json::Value stored(Json::arrayValue);
     bool wholeOrganisation = false;
     for (const Json::Value& a : RequestAttributes(rawdata["attributes"])) {
         const int attrid = a["attrid"].asInt();
         if (attrid == kAttrMember) {
-            const uint32_t member = static_cast<uint32_t>(a["slaveid"].asInt64());
-            if (member == 0 || member == uid)
-                continue;
-            item.audience.push_back(member);
-            attributes.append(WireAttribute(workid, kAttrMember, workid, member, a["value"].asInt64(),
-                                            m_users.nameOf(member), time));
+            addMember(static_cast<uint32_t>(a["slaveid"].asInt64()), a["value"].asInt64());
+            continue;
+        }
+        if (attrid == kAttrAttachment) {
+            stored.append(nextAttachment(workid, a, time));
+            attributes.append(stored[stored.size() - 1]);
             continue;
         }
         if (attrid == kAttrOrganisation)
             wholeOrganisation = a["value"].asInt64() == m_orgid;
-        if (attrid == kAttrAttachment)
-            stored.append(WireAttribute(workid, attrid, workid, 0, 0, a["strval"].asString(), time));
         attributes.append(WireAttribute(workid, attrid, workid, a["slaveid"].asInt64(), a["value"].asInt64(),
                                         a["strval"].asString(), time));
     }
-    if (wholeOrganisation)
-        item.audience = m_everyone;
+    const Json::Value& diffusion = rawdata["diffusion2group"];
+    if (diffusion.isObject()) {
+        const int64_t role = diffusion["member_role"].isIntegral() ? diffusion["member_role"].asInt64() : kReaderRole;
+        for (uint32_t member : groupMembers(diffusion))
+            addMember(member, role);
+    }
+    if (wholeOrganisation) {
+        for (uint32_t member : m_everyone)
+            item.audience.emplace(member, time);
+    }
     m_items[workid] = item;
     Json::Value answer(Json::objectValue);
     answer["workid"] = Json::Int64(workid);
@@ -112,64 +135,98 @@ Json::Value DevWorkItems::post(uint32_t uid, const Json::Value& rawdata)
     return answer;
 }
 
-Json::Value DevWorkItems::pull(uint32_t uid, const Json::Value& rawdata) const
+// The people of the group ("grpid"), with those of its subgroups when
+// "recursive", but the "exclude_uids".
+std::vector<uint32_t> DevWorkItems::groupMembers(const Json::Value& diffusion) const
 {
-    std::set<int> kinds;
-    for (const Json::Value& kind : rawdata["work_types"]) {
-        if (kind.isIntegral())
-            kinds.insert(kind.asInt());
+    const int64_t group = WireInt64(diffusion, "grpid");
+    const Json::Value& recursive = diffusion["recursive"];
+    const bool deep = recursive.isBool() ? recursive.asBool() : recursive.isIntegral() && recursive.asInt64() != 0;
+    std::set<int64_t> excluded;
+    for (const Json::Value& uid : diffusion["exclude_uids"])
+        if (uid.isIntegral())
+            excluded.insert(uid.asInt64());
+    std::vector<uint32_t> members;
+    for (const auto& person : m_groupOf) {
+        uint32_t at = person.second;
+        while (at != 0 && at != group)
+            at = deep && m_parentOf.count(at) ? m_parentOf.at(at) : 0;
+        if (at != 0 && !excluded.count(person.first))
+            members.push_back(person.first);
     }
-    const int64_t above = rawdata["max_workid"].isIntegral() ? rawdata["max_workid"].asInt64() : 0;
-    const int limit = rawdata["limit"].isIntegral() ? std::max(1, rawdata["limit"].asInt()) : 10;
-    Json::Value out(Json::objectValue);
-    out["works"] = Json::Value(Json::arrayValue);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto it = m_items.rbegin(); it != m_items.rend() && it->first > above; ++it) {
-        if (out["works"].size() >= static_cast<Json::ArrayIndex>(limit))
-            break;
-        if (kinds.count(it->second.wire["type"].asInt()) && contains(it->second, uid))
-            out["works"].append(it->second.wire);
-    }
-    out["changed_works"] = Json::Value(Json::arrayValue);
-    out["personal_attrs"] = Json::Value(Json::arrayValue);
-    for (const auto& mark : m_readMarks) {
-        if (mark.first.first == uid)
-            out["personal_attrs"].append(readMark(uid, mark.first.second, mark.second));
-    }
-    return out;
+    return members;
+}
+
+Json::Value DevWorkItems::nextAttachment(int64_t workid, const Json::Value& requested, int64_t time)
+{
+    // Each stored attachment has an id of its own, so the rows of a work differ.
+    return WireAttribute(workid, kAttrAttachment, workid, m_nextAttachment++, 0, requested["strval"].asString(),
+                         time);
 }
 
 Json::Value DevWorkItems::markRead(uint32_t uid, int64_t workid, int64_t replyid)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    int64_t& mark = m_readMarks[{uid, workid}];
-    mark = std::max(mark, std::max<int64_t>(replyid, 0));
-    return readMark(uid, workid, mark);
+    auto held = m_readMarks.find({uid, workid});
+    const int64_t value = std::max<int64_t>(held == m_readMarks.end() ? 0 : held->second.value, replyid);
+    Mark& mark = m_readMarks[{uid, workid}];
+    mark = Mark{value, tick()};
+    return personal(uid, kAttrReadMark, workid, mark);
 }
 
 // A personal attribute: the user's own, its slave the work.
-Json::Value DevWorkItems::readMark(uint32_t uid, int64_t workid, int64_t replyid)
+Json::Value DevWorkItems::personal(uint32_t uid, int attrid, int64_t workid, const Mark& mark)
 {
-    return WireAttribute(uid, kReadMark, uid, workid, replyid, std::string(), static_cast<int64_t>(NowMs()));
+    return WireAttribute(uid, attrid, uid, workid, mark.value, std::string(), mark.time);
 }
 
 bool DevWorkItems::sees(uint32_t uid, int64_t workid) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_items.find(workid);
-    return it != m_items.end() && contains(it->second, uid);
+    return it != m_items.end() && it->second.wire["status"].asInt() >= 0 && it->second.audience.count(uid);
+}
+
+int DevWorkItems::kind(int64_t workid) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_items.find(workid);
+    return it == m_items.end() ? -1 : it->second.wire["type"].asInt();
 }
 
 std::vector<uint32_t> DevWorkItems::audience(int64_t workid) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<uint32_t> uids;
     auto it = m_items.find(workid);
-    return it == m_items.end() ? std::vector<uint32_t>() : it->second.audience;
+    if (it != m_items.end())
+        for (const auto& member : it->second.audience)
+            uids.push_back(member.first);
+    return uids;
 }
 
-bool DevWorkItems::contains(const Item& item, uint32_t uid)
+int64_t DevWorkItems::tick()
 {
-    return std::find(item.audience.begin(), item.audience.end(), uid) != item.audience.end();
+    m_clock = std::max(static_cast<int64_t>(NowMs()), m_clock + 1);
+    return m_clock;
+}
+
+DevWorkItems::Item* DevWorkItems::live(int64_t workid)
+{
+    auto it = m_items.find(workid);
+    return it == m_items.end() || it->second.wire["status"].asInt() < 0 ? nullptr : &it->second;
+}
+
+DevWorkItems::Item* DevWorkItems::ownLive(uint32_t uid, int64_t workid)
+{
+    Item* item = live(workid);
+    return item && item->creator == uid ? item : nullptr;
+}
+
+bool DevWorkItems::hiddenBy(uint32_t uid, int64_t workid) const
+{
+    auto mark = m_hideMarks.find({uid, workid});
+    return mark != m_hideMarks.end() && mark->second.value == 0;
 }
 
 } // namespace devserver

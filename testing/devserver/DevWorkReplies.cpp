@@ -11,16 +11,11 @@ namespace {
 
 const int kPullEarlier = 1;
 
-int64_t Int64Of(const Json::Value& rawdata, const char* key)
-{
-    return rawdata[key].isIntegral() ? rawdata[key].asInt64() : 0;
-}
-
 } // namespace
 
 Json::Value DevWorkReplies::add(uint32_t uid, const std::string& name, const Json::Value& rawdata)
 {
-    const int64_t workid = Int64Of(rawdata, "workid");
+    const int64_t workid = WireInt64(rawdata, "workid");
     const int64_t time = static_cast<int64_t>(NowMs());
     std::lock_guard<std::mutex> lock(m_mutex);
     const int64_t replyid = m_nextId++;
@@ -56,18 +51,13 @@ Json::Value DevWorkReplies::add(uint32_t uid, const std::string& name, const Jso
 Json::Value DevWorkReplies::remove(uint32_t uid, int64_t workid, int64_t replyid)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto work = m_replies.find(workid);
-    if (work == m_replies.end())
-        return Json::Value();
-    auto reply = work->second.find(replyid);
+    Json::Value* reply = live(workid, replyid);
     // Only its author deletes a reply; the author is its first attribute.
-    if (reply == work->second.end() || reply->second["status"].asInt() < 0 ||
-        reply->second["attributes"][0]["slaveid"].asInt64() != int64_t(uid))
+    if (!reply || (*reply)["attributes"][0]["slaveid"].asInt64() != int64_t(uid))
         return Json::Value();
-    // Later than anything the client holds of the reply, even within the same millisecond.
-    const int64_t time = std::max(static_cast<int64_t>(NowMs()), reply->second["mtime"].asInt64() + 1);
-    reply->second["status"] = -1;
-    reply->second["mtime"] = Json::Int64(time);
+    const int64_t time = changeTime(*reply);
+    (*reply)["status"] = -1;
+    (*reply)["mtime"] = Json::Int64(time);
     Json::Value answer(Json::objectValue);
     answer["workid"] = Json::Int64(workid);
     answer["replyid"] = Json::Int64(replyid);
@@ -75,12 +65,71 @@ Json::Value DevWorkReplies::remove(uint32_t uid, int64_t workid, int64_t replyid
     return answer;
 }
 
+Json::Value DevWorkReplies::update(uint32_t uid, const Json::Value& rawdata)
+{
+    const int64_t workid = WireInt64(rawdata, "workid");
+    const int64_t replyid = WireInt64(rawdata, "replyid");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Json::Value* reply = live(workid, replyid);
+    if (!reply || (*reply)["attributes"][0]["slaveid"].asInt64() != int64_t(uid))
+        return Json::Value();
+    const int64_t time = changeTime(*reply);
+    for (const Json::Value& a : RequestAttributes(rawdata["attributes"])) {
+        if (IsCustomAttribute(a["attrid"].asInt()))
+            SetWireAttribute((*reply)["attributes"],
+                             WireAttribute(workid, a["attrid"].asInt(), replyid, a["slaveid"].asInt64(),
+                                           a["value"].asInt64(), a["strval"].asString(), time));
+    }
+    (*reply)["mtime"] = Json::Int64(time);
+    Json::Value answer(Json::objectValue);
+    answer["workid"] = Json::Int64(workid);
+    answer["replyid"] = Json::Int64(replyid);
+    answer["mtime"] = Json::Int64(time);
+    return answer;
+}
+
+Json::Value DevWorkReplies::like(uint32_t uid, int64_t workid, int64_t replyid, bool liked)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Json::Value* reply = live(workid, replyid);
+    if (!reply)
+        return Json::Value();
+    const int64_t time = changeTime(*reply);
+    Json::Value& attributes = (*reply)["attributes"];
+    SetWireAttribute(attributes, WireAttribute(workid, kAttrReplyUserLike, replyid, uid, liked ? 0 : -1, "", time));
+    const int64_t count = LikeCount(attributes, kAttrReplyUserLike, replyid);
+    SetWireAttribute(attributes, WireAttribute(workid, kAttrReplyLikeCount, replyid, 0, count, "", time));
+    (*reply)["mtime"] = Json::Int64(time);
+    Json::Value answer(Json::objectValue);
+    answer["workid"] = Json::Int64(workid);
+    answer["replyid"] = Json::Int64(replyid);
+    answer["mtime"] = Json::Int64(time);
+    answer["like"] = liked ? 1 : 0;
+    answer["like_num"] = Json::Int64(count);
+    return answer;
+}
+
+Json::Value* DevWorkReplies::live(int64_t workid, int64_t replyid)
+{
+    auto work = m_replies.find(workid);
+    if (work == m_replies.end())
+        return nullptr;
+    auto reply = work->second.find(replyid);
+    return reply == work->second.end() || reply->second["status"].asInt() < 0 ? nullptr : &reply->second;
+}
+
+// Later than anything a client holds of the reply, even within the same millisecond.
+int64_t DevWorkReplies::changeTime(const Json::Value& reply)
+{
+    return std::max(static_cast<int64_t>(NowMs()), reply["mtime"].asInt64() + 1);
+}
+
 Json::Value DevWorkReplies::pull(const Json::Value& rawdata) const
 {
-    const int64_t workid = Int64Of(rawdata, "workid");
-    const int64_t above = Int64Of(rawdata, "max_replyid");
-    const int64_t below = Int64Of(rawdata, "min_replyid");
-    const int64_t changedAfter = Int64Of(rawdata, "max_reply_time");
+    const int64_t workid = WireInt64(rawdata, "workid");
+    const int64_t above = WireInt64(rawdata, "max_replyid");
+    const int64_t below = WireInt64(rawdata, "min_replyid");
+    const int64_t changedAfter = WireInt64(rawdata, "max_reply_time");
     const bool earlier = rawdata["pull_type"].isIntegral() && rawdata["pull_type"].asInt() == kPullEarlier;
     const size_t limit = rawdata["limit"].isIntegral() ? size_t(std::max(1, rawdata["limit"].asInt())) : 10;
     std::vector<Json::Value> page;

@@ -2,6 +2,11 @@
 
 namespace devserver {
 
+int64_t WireInt64(const Json::Value& object, const char* key)
+{
+    return object.isObject() && object[key].isIntegral() ? object[key].asInt64() : 0;
+}
+
 Json::Value WireAttribute(int64_t cateid, int attrid, int64_t masterid, int64_t slaveid, int64_t value,
                           const std::string& strval, int64_t time)
 {
@@ -35,6 +40,30 @@ std::vector<Json::Value> RequestAttributes(const Json::Value& collections)
         }
     }
     return list;
+}
+
+void SetWireAttribute(Json::Value& attributes, const Json::Value& attribute)
+{
+    for (Json::Value& held : attributes) {
+        if (held["attrid"].asInt() == attribute["attrid"].asInt() &&
+            held["masterid"].asInt64() == attribute["masterid"].asInt64() &&
+            held["slaveid"].asInt64() == attribute["slaveid"].asInt64()) {
+            const Json::Value ctime = held["ctime"];
+            held = attribute;
+            held["ctime"] = ctime;
+            return;
+        }
+    }
+    attributes.append(attribute);
+}
+
+int64_t LikeCount(const Json::Value& attributes, int attrid, int64_t masterid)
+{
+    int64_t count = 0;
+    for (const Json::Value& a : attributes)
+        if (a["attrid"].asInt() == attrid && a["masterid"].asInt64() == masterid && a["value"].asInt64() == 0)
+            ++count;
+    return count;
 }
 
 } // namespace devserver

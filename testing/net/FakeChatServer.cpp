@@ -344,6 +344,21 @@ bool FakeChatServer::sendTo(int connection, const Json::Value& message, bool com
     return m_impl->queue(session, frame(compactText(message), compress));
 }
 
+bool FakeChatServer::isOpen(int connection) const
+{
+    std::shared_ptr<Session> session;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        auto it = m_impl->sessions.find(connection);
+        if (it != m_impl->sessions.end())
+            session = it->second.lock();
+    }
+    if (!session)
+        return false;
+    std::lock_guard<std::mutex> lock(session->mutex);
+    return session->live && !session->peerClosed;
+}
+
 bool FakeChatServer::send(const Json::Value& message, bool compress)
 {
     return sendRaw(frame(compactText(message), compress));

@@ -58,6 +58,8 @@ public:
     bool sendRaw(const std::string& bytes);
     // The same to one connection; false when it has ended.
     bool sendTo(int connection, const Json::Value& message, bool compress = false);
+    // Whether the connection is still open.
+    bool isOpen(int connection) const;
     // Ends the latest connection.
     void closeConnection();
     void stop();
