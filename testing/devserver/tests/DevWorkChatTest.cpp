@@ -2,7 +2,7 @@
 // for a work its user was sent, its replies are handed on with the passport's
 // user, and "work.chat_reply" reaches the tunnels registered for that work.
 // Messages with a forged passport, or for a work other than the tunnel's, are
-// dropped.
+// dropped. A room's online count is the users with an open tunnel in it.
 #include "testing/devserver/DevWorkChat.h"
 #include "testing/asyncnet/Polling.h"
 #include "testing/devserver/DevDirectory.h"
@@ -171,6 +171,34 @@ TEST_F(DevWorkChatTest, aStoredReplyIsAnnouncedToEveryTunnelOfItsWorkAndNoOther)
     // The private room's tunnel hears its own work first: the shared one never reached it.
     ASSERT_TRUE(elsewhere.read(got, own.size()));
     EXPECT_EQ(own, got);
+}
+
+TEST_F(DevWorkChatTest, aRoomCountsEachUserWithAnOpenTunnelInItOnce)
+{
+    auto zhangHere = std::make_unique<TlsTestClient>(ca, server.port());
+    TlsTestClient zhangAgain(ca, server.port());
+    auto li = std::make_unique<TlsTestClient>(ca, server.port());
+    TlsTestClient forged(ca, server.port());
+    ASSERT_TRUE(zhangHere->connected() && zhangAgain.connected() && li->connected() && forged.connected());
+    ASSERT_TRUE(zhangHere->write(message("chat.register", kZhang, tokens[kZhang], kShared) +
+                                 message("work.reply", kZhang, tokens[kZhang], kShared, "here")));
+    ASSERT_TRUE(zhangAgain.write(message("chat.register", kZhang, tokens[kZhang], kShared) +
+                                 message("work.reply", kZhang, tokens[kZhang], kShared, "again")));
+    ASSERT_TRUE(li->write(message("chat.register", kLi, tokens[kLi], kShared) +
+                          message("work.reply", kLi, tokens[kLi], kShared, "li")));
+    ASSERT_TRUE(forged.write(message("chat.register", kLi, "forged", kPrivate) +
+                             message("chat.register", kZhang, tokens[kZhang], kPrivate) +
+                             message("work.reply", kZhang, tokens[kZhang], kPrivate, "private")));
+    ASSERT_TRUE(waitUntil([&] { return storedReplies().size() == 4; }, 5000));
+    EXPECT_EQ(2, chat->onlineCount(kShared));
+    EXPECT_EQ(1, chat->onlineCount(kPrivate)) << "the forged register counts nobody";
+
+    // Leaving: 李娜's tunnel closes; 张伟 is still there on his other one.
+    li.reset();
+    EXPECT_TRUE(waitUntil([&] { return chat->onlineCount(kShared) == 1; }, 5000));
+    zhangHere.reset();
+    EXPECT_EQ(1, chat->onlineCount(kShared));
+    EXPECT_EQ(0, chat->onlineCount(kShared + 100));
 }
 
 } // namespace

@@ -650,4 +650,43 @@ TEST_F(DevWorkServiceTest, groupPostsReachTheGroupsPeopleAndUserLogsOnlyWhatTheC
     EXPECT_EQ((std::vector<int64_t>{9005}), logsOfWang(kZhang));
 }
 
+// A reply's author sets its custom attributes; a client that holds the reply
+// finds them at its next pull. Room counts are given only for works the user
+// was sent.
+TEST_F(DevWorkServiceTest, anUpdatedReplyReachesThePullAndRoomCountsOnlyTheUsersWorks)
+{
+    const int64_t shared = postTask("联调问题清单", {kLi});
+    const int64_t own = postTask("个人备忘", {});
+    const Json::Value lis = ask("work.reply", kLi, replyRawdata(shared, "第三条已经修复"));
+    const int64_t replyid = lis["rawdata"]["replyid"].asInt64();
+    const int64_t ctime = lis["rawdata"]["ctime"].asInt64();
+    Json::Value flag(Json::objectValue);
+    flag["workid"] = Json::Int64(shared);
+    flag["replyid"] = Json::Int64(replyid);
+    flag["attributes"]["custom_unique"].append(Attribute(2001, 0, 1, "重要"));
+    const int before = noticesTo(kZhang);
+    const Json::Value answer = ask("reply.update", kLi, flag);
+    ASSERT_EQ(0, codeOf(answer));
+    EXPECT_EQ(replyid, answer["rawdata"]["replyid"].asInt64());
+    EXPECT_GT(answer["rawdata"]["mtime"].asInt64(), ctime);
+    EXPECT_EQ(before + 1, noticesTo(kZhang));
+    const Json::Value held = pull(kZhang, shared, replyid, ctime);
+    ASSERT_EQ(1u, held.size());
+    std::vector<std::pair<int, std::string>> custom;
+    for (const Json::Value& a : held[0]["attributes"])
+        if (a["attrid"].asInt() == 2001)
+            custom.emplace_back(a["value"].asInt(), a["strval"].asString());
+    EXPECT_EQ((std::vector<std::pair<int, std::string>>{{1, "重要"}}), custom);
+
+    Json::Value rooms(Json::objectValue);
+    for (int64_t workid : {own, shared, int64_t(999999)})
+        rooms["workids"].append(Json::Int64(workid));
+    const Json::Value counts = ask("work.chatroom_online_count", kLi, rooms);
+    ASSERT_EQ(0, codeOf(counts));
+    const Json::Value& list = counts["rawdata"]["online_count"];
+    ASSERT_EQ(1u, list.size());
+    EXPECT_EQ(shared, list[0]["workid"].asInt64());
+    EXPECT_EQ(0, list[0]["count"].asInt());
+}
+
 } // namespace

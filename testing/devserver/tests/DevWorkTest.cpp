@@ -3,14 +3,20 @@
 // (without a chat room, or through the task's room) is stored with the
 // server's id and reaches every member's client through the pull the server's
 // notice starts, and a reply to a work the writer was not sent is refused and
-// stored nowhere. The second client runs in a child
-// process, as the IM session is one per process.
+// stored nowhere. Changes to a task (its due time, a like, closing it,
+// deleting it, taking a member off) reach the members' clients the same way,
+// and the creator's client learns who has read it. The second client runs in
+// a child process, as the IM session is one per process.
 #include "common/util/OHelperId.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/UserMngr.h"
 #include "core/litework/LiteWorkSendEvent.h"
 #include "core/litework/LwPostReplyEvent.h"
 #include "core/litework/LwPostResultEvent.h"
+#include "core/litework/LwWorReadResultEvent.h"
+#include "sdk/litework/actions/ilw_work_hide.h"
+#include "sdk/litework/actions/ilw_work_like.h"
+#include "sdk/litework/ilite_work_module.h"
 #include "sdk/litework/chat/ichat_tunnel.h"
 #include "testing/ChildPeer.h"
 #include "testing/TempDir.h"
@@ -20,6 +26,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 
 using namespace clienttest;
@@ -86,6 +93,19 @@ LWCORE::LW_REPLY_DATA FindReply(RecordingClient& client, int64_t workid, const s
         if (reply.html.find(text) != std::string::npos)
             return reply;
     return LWCORE::LW_REPLY_DATA();
+}
+
+LWCORE::LW_ARTICLE_DATA TaskData(RecordingClient& client, int64_t workid)
+{
+    LWCORE::LW_ARTICLE_DATA work;
+    client.LwMgr()->GetLiteWorkData(workid, kTask, work);
+    return work;
+}
+
+bool LikedBy(RecordingClient& client, int64_t workid, uint32_t uid)
+{
+    const std::vector<uint32_t> likes = TaskData(client, workid).likeuids;
+    return std::find(likes.begin(), likes.end(), uid) != likes.end();
 }
 
 size_t ReplyCount(RecordingClient& client, int64_t workid)
@@ -156,6 +176,37 @@ int RunPeer(LineChannel& parent)
                 client->waitFor(OrvanEvent::LW_POST_REPLY, refusals + 1, kWaitMs) &&
                 client->events<LwPostReplyEvent>(OrvanEvent::LW_POST_REPLY)[refusals]->result == 14006;
             parent.send(refused && FindReply(*client, workid, text).replyid == 0 ? "ok" : "fail " + line);
+        } else if (cmd == "gone") {
+            parent.send(waitUntil([&] { return TaskId(*client, text) == 0; }, kWaitMs) ? "ok" : "fail " + line);
+        } else if (cmd == "read") {
+            const size_t reads = client->count(OrvanEvent::LW_REPLY_READ_RESULT);
+            client->LwMgr()->PostRead(workid, client->LwMgr()->GetLastestReply(workid));
+            const bool marked = client->waitFor(OrvanEvent::LW_REPLY_READ_RESULT, reads + 1, kWaitMs);
+            parent.send(marked ? "ok" : "fail " + line);
+        } else if (cmd == "expires") {
+            const int64_t expires = std::stoll(text);
+            const bool moved = waitUntil([&] { return TaskData(*client, workid).expires == expires; }, kWaitMs);
+            parent.send(moved ? "ok" : "fail " + line + " holds " + std::to_string(TaskData(*client, workid).expires));
+        } else if (cmd == "closed") {
+            const bool closed = waitUntil([&] { return TaskData(*client, workid).taskstatus == 1; }, kWaitMs);
+            parent.send(closed ? "ok" : "fail " + line);
+        } else if (cmd == "like" || cmd == "hide") {
+            // Actions the work module offers beyond what the work views send.
+            ov::litework::ILiteWorkModule* module = LwBusiness::PublishedWorkModule();
+            if (cmd == "like") {
+                kqwf::SharedPtr<ov::litework::ILWRequestWorkLike> like(module->create_work_like());
+                like->set_workid(workid);
+                like->set_like(1);
+                module->execute(like.get());
+            } else {
+                kqwf::SharedPtr<ov::litework::ILWRequestWorkHide> hide(module->create_work_hide());
+                hide->set_workid(workid);
+                module->execute(hide.get());
+            }
+            const bool cached = waitUntil(
+                [&] { return cmd == "like" ? LikedBy(*client, workid, kLi) : TaskData(*client, workid).hidevalue == 0; },
+                kWaitMs);
+            parent.send(cached ? "ok" : "fail " + line);
         } else {
             parent.send("fail unknown " + line);
         }
@@ -250,6 +301,64 @@ TEST(DevWorkTest, postedTasksAndRepliesReachTheirMembersAndNobodyElse)
     zhang->LwMgr()->PullReply(own, 0, 10);
     ASSERT_TRUE(zhang->waitFor(OrvanEvent::PULL_REPLY, pulls + 1, kWaitMs));
     EXPECT_EQ(0u, ReplyCount(*zhang, own));
+
+    EXPECT_EQ("ok", li.ask("quit"));
+    EXPECT_EQ(0, li.reap(10000));
+    zhang.reset();
+    EXPECT_EQ(0, server.stop());
+}
+
+TEST(DevWorkTest, changesOfATaskReachItsMembersAndTheCreatorLearnsWhoReadIt)
+{
+    if (ChildPeer::IsPeer(kPeerVar)) {
+        LineChannel parent = ChildPeer::ParentChannel();
+        ::_exit(RunPeer(parent));
+    }
+    ovtest::TempDir state;
+    ClientFolders folders("unset");
+    const std::string config = folders.program.file("config/app.cfg");
+    DevServerProcess server(state.path(), config);
+    ASSERT_TRUE(server.waitReady()) << ovtest::readFile(state.file("devserver.log"));
+    ChildPeer li(kPeerVar);
+    std::unique_ptr<RecordingClient> zhang = StartClient();
+    ASSERT_TRUE(zhang);
+    ASSERT_EQ(Orvan::OK, SignIn(*zhang, "13800000001", kPassword));
+    ASSERT_EQ("ok", li.ask("setup " + config, 30000));
+
+    const int64_t review = Post(*zhang, NewTask("需求评审", {kLi}));
+    const int64_t scratch = Post(*zhang, NewTask("临时任务", {kLi}));
+    ASSERT_NE(0, review);
+    ASSERT_NE(0, scratch);
+    EXPECT_EQ("ok " + std::to_string(review), li.ask("task 需求评审"));
+    EXPECT_EQ("ok " + std::to_string(scratch), li.ask("task 临时任务"));
+
+    // 李娜 opens the task; the read detail 张伟's client asks for names her.
+    EXPECT_EQ("ok", li.ask("read " + std::to_string(review)));
+    const size_t details = zhang->count(OrvanEvent::LW_WORK_READ_RESULT);
+    zhang->LwMgr()->ReqeustReadDetail(review);
+    ASSERT_TRUE(zhang->waitFor(OrvanEvent::LW_WORK_READ_RESULT, details + 1, kWaitMs));
+    const auto* detail = zhang->events<LwWorReadResultEvent>(OrvanEvent::LW_WORK_READ_RESULT)[details];
+    EXPECT_EQ(review, detail->workid);
+    EXPECT_EQ(std::vector<uint32_t>{kLi}, detail->readuids);
+
+    // A new due time and her like reach the other's client at the pull the notice starts.
+    const int64_t due = 4133894399000; // 2100-12-31
+    zhang->LwMgr()->ModTaskEndTime(review, due, 2);
+    EXPECT_EQ("ok", li.ask("expires " + std::to_string(review) + " " + std::to_string(due)));
+    EXPECT_EQ("ok", li.ask("like " + std::to_string(review)));
+    EXPECT_TRUE(waitUntil([&] { return LikedBy(*zhang, review, kLi); }, kWaitMs));
+
+    // Closed, the task shows closed to her; hidden by her, it stays in his list.
+    zhang->LwMgr()->CloseTask(review, "评审通过");
+    EXPECT_EQ("ok", li.ask("closed " + std::to_string(review)));
+    EXPECT_EQ("ok", li.ask("hide " + std::to_string(scratch)));
+
+    // A deleted task, and one she is taken off, leave her list.
+    zhang->LwMgr()->DeleteLiteWork(scratch);
+    EXPECT_EQ("ok", li.ask("gone 0 临时任务"));
+    zhang->LwMgr()->PostWorkSetMember(kZhang, review, {kLi}, {});
+    EXPECT_EQ("ok", li.ask("gone 0 需求评审"));
+    EXPECT_NE(0, TaskId(*zhang, "需求评审"));
 
     EXPECT_EQ("ok", li.ask("quit"));
     EXPECT_EQ(0, li.reap(10000));
