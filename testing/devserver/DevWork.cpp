@@ -19,6 +19,13 @@ Json::Value result(int code)
     return reply;
 }
 
+// The actions that change a work or reply, besides posts and replies (logged on their own).
+bool Changes(const std::string& action)
+{
+    return action == "work.update" || action == "work.delete" || action == "work.set_member" ||
+           action == "work.like" || action == "work.hide" || action == "reply.update" || action == "reply.delete";
+}
+
 Seed Seeded(const Seed& seed, bool seedWorks)
 {
     Seed kept = seed;
@@ -92,6 +99,8 @@ std::string DevWork::answer(const std::string& action, const Json::Value& envelo
     const int code = (this->*actions().at(action))(uid, fields, out);
     if (code != 0)
         Log(action + " refused for " + std::to_string(uid) + ": " + Compact(rawdata));
+    else if (Changes(action))
+        Log(action + " by " + std::to_string(uid) + ": " + Compact(rawdata));
     Json::Value reply = result(code);
     if (code == 0)
         reply["rawdata"] = out;
