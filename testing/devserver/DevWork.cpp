@@ -23,7 +23,8 @@ Json::Value result(int code)
 bool Changes(const std::string& action)
 {
     return action == "work.update" || action == "work.delete" || action == "work.set_member" ||
-           action == "work.like" || action == "work.hide" || action == "reply.update" || action == "reply.delete";
+           action == "work.like" || action == "work.hide" || action == "reply.update" ||
+           action == "reply.delete";
 }
 
 Seed Seeded(const Seed& seed, bool seedWorks)
@@ -170,8 +171,9 @@ int DevWork::reply(uint32_t uid, const Json::Value& rawdata, Json::Value& answer
 int DevWork::removeReply(uint32_t uid, const Json::Value& rawdata, Json::Value& answer)
 {
     const int64_t workid = WireInt64(rawdata, "workid");
-    const Json::Value removed =
-        m_items.sees(uid, workid) ? m_replies.remove(uid, workid, WireInt64(rawdata, "replyid")) : Json::Value();
+    const Json::Value removed = m_items.sees(uid, workid)
+                                    ? m_replies.remove(uid, workid, WireInt64(rawdata, "replyid"))
+                                    : Json::Value();
     if (removed.isNull())
         return kRefused;
     answer = removed;

@@ -38,7 +38,8 @@ Json::Value DevWorkItems::update(uint32_t uid, const Json::Value& rawdata)
             replacesAttachments = true;
             attachments.push_back(a);
         } else if (attrid == kAttrTitle || attrid == kAttrContent) {
-            SetWireAttribute(attributes, WireAttribute(workid, attrid, workid, 0, 0, a["strval"].asString(), time));
+            SetWireAttribute(attributes,
+                             WireAttribute(workid, attrid, workid, 0, 0, a["strval"].asString(), time));
         } else if (IsCustomAttribute(attrid)) {
             SetWireAttribute(attributes, WireAttribute(workid, attrid, workid, a["slaveid"].asInt64(),
                                                        a["value"].asInt64(), a["strval"].asString(), time));
@@ -109,8 +110,8 @@ Json::Value DevWorkItems::setMembers(uint32_t uid, const Json::Value& rawdata)
             member == int64_t(item->creator) || role <= 0)
             continue;
         const uint32_t added = static_cast<uint32_t>(member);
-        SetWireAttribute(attributes,
-                         WireAttribute(workid, kAttrMember, workid, member, role, m_users.nameOf(added), time));
+        SetWireAttribute(attributes, WireAttribute(workid, kAttrMember, workid, member, role,
+                                                   m_users.nameOf(added), time));
         // Its next pull brings the whole work.
         item->audience[added] = time;
         item->left.erase(added);

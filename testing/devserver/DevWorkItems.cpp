@@ -97,7 +97,8 @@ Json::Value DevWorkItems::post(uint32_t uid, const Json::Value& rawdata)
     const auto addMember = [&](uint32_t member, int64_t role) {
         if (member == 0 || !item.audience.emplace(member, time).second)
             return;
-        attributes.append(WireAttribute(workid, kAttrMember, workid, member, role, m_users.nameOf(member), time));
+        attributes.append(
+            WireAttribute(workid, kAttrMember, workid, member, role, m_users.nameOf(member), time));
     };
     Json::Value stored(Json::arrayValue);
     bool wholeOrganisation = false;
@@ -119,7 +120,8 @@ Json::Value DevWorkItems::post(uint32_t uid, const Json::Value& rawdata)
     }
     const Json::Value& diffusion = rawdata["diffusion2group"];
     if (diffusion.isObject()) {
-        const int64_t role = diffusion["member_role"].isIntegral() ? diffusion["member_role"].asInt64() : kReaderRole;
+        const int64_t role =
+            diffusion["member_role"].isIntegral() ? diffusion["member_role"].asInt64() : kReaderRole;
         for (uint32_t member : groupMembers(diffusion))
             addMember(member, role);
     }
@@ -141,7 +143,8 @@ std::vector<uint32_t> DevWorkItems::groupMembers(const Json::Value& diffusion) c
 {
     const int64_t group = WireInt64(diffusion, "grpid");
     const Json::Value& recursive = diffusion["recursive"];
-    const bool deep = recursive.isBool() ? recursive.asBool() : recursive.isIntegral() && recursive.asInt64() != 0;
+    const bool deep =
+        recursive.isBool() ? recursive.asBool() : recursive.isIntegral() && recursive.asInt64() != 0;
     std::set<int64_t> excluded;
     for (const Json::Value& uid : diffusion["exclude_uids"])
         if (uid.isIntegral())
@@ -160,8 +163,8 @@ std::vector<uint32_t> DevWorkItems::groupMembers(const Json::Value& diffusion) c
 Json::Value DevWorkItems::nextAttachment(int64_t workid, const Json::Value& requested, int64_t time)
 {
     // Each stored attachment has an id of its own, so the rows of a work differ.
-    return WireAttribute(workid, kAttrAttachment, workid, m_nextAttachment++, 0, requested["strval"].asString(),
-                         time);
+    return WireAttribute(workid, kAttrAttachment, workid, m_nextAttachment++, 0,
+                         requested["strval"].asString(), time);
 }
 
 Json::Value DevWorkItems::markRead(uint32_t uid, int64_t workid, int64_t replyid)

@@ -11,6 +11,16 @@ namespace {
 
 const int kPullEarlier = 1;
 
+// The answer to a change of a reply.
+Json::Value Changed(int64_t workid, int64_t replyid, int64_t time)
+{
+    Json::Value answer(Json::objectValue);
+    answer["workid"] = Json::Int64(workid);
+    answer["replyid"] = Json::Int64(replyid);
+    answer["mtime"] = Json::Int64(time);
+    return answer;
+}
+
 } // namespace
 
 Json::Value DevWorkReplies::add(uint32_t uid, const std::string& name, const Json::Value& rawdata)
@@ -51,18 +61,13 @@ Json::Value DevWorkReplies::add(uint32_t uid, const std::string& name, const Jso
 Json::Value DevWorkReplies::remove(uint32_t uid, int64_t workid, int64_t replyid)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Json::Value* reply = live(workid, replyid);
-    // Only its author deletes a reply; the author is its first attribute.
-    if (!reply || (*reply)["attributes"][0]["slaveid"].asInt64() != int64_t(uid))
+    Json::Value* reply = ownLive(uid, workid, replyid);
+    if (!reply)
         return Json::Value();
     const int64_t time = changeTime(*reply);
     (*reply)["status"] = -1;
     (*reply)["mtime"] = Json::Int64(time);
-    Json::Value answer(Json::objectValue);
-    answer["workid"] = Json::Int64(workid);
-    answer["replyid"] = Json::Int64(replyid);
-    answer["mtime"] = Json::Int64(time);
-    return answer;
+    return Changed(workid, replyid, time);
 }
 
 Json::Value DevWorkReplies::update(uint32_t uid, const Json::Value& rawdata)
@@ -70,8 +75,8 @@ Json::Value DevWorkReplies::update(uint32_t uid, const Json::Value& rawdata)
     const int64_t workid = WireInt64(rawdata, "workid");
     const int64_t replyid = WireInt64(rawdata, "replyid");
     std::lock_guard<std::mutex> lock(m_mutex);
-    Json::Value* reply = live(workid, replyid);
-    if (!reply || (*reply)["attributes"][0]["slaveid"].asInt64() != int64_t(uid))
+    Json::Value* reply = ownLive(uid, workid, replyid);
+    if (!reply)
         return Json::Value();
     const int64_t time = changeTime(*reply);
     for (const Json::Value& a : RequestAttributes(rawdata["attributes"])) {
@@ -81,11 +86,7 @@ Json::Value DevWorkReplies::update(uint32_t uid, const Json::Value& rawdata)
                                            a["value"].asInt64(), a["strval"].asString(), time));
     }
     (*reply)["mtime"] = Json::Int64(time);
-    Json::Value answer(Json::objectValue);
-    answer["workid"] = Json::Int64(workid);
-    answer["replyid"] = Json::Int64(replyid);
-    answer["mtime"] = Json::Int64(time);
-    return answer;
+    return Changed(workid, replyid, time);
 }
 
 Json::Value DevWorkReplies::like(uint32_t uid, int64_t workid, int64_t replyid, bool liked)
@@ -96,14 +97,12 @@ Json::Value DevWorkReplies::like(uint32_t uid, int64_t workid, int64_t replyid, 
         return Json::Value();
     const int64_t time = changeTime(*reply);
     Json::Value& attributes = (*reply)["attributes"];
-    SetWireAttribute(attributes, WireAttribute(workid, kAttrReplyUserLike, replyid, uid, liked ? 0 : -1, "", time));
+    SetWireAttribute(attributes,
+                     WireAttribute(workid, kAttrReplyUserLike, replyid, uid, liked ? 0 : -1, "", time));
     const int64_t count = LikeCount(attributes, kAttrReplyUserLike, replyid);
     SetWireAttribute(attributes, WireAttribute(workid, kAttrReplyLikeCount, replyid, 0, count, "", time));
     (*reply)["mtime"] = Json::Int64(time);
-    Json::Value answer(Json::objectValue);
-    answer["workid"] = Json::Int64(workid);
-    answer["replyid"] = Json::Int64(replyid);
-    answer["mtime"] = Json::Int64(time);
+    Json::Value answer = Changed(workid, replyid, time);
     answer["like"] = liked ? 1 : 0;
     answer["like_num"] = Json::Int64(count);
     return answer;
@@ -116,6 +115,13 @@ Json::Value* DevWorkReplies::live(int64_t workid, int64_t replyid)
         return nullptr;
     auto reply = work->second.find(replyid);
     return reply == work->second.end() || reply->second["status"].asInt() < 0 ? nullptr : &reply->second;
+}
+
+// Only its author changes a reply; the author is its first attribute.
+Json::Value* DevWorkReplies::ownLive(uint32_t uid, int64_t workid, int64_t replyid)
+{
+    Json::Value* reply = live(workid, replyid);
+    return reply && (*reply)["attributes"][0]["slaveid"].asInt64() == int64_t(uid) ? reply : nullptr;
 }
 
 // Later than anything a client holds of the reply, even within the same millisecond.

@@ -36,6 +36,7 @@ public:
 
 private:
     Json::Value* live(int64_t workid, int64_t replyid);
+    Json::Value* ownLive(uint32_t uid, int64_t workid, int64_t replyid);
     static int64_t changeTime(const Json::Value& reply);
 
     mutable std::mutex m_mutex;

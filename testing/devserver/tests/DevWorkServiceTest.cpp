@@ -419,8 +419,8 @@ TEST_F(DevWorkServiceTest, refusesChangesByOthersAndToWorksThatAreNotThere)
         {"an update by a member", "work.update", kLi, updateOf(shared, "unique", title), "", -14006},
         {"an update with another user's token", "work.update", kLi, updateOf(shared, "unique", title),
          tokens[kZhang], -14001},
-        {"an update of a work that is not there", "work.update", kZhang, updateOf(missing, "unique", title), "",
-         -14006},
+        {"an update of a work that is not there", "work.update", kZhang, updateOf(missing, "unique", title),
+         "", -14006},
         {"a delete by a member", "work.delete", kLi, idOf(shared), "", -14006},
         {"members set by a member", "work.set_member", kLi, membersOf(shared, {kZhang}, {kWang}), "", -14006},
         {"a like of a work she was not sent", "work.like", kLi, likeOf(own, 0, true), "", -14006},
@@ -476,16 +476,36 @@ TEST_F(DevWorkServiceTest, eachChangeReachesThePullsOfThoseHoldingTheWorkWithOnl
     const Change whole{0, {101, 104, 104, 104, 104, 110, 111, 2100}};
     const Change gone{-1, {}};
     const std::vector<Step> steps = {
-        {"a new title", "work.update", kZhang,
+        {"a new title",
+         "work.update",
+         kZhang,
          updateOf(task, "unique", Attribute(101, 0, 0, "联调问题清单（第二版）")),
-         {{kZhang, title}, {kLi, title}, {kWang, title}}, {kLi, kWang}},
-        {"the task closed", "work.update", kZhang, updateOf(task, "custom_unique", Attribute(2100, 0, 1, "已完成")),
-         {{kZhang, closed}, {kLi, closed}, {kWang, closed}}, {kLi, kWang}},
-        {"李娜's like", "work.like", kLi, likeOf(task, 0, true), {{kZhang, liked}, {kLi, liked}, {kWang, liked}},
+         {{kZhang, title}, {kLi, title}, {kWang, title}},
+         {kLi, kWang}},
+        {"the task closed",
+         "work.update",
+         kZhang,
+         updateOf(task, "custom_unique", Attribute(2100, 0, 1, "已完成")),
+         {{kZhang, closed}, {kLi, closed}, {kWang, closed}},
+         {kLi, kWang}},
+        {"李娜's like",
+         "work.like",
+         kLi,
+         likeOf(task, 0, true),
+         {{kZhang, liked}, {kLi, liked}, {kWang, liked}},
          {kZhang, kWang}},
-        {"王磊 taken off, 刘洋 added", "work.set_member", kZhang, membersOf(task, {kWang}, {kLiu}),
-         {{kZhang, members}, {kLi, members}, {kWang, gone}, {kLiu, whole}}, {kLi, kWang, kLiu}},
-        {"deleted", "work.delete", kZhang, idOf(task), {{kZhang, gone}, {kLi, gone}, {kLiu, gone}}, {kLi, kLiu}},
+        {"王磊 taken off, 刘洋 added",
+         "work.set_member",
+         kZhang,
+         membersOf(task, {kWang}, {kLiu}),
+         {{kZhang, members}, {kLi, members}, {kWang, gone}, {kLiu, whole}},
+         {kLi, kWang, kLiu}},
+        {"deleted",
+         "work.delete",
+         kZhang,
+         idOf(task),
+         {{kZhang, gone}, {kLi, gone}, {kLiu, gone}},
+         {kLi, kLiu}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -521,13 +541,15 @@ TEST_F(DevWorkServiceTest, likesCountOncePerUserAndAHiddenWorkLeavesOnlyTheHider
         int count;
     };
     const Like likes[] = {
-        {kLi, 0, true, 1},  {kLi, 0, true, 1},        {kWang, 0, true, 2},       {kLi, 0, false, 1},
-        {kZhang, replyid, true, 1}, {kWang, replyid, true, 2}, {kZhang, replyid, false, 1},
+        {kLi, 0, true, 1},           {kLi, 0, true, 1},          {kWang, 0, true, 2},
+        {kLi, 0, false, 1},          {kZhang, replyid, true, 1}, {kWang, replyid, true, 2},
+        {kZhang, replyid, false, 1},
     };
     for (const Like& l : likes) {
         const Json::Value answer = ask("work.like", l.uid, likeOf(task, l.replyid, l.like));
         ASSERT_EQ(0, codeOf(answer));
-        EXPECT_EQ(l.count, answer["rawdata"]["like_num"].asInt()) << l.uid << " " << l.replyid << " " << l.like;
+        EXPECT_EQ(l.count, answer["rawdata"]["like_num"].asInt())
+            << l.uid << " " << l.replyid << " " << l.like;
         EXPECT_EQ(l.like ? 1 : 0, answer["rawdata"]["like"].asInt());
         EXPECT_EQ(l.replyid, answer["rawdata"]["replyid"].asInt64());
         EXPECT_GT(answer["rawdata"]["mtime"].asInt64(), 0);
@@ -539,17 +561,19 @@ TEST_F(DevWorkServiceTest, likesCountOncePerUserAndAHiddenWorkLeavesOnlyTheHider
     for (const Json::Value& a : held[0]["attributes"])
         if (a["attrid"].asInt() == 205 || a["attrid"].asInt() == 206)
             rows[{a["attrid"].asInt(), a["slaveid"].asInt64()}] = a["value"].asInt64();
-    EXPECT_EQ((std::map<std::pair<int, int64_t>, int64_t>{{{205, 0}, 1}, {{206, kZhang}, -1}, {{206, kWang}, 0}}),
-              rows);
+    EXPECT_EQ(
+        (std::map<std::pair<int, int64_t>, int64_t>{{{205, 0}, 1}, {{206, kZhang}, -1}, {{206, kWang}, 0}}),
+        rows);
 
     // 李娜 hides the task: her clients are no longer given it, the others are;
     // her pulls carry the mark. Shown again, it comes back.
     const Json::Value hidden = ask("work.hide", kLi, idOf(task));
     ASSERT_EQ(0, codeOf(hidden));
     const Json::Value& mark = hidden["rawdata"]["hide_attr"];
-    EXPECT_EQ((std::vector<int64_t>{301, kLi, kLi, task, 0}),
-              (std::vector<int64_t>{mark["attrid"].asInt(), mark["cateid"].asInt64(), mark["masterid"].asInt64(),
-                                    mark["slaveid"].asInt64(), mark["value"].asInt64()}));
+    EXPECT_EQ(
+        (std::vector<int64_t>{301, kLi, kLi, task, 0}),
+        (std::vector<int64_t>{mark["attrid"].asInt(), mark["cateid"].asInt64(), mark["masterid"].asInt64(),
+                              mark["slaveid"].asInt64(), mark["value"].asInt64()}));
     EXPECT_FALSE(isGiven(kLi, kTask, task));
     EXPECT_TRUE(isGiven(kWang, kTask, task));
     int marks = 0;
@@ -624,8 +648,8 @@ TEST_F(DevWorkServiceTest, groupPostsReachTheGroupsPeopleAndUserLogsOnlyWhatTheC
         bool seesFlat;
     };
     const Case cases[] = {
-        {kLi, true, true},     {kZhang, true, true},  {kCao, true, true},   {kWang, true, false},
-        {kWu, true, false},    {kZhao, false, false}, {kLiu, false, false},
+        {kLi, true, true},  {kZhang, true, true},  {kCao, true, true},   {kWang, true, false},
+        {kWu, true, false}, {kZhao, false, false}, {kLiu, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.seesDeep, isGiven(c.uid, kKnowledge, deep)) << c.uid;

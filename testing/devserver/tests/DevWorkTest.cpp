@@ -16,8 +16,8 @@
 #include "core/litework/LwWorReadResultEvent.h"
 #include "sdk/litework/actions/ilw_work_hide.h"
 #include "sdk/litework/actions/ilw_work_like.h"
-#include "sdk/litework/ilite_work_module.h"
 #include "sdk/litework/chat/ichat_tunnel.h"
+#include "sdk/litework/ilite_work_module.h"
 #include "testing/ChildPeer.h"
 #include "testing/TempDir.h"
 #include "testing/asyncnet/Polling.h"
@@ -177,7 +177,8 @@ int RunPeer(LineChannel& parent)
                 client->events<LwPostReplyEvent>(OrvanEvent::LW_POST_REPLY)[refusals]->result == 14006;
             parent.send(refused && FindReply(*client, workid, text).replyid == 0 ? "ok" : "fail " + line);
         } else if (cmd == "gone") {
-            parent.send(waitUntil([&] { return TaskId(*client, text) == 0; }, kWaitMs) ? "ok" : "fail " + line);
+            parent.send(waitUntil([&] { return TaskId(*client, text) == 0; }, kWaitMs) ? "ok"
+                                                                                       : "fail " + line);
         } else if (cmd == "read") {
             const size_t reads = client->count(OrvanEvent::LW_REPLY_READ_RESULT);
             client->LwMgr()->PostRead(workid, client->LwMgr()->GetLastestReply(workid));
@@ -185,8 +186,11 @@ int RunPeer(LineChannel& parent)
             parent.send(marked ? "ok" : "fail " + line);
         } else if (cmd == "expires") {
             const int64_t expires = std::stoll(text);
-            const bool moved = waitUntil([&] { return TaskData(*client, workid).expires == expires; }, kWaitMs);
-            parent.send(moved ? "ok" : "fail " + line + " holds " + std::to_string(TaskData(*client, workid).expires));
+            const bool moved =
+                waitUntil([&] { return TaskData(*client, workid).expires == expires; }, kWaitMs);
+            parent.send(moved
+                            ? "ok"
+                            : "fail " + line + " holds " + std::to_string(TaskData(*client, workid).expires));
         } else if (cmd == "closed") {
             const bool closed = waitUntil([&] { return TaskData(*client, workid).taskstatus == 1; }, kWaitMs);
             parent.send(closed ? "ok" : "fail " + line);
@@ -204,7 +208,10 @@ int RunPeer(LineChannel& parent)
                 module->execute(hide.get());
             }
             const bool cached = waitUntil(
-                [&] { return cmd == "like" ? LikedBy(*client, workid, kLi) : TaskData(*client, workid).hidevalue == 0; },
+                [&] {
+                    return cmd == "like" ? LikedBy(*client, workid, kLi)
+                                         : TaskData(*client, workid).hidevalue == 0;
+                },
                 kWaitMs);
             parent.send(cached ? "ok" : "fail " + line);
         } else {
