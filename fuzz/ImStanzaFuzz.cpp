@@ -6,6 +6,7 @@
 
 #include "core/im/CppStanza.h"
 #include "core/im/IMClient.h"
+#include "core/im/IMClientSettings.h"
 #include "core/im/IMOfflineRecords.h"
 #include "core/im/IMRoomRecords.h"
 #include "core/im/IMStanzaContext.h"
@@ -20,29 +21,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <type_traits>
 
 namespace {
 
 const char kHeader[] =
     "<stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams'>";
-
-template <class T> std::unique_ptr<IMData> make()
-{
-    return std::make_unique<T>();
-}
-
-// Every record that is sent as a request and reads the answer.
-std::unique_ptr<IMData> (*const kRequests[])() = {
-    make<IMAuthData>,           make<IMOfflineListData>,       make<IMOfflineDetailData>,
-    make<IMOfflineUpdateData>,  make<IMRoomListData>,          make<IMRoomDetailData>,
-    make<IMRoomUpdateData>,     make<IMRoomAddData>,           make<IMRoomRemoveData>,
-    make<IMRoomMemberListData>, make<IMRoomMemberAddData>,     make<IMRoomMemberRemoveData>,
-    make<IMRoomAlertDetailData>, make<IMRoomAlertUpdateData>,  make<IMGrpReadList>,
-    make<IMGetUserStatusData>,  make<IMGetUserInfoData>,       make<IMSetUserInfoData>,
-    make<IMGetUserInfoBatData>, make<IMRosterListData>,        make<IMRosterAddData>,
-    make<IMRosterAddAnswerData>, make<IMRosterRemoveData>,     make<IMRosterPendingRemoveData>,
-};
 
 void readOffline(const IMData::offline_t& batch)
 {
@@ -50,19 +34,34 @@ void readOffline(const IMData::offline_t& batch)
         IMClient::Instance()->ParseMessage(message.get());
 }
 
+// The answer read by a request of kind T, then what an offline answer carries.
+template <class T> void readAs(CppStanza& iq)
+{
+    T record;
+    if (!record.ParseStanza(&iq))
+        return;
+    if constexpr (std::is_same_v<T, IMOfflineListData>) {
+        for (const auto& batch : record.conversations)
+            readOffline(batch);
+    } else if constexpr (std::is_same_v<T, IMOfflineDetailData>) {
+        readOffline(record.answer);
+    }
+}
+
+template <class... Requests> void readAll(CppStanza& iq)
+{
+    (readAs<Requests>(iq), ...);
+}
+
+// Every record that is sent as a request and reads the answer.
 void readAnswer(CppStanza& iq)
 {
-    for (auto request : kRequests) {
-        std::unique_ptr<IMData> record = request();
-        if (!record->ParseStanza(&iq))
-            continue;
-        if (auto* list = dynamic_cast<IMOfflineListData*>(record.get())) {
-            for (const auto& batch : list->conversations)
-                readOffline(batch);
-        } else if (auto* detail = dynamic_cast<IMOfflineDetailData*>(record.get())) {
-            readOffline(detail->answer);
-        }
-    }
+    readAll<IMAuthData, IMOfflineListData, IMOfflineDetailData, IMOfflineUpdateData, IMRoomListData,
+            IMRoomDetailData, IMRoomUpdateData, IMRoomAddData, IMRoomRemoveData, IMRoomMemberListData,
+            IMRoomMemberAddData, IMRoomMemberRemoveData, IMRoomAlertDetailData, IMRoomAlertUpdateData,
+            IMGrpReadList, IMGetUserStatusData, IMGetUserInfoData, IMSetUserInfoData, IMGetUserInfoBatData,
+            IMRosterListData, IMRosterAddData, IMRosterAddAnswerData, IMRosterRemoveData,
+            IMRosterPendingRemoveData>(iq);
 }
 
 void onStanza(XmppStanza* node, void*)
@@ -84,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     XmppCtx* ctx = XmppCtx_New(nullptr, nullptr);
     IMStanzaContext::Set(ctx, "10086@" XMPP_SERVICE_DOMAIN);
     XmppParser* parser = XmppParser_New(ctx, nullptr, nullptr, onStanza, nullptr);
-    XmppParser_SetLimits(parser, 0, 1u << 16);
+    const IMClientSettings settings;
+    XmppParser_SetLimits(parser, settings.maxStanzaDepth, settings.maxStanzaBytes);
     if (XmppParser_Feed(parser, kHeader, std::strlen(kHeader)))
         XmppParser_Feed(parser, reinterpret_cast<const char*>(data), size);
     XmppParser_Free(parser);
