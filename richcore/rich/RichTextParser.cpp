@@ -99,13 +99,14 @@ bool RichTextParser::replaceTag(const char* tagStart, const char* marker, const 
     if (!m_cursor || tagStart < m_cursor)
         return false;
     const std::string_view rest(tagStart, static_cast<size_t>(m_inputEnd - tagStart));
-    // The marker must end the tag itself, at its first ">".
-    const size_t length = std::strlen(marker);
-    const size_t found = rest.find(marker);
-    if (found == std::string::npos || found + length - 1 != rest.find('>'))
+    // The marker must end the tag itself, at its first ">"; nothing past it is
+    // searched, so a tag that keeps its form costs no scan of the rest.
+    const std::string_view end(marker);
+    const size_t gt = rest.find('>');
+    if (gt == std::string::npos || gt + 1 < end.size() || rest.substr(gt + 1 - end.size(), end.size()) != end)
         return false;
     m_body.append(m_cursor, tagStart);
     m_body += replacement;
-    m_cursor = tagStart + found + length;
+    m_cursor = tagStart + gt + 1;
     return true;
 }

@@ -95,18 +95,23 @@ void TextParser::parse(const char* data, size_t length)
 
 void TextParser::decodeEntities(std::string& text)
 {
-    size_t pos = 0;
-    while ((pos = text.find('&', pos)) != std::string::npos) {
+    size_t pos = text.find('&');
+    if (pos == std::string::npos)
+        return;
+    // Built anew in one pass: replacing in place moves the rest at every reference.
+    std::string out(text, 0, pos);
+    out.reserve(text.size());
+    while (pos != std::string::npos) {
         size_t end = pos + 1;
         uint32_t value = readReference(text, end);
         if (end < text.size() && text[end] == ';')
             ++end;
-        if (value == 0) {
-            pos = end;
-            continue;
-        }
-        std::string replacement = utf8(value);
-        text.replace(pos, end - pos, replacement);
-        pos += replacement.size();
+        if (value == 0)
+            out.append(text, pos, end - pos);
+        else
+            out += utf8(value);
+        pos = text.find('&', end);
+        out.append(text, end, (pos == std::string::npos ? text.size() : pos) - end);
     }
+    text.swap(out);
 }

@@ -100,6 +100,43 @@ TEST_F(RichTextParser_VKQTest, restoreTurnsEmoticonIdsIntoPictures)
     EXPECT_EQ(parser.body(), "<body><div id=\"title_div\">never closed" + kSmileTag + "</body>");
 }
 
+// Tags that the placeholders cannot replace (not closed by "/>"), as many as a
+// received stanza can hold: each stays as it is, found in one pass.
+struct UnclosedCase {
+    const char* name;
+    std::string tag;
+    bool restore;     // restored from a stored body, else converted as a document
+    std::string text; // text of each tag
+};
+
+class UnclosedTagsTest : public RichTextParser_VKQTest, public ::testing::WithParamInterface<UnclosedCase> {};
+
+TEST_P(UnclosedTagsTest, manyTagsStayAsTheyAre)
+{
+    const UnclosedCase& c = GetParam();
+    const size_t count = (10u << 20) / c.tag.size();
+    std::string tags, text;
+    for (size_t i = 0; i < count; ++i) {
+        tags += c.tag;
+        text += c.text;
+    }
+    if (c.restore) {
+        parser.restore("<body>" + tags + "</body>", TextPairs());
+        EXPECT_EQ(parser.body(), "<body>" + tags + "</body>");
+    } else {
+        parser.convertDocument("<body>" + tags + "</body>");
+        EXPECT_EQ(parser.body(), "<body>" + kHead + tags + "</body>");
+    }
+    EXPECT_EQ(parser.text(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, UnclosedTagsTest,
+                         ::testing::Values(UnclosedCase{"emoticonPictures",
+                                                        "<img src=':/Res/FaceMgr/em/001.png'>", false,
+                                                        "[微笑]"},
+                                           UnclosedCase{"emoticonIds", "<img id=\"微笑\">", true, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RichTextParser_VKQTest, documentWithoutBodyIsTakenWhole)
 {
     parser.convertDocument("<p>a<img src=':/Res/FaceMgr/em/001.png'/></p>");

@@ -27,6 +27,17 @@ TEST_P(TextParserTest, keepsTheTextOfItsInput)
 
 const std::string kLongName(40, 'q');
 
+std::string repeated(const std::string& piece, size_t times)
+{
+    std::string out;
+    for (size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// As many references as a received stanza can hold: decoded in one pass.
+const size_t kManyReferences = (10u << 20) / 5;
+
 INSTANTIATE_TEST_SUITE_P(
     Inputs, TextParserTest,
     ::testing::Values(
@@ -53,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"longTagName", "<" + kLongName + ">t", "t"},
         TextCase{"longClosingName", "a</" + kLongName + "p>b", "ab"},
         TextCase{"closingWithoutGt", "a</b", "a"}, TextCase{"openingWithoutGt", "a<b x='1'", "a"},
-        TextCase{"quotedGt", "<a title='x>y'>t</a>", "t"}, TextCase{"trailingLess", "a<", "a<"}),
+        TextCase{"quotedGt", "<a title='x>y'>t</a>", "t"}, TextCase{"trailingLess", "a<", "a<"},
+        TextCase{"manyReferences", repeated("&amp;", kManyReferences), std::string(kManyReferences, '&')},
+        TextCase{"manyRemovedReferences", repeated("&#xD800;x", kManyReferences / 2),
+                 std::string(kManyReferences / 2, 'x')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
