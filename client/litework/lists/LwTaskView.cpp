@@ -220,6 +220,8 @@ void LwTaskView::slotClose()
     if (showMsgBox(this, tr("提示"), tr("您确定要关闭该任务吗？"), true) != 1)
         return;
     m_model->setClosed(id);
+    // No model reset: only the row is painted again, with its stamp.
+    update(index);
     if (LwBusiness* lw = lwCore())
         lw->CloseTask(id, box->comment().toStdString());
 }

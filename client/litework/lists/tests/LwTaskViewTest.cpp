@@ -16,7 +16,9 @@
 #include "testing/contacts/ContactsFixture.h"
 
 #include <QImage>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QTest>
 
 namespace {
@@ -24,6 +26,19 @@ namespace {
 using ovtest::ContactsFixture;
 
 ContactsFixture* const contacts = ContactsFixture::install();
+
+// Collects what a widget paints.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion region;
+};
 
 class LwTaskViewTest : public lwtest::LwPageFixture {
 protected:
@@ -103,6 +118,10 @@ TEST_F(LwTaskViewTest, closingAsksForACommentThenConfirmationAndMarksTheRowClose
     EXPECT_FALSE(at(7, LwTaskModel::ClosedRole).toBool());
 
     MsgBoxAnswerer::instance().setNextAnswer(1);
+    child<QStackedWidget>("lwtabStacked")->setCurrentWidget(view);
+    ASSERT_TRUE(view->viewport()->isVisible());
+    QCoreApplication::processEvents();
+    PaintSpy painted(view->viewport());
     {
         ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [](QWidget* box) {
             box->findChild<QPlainTextEdit*>()->insertPlainText(QStringLiteral("完成"));
@@ -111,6 +130,9 @@ TEST_F(LwTaskViewTest, closingAsksForACommentThenConfirmationAndMarksTheRowClose
         choose(view, rowOf(7), "taskMenu", QStringLiteral("关闭"));
     }
     EXPECT_TRUE(at(7, LwTaskModel::ClosedRole).toBool());
+    // The stamp shows at once: the row is painted again.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(painted.region.contains(view->visualRect(model->index(rowOf(7)))));
 }
 
 TEST_F(LwTaskViewTest, deletingAfterConfirmationRemovesSentTasksByIdAndUnsentOnesByLocalId)
