@@ -13,14 +13,13 @@
 #include "testing/chat/ChatOpenerRecorder.h"
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/chat/ProfileCardRecorder.h"
-#include "testing/gui/ModalDriver.h"
+#include "testing/gui/MenuReader.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QListView>
-#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -32,12 +31,6 @@ namespace {
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
 
 const uint32_t kMe = 60271;
-
-struct MenuState {
-    bool shown = false;
-    QStringList visible;
-    QStringList disabled;
-};
 
 class GrpReadStatWndTest : public ::testing::Test {
 protected:
@@ -84,37 +77,14 @@ protected:
     static QString label(QWidget* wnd, const char* name) { return wnd->findChild<QLabel*>(name)->text(); }
     // Presses and releases a button over the named member's row; a menu that
     // opens is read and closed.
-    static MenuState clickRow(GrpReadStatWnd* wnd, QListView* view, const QString& name,
-                              Qt::MouseButton button)
+    static ovtest::ShownMenu clickRow(GrpReadStatWnd* wnd, QListView* view, const QString& name,
+                                      Qt::MouseButton button)
     {
-        MenuState state;
         int row = rows(view).indexOf(name);
         EXPECT_GE(row, 0) << name.toStdString();
         const QPoint pos =
             view->viewport()->mapTo(wnd, view->visualRect(view->model()->index(row, 0)).center());
-        std::unique_ptr<ovtest::ModalDriver> driver;
-        if (button == Qt::RightButton)
-            driver.reset(new ovtest::ModalDriver(ovtest::ModalDriver::popup, [&](QWidget* shown) {
-                state.shown = true;
-                for (QAction* action : shown->actions()) {
-                    if (action->isSeparator() || !action->isVisible())
-                        continue;
-                    state.visible << action->text();
-                    if (!action->isEnabled())
-                        state.disabled << action->text();
-                }
-                shown->close();
-            }));
-        QTest::mouseClick(wnd->windowHandle(), button, Qt::NoModifier, pos);
-        return state;
-    }
-    static QAction* menuAction(GrpReadStatWnd* wnd, const QString& text)
-    {
-        for (QMenu* menu : wnd->findChildren<QMenu*>())
-            for (QAction* action : menu->actions())
-                if (action->text() == text)
-                    return action;
-        return nullptr;
+        return ovtest::clickAndReadMenu(wnd, pos, button);
     }
 
     std::unique_ptr<QWidget> host;
@@ -175,19 +145,19 @@ TEST_F(GrpReadStatWndTest, aRightClickOpensTheMemberMenuAndALeftClickDoesNot)
     EXPECT_FALSE(clickRow(wnd, read, QStringLiteral("李娜"), Qt::LeftButton).shown);
 
     // 李娜 is a friend: no "加为好友"; 刘洋 is not.
-    MenuState friendMenu = clickRow(wnd, read, QStringLiteral("李娜"), Qt::RightButton);
+    ovtest::ShownMenu friendMenu = clickRow(wnd, read, QStringLiteral("李娜"), Qt::RightButton);
     EXPECT_TRUE(friendMenu.shown);
     EXPECT_EQ(friendMenu.visible, (QStringList{"发送消息", "查看名片", "@ TA"}));
     EXPECT_TRUE(friendMenu.disabled.isEmpty());
-    MenuState strangerMenu = clickRow(wnd, unread, QStringLiteral("刘洋"), Qt::RightButton);
+    ovtest::ShownMenu strangerMenu = clickRow(wnd, unread, QStringLiteral("刘洋"), Qt::RightButton);
     EXPECT_EQ(strangerMenu.visible, (QStringList{"发送消息", "查看名片", "@ TA", "加为好友"}));
 
     // The actions go to the member pressed last.
-    menuAction(wnd, QStringLiteral("查看名片"))->trigger();
+    ovtest::menuAction(wnd, QStringLiteral("查看名片"))->trigger();
     ASSERT_EQ(cards.cards.size(), 1u);
     EXPECT_EQ(cards.cards[0].uid, seed.members[2]);
-    menuAction(wnd, QStringLiteral("发送消息"))->trigger();
-    menuAction(wnd, QStringLiteral("@ TA"))->trigger();
+    ovtest::menuAction(wnd, QStringLiteral("发送消息"))->trigger();
+    ovtest::menuAction(wnd, QStringLiteral("@ TA"))->trigger();
     EXPECT_EQ(ChatTextEdit::mentionIds(input), (std::vector<unsigned int>{seed.members[2]}));
     EXPECT_EQ(ChatTextEdit::mentionTexts(input), (std::vector<std::string>{"@刘洋 "}));
 
@@ -204,7 +174,7 @@ TEST_F(GrpReadStatWndTest, loggedOutTheMenuDisablesTheCardAndTheMention)
     User::instance(true)->offline();
     GrpReadStatWnd* wnd = GrpReadStatWnd::showFor(host.get(), readMapOf(seed.groupTwoRead));
     ASSERT_TRUE(wnd);
-    MenuState menu =
+    ovtest::ShownMenu menu =
         clickRow(wnd, wnd->findChild<QListView*>("unreadlabelList"), QStringLiteral("赵强"), Qt::RightButton);
     EXPECT_TRUE(menu.shown);
     EXPECT_EQ(menu.disabled, (QStringList{"查看名片", "@ TA"}));

@@ -12,7 +12,7 @@
 #include "testing/chat/ChatOpenerRecorder.h"
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/chat/ProfileCardRecorder.h"
-#include "testing/gui/ModalDriver.h"
+#include "testing/gui/MenuReader.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 
@@ -21,7 +21,6 @@
 #include <QColor>
 #include <QLabel>
 #include <QListView>
-#include <QMenu>
 #include <QPointer>
 #include <QTest>
 
@@ -39,12 +38,6 @@ const uint32_t kLiNa = kMe + 1;   // friend
 const uint32_t kWangLei = kMe + 2; // friend
 const uint32_t kLiuYang = kMe + 3;
 const uint32_t kChenJing = kMe + 4;
-
-struct MenuState {
-    bool shown = false;
-    QStringList visible;
-    QStringList disabled;
-};
 
 struct Clicked {
     uint uid;
@@ -109,33 +102,9 @@ protected:
     }
     // Presses and releases a button over the member's row; a menu that opens
     // is read and closed.
-    static MenuState clickRow(LwSendScopeWnd* wnd, const QString& name, Qt::MouseButton button)
+    static ovtest::ShownMenu clickRow(LwSendScopeWnd* wnd, const QString& name, Qt::MouseButton button)
     {
-        MenuState state;
-        const QPoint pos = rowPos(wnd, name);
-        std::unique_ptr<ovtest::ModalDriver> driver;
-        if (button == Qt::RightButton)
-            driver.reset(new ovtest::ModalDriver(ovtest::ModalDriver::popup, [&](QWidget* shown) {
-                state.shown = true;
-                for (QAction* action : shown->actions()) {
-                    if (action->isSeparator() || !action->isVisible())
-                        continue;
-                    state.visible << action->text();
-                    if (!action->isEnabled())
-                        state.disabled << action->text();
-                }
-                shown->close();
-            }));
-        QTest::mouseClick(wnd->windowHandle(), button, Qt::NoModifier, pos);
-        return state;
-    }
-    static QAction* menuAction(LwSendScopeWnd* wnd, const QString& text)
-    {
-        for (QMenu* menu : wnd->findChildren<QMenu*>())
-            for (QAction* action : menu->actions())
-                if (action->text() == text)
-                    return action;
-        return nullptr;
+        return ovtest::clickAndReadMenu(wnd, rowPos(wnd, name), button);
     }
 
     QWidget host;
@@ -222,21 +191,21 @@ TEST_F(LwSendScopeWndTest, theMemberMenuActsOnThePressedMemberInEveryMode)
         LwSendScopeWnd* wnd = open(mode, {kLiNa, kLiuYang, kChenJing});
 
         // 李娜 is a friend: no "加为好友"; 刘洋 is not.
-        const MenuState friendMenu = clickRow(wnd, QStringLiteral("李娜"), Qt::RightButton);
+        const ovtest::ShownMenu friendMenu = clickRow(wnd, QStringLiteral("李娜"), Qt::RightButton);
         EXPECT_TRUE(friendMenu.shown);
         EXPECT_EQ(friendMenu.visible, (QStringList{"发送消息", "查看名片", "@ TA"}));
         EXPECT_TRUE(friendMenu.disabled.isEmpty());
-        const MenuState strangerMenu = clickRow(wnd, QStringLiteral("刘洋"), Qt::RightButton);
+        const ovtest::ShownMenu strangerMenu = clickRow(wnd, QStringLiteral("刘洋"), Qt::RightButton);
         EXPECT_EQ(strangerMenu.visible, (QStringList{"发送消息", "查看名片", "@ TA", "加为好友"}));
         EXPECT_TRUE(clicked.empty()) << "a right click hands nobody back";
 
-        menuAction(wnd, QStringLiteral("查看名片"))->trigger();
+        ovtest::menuAction(wnd, QStringLiteral("查看名片"))->trigger();
         ASSERT_EQ(cards.cards.size(), 1u);
         EXPECT_EQ(cards.cards[0].uid, kLiuYang);
         EXPECT_EQ(cards.cards[0].groupId, 0u);
         EXPECT_EQ(cards.cards[0].memberId, 0u);
-        menuAction(wnd, QStringLiteral("发送消息"))->trigger();
-        menuAction(wnd, QStringLiteral("@ TA"))->trigger();
+        ovtest::menuAction(wnd, QStringLiteral("发送消息"))->trigger();
+        ovtest::menuAction(wnd, QStringLiteral("@ TA"))->trigger();
         ASSERT_EQ(clicked.size(), 1u);
         EXPECT_EQ(clicked[0].uid, kLiuYang);
         EXPECT_EQ(clicked[0].name, QStringLiteral("刘洋"));
@@ -254,7 +223,7 @@ TEST_F(LwSendScopeWndTest, addFriendOpensTheFriendRequestOfThePressedMember)
 {
     LwSendScopeWnd* wnd = open(2, {kLiNa, kChenJing});
     clickRow(wnd, QStringLiteral("陈静"), Qt::RightButton);
-    menuAction(wnd, QStringLiteral("加为好友"))->trigger();
+    ovtest::menuAction(wnd, QStringLiteral("加为好友"))->trigger();
     RosterRequestWnd* request = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* found = qobject_cast<RosterRequestWnd*>(top))
@@ -278,7 +247,7 @@ TEST_F(LwSendScopeWndTest, loggedOutTheMenuDisablesTheCardAndTheMention)
 {
     User::instance(true)->offline();
     LwSendScopeWnd* wnd = open(0, {kLiuYang});
-    const MenuState menu = clickRow(wnd, QStringLiteral("刘洋"), Qt::RightButton);
+    const ovtest::ShownMenu menu = clickRow(wnd, QStringLiteral("刘洋"), Qt::RightButton);
     EXPECT_TRUE(menu.shown);
     EXPECT_EQ(menu.visible, (QStringList{"发送消息", "查看名片", "@ TA", "加为好友"}));
     EXPECT_EQ(menu.disabled, (QStringList{"查看名片", "@ TA"}));
