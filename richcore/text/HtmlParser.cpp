@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -96,6 +97,7 @@ struct HtmlParser::Scan {
     const char* end;
     bool inStyle = false;
     bool paragraphOpen = false;
+    bool noCommentClose = false; // no "-->" is left in the input
 };
 
 HtmlParser::HtmlParser() = default;
@@ -132,7 +134,7 @@ void HtmlParser::parse(const char* data, size_t length)
             return;
         const char* next;
         if (tag[1] == '!')
-            next = skipMarkup(tag, scan.end);
+            next = skipMarkup(tag, scan);
         else if (tag[1] == '/')
             next = closeTag(tag, scan);
         else
@@ -152,22 +154,28 @@ void HtmlParser::appendSegment(const char* begin, const char* end)
     m_text += segment;
 }
 
-// Comments and declarations; null when the input ends inside one.
-const char* HtmlParser::skipMarkup(const char* tag, const char* end) const
+// Comments and declarations; null when the input ends inside one. A comment
+// ends at its first "-->", else at its first ">"; once no "-->" is left, the
+// comments after it do not search the rest of the input again.
+const char* HtmlParser::skipMarkup(const char* tag, Scan& scan) const
 {
     const char* p = tag + 2;
-    if (end - p < 2)
+    if (scan.end - p < 2)
         return nullptr;
     if (p[0] == '-' && p[1] == '-') {
-        const char* first = find(tag + 4, end, '>');
+        const char* first = find(tag + 4, scan.end, '>');
         if (!first)
             return nullptr;
-        const char* gt = first;
-        while (gt && !(gt[-1] == '-' && gt[-2] == '-'))
-            gt = find(gt + 1, end, '>');
-        return (gt ? gt : first) + 1;
+        if (!scan.noCommentClose) {
+            const std::string_view rest(p, static_cast<size_t>(scan.end - p));
+            const size_t close = rest.find("-->");
+            if (close != std::string_view::npos)
+                return p + close + 3;
+            scan.noCommentClose = true;
+        }
+        return first + 1;
     }
-    const char* gt = find(p, end, '>');
+    const char* gt = find(p, scan.end, '>');
     return gt ? gt + 1 : nullptr;
 }
 

@@ -42,7 +42,7 @@ private:
     struct Scan;
 
     void appendSegment(const char* begin, const char* end);
-    const char* skipMarkup(const char* tag, const char* end) const;
+    const char* skipMarkup(const char* tag, Scan& scan) const;
     const char* closeTag(const char* tag, Scan& scan);
     const char* openTag(const char* tag, Scan& scan);
     const char* readAttributes(const char* p, const char* end, const char* imgStart);

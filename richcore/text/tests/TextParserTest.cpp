@@ -35,8 +35,9 @@ std::string repeated(const std::string& piece, size_t times)
     return out;
 }
 
-// As many references as a received stanza can hold: decoded in one pass.
+// As many references or comments as a received stanza can hold: read in one pass.
 const size_t kManyReferences = (10u << 20) / 5;
+const size_t kManyComments = (10u << 20) / 8;
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, TextParserTest,
@@ -67,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"quotedGt", "<a title='x>y'>t</a>", "t"}, TextCase{"trailingLess", "a<", "a<"},
         TextCase{"manyReferences", repeated("&amp;", kManyReferences), std::string(kManyReferences, '&')},
         TextCase{"manyRemovedReferences", repeated("&#xD800;x", kManyReferences / 2),
-                 std::string(kManyReferences / 2, 'x')}),
+                 std::string(kManyReferences / 2, 'x')},
+        TextCase{"manyCommentsWithoutDashEnd", repeated("<!-- a >b", kManyComments),
+                 std::string(kManyComments, 'b')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
