@@ -105,13 +105,20 @@ bool IsAllLetters(const std::string& s)
 
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to)
 {
-    if (from.empty())
+    std::string::size_type pos = from.empty() ? std::string::npos : s.find(from);
+    if (pos == std::string::npos)
         return;
-    std::string::size_type pos = 0;
-    while ((pos = s.find(from, pos)) != std::string::npos) {
-        s.replace(pos, from.size(), to);
-        pos += to.size();
+    // Built anew in one pass: replacing in place moves the rest at every match.
+    std::string out;
+    out.reserve(s.size());
+    std::string::size_type done = 0;
+    for (; pos != std::string::npos; pos = s.find(from, done)) {
+        out.append(s, done, pos - done);
+        out += to;
+        done = pos + from.size();
     }
+    out.append(s, done, std::string::npos);
+    s.swap(out);
 }
 
 std::vector<std::string> Split(const std::string& text, const std::string& separators)

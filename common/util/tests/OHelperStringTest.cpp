@@ -75,6 +75,17 @@ TEST(OHelperStringTest, replaceAllContinuesAfterTheInsertedText)
     EXPECT_EQ("abc", s);
 }
 
+TEST(OHelperStringTest, replaceAllTakesManyMatchesInOnePass)
+{
+    // A picture source of a received body, as large as a stanza can be.
+    const size_t count = (10u << 20) / 5;
+    std::string s;
+    for (size_t i = 0; i < count; ++i)
+        s += "&amp;";
+    OHelper::ReplaceAll(s, "&amp;", "&");
+    EXPECT_EQ(std::string(count, '&'), s);
+}
+
 TEST(OHelperStringTest, splitDropsEmptyAndDotParts)
 {
     const std::vector<std::string> expected{"a", "..", "b", "c"};
