@@ -51,60 +51,79 @@ size_t scalarEnd(const std::string& text, size_t pos, const char* stops)
     return pos;
 }
 
-// Masks the value of the key that ends at `keyEnd`; returns where to go on.
-size_t maskValue(std::string& text, size_t keyEnd, const std::string& quote)
+// The value of the key that ends at `keyEnd`, to be masked: [start, stop).
+// False when there is none; `next` is then where to go on.
+bool secretValue(const std::string& text, size_t keyEnd, const std::string& quote, size_t& start,
+                 size_t& stop, size_t& next)
 {
-    size_t pos = keyEnd;
+    next = keyEnd;
     if (!quote.empty()) {
-        pos = skipBlanks(text, pos + quote.size());
+        size_t pos = skipBlanks(text, keyEnd + quote.size());
         if (pos >= text.size() || text[pos] != ':')
-            return keyEnd;
+            return false;
         pos = skipBlanks(text, pos + 1);
         if (text.compare(pos, quote.size(), quote) == 0) {
-            const size_t start = pos + quote.size();
-            const size_t end = stringEnd(text, start, quote);
-            text.replace(start, end - start, kMask);
-            return start + sizeof kMask - 1;
+            start = pos + quote.size();
+            stop = stringEnd(text, start, quote);
+            return true;
         }
-        if (pos < text.size() && (text[pos] == '{' || text[pos] == '['))
-            return pos; // members of a nested object are looked at one by one
-        const size_t end = scalarEnd(text, pos, ",}] \t\r\n\\");
-        text.replace(pos, end - pos, kMask);
-        return pos + sizeof kMask - 1;
+        if (pos < text.size() && (text[pos] == '{' || text[pos] == '[')) {
+            next = pos; // members of a nested object are looked at one by one
+            return false;
+        }
+        start = pos;
+        stop = scalarEnd(text, pos, ",}] \t\r\n\\");
+        return true;
     }
-    if (pos >= text.size() || text[pos] != '=')
-        return keyEnd;
-    const size_t end = scalarEnd(text, pos + 1, "&;# \t\r\n\"");
-    text.replace(pos + 1, end - pos - 1, kMask);
-    return pos + sizeof kMask;
+    if (keyEnd >= text.size() || text[keyEnd] != '=')
+        return false;
+    start = keyEnd + 1;
+    stop = scalarEnd(text, start, "&;# \t\r\n\"");
+    return true;
 }
 
 } // namespace
 
+// One pass over the text; the masked copy is built as it goes, so that a text
+// with many secrets costs no more than one with few.
 std::string MaskSecrets(const std::string& text)
 {
-    std::string out = text;
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0; // the text before this is in out, masked
+    // The character `back` places before pos, as masked so far.
+    auto masked = [&](size_t pos, size_t back) {
+        return pos - back >= copied ? text[pos - back] : out[out.size() - (copied - (pos - back))];
+    };
     size_t pos = 0;
-    while (pos < out.size()) {
-        if (!isKeyChar(out[pos])) {
+    while (pos < text.size()) {
+        if (!isKeyChar(text[pos])) {
             ++pos;
             continue;
         }
         size_t end = pos;
-        while (end < out.size() && isKeyChar(out[end]))
+        while (end < text.size() && isKeyChar(text[end]))
             ++end;
-        if (!isSecretKey(out.substr(pos, end - pos))) {
+        if (!isSecretKey(text.substr(pos, end - pos))) {
             pos = end;
             continue;
         }
         std::string quote;
-        if (pos > 0 && out[pos - 1] == '"')
-            quote = pos > 1 && out[pos - 2] == '\\' ? "\\\"" : "\"";
-        if (!quote.empty() && out.compare(end, quote.size(), quote) != 0)
+        if (pos > 0 && masked(pos, 1) == '"')
+            quote = pos > 1 && masked(pos, 2) == '\\' ? "\\\"" : "\"";
+        if (!quote.empty() && text.compare(end, quote.size(), quote) != 0)
             quote.clear();
-        pos = maskValue(out, end, quote);
-        if (pos <= end)
-            pos = end;
+        size_t start = 0;
+        size_t stop = 0;
+        size_t next = end;
+        if (secretValue(text, end, quote, start, stop, next)) {
+            out.append(text, copied, start - copied);
+            out += kMask;
+            copied = stop;
+            next = stop;
+        }
+        pos = next > end ? next : end;
     }
+    out.append(text, copied, std::string::npos);
     return out;
 }

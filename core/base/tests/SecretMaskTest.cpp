@@ -2,13 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct MaskCase {
     const char* name;
-    const char* text;
-    const char* masked;
+    std::string text;
+    std::string masked;
 };
+
+// As many secrets as a received text can hold: masked in one pass.
+std::string many(const std::string& piece)
+{
+    std::string out;
+    for (size_t i = 0; i < (10u << 20) / 8; ++i)
+        out += piece;
+    return out;
+}
 
 class SecretMaskTest : public ::testing::TestWithParam<MaskCase> {};
 
@@ -36,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"type":"token","tokens":"x"})"},
         MaskCase{"nothingSecret", R"({"result":{"code":0,"msg":"ok"}})",
                  R"({"result":{"code":0,"msg":"ok"}})"},
-        MaskCase{"unterminatedValue", R"({"token":"abc)", R"({"token":"***)"}, MaskCase{"empty", "", ""}),
+        MaskCase{"unterminatedValue", R"({"token":"abc)", R"({"token":"***)"}, MaskCase{"empty", "", ""},
+        MaskCase{"manyQuerySecrets", many("token=x&"), many("token=***&")},
+        MaskCase{"manyJsonSecrets", many(R"({"pwd":"x"},)"), many(R"({"pwd":"***"},)")}),
     [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
 
 } // namespace
