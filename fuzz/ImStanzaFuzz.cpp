@@ -1,5 +1,6 @@
 // The IM session's reading of received stanzas under arbitrary bytes: the
-// bytes go through the XMPP stream parser; every <message> goes where the
+// bytes are logged as the session logs what it receives (secrets masked), then
+// go through the XMPP stream parser; every <message> goes where the
 // session hands it (ParseMessage: the record of its kind, read and queued),
 // every <iq> is read as the answer of each kind of request, and the messages
 // an offline answer carries are read as the offline batch reads them.
@@ -21,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace {
@@ -82,11 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IMClient* session = IMClient::Instance();
     XmppCtx* ctx = XmppCtx_New(nullptr, nullptr);
     IMStanzaContext::Set(ctx, "10086@" XMPP_SERVICE_DOMAIN);
+    const std::string received(reinterpret_cast<const char*>(data), size);
+    session->on_recv(received.size(), received.c_str());
     XmppParser* parser = XmppParser_New(ctx, nullptr, nullptr, onStanza, nullptr);
     const IMClientSettings settings;
     XmppParser_SetLimits(parser, settings.maxStanzaDepth, settings.maxStanzaBytes);
     if (XmppParser_Feed(parser, kHeader, std::strlen(kHeader)))
-        XmppParser_Feed(parser, reinterpret_cast<const char*>(data), size);
+        XmppParser_Feed(parser, received.data(), received.size());
     XmppParser_Free(parser);
     session->Shutdown();
     session->Join();
