@@ -1,10 +1,11 @@
 // The IM session's reading of received stanzas under arbitrary bytes: the
-// bytes are logged as the session logs what it receives (secrets masked), then
-// go through the XMPP stream parser; every <message> goes where the
+// bytes are masked for the log as the session masks what it receives, then go
+// through the XMPP stream parser; every <message> goes where the
 // session hands it (ParseMessage: the record of its kind, read and queued),
 // every <iq> is read as the answer of each kind of request, and the messages
 // an offline answer carries are read as the offline batch reads them.
 
+#include "core/base/SecretMask.h"
 #include "core/im/CppStanza.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMClientSettings.h"
@@ -15,6 +16,7 @@
 #include "core/im/IMSysRecords.h"
 #include "core/im/IMUserRecords.h"
 #include "core/xmpp/XmppAuth.h"
+#include "core/xmpp/XmppConn.h"
 #include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppParser.h"
 #include "core/xmpp/XmppStanza.h"
@@ -85,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     XmppCtx* ctx = XmppCtx_New(nullptr, nullptr);
     IMStanzaContext::Set(ctx, "10086@" XMPP_SERVICE_DOMAIN);
     const std::string received(reinterpret_cast<const char*>(data), size);
-    session->on_recv(received.size(), received.c_str());
+    char* logged = XmppConn_MaskLogText(ctx, received.c_str());
+    MaskSecrets(logged ? logged : "");
+    XmppCtx_Free(ctx, logged);
     XmppParser* parser = XmppParser_New(ctx, nullptr, nullptr, onStanza, nullptr);
     const IMClientSettings settings;
     XmppParser_SetLimits(parser, settings.maxStanzaDepth, settings.maxStanzaBytes);
