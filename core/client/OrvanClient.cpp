@@ -4,16 +4,16 @@
 #include "core/base/LogWriter.h"
 #include "core/base/ModuleLog.h"
 #include "core/base/ThreadPoolV2.h"
-#include "core/cms/CMSClient.h"
-#include "core/cms/ClientConfig.h"
 #include "core/client/ClientMsgPeers.h"
-#include "core/cms/CoreGlobals.h"
 #include "core/client/FileMngr.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/OrvanEvent.h"
 #include "core/client/ProgramDir.h"
 #include "core/client/UserMngr.h"
+#include "core/cms/CMSClient.h"
+#include "core/cms/ClientConfig.h"
+#include "core/cms/CoreGlobals.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/im/IMClient.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -28,6 +28,9 @@ OrvanClient::OrvanClient(const OSUserPathsApi& paths) : m_paths(paths) {}
 
 OrvanClient::~OrvanClient()
 {
+    // Own messages still queued are stored while the store is open.
+    if (m_imMngr)
+        m_imMngr->FlushSends();
     CMSClient::Destroy();
     IMClient::Delete();
     CurlHttpClient::GlobalCleanup();
@@ -127,6 +130,9 @@ void OrvanClient::SetAccount(const std::string& account)
 
 void OrvanClient::Stop()
 {
+    // Own messages still queued are stored and handed to the session before it ends.
+    if (m_imMngr)
+        m_imMngr->FlushSends();
     IMClient::Instance()->Shutdown();
     ThreadPoolV2::Instance().Stop();
 }

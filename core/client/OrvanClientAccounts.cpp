@@ -8,6 +8,7 @@
 #include "core/cms/CMSClient.h"
 #include "core/db/AppDB.h"
 #include "core/db/OrvanDataModel.h"
+#include "core/messaging/IMBusinessMngr.h"
 
 #include "common/util/OHelperFile.h"
 
@@ -71,8 +72,11 @@ bool OrvanClient::RemoveAccount(const std::string& account, bool remove_data)
     if (!remove_data)
         return true;
     // Another account's folder goes without closing the current account.
-    if (account == m_dataModel->account)
+    if (account == m_dataModel->account) {
+        if (m_imMngr)
+            m_imMngr->FlushSends();
         m_dataModel->CloseAccount();
+    }
     const std::string folder = m_dataModel->GetAccountFolder(account);
     return !folder.empty() && OHelper::RemoveDir(folder);
 }

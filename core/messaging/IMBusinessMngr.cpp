@@ -22,7 +22,9 @@ const int kCategories[] = {12000, 14000, 15000, 20000, 21000, 19000};
 
 } // namespace
 
-IMBusinessMngr::IMBusinessMngr(OrvanClient* client) : BusinessMngr(client)
+IMBusinessMngr::IMBusinessMngr(OrvanClient* client)
+    : BusinessMngr(client), m_sendQueue(std::make_unique<SendQueue>(
+                                [this](std::vector<SendQueue::Item>& run) { StoreAndSend(run); }))
 {
     for (int category : kCategories)
         IMClient::Instance()->RegisterHandler(category, this);
@@ -130,6 +132,13 @@ const char* IMBusinessMngr::GetAllRoomJid()
 // Neighbours.
 
 MsgDB* IMBusinessMngr::Db()
+{
+    // What this thread sent is in the store before it reads or changes it.
+    m_sendQueue->WaitForThisThread();
+    return DbForSend();
+}
+
+MsgDB* IMBusinessMngr::DbForSend()
 {
     OrvanDataModel* model = Model();
     return model ? &model->GetMsgDB() : nullptr;

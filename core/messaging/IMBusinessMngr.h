@@ -5,10 +5,12 @@
 #include "core/im/IMData.h"
 #include "core/messaging/AckRun.h"
 #include "core/messaging/BulletinMsgDetail.h"
+#include "core/messaging/SendQueue.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -136,6 +138,8 @@ public:
     Orvan::BulletinMsgDetail HtmlCode2BulletinMsgDetail(const std::string& html_code);
 
     // Sending: each returns at once; the outcome arrives as MsgSendResultEvent.
+    // Text, expression, card, HTML and reminder messages are stored and handed
+    // to the IM session on the manager's send thread, in the order made.
     SendResult SendTextMsg(const std::string& room_id, Orvan::ROOM_TYPE type, const std::string& text,
                            const UidList& at_uids);
     SendResult SendExpressionMsg(const std::string& room_id, Orvan::ROOM_TYPE type, const std::string& text,
@@ -162,6 +166,9 @@ public:
     SendResult SendReminderMsg(const std::string& room_id, Orvan::ROOM_TYPE type, const std::string& text,
                                const UidList& at_uids);
     SendResult SendP2PFTRequest(uint32_t uid, const std::string& trans_id, const std::string& path);
+    // Returns once every message of the send thread made before the call is
+    // stored and handed to the IM session, or reported failed.
+    void FlushSends();
     std::string WriteEvent(const std::string& room_id, Orvan::ROOM_TYPE type, const std::string& text);
     int RemoveRoomMsg(const Orvan::RoomMsg& msg);
     void DeleteMsg(const std::string& msg_id);
@@ -235,7 +242,11 @@ private:
 
     // Neighbours.
     OrvanDataModel* Model();
+    // The message store, once this thread's queued own messages are in it.
     MsgDB* Db();
+    // The store at once, for a send's own steps on rooms and cards, which
+    // queued messages do not touch.
+    MsgDB* DbForSend();
     uint32_t MyUid();
     std::string MyName();
     int64_t LoginTime();
@@ -283,6 +294,9 @@ private:
     void EndRefusedFileSend(int file_id, const std::string& to, const std::string& msg_id);
     void QueueUpload(IMDataMsg* data, const std::string& path, const std::string& url, int duration);
     void CopyCardPhoto(uint32_t uid, const std::string& msg_id);
+    // The send queue's work: stores a run of own messages in one transaction,
+    // then sends each one stored; one not stored is reported failed.
+    void StoreAndSend(std::vector<SendQueue::Item>& run);
     std::string UploadUrl(int32_t kind, bool chat);
 
     // Incoming messages.
@@ -357,4 +371,6 @@ private:
     std::mutex m_triesMutex;
     std::map<std::string, int> m_detailTries;
     AckRun m_acks;
+    // Last: its thread ends before the members it uses.
+    std::unique_ptr<SendQueue> m_sendQueue;
 };

@@ -42,7 +42,7 @@ bool IMBusinessMngr::ActivateRoom(const std::string& room_id)
 
 void IMBusinessMngr::UpateRoomDataAtSend(const std::string& room_id, Orvan::ROOM_TYPE type)
 {
-    MsgDB* db = Db();
+    MsgDB* db = DbForSend();
     if (!db)
         return;
     const int active = db->StoredRoomActive(room_id);

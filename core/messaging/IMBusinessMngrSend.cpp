@@ -5,6 +5,7 @@
 #include "common/util/OHelperId.h"
 #include "common/util/OHelperTime.h"
 #include "core/base/LogWriter.h"
+#include "core/base/ModuleDBFatalError.h"
 #include "core/base/ThreadPoolV2.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/db/msgdb/MsgDB.h"
@@ -102,17 +103,48 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendToRoom(const std::string& room_id
     Orvan::RoomMsg msg = NewOwnMsg(room_id, kind, text);
     FillAtLists(type, at_uids, msg);
     UpateRoomDataAtSend(room_id, type);
-    if (!StoreOwnMsg(msg, room_id)) {
-        delete data;
-        return SendResult(msg.id, static_cast<uint64_t>(msg.time));
+    const SendResult sent(msg.id, static_cast<uint64_t>(msg.time));
+    m_sendQueue->Push(SendQueue::Item{std::move(msg), data, type, card_uid});
+    return sent;
+}
+
+void IMBusinessMngr::FlushSends()
+{
+    m_sendQueue->Drain();
+}
+
+void IMBusinessMngr::StoreAndSend(std::vector<SendQueue::Item>& run)
+{
+    std::vector<Orvan::RoomMsg> msgs;
+    msgs.reserve(run.size());
+    for (SendQueue::Item& item : run)
+        msgs.push_back(std::move(item.msg));
+    MsgDB* db = DbForSend();
+    std::vector<bool> stored(msgs.size(), false);
+    if (db) {
+        // A damaged store has been set aside and restored: the run was not stored.
+        try {
+            stored = db->AddMsgs(msgs);
+        } catch (const ModuleDBFatalError& error) {
+            LogWriter::WriteError(std::string("Store of own messages failed: ") + error.what());
+        }
     }
-    if (kind == 3 || kind == 4)
-        CopyCardPhoto(card_uid, msg.id);
-    FillChatFields(data, msg, type);
-    const std::string to = data->to;
-    if (!SendIM(data, kWaitMs))
-        FailOwnMsg(to, msg.id, Orvan::REQUEST_ERR);
-    return SendResult(msg.id, static_cast<uint64_t>(msg.time));
+    for (size_t i = 0; i < run.size(); ++i) {
+        const Orvan::RoomMsg& msg = msgs[i];
+        IMDataMsg* data = run[i].data;
+        if (!stored[i]) {
+            LogWriter::WriteError("Store message failed, not sent: " + msg.id);
+            RaiseSendResult(msg.room_id, msg.id, Orvan::WRITE_DB_FAILED, false);
+            delete data;
+            continue;
+        }
+        if (msg.type == 3 || msg.type == 4)
+            CopyCardPhoto(run[i].card_uid, msg.id);
+        FillChatFields(data, msg, run[i].type);
+        const std::string to = data->to;
+        if (!SendIM(data, kWaitMs))
+            FailOwnMsg(to, msg.id, Orvan::REQUEST_ERR);
+    }
 }
 
 void IMBusinessMngr::CopyCardPhoto(uint32_t uid, const std::string& msg_id)
@@ -145,7 +177,7 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendExpressionMsg(const std::string& 
 IMBusinessMngr::SendResult IMBusinessMngr::SendUserCard(const std::string& room_id, Orvan::ROOM_TYPE type,
                                                         const Orvan::UserCard& card, const UidList& at_uids)
 {
-    MsgDB* db = Db();
+    MsgDB* db = DbForSend();
     const int card_id = db ? db->AddUserCard(card) : 0;
     return SendToRoom(room_id, type, 3, std::to_string(card_id), at_uids,
                       CardConverter::NewUserCardData(card), card.uid);
@@ -154,7 +186,7 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendUserCard(const std::string& room_
 IMBusinessMngr::SendResult IMBusinessMngr::SendOrgCard(const std::string& room_id, Orvan::ROOM_TYPE type,
                                                        const Orvan::OrgCard& card, const UidList& at_uids)
 {
-    MsgDB* db = Db();
+    MsgDB* db = DbForSend();
     const int card_id = db ? db->AddOrgCard(card) : 0;
     return SendToRoom(room_id, type, 4, std::to_string(card_id), at_uids, CardConverter::NewOrgCardData(card),
                       card.uid);

@@ -4,8 +4,8 @@
 #include "core/db/msgdb/MsgRecords.h"
 #include "core/db/msgdb/RoomCacheEntry.h"
 
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -89,6 +89,8 @@ public:
     // Messages.
     // False when the message could not be written (closed store, failed insert).
     bool AddMsg(Orvan::RoomMsg& msg);
+    // AddMsg for each message, in one transaction; per message whether it was written.
+    std::vector<bool> AddMsgs(std::vector<Orvan::RoomMsg>& msgs);
     bool IsMsgExist(const std::string& msgId);
     bool IsMsgRecalled(const std::string& msgId);
     bool GetMsg(const std::string& msgId, Orvan::RoomMsg& msg);
@@ -170,7 +172,12 @@ private:
     void ReleaseMsgContent(const std::string& msgId);
     bool removableMediaFile(const std::string& path) const;
     int ReadRoomType(const std::string& id);
+    // The room cache's statistics after a message was stored.
     void UpdateRoomStatAtAdd(const Orvan::RoomMsg& msg);
+    // The room's statistics row from its cache entry.
+    void writeRoomStat(const std::string& id);
+    // Under the lock, inside a transaction: one message and its room's cached statistics.
+    bool insertMsg(Orvan::RoomMsg& msg);
     using MemberReads = std::vector<std::pair<uint32_t, int64_t>>; // uid, latest_read
     // The other members' read marks when the room is a group room, else empty.
     MemberReads groupMemberReads(const std::string& id);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 using namespace MsgDBDetail;
 
@@ -82,27 +83,53 @@ int MsgDB::GetCountOfMultiSendMsgs()
 
 bool MsgDB::AddMsg(Orvan::RoomMsg& msg)
 {
+    std::vector<Orvan::RoomMsg> msgs;
+    msgs.push_back(std::move(msg));
+    const bool stored = AddMsgs(msgs)[0];
+    msg = std::move(msgs[0]);
+    return stored;
+}
+
+std::vector<bool> MsgDB::AddMsgs(std::vector<Orvan::RoomMsg>& msgs)
+{
+    std::vector<bool> stored(msgs.size(), false);
     Exclusive guard(lock);
-    if (!IsOpen())
-        return false;
+    if (!IsOpen() || msgs.empty())
+        return stored;
+    // The messages, their rooms' statistics and the read states waiting to be
+    // stored change in one transaction: one commit of the file, whose pages
+    // (the newest rows) they mostly share.
+    SQlite3Transaction transaction(&connection);
+    std::vector<const std::string*> rooms; // each room once, its statistics row written last
+    for (size_t i = 0; i < msgs.size(); ++i) {
+        stored[i] = insertMsg(msgs[i]);
+        const std::string& room = msgs[i].room_id;
+        if (std::none_of(rooms.begin(), rooms.end(), [&](const std::string* r) { return *r == room; }))
+            rooms.push_back(&room);
+    }
+    for (const std::string* room : rooms)
+        writeRoomStat(*room);
+    const ReadBatches reads = storePendingReads();
+    const bool committed = transaction.commit() == 0;
+    endPendingReads(reads, committed);
+    if (!committed)
+        stored.assign(msgs.size(), false);
+    return stored;
+}
+
+bool MsgDB::insertMsg(Orvan::RoomMsg& msg)
+{
     if (msg.from_uid != 0) {
         const RoomCacheEntry& entry = roomCache[msg.room_id];
         if (msg.time < entry.last_recved_read)
             msg.read = 1;
     }
-    // The message, its room's statistics and the read states waiting to be
-    // stored change in one transaction: one commit of the file, whose pages
-    // (the newest rows) they mostly share.
-    SQlite3Transaction transaction(&connection);
     const bool stored =
         MsgStmt::exec(connection, MsgStmt::Prepared::Cached, MsgSql::kInsertMsg, msg.id, msg.time,
                       msg.room_id, msg.from_uid, msg.to_uid, msg.type, msg.text, msg.read,
                       JsonLists::BuildAtList(msg.at_uids, msg.at_names), msg.url, kStoredVersion) > 0;
     UpdateRoomStatAtAdd(msg);
-    const ReadBatches reads = storePendingReads();
-    const bool committed = transaction.commit() == 0;
-    endPendingReads(reads, committed);
-    return committed && stored;
+    return stored;
 }
 
 bool MsgDB::IsMsgExist(const std::string& msgId)

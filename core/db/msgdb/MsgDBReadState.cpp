@@ -90,13 +90,10 @@ MsgDB::ReadBatches MsgDB::storePendingReads()
         batches.swap(pendingReads);
     }
     for (const std::shared_ptr<ReadBatch>& batch : batches) {
-        for (size_t i = 0; i < batch->ids.size(); ++i) {
-            batch->shown[i] = MsgStmt::queryInt64(connection, MsgStmt::Prepared::Cached, MsgSql::kMsgVersion,
-                                                  batch->ids[i]) >= kStoredVersion;
-            // A recalled message (read 2) stays recalled.
-            MsgStmt::exec(connection, MsgStmt::Prepared::Cached, MsgSql::kSetMsgReadUnlessRecalled,
-                          batch->read, batch->ids[i]);
-        }
+        for (size_t i = 0; i < batch->ids.size(); ++i)
+            batch->shown[i] =
+                MsgStmt::queryInt64(connection, MsgStmt::Prepared::Cached, MsgSql::kSetMsgReadReturnVersion,
+                                    batch->read, batch->ids[i]) >= kStoredVersion;
     }
     return batches;
 }
@@ -304,8 +301,13 @@ void MsgDB::UpdateRoomStatAtAdd(const Orvan::RoomMsg& msg)
         if (msg.read == 0)
             ++entry.unread_count;
     }
+}
+
+void MsgDB::writeRoomStat(const std::string& id)
+{
+    const RoomCacheEntry& entry = roomCache[id];
     MsgStmt::exec(connection, MsgStmt::Prepared::Cached, MsgSql::kStatAtAdd, entry.last_time,
-                  entry.recv_last_time, entry.recv_last_id, entry.unread_count, msg.room_id);
+                  entry.recv_last_time, entry.recv_last_id, entry.unread_count, id);
 }
 
 MsgDB::MemberReads MsgDB::groupMemberReads(const std::string& id)

@@ -11,7 +11,8 @@ inline constexpr const char* kCreateRoomStat =
 inline constexpr const char* kTableExists = "select count(*) from sqlite_master where type=? and name=?";
 // Every stored message updates its room's row: found through this index, not
 // by reading every room's row.
-inline constexpr const char* kCreateRoomStatIndex = "CREATE INDEX IF NOT EXISTS [idx_roomstat] ON [roomstat] ([id]);";
+inline constexpr const char* kCreateRoomStatIndex =
+    "CREATE INDEX IF NOT EXISTS [idx_roomstat] ON [roomstat] ([id]);";
 inline constexpr const char* kCachedRooms = "select id, type, active, sync_time from room where type<>?;";
 inline constexpr const char* kRoomStatRow = "select * from roomstat where id=?";
 inline constexpr const char* kRoomStatCount = "select count(*) from roomstat where id=?;";
@@ -104,6 +105,10 @@ inline constexpr const char* kSetUnreadCount = "update roomstat set unread_count
 inline constexpr const char* kSetMsgReadValue = "update msg set read=? where id=?;";
 inline constexpr const char* kSetMsgReadUnlessRecalled =
     "update msg set read=? where id=? and read is not 2;";
+// The same change for an acknowledged message, answering its version in the
+// one look-up: a recalled message (read 2) keeps its state.
+inline constexpr const char* kSetMsgReadReturnVersion =
+    "update msg set read=case when read is 2 then 2 else ? end where id=? returning version;";
 // Each commit appends its pages to the "-wal" file beside the store instead
 // of making and deleting a rollback journal, and reads need no check of the
 // file: sending a message and taking its acknowledgement make no files. The

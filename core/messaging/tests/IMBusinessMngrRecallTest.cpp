@@ -216,7 +216,11 @@ TEST_F(IMBusinessMngrRecallTest, peerReceiptMarksOwnMessagesReadOnce)
 {
     const std::string room = UidToJid(5);
     const auto first = mngr->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "a", {});
-    db().SetMsgRead(first.first, 0);
+    auto* ack = lastSent<IMTextMsgData>();
+    ASSERT_NE(nullptr, ack);
+    ack->type = "ack";
+    mngr->HandleIMData(ack);
+    ASSERT_EQ(0, stored(first.first).read);
     IMPeerReadData receipt;
     receipt.from = room + "/pc_2";
     receipt.messageId = first.first;

@@ -14,7 +14,11 @@
 #include "core/messaging/RoomActiveEvent.h"
 #include "core/messaging/RoomMemberChangedEvent.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace msgtest {
 namespace {
@@ -47,6 +51,40 @@ TEST_F(IMBusinessMngrSendTest, sentTextIsStoredSendingThenSentOnAck)
     EXPECT_TRUE(results[0]->IsOK());
     EXPECT_EQ(room, results[0]->room_id);
     EXPECT_TRUE(results[0]->show_grp_read);
+}
+
+TEST_F(IMBusinessMngrSendTest, theSendersNextCallFindsItsMessagesStoredWhileTheyAreStillHandedOn)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool held = true;
+    mngr->SetIMSender([&](IMDataHandler*, IMData* data, int) {
+        std::unique_lock<std::mutex> lock(mutex);
+        holding = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !held; });
+        return record(data);
+    });
+    const std::string room = UidToJid(5);
+    mngr->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "first", {});
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return holding; });
+    }
+    // The first message is being handed on; the next four wait behind it.
+    for (int i = 0; i < 4; ++i)
+        mngr->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "next", {});
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::lock_guard<std::mutex> lock(mutex);
+        held = false;
+        changed.notify_all();
+    });
+    EXPECT_EQ(5, mngr->GetCountOfRoomMsgs(room));
+    releaser.join();
+    // All five go out once released.
+    EXPECT_EQ(5u, sentCount());
 }
 
 // Reads the stored state of each acknowledged message as its result is reported.

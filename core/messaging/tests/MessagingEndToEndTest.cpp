@@ -21,9 +21,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <thread>
 
 using namespace clienttest;
@@ -318,6 +320,53 @@ TEST_F(MessagingEndToEndTest, messageInFlightWhenTheServerDropsEndsFailedAndTheS
     const auto after = mngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "after", {});
     ASSERT_TRUE(client->waitFor(OrvanEvent::MSG_SEND_RESULT, 2, 10000));
     EXPECT_TRUE(eventually([this, &after] { return cell(after.first, 2) == "0"; }));
+}
+
+TEST_F(MessagingEndToEndTest, messagesStillQueuedWhenTheClientEndsAreStored)
+{
+    login();
+    // The session takes the first message slowly: the others wait in the send queue.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool held = true;
+    mngr()->SetIMSender([&](IMDataHandler*, IMData* data, int) {
+        std::unique_lock<std::mutex> lock(mutex);
+        holding = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !held; });
+        delete data;
+        return true;
+    });
+    std::vector<std::string> ids;
+    for (int i = 0; i < 50; ++i) {
+        ids.push_back(
+            mngr()
+                ->SendTextMsg(UidToJid(kPeer), Orvan::ROOM_TYPE_CHAT, "last " + std::to_string(i), {})
+                .first);
+        if (i == 0) {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return holding; });
+        }
+    }
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::lock_guard<std::mutex> lock(mutex);
+        held = false;
+        changed.notify_all();
+    });
+    const std::string path = client->DataModel()->GetMsgDBPath();
+    im.reset();
+    IMClient::Instance()->Shutdown();
+    IMClient::Instance()->Join();
+    client.reset();
+    releaser.join();
+    const auto stored = MsgRows(path);
+    for (const std::string& id : ids)
+        EXPECT_EQ(1u, stored.count(id)) << id;
+    // A client for the fixture's end, which stops the session of the current one.
+    client = std::make_unique<RecordingClient>(TestPaths());
+    ASSERT_TRUE(client->Init(1, 0, 0));
 }
 
 TEST_F(MessagingEndToEndTest, clientStoppedWhileItsMessagesWaitForAGoneServerLeavesNoneSending)

@@ -45,7 +45,11 @@ inline std::string Documents()
 class TestMngr : public IMBusinessMngr {
 public:
     TestMngr() : IMBusinessMngr(nullptr) {}
-    ~TestMngr() override { clear(); }
+    ~TestMngr() override
+    {
+        FlushSends();
+        clear();
+    }
 
     void NotifyEvent(OrvanEvent* event) override
     {
@@ -53,8 +57,10 @@ public:
         m_events.push_back(event);
         m_arrived.notify_all();
     }
+    // What the send thread raises for messages made so far is seen too.
     template <typename T> std::vector<T*> eventsOf(int type)
     {
+        FlushSends();
         std::lock_guard<std::mutex> lock(m_mutex);
         std::vector<T*> out;
         for (OrvanEvent* event : m_events)
@@ -220,22 +226,32 @@ protected:
     }
     size_t sentCount()
     {
+        settle();
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_sent.size();
     }
     template <typename T> T* sentAt(size_t i)
     {
+        settle();
         std::lock_guard<std::mutex> lock(m_mutex);
         return i < m_sent.size() ? dynamic_cast<T*>(m_sent[i].get()) : nullptr;
     }
     template <typename T> T* lastSent()
     {
+        settle();
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_sent.empty() ? nullptr : dynamic_cast<T*>(m_sent.back().get());
     }
     MsgDB& db() { return model->GetMsgDB(); }
+    // Messages made so far are stored and handed on by the send thread.
+    void settle()
+    {
+        if (mngr)
+            mngr->FlushSends();
+    }
     Orvan::RoomMsg stored(const std::string& id)
     {
+        settle();
         Orvan::RoomMsg msg;
         db().GetMsg(id, msg);
         return msg;

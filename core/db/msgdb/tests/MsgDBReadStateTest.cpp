@@ -28,6 +28,42 @@ TEST_F(MsgDBReadStateTest, storingRaisesStatisticsOfReceivedUnreadMessagesOnly)
     EXPECT_EQ(db.GetRoomRecvLastMsg("r@im").first, "in");
 }
 
+TEST_F(MsgDBReadStateTest, aRunStoredAtOnceLeavesEveryRoomAsStoringOneByOne)
+{
+    struct Row {
+        const char* id;
+        const char* room;
+        int64_t time;
+        uint32_t from;
+    };
+    const std::vector<Row> rows = {
+        {"a", "1", 10, 7}, {"b", "2", 20, 0}, {"c", "1", 30, 7}, {"d", "1", 25, 7}, {"e", "2", 15, 8}};
+    for (const char* way : {"one", "run"})
+        for (const char* room : {"1", "2"})
+            saveRoom(std::string(way) + room + "@im", 1);
+    std::vector<Orvan::RoomMsg> run;
+    for (const Row& row : rows) {
+        addMsg(std::string("one-") + row.id, std::string("one") + row.room + "@im", row.time, row.from, 1, "",
+               0);
+        run.push_back(makeMsg(std::string("run-") + row.id, std::string("run") + row.room + "@im", row.time,
+                              row.from, 1, "", 0));
+    }
+    EXPECT_EQ(db.AddMsgs(run), std::vector<bool>(rows.size(), true));
+    const auto stat = [&](const std::string& room) {
+        return sqlText(
+            "select last_time||'|'||recv_last_time||'|'||substr(recv_last_id,5)||'|'||unread_count "
+            "from roomstat where id='" +
+            room + "'");
+    };
+    EXPECT_EQ(stat("run1@im"), "30|30|c|3");
+    for (const char* room : {"1", "2"})
+        EXPECT_EQ(stat(std::string("run") + room + "@im"), stat(std::string("one") + room + "@im")) << room;
+    EXPECT_EQ(sqlInt("select count(*) from msg where id like 'run-%'"), 5);
+    EXPECT_EQ(db.GetCountOfUnreadMsgs("run2@im"), db.GetCountOfUnreadMsgs("one2@im"));
+    db.CloseDB();
+    EXPECT_EQ(db.AddMsgs(run), std::vector<bool>(rows.size(), false));
+}
+
 TEST_F(MsgDBReadStateTest, readingOnThisDeviceCountsOfflineUnreadsToo)
 {
     saveRoom("r@im", 1);
@@ -102,7 +138,8 @@ TEST_F(MsgDBReadStateTest, readStatesOfSeveralMessagesAreStoredAtOnceWithTheirVe
         addMsg(id, "r@im", 10, 0, 1, "x", -2);
     sqlExec("update msg set version=249 where id='old';");
     sqlExec("update msg set read=2 where id='gone';");
-    EXPECT_EQ(db.SetMsgsRead({"a", "old", "gone", "absent"}, 0), (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(db.SetMsgsRead({"a", "old", "gone", "absent"}, 0),
+              (std::vector<bool>{true, false, true, false}));
     EXPECT_EQ(sqlText("select group_concat(read) from (select read from msg order by rowid)"), "0,0,2");
     EXPECT_TRUE(db.SetMsgsRead({}, 0).empty());
     // A closed store keeps nothing for later: the next open finds the message left sending.
