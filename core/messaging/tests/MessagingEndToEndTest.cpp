@@ -8,6 +8,7 @@
 #include "core/im/IMClient.h"
 #include "core/im/IMDomain.h"
 #include "core/im/IMJid.h"
+#include "core/im/IMMsgRecords.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "core/messaging/MsgCallbackEvent.h"
 #include "core/messaging/MsgSendResultEvent.h"
@@ -324,13 +325,17 @@ TEST_F(MessagingEndToEndTest, messageInFlightWhenTheServerDropsEndsFailedAndTheS
 
 TEST_F(MessagingEndToEndTest, messagesStillQueuedWhenTheClientEndsAreStored)
 {
-    login();
-    // The session takes the first message slowly: the others wait in the send queue.
+    // The session takes the first text message slowly: the others wait in the
+    // send queue. Set before the sign-in, whose requests pass straight on.
     std::mutex mutex;
     std::condition_variable changed;
     bool holding = false;
     bool held = true;
-    mngr()->SetIMSender([&](IMDataHandler*, IMData* data, int) {
+    mngr()->SetIMSender([&](IMDataHandler* handler, IMData* data, int timeout_ms) {
+        if (!dynamic_cast<IMTextMsgData*>(data)) {
+            IMClient::Instance()->Send(handler, data, timeout_ms);
+            return true;
+        }
         std::unique_lock<std::mutex> lock(mutex);
         holding = true;
         changed.notify_all();
@@ -338,6 +343,7 @@ TEST_F(MessagingEndToEndTest, messagesStillQueuedWhenTheClientEndsAreStored)
         delete data;
         return true;
     });
+    login();
     std::vector<std::string> ids;
     for (int i = 0; i < 50; ++i) {
         ids.push_back(
