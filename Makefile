@@ -7,7 +7,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 # Test folders of each sanitizer build (empty: every test).
 ASAN_TESTS ?= core/xmpp;core/im;core/messaging;sdk/litework
-TSAN_TESTS ?= core/xmpp;core/im;sdk/litework
+TSAN_TESTS ?= core/xmpp;core/im;core/messaging;sdk/litework
 
 .PHONY: all bootstrap configure build test test-sanitize bench fuzz run clean
 
