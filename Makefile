@@ -46,8 +46,11 @@ run:
 	@bash scripts/run.sh $(BUILD)
 
 
+# Every benchmark program runs, even after one fails; make fails if any did.
 bench: build
-	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done
+	@status=0; for b in $(BUILD)/bench/*; do \
+	  if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || status=1; fi; \
+	done; exit $$status
 
 fuzz:
 	@bash scripts/bootstrap.sh fuzz
