@@ -8,10 +8,10 @@
 #include "testing/gui/SignedInClient.h"
 
 #include <QLabel>
-#include <QScreen>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>

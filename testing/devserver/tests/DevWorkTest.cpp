@@ -240,35 +240,57 @@ int64_t Post(RecordingClient& client, const LWCORE::LW_ARTICLE_DATA& task)
     return result->result == 0 && result->myworkid == task.myworkid ? result->workid : 0;
 }
 
-TEST(DevWorkTest, postedTasksAndRepliesReachTheirMembersAndNobodyElse)
-{
-    if (ChildPeer::IsPeer(kPeerVar)) {
-        LineChannel parent = ChildPeer::ParentChannel();
-        ::_exit(RunPeer(parent));
+// 张伟 signed in to a development server of the test's own, and 李娜 in a
+// child process: the child runs the same test, and its set-up plays her part.
+class DevWorkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (ChildPeer::IsPeer(kPeerVar)) {
+            LineChannel parent = ChildPeer::ParentChannel();
+            ::_exit(RunPeer(parent));
+        }
+        state = std::make_unique<ovtest::TempDir>();
+        folders = std::make_unique<ClientFolders>("unset");
+        const std::string config = folders->program.file("config/app.cfg");
+        server = std::make_unique<DevServerProcess>(state->path(), config);
+        ASSERT_TRUE(server->waitReady()) << ovtest::readFile(state->file("devserver.log"));
+        li = std::make_unique<ChildPeer>(kPeerVar);
+        zhang = StartClient();
+        ASSERT_TRUE(zhang);
+        ASSERT_EQ(Orvan::OK, SignIn(*zhang, "13800000001", kPassword));
+        ASSERT_EQ("ok", li->ask("setup " + config, 30000));
     }
-    ovtest::TempDir state;
-    ClientFolders folders("unset");
-    const std::string config = folders.program.file("config/app.cfg");
-    DevServerProcess server(state.path(), config);
-    ASSERT_TRUE(server.waitReady()) << ovtest::readFile(state.file("devserver.log"));
-    ChildPeer li(kPeerVar);
-    std::unique_ptr<RecordingClient> zhang = StartClient();
-    ASSERT_TRUE(zhang);
-    ASSERT_EQ(Orvan::OK, SignIn(*zhang, "13800000001", kPassword));
-    ASSERT_EQ("ok", li.ask("setup " + config, 30000));
+    // The end of a test that ran through: 李娜 quits, 张伟 signs off, the server stops.
+    void finish()
+    {
+        EXPECT_EQ("ok", li->ask("quit"));
+        EXPECT_EQ(0, li->reap(10000));
+        zhang.reset();
+        EXPECT_EQ(0, server->stop());
+    }
 
+    std::unique_ptr<ovtest::TempDir> state;
+    std::unique_ptr<ClientFolders> folders;
+    std::unique_ptr<DevServerProcess> server;
+    std::unique_ptr<ChildPeer> li;
+    std::unique_ptr<RecordingClient> zhang;
+};
+
+TEST_F(DevWorkTest, postedTasksAndRepliesReachTheirMembersAndNobodyElse)
+{
     // A task for 张伟 alone, then one for 李娜 too: she finds the second at her
     // next pull, and that pull, above the first task's id, leaves the first out.
     const int64_t own = Post(*zhang, NewTask("个人备忘", {}));
     ASSERT_NE(0, own);
     const int64_t shared = Post(*zhang, NewTask("联调问题清单", {kLi}));
     ASSERT_GT(shared, own);
-    EXPECT_EQ("ok " + std::to_string(shared), li.ask("task 联调问题清单"));
-    EXPECT_EQ("ok", li.ask("notask 0 个人备忘"));
+    EXPECT_EQ("ok " + std::to_string(shared), li->ask("task 联调问题清单"));
+    EXPECT_EQ("ok", li->ask("notask 0 个人备忘"));
 
     // 李娜's reply is stored under the server's id; the server's notice makes
     // 张伟's client pull it, with its author and time.
-    const std::string answer = li.ask("reply " + std::to_string(shared) + " 第三条已经修复");
+    const std::string answer = li->ask("reply " + std::to_string(shared) + " 第三条已经修复");
     ASSERT_EQ(0u, answer.find("ok ")) << answer;
     const int64_t replyid = std::stoll(answer.substr(3));
     LWCORE::LW_REPLY_DATA held;
@@ -284,63 +306,45 @@ TEST(DevWorkTest, postedTasksAndRepliesReachTheirMembersAndNobodyElse)
     const LWCORE::LW_REPLY_DATA mine = FindReply(*zhang, shared, "好的，我来验证");
     EXPECT_GT(mine.replyid, replyid);
     EXPECT_EQ(kZhang, mine.fromuid);
-    EXPECT_EQ("ok", li.ask("replies " + std::to_string(shared) + " 2"));
+    EXPECT_EQ("ok", li->ask("replies " + std::to_string(shared) + " 2"));
 
     // Both open the task's chat room, as the reader does; a reply goes through
     // the room and both clients pull it when the room announces it.
-    EXPECT_EQ("ok", li.ask("room " + std::to_string(shared)));
+    EXPECT_EQ("ok", li->ask("room " + std::to_string(shared)));
     zhang->LwMgr()->ApplyChatRoom(shared);
     ASSERT_TRUE(waitUntil([&] { return bool(zhang->LwMgr()->GetChatRoom(shared)); }, kWaitMs));
     zhang->LwMgr()->PostReply(NewReply(shared, kZhang, "聊天室里的回复"));
     ASSERT_TRUE(waitUntil([&] { return FindReply(*zhang, shared, "聊天室里的回复").replyid != 0; }, kWaitMs));
     EXPECT_GT(FindReply(*zhang, shared, "聊天室里的回复").replyid, mine.replyid);
-    EXPECT_EQ("ok", li.ask("replies " + std::to_string(shared) + " 3"));
+    EXPECT_EQ("ok", li->ask("replies " + std::to_string(shared) + " 3"));
 
     // 李娜 deletes her first reply; 张伟's client drops it at the pull the server's notice starts.
-    EXPECT_EQ("ok", li.ask("delete " + std::to_string(shared) + " " + std::to_string(replyid)));
+    EXPECT_EQ("ok", li->ask("delete " + std::to_string(shared) + " " + std::to_string(replyid)));
     EXPECT_TRUE(waitUntil([&] { return FindReply(*zhang, shared, "第三条已经修复").replyid == 0; }, kWaitMs));
     EXPECT_EQ(2u, ReplyCount(*zhang, shared));
 
     // A reply forged onto the task 李娜 was not sent is refused; 张伟's next
     // pull of that task finds no reply.
-    EXPECT_EQ("ok", li.ask("forge " + std::to_string(own) + " 我也来看看"));
+    EXPECT_EQ("ok", li->ask("forge " + std::to_string(own) + " 我也来看看"));
     const size_t pulls = zhang->count(OrvanEvent::PULL_REPLY);
     zhang->LwMgr()->PullReply(own, 0, 10);
     ASSERT_TRUE(zhang->waitFor(OrvanEvent::PULL_REPLY, pulls + 1, kWaitMs));
     EXPECT_EQ(0u, ReplyCount(*zhang, own));
 
-    EXPECT_EQ("ok", li.ask("quit"));
-    EXPECT_EQ(0, li.reap(10000));
-    zhang.reset();
-    EXPECT_EQ(0, server.stop());
+    finish();
 }
 
-TEST(DevWorkTest, changesOfATaskReachItsMembersAndTheCreatorLearnsWhoReadIt)
+TEST_F(DevWorkTest, changesOfATaskReachItsMembersAndTheCreatorLearnsWhoReadIt)
 {
-    if (ChildPeer::IsPeer(kPeerVar)) {
-        LineChannel parent = ChildPeer::ParentChannel();
-        ::_exit(RunPeer(parent));
-    }
-    ovtest::TempDir state;
-    ClientFolders folders("unset");
-    const std::string config = folders.program.file("config/app.cfg");
-    DevServerProcess server(state.path(), config);
-    ASSERT_TRUE(server.waitReady()) << ovtest::readFile(state.file("devserver.log"));
-    ChildPeer li(kPeerVar);
-    std::unique_ptr<RecordingClient> zhang = StartClient();
-    ASSERT_TRUE(zhang);
-    ASSERT_EQ(Orvan::OK, SignIn(*zhang, "13800000001", kPassword));
-    ASSERT_EQ("ok", li.ask("setup " + config, 30000));
-
     const int64_t review = Post(*zhang, NewTask("需求评审", {kLi}));
     const int64_t scratch = Post(*zhang, NewTask("临时任务", {kLi}));
     ASSERT_NE(0, review);
     ASSERT_NE(0, scratch);
-    EXPECT_EQ("ok " + std::to_string(review), li.ask("task 需求评审"));
-    EXPECT_EQ("ok " + std::to_string(scratch), li.ask("task 临时任务"));
+    EXPECT_EQ("ok " + std::to_string(review), li->ask("task 需求评审"));
+    EXPECT_EQ("ok " + std::to_string(scratch), li->ask("task 临时任务"));
 
     // 李娜 opens the task; the read detail 张伟's client asks for names her.
-    EXPECT_EQ("ok", li.ask("read " + std::to_string(review)));
+    EXPECT_EQ("ok", li->ask("read " + std::to_string(review)));
     const size_t details = zhang->count(OrvanEvent::LW_WORK_READ_RESULT);
     zhang->LwMgr()->ReqeustReadDetail(review);
     ASSERT_TRUE(zhang->waitFor(OrvanEvent::LW_WORK_READ_RESULT, details + 1, kWaitMs));
@@ -351,26 +355,23 @@ TEST(DevWorkTest, changesOfATaskReachItsMembersAndTheCreatorLearnsWhoReadIt)
     // A new due time and her like reach the other's client at the pull the notice starts.
     const int64_t due = 4133894399000; // 2100-12-31
     zhang->LwMgr()->ModTaskEndTime(review, due, 2);
-    EXPECT_EQ("ok", li.ask("expires " + std::to_string(review) + " " + std::to_string(due)));
-    EXPECT_EQ("ok", li.ask("like " + std::to_string(review)));
+    EXPECT_EQ("ok", li->ask("expires " + std::to_string(review) + " " + std::to_string(due)));
+    EXPECT_EQ("ok", li->ask("like " + std::to_string(review)));
     EXPECT_TRUE(waitUntil([&] { return LikedBy(*zhang, review, kLi); }, kWaitMs));
 
     // Closed, the task shows closed to her; hidden by her, it stays in his list.
     zhang->LwMgr()->CloseTask(review, "评审通过");
-    EXPECT_EQ("ok", li.ask("closed " + std::to_string(review)));
-    EXPECT_EQ("ok", li.ask("hide " + std::to_string(scratch)));
+    EXPECT_EQ("ok", li->ask("closed " + std::to_string(review)));
+    EXPECT_EQ("ok", li->ask("hide " + std::to_string(scratch)));
 
     // A deleted task, and one she is taken off, leave her list.
     zhang->LwMgr()->DeleteLiteWork(scratch);
-    EXPECT_EQ("ok", li.ask("gone 0 临时任务"));
+    EXPECT_EQ("ok", li->ask("gone 0 临时任务"));
     zhang->LwMgr()->PostWorkSetMember(kZhang, review, {kLi}, {});
-    EXPECT_EQ("ok", li.ask("gone 0 需求评审"));
+    EXPECT_EQ("ok", li->ask("gone 0 需求评审"));
     EXPECT_NE(0, TaskId(*zhang, "需求评审"));
 
-    EXPECT_EQ("ok", li.ask("quit"));
-    EXPECT_EQ(0, li.reap(10000));
-    zhang.reset();
-    EXPECT_EQ(0, server.stop());
+    finish();
 }
 
 } // namespace
