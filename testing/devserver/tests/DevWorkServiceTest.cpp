@@ -82,6 +82,16 @@ Json::Value Attribute(int attrid, int64_t slaveid, int64_t value, const std::str
     return a;
 }
 
+// An action one user asks for, and the code the service must answer.
+struct ActionCase {
+    const char* name;
+    const char* action;
+    uint32_t uid;
+    Json::Value rawdata;
+    std::string token; // empty: the user's own
+    int code;
+};
+
 class DevWorkServiceTest : public ::testing::Test {
 protected:
     DevWorkServiceTest()
@@ -103,6 +113,12 @@ protected:
             tokens[p.uid] = users.issueToken(p.uid);
     }
 
+    // Each case asked in turn; its answer must carry its code.
+    void expectCodes(const std::vector<ActionCase>& cases)
+    {
+        for (const ActionCase& c : cases)
+            EXPECT_EQ(c.code, codeOf(ask(c.action, c.uid, c.rawdata, c.token))) << c.name;
+    }
     // The answer of one request: {"result":{"code"},"rawdata"}.
     Json::Value ask(const std::string& action, uint32_t uid, const Json::Value& rawdata,
                     const std::string& token = std::string())
@@ -274,15 +290,7 @@ TEST_F(DevWorkServiceTest, refusesForgedPassportsAndWhatTheUserMayNotDo)
     Json::Value badKind(Json::objectValue);
     badKind["type"] = 7;
 
-    struct Case {
-        const char* name;
-        const char* action;
-        uint32_t uid;
-        Json::Value rawdata;
-        std::string token;
-        int code;
-    };
-    const std::vector<Case> cases = {
+    expectCodes({
         {"a reply with another user's token", "work.reply", kLi, replyRawdata(shared, "x"), tokens[kZhang],
          -14001},
         {"a reply to a work she was not sent", "work.reply", kLi, replyRawdata(own, "x"), "", -14006},
@@ -290,9 +298,7 @@ TEST_F(DevWorkServiceTest, refusesForgedPassportsAndWhatTheUserMayNotDo)
         {"the room of a work she was not sent", "work.task2chat", kLi, room, "", -14006},
         {"a post of no known kind", "work.post", kZhang, badKind, "", -14006},
         {"the room of her own work", "work.task2chat", kZhang, room, "", 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.code, codeOf(ask(c.action, c.uid, c.rawdata, c.token))) << c.name;
+    });
 
     // Nothing refused was stored: 张伟's reply stands, no reply reached his own task,
     // and 李娜 does not see the replies of a task she was not sent.
@@ -407,15 +413,7 @@ TEST_F(DevWorkServiceTest, refusesChangesByOthersAndToWorksThatAreNotThere)
     flagLis["replyid"] = Json::Int64(replyid);
     const int64_t missing = 999999;
 
-    struct Case {
-        const char* name;
-        const char* action;
-        uint32_t uid;
-        Json::Value rawdata;
-        std::string token;
-        int code;
-    };
-    const std::vector<Case> cases = {
+    expectCodes({
         {"an update by a member", "work.update", kLi, updateOf(shared, "unique", title), "", -14006},
         {"an update with another user's token", "work.update", kLi, updateOf(shared, "unique", title),
          tokens[kZhang], -14001},
@@ -432,9 +430,7 @@ TEST_F(DevWorkServiceTest, refusesChangesByOthersAndToWorksThatAreNotThere)
         {"a second delete of it", "work.delete", kZhang, idOf(own), "", -14006},
         {"a reply to the deleted memo", "work.reply", kZhang, replyRawdata(own, "x"), "", -14006},
         {"the readers of the deleted memo", "work.read_detail", kZhang, idOf(own), "", -14006},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.code, codeOf(ask(c.action, c.uid, c.rawdata, c.token))) << c.name;
+    });
 
     // Nothing refused was stored: 李娜's client finds no change to the task,
     // her reply is as she wrote it, and 王磊 is not given the task.
