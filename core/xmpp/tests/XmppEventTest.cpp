@@ -30,7 +30,9 @@ int countLines(const std::vector<std::string>& lines, const std::string& piece)
     }));
 }
 
-// Connects the client and runs the loop until the server has its stream header.
+// Connects the client and runs the loop until each side has the other's
+// stream header: nothing else will arrive from the silent server, so a pass
+// after this sees no socket ready unless the test makes it so.
 ::testing::AssertionResult connected(Client& client, FakeXmppServer& server)
 {
     XmppConn_SetJid(client.conn, "u@localhost");
@@ -38,6 +40,8 @@ int countLines(const std::vector<std::string>& lines, const std::string& piece)
         return ::testing::AssertionFailure() << "connect failed";
     if (!client.runUntil([&] { return server.headers().size() == 1; }))
         return ::testing::AssertionFailure() << "no stream header";
+    if (!client.runUntil([&] { return XmppConn_GetStreamId(client.conn) != nullptr; }))
+        return ::testing::AssertionFailure() << "no server stream header";
     return ::testing::AssertionSuccess();
 }
 
@@ -162,8 +166,6 @@ TEST(XmppEventTest, waitingLoopWakesForSendsDisconnectAndStopFromAnotherThread)
     FakeXmppServer server(silent());
     Client client;
     ASSERT_TRUE(connected(client, server));
-    // The server's stream header is read; nothing else will arrive.
-    ASSERT_TRUE(client.runUntil([&] { return XmppConn_GetStreamId(client.conn) != nullptr; }));
     XmppCtx_SetLoopWait(client.ctx, kLongPassMs);
     std::promise<int> ended;
     std::future<int> result = ended.get_future();
@@ -193,15 +195,6 @@ TEST(XmppEventTest, waitingLoopWakesForSendsDisconnectAndStopFromAnotherThread)
     EXPECT_NE(client.sentText().find("</stream:stream>"), std::string::npos);
 }
 
-// Stream header read; nothing else will arrive from the silent server.
-::testing::AssertionResult streamOpen(Client& client, FakeXmppServer& server)
-{
-    ::testing::AssertionResult ok = connected(client, server);
-    if (ok && !client.runUntil([&] { return XmppConn_GetStreamId(client.conn) != nullptr; }))
-        return ::testing::AssertionFailure() << "no server stream header";
-    return ok;
-}
-
 int countRun(XmppConn*, int, void* userdata)
 {
     ++*static_cast<int*>(userdata);
@@ -212,7 +205,7 @@ TEST(XmppEventTest, timedHandlerThatEndsTheWaitRunsInThatPass)
 {
     FakeXmppServer server(silent());
     Client client;
-    ASSERT_TRUE(streamOpen(client, server));
+    ASSERT_TRUE(connected(client, server));
     int runs = 0;
     XmppHandler_AddTimed(client.conn, countRun, 50, &runs);
     // The wake-up of the new handler is taken, so only the handler ends the wait.
@@ -240,7 +233,7 @@ TEST_P(XmppEventStopTest, disconnectAskedBeforeStopEndsWithDisconnectEvent)
     options.answerStreamEnd = GetParam().answerStreamEnd;
     FakeXmppServer server(options);
     Client client;
-    ASSERT_TRUE(streamOpen(client, server));
+    ASSERT_TRUE(connected(client, server));
     XmppCtx_SetLoopWait(client.ctx, kLongPassMs);
     XmppCtx_SetLoopState(client.ctx, XMPP_LOOP_RUNNING);
     uint64_t asked = XmppTimeMs();
