@@ -111,10 +111,12 @@ void ChatServiceHandler::on_connect(kqwf::IBaseConnection*)
         return;
     }
     m_up = true;
-    raise(kUp, m_tunnel.get());
+    // Registered before the tunnel is handed on: a reply sent the moment it
+    // is filed must not reach the server ahead of the registration.
     if (m_tunnel) {
         m_tunnel->send(make_chat_register(m_tunnel->workid()));
     }
+    raise(kUp, m_tunnel.get());
 }
 
 int ChatServiceHandler::on_data(int error, unsigned bytes, kqwf::IBaseConnection* connection,

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,6 +37,9 @@ constexpr int kUpCode = 15000;
 // it is handed with 15000, as the work-item core does.
 class ChatEventRecorder : public ov::litework::ILWEventHandler {
 public:
+    // Called on the event's thread after the event is recorded.
+    std::function<void(const ChatEvent&)> onEvent;
+
     void on_response(ov::litework::ILWRequest*, ov::litework::ILWResponse*) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -47,11 +51,15 @@ public:
     {
         ChatEvent event{code, workid, kind, tunnel_id ? tunnel_id : "", tunnel, message,
                         message ? message->text() : "", std::this_thread::get_id()};
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (code == kUpCode)
-            m_kept = tunnel;
-        m_events.push_back(event);
-        m_changed.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (code == kUpCode)
+                m_kept = tunnel;
+            m_events.push_back(event);
+            m_changed.notify_all();
+        }
+        if (onEvent)
+            onEvent(event);
     }
 
     std::vector<ChatEvent> events() const

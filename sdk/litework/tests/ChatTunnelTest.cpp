@@ -162,6 +162,25 @@ TEST_F(ChatTunnelTest, registersOnceUpThenSendsRepliesUntilStopped)
     EXPECT_EQ(server->frames().size(), 2u);
 }
 
+// The work-item core files the tunnel when it is up, and a reply may go out
+// through it at once: the server must already have the registration.
+TEST_F(ChatTunnelTest, aReplySentTheMomentTheTunnelIsUpReachesTheServerAfterTheRegistration)
+{
+    startServer(ca.server());
+    recorder.onEvent = [](const ChatEvent& e) {
+        if (e.code != ChatServiceHandler::kUp)
+            return;
+        ov::litework::IChatClientReplyMessage* reply = e.tunnel->reply_message();
+        reply->clear();
+        reply->set_content("{\"text\":\"first\"}");
+        EXPECT_EQ(e.tunnel->send_reply(reply), 0);
+    };
+    open();
+    ASSERT_TRUE(server->waitForFrames(2));
+    EXPECT_EQ(server->frames().at(0).value["action"], "chat.register");
+    EXPECT_EQ(server->frames().at(1).value["action"], "work.reply");
+}
+
 TEST_F(ChatTunnelTest, handlerAndTunnelAreDestroyedOnceClosedAndReleased)
 {
     startServer(ca.server());
