@@ -18,10 +18,11 @@ struct Chunk {
 
 const size_t kChunkHead = (sizeof(Chunk) + kNodeAlign - 1) & ~(kNodeAlign - 1);
 
+// align is a power of two: no division on the way of every piece.
 char* alignUp(char* p, size_t align)
 {
     auto v = reinterpret_cast<uintptr_t>(p);
-    return p + ((align - v % align) % align);
+    return p + ((align - (v & (align - 1))) & (align - 1));
 }
 
 } // namespace
