@@ -419,8 +419,10 @@ TEST_F(ChatTunnelTest, taskRoomPingsAfterMoreThan280SilentSecondsOthersAreClosed
     auto silenceThenMark = [&](int64_t seconds) {
         g_now += seconds;
         EXPECT_TRUE(waitForTicks());
+        // Counted before the send: the reply may be in before the count is taken.
+        const size_t before = server->frames().size();
         EXPECT_EQ(task->send_reply(task->reply_message()), 0);
-        return server->waitForFrames(server->frames().size() + 1);
+        return server->waitForFrames(before + 1);
     };
     ASSERT_TRUE(silenceThenMark(280));
     EXPECT_EQ(pings(*server), 0u);
