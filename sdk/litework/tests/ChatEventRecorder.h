@@ -37,7 +37,8 @@ constexpr int kUpCode = 15000;
 // it is handed with 15000, as the work-item core does.
 class ChatEventRecorder : public ov::litework::ILWEventHandler {
 public:
-    // Called on the event's thread after the event is recorded.
+    // Called on the event's thread after the event is recorded; set before
+    // the tunnel is opened.
     std::function<void(const ChatEvent&)> onEvent;
 
     void on_response(ov::litework::ILWRequest*, ov::litework::ILWResponse*) override
@@ -51,15 +52,19 @@ public:
     {
         ChatEvent event{code, workid, kind, tunnel_id ? tunnel_id : "", tunnel, message,
                         message ? message->text() : "", std::this_thread::get_id()};
+        // The hook is copied under the lock: once a waiter has seen the event,
+        // nothing here touches the recorder again (it may be gone).
+        std::function<void(const ChatEvent&)> hook;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (code == kUpCode)
                 m_kept = tunnel;
             m_events.push_back(event);
+            hook = onEvent;
             m_changed.notify_all();
         }
-        if (onEvent)
-            onEvent(event);
+        if (hook)
+            hook(event);
     }
 
     std::vector<ChatEvent> events() const
