@@ -311,6 +311,13 @@ TEST_F(MessagingEndToEndTest, messageInFlightWhenTheServerDropsEndsFailedAndTheS
     login();
     im->setAckMessages(false);
     const auto pending = mngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "in flight", {});
+    // In flight: the server has it (it is handed on from the send thread) and never answers.
+    ASSERT_TRUE(eventually([this, &pending] {
+        for (const ovtest::XmlElement& m : im->receivedNamed("message"))
+            if (m.attr("id") == pending.first)
+                return true;
+        return false;
+    }));
     im->closeSocket();
     ASSERT_TRUE(client->waitFor(OrvanEvent::MSG_SEND_RESULT, 1, 10000));
     EXPECT_EQ(Orvan::IM_SERVER_TIMEOUT,
