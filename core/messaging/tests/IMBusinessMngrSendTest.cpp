@@ -13,11 +13,10 @@
 #include "core/messaging/MsgUnreadCountEvent.h"
 #include "core/messaging/RoomActiveEvent.h"
 #include "core/messaging/RoomMemberChangedEvent.h"
+#include "core/messaging/tests/SendGate.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace msgtest {
@@ -55,32 +54,18 @@ TEST_F(IMBusinessMngrSendTest, sentTextIsStoredSendingThenSentOnAck)
 
 TEST_F(IMBusinessMngrSendTest, theSendersNextCallFindsItsMessagesStoredWhileTheyAreStillHandedOn)
 {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool holding = false;
-    bool held = true;
+    SendGate gate;
     mngr->SetIMSender([&](IMDataHandler*, IMData* data, int) {
-        std::unique_lock<std::mutex> lock(mutex);
-        holding = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return !held; });
+        gate.hold();
         return record(data);
     });
     const std::string room = UidToJid(5);
     mngr->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "first", {});
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return holding; });
-    }
+    gate.waitUntilHolding();
     // The first message is being handed on; the next four wait behind it.
     for (int i = 0; i < 4; ++i)
         mngr->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "next", {});
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::lock_guard<std::mutex> lock(mutex);
-        held = false;
-        changed.notify_all();
-    });
+    std::thread releaser = gate.releaseAfter(std::chrono::milliseconds(100));
     EXPECT_EQ(5, mngr->GetCountOfRoomMsgs(room));
     releaser.join();
     // All five go out once released.

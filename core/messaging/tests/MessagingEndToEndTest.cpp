@@ -13,6 +13,7 @@
 #include "core/messaging/MsgCallbackEvent.h"
 #include "core/messaging/MsgSendResultEvent.h"
 #include "core/messaging/MsgSentReadEvent.h"
+#include "core/messaging/tests/SendGate.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/net/FakeHttpServer.h"
@@ -22,11 +23,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <thread>
 
 using namespace clienttest;
@@ -334,19 +333,13 @@ TEST_F(MessagingEndToEndTest, messagesStillQueuedWhenTheClientEndsAreStored)
 {
     // The session takes the first text message slowly: the others wait in the
     // send queue. Set before the sign-in, whose requests pass straight on.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool holding = false;
-    bool held = true;
+    msgtest::SendGate gate;
     mngr()->SetIMSender([&](IMDataHandler* handler, IMData* data, int timeout_ms) {
         if (!dynamic_cast<IMTextMsgData*>(data)) {
             IMClient::Instance()->Send(handler, data, timeout_ms);
             return true;
         }
-        std::unique_lock<std::mutex> lock(mutex);
-        holding = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return !held; });
+        gate.hold();
         delete data;
         return true;
     });
@@ -357,17 +350,10 @@ TEST_F(MessagingEndToEndTest, messagesStillQueuedWhenTheClientEndsAreStored)
             mngr()
                 ->SendTextMsg(UidToJid(kPeer), Orvan::ROOM_TYPE_CHAT, "last " + std::to_string(i), {})
                 .first);
-        if (i == 0) {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return holding; });
-        }
+        if (i == 0)
+            gate.waitUntilHolding();
     }
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        std::lock_guard<std::mutex> lock(mutex);
-        held = false;
-        changed.notify_all();
-    });
+    std::thread releaser = gate.releaseAfter(std::chrono::milliseconds(300));
     const std::string path = client->DataModel()->GetMsgDBPath();
     im.reset();
     IMClient::Instance()->Shutdown();

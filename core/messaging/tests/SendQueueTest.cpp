@@ -1,8 +1,8 @@
 #include "core/messaging/SendQueue.h"
+#include "core/messaging/tests/SendGate.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
@@ -19,33 +19,18 @@ SendQueue::Item item(const std::string& id)
 
 // Records each run's ids; holds the first run until released.
 struct HeldHandler {
+    msgtest::SendGate gate;
     std::mutex mutex;
-    std::condition_variable changed;
-    bool held = true;
-    bool holding = false;
     std::vector<std::vector<std::string>> runs;
 
     void handle(std::vector<SendQueue::Item>& run)
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        holding = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return !held; });
+        gate.hold();
         std::vector<std::string> ids;
         for (const SendQueue::Item& queued : run)
             ids.push_back(queued.msg.id);
-        runs.push_back(ids);
-    }
-    void waitUntilHolding()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return holding; });
-    }
-    void release()
-    {
         std::lock_guard<std::mutex> lock(mutex);
-        held = false;
-        changed.notify_all();
+        runs.push_back(ids);
     }
     std::vector<std::string> handledIds()
     {
@@ -66,9 +51,9 @@ TEST(SendQueueTest, runsKeepTheOrderMadeAndHoldAtMostSixteen)
         made.push_back("m" + std::to_string(i));
         queue.Push(item(made.back()));
         if (i == 0)
-            handler.waitUntilHolding();
+            handler.gate.waitUntilHolding();
     }
-    handler.release();
+    handler.gate.release();
     queue.Drain();
     EXPECT_EQ(handler.handledIds(), made);
     std::vector<size_t> sizes;
@@ -82,10 +67,10 @@ TEST(SendQueueTest, aThreadWaitsForItsOwnMessagesOnly)
     HeldHandler handler;
     SendQueue queue([&](std::vector<SendQueue::Item>& run) { handler.handle(run); });
     queue.Push(item("mine"));
-    handler.waitUntilHolding();
+    handler.gate.waitUntilHolding();
     // Another thread queued nothing: it goes on while the run is held.
     std::async(std::launch::async, [&] { queue.WaitForThisThread(); }).get();
-    auto released = std::async(std::launch::async, [&] { handler.release(); });
+    auto released = std::async(std::launch::async, [&] { handler.gate.release(); });
     queue.WaitForThisThread();
     EXPECT_EQ(handler.handledIds(), std::vector<std::string>{"mine"});
     released.get();
@@ -105,9 +90,9 @@ TEST(SendQueueTest, theHandlerMayDrainAndTheEndHandlesWhatIsQueued)
         });
         self = &queue;
         queue.Push(item("a"));
-        handler.waitUntilHolding();
+        handler.gate.waitUntilHolding();
         queue.Push(item("b"));
-        handler.release();
+        handler.gate.release();
     }
     EXPECT_EQ(handled, (std::vector<std::string>{"a", "b"}));
 }
