@@ -11,11 +11,33 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <vector>
 
 namespace {
 
 const int kMaxSockets = 64;
+// Reads of what a peer sent before its close, after a write failed.
+const int kMaxReadsAfterWriteError = 16;
+
+// Bytes wait to be read (a reset leaves them readable, and reports itself
+// only once they are gone).
+bool bytesWaiting(XmppConn* conn)
+{
+    if (conn->tls && XmppTls_Pending(conn->tls) > 0)
+        return true;
+    int waiting = 0;
+    return ::ioctl(conn->sock, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
+// A peer that closes may have said why first (a stream error): what it sent is
+// read before a failed write ends the connection. Its stream end closes it then.
+void readBeforeClosing(XmppConn* conn)
+{
+    for (int i = 0; i < kMaxReadsAfterWriteError && conn->state == 2 && conn->sock >= 0 && bytesWaiting(conn);
+         ++i)
+        XmppConn_OnReadError(conn);
+}
 
 void writeQueues(XmppCtx* ctx)
 {
@@ -29,6 +51,9 @@ void writeQueues(XmppCtx* ctx)
         }
         if (!XmppConn_SendQueued(conn)) {
             XmppError(ctx, "xmpp", "Send error occured, disconnecting.");
+            readBeforeClosing(conn);
+            if (conn->state != 2)
+                continue;
             conn->error = XMPP_SOCK_ECONNABORTED;
             XmppConn_Close(conn);
         }

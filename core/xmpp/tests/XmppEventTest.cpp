@@ -1,3 +1,4 @@
+#include "core/xmpp/XmppConn_p.h"
 #include "core/xmpp/XmppCtx_p.h"
 #include "core/xmpp/XmppHandler.h"
 #include "testing/xmpp/FakeXmppServer.h"
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -88,6 +91,35 @@ TEST(XmppEventTest, stopFromAnotherThreadEndsLoopAfterWritingQueue)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(server.received().size(), 1u);
     EXPECT_EQ(server.received()[0].name, "presence");
+}
+
+// The server says why it ends the stream and closes; the client's next write
+// then fails (the server's host refused a byte sent after the close). What the
+// server said still reaches the client: a conflict must not read as a drop.
+TEST(XmppEventTest, aStreamErrorSentBeforeTheCloseIsReportedWhenTheNextWriteFails)
+{
+    FakeXmppServer server(silent());
+    Client client;
+    ASSERT_TRUE(connected(client, server));
+    server.endStream("<conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>");
+    const int fd = client.conn->sock;
+    const auto waitFor = [fd](short events) {
+        for (int i = 0; i < 500; ++i) {
+            pollfd p{fd, POLLIN | POLLRDHUP, 0};
+            if (::poll(&p, 1, 10) > 0 && (p.revents & events) == events)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor(POLLRDHUP));
+    ASSERT_EQ(1, ::send(fd, "x", 1, MSG_NOSIGNAL));
+    ASSERT_TRUE(waitFor(POLLERR));
+    XmppConn_SendRaw(client.conn, "<presence/>");
+    XmppRunOnce(client.ctx, 10);
+    const auto* e = client.find(XMPP_CONN_DISCONNECT);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->code, 3);
+    EXPECT_NE(e->stanza.find("stream:error"), std::string::npos);
 }
 
 TEST(XmppEventTest, connectNotDoneWithinTimeoutEndsWithCodeFour)
