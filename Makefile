@@ -23,7 +23,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) || { bash $(CURDIR)/scripts/test-failures.sh .; exit 1; }
 
 # sanitize(<sanitizer>, <build dir>, <test folders>): builds the tests of those
 # folders with the sanitizer in a build folder of its own and runs them.
@@ -31,7 +31,7 @@ define sanitize
 	@cmake -S . -B $(2) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DORVAN_SANITIZE=$(1) \
 	  -DORVAN_BUILD_BENCH=OFF -DORVAN_TEST_FOLDERS="$(3)" $(CMAKE_FLAGS)
 	@cmake --build $(2) --target orvan_tests -j $(JOBS)
-	@cd $(2) && ctest --output-on-failure -j $(JOBS)
+	@cd $(2) && ctest --output-on-failure -j $(JOBS) || { bash $(CURDIR)/scripts/test-failures.sh .; exit 1; }
 endef
 
 test-sanitize: bootstrap
