@@ -1,5 +1,6 @@
 #include "core/xmpp/XmppArena_p.h"
 #include "core/xmpp/XmppCtx.h"
+#include "core/xmpp/XmppCtx_p.h"
 
 #include <cstdint>
 #include <cstring>
@@ -47,7 +48,8 @@ void* XmppArena_TakeFromNewChunk(XmppArena* a, size_t size)
 
 XmppArena* XmppArena_New(XmppCtx* ctx)
 {
-    auto* c = static_cast<XmppArenaChunk*>(XmppCtx_Alloc(ctx, kFirstChunk));
+    void* spare = ctx->spareArenaChunk.exchange(nullptr, std::memory_order_acquire);
+    auto* c = static_cast<XmppArenaChunk*>(spare ? spare : XmppCtx_Alloc(ctx, kFirstChunk));
     if (!c)
         return nullptr;
     c->next = nullptr;
@@ -76,9 +78,14 @@ char* XmppArena_Copy(XmppArena* a, const char* s, size_t len)
 void XmppArena_Free(XmppArena* a)
 {
     XmppCtx* ctx = a->ctx;
-    // The record lives in the last chunk of the chain, freed last.
+    // The record lives in the last chunk of the chain, the first one made: it
+    // is kept for the next arena, in place of one kept before.
     for (XmppArenaChunk* c = a->chunks; c;) {
         XmppArenaChunk* next = c->next;
+        if (!next) {
+            XmppCtx_Free(ctx, ctx->spareArenaChunk.exchange(c, std::memory_order_acq_rel));
+            break;
+        }
         XmppCtx_Free(ctx, c);
         c = next;
     }

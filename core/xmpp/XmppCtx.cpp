@@ -93,6 +93,7 @@ void XmppCtx_Destroy(XmppCtx* ctx)
     XmppMemory m = ctx->mem;
     if (ctx->wakeFd >= 0)
         ::close(ctx->wakeFd);
+    XmppCtx_Free(ctx, ctx->spareArenaChunk.load());
     // Connection list entries left behind belong to connections not yet released.
     ctx->~XmppCtx();
     m.free(ctx, m.userdata);

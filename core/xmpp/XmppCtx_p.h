@@ -24,6 +24,9 @@ struct XmppCtx {
     int wakeFd = -1;
     // The wait of one XmppRun pass; tests make it long.
     std::atomic<int> loopWaitMs{1000};
+    // The first chunk of the stanza arena freed last, taken by the next one
+    // (stanzas are released on other threads than the parser's).
+    std::atomic<void*> spareArenaChunk{nullptr};
 };
 
 // Wakes a loop waiting for its sockets, unless called from inside one of the
