@@ -13,6 +13,9 @@ namespace ovtest {
 // calling it. This one records each emission in its own thread (queued there
 // from another thread, directly from its own), so a freed spy is never called
 // and the list is only touched by the test. Read it as QSignalSpy's list.
+// Each receiver of an emission from another thread gets its own queued call:
+// a window's reaction may be seen before the spy has its entry, so a test
+// waits on the spy itself before reading it.
 class CoreSignalSpy : public QObject, public QList<QList<QVariant>> {
 public:
     template <typename Sender, typename... Args>

@@ -304,8 +304,9 @@ TEST_P(OfflineEventTest, theIMServerSigningOutGreysAndOnlyAConflictOrNewPassword
     ovtest::CoreSignalSpy offline(QtOrvanClient::instance(), &QtOrvanClient::offline);
     session->im().endStream(GetParam().streamError);
     ASSERT_TRUE(waitForStatus("offline.png"));
-    // The socket's end may follow as a second report.
-    ASSERT_GE(offline.count(), 1);
+    // The window and the spy each get the report queued from the core's
+    // thread, one after the other; the socket's end may follow as a second.
+    ASSERT_TRUE(!offline.isEmpty() || offline.wait(10000));
     EXPECT_EQ(GetParam().code, offline.at(0).at(0).value<Orvan::OFFLINE>());
     EXPECT_EQ(GetParam().notice ? 1 : 0, notices);
     EXPECT_FALSE(user->loggedIn);

@@ -202,6 +202,8 @@ TEST_F(SessionViewTest, leavingAGroupAsksFirstAndOnlyOkAsksTheServer)
     contextMenu(xiangmu, [&](Menu* menu) { menu->actions().last()->trigger(); });
     // The server answers in order: a request for the first group would come first.
     ASSERT_TRUE(ovtest::waitUntil([&] { return !indexOf(xiangmu).isValid(); }));
+    // The list and the spy each get the report queued, one after the other.
+    ASSERT_TRUE(!members.isEmpty() || members.wait(10000));
     ASSERT_EQ(1, members.size());
     EXPECT_EQ(xiangmu, members.at(0).at(1).value<std::string>());
     EXPECT_TRUE(im()->IsMyselfInRoom(wucan));
