@@ -14,7 +14,9 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <time.h>
 #include <vector>
 
@@ -171,5 +173,21 @@ private:
     bool m_ownCtx = true;
     std::mutex m_logMutex;
 };
+
+// Once the server has closed the connection, makes its host reset it (a byte
+// sent to a closed socket), so that the client's next write fails while what
+// the server sent before its close is still unread. fd: the client's socket.
+inline bool ResetAfterServerClose(int fd)
+{
+    const auto waitFor = [fd](short events) {
+        for (int i = 0; i < 500; ++i) {
+            pollfd p{fd, POLLIN | POLLRDHUP, 0};
+            if (::poll(&p, 1, 10) > 0 && (p.revents & events) == events)
+                return true;
+        }
+        return false;
+    };
+    return waitFor(POLLRDHUP) && ::send(fd, "x", 1, MSG_NOSIGNAL) == 1 && waitFor(POLLERR);
+}
 
 } // namespace xmpptest

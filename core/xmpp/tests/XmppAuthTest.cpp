@@ -323,6 +323,24 @@ TEST_P(XmppAuthStreamErrorTest, streamErrorIsCarriedByDisconnect)
     EXPECT_NE(e->stanza.find("stream:error"), std::string::npos);
 }
 
+// Over TLS as well: the server's last records are read before a failed write
+// ends the connection.
+TEST_F(XmppAuthTest, aStreamErrorIsCarriedByDisconnectWhenTheNextWriteFails)
+{
+    start(tlsOptions(kIqAuth));
+    server->on(authIq(), [](const XmlElement& e) { return iqReply(e, "result"); });
+    connect();
+    ASSERT_EQ(loginResult().result, 0);
+    server->endStream("<conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>");
+    ASSERT_TRUE(ResetAfterServerClose(XmppConn_GetSocket(client.conn)));
+    XmppConn_SendRaw(client.conn, "<presence/>");
+    XmppRunOnce(client.ctx, 10);
+    const auto* e = client.find(XMPP_CONN_DISCONNECT);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->code, 3);
+    EXPECT_NE(e->stanza.find("stream:error"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Conditions, XmppAuthStreamErrorTest,
                          ::testing::Values(StreamErrorCase{"conflict", "conflict", 3},
                                            StreamErrorCase{"hostUnknown", "host-unknown", 7},

@@ -1,4 +1,3 @@
-#include "core/xmpp/XmppConn_p.h"
 #include "core/xmpp/XmppCtx_p.h"
 #include "core/xmpp/XmppHandler.h"
 #include "testing/xmpp/FakeXmppServer.h"
@@ -9,9 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -102,18 +99,7 @@ TEST(XmppEventTest, aStreamErrorSentBeforeTheCloseIsReportedWhenTheNextWriteFail
     Client client;
     ASSERT_TRUE(connected(client, server));
     server.endStream("<conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>");
-    const int fd = client.conn->sock;
-    const auto waitFor = [fd](short events) {
-        for (int i = 0; i < 500; ++i) {
-            pollfd p{fd, POLLIN | POLLRDHUP, 0};
-            if (::poll(&p, 1, 10) > 0 && (p.revents & events) == events)
-                return true;
-        }
-        return false;
-    };
-    ASSERT_TRUE(waitFor(POLLRDHUP));
-    ASSERT_EQ(1, ::send(fd, "x", 1, MSG_NOSIGNAL));
-    ASSERT_TRUE(waitFor(POLLERR));
+    ASSERT_TRUE(xmpptest::ResetAfterServerClose(XmppConn_GetSocket(client.conn)));
     XmppConn_SendRaw(client.conn, "<presence/>");
     XmppRunOnce(client.ctx, 10);
     const auto* e = client.find(XMPP_CONN_DISCONNECT);
