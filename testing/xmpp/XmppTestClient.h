@@ -175,10 +175,12 @@ private:
 };
 
 // Once the server has closed the connection, makes its host reset it (a byte
-// sent to a closed socket), so that the client's next write fails while what
-// the server sent before its close is still unread. fd: the client's socket.
-inline bool ResetAfterServerClose(int fd)
+// sent to a closed socket) and has the client write once more: that write
+// fails while what the server sent before its close is still unread. The
+// disconnect event of the pass, or none.
+inline const Event* WriteAfterServerClose(Client& client)
 {
+    const int fd = XmppConn_GetSocket(client.conn);
     const auto waitFor = [fd](short events) {
         for (int i = 0; i < 500; ++i) {
             pollfd p{fd, POLLIN | POLLRDHUP, 0};
@@ -187,7 +189,11 @@ inline bool ResetAfterServerClose(int fd)
         }
         return false;
     };
-    return waitFor(POLLRDHUP) && ::send(fd, "x", 1, MSG_NOSIGNAL) == 1 && waitFor(POLLERR);
+    if (!waitFor(POLLRDHUP) || ::send(fd, "x", 1, MSG_NOSIGNAL) != 1 || !waitFor(POLLERR))
+        return nullptr;
+    XmppConn_SendRaw(client.conn, "<presence/>");
+    XmppRunOnce(client.ctx, 10);
+    return client.find(XMPP_CONN_DISCONNECT);
 }
 
 } // namespace xmpptest

@@ -165,6 +165,15 @@ protected:
         const auto* e = client.find(XMPP_CONN_AUTHENTICATED);
         return e ? *e : none;
     }
+    // Logged in over TLS with the login IQ, which the server accepts; false
+    // when the login did not succeed.
+    bool signInOverTls()
+    {
+        start(tlsOptions(kIqAuth));
+        server->on(authIq(), [](const XmlElement& e) { return iqReply(e, "result"); });
+        return client.connect("127.0.0.1", static_cast<unsigned short>(server->port())) == 0 &&
+               loginResult().result == 0;
+    }
 
     ovtest::TestCa ca;
     Client client;

@@ -42,10 +42,7 @@ TEST_F(XmppAuthTest, startTlsFirstThenAuthIqAndNeverSasl)
 
 TEST_F(XmppAuthTest, authIqCarriesUserPassportAndResource)
 {
-    start(tlsOptions(kIqAuth));
-    server->on(authIq(), [](const XmlElement& e) { return iqReply(e, "result"); });
-    connect();
-    ASSERT_EQ(loginResult().result, 0);
+    ASSERT_TRUE(signInOverTls());
     const XmlElement iq = server->received().back();
     EXPECT_EQ(iq.attr("type"), "set");
     EXPECT_EQ(iq.attr("id").size(), 32u);
@@ -73,10 +70,7 @@ TEST_F(XmppAuthTest, passportWithMarkupTravelsIntact)
 {
     const char* tricky = "{\"n\":\"a<b>&c]]>d\"}";
     XmppConn_SetPass(client.conn, tricky);
-    start(tlsOptions(kIqAuth));
-    server->on(authIq(), [](const XmlElement& e) { return iqReply(e, "result"); });
-    connect();
-    ASSERT_EQ(loginResult().result, 0);
+    ASSERT_TRUE(signInOverTls());
     const XmlElement last = server->received().back();
     const XmlElement* digest = last.find("action/digest");
     ASSERT_NE(digest, nullptr);
@@ -309,10 +303,7 @@ class XmppAuthStreamErrorTest : public XmppAuthTest, public ::testing::WithParam
 
 TEST_P(XmppAuthStreamErrorTest, streamErrorIsCarriedByDisconnect)
 {
-    start(tlsOptions(kIqAuth));
-    server->on(authIq(), [](const XmlElement& e) { return iqReply(e, "result"); });
-    connect();
-    ASSERT_EQ(loginResult().result, 0);
+    ASSERT_TRUE(signInOverTls());
     server->endStream("<" + GetParam().condition +
                       " xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
                       "<text xmlns='urn:ietf:params:xml:ns:xmpp-streams'>Replaced by new connection</text>");
@@ -327,15 +318,9 @@ TEST_P(XmppAuthStreamErrorTest, streamErrorIsCarriedByDisconnect)
 // ends the connection.
 TEST_F(XmppAuthTest, aStreamErrorIsCarriedByDisconnectWhenTheNextWriteFails)
 {
-    start(tlsOptions(kIqAuth));
-    server->on(authIq(), [](const XmlElement& e) { return iqReply(e, "result"); });
-    connect();
-    ASSERT_EQ(loginResult().result, 0);
+    ASSERT_TRUE(signInOverTls());
     server->endStream("<conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>");
-    ASSERT_TRUE(ResetAfterServerClose(XmppConn_GetSocket(client.conn)));
-    XmppConn_SendRaw(client.conn, "<presence/>");
-    XmppRunOnce(client.ctx, 10);
-    const auto* e = client.find(XMPP_CONN_DISCONNECT);
+    const auto* e = WriteAfterServerClose(client);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->code, 3);
     EXPECT_NE(e->stanza.find("stream:error"), std::string::npos);
@@ -353,10 +338,7 @@ INSTANTIATE_TEST_SUITE_P(Conditions, XmppAuthStreamErrorTest,
 
 TEST_F(XmppAuthTest, garbledTlsRecordEndsWithUnrecoverableTlsError)
 {
-    start(tlsOptions(kIqAuth));
-    server->on(authIq(), [](const XmlElement& e) { return iqReply(e, "result"); });
-    connect();
-    ASSERT_EQ(loginResult().result, 0);
+    ASSERT_TRUE(signInOverTls());
     server->injectRaw("this is no TLS record");
     ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_DISCONNECT));
     const auto* e = client.find(XMPP_CONN_DISCONNECT);

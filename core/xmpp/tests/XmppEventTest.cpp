@@ -99,10 +99,7 @@ TEST(XmppEventTest, aStreamErrorSentBeforeTheCloseIsReportedWhenTheNextWriteFail
     Client client;
     ASSERT_TRUE(connected(client, server));
     server.endStream("<conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>");
-    ASSERT_TRUE(xmpptest::ResetAfterServerClose(XmppConn_GetSocket(client.conn)));
-    XmppConn_SendRaw(client.conn, "<presence/>");
-    XmppRunOnce(client.ctx, 10);
-    const auto* e = client.find(XMPP_CONN_DISCONNECT);
+    const auto* e = xmpptest::WriteAfterServerClose(client);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->code, 3);
     EXPECT_NE(e->stanza.find("stream:error"), std::string::npos);
