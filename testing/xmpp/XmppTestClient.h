@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <time.h>
 #include <vector>
 
@@ -181,15 +182,24 @@ private:
 inline const Event* WriteAfterServerClose(Client& client)
 {
     const int fd = XmppConn_GetSocket(client.conn);
+    // Bytes may be readable long before the close: polls that return at once
+    // count by the clock, not by their number.
     const auto waitFor = [fd](short events) {
-        for (int i = 0; i < 500; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
             pollfd p{fd, POLLIN | POLLRDHUP, 0};
             if (::poll(&p, 1, 10) > 0 && (p.revents & events) == events)
                 return true;
-        }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < end);
         return false;
     };
-    if (!waitFor(POLLRDHUP) || ::send(fd, "x", 1, MSG_NOSIGNAL) != 1 || !waitFor(POLLERR))
+    if (!waitFor(POLLRDHUP))
+        return nullptr;
+    // A server that closed with the client's bytes unread has reset it already.
+    pollfd now{fd, POLLIN, 0};
+    const bool reset = ::poll(&now, 1, 0) > 0 && (now.revents & POLLERR);
+    if (!reset && (::send(fd, "x", 1, MSG_NOSIGNAL) != 1 || !waitFor(POLLERR)))
         return nullptr;
     XmppConn_SendRaw(client.conn, "<presence/>");
     XmppRunOnce(client.ctx, 10);
