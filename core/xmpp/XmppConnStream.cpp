@@ -12,6 +12,7 @@
 #include "core/xmpp/XmppTime.h"
 #include "core/xmpp/XmppTls.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -367,6 +368,49 @@ XmppSendItem* queueHead(XmppConn* conn)
     return conn->sendQueueHead;
 }
 
+// Texts queued one after another go out in one write (one record, one system
+// call) up to this many bytes.
+const size_t kGatherBytes = 16 * 1024;
+
+struct Unwritten {
+    const char* data;
+    size_t len;
+};
+
+// The unwritten bytes from the head of the queue on, up to last: the head's
+// own when it is alone or fills a write, else at most kGatherBytes copied to buf.
+Unwritten gather(XmppSendItem* head, XmppSendItem* last, char* buf)
+{
+    const Unwritten first{head->data + head->written, head->len - head->written};
+    if (head == last || first.len >= kGatherBytes)
+        return first;
+    size_t n = 0;
+    for (XmppSendItem* item = head;; item = item->next) {
+        size_t take = std::min(item->len - item->written, kGatherBytes - n);
+        std::memcpy(buf + n, item->data + item->written, take);
+        n += take;
+        if (item == last || n == kGatherBytes)
+            break;
+    }
+    return Unwritten{buf, n};
+}
+
+// A text written whole leaves the queue, reported sent.
+void finishItem(XmppConn* conn, XmppSendItem* item)
+{
+    XmppStreamError sent{0, item->data, nullptr, item->len, item->seq};
+    XmppConn_Raise(conn, XMPP_CONN_SENT, 0, &sent);
+    {
+        std::lock_guard<std::mutex> queue(conn->queueMutex);
+        conn->sendQueueHead = item->next;
+        if (!conn->sendQueueHead)
+            conn->sendQueueTail = nullptr;
+        --conn->sendQueueLen;
+    }
+    XmppCtx_Free(conn->ctx, item->data);
+    XmppCtx_Free(conn->ctx, item);
+}
+
 } // namespace
 
 bool XmppConn_SendQueued(XmppConn* conn)
@@ -380,12 +424,12 @@ bool XmppConn_SendQueued(XmppConn* conn)
         std::lock_guard<std::mutex> queue(conn->queueMutex);
         last = conn->sendQueueTail;
     }
+    char buf[kGatherBytes];
     XmppSendItem* item = nullptr;
     bool more = last != nullptr;
     while (more && conn->state == 2 && (item = queueHead(conn))) {
-        const char* rest = item->data + item->written;
-        size_t left = item->len - item->written;
-        int n = conn->tls ? XmppTls_Write(conn->tls, rest, left) : XmppSock_Write(conn->sock, rest, left);
+        const Unwritten out = gather(item, last, buf);
+        int n = conn->tls ? XmppTls_Write(conn->tls, out.data, out.len) : XmppSock_Write(conn->sock, out.data, out.len);
         if (n <= 0) {
             int err = conn->tls ? XmppTls_GetError(conn->tls) : XmppSock_Error();
             bool recoverable = conn->tls ? XmppTls_IsRecoverable(err) : XmppSock_IsRecoverable(err);
@@ -394,21 +438,16 @@ bool XmppConn_SendQueued(XmppConn* conn)
             conn->error = err ? err : -1;
             return false;
         }
-        item->written += static_cast<size_t>(n);
-        if (item->written < item->len)
-            return true;
-        XmppStreamError sent{0, item->data, nullptr, item->len, item->seq};
-        XmppConn_Raise(conn, XMPP_CONN_SENT, 0, &sent);
-        {
-            std::lock_guard<std::mutex> queue(conn->queueMutex);
-            conn->sendQueueHead = item->next;
-            if (!conn->sendQueueHead)
-                conn->sendQueueTail = nullptr;
-            --conn->sendQueueLen;
+        // The bytes written end texts in order; the last one may be cut.
+        for (size_t done = static_cast<size_t>(n); done > 0; item = queueHead(conn)) {
+            size_t take = std::min(done, item->len - item->written);
+            item->written += take;
+            done -= take;
+            if (item->written < item->len)
+                return true;
+            more = item != last;
+            finishItem(conn, item);
         }
-        more = item != last;
-        XmppCtx_Free(conn->ctx, item->data);
-        XmppCtx_Free(conn->ctx, item);
     }
     return true;
 }

@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <time.h>
+#include <utility>
 #include <vector>
 
 namespace xmpptest {
@@ -174,6 +175,31 @@ private:
     bool m_ownCtx = true;
     std::mutex m_logMutex;
 };
+
+// Queues presences whose ids run from short to longer than one write, behind
+// a send buffer made small, so that the loop's writes join texts and cut
+// them. Their ids, in the order queued.
+inline std::vector<std::string> QueueVariedPresences(Client& client, int count)
+{
+    const int small = 4096;
+    ::setsockopt(XmppConn_GetSocket(client.conn), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::vector<std::string> ids;
+    for (int i = 0; i < count; ++i) {
+        ids.push_back(std::to_string(i) + std::string(i % 7 == 3 ? 20000 : 37 * i, 'x'));
+        XmppConn_SendRaw(client.conn, "<presence id='%s'/>", ids.back().c_str());
+    }
+    return ids;
+}
+
+// The texts reported sent after the stream header, in order, with their numbers.
+inline std::vector<std::pair<int, std::string>> SentAfterHeader(const Client& client)
+{
+    std::vector<std::pair<int, std::string>> sent;
+    for (const Event& e : client.events)
+        if (e.event == XMPP_CONN_SENT && e.text.rfind("<stream:stream", 0) != 0)
+            sent.emplace_back(e.sequence, e.text);
+    return sent;
+}
 
 // Once the server has closed the connection, makes its host reset it (a byte
 // sent to a closed socket) and has the client write once more: that write

@@ -314,6 +314,24 @@ TEST_P(XmppAuthStreamErrorTest, streamErrorIsCarriedByDisconnect)
     EXPECT_NE(e->stanza.find("stream:error"), std::string::npos);
 }
 
+// Over TLS, writes that join texts and are cut short resume where they
+// stopped: each text arrives whole and in order.
+TEST_F(XmppAuthTest, queuedTextsShareRecordsYetEachArrivesWholeInOrder)
+{
+    ASSERT_TRUE(signInOverTls());
+    const std::vector<std::string> ids = QueueVariedPresences(client, 60);
+    const auto presences = [&] {
+        std::vector<std::string> got;
+        for (const XmlElement& e : server->received())
+            if (e.name == "presence")
+                got.push_back(e.attr("id"));
+        return got;
+    };
+    ASSERT_TRUE(client.runUntil([&] { return presences().size() == ids.size(); }));
+    EXPECT_EQ(presences(), ids);
+    EXPECT_EQ(SentAfterHeader(client).back().second, "<presence id='" + ids.back() + "'/>");
+}
+
 // Over TLS as well: the server's last records are read before a failed write
 // ends the connection.
 TEST_F(XmppAuthTest, aStreamErrorIsCarriedByDisconnectWhenTheNextWriteFails)

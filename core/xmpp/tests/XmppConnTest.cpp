@@ -121,6 +121,23 @@ TEST_F(XmppConnTest, sequenceNumbersWrapAfterLargestValue)
     EXPECT_EQ(seqs, (std::vector<int>{2147483646, 0, 1}));
 }
 
+// Texts queued together leave in shared writes, cut where the socket takes
+// no more; each arrives whole and in order and is reported sent once.
+TEST_F(XmppConnTest, queuedTextsShareWritesYetEachArrivesWholeAndIsReportedOnce)
+{
+    FakeXmppServer server(silentFeatures());
+    connectTo(server);
+    const std::vector<std::string> ids = xmpptest::QueueVariedPresences(client, 60);
+    ASSERT_TRUE(client.runUntil([&] { return server.received().size() == ids.size(); }));
+    const auto sent = xmpptest::SentAfterHeader(client);
+    ASSERT_EQ(sent.size(), ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(server.received()[i].attr("id"), ids[i]) << i;
+        EXPECT_EQ(sent[i].first, static_cast<int>(i) + 2) << i; // the header took 1
+        EXPECT_EQ(sent[i].second, "<presence id='" + ids[i] + "'/>") << i;
+    }
+}
+
 TEST_F(XmppConnTest, disconnectSendsStreamEndAndClosesLater)
 {
     FakeXmppServer::Options o = silentFeatures();
