@@ -264,7 +264,9 @@ private:
     // Sending.
     Orvan::RoomMsg NewOwnMsg(const std::string& room_id, int32_t kind, const std::string& text);
     void FillAtLists(Orvan::ROOM_TYPE type, const UidList& at_uids, Orvan::RoomMsg& msg);
-    void FillChatFields(IMDataMsg* data, const Orvan::RoomMsg& msg, Orvan::ROOM_TYPE type);
+    // sender_name: MyName(), read once for a whole run of messages.
+    void FillChatFields(IMDataMsg* data, const Orvan::RoomMsg& msg, Orvan::ROOM_TYPE type,
+                        const std::string& sender_name);
     void FillMassFields(IMDataMsg* data, const std::string& msg_id, const UidList& uids);
     void FillBulletinFields(IMDataMsg* data, const std::string& msg_id, uint32_t group_id,
                             const std::string& group_name);

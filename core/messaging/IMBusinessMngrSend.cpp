@@ -62,7 +62,8 @@ void IMBusinessMngr::FillAtLists(Orvan::ROOM_TYPE type, const UidList& at_uids, 
     }
 }
 
-void IMBusinessMngr::FillChatFields(IMDataMsg* data, const Orvan::RoomMsg& msg, Orvan::ROOM_TYPE type)
+void IMBusinessMngr::FillChatFields(IMDataMsg* data, const Orvan::RoomMsg& msg, Orvan::ROOM_TYPE type,
+                                    const std::string& sender_name)
 {
     data->id = msg.id;
     data->to = msg.room_id;
@@ -72,7 +73,7 @@ void IMBusinessMngr::FillChatFields(IMDataMsg* data, const Orvan::RoomMsg& msg, 
         data->atUids = msg.at_uids;
         data->atNames = msg.at_names;
     }
-    data->senderName = MyName();
+    data->senderName = sender_name;
 }
 
 bool IMBusinessMngr::StoreOwnMsg(Orvan::RoomMsg& msg, const std::string& to)
@@ -129,6 +130,7 @@ void IMBusinessMngr::StoreAndSend(std::vector<SendQueue::Item>& run)
             LogWriter::WriteError(std::string("Store of own messages failed: ") + error.what());
         }
     }
+    const std::string my_name = MyName();
     for (size_t i = 0; i < run.size(); ++i) {
         const Orvan::RoomMsg& msg = msgs[i];
         IMDataMsg* data = run[i].data;
@@ -140,7 +142,7 @@ void IMBusinessMngr::StoreAndSend(std::vector<SendQueue::Item>& run)
         }
         if (msg.type == 3 || msg.type == 4)
             CopyCardPhoto(run[i].card_uid, msg.id);
-        FillChatFields(data, msg, run[i].type);
+        FillChatFields(data, msg, run[i].type, my_name);
         const std::string to = data->to;
         if (!SendIM(data, kWaitMs))
             FailOwnMsg(to, msg.id, Orvan::REQUEST_ERR);
@@ -241,7 +243,7 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendMediaToRoom(const std::string& ro
     if (!StoreOwnMsg(msg, room_id))
         return SendResult(msg.id, static_cast<uint64_t>(msg.time));
     IMDataMsg* data = kind == 6 ? static_cast<IMDataMsg*>(new IMImageData()) : new IMAudioData();
-    FillChatFields(data, msg, type);
+    FillChatFields(data, msg, type, MyName());
     QueueUpload(data, path, UploadUrl(kind, true), duration);
     return SendResult(msg.id, static_cast<uint64_t>(msg.time));
 }
@@ -264,7 +266,7 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendFile(const std::string& room_id, 
 {
     Orvan::RoomMsg msg = NewOwnMsg(room_id, 5, path);
     auto* data = new IMFileData();
-    FillChatFields(data, msg, type);
+    FillChatFields(data, msg, type, MyName());
     data->atUids.clear();
     data->atNames.clear();
     UpateRoomDataAtSend(room_id, type);
@@ -278,7 +280,7 @@ IMBusinessMngr::SendResult IMBusinessMngr::SendFile(const std::string& room_id, 
     Orvan::RoomMsg msg = NewOwnMsg(room_id, 5, std::to_string(file_id));
     const SendResult result = StoreFileMsg(msg, type, file_id, room_id);
     data = new IMFileData();
-    FillChatFields(data, msg, type);
+    FillChatFields(data, msg, type, MyName());
     data->atUids.clear();
     data->atNames.clear();
     return result;
