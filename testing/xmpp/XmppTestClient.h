@@ -9,6 +9,7 @@
 #include "core/xmpp/XmppEvent.h"
 #include "core/xmpp/XmppStanza.h"
 #include "core/xmpp/XmppTime.h"
+#include "testing/asyncnet/Polling.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +18,6 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
-#include <thread>
 #include <time.h>
 #include <utility>
 #include <vector>
@@ -208,24 +208,15 @@ inline std::vector<std::pair<int, std::string>> SentAfterHeader(const Client& cl
 inline const Event* WriteAfterServerClose(Client& client)
 {
     const int fd = XmppConn_GetSocket(client.conn);
-    // Bytes may be readable long before the close: polls that return at once
-    // count by the clock, not by their number.
-    const auto waitFor = [fd](short events) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        do {
-            pollfd p{fd, POLLIN | POLLRDHUP, 0};
-            if (::poll(&p, 1, 10) > 0 && (p.revents & events) == events)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } while (std::chrono::steady_clock::now() < end);
-        return false;
+    const auto shows = [fd](short events) {
+        pollfd p{fd, POLLIN | POLLRDHUP, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & events) == events;
     };
-    if (!waitFor(POLLRDHUP))
+    if (!ovtest::waitUntil([&] { return shows(POLLRDHUP); }, 10000))
         return nullptr;
     // A server that closed with the client's bytes unread has reset it already.
-    pollfd now{fd, POLLIN, 0};
-    const bool reset = ::poll(&now, 1, 0) > 0 && (now.revents & POLLERR);
-    if (!reset && (::send(fd, "x", 1, MSG_NOSIGNAL) != 1 || !waitFor(POLLERR)))
+    if (!shows(POLLERR) && (::send(fd, "x", 1, MSG_NOSIGNAL) != 1 ||
+                            !ovtest::waitUntil([&] { return shows(POLLERR); }, 10000)))
         return nullptr;
     XmppConn_SendRaw(client.conn, "<presence/>");
     XmppRunOnce(client.ctx, 10);
