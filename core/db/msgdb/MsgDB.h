@@ -199,6 +199,9 @@ private:
     using ReadBatches = std::vector<std::shared_ptr<ReadBatch>>;
     // Under the lock, inside a transaction: writes the waiting read states.
     ReadBatches storePendingReads();
+    // One acknowledged message's rows: true when its first row was stored
+    // by this version.
+    bool setStoredMsgRead(const std::string& msgId, int read);
     // After the transaction: tells their callers whether it committed.
     void endPendingReads(const ReadBatches& batches, bool committed);
     // SetMsgsRead's own transaction for what is waiting, under the lock.

@@ -91,11 +91,29 @@ MsgDB::ReadBatches MsgDB::storePendingReads()
     }
     for (const std::shared_ptr<ReadBatch>& batch : batches) {
         for (size_t i = 0; i < batch->ids.size(); ++i)
-            batch->shown[i] =
-                MsgStmt::queryInt64(connection, MsgStmt::Prepared::Cached, MsgSql::kSetMsgReadReturnVersion,
-                                    batch->read, batch->ids[i]) >= kStoredVersion;
+            batch->shown[i] = setStoredMsgRead(batch->ids[i], batch->read);
     }
     return batches;
+}
+
+bool MsgDB::setStoredMsgRead(const std::string& msgId, int read)
+{
+    struct Row {
+        int64_t rowid;
+        int64_t version;
+        int64_t read;
+    };
+    std::vector<Row> rows;
+    MsgStmt::forEachRow(
+        connection, MsgStmt::Prepared::Cached, MsgSql::kMsgRowsOfId,
+        [&](const SQlite3Row& row) { rows.push_back({row.get_int64(0), row.get_int64(1), row.get_int64(2)}); },
+        msgId);
+    // A recalled message (read 2) stays recalled; an unchanged row is not rewritten.
+    for (const Row& row : rows) {
+        if (row.read != 2 && row.read != read)
+            MsgStmt::exec(connection, MsgStmt::Prepared::Cached, MsgSql::kSetMsgReadAtRow, read, row.rowid);
+    }
+    return !rows.empty() && rows.front().version >= kStoredVersion;
 }
 
 void MsgDB::endPendingReads(const ReadBatches& batches, bool committed)

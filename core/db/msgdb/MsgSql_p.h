@@ -105,10 +105,12 @@ inline constexpr const char* kSetUnreadCount = "update roomstat set unread_count
 inline constexpr const char* kSetMsgReadValue = "update msg set read=? where id=?;";
 inline constexpr const char* kSetMsgReadUnlessRecalled =
     "update msg set read=? where id=? and read is not 2;";
-// The same change for an acknowledged message, answering its version in the
-// one look-up: a recalled message (read 2) keeps its state.
-inline constexpr const char* kSetMsgReadReturnVersion =
-    "update msg set read=case when read is 2 then 2 else ? end where id=? returning version;";
+// The same change for an acknowledged message: its rows are looked up, and each
+// is changed by its row number, unless recalled (read 2). A change by id could
+// touch several rows, so within a transaction each would first open a
+// statement journal, which costs many times the change itself.
+inline constexpr const char* kMsgRowsOfId = "select rowid, version, read from msg where id=?;";
+inline constexpr const char* kSetMsgReadAtRow = "update msg set read=? where rowid=?;";
 // Each commit appends its pages to the "-wal" file beside the store instead
 // of making and deleting a rollback journal, and reads need no check of the
 // file: sending a message and taking its acknowledgement make no files. The

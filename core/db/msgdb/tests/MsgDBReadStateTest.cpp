@@ -134,13 +134,14 @@ TEST_F(MsgDBReadStateTest, setMsgReadNeverUndoesARecall)
 
 TEST_F(MsgDBReadStateTest, readStatesOfSeveralMessagesAreStoredAtOnceWithTheirVersions)
 {
-    for (const char* id : {"a", "old", "gone"})
+    // "a" twice: every row of an id changes.
+    for (const char* id : {"a", "old", "gone", "a"})
         addMsg(id, "r@im", 10, 0, 1, "x", -2);
     sqlExec("update msg set version=249 where id='old';");
     sqlExec("update msg set read=2 where id='gone';");
     EXPECT_EQ(db.SetMsgsRead({"a", "old", "gone", "absent"}, 0),
               (std::vector<bool>{true, false, true, false}));
-    EXPECT_EQ(sqlText("select group_concat(read) from (select read from msg order by rowid)"), "0,0,2");
+    EXPECT_EQ(sqlText("select group_concat(read) from (select read from msg order by rowid)"), "0,0,2,0");
     EXPECT_TRUE(db.SetMsgsRead({}, 0).empty());
     // A closed store keeps nothing for later: the next open finds the message left sending.
     addMsg("late", "r@im", 20, 0, 1, "x", -2);

@@ -8,6 +8,9 @@ namespace kqwf {
 
 int init_sqlite()
 {
+    // Nothing reads SQLite's memory statistics; kept, they cost a process-wide
+    // mutex on every allocation of every connection.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     return sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
 }
 
