@@ -271,9 +271,11 @@ int XmppConn_Send(XmppConn* conn, XmppStanza* stanza)
     if (XmppStanza_ToText(stanza, &text, &len) != 0)
         return 0;
     int rc = enqueue(conn, text, len);
-    char* masked = XmppConn_MaskSecrets(conn, text);
-    XmppDebug(conn->ctx, "conn", "SENT: %s", masked);
-    XmppCtx_Free(conn->ctx, masked);
+    if (XmppLogs(conn->ctx)) {
+        char* masked = XmppConn_MaskSecrets(conn, text);
+        XmppDebug(conn->ctx, "conn", "SENT: %s", masked);
+        XmppCtx_Free(conn->ctx, masked);
+    }
     std::memset(text, 0, len);
     XmppCtx_Free(conn->ctx, text);
     return rc;

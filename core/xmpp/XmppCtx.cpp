@@ -139,7 +139,7 @@ void XmppCtx_SetLoopState(XmppCtx* ctx, int state)
 
 void XmppCtx_Wake(XmppCtx* ctx)
 {
-    if (ctx->wakeFd < 0 || t_passCtx == ctx)
+    if (ctx->wakeFd < 0 || t_passCtx == ctx || ctx->wakePending.exchange(true))
         return;
     uint64_t one = 1;
     // A full counter (EAGAIN) is awake already.
@@ -154,6 +154,9 @@ void XmppCtx_DrainWake(XmppCtx* ctx)
     uint64_t count = 0;
     ssize_t n = ::read(ctx->wakeFd, &count, sizeof count);
     (void)n;
+    // Only after the read: cleared first, a wake-up written in between would
+    // be read here and leave the flag set with nothing left to wake the loop.
+    ctx->wakePending.exchange(false);
 }
 
 void XmppCtx_SetLoopWait(XmppCtx* ctx, int ms)
@@ -188,9 +191,14 @@ char* XmppCtx_VFormat(const XmppCtx* ctx, char* small, size_t size, size_t* len,
     return big;
 }
 
+bool XmppLogs(const XmppCtx* ctx)
+{
+    return ctx && ctx->log.handler;
+}
+
 void XmppLogV(const XmppCtx* ctx, int level, const char* area, const char* fmt, va_list ap)
 {
-    if (!ctx || !ctx->log.handler)
+    if (!XmppLogs(ctx))
         return;
     char small[1024];
     size_t len = 0;

@@ -25,6 +25,9 @@ ORVANCORE_API int XmppCtx_GetLoopState(const XmppCtx* ctx);
 ORVANCORE_API void XmppCtx_SetLoopState(XmppCtx* ctx, int state);
 
 // Log dispatch: goes to the context's logger (the empty one unless given).
+// XmppLogs: the context has a logger; a line costly to prepare is prepared
+// only then.
+bool XmppLogs(const XmppCtx* ctx);
 void XmppLog(const XmppCtx* ctx, int level, const char* area, const char* fmt, ...)
     __attribute__((format(printf, 4, 5)));
 void XmppLogV(const XmppCtx* ctx, int level, const char* area, const char* fmt, va_list ap);

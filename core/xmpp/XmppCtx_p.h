@@ -22,6 +22,10 @@ struct XmppCtx {
     // Readable when another thread queued work or asked the loop to stop
     // (an eventfd polled beside the sockets; -1 when none could be made).
     int wakeFd = -1;
+    // Set by the wake-up that writes the counter, cleared by the loop once it
+    // has emptied it: wake-ups asked for meanwhile write nothing, since the
+    // pass that follows the wait takes what they queued.
+    std::atomic<bool> wakePending{false};
     // The wait of one XmppRun pass; tests make it long.
     std::atomic<int> loopWaitMs{1000};
     // The first chunk of the stanza arena freed last, taken by the next one
