@@ -6,8 +6,8 @@ struct sqlite3;
 
 namespace kqwf {
 
-// Sets SQLite's multi-thread mode; takes effect only before SQLite is first
-// initialised. Returns SQLite's result.
+// Sets SQLite's multi-thread mode, without memory statistics; takes effect
+// only before SQLite is first initialised. Returns SQLite's result.
 int init_sqlite();
 
 // One SQLite database connection, used by one thread at a time.
