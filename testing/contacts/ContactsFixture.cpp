@@ -83,7 +83,7 @@ void ContactsFixture::SetUp()
     ovtest::CoreSignalSpy login(client, &QtOrvanClient::login);
     client->setAccount(QString::fromLatin1(kAccount));
     client->loginByPassword(QString::fromLatin1(kPassword));
-    ASSERT_TRUE(!login.isEmpty() || login.wait(15000));
+    ASSERT_TRUE(login.waitForFirst(15000));
     ASSERT_EQ(0, login.at(0).at(0).toInt());
     // The seeded history comes as offline messages after the login.
     ASSERT_TRUE(waitUntil([] {

@@ -15,7 +15,7 @@ namespace ovtest {
 // and the list is only touched by the test. Read it as QSignalSpy's list.
 // Each receiver of an emission from another thread gets its own queued call:
 // a window's reaction may be seen before the spy has its entry, so a test
-// waits on the spy itself before reading it.
+// waits on the spy itself (waitForFirst) before reading it.
 class CoreSignalSpy : public QObject, public QList<QList<QVariant>> {
 public:
     template <typename Sender, typename... Args>
@@ -30,6 +30,10 @@ public:
         const int before = size();
         return QTest::qWaitFor([&] { return size() > before; }, timeoutMs);
     }
+
+    // True at once when an emission is recorded, else waits at most timeoutMs
+    // for the first.
+    bool waitForFirst(int timeoutMs = 5000) { return !isEmpty() || wait(timeoutMs); }
 };
 
 } // namespace ovtest

@@ -306,7 +306,7 @@ TEST_P(OfflineEventTest, theIMServerSigningOutGreysAndOnlyAConflictOrNewPassword
     ASSERT_TRUE(waitForStatus("offline.png"));
     // The window and the spy each get the report queued from the core's
     // thread, one after the other; the socket's end may follow as a second.
-    ASSERT_TRUE(!offline.isEmpty() || offline.wait(10000));
+    ASSERT_TRUE(offline.waitForFirst(10000));
     EXPECT_EQ(GetParam().code, offline.at(0).at(0).value<Orvan::OFFLINE>());
     EXPECT_EQ(GetParam().notice ? 1 : 0, notices);
     EXPECT_FALSE(user->loggedIn);

@@ -125,7 +125,7 @@ TEST_F(MsgRemindModelTest, aFreshReminderMessageShakesThePopupAndARecalledOneDoe
     const auto kept = im()->SendReminderMsg(roomId, Orvan::ROOM_TYPE_CHAT, "看一下消息", {});
     const auto taken = im()->SendReminderMsg(roomId, Orvan::ROOM_TYPE_CHAT, "看一下消息", {});
     im()->CallbackMessage(taken.first);
-    ASSERT_TRUE(!recalled.isEmpty() || recalled.wait(10000));
+    ASSERT_TRUE(recalled.waitForFirst(10000));
     Orvan::RoomMsg stored;
     ASSERT_TRUE(im()->GetRoomMsg(taken.first, stored));
     ASSERT_EQ(2, stored.read);

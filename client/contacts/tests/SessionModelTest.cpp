@@ -132,7 +132,7 @@ TEST_F(SessionModelTest, aCreatedGroupGetsItsCreationLineAsALocalEventAndARow)
 {
     ovtest::CoreSignalSpy created(QtOrvanClient::instance(), &QtOrvanClient::roomCreate);
     im()->CreateRoom("周末爬山", {ContactsFixture::kLiNa, ContactsFixture::kWangLei});
-    ASSERT_TRUE(!created.isEmpty() || created.wait(10000));
+    ASSERT_TRUE(created.waitForFirst(10000));
     ASSERT_EQ(0, created.at(0).at(0).toInt());
     const std::string roomId = created.at(0).at(1).value<std::string>();
     ASSERT_TRUE(ovtest::waitUntil([&] { return model->findSession(roomId) != nullptr; }));

@@ -203,7 +203,7 @@ TEST_F(SessionViewTest, leavingAGroupAsksFirstAndOnlyOkAsksTheServer)
     // The server answers in order: a request for the first group would come first.
     ASSERT_TRUE(ovtest::waitUntil([&] { return !indexOf(xiangmu).isValid(); }));
     // The list and the spy each get the report queued, one after the other.
-    ASSERT_TRUE(!members.isEmpty() || members.wait(10000));
+    ASSERT_TRUE(members.waitForFirst(10000));
     ASSERT_EQ(1, members.size());
     EXPECT_EQ(xiangmu, members.at(0).at(1).value<std::string>());
     EXPECT_TRUE(im()->IsMyselfInRoom(wucan));
@@ -214,7 +214,7 @@ TEST_F(SessionViewTest, doubleClickReturnAndTheMenuOpenTheConversation)
 {
     ovtest::CoreSignalSpy created(QtOrvanClient::instance(), &QtOrvanClient::roomCreate);
     im()->CreateRoom("", {ContactsFixture::kLiNa, ContactsFixture::kWangLei});
-    ASSERT_TRUE(!created.isEmpty() || created.wait(10000));
+    ASSERT_TRUE(created.waitForFirst(10000));
     const std::string unnamed = created.at(0).at(1).value<std::string>();
     ASSERT_TRUE(ovtest::waitUntil([&] { return indexOf(unnamed).isValid(); }));
     const SessionData* s = indexOf(unnamed).data().value<SessionData*>();
