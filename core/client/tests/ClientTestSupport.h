@@ -19,6 +19,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,8 +64,16 @@ public:
         if (onEvent)
             onEvent(*event);
         std::lock_guard<std::mutex> lock(m_mutex);
+        const int type = event->Type();
         m_events.emplace_back(event);
-        m_arrived.notify_all();
+        const size_t arrived = ++m_counts[type];
+        // Waiters wake only once their count is reached, not for every event.
+        for (const Waiter& wait : m_waits) {
+            if (wait.type == type && wait.count == arrived) {
+                m_arrived.notify_all();
+                break;
+            }
+        }
     }
     // Runs first on each event, on the thread that raised it: the earliest a
     // GUI could react to it. Set before the session starts.
@@ -73,8 +83,11 @@ public:
     bool waitFor(int type, size_t count = 1, int timeoutMs = 5000)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [&] { return countUnlocked(type) >= count; });
+        const auto wait = m_waits.insert(m_waits.end(), Waiter{type, count});
+        const bool arrived = m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                                [&] { return countUnlocked(type) >= count; });
+        m_waits.erase(wait);
+        return arrived;
     }
     size_t count(int type)
     {
@@ -104,6 +117,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_events.clear();
+        m_counts.clear();
     }
 
     using OrvanClient::DataModel;
@@ -115,17 +129,22 @@ public:
     using OrvanClient::UploadAudioUrl;
 
 private:
+    struct Waiter {
+        int type;
+        size_t count;
+    };
+
     size_t countUnlocked(int type) const
     {
-        size_t n = 0;
-        for (const EventPtr& e : m_events)
-            n += e->Type() == type ? 1 : 0;
-        return n;
+        const auto found = m_counts.find(type);
+        return found == m_counts.end() ? 0 : found->second;
     }
 
     std::mutex m_mutex;
     std::condition_variable m_arrived;
     std::vector<EventPtr> m_events;
+    std::map<int, size_t> m_counts; // events of each type in m_events
+    std::list<Waiter> m_waits;      // of the threads in waitFor
 };
 
 // The documents folder the tests' folder table names.
