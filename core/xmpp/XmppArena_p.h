@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct XmppArenaChunk;
 
@@ -54,6 +55,29 @@ inline char* XmppArena_Bytes(XmppArena* arena, size_t size)
 }
 // A copy of len bytes followed by a NUL; none when memory runs out.
 char* XmppArena_Copy(XmppArena* arena, const char* s, size_t len);
+// A copy of the zero-terminated s, its length in len; none when memory runs
+// out. Copied and measured in one pass while the current chunk has room.
+inline char* XmppArena_CopyText(XmppArena* arena, const char* s, size_t* len)
+{
+    char* start = arena->cur;
+    for (char* p = start; p < arena->end; ++p, ++s) {
+        if ((*p = *s) == '\0') {
+            *len = static_cast<size_t>(p - start);
+            arena->cur = p + 1;
+            return start;
+        }
+    }
+    // What was copied into the rest of the chunk stays unused.
+    const size_t copied = static_cast<size_t>(arena->end - start);
+    const size_t n = copied + std::strlen(s);
+    char* copy = XmppArena_Bytes(arena, n + 1);
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy, start, copied);
+    std::memcpy(copy + copied, s, n - copied + 1);
+    *len = n;
+    return copy;
+}
 // One more node lives in the arena.
 inline void XmppArena_Hold(XmppArena* arena)
 {

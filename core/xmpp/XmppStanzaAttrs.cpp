@@ -48,12 +48,12 @@ bool makeRoom(XmppStanza* s)
     return true;
 }
 
-// Name and value in one piece: "name\0value\0".
-char* makePiece(XmppCtx* ctx, XmppArena* arena, const char* name, size_t nameLen, const char* value)
+// Name and value in one piece on the heap: "name\0value\0".
+char* makePiece(XmppCtx* ctx, const char* name, size_t nameLen, const char* value)
 {
     size_t valueLen = std::strlen(value);
     size_t size = nameLen + valueLen + 2;
-    char* piece = arena ? XmppArena_Bytes(arena, size) : static_cast<char*>(XmppCtx_Alloc(ctx, size));
+    auto* piece = static_cast<char*>(XmppCtx_Alloc(ctx, size));
     if (!piece)
         return nullptr;
     std::memcpy(piece, name, nameLen + 1);
@@ -120,7 +120,7 @@ int XmppStanza_SetAttribute(XmppStanza* stanza, const char* name, const char* va
     if (stanza->type != XMPP_STANZA_TAG)
         return XMPP_EINVOP;
     size_t nameLen = std::strlen(name);
-    char* piece = makePiece(stanza->ctx, nullptr, name, nameLen, value);
+    char* piece = makePiece(stanza->ctx, name, nameLen, value);
     if (!piece)
         return XMPP_EMEM;
     // A changed parsed tag moves its attributes to the heap, so that every
@@ -169,12 +169,13 @@ bool placeAttributes(XmppStanza* s, XmppArena* arena, const char** attrs, unsign
         return false;
     unsigned ends[XMPP_ATTR_BUCKETS] = {};
     for (unsigned i = 0; i < count; ++i) {
-        const char* key = attrs[2 * i];
-        size_t keyLen = std::strlen(key);
-        char* piece = makePiece(s->ctx, arena, key, keyLen, attrs[2 * i + 1]);
-        if (!piece)
+        size_t keyLen = 0;
+        size_t valueLen = 0;
+        char* key = XmppArena_CopyText(arena, attrs[2 * i], &keyLen);
+        char* value = key ? XmppArena_CopyText(arena, attrs[2 * i + 1], &valueLen) : nullptr;
+        if (!value)
             return false;
-        given[i] = XmppAttr{piece, piece + keyLen + 1, bucketOf(key, keyLen), 0};
+        given[i] = XmppAttr{key, value, bucketOf(key, keyLen), 0};
         ++ends[given[i].bucket];
     }
     for (int b = 1; b < XMPP_ATTR_BUCKETS; ++b)
@@ -190,15 +191,14 @@ bool placeAttributes(XmppStanza* s, XmppArena* arena, const char** attrs, unsign
 
 XmppStanza* XmppStanza_NewParsedTag(XmppCtx* ctx, XmppArena* arena, const char* name, const char** attrs)
 {
-    // The name follows the node in one piece.
-    size_t nameLen = std::strlen(name);
-    auto* s = static_cast<XmppStanza*>(XmppArena_Alloc(arena, sizeof(XmppStanza) + nameLen + 1));
+    // The name follows the node.
+    auto* s = static_cast<XmppStanza*>(XmppArena_Alloc(arena, sizeof(XmppStanza)));
     if (!s)
         return nullptr;
     XmppStanza_Init(s, ctx, XMPP_STANZA_TAG, arena);
-    s->data = reinterpret_cast<char*>(s + 1);
-    std::memcpy(s->data, name, nameLen + 1);
-    s->len = nameLen;
+    s->data = XmppArena_CopyText(arena, name, &s->len);
+    if (!s->data)
+        return nullptr;
     unsigned count = 0;
     while (attrs && attrs[2 * count])
         ++count;
@@ -218,7 +218,7 @@ int XmppStanza_CopyAttributes(XmppStanza* to, const XmppStanza* src)
     for (unsigned i = 0; i < src->attrCount; ++i) {
         const XmppAttr& a = src->attrs[i];
         size_t nameLen = std::strlen(a.name);
-        char* piece = makePiece(to->ctx, nullptr, a.name, nameLen, a.value);
+        char* piece = makePiece(to->ctx, a.name, nameLen, a.value);
         if (!piece) {
             for (unsigned j = 0; j < i; ++j)
                 XmppCtx_Free(to->ctx, attrs[j].name);

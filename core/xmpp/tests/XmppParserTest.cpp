@@ -294,6 +294,22 @@ TEST_F(XmppParserTest, deepNestingAndLongTextStayIntact)
     EXPECT_EQ(events.stanzas[0], "<message>" + open + body + close + "</message>");
 }
 
+// Names and values of every length land across the ends of the stanza's
+// memory chunks, which grow from 4 KB: each reads back whole.
+TEST_F(XmppParserTest, namesAndValuesAcrossMemoryChunksStayIntact)
+{
+    feed(kHeader);
+    std::string xml = "<message>";
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "a" + std::to_string(i) + std::string(i % 7, 'k');
+        const std::string value((i * 37) % 300, 'v');
+        xml += "<e" + std::string(i % 5, 'n') + " " + name + "=\"" + value + "\"/>";
+    }
+    ASSERT_EQ(feed(xml + "</message>"), 1);
+    ASSERT_EQ(events.stanzas.size(), 1u);
+    EXPECT_EQ(events.stanzas[0], xml + "</message>");
+}
+
 struct LimitCase {
     const char* name;
     int maxDepth;     // 0: default
