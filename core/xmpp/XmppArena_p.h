@@ -60,23 +60,16 @@ char* XmppArena_Copy(XmppArena* arena, const char* s, size_t len);
 inline char* XmppArena_CopyText(XmppArena* arena, const char* s, size_t* len)
 {
     char* start = arena->cur;
-    for (char* p = start; p < arena->end; ++p, ++s) {
-        if ((*p = *s) == '\0') {
+    for (char* p = start; p < arena->end; ++p) {
+        if ((*p = s[p - start]) == '\0') {
             *len = static_cast<size_t>(p - start);
             arena->cur = p + 1;
             return start;
         }
     }
-    // What was copied into the rest of the chunk stays unused.
-    const size_t copied = static_cast<size_t>(arena->end - start);
-    const size_t n = copied + std::strlen(s);
-    char* copy = XmppArena_Bytes(arena, n + 1);
-    if (!copy)
-        return nullptr;
-    std::memcpy(copy, start, copied);
-    std::memcpy(copy + copied, s, n - copied + 1);
-    *len = n;
-    return copy;
+    // Longer than the rest of the chunk: what was copied there stays unused.
+    *len = std::strlen(s);
+    return XmppArena_Copy(arena, s, *len);
 }
 // One more node lives in the arena.
 inline void XmppArena_Hold(XmppArena* arena)

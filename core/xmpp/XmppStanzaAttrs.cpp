@@ -191,7 +191,7 @@ bool placeAttributes(XmppStanza* s, XmppArena* arena, const char** attrs, unsign
 
 XmppStanza* XmppStanza_NewParsedTag(XmppCtx* ctx, XmppArena* arena, const char* name, const char** attrs)
 {
-    // The name follows the node.
+    // The name beside the node, in the same arena.
     auto* s = static_cast<XmppStanza*>(XmppArena_Alloc(arena, sizeof(XmppStanza)));
     if (!s)
         return nullptr;
