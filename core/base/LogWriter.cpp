@@ -11,6 +11,8 @@
 namespace {
 
 const char* const kLogger = "OrvanCore";
+// The level of the facade's info lines.
+constexpr int kSdkInfoLevel = 6;
 // "YYYY-MM-DD " comes before the time of day in a formatted time.
 constexpr size_t kTimeOfDayOffset = 11;
 
@@ -95,6 +97,12 @@ void LogWriter::PushLog(const std::string& text, LOG_TYPE level)
 void LogWriter::WriteInfor(const std::string& text)
 {
     Instance().PushLog(text, LOG_INFO);
+}
+
+bool LogWriter::WritesInfo()
+{
+    const Impl& impl = *Instance().m_impl;
+    return impl.logSwitch && (impl.printConsole || manager()->log()->accepts(kLogger, kSdkInfoLevel));
 }
 
 void LogWriter::WriteWarning(const std::string& text)

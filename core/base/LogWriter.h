@@ -25,6 +25,9 @@ public:
     void PushLog(const std::string& text, LOG_TYPE level);
 
     static void WriteInfor(const std::string& text);
+    // True when WriteInfor would write its line somewhere: callers skip
+    // preparing a costly line otherwise.
+    static bool WritesInfo();
     static void WriteWarning(const std::string& text);
     static void WriteError(const std::string& text);
 

@@ -186,13 +186,13 @@ void IMClient::on_disconnected(int code, const char* text)
 
 void IMClient::on_sent(size_t, const char* text, int)
 {
-    if (text)
+    if (text && LogWriter::WritesInfo())
         LogWriter::WriteInfor("on_sent\n" + maskStanzaText(m_impl->ctx, text));
 }
 
 void IMClient::on_recv(size_t, const char* text)
 {
-    if (text)
+    if (text && LogWriter::WritesInfo())
         LogWriter::WriteInfor("on_recv\n" + maskStanzaText(m_impl->ctx, text));
     m_impl->lastReceipt = OHelper::GetTickMs();
     m_impl->missedPings = 0;

@@ -109,6 +109,32 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"error", 2, "ERROR ", "ERROR"}, LevelCase{"unknown", 7, "", ""}),
     [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
 
+// WritesInfo answers exactly whether WriteInfor's line lands anywhere.
+TEST_F(LogWriterTest, writesInfoTellsWhetherAnInfoLineLands)
+{
+    struct Case {
+        bool logSwitch;
+        bool console;
+        int sdkLevel;
+    };
+    const Case cases[] = {{true, false, 7}, {true, false, 6}, {true, false, 5},
+                          {true, true, 5},  {false, true, 7}, {false, false, 7}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        manager()->init(s_dir->path().c_str(), c.sdkLevel);
+        writer.SetLogSwitch(c.logSwitch);
+        writer.SetPrintConsole(c.console);
+        const std::string text = "lands-or-not " + std::to_string(n++);
+        StdoutCapture capture;
+        LogWriter::WriteInfor(text);
+        const bool landed = !capture.take().empty() || logHasLine(sdkLines(), {text});
+        EXPECT_EQ(LogWriter::WritesInfo(), landed);
+    }
+    EXPECT_EQ(n, 6);
+    manager()->init(s_dir->path().c_str(), 7);
+}
+
 TEST_F(LogWriterTest, noConsoleEchoUnlessAsked)
 {
     StdoutCapture capture;

@@ -22,6 +22,8 @@ public:
     virtual void warn_v(const char* name, const char* format, va_list& args) = 0;
     virtual void info_v(const char* name, const char* format, va_list& args) = 0;
     virtual void debug_v(const char* name, const char* format, va_list& args) = 0;
+    // True when the logger writes messages of level (3 error ... 7 debug).
+    virtual bool accepts(const char* name, int level) = 0;
 };
 
 } // namespace ov

@@ -35,6 +35,11 @@ OV_LOG_VARIADIC(debug, kqwf::log::LV_DEBUG)
 
 #undef OV_LOG_VARIADIC
 
+bool LogImpl::accepts(const char* name, int level)
+{
+    return kqwf::log::accepts(name ? name : "", level);
+}
+
 LogImpl* LogImpl::instance()
 {
     static std::once_flag once;

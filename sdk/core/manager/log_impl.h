@@ -17,6 +17,7 @@ public:
     void warn_v(const char* name, const char* format, va_list& args) override;
     void info_v(const char* name, const char* format, va_list& args) override;
     void debug_v(const char* name, const char* format, va_list& args) override;
+    bool accepts(const char* name, int level) override;
 };
 
 } // namespace ov

@@ -47,6 +47,15 @@ void replace(const std::string* name, std::shared_ptr<BasicAppender> next)
         next->retire();
 }
 
+// The output for name, as get_logger hands it out; the caller holds the lock.
+BasicAppender* find(Registry& r, const char* name)
+{
+    if (!r.root->is_file() || !name)
+        return r.root.get();
+    const auto found = r.named.find(name);
+    return found != r.named.end() ? found->second.get() : r.root.get();
+}
+
 }  // namespace
 
 ILogAppender* root_logger()
@@ -60,10 +69,14 @@ ILogAppender* get_logger(const char* name)
 {
     Registry& r = registry();
     std::shared_lock<std::shared_mutex> guard(r.lock);
-    if (!r.root->is_file() || !name)
-        return r.root.get();
-    const auto found = r.named.find(name);
-    return found != r.named.end() ? found->second.get() : r.root.get();
+    return find(r, name);
+}
+
+bool accepts(const char* name, int level)
+{
+    Registry& r = registry();
+    std::shared_lock<std::shared_mutex> guard(r.lock);
+    return find(r, name)->accepts(level);
 }
 
 void set_root_console(int level)

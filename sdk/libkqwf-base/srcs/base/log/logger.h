@@ -37,6 +37,9 @@ ILogAppender* root_logger();
 // The output registered under name, else the root; the root whatever the name
 // while the root is not a file output.
 ILogAppender* get_logger(const char* name);
+// True when the output get_logger finds for name writes messages of level:
+// lets a caller skip preparing a line that would be dropped.
+bool accepts(const char* name, int level);
 void set_root_console(int level);
 void set_root_rolling(int level, const std::string& file, unsigned size_limit, unsigned files_kept);
 void add_rolling_logger(const std::string& name, int level, const std::string& file,

@@ -179,6 +179,33 @@ TEST(LoggerTest, registryRoutesNamesOnceRootIsFile)
     EXPECT_FALSE(kqwf::log::root_logger()->is_file());
 }
 
+TEST(LoggerTest, acceptsAsTheOutputThatGetLoggerFinds)
+{
+    ovtest::TempDir dir;
+    kqwf::log::set_root_console(5);
+    EXPECT_TRUE(kqwf::log::accepts("ft", 5)); // the console root, whatever the name
+    EXPECT_FALSE(kqwf::log::accepts("ft", 6));
+
+    kqwf::log::set_root_rolling(4, dir.file("root.log"), 1 << 20, 3);
+    kqwf::log::add_rolling_logger("ft", 6, dir.file("ft.log"), 1 << 20, 3);
+    struct Case {
+        const char* name;
+        int level;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"ft", 6, true}, Case{"ft", 7, false}, Case{"ft", 0, false}, Case{"ft", 1, true},
+                          Case{"other", 4, true}, Case{"other", 5, false}, Case{"FT", 6, false}}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.level));
+        EXPECT_EQ(kqwf::log::accepts(c.name, c.level), c.accepted);
+        kqwf::log::get_logger(c.name)->log(c.level, "probe %s %d", c.name, c.level);
+        const std::string line = "probe " + std::string(c.name) + " " + std::to_string(c.level);
+        const bool written = ovtest::logHasLine(ovtest::readLogLines(dir.file("ft.log")), {line}) ||
+                             ovtest::logHasLine(ovtest::readLogLines(dir.file("root.log")), {line});
+        EXPECT_EQ(written, c.accepted);
+    }
+    kqwf::log::set_root_console(8);
+}
+
 TEST(LoggerTest, replacedOutputStaysUsableAndClosesItsFile)
 {
     ovtest::TempDir dir;
