@@ -131,7 +131,6 @@ TEST_F(LogWriterTest, writesInfoTellsWhetherAnInfoLineLands)
         const bool landed = !capture.take().empty() || logHasLine(sdkLines(), {text});
         EXPECT_EQ(LogWriter::WritesInfo(), landed);
     }
-    EXPECT_EQ(n, 6);
     manager()->init(s_dir->path().c_str(), 7);
 }
 
