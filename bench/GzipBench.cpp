@@ -1,7 +1,9 @@
 // gzip members of the SDK against raw zlib (window bits 31, default level) on
 // chat-frame-sized JSON texts; prints the time ratio per size at the end
-// (medians of three interleaved repetitions), beside its goal where it has one.
+// (medians of three interleaved repetitions; uncompressing, the SDK and zlib
+// take turns within each repetition), beside its goal where it has one.
 #include "base/gzip/gzip.h"
+#include "bench/InTurns.h"
 #include "bench/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -107,11 +109,13 @@ void BM_ZlibCompress(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
-void BM_SdkUncompress(benchmark::State& state)
+// The SDK's gzip_uncompress against a one-shot inflate into a buffer sized
+// from the member's trailer, timed in turns: a call takes a few microseconds.
+void BM_Uncompress(benchmark::State& state)
 {
     const std::string& text = frameOf(int(state.range(0)));
     const std::string packed = sdkCompress(text);
-    for (auto _ : state) {
+    const auto sdk = [&] {
         char* buffer = nullptr;
         std::size_t length = 0;
         if (kqwf::gzip_uncompress(packed.data(), packed.size(), &buffer, length) != 0 ||
@@ -120,16 +124,8 @@ void BM_SdkUncompress(benchmark::State& state)
         }
         benchmark::DoNotOptimize(buffer);
         std::free(buffer);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-}
-
-// One-shot inflate into a buffer sized from the member's trailer.
-void BM_ZlibUncompress(benchmark::State& state)
-{
-    const std::string& text = frameOf(int(state.range(0)));
-    const std::string packed = sdkCompress(text);
-    for (auto _ : state) {
+    };
+    const auto zlib = [&] {
         std::vector<char> out(text.size() + 1);
         z_stream s{};
         inflateInit2(&s, 31);
@@ -142,8 +138,8 @@ void BM_ZlibUncompress(benchmark::State& state)
         }
         inflateEnd(&s);
         benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    };
+    orvanbench::TimeInTurns(state, "sdk", sdk, "zlib", zlib);
 }
 
 void frameSizes(benchmark::internal::Benchmark* b)
@@ -155,8 +151,7 @@ void frameSizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_SdkCompress)->Apply(frameSizes);
 BENCHMARK(BM_ZlibCompress)->Apply(frameSizes);
-BENCHMARK(BM_SdkUncompress)->Apply(frameSizes);
-BENCHMARK(BM_ZlibUncompress)->Apply(frameSizes);
+BENCHMARK(BM_Uncompress)->Apply(frameSizes);
 
 void printRatio(const orvanbench::RatioReporter& reporter, const char* label, const std::string& sdk,
                 const std::string& zlib)
@@ -178,12 +173,12 @@ int main(int argc, char** argv)
         printRatio(reporter, ("compress " + std::to_string(size) + " B").c_str(), "BM_SdkCompress" + arg,
                    "BM_ZlibCompress" + arg);
         const std::string label = "uncompress " + std::to_string(size) + " B";
-        const double ratio = reporter.ratio("BM_SdkUncompress" + arg, "BM_ZlibUncompress" + arg);
+        const double ratio = reporter.counterOf("BM_Uncompress" + arg, "ratio");
         // Chat frames of 512 to 8192 bytes are the ones that count.
         if (size >= 512 && size <= 8192)
             orvanbench::PrintAgainstGoal(label.c_str(), "SDK / zlib time ratio", ratio, 1.2);
-        else
-            printRatio(reporter, label.c_str(), "BM_SdkUncompress" + arg, "BM_ZlibUncompress" + arg);
+        else if (ratio > 0)
+            std::printf("%s: SDK / zlib time ratio %.2f\n", label.c_str(), ratio);
     }
     benchmark::Shutdown();
     return 0;

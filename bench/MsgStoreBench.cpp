@@ -1,9 +1,11 @@
 // The message database on its hot paths, each set against raw sqlite3 running
 // the same statements in the same transactions: storing 100,000 messages,
 // the newest page of a room of that store and paging through the room, and
-// searching a store of 1,000,000 messages. Prints the time ratios at the end.
+// searching a store of 1,000,000 messages. Prints the time ratios at the end;
+// reading pages, the store and raw sqlite3 take turns.
 #include "core/db/msgdb/MsgDB.h"
 
+#include "bench/InTurns.h"
 #include "bench/MsgStoreData.h"
 #include "bench/RatioReporter.h"
 
@@ -162,30 +164,6 @@ Orvan::RoomMsg rawRow(sqlite3_stmt* s)
     return msg;
 }
 
-// Every page of one room, newest first, as the history view scrolls back.
-void BM_MsgDBPageRoom(benchmark::State& state)
-{
-    MsgDB db;
-    db.SetTemplateDir(TemplateDir());
-    db.Open(pagingStore());
-    const std::string room = roomId(7);
-    size_t total = 0;
-    for (auto _ : state) {
-        std::vector<Orvan::RoomMsg> page;
-        int64_t before = 0;
-        total = 0;
-        do {
-            page.clear();
-            db.GetMsgsOlderThanTime(room, kPageSize, before, page);
-            total += page.size();
-            if (!page.empty())
-                before = page.back().time;
-        } while (page.size() == static_cast<size_t>(kPageSize));
-    }
-    state.counters["messages"] = static_cast<double>(total);
-}
-BENCHMARK(BM_MsgDBPageRoom)->Unit(benchmark::kMillisecond);
-
 // One page older than before (0: the newest page) as the store reads it:
 // the newest time when asked for, the rows, the room type when the page holds
 // an own message; each statement reset when done. The time of the last row.
@@ -221,51 +199,77 @@ int64_t rawPage(Raw& raw, const std::string& room, int64_t before, size_t& rows)
     return before;
 }
 
-void BM_RawPageRoom(benchmark::State& state)
+// Every page of one room, newest first, as the history view scrolls back; the
+// number of messages read.
+size_t storePageRoom(MsgDB& db, const std::string& room)
 {
-    Raw raw(pagingStore());
-    const std::string room = roomId(7);
+    std::vector<Orvan::RoomMsg> page;
+    int64_t before = 0;
     size_t total = 0;
-    for (auto _ : state) {
-        total = 0;
-        size_t rows = 0;
-        int64_t before = 0;
-        do {
-            before = rawPage(raw, room, before, rows);
-            total += rows;
-        } while (rows == kPageSize);
-    }
-    state.counters["messages"] = static_cast<double>(total);
+    do {
+        page.clear();
+        db.GetMsgsOlderThanTime(room, kPageSize, before, page);
+        total += page.size();
+        if (!page.empty())
+            before = page.back().time;
+    } while (page.size() == static_cast<size_t>(kPageSize));
+    return total;
 }
-BENCHMARK(BM_RawPageRoom)->Unit(benchmark::kMillisecond);
 
-// The newest page of a room, as the chat view opens it.
-void BM_MsgDBNewestPage(benchmark::State& state)
+size_t rawPageRoom(Raw& raw, const std::string& room)
+{
+    size_t total = 0;
+    size_t rows = 0;
+    int64_t before = 0;
+    do {
+        before = rawPage(raw, room, before, rows);
+        total += rows;
+    } while (rows == kPageSize);
+    return total;
+}
+
+// The store and raw sqlite3 take turns on the same file.
+void BM_PageRoom(benchmark::State& state)
 {
     MsgDB db;
     db.SetTemplateDir(TemplateDir());
     db.Open(pagingStore());
-    const std::string room = roomId(7);
-    std::vector<Orvan::RoomMsg> page;
-    for (auto _ : state) {
-        page.clear();
-        db.GetMsgsOlderThanTime(room, kPageSize, 0, page);
-        benchmark::DoNotOptimize(page.data());
-    }
-    state.counters["messages"] = static_cast<double>(page.size());
-}
-BENCHMARK(BM_MsgDBNewestPage)->Unit(benchmark::kMicrosecond);
-
-void BM_RawNewestPage(benchmark::State& state)
-{
     Raw raw(pagingStore());
     const std::string room = roomId(7);
+    size_t stored = 0;
+    size_t read = 0;
+    orvanbench::TimeInTurns(
+        state, "msgdb", [&] { stored = storePageRoom(db, room); }, "raw",
+        [&] { read = rawPageRoom(raw, room); });
+    if (stored != read)
+        state.SkipWithError("the store and raw sqlite3 read different pages");
+    state.counters["messages"] = static_cast<double>(stored);
+}
+BENCHMARK(BM_PageRoom)->Unit(benchmark::kMillisecond);
+
+// The newest page of a room, as the chat view opens it.
+void BM_NewestPage(benchmark::State& state)
+{
+    MsgDB db;
+    db.SetTemplateDir(TemplateDir());
+    db.Open(pagingStore());
+    Raw raw(pagingStore());
+    const std::string room = roomId(7);
+    std::vector<Orvan::RoomMsg> page;
     size_t rows = 0;
-    for (auto _ : state)
-        rawPage(raw, room, 0, rows);
+    orvanbench::TimeInTurns(
+        state, "msgdb",
+        [&] {
+            page.clear();
+            db.GetMsgsOlderThanTime(room, kPageSize, 0, page);
+            benchmark::DoNotOptimize(page.data());
+        },
+        "raw", [&] { rawPage(raw, room, 0, rows); });
+    if (page.size() != rows)
+        state.SkipWithError("the store and raw sqlite3 read different pages");
     state.counters["messages"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_RawNewestPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NewestPage)->Unit(benchmark::kMicrosecond);
 
 // The search store: 1,000,000 messages written in one transaction.
 std::string searchStore()
@@ -395,9 +399,9 @@ int main(int argc, char** argv)
     };
     print("insert 100000 messages", "BM_MsgDBInsert/iterations:1", "BM_RawInsert/iterations:1");
     orvanbench::PrintAgainstGoal("newest page of a room", "MsgDB / raw sqlite3 time ratio",
-                                 reporter.ratio("BM_MsgDBNewestPage", "BM_RawNewestPage"), 1.3);
+                                 reporter.counterOf("BM_NewestPage", "ratio"), 1.3);
     orvanbench::PrintAgainstGoal("page through a room", "MsgDB / raw sqlite3 time ratio",
-                                 reporter.ratio("BM_MsgDBPageRoom", "BM_RawPageRoom"), 1.3);
+                                 reporter.counterOf("BM_PageRoom", "ratio"), 1.3);
     print("search 1000000 messages", "BM_MsgDBSearch", "BM_RawSearch");
     print("open a store of 1000000 messages", "BM_MsgDBOpen", "BM_RawOpen");
     benchmark::Shutdown();

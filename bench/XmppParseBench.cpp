@@ -2,8 +2,10 @@
 // raw Expat with no-op handlers, on a stream of typical message stanzas and on
 // one message whose 400 KB body is 100,000 entity references (which Expat
 // hands over one run each); prints the time ratios against their goal at the
-// end (medians of three interleaved repetitions).
+// end (medians of three interleaved repetitions, the two parsers taking
+// turns within each).
 
+#include "bench/InTurns.h"
 #include "bench/RatioReporter.h"
 #include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppParser.h"
@@ -90,29 +92,21 @@ int parseWithExpat(const std::string& text)
     return count;
 }
 
-// Argument 0: typical messages; 1: the entity-heavy body.
-void BM_RawExpat(benchmark::State& state)
-{
-    const std::string& text = stream(state);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(parseWithExpat(text));
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
-
-void BM_XmppParser(benchmark::State& state)
+// Argument 0: typical messages; 1: the entity-heavy body. The two parsers
+// take turns.
+void BM_Parse(benchmark::State& state)
 {
     const std::string& text = stream(state);
     XmppCtx* ctx = XmppCtx_New(nullptr, nullptr);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(parseWithLibrary(ctx, text));
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    orvanbench::TimeInTurns(
+        state, "library", [&] { benchmark::DoNotOptimize(parseWithLibrary(ctx, text)); }, "expat",
+        [&] { benchmark::DoNotOptimize(parseWithExpat(text)); });
     XmppCtx_Destroy(ctx);
 }
 
 } // namespace
 
-BENCHMARK(BM_RawExpat)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_XmppParser)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parse)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
@@ -120,10 +114,9 @@ int main(int argc, char** argv)
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const char* what = "stream parser / raw Expat time ratio";
-    orvanbench::PrintAgainstGoal("typical messages", what, reporter.ratio("BM_XmppParser/0", "BM_RawExpat/0"),
+    orvanbench::PrintAgainstGoal("typical messages", what, reporter.counterOf("BM_Parse/0", "ratio"), 1.3);
+    orvanbench::PrintAgainstGoal("400 KB entity-heavy body", what, reporter.counterOf("BM_Parse/1", "ratio"),
                                  1.3);
-    orvanbench::PrintAgainstGoal("400 KB entity-heavy body", what,
-                                 reporter.ratio("BM_XmppParser/1", "BM_RawExpat/1"), 1.3);
     benchmark::Shutdown();
     return 0;
 }
