@@ -10,6 +10,7 @@
 #include "core/messaging/BulletinHtmlCodec.h"
 #include "core/messaging/IMsgMngrPeers.h"
 #include "core/messaging/MsgSendResultEvent.h"
+#include "core/messaging/MsgUnreadCountEvent.h"
 #include "core/messaging/RoomIds.h"
 #include "core/messaging/SafeFileName.h"
 
@@ -225,6 +226,13 @@ void IMBusinessMngr::RaiseSendResult(const std::string& room_id, const std::stri
     event->msg_id = msg_id;
     event->show_grp_read = show_grp_read;
     event->SetError(error);
+    Raise(event);
+}
+
+void IMBusinessMngr::RaiseUnreadCount(const std::string& room_id)
+{
+    auto* event = new MsgUnreadCountEvent();
+    event->room_id = room_id;
     Raise(event);
 }
 

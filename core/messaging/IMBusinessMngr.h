@@ -259,6 +259,8 @@ private:
     void Raise(OrvanEvent* event);
     void RaiseSendResult(const std::string& room_id, const std::string& msg_id, Orvan::ERROR_CODE error,
                          bool show_grp_read);
+    // The room's unread count changed: listeners read it from the store.
+    void RaiseUnreadCount(const std::string& room_id);
     void FailOwnMsg(const std::string& room_id, const std::string& msg_id, Orvan::ERROR_CODE error);
 
     // Sending.

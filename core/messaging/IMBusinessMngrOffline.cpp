@@ -11,7 +11,6 @@
 #include "core/im/IMDataMsg.h"
 #include "core/im/IMJid.h"
 #include "core/im/IMOfflineRecords.h"
-#include "core/messaging/MsgUnreadCountEvent.h"
 
 #include <memory>
 
@@ -67,9 +66,7 @@ void IMBusinessMngr::HandleOfflineList(IMDataOffline* data)
         if (summary.type != kOthers) {
             db->SetRoomOfflineInfo(summary.conversation, Str2RoomType(summary.type, summary.conversation),
                                    summary.count, summary.unread);
-            auto* event = new MsgUnreadCountEvent();
-            event->room_id = summary.conversation;
-            Raise(event);
+            RaiseUnreadCount(summary.conversation);
             LogWriter::WriteInfor(summary.conversation +
                                   " offline unread count: " + std::to_string(summary.unread));
         }
@@ -134,6 +131,10 @@ void IMBusinessMngr::HandleOfflineMsgs(IMData::offline_t& summary, bool detail)
         if (summary.type == kOthers) {
             SendOfflineConfirm(summary.type, std::string(), 0, 0, 0, detail);
         } else {
+            // Announced again now that the batch is stored: the count raised
+            // before it reached no session row when the batch made the room's
+            // first row with an own message.
+            RaiseUnreadCount(summary.conversation);
             MsgDB* db = Db();
             int64_t mark = 0;
             if (db && detail)
@@ -199,7 +200,5 @@ void IMBusinessMngr::HandleOfflineUpdate(IMDataOffline* data)
     }
     db->SetRoomReadBySync(update->conversation, update->messageId, static_cast<int64_t>(update->timestamp),
                           update->offline);
-    auto* event = new MsgUnreadCountEvent();
-    event->room_id = update->conversation;
-    Raise(event);
+    RaiseUnreadCount(update->conversation);
 }

@@ -8,7 +8,6 @@
 #include "core/messaging/ConferenceAddress.h"
 #include "core/messaging/MsgCallbackEvent.h"
 #include "core/messaging/MsgSentReadEvent.h"
-#include "core/messaging/MsgUnreadCountEvent.h"
 #include "core/messaging/RoomIds.h"
 
 namespace {
@@ -157,9 +156,7 @@ void IMBusinessMngr::HandlePeerCallback(IMPeerCallbackData* data)
         placeholder.read = 2;
         db->AddMsg(placeholder);
     }
-    auto* event = new MsgUnreadCountEvent();
-    event->room_id = room_id;
-    Raise(event);
+    RaiseUnreadCount(room_id);
 }
 
 void IMBusinessMngr::HandlePeerRead(IMPeerReadData* data)

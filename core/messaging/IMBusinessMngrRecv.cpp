@@ -20,7 +20,6 @@
 #include "core/messaging/IMsgMngrPeers.h"
 #include "core/messaging/MsgOfflineCountEvent.h"
 #include "core/messaging/MsgRecvedLatestEvent.h"
-#include "core/messaging/MsgUnreadCountEvent.h"
 #include "core/messaging/RecvRemindMsgEvent.h"
 #include "core/messaging/RoomIds.h"
 #include "core/messaging/SafeFileName.h"
@@ -282,9 +281,7 @@ bool IMBusinessMngr::ProcessRoomMsg(Orvan::RoomMsg& msg, bool echo)
         event->count = db->GetRoomOfflineMsgCount(msg.room_id);
         Raise(event);
     } else {
-        auto* event = new MsgUnreadCountEvent();
-        event->room_id = msg.room_id;
-        Raise(event);
+        RaiseUnreadCount(msg.room_id);
     }
     if (msg.time < newest) {
         LogWriter::WriteInfor("NOT SEND: " + msg.id +

@@ -6,6 +6,8 @@
 #include "core/messaging/MsgOfflineCountEvent.h"
 #include "core/messaging/MsgUnreadCountEvent.h"
 
+#include <algorithm>
+
 namespace msgtest {
 namespace {
 
@@ -56,7 +58,8 @@ TEST_F(IMBusinessMngrOfflineTest, listStoresBatchesOldestFirstAndConfirmsEachCon
     list.conversations[2].messages = {stanzas->text("X1", 7, 500)};
     EXPECT_TRUE(mngr->HandleIMData(&list));
 
-    EXPECT_EQ(2u, mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT).size());
+    // Each conversation's count is announced before its batch and again once it is stored.
+    EXPECT_EQ(4u, mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT).size());
     // Stored messages and those still waiting on the server.
     EXPECT_EQ(3 + 7, db().GetCountOfRoomMsgs(a));
     EXPECT_EQ(7, mngr->GetCountOfRoomOfflineMsgs(a));
@@ -77,6 +80,30 @@ TEST_F(IMBusinessMngrOfflineTest, listStoresBatchesOldestFirstAndConfirmsEachCon
     EXPECT_EQ(1, sent[1]->echoCount);
     EXPECT_EQ("others", sent[2]->conversationType);
     EXPECT_EQ("", sent[2]->conversation);
+}
+
+// The oldest message of the batch is an own one from another device: a session
+// list makes the room's row from it without a count, so the count must be
+// announced again after the peer's message is stored.
+TEST_F(IMBusinessMngrOfflineTest, countIsAnnouncedAgainOnceTheBatchIsStored)
+{
+    const std::string a = UidToJid(5);
+    IMOfflineListData list;
+    list.conversations.push_back(summary("chat", a, 2, 1));
+    list.conversations[0].messages = {stanzas->text("P2", 5, 2000), stanzas->text("E1", 5, 1000, true)};
+    EXPECT_TRUE(mngr->HandleIMData(&list));
+
+    EXPECT_EQ(1, mngr->GetCountOfUnreadMsgs(a));
+    const std::vector<int> types = mngr->eventTypes();
+    const auto lastOf = [&](int type) {
+        const auto found = std::find(types.rbegin(), types.rend(), type);
+        return found == types.rend() ? -1 : static_cast<int>(types.rend() - found) - 1;
+    };
+    ASSERT_GE(lastOf(OrvanEvent::MSG_OFFLINE_COUNT), 0);
+    EXPECT_GT(lastOf(OrvanEvent::MSG_UNREAD_COUNT), lastOf(OrvanEvent::MSG_OFFLINE_COUNT));
+    auto counts = mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT);
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(a, counts.back()->room_id);
 }
 
 TEST_F(IMBusinessMngrOfflineTest, summaryWithoutMessagesIsNotConfirmed)

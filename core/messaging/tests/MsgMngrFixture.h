@@ -68,6 +68,16 @@ public:
                 out.push_back(static_cast<T*>(event));
         return out;
     }
+    // The types of the events kept so far, in the order they were raised.
+    std::vector<int> eventTypes()
+    {
+        FlushSends();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<int> out;
+        for (OrvanEvent* event : m_events)
+            out.push_back(event->Type());
+        return out;
+    }
     bool waitForEvents(int type, size_t n, int timeout_ms = 10000)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
