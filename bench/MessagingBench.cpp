@@ -40,6 +40,8 @@ struct Session {
         FakeImServer::Options options;
         options.domain = IMDomain::Service();
         options.cert = std::make_shared<ovtest::TestCa::ServerCert>(ca.server());
+        // Keeping a copy of every stanza would slow the server on both sides.
+        options.record = false;
         im = std::make_unique<FakeImServer>(options);
         cms = std::make_unique<ovtest::FakeCmsServer>();
         folders = std::make_unique<clienttest::ClientFolders>(cms->url());
