@@ -131,10 +131,6 @@ void IMBusinessMngr::HandleOfflineMsgs(IMData::offline_t& summary, bool detail)
         if (summary.type == kOthers) {
             SendOfflineConfirm(summary.type, std::string(), 0, 0, 0, detail);
         } else {
-            // Announced again now that the batch is stored: the count raised
-            // before it reached no session row when the batch made the room's
-            // first row with an own message.
-            RaiseUnreadCount(summary.conversation);
             MsgDB* db = Db();
             int64_t mark = 0;
             if (db && detail)

@@ -280,6 +280,10 @@ bool IMBusinessMngr::ProcessRoomMsg(Orvan::RoomMsg& msg, bool echo)
         event->room_id = msg.room_id;
         event->count = db->GetRoomOfflineMsgCount(msg.room_id);
         Raise(event);
+        // Before the message, as for a new one: a session row made from an own
+        // message of the batch takes the count, and with it the reminder, from here.
+        if (!echo)
+            RaiseUnreadCount(msg.room_id);
     } else {
         RaiseUnreadCount(msg.room_id);
     }

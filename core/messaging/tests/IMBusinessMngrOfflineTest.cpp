@@ -58,8 +58,9 @@ TEST_F(IMBusinessMngrOfflineTest, listStoresBatchesOldestFirstAndConfirmsEachCon
     list.conversations[2].messages = {stanzas->text("X1", 7, 500)};
     EXPECT_TRUE(mngr->HandleIMData(&list));
 
-    // Each conversation's count is announced before its batch and again once it is stored.
-    EXPECT_EQ(4u, mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT).size());
+    // Each conversation's count is announced before its batch, and again with
+    // each message of another user (not with the own one from another device).
+    EXPECT_EQ(2u + 3u + 1u, mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT).size());
     // Stored messages and those still waiting on the server.
     EXPECT_EQ(3 + 7, db().GetCountOfRoomMsgs(a));
     EXPECT_EQ(7, mngr->GetCountOfRoomOfflineMsgs(a));
@@ -83,9 +84,9 @@ TEST_F(IMBusinessMngrOfflineTest, listStoresBatchesOldestFirstAndConfirmsEachCon
 }
 
 // The oldest message of the batch is an own one from another device: a session
-// list makes the room's row from it without a count, so the count must be
-// announced again after the peer's message is stored.
-TEST_F(IMBusinessMngrOfflineTest, countIsAnnouncedAgainOnceTheBatchIsStored)
+// list makes the room's row from it without a count, so the peer's message must
+// announce the count before its own event, which hands the row to the reminder.
+TEST_F(IMBusinessMngrOfflineTest, peerMessageAnnouncesTheCountBeforeItsOwnEvent)
 {
     const std::string a = UidToJid(5);
     IMOfflineListData list;
@@ -95,15 +96,13 @@ TEST_F(IMBusinessMngrOfflineTest, countIsAnnouncedAgainOnceTheBatchIsStored)
 
     EXPECT_EQ(1, mngr->GetCountOfUnreadMsgs(a));
     const std::vector<int> types = mngr->eventTypes();
-    const auto lastOf = [&](int type) {
-        const auto found = std::find(types.rbegin(), types.rend(), type);
-        return found == types.rend() ? -1 : static_cast<int>(types.rend() - found) - 1;
-    };
-    ASSERT_GE(lastOf(OrvanEvent::MSG_OFFLINE_COUNT), 0);
-    EXPECT_GT(lastOf(OrvanEvent::MSG_UNREAD_COUNT), lastOf(OrvanEvent::MSG_OFFLINE_COUNT));
-    auto counts = mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT);
-    ASSERT_FALSE(counts.empty());
-    EXPECT_EQ(a, counts.back()->room_id);
+    const auto own = std::find(types.begin(), types.end(), OrvanEvent::MSG_RECVED_LATEST);
+    ASSERT_NE(own, types.end());
+    const auto peer = std::find(own + 1, types.end(), OrvanEvent::MSG_RECVED_LATEST);
+    ASSERT_NE(peer, types.end());
+    EXPECT_EQ(std::find(own, types.end(), OrvanEvent::MSG_UNREAD_COUNT) - types.begin(),
+              peer - types.begin() - 1);
+    EXPECT_EQ(std::find(peer, types.end(), OrvanEvent::MSG_UNREAD_COUNT), types.end());
 }
 
 TEST_F(IMBusinessMngrOfflineTest, summaryWithoutMessagesIsNotConfirmed)

@@ -60,7 +60,10 @@ TEST_F(IMBusinessMngrRecvTest, offlineMessageBeforeLoginLowersOfflineCountsAndEc
     ASSERT_EQ(2u, counts.size());
     EXPECT_EQ(2, counts[0]->count);
     EXPECT_EQ(1, counts[1]->count);
-    EXPECT_TRUE(mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT).empty());
+    // The peer's message announces the room's unread count too; the echo does not.
+    auto unread = mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT);
+    ASSERT_EQ(1u, unread.size());
+    EXPECT_EQ(room, unread[0]->room_id);
     EXPECT_EQ(1000, stored("O1").time);
     EXPECT_EQ(0u, stored("O2").from_uid);
     EXPECT_EQ(5u, stored("O2").to_uid);
