@@ -153,12 +153,11 @@ BENCHMARK(BM_SdkCompress)->Apply(frameSizes);
 BENCHMARK(BM_ZlibCompress)->Apply(frameSizes);
 BENCHMARK(BM_Uncompress)->Apply(frameSizes);
 
-void printRatio(const orvanbench::RatioReporter& reporter, const char* label, const std::string& sdk,
-                const std::string& zlib)
+// A ratio without a goal; none when it was not measured.
+void printRatio(const char* label, double ratio)
 {
-    if (const double ratio = reporter.ratio(sdk, zlib)) {
+    if (ratio > 0)
         std::printf("%s: SDK / zlib time ratio %.2f\n", label, ratio);
-    }
 }
 
 } // namespace
@@ -170,15 +169,15 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (int size : kFrameSizes) {
         const std::string arg = "/" + std::to_string(size);
-        printRatio(reporter, ("compress " + std::to_string(size) + " B").c_str(), "BM_SdkCompress" + arg,
-                   "BM_ZlibCompress" + arg);
+        printRatio(("compress " + std::to_string(size) + " B").c_str(),
+                   reporter.ratio("BM_SdkCompress" + arg, "BM_ZlibCompress" + arg));
         const std::string label = "uncompress " + std::to_string(size) + " B";
         const double ratio = reporter.counterOf("BM_Uncompress" + arg, "ratio");
         // Chat frames of 512 to 8192 bytes are the ones that count.
         if (size >= 512 && size <= 8192)
             orvanbench::PrintAgainstGoal(label.c_str(), "SDK / zlib time ratio", ratio, 1.2);
-        else if (ratio > 0)
-            std::printf("%s: SDK / zlib time ratio %.2f\n", label.c_str(), ratio);
+        else
+            printRatio(label.c_str(), ratio);
     }
     benchmark::Shutdown();
     return 0;
