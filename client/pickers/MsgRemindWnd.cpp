@@ -83,6 +83,9 @@ MsgRemindWnd::MsgRemindWnd() : BaseWnd(nullptr)
         m_remindEnabled = user->config.remindMsg;
     m_list = form()->findChild<QListView*>(QStringLiteral("listRemind"));
     m_list->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // A click opens the row's conversation: no row stays chosen, neither the
+    // one clicked nor the one that moves up into its place.
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
     // The view does not own its delegate: the list frees it with itself.
     auto* delegate = new MsgRemindItemDelegate(user && user->config.hideMsgDetail);
     delegate->setParent(m_list);

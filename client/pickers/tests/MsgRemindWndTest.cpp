@@ -247,6 +247,7 @@ TEST_F(MsgRemindWndTest, aClickedRowOpensItsConversationOrTheValidationPageOfIts
     ASSERT_EQ(1, windows.opened.size());
     EXPECT_EQ(expected, windows.opened[0]);
     EXPECT_FALSE(rowOf(wucan).isValid()) << "the new window took the reminder";
+    EXPECT_TRUE(view->selectionModel()->selectedIndexes().isEmpty()) << "the row moved up is not chosen";
 
     // Each invitation row opens its page and goes.
     const std::pair<int, const char*> invitations[] = {{RemindMsg::OrgInvites, "orgs 0"},
@@ -276,6 +277,7 @@ TEST_F(MsgRemindWndTest, aClickedRowOpensItsConversationOrTheValidationPageOfIts
     EXPECT_FALSE(rowOf(chat).data().value<RemindMsg*>()->atMe);
     ASSERT_EQ(1, windows.opened.size());
     EXPECT_TRUE(windows.opened[0].endsWith(" default")) << "a single chat's name is never its own";
+    EXPECT_TRUE(view->selectionModel()->selectedIndexes().isEmpty()) << "the row left is not chosen";
 }
 
 // An opener that only raises its window leaves the row: "查看全部" still
