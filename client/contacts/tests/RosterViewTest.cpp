@@ -15,6 +15,7 @@
 #include "testing/gui/Screenshots.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -164,6 +165,18 @@ TEST_F(RosterViewTest, treeShowsTheFriendModelWithAllFriendsOpen)
     EXPECT_EQ(30, view->tree()->visualRect(top(kFriendGroupFlags)).height());
     const QString shot = ovtest::saveScreenshot(frame->grab().toImage(), "friend-tree");
     EXPECT_FALSE(shot.isEmpty());
+}
+
+// The chosen row is light blue, as in the organisation tree and the session
+// list, so that the grey signature stays readable on it.
+TEST_F(RosterViewTest, theChosenFriendRowIsLightBlue)
+{
+    const QModelIndex liNa = friendRow(ContactsFixture::kLiNa);
+    view->tree()->setCurrentIndex(liNa);
+    const QRect row = view->tree()->visualRect(liNa);
+    const QImage image = view->tree()->viewport()->grab().toImage();
+    EXPECT_EQ("#dcedfd", image.pixelColor(row.right() - 2, row.center().y()).name().toStdString());
+    view->tree()->clearSelection();
 }
 
 TEST_F(RosterViewTest, clickTogglesGroupsButNotNewFriendsAndDoubleClickOpensNoGroup)
