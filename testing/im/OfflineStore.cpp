@@ -61,11 +61,15 @@ std::string OfflineStore::takeList(const std::string& user)
     std::string list;
     for (const auto& conversation : byConversation) {
         int unread = 0;
+        bool answered = false;
         std::string batch;
-        // Newest first: the messages were kept in the order they came.
+        // Newest first: the messages were kept in the order they came. The
+        // user's own message from another device answers, so has read, the
+        // messages before it.
         for (auto it = conversation.second.rbegin(); it != conversation.second.rend(); ++it) {
             batch += (*it)->xml();
-            unread += (*it)->attr("echo") == "true" ? 0 : 1;
+            answered = answered || (*it)->attr("echo") == "true";
+            unread += answered ? 0 : 1;
         }
         list += "<object>" + textChild("type", conversation.first.first) +
                 textChild("conversation", conversation.first.second) +
