@@ -52,7 +52,10 @@ DevIm::DevIm(FakeImServer& server, DevDirectory& users, DevOrg& org, DevRooms& r
         return ResultFrom(login, login.attr("to"),
                           Element("action", {}, {TextElement("date", std::to_string(NowMs()))}).xml());
     });
-    m_im.onSignIn([this](const std::string& user) { pushPendingRequests(user); });
+    m_im.onSignIn([this](const std::string& user) {
+        pushPendingRequests(user);
+        pushReadPositions(user);
+    });
     m_im.setGroups([this](XmlElement& copy, std::vector<std::string>& to) { return fanOut(copy, to); });
     registerProfile();
     registerRoster();
@@ -80,6 +83,36 @@ void DevIm::pushPendingRequests(const std::string& user)
                                        {TextElement("sender", Jid(request.from)),
                                         TextElement("name", m_users.nameOf(request.from)),
                                         TextElement("reason", request.reason)})));
+    }
+}
+
+void DevIm::pushReadPositions(const std::string& user)
+{
+    const uint32_t uid = ToUid(user);
+    const auto seeded = m_seeded.find(uid);
+    if (seeded == m_seeded.end())
+        return;
+    for (const auto& [conversation, c] : seeded->second) {
+        if (c.ownStamp == 0 || c.oldestReceived == 0 || c.oldestReceived > c.ownStamp)
+            continue;
+        m_im.deliver(user, Push("sync", Component("store"), Jid(uid),
+                                Action("offline", "update",
+                                       {TextElement("type", conversation.first),
+                                        TextElement("conversation", conversation.second),
+                                        TextElement("messageid", c.ownId),
+                                        TextElement("timestamp", std::to_string(c.ownStamp))})));
+    }
+}
+
+void DevIm::noteSeeded(uint32_t uid, const std::string& type, const std::string& address,
+                       const std::string& id, uint64_t stamp, bool own)
+{
+    SeededConversation& c = m_seeded[uid][{type, address}];
+    if (own && stamp >= c.ownStamp) {
+        c.ownId = id;
+        c.ownStamp = stamp;
+    } else if (!own && (c.oldestReceived == 0 || stamp < c.oldestReceived)) {
+        c.oldestReceived = stamp;
     }
 }
 
@@ -131,6 +164,8 @@ void DevIm::seedHistory(const Seed& seed)
         const std::string name = m_users.nameOf(m.from);
         const uint64_t stamp = now - static_cast<uint64_t>(m.minutesAgo) * 60000;
         if (!m.room) {
+            noteSeeded(m.from, "chat", Jid(m.toUid), id, stamp, true);
+            noteSeeded(m.toUid, "chat", Jid(m.from), id, stamp, false);
             XmlElement message = SeedMessageElement(id, "chat", Jid(m.from), Jid(m.toUid), m, name, stamp);
             m_im.deliver(std::to_string(m.toUid), message);
             // The sender's own copy names the peer, as an echo from another device would.
@@ -146,6 +181,7 @@ void DevIm::seedHistory(const Seed& seed)
         m_rooms.noteMessage(room->node, id);
         XmlElement message = SeedMessageElement(id, "groupchat", RoomJid(room->node), "", m, name, stamp);
         for (uint32_t member : room->members) {
+            noteSeeded(member, "groupchat", RoomJid(room->node), id, stamp, member == m.from);
             XmlElement copy = message;
             copy.attrs["to"] = Jid(member);
             if (member == m.from)

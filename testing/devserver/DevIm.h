@@ -3,6 +3,7 @@
 #include "testing/im/FakeImServer.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ public:
 
     // Puts the seeded history into the users' offline stores: each recipient gets
     // the message, the sender an echo of it. Ids are fixed, so a client that kept
-    // them from an earlier run drops the repeats.
+    // them from an earlier run drops the repeats. A user who wrote in a
+    // conversation has read what came before: each sign-in gets the read
+    // position, as another device of his would report it.
     void seedHistory(const Seed& seed);
     // A management-server notice (JSON text) to a user who is signed in.
     void notice(uint32_t uid, const std::string& body);
@@ -46,6 +49,10 @@ private:
                                             std::vector<std::string>& users);
     bool checkLogin(const ovtest::XmlElement& login) const;
     void pushPendingRequests(const std::string& user);
+    void pushReadPositions(const std::string& user);
+    // Notes a seeded message of a user's conversation, his own or received.
+    void noteSeeded(uint32_t uid, const std::string& type, const std::string& address, const std::string& id,
+                    uint64_t stamp, bool own);
     // The signed-in user asking on this connection; 0 before the login.
     uint32_t requester() const;
     // Pushes to every listed user but one.
@@ -55,6 +62,15 @@ private:
     DevDirectory& m_users;
     DevOrg& m_org;
     DevRooms& m_rooms;
+
+    // Per user, per conversation (type and address): his newest seeded message
+    // and the oldest one he received; written before the server starts.
+    struct SeededConversation {
+        std::string ownId;
+        uint64_t ownStamp = 0;
+        uint64_t oldestReceived = 0;
+    };
+    std::map<uint32_t, std::map<std::pair<std::string, std::string>, SeededConversation>> m_seeded;
 };
 
 } // namespace devserver

@@ -138,7 +138,7 @@ protected:
     MsgRemindModel* model = nullptr;
     RecordedWindows windows;
     const std::string wucan = ContactsFixture::groupRoom("wucan");
-    const std::string chat = ContactsFixture::singleChat(ContactsFixture::kWangLei);
+    const std::string chat = ContactsFixture::singleChat(ContactsFixture::kLiNa);
 };
 
 TEST_F(MsgRemindWndTest, theFirstReminderShowsThePopupAtTheBottomRightAndTheLastOneGoneClosesIt)

@@ -45,6 +45,7 @@ namespace {
 const char kPeerVar[] = "ORVAN_DEVSERVER_PEER";
 constexpr uint32_t kZhang = 10001; // 13800000001, signs in here
 constexpr uint32_t kLi = 10002;    // 13800000002, signs in in the child
+constexpr uint32_t kWang = 10003;  // 13800000003
 
 std::string GroupRoom()
 {
@@ -231,6 +232,12 @@ TEST(DevServerTest, seededAccountsSignInFindTheirDirectoryAndHistoryAndMessageEa
     EXPECT_TRUE(Arrives(*zhang, chat, "好的，我把原型图也准备一下。", kLi));
     EXPECT_TRUE(Arrives(*zhang, chat, "李娜，下午三点的需求评审会别忘了。", 0));
     EXPECT_TRUE(Arrives(*zhang, GroupRoom(), "测试环境已经准备好了。", 10012));
+    // 张伟 answered 王磊 and wrote first in the room: what came before his answer is read.
+    const std::string wang = UidToJid(kWang);
+    EXPECT_TRUE(Arrives(*zhang, wang, "张总，接口文档已经更新到最新版本了，您有空看一下。", kWang));
+    EXPECT_TRUE(waitUntil([&] { return zhang->IMMngr()->GetCountOfUnreadMsgs(wang) == 0; }, kWaitMs));
+    EXPECT_EQ(1, zhang->IMMngr()->GetCountOfUnreadMsgs(chat));
+    EXPECT_EQ(3, zhang->IMMngr()->GetCountOfUnreadMsgs(GroupRoom()));
     EXPECT_TRUE(waitUntil(
         [&] {
             IMBusinessMngr::NameList roomMembers;
