@@ -100,6 +100,10 @@ int BaseWnd::msgBox(const QString& title, const QString& text, bool withCancel)
 void BaseWnd::bringToFront()
 {
     // A pop-up without the drop shadow; the hint concerns this window only.
+    // Without a compositing manager the server itself draws translucent
+    // windows, and does not draw one pop-up over another translucent window:
+    // the pop-up is opaque then, as the menus are.
+    setAttribute(Qt::WA_TranslucentBackground, windowCompositing());
     setWindowFlags(windowFlags() | Qt::Popup | Qt::NoDropShadowWindowHint);
     showNormal();
     raise();
@@ -257,6 +261,9 @@ void BaseWnd::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QMargins& shadow = m_description.shadow();
     const QRect painted = rect().marginsRemoved(shadow);
+    // An opaque window keeps its shadow band (see updateShadowMask): plain.
+    if (!testAttribute(Qt::WA_TranslucentBackground))
+        painter.fillRect(rect(), palette().color(QPalette::Window));
     m_description.paint(&painter, painted);
     QStyleOption option;
     option.initFrom(this);
@@ -298,11 +305,12 @@ void BaseWnd::showEvent(QShowEvent* event)
 }
 
 // Without compositing the translucent band would show black: the window is
-// cut to its painted part, square and without shadow.
+// cut to its painted part, square and without shadow. An opaque window is not
+// cut: the server shows the cut band of an opaque pop-up unpainted.
 void BaseWnd::updateShadowMask()
 {
     m_shadowHidden = !windowCompositing();
-    if (m_shadowHidden)
+    if (m_shadowHidden && testAttribute(Qt::WA_TranslucentBackground))
         setMask(rect().marginsRemoved(m_description.shadow()));
     else if (!mask().isEmpty())
         clearMask();
