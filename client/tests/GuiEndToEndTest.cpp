@@ -15,9 +15,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
-#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -360,11 +358,7 @@ TEST_F(GuiEndToEndTest, aBulletinPublishedFromTheOrganisationReachesAMember)
     waitForChange(main, sessions);
     // The menu opens below and right of the click, over the tree's empty part.
     const QRect underMenu(main.geometry.topLeft() + kOrgRow + QPoint(10, 30), QSize(80, 60));
-    const auto screenUnderMenu = [&] {
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, underMenu.x(), underMenu.y(), underMenu.width(), underMenu.height())
-            .toImage();
-    };
+    const auto screenUnderMenu = [&] { return ovtest::grabScreen(underMenu); };
     const QImage beforeMenu = screenUnderMenu();
     ASSERT_TRUE(DesktopDriver::rightClick(main, kOrgRow));
     ASSERT_TRUE(poll([&] { return screenUnderMenu() != beforeMenu; }, 100)) << "no organisation menu";

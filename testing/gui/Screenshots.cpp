@@ -3,7 +3,10 @@
 #include "testing/gui/ProgramFolder.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 
 namespace ovtest {
 
@@ -14,6 +17,13 @@ QString saveScreenshot(const QImage& image, const QString& name)
         return QString();
     const QString path = folder + "/" + name + ".png";
     return image.save(path) ? path : QString();
+}
+
+QImage grabScreen(const QRect& area)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage();
 }
 
 } // namespace ovtest

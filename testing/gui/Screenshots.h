@@ -3,6 +3,7 @@
 #include <QString>
 
 class QImage;
+class QRect;
 
 namespace ovtest {
 
@@ -10,5 +11,8 @@ namespace ovtest {
 // folder that ctest names in ORVAN_TEST_BINARY_DIR, else the working folder);
 // the path, empty when it could not be written.
 QString saveScreenshot(const QImage& image, const QString& name);
+
+// What the primary screen shows in the area (desktop coordinates).
+QImage grabScreen(const QRect& area);
 
 } // namespace ovtest

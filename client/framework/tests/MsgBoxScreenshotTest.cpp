@@ -20,13 +20,6 @@ namespace {
 
 const QColor kDesktop("#dfe4ea");
 
-QImage grabScreen(const QRect& area)
-{
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .toImage();
-}
-
 TEST(MsgBoxScreenshotTest, boxOnAPlainXServerIsSquareWithoutShadowBand)
 {
     ASSERT_EQ(QString("xcb"), QGuiApplication::platformName());
@@ -51,8 +44,8 @@ TEST(MsgBoxScreenshotTest, boxOnAPlainXServerIsSquareWithoutShadowBand)
         const QRect frame = box->frameGeometry();
         const QPoint caption = frame.topLeft() + QPoint(200, 20);
         // Wait until the server shows the painted box.
-        QTRY_COMPARE(grabScreen(QRect(caption, QSize(1, 1))).pixel(0, 0), QColor("#2888e2").rgb());
-        const QImage screen = grabScreen(frame.adjusted(-24, -24, 24, 24));
+        QTRY_COMPARE(ovtest::grabScreen(QRect(caption, QSize(1, 1))).pixel(0, 0), QColor("#2888e2").rgb());
+        const QImage screen = ovtest::grabScreen(frame.adjusted(-24, -24, 24, 24));
         EXPECT_FALSE(ovtest::saveScreenshot(screen, "msgbox-x11").isEmpty());
 
         // The shadow band shows the desktop; the painted box starts 8 pixels in.

@@ -8,19 +8,11 @@
 #include "testing/gui/Screenshots.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QImage grabScreen(const QRect& area)
-{
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .toImage();
-}
 
 TEST(PopupScreenshotTest, aPopUpOverAWindowOfTheProgramReachesTheScreen)
 {
@@ -34,7 +26,7 @@ TEST(PopupScreenshotTest, aPopUpOverAWindowOfTheProgramReachesTheScreen)
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     const QPoint ownerCaption = owner.geometry().topLeft() + QPoint(150, 18);
-    QTRY_COMPARE(grabScreen(QRect(ownerCaption, QSize(1, 1))).pixel(0, 0),
+    QTRY_COMPARE(ovtest::grabScreen(QRect(ownerCaption, QSize(1, 1))).pixel(0, 0),
                  owner.grab().toImage().pixel(150, 18));
 
     // As the settings window opens its quick-phrase panel: a child window of
@@ -50,9 +42,9 @@ TEST(PopupScreenshotTest, aPopUpOverAWindowOfTheProgramReachesTheScreen)
     const QImage painted = popup->grab().toImage();
     // The painted panel, its white background and the frame around it, as on the screen.
     const QPoint inside(area.width() / 2, area.height() - 20);
-    QTRY_COMPARE(grabScreen(QRect(area.topLeft() + inside, QSize(1, 1))).pixel(0, 0), painted.pixel(inside));
-    const QImage screen = grabScreen(area);
-    EXPECT_FALSE(ovtest::saveScreenshot(grabScreen(owner.frameGeometry()), "popup-x11").isEmpty());
+    QTRY_COMPARE(ovtest::grabScreen(QRect(area.topLeft() + inside, QSize(1, 1))).pixel(0, 0), painted.pixel(inside));
+    const QImage screen = ovtest::grabScreen(area);
+    EXPECT_FALSE(ovtest::saveScreenshot(ovtest::grabScreen(owner.frameGeometry()), "popup-x11").isEmpty());
     for (const QPoint& at : {QPoint(3, 3), QPoint(3, area.height() / 2), inside, QPoint(30, 40)})
         EXPECT_EQ(QColor(painted.pixel(at)).name().toStdString(), QColor(screen.pixel(at)).name().toStdString())
             << at.x() << "," << at.y();
