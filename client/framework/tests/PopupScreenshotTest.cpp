@@ -42,11 +42,13 @@ TEST(PopupScreenshotTest, aPopUpOverAWindowOfTheProgramReachesTheScreen)
     const QImage painted = popup->grab().toImage();
     // The painted panel, its white background and the frame around it, as on the screen.
     const QPoint inside(area.width() / 2, area.height() - 20);
-    QTRY_COMPARE(ovtest::grabScreen(QRect(area.topLeft() + inside, QSize(1, 1))).pixel(0, 0), painted.pixel(inside));
+    QTRY_COMPARE(ovtest::grabScreen(QRect(area.topLeft() + inside, QSize(1, 1))).pixel(0, 0),
+                 painted.pixel(inside));
     const QImage screen = ovtest::grabScreen(area);
     EXPECT_FALSE(ovtest::saveScreenshot(ovtest::grabScreen(owner.frameGeometry()), "popup-x11").isEmpty());
     for (const QPoint& at : {QPoint(3, 3), QPoint(3, area.height() / 2), inside, QPoint(30, 40)})
-        EXPECT_EQ(QColor(painted.pixel(at)).name().toStdString(), QColor(screen.pixel(at)).name().toStdString())
+        EXPECT_EQ(QColor(painted.pixel(at)).name().toStdString(),
+                  QColor(screen.pixel(at)).name().toStdString())
             << at.x() << "," << at.y();
     EXPECT_NE("#000000", QColor(screen.pixel(3, 3)).name().toStdString()) << "the band is painted";
     popup->close();
