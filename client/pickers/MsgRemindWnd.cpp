@@ -337,6 +337,9 @@ void MsgRemindWnd::moveEvent(QMoveEvent* event)
 
 void MsgRemindWnd::closeEvent(QCloseEvent* event)
 {
+    // Deleted later: a reminder that comes before gets a popup of its own.
+    if (g_popup == this)
+        g_popup = nullptr;
     MsgRemindModel::instance(true)->clearAll(false);
     event->accept();
     BaseWnd::closeEvent(event);

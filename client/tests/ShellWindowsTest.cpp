@@ -7,6 +7,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/TrayIcon.h"
 #include "client/app/User.h"
+#include "client/contacts/MsgRemindModel.h"
 #include "client/dialogs/AboutWnd.h"
 #include "client/dialogs/OfflineNoticeWnd.h"
 #include "client/dialogs/SettingWnd.h"
@@ -99,7 +100,10 @@ TEST_F(ShellWindowsTest, theMenusOpenTheAboutAndSettingsWindows)
 TEST_F(ShellWindowsTest, theReminderSwitchAndTheSettingsBoxFollowEachOther)
 {
     entry(statusMenu(), "系统设置...")->trigger();
-    MsgRemindWnd* popup = MsgRemindWnd::instance(true);
+    // A popup with a reminder in it, which stays while the switch changes.
+    MsgRemindModel::instance(true)->addInviteRemind(RemindMsg::FriendRequests, 53999);
+    MsgRemindWnd* popup = MsgRemindWnd::instance(false);
+    ASSERT_TRUE(popup);
     ASSERT_TRUE(settingsBox("chkMsgRemind")->isChecked());
     ASSERT_TRUE(remindEntry()->isChecked());
 

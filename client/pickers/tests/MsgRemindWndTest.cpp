@@ -160,6 +160,22 @@ TEST_F(MsgRemindWndTest, theFirstReminderShowsThePopupAtTheBottomRightAndTheLast
     EXPECT_FALSE(MsgRemindWnd::instance(false));
 }
 
+// The last reminder gone and a new one at once, before the closed popup is
+// deleted: the new one gets a popup of its own, shown.
+TEST_F(MsgRemindWndTest, aReminderRightAfterTheLastOneWentStillShowsThePopup)
+{
+    model->addInviteRemind(RemindMsg::FriendRequests, ContactsFixture::kYangFan);
+    QPointer<MsgRemindWnd> first = MsgRemindWnd::instance(false);
+    ASSERT_TRUE(first);
+    model->removeInviteRemind(RemindMsg::FriendRequests, 0);
+    model->addInviteRemind(RemindMsg::OrgInvites, ContactsFixture::kOrgId);
+    EXPECT_TRUE(closed(first));
+    MsgRemindWnd* popup = MsgRemindWnd::instance(false);
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ("(1)查看全部", viewAllText(popup));
+}
+
 TEST_F(MsgRemindWndTest, sevenRemindersShowSixRowsAndCountAllSeven)
 {
     for (int id = 1; id <= 7; ++id)
