@@ -214,8 +214,9 @@ void IMBusinessMngr::ReportAcks(const std::vector<AckRun::Ack>& acks)
     std::vector<bool> shown(acks.size(), false);
     if (MsgDB* db = Db()) {
         // A damaged store has been set aside and restored; the messages were sent all the same.
+        // Own messages waiting to be stored take the read states along.
         try {
-            shown = db->SetMsgsRead(ids, 0);
+            shown = db->SetMsgsRead(ids, 0, [this] { return m_sendQueue->HasWaiting(); });
         } catch (const ModuleDBFatalError& error) {
             LogWriter::WriteError(std::string("Read state of acknowledged messages not stored: ") + error.what());
         }

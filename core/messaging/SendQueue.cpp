@@ -58,6 +58,12 @@ void SendQueue::WaitForThisThread()
     lastPushedBy.erase(own);
 }
 
+bool SendQueue::HasWaiting()
+{
+    const std::lock_guard<std::mutex> guard(mutex);
+    return !items.empty();
+}
+
 void SendQueue::Run()
 {
     std::unique_lock<std::mutex> guard(mutex);

@@ -37,6 +37,9 @@ public:
     void Drain();
     // Returns once everything the calling thread queued has been handled.
     void WaitForThisThread();
+    // Whether messages wait for the queue's thread to take them, which stores
+    // them next.
+    bool HasWaiting();
 
 private:
     void Run();

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -116,8 +117,10 @@ public:
     int SetMsgRead(const std::string& msgId, int read);
     // SetMsgRead for each message; per message, what GetMsgVersion answers
     // for it. Stored in one transaction, the next one that writes: a message
-    // being stored meanwhile on another thread takes them into its own.
-    std::vector<bool> SetMsgsRead(const std::vector<std::string>& msgIds, int read);
+    // being stored meanwhile on another thread takes them into its own, and so
+    // does one about to be stored, while writerComing says so.
+    std::vector<bool> SetMsgsRead(const std::vector<std::string>& msgIds, int read,
+                                  const std::function<bool()>& writerComing = {});
     int SetRoomRecvedRead(const std::string& id, const std::string& msgId);
     int SetRoomReadBySync(const std::string& id, const std::string& msgId, int64_t syncTime,
                           bool keepOffline);

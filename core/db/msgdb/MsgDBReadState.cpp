@@ -26,7 +26,8 @@ int MsgDB::SetMsgRead(const std::string& msgId, int read)
                     : 0;
 }
 
-std::vector<bool> MsgDB::SetMsgsRead(const std::vector<std::string>& msgIds, int read)
+std::vector<bool> MsgDB::SetMsgsRead(const std::vector<std::string>& msgIds, int read,
+                                     const std::function<bool()>& writerComing)
 {
     if (msgIds.empty())
         return {};
@@ -38,12 +39,12 @@ std::vector<bool> MsgDB::SetMsgsRead(const std::vector<std::string>& msgIds, int
         const std::lock_guard<std::mutex> queue(pendingReadsMutex);
         pendingReads.push_back(batch);
     }
-    // While another call has the lock, a message being stored takes the batch
-    // into its own transaction; otherwise this call stores it once the lock is
-    // free, or at the latest after a bounded wait.
+    // While another call has the lock, or a message is about to be stored, that
+    // message takes the batch into its own transaction; otherwise this call
+    // stores it once the lock is free, or at the latest after a bounded wait.
     const auto deadline = std::chrono::steady_clock::now() + kWaitForWriter;
     for (;;) {
-        {
+        if (!writerComing || !writerComing()) {
             Exclusive guard(lock, std::try_to_lock);
             if (guard.owns_lock()) {
                 storeWaitingReads();

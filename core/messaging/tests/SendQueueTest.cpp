@@ -62,6 +62,22 @@ TEST(SendQueueTest, runsKeepTheOrderMadeAndHoldAtMostSixteen)
     EXPECT_EQ(sizes, (std::vector<size_t>{1, 16, 16, 8}));
 }
 
+TEST(SendQueueTest, messagesWaitOnlyUntilTheirRunIsTaken)
+{
+    HeldHandler handler;
+    SendQueue queue([&](std::vector<SendQueue::Item>& run) { handler.handle(run); });
+    EXPECT_FALSE(queue.HasWaiting());
+    queue.Push(item("first"));
+    handler.gate.waitUntilHolding();
+    // The held run has been taken; the next message waits for it.
+    EXPECT_FALSE(queue.HasWaiting());
+    queue.Push(item("second"));
+    EXPECT_TRUE(queue.HasWaiting());
+    handler.gate.release();
+    queue.Drain();
+    EXPECT_FALSE(queue.HasWaiting());
+}
+
 TEST(SendQueueTest, aThreadWaitsForItsOwnMessagesOnly)
 {
     HeldHandler handler;

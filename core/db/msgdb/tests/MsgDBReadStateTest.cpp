@@ -183,6 +183,28 @@ TEST_F(MsgDBReadStateTest, readStatesAskedForWhileMessagesAreStoredAreThereOnRet
     EXPECT_EQ(sqlInt("select count(*) from msg where read=0"), kMessages);
 }
 
+// While a writer is announced, read states wait for it and go into its
+// transaction; one announced that never comes does not keep them from the store.
+TEST_F(MsgDBReadStateTest, readStatesWaitForAnAnnouncedWriterAndAreStoredWithoutIt)
+{
+    // The writer stores the very message whose read state waits: the state
+    // can only be found on it from within that writer's transaction.
+    bool written = false;
+    const auto writerComing = [&] {
+        if (!written) {
+            written = true;
+            addMsg("next", "r@im", 10, 0, 1, "x", -2);
+        }
+        return !written;
+    };
+    EXPECT_EQ(db.SetMsgsRead({"next"}, 0, writerComing), std::vector<bool>{true});
+    EXPECT_EQ(sqlInt("select read from msg where id='next'"), 0);
+
+    addMsg("alone", "r@im", 20, 0, 1, "x", -2);
+    EXPECT_EQ(db.SetMsgsRead({"alone"}, 0, [] { return true; }), std::vector<bool>{true});
+    EXPECT_EQ(sqlInt("select read from msg where id='alone'"), 0);
+}
+
 TEST_F(MsgDBReadStateTest, groupReceiptsOnlyRaiseMemberMarks)
 {
     saveRoom("g@conf", 2);
