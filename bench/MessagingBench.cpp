@@ -3,8 +3,11 @@
 // until each is stored. The baseline is the IM session and the fake IM server
 // alone: the same messages handed to the session directly, so that only their
 // acknowledgements pass the messaging manager (no room, no store, no upload on
-// the way out). Prints both rates and their ratio against its goal at the end
-// (medians of three interleaved repetitions).
+// the way out); the two take turns batch by batch. Prints both rates and their
+// ratio against its goal at the end (medians of three interleaved
+// repetitions). Received live messages each wait 1 ms before they are timed,
+// so the receive rate stays under 1,000 messages/s by design.
+#include "bench/InTurns.h"
 #include "bench/RatioReporter.h"
 #include "core/base/CurlHttpClient.h"
 #include "core/client/UserMngr.h"
@@ -94,37 +97,41 @@ struct Session {
 
 Session* g_session = nullptr;
 
-void BM_CoreSendToAck(benchmark::State& state)
+// One batch of own messages through the whole core, until each is acknowledged.
+void CoreBatch(Session& s, const std::string& room)
 {
-    Session& s = *g_session;
-    const std::string room = UidToJid(kPeer);
-    for (auto _ : state) {
-        s.client->clear();
-        for (int i = 0; i < kBatch; ++i)
-            s.client->IMMngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "bench message", {});
-        if (!s.client->waitFor(OrvanEvent::MSG_SEND_RESULT, kBatch, 30000))
-            state.SkipWithError("acknowledgements missing");
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    for (int i = 0; i < kBatch; ++i)
+        s.client->IMMngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "bench message", {});
 }
 
-void BM_SessionSendToAck(benchmark::State& state)
+// The same batch handed to the IM session directly.
+void SessionBatch(Session& s, const std::string& room)
+{
+    for (int i = 0; i < kBatch; ++i) {
+        auto* data = new IMTextMsgData();
+        data->to = room;
+        data->type = "chat";
+        data->body = "bench message";
+        IMClient::Instance()->Send(s.client->IMMngr(), data, 15000);
+    }
+}
+
+// Core and session alone take turns batch by batch, so that a faster or
+// slower spell of the machine falls on both.
+void BM_SendToAck(benchmark::State& state)
 {
     Session& s = *g_session;
     const std::string room = UidToJid(kPeer);
-    for (auto _ : state) {
-        s.client->clear();
-        for (int i = 0; i < kBatch; ++i) {
-            auto* data = new IMTextMsgData();
-            data->to = room;
-            data->type = "chat";
-            data->body = "bench message";
-            IMClient::Instance()->Send(s.client->IMMngr(), data, 15000);
-        }
-        if (!s.client->waitFor(OrvanEvent::MSG_SEND_RESULT, kBatch, 30000))
-            state.SkipWithError("acknowledgements missing");
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    const auto acknowledged = [&](void (*batch)(Session&, const std::string&)) {
+        return [&s, &state, &room, batch] {
+            s.client->clear();
+            batch(s, room);
+            if (!s.client->waitFor(OrvanEvent::MSG_SEND_RESULT, kBatch, 30000))
+                state.SkipWithError("acknowledgements missing");
+        };
+    };
+    orvanbench::TimeInTurns(state, "core", acknowledged(CoreBatch), "session", acknowledged(SessionBatch));
+    state.SetItemsProcessed(state.iterations() * kBatch * 2);
 }
 
 void BM_CoreReceiveToStored(benchmark::State& state)
@@ -141,8 +148,7 @@ void BM_CoreReceiveToStored(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-BENCHMARK(BM_CoreSendToAck)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SessionSendToAck)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SendToAck)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CoreReceiveToStored)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
@@ -158,13 +164,14 @@ int main(int argc, char** argv)
     }
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Times are milliseconds per batch.
-    const double core = reporter.time("BM_CoreSendToAck/real_time");
-    const double alone = reporter.time("BM_SessionSendToAck/real_time");
-    if (core > 0 && alone > 0) {
-        const double ratio = alone / core;
-        std::printf("send to ack: core %.0f messages/s, session alone %.0f messages/s\n",
-                    kBatch * 1000 / core, kBatch * 1000 / alone);
+    // Microseconds per batch.
+    const double core = reporter.counterOf("BM_SendToAck/real_time", "core_us");
+    const double alone = reporter.counterOf("BM_SendToAck/real_time", "session_us");
+    const double timeRatio = reporter.counterOf("BM_SendToAck/real_time", "ratio");
+    if (core > 0 && alone > 0 && timeRatio > 0) {
+        const double ratio = 1 / timeRatio;
+        std::printf("send to ack: core %.0f messages/s, session alone %.0f messages/s\n", kBatch * 1e6 / core,
+                    kBatch * 1e6 / alone);
         std::printf("send to ack: core / session alone throughput %.2f (goal at least 0.80) %s\n", ratio,
                     ratio >= 0.8 ? "met" : "MISSED");
     }
