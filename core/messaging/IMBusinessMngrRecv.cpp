@@ -218,7 +218,8 @@ void IMBusinessMngr::ReportAcks(const std::vector<AckRun::Ack>& acks)
         try {
             shown = db->SetMsgsRead(ids, 0, [this] { return m_sendQueue->HasWaiting(); });
         } catch (const ModuleDBFatalError& error) {
-            LogWriter::WriteError(std::string("Read state of acknowledged messages not stored: ") + error.what());
+            LogWriter::WriteError(std::string("Read state of acknowledged messages not stored: ") +
+                                  error.what());
         }
     }
     for (size_t i = 0; i < acks.size(); ++i)
