@@ -108,6 +108,21 @@ int SQlite3Connection::execute(const char* sql)
     return rc;
 }
 
+int SQlite3Connection::execute_cached(const char* sql)
+{
+    const Hold hold(*this);
+    int rc = SQLITE_MISUSE;
+    if (sqlite3_stmt* statement = cached_statement(sql, rc)) {
+        rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        if (rc == SQLITE_DONE || rc == SQLITE_ROW)
+            rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK)
+        SQlite3ReportFailure(this, rc, 499, "SQlite3Connection::execute", sql ? sql : "", ">>execute(%s)");
+    return rc;
+}
+
 void SQlite3Connection::busy_timeout(int ms)
 {
     if (m_db)

@@ -28,6 +28,9 @@ public:
     void close();
     // Runs SQL that returns no rows; returns SQLite's result, failures reported.
     int execute(const char* sql);
+    // As execute, for one statement run often (a transaction's begin and
+    // end): prepared on first use and kept.
+    int execute_cached(const char* sql);
     void busy_timeout(int ms);
 
     // May be asked without the owner's lock.

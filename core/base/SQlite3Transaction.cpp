@@ -17,7 +17,7 @@ bool lastStepSucceeded(int code)
 
 SQlite3Transaction::SQlite3Transaction(SQlite3Connection* connection) : m_connection(connection)
 {
-    m_begun = m_connection->execute("BEGIN TRANSACTION") == SQLITE_OK;
+    m_begun = m_connection->execute_cached("BEGIN TRANSACTION") == SQLITE_OK;
 }
 
 SQlite3Transaction::~SQlite3Transaction()
@@ -36,18 +36,18 @@ int SQlite3Transaction::commit()
     if (!m_begun || m_committed)
         return SQLITE_MISUSE;
     m_committed = true;
-    const int rc = m_connection->execute("COMMIT");
+    const int rc = m_connection->execute_cached("COMMIT");
     if (rc != SQLITE_OK)
-        m_connection->execute("ROLLBACK");
+        m_connection->execute_cached("ROLLBACK");
     return rc;
 }
 
 void SQlite3Transaction::end()
 {
     if (!lastStepSucceeded(m_connection->error_code())) {
-        m_connection->execute("ROLLBACK");
+        m_connection->execute_cached("ROLLBACK");
         return;
     }
-    if (m_connection->execute("COMMIT") != SQLITE_OK)
-        m_connection->execute("ROLLBACK");
+    if (m_connection->execute_cached("COMMIT") != SQLITE_OK)
+        m_connection->execute_cached("ROLLBACK");
 }

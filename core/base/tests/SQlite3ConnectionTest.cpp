@@ -79,6 +79,39 @@ TEST(SQlite3ConnectionTest, closeAndReopen)
     EXPECT_EQ(connection.execute("INSERT INTO t VALUES(1)"), SQLITE_OK);
 }
 
+TEST(SQlite3ConnectionTest, cachedExecuteReportsAsExecuteAndOutlivesAClose)
+{
+    TempDir dir;
+    SqliteErrorRecorder handler;
+    SQlite3Connection connection(&handler);
+    EXPECT_NE(connection.execute_cached("BEGIN TRANSACTION"), SQLITE_OK);
+    ASSERT_EQ(handler.calls.size(), 1u);
+    EXPECT_EQ(handler.calls[0].db, nullptr);
+
+    ASSERT_EQ(connection.open(dir.file("a.db"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), SQLITE_OK);
+    connection.execute("CREATE TABLE t(a)");
+    EXPECT_EQ(connection.execute_cached("COMMIT"), SQLITE_ERROR);
+    EXPECT_EQ(handler.tags().back(), ">>execute(COMMIT)");
+    EXPECT_NE(connection.error_message().find("no transaction"), std::string::npos);
+    for (int round = 0; round < 2; ++round) {
+        // The same statements again after a close, which drops what was cached.
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(connection.execute_cached("BEGIN TRANSACTION"), SQLITE_OK);
+            connection.execute("INSERT INTO t VALUES(1)");
+            ASSERT_EQ(connection.execute_cached("COMMIT"), SQLITE_OK);
+        }
+        connection.close();
+        ASSERT_EQ(connection.open(dir.file("a.db"), SQLITE_OPEN_READWRITE), SQLITE_OK);
+    }
+    SQlite3Connection reader(dir.file("a.db"), &handler);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader.handle(), "SELECT count(*) FROM t", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 4);
+    sqlite3_finalize(count);
+    EXPECT_EQ(handler.calls.size(), 2u);
+}
+
 TEST(SQlite3ConnectionTest, opensSerializedWhateverTheProcessWideMode)
 {
     // The SDK configures SQLite multi-threaded; core connections must still be serialized.
