@@ -375,6 +375,9 @@ private:
     std::mutex m_triesMutex;
     std::map<std::string, int> m_detailTries;
     AckRun m_acks;
+    // The send thread's messages of a run, kept so that their room is not
+    // allocated again for every run.
+    std::vector<Orvan::RoomMsg> m_runMsgs;
     // Last: its thread ends before the members it uses.
     std::unique_ptr<SendQueue> m_sendQueue;
 };

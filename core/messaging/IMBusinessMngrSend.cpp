@@ -116,8 +116,8 @@ void IMBusinessMngr::FlushSends()
 
 void IMBusinessMngr::StoreAndSend(std::vector<SendQueue::Item>& run)
 {
-    std::vector<Orvan::RoomMsg> msgs;
-    msgs.reserve(run.size());
+    std::vector<Orvan::RoomMsg>& msgs = m_runMsgs;
+    msgs.clear();
     for (SendQueue::Item& item : run)
         msgs.push_back(std::move(item.msg));
     MsgDB* db = DbForSend();

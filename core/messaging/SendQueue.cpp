@@ -66,13 +66,15 @@ bool SendQueue::HasWaiting()
 
 void SendQueue::Run()
 {
+    std::vector<Item> run; // keeps its room from run to run
+    run.reserve(kMaxRun);
     std::unique_lock<std::mutex> guard(mutex);
     for (;;) {
         changed.wait(guard, [&] { return stopping || !items.empty(); });
         if (items.empty())
             return;
         const auto end = items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), kMaxRun));
-        std::vector<Item> run(std::make_move_iterator(items.begin()), std::make_move_iterator(end));
+        run.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(end));
         items.erase(items.begin(), end);
         guard.unlock();
         handler(run);
