@@ -9,6 +9,7 @@
 #include "core/xmpp/XmppParser.h"
 #include "core/xmpp/XmppSock.h"
 #include "core/xmpp/XmppStanza.h"
+#include "core/xmpp/XmppStanza_p.h"
 #include "core/xmpp/XmppTime.h"
 #include "core/xmpp/XmppTls.h"
 
@@ -266,9 +267,11 @@ int XmppConn_Send(XmppConn* conn, XmppStanza* stanza)
 {
     if (conn->state != 2)
         return -1;
+    // Most stanzas fit here; the queue keeps its own copy of the text.
+    char room[2048];
     char* text = nullptr;
     size_t len = 0;
-    if (XmppStanza_ToText(stanza, &text, &len) != 0)
+    if (XmppStanza_ToTextIn(stanza, room, sizeof room, &text, &len) != 0)
         return 0;
     int rc = enqueue(conn, text, len);
     if (XmppLogs(conn->ctx)) {
@@ -277,7 +280,8 @@ int XmppConn_Send(XmppConn* conn, XmppStanza* stanza)
         XmppCtx_Free(conn->ctx, masked);
     }
     std::memset(text, 0, len);
-    XmppCtx_Free(conn->ctx, text);
+    if (text != room)
+        XmppCtx_Free(conn->ctx, text);
     return rc;
 }
 
@@ -431,7 +435,8 @@ bool XmppConn_SendQueued(XmppConn* conn)
     bool more = last != nullptr;
     while (more && conn->state == 2 && (item = queueHead(conn))) {
         const Unwritten out = gather(item, last, buf);
-        int n = conn->tls ? XmppTls_Write(conn->tls, out.data, out.len) : XmppSock_Write(conn->sock, out.data, out.len);
+        int n = conn->tls ? XmppTls_Write(conn->tls, out.data, out.len)
+                          : XmppSock_Write(conn->sock, out.data, out.len);
         if (n <= 0) {
             int err = conn->tls ? XmppTls_GetError(conn->tls) : XmppSock_Error();
             bool recoverable = conn->tls ? XmppTls_IsRecoverable(err) : XmppSock_IsRecoverable(err);

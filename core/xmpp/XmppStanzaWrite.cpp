@@ -12,12 +12,14 @@ namespace {
 
 const size_t kTextBlock = 4096;
 
-// Growing output buffer of the serialiser.
+// Growing output buffer of the serialiser; it starts in the caller's room
+// when one is given, and moves to the context's memory when that is full.
 struct TextBuf {
     XmppCtx* ctx;
     char* data;
     size_t used;
     size_t size;
+    char* room;
 };
 
 bool bufAppend(TextBuf* buf, const char* s, size_t len)
@@ -28,9 +30,13 @@ bool bufAppend(TextBuf* buf, const char* s, size_t len)
         size_t grow = len <= kTextBlock ? kTextBlock : len;
         if (grow < buf->size / 2)
             grow = buf->size / 2;
-        char* p = static_cast<char*>(XmppCtx_Realloc(buf->ctx, buf->data, buf->size + grow));
+        const bool inRoom = buf->data == buf->room;
+        char* p = static_cast<char*>(inRoom ? XmppCtx_Alloc(buf->ctx, buf->size + grow)
+                                            : XmppCtx_Realloc(buf->ctx, buf->data, buf->size + grow));
         if (!p)
             return false;
+        if (inRoom)
+            std::memcpy(p, buf->data, buf->used);
         buf->data = p;
         buf->size += grow;
     }
@@ -152,20 +158,39 @@ int render(const XmppStanza* root, TextBuf* buf)
 
 } // namespace
 
-int XmppStanza_ToText(XmppStanza* stanza, char** text, size_t* len)
+namespace {
+
+int finish(XmppStanza* stanza, TextBuf buf, char** text, size_t* len)
 {
     *text = nullptr;
     *len = 0;
-    TextBuf buf{stanza->ctx, static_cast<char*>(XmppCtx_Alloc(stanza->ctx, kTextBlock)), 0, kTextBlock};
     if (!buf.data)
         return XMPP_EMEM;
     int rc = render(stanza, &buf);
     if (rc < 0) {
-        XmppCtx_Free(stanza->ctx, buf.data);
+        if (buf.data != buf.room)
+            XmppCtx_Free(stanza->ctx, buf.data);
         return rc;
     }
     buf.data[buf.used] = '\0';
     *text = buf.data;
     *len = buf.used;
     return XMPP_EOK;
+}
+
+} // namespace
+
+int XmppStanza_ToText(XmppStanza* stanza, char** text, size_t* len)
+{
+    return finish(stanza,
+                  TextBuf{stanza->ctx, static_cast<char*>(XmppCtx_Alloc(stanza->ctx, kTextBlock)), 0,
+                          kTextBlock, nullptr},
+                  text, len);
+}
+
+int XmppStanza_ToTextIn(XmppStanza* stanza, char* room, size_t size, char** text, size_t* len)
+{
+    if (size == 0)
+        return XmppStanza_ToText(stanza, text, len);
+    return finish(stanza, TextBuf{stanza->ctx, room, 0, size, room}, text, len);
 }

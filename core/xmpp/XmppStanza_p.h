@@ -58,3 +58,6 @@ void XmppStanza_LinkChild(XmppStanza* parent, XmppStanza* child);
 void XmppStanza_FreeNode(XmppStanza* stanza);
 // Replaces the attributes of a fresh tag with copies of src's; -1 without memory.
 int XmppStanza_CopyAttributes(XmppStanza* to, const XmppStanza* src);
+// As XmppStanza_ToText, written into room (size bytes) when the text fits
+// there: *text is then room, else memory of the context that the caller frees.
+int XmppStanza_ToTextIn(XmppStanza* stanza, char* room, size_t size, char** text, size_t* len);

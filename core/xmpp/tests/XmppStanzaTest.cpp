@@ -1,5 +1,6 @@
 #include "core/xmpp/XmppStanza.h"
 #include "core/xmpp/XmppCtx.h"
+#include "core/xmpp/XmppStanza_p.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,37 @@ TEST_F(XmppStanzaTest, bufferBoundariesGiveCompleteNulTerminatedText)
         XmppCtx_Free(ctx, out);
         XmppStanza_Release(s);
     }
+}
+
+// Written in the caller's room while it fits (its NUL included), else moved to
+// the context's memory with what was written so far; a failure frees only that.
+TEST_F(XmppStanzaTest, textInTheCallersRoomMovesOutWhenItDoesNotFit)
+{
+    char room[64];
+    for (size_t total : {62u, 63u, 64u, 65u, 9000u}) {
+        XmppStanza* s = tag("m");
+        XmppStanza_SetAttribute(s, "id", "1");
+        // "<m id=\"1\">" + body + "</m>" is total bytes.
+        add(s, text(std::string(total - 14, 'x').c_str()));
+        char* out = nullptr;
+        size_t len = 0;
+        ASSERT_EQ(XmppStanza_ToTextIn(s, room, sizeof room, &out, &len), 0);
+        EXPECT_EQ(out == room, total < sizeof room) << total;
+        EXPECT_EQ(out[len], '\0');
+        EXPECT_EQ(std::string(out, len), serialise(s)) << total;
+        if (out != room)
+            XmppCtx_Free(ctx, out);
+        XmppStanza_Release(s);
+    }
+    XmppStanza* s = tag("m");
+    add(s, text(std::string(100, 'x').c_str()));
+    add(s, XmppStanza_New(ctx)); // no name: cannot be written
+    char* out = room;
+    size_t len = 7;
+    EXPECT_EQ(XmppStanza_ToTextIn(s, room, sizeof room, &out, &len), XMPP_EINVOP);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(len, 0u);
+    XmppStanza_Release(s);
 }
 
 // A text is stored without what XML forbids and measured by its length, not by a NUL.
