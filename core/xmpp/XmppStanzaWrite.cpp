@@ -156,10 +156,8 @@ int render(const XmppStanza* root, TextBuf* buf)
     }
 }
 
-} // namespace
-
-namespace {
-
+// The stanza written into buf; on a failure what was taken from the context
+// goes back.
 int finish(XmppStanza* stanza, TextBuf buf, char** text, size_t* len)
 {
     *text = nullptr;
