@@ -1,7 +1,8 @@
 # Sanitizer builds (make test-sanitize). ORVAN_SANITIZE=address builds with
 # AddressSanitizer (leaks and allocator mismatches included) and
 # UndefinedBehaviorSanitizer; thread builds with ThreadSanitizer. Every target
-# links orvan_warnings, which carries orvan_sanitize to each object and link.
+# links orvan_warnings, which carries orvan_sanitize to each object and link
+# (and with it the linker).
 set(ORVAN_SANITIZE "" CACHE STRING "Sanitizer build: address, thread or empty for none")
 set_property(CACHE ORVAN_SANITIZE PROPERTY STRINGS "" address thread)
 # -O0 builds the instrumented objects about a fifth faster than -O1; the tests
@@ -9,6 +10,12 @@ set_property(CACHE ORVAN_SANITIZE PROPERTY STRINGS "" address thread)
 set(ORVAN_SANITIZE_OPT "-O0" CACHE STRING "Optimisation level of sanitizer builds")
 
 add_library(orvan_sanitize INTERFACE)
+# mold links the test programs, each of which takes in the whole client, several
+# times faster than the default linker; used when installed.
+find_program(ORVAN_MOLD mold)
+if(ORVAN_MOLD)
+  target_link_options(orvan_sanitize INTERFACE -fuse-ld=mold)
+endif()
 set(ORVAN_SANITIZE_ENV "")
 set(ORVAN_TEST_TIMEOUT_FACTOR 1)
 
