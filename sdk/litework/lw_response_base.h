@@ -32,11 +32,15 @@ public:
 
     void unserialize_rawdata(const Json::Value&) override {}
 
+    // The code of the reply's "result", -1 before a reply or without one.
+    int server_code() const { return m_serverCode; }
+
     // Sets the error from the reply's "result" and, for codes 0 and 403,
     // reads the typed fields from its "rawdata".
     void unserialize_root(const Json::Value& reply)
     {
         const ServerResult result = read_server_result(reply);
+        m_serverCode = result.code;
         this->set_error(result.error);
         if (result.read_rawdata) {
             this->unserialize_rawdata(reply_rawdata(reply));
@@ -45,6 +49,7 @@ public:
 
 private:
     std::string m_reqid;
+    int m_serverCode = -1;
 };
 
 } // namespace litework

@@ -5,6 +5,12 @@
 
 namespace ov {
 namespace litework {
+namespace {
+
+// Read like success: the typed fields come with it.
+const int32_t kCodeForbidden = 403;
+
+} // namespace
 
 ServerResult read_server_result(const Json::Value& reply)
 {
@@ -13,9 +19,17 @@ ServerResult read_server_result(const Json::Value& reply)
     if (!object || !object->isObject()) {
         return result;
     }
-    const int32_t code = member_int32(*object, "code", -1);
-    result.error = (code <= -14001 && code >= -14007) ? -code : 0;
-    result.read_rawdata = code == 0 || code == 403;
+    const Json::Value* code = json_member(*object, "code");
+    if (!code) {
+        return result;
+    }
+    result.code = lenient_int32(*code);
+    result.read_rawdata = result.code == 0 || result.code == kCodeForbidden;
+    if (result.read_rawdata) {
+        result.error = 0;
+    } else if (result.code <= -14001 && result.code >= -14007) {
+        result.error = -result.code;
+    }
     return result;
 }
 

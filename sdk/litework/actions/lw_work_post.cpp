@@ -9,6 +9,11 @@
 
 namespace ov {
 namespace litework {
+namespace {
+
+const int kNotAccepted = -1;
+
+} // namespace
 
 IAttribute* CLWRequestWorkPost::orgid() const
 {
@@ -90,7 +95,13 @@ void CLWWorkPostExecutor::after_request(bool ok)
         return;
     }
     const CLWRequestWorkPost& post = *request();
-    const CLWResponseWorkPost& answer = *response();
+    CLWResponseWorkPost& answer = *response();
+    // Only code 0 with the new work's id is an accepted post; anything else
+    // would cache a work that does not exist.
+    if (answer.server_code() != 0 || answer.workid() <= 0) {
+        answer.set_error(kNotAccepted);
+        return;
+    }
 
     AttributePtr poster = make_attribute(kAttrMember, 0, signed_in_name().c_str());
     poster->set_slaveid(signed_in_uid());

@@ -207,8 +207,8 @@ TEST_F(LwSingleItemActionsTest, successWithoutIdsTouchesOnlyTheRowsOfIdZero)
 {
     cacheWorkWithReply(0, 0);
     cacheWorkWithReply(5, 9);
-    // A code other than 0, 403 and -14001..-14007 is no error, but "rawdata" is not read.
-    server.setReply("work.delete", R"({"result":{"code":-3},"rawdata":{"workid":5,"mtime":777}})");
+    // Success whose "rawdata" names no work.
+    server.setReply("work.delete", R"({"result":{"code":0},"rawdata":{}})");
     server.setReply("reply.delete", R"({"result":{"code":0},"rawdata":{"mtime":"soon"}})");
 
     SharedPtr<ILWRequestWorkDelete> workDelete(module->create_work_delete());
@@ -286,6 +286,7 @@ std::string withCode(int code)
 const std::string kCode14006 = withCode(-14006);
 const std::string kCode14007 = withCode(-14007);
 const std::string kStatus500 = withCode(0);
+const std::string kCodeMinus3 = withCode(-3);
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, LwSingleItemFailureTest,
@@ -293,7 +294,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedReply{"serverCode14007", 200, kCode14007.c_str(), 14007},
                       FailedReply{"status500", 500, kStatus500.c_str(), -1},
                       FailedReply{"notJson", 200, "<html>busy</html>", -1},
-                      FailedReply{"noResult", 200, R"({"rawdata":{"workid":5,"mtime":1}})", -1}),
+                      FailedReply{"noResult", 200, R"({"rawdata":{"workid":5,"mtime":1}})", -1},
+                      FailedReply{"otherCode", 200, kCodeMinus3.c_str(), -1},
+                      FailedReply{"noCode", 200, R"({"result":{},"rawdata":{"workid":5,"mtime":1}})", -1}),
     [](const ::testing::TestParamInfo<FailedReply>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -65,7 +65,7 @@ TEST_F(LwWorkLikeHideTest, likeOfAReplyIsCachedUnderTheReply)
 
 TEST_F(LwWorkLikeHideTest, likeWithUnfilledFieldsCachesZeros)
 {
-    server.setReply("work.like", R"({"result":{"code":-3},"rawdata":{"workid":5,"mtime":600,"like":1}})");
+    server.setReply("work.like", R"({"result":{"code":0},"rawdata":{}})");
     like(5, 0, 1);
     EXPECT_EQ(attributeRows(), (std::vector<std::string>{"0|110|0|0|0||0|0", "0|111|0|7|-1||0|0"}));
 }
@@ -74,7 +74,8 @@ TEST_F(LwWorkLikeHideTest, failedLikeCachesNothing)
 {
     for (const HttpReply& failure :
          {HttpReply::make(200, R"({"result":{"code":-14006},"rawdata":{"workid":5,"mtime":600,"like":1}})"),
-          HttpReply::make(503, R"({"result":{"code":0},"rawdata":{"workid":5,"mtime":600,"like":1}})")}) {
+          HttpReply::make(503, R"({"result":{"code":0},"rawdata":{"workid":5,"mtime":600,"like":1}})"),
+          HttpReply::make(200, R"({"result":{"code":-3},"rawdata":{"workid":5,"mtime":600,"like":1}})")}) {
         server.setReply("work.like", failure);
         ASSERT_TRUE(like(5, 0, 1));
         EXPECT_TRUE(allRows().empty()) << failure.body;

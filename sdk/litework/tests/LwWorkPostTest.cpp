@@ -147,14 +147,14 @@ TEST_F(LwWorkPostTest, cachesTheNewWorkUnderTheServersId)
 
 TEST_F(LwWorkPostTest, emptyPostStillCachesThePoster)
 {
-    server.setReply("work.post", R"({"result":{"code":403},"rawdata":{"workid":"12","ctime":5.9}})");
+    server.setReply("work.post", R"({"result":{"code":0},"rawdata":{"workid":12,"ctime":5.9}})");
     SharedPtr<ILWRequestWorkPost> post(module->create_work_post());
     ILWResponseWorkPost* response = run<ILWResponseWorkPost>(post);
 
     ASSERT_TRUE(response);
     EXPECT_EQ(response->error_code(), 0);
-    EXPECT_EQ(workRows(), (std::vector<std::string>{"0|-1|0|5|0"})) << "a text id reads as 0";
-    EXPECT_EQ(attributeRows(), (std::vector<std::string>{"0|104|0|7|0|Alice|5|0"}));
+    EXPECT_EQ(workRows(), (std::vector<std::string>{"12|-1|0|5|0"}));
+    EXPECT_EQ(attributeRows(), (std::vector<std::string>{"12|104|12|7|0|Alice|5|0"}));
 }
 
 struct FailedPost {
@@ -162,6 +162,7 @@ struct FailedPost {
     int status;
     const char* body;
     int error;
+    int64_t workid = 0; // as the reply's "rawdata" gave it
 };
 
 class LwWorkPostFailureTest : public LwWorkPostTest, public ::testing::WithParamInterface<FailedPost> {};
@@ -175,19 +176,25 @@ TEST_P(LwWorkPostFailureTest, failedPostCachesNothing)
 
     ASSERT_TRUE(response);
     EXPECT_EQ(response->error_code(), c.error);
-    EXPECT_EQ(response->workid(), 0);
+    EXPECT_EQ(response->workid(), c.workid);
     EXPECT_TRUE(allRows().empty());
     EXPECT_EQ(post->title()->cateid(), 0) << "the request is left as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, LwWorkPostFailureTest,
-    ::testing::Values(FailedPost{"serverCode", 200,
-                                 R"({"result":{"code":-14001},"rawdata":{"workid":500,"ctime":1}})", 14001},
-                      FailedPost{"status500", 500,
-                                 R"({"result":{"code":0},"rawdata":{"workid":500,"ctime":1}})", -1},
-                      FailedPost{"notJson", 200, "{\"result\":", -1},
-                      FailedPost{"resultNotObject", 200, R"({"result":"ok","rawdata":{"workid":500}})", -1}),
+    ::testing::Values(
+        FailedPost{"serverCode", 200, R"({"result":{"code":-14001},"rawdata":{"workid":500,"ctime":1}})",
+                   14001},
+        FailedPost{"status500", 500, R"({"result":{"code":0},"rawdata":{"workid":500,"ctime":1}})", -1},
+        FailedPost{"notJson", 200, "{\"result\":", -1},
+        FailedPost{"resultNotObject", 200, R"({"result":"ok","rawdata":{"workid":500}})", -1},
+        FailedPost{"codeMinusOne", 200, R"({"result":{"code":-1},"rawdata":{"workid":500}})", -1},
+        FailedPost{"codeFive", 200, R"({"result":{"code":5},"rawdata":{"workid":500}})", -1},
+        FailedPost{"noCode", 200, R"({"result":{},"rawdata":{"workid":500}})", -1},
+        FailedPost{"forbidden", 200, R"({"result":{"code":403},"rawdata":{"workid":500}})", -1, 500},
+        FailedPost{"noWorkid", 200, R"({"result":{"code":0},"rawdata":{"ctime":1}})", -1},
+        FailedPost{"textWorkid", 200, R"({"result":{"code":0},"rawdata":{"workid":"12"}})", -1}),
     [](const ::testing::TestParamInfo<FailedPost>& info) { return std::string(info.param.name); });
 
 } // namespace
