@@ -52,11 +52,15 @@ void CLWDatabase::check_init()
     if (get_setting(sql::kInitTimeKey, stamp)) {
         return;
     }
+    // Rebuilt in place: other connections to the file (the core's reader)
+    // keep reading the same file and see the new tables.
+    create_tables();
+    if (get_setting(sql::kInitTimeKey, stamp)) {
+        return;
+    }
+    // Not a database at all: only a new file helps.
     connection().close();
     kqwf::filesystem::remove(kqwf::filesystem::path(path()));
-    if (connection().is_open()) {
-        connection().close();
-    }
     open();
     create_tables();
 }
@@ -70,8 +74,8 @@ int32_t CLWDatabase::work_type(int64_t workid)
     return row.is_valid() ? row.get_int(0) : -1;
 }
 
-void CLWDatabase::save_attribute(int64_t cateid, int32_t attrid, int64_t masterid, int64_t slaveid, int64_t value,
-                                 const char* strval, int64_t ctime, int64_t mtime)
+void CLWDatabase::save_attribute(int64_t cateid, int32_t attrid, int64_t masterid, int64_t slaveid,
+                                 int64_t value, const char* strval, int64_t ctime, int64_t mtime)
 {
     kqwf::SQlite3Command command(connection(), sql::kSaveAttribute);
     command.bind_int64(0, cateid);
@@ -82,7 +86,7 @@ void CLWDatabase::save_attribute(int64_t cateid, int32_t attrid, int64_t masteri
     command.bind_text(5, strval ? strval : "", 0);
     command.bind_int64(6, ctime);
     command.bind_int64(7, mtime);
-    command.execute();
+    count_failure(command.execute() == 0);
 }
 
 void CLWDatabase::remove_work(int64_t workid, int64_t mtime)

@@ -4,6 +4,7 @@
 #include "sdk/litework/attribute.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,16 +49,19 @@ public:
     // In one transaction: each work row as the record has it, then its attributes.
     void save_works(const std::vector<work_record>& works);
     // In one transaction: the pulled and the changed works (deleted ones too),
-    // then the personal attributes; logs the time it took.
+    // then the personal attributes, then what `then` writes (the pull's
+    // cursors) when every row was written, so that a cursor never passes a
+    // row that is not in the cache; logs the time it took.
     void save_work_pull(const std::vector<work_record>& works, const std::vector<work_record>& changed,
-                        const std::vector<AttributePtr>& personal);
+                        const std::vector<AttributePtr>& personal, const std::function<void()>& then = {});
     // One transaction per reply: a failed reply does not undo the others.
     void save_replys(const std::vector<reply_record>& replys);
     // In one transaction: rewrites the text of the existing title and content
     // rows (given ones only), withdraws the earlier attachments, saves the
     // custom attributes, then the attachments, and moves the work's mtime.
     void save_work_update(int64_t workid, int64_t mtime, const IAttribute* title, const IAttribute* content,
-                          const std::vector<AttributePtr>& attachments, const std::vector<AttributePtr>& custom);
+                          const std::vector<AttributePtr>& attachments,
+                          const std::vector<AttributePtr>& custom);
 
     // Deleted items stay: the work or reply gets status -1.
     void remove_work(int64_t workid, int64_t mtime);
@@ -67,16 +71,23 @@ public:
     void delete_work(int64_t workid);
     // Moves the reply's mtime.
     void touch_reply(int64_t workid, int64_t replyid, int64_t mtime);
-    void update_attribute_strval(int64_t cateid, int32_t attrid, int64_t masterid, int64_t slaveid, int64_t mtime,
-                                 const char* strval);
+    void update_attribute_strval(int64_t cateid, int32_t attrid, int64_t masterid, int64_t slaveid,
+                                 int64_t mtime, const char* strval);
     // Withdraws (value -1) the work's attachment rows still in place.
     void remove_attachments(int64_t workid, int64_t mtime);
     // Withdraws the member rows of these user ids; nothing for an empty list.
     void remove_members(int64_t workid, const std::vector<int64_t>& ids, int64_t mtime);
 
+    // Work, reply and attribute rows that failed to be written so far; a pull
+    // moves its cursors only when none failed while it saved.
+    uint64_t failed_writes() const { return m_failedWrites; }
+
 private:
+    void count_failure(bool written) { m_failedWrites += written ? 0 : 1; }
     void save_work_records(const std::vector<work_record>& works);
     void touch_work(int64_t workid, int64_t mtime);
+
+    uint64_t m_failedWrites = 0; // under mutex(), like every operation
 };
 
 } // namespace litework

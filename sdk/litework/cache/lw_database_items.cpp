@@ -14,8 +14,9 @@ namespace ov {
 namespace litework {
 namespace {
 
-// A work or reply row: five values in column order, binding stops at the first failure.
-void replace_row(kqwf::SQlite3Connection& connection, const char* statement, int64_t first, int64_t second,
+// A work or reply row: five values in column order, binding stops at the
+// first failure. False when the row was not written.
+bool replace_row(kqwf::SQlite3Connection& connection, const char* statement, int64_t first, int64_t second,
                  int64_t third, int64_t fourth, int64_t fifth)
 {
     kqwf::SQlite3Command command(connection, statement);
@@ -25,7 +26,7 @@ void replace_row(kqwf::SQlite3Connection& connection, const char* statement, int
             break;
         }
     }
-    command.execute();
+    return command.execute() == 0;
 }
 
 int64_t now_ms()
@@ -37,12 +38,13 @@ int64_t now_ms()
 
 void CLWDatabase::replace_work_row(int64_t workid, int32_t type, int32_t status, int64_t ctime, int64_t mtime)
 {
-    replace_row(connection(), sql::kSaveWork, workid, type, status, ctime, mtime);
+    count_failure(replace_row(connection(), sql::kSaveWork, workid, type, status, ctime, mtime));
 }
 
-void CLWDatabase::replace_reply_row(int64_t workid, int64_t replyid, int32_t status, int64_t ctime, int64_t mtime)
+void CLWDatabase::replace_reply_row(int64_t workid, int64_t replyid, int32_t status, int64_t ctime,
+                                    int64_t mtime)
 {
-    replace_row(connection(), sql::kSaveReply, workid, replyid, status, ctime, mtime);
+    count_failure(replace_row(connection(), sql::kSaveReply, workid, replyid, status, ctime, mtime));
 }
 
 void CLWDatabase::save_attribute(const IAttribute* attribute)
@@ -62,7 +64,8 @@ void CLWDatabase::save_attributes(const std::vector<AttributePtr>& attributes)
     }
 }
 
-void CLWDatabase::save_work(int64_t workid, int32_t type, int64_t ctime, const std::vector<AttributePtr>& attributes)
+void CLWDatabase::save_work(int64_t workid, int32_t type, int64_t ctime,
+                            const std::vector<AttributePtr>& attributes)
 {
     kqwf::SQlite3Transaction transaction(connection());
     replace_work_row(workid, type, 0, ctime, 0);
@@ -83,16 +86,22 @@ void CLWDatabase::save_works(const std::vector<work_record>& works)
     save_work_records(works);
 }
 
-void CLWDatabase::save_work_pull(const std::vector<work_record>& works, const std::vector<work_record>& changed,
-                                 const std::vector<AttributePtr>& personal)
+void CLWDatabase::save_work_pull(const std::vector<work_record>& works,
+                                 const std::vector<work_record>& changed,
+                                 const std::vector<AttributePtr>& personal, const std::function<void()>& then)
 {
     const int64_t started = now_ms();
+    const uint64_t failed = m_failedWrites;
     kqwf::SQlite3Transaction transaction(connection());
     save_work_records(works);
     save_work_records(changed);
     save_attributes(personal);
-    kqwf::log::get_logger("litework")->log(kqwf::log::LV_INFO, "db.save_work_pull >> used %d millionseconds \r\n",
-                                           static_cast<int>(now_ms() - started));
+    if (then && m_failedWrites == failed) {
+        then();
+    }
+    kqwf::log::get_logger("litework")
+        ->log(kqwf::log::LV_INFO, "db.save_work_pull >> used %d millionseconds \r\n",
+              static_cast<int>(now_ms() - started));
 }
 
 void CLWDatabase::save_replys(const std::vector<reply_record>& replys)
@@ -104,8 +113,8 @@ void CLWDatabase::save_replys(const std::vector<reply_record>& replys)
     }
 }
 
-void CLWDatabase::save_work_update(int64_t workid, int64_t mtime, const IAttribute* title, const IAttribute* content,
-                                   const std::vector<AttributePtr>& attachments,
+void CLWDatabase::save_work_update(int64_t workid, int64_t mtime, const IAttribute* title,
+                                   const IAttribute* content, const std::vector<AttributePtr>& attachments,
                                    const std::vector<AttributePtr>& custom)
 {
     kqwf::SQlite3Transaction transaction(connection());

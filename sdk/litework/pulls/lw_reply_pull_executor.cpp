@@ -46,10 +46,15 @@ void CLWReplyPullExecutor::after_request(bool ok)
     }
     CLWDatabase& db = CLWDatabase::instance();
     std::lock_guard<std::mutex> lock(db.mutex());
-    ReplyPullCursors::save(db, workid, page_cursors(replys));
+    const uint64_t failed = db.failed_writes();
     db.save_replys(replys);
     db.save_attribute(response()->last_read_attr().get());
     db.save_attribute(response()->work_last_reply_attr().get());
+    // Only once every row is saved: a cursor never passes a reply that is not
+    // in the cache, so the next pull brings it again.
+    if (db.failed_writes() == failed) {
+        ReplyPullCursors::save(db, workid, page_cursors(replys));
+    }
 }
 
 } // namespace litework

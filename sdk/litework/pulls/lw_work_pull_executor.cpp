@@ -52,11 +52,16 @@ void CLWWorkPullExecutor::after_request(bool ok)
     const WorkPullCursors cursors = page_cursors();
     CLWDatabase& db = CLWDatabase::instance();
     std::lock_guard<std::mutex> lock(db.mutex());
-    if (!response()->has_demo_work()) {
-        WorkPullCursors::save(db, request()->work_types(), cursors);
+    const bool demo = response()->has_demo_work();
+    if (!demo) {
         db.delete_work(response()->demo_workid());
     }
-    db.save_work_pull(response()->works(), response()->changed_works(), response()->personal_attrs());
+    // The cursors move in the transaction that saves the page, after its rows.
+    db.save_work_pull(response()->works(), response()->changed_works(), response()->personal_attrs(), [&] {
+        if (!demo) {
+            WorkPullCursors::save(db, request()->work_types(), cursors);
+        }
+    });
 }
 
 } // namespace litework

@@ -311,4 +311,37 @@ TEST(LiteWorkPullRequestTest, workTypesStayAscendingWithoutDuplicates)
     EXPECT_EQ(request->serialize_root()["action"].asString(), "work.pull");
 }
 
+struct RefusedRow {
+    const char* name;
+    const char* trigger; // refuses one row of the page below
+};
+
+class LiteWorkPullRefusedRowTest : public LiteWorkPullTest,
+                                   public ::testing::WithParamInterface<RefusedRow> {};
+
+TEST_P(LiteWorkPullRefusedRowTest, aRowNotSavedKeepsTheCursorsSoTheNextPullBringsItAgain)
+{
+    server.setReply("work.pull", ok(R"({"works":[)" + work(5, 1, 0, 10, 20) + "," +
+                                    work(9, 1, 0, 10, 25, attribute(9, 101, 0, "plan", 10, 30)) +
+                                    R"(],"personal_attrs":[)" + attribute(11, 301, 5, "", 40, 0) + "]}"));
+    execOnCache(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + GetParam().trigger +
+                " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    ASSERT_NE(pull({1}), nullptr);
+    EXPECT_EQ(cursors("1"), "(none)|(none)|(none)|(none)");
+
+    execOnCache("DROP TRIGGER refuse;");
+    ASSERT_NE(pull({1}), nullptr);
+    EXPECT_EQ(sentCursors(1), "0|0|0|0") << "the page is asked for again";
+    EXPECT_EQ(works(), (std::vector<std::string>{"5|1|0|10|20", "9|1|0|10|25"}));
+    EXPECT_EQ(rows("select strval from attributes where attrid=101", 1), std::vector<std::string>{"plan"});
+    EXPECT_EQ(cursors("1"), "9|5|30|40");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LiteWorkPullRefusedRowTest,
+    ::testing::Values(RefusedRow{"workRow", "work WHEN NEW.workid = 9"},
+                      RefusedRow{"workAttribute", "attributes WHEN NEW.attrid = 101"},
+                      RefusedRow{"personalAttribute", "attributes WHEN NEW.attrid = 301"}),
+    [](const ::testing::TestParamInfo<RefusedRow>& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -238,4 +238,34 @@ TEST(LiteWorkReplyPullRequestTest, negativeLimitIsIgnored)
     EXPECT_EQ(request->serialize_root()["action"].asString(), "reply.pull");
 }
 
+struct RefusedReplyRow {
+    const char* name;
+    const char* trigger; // refuses one row of the page below
+};
+
+class LiteWorkReplyPullRefusedRowTest : public LiteWorkReplyPullTest,
+                                        public ::testing::WithParamInterface<RefusedReplyRow> {};
+
+TEST_P(LiteWorkReplyPullRefusedRowTest, aReplyNotSavedKeepsTheCursorsSoTheNextPullBringsItAgain)
+{
+    server.setReply("reply.pull", ok(R"({"replys":[)" + reply(7, 11, 0, 10, 20) + "," +
+                                     reply(7, 15, 0, 10, 20, attribute(15, 201, 15, 0, 10, 30)) + "]}"));
+    execOnCache(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + GetParam().trigger +
+                " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    ASSERT_NE(pull(7), nullptr);
+    EXPECT_EQ(cursors(7), "(none)|(none)|(none)");
+
+    execOnCache("DROP TRIGGER refuse;");
+    ASSERT_NE(pull(7), nullptr);
+    EXPECT_EQ(sentCursors(1), "0|0|0") << "the page is asked for again";
+    EXPECT_EQ(replys(), (std::vector<std::string>{"7|11|0|10|20", "7|15|0|10|20"}));
+    EXPECT_EQ(cursors(7), "15|11|30");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LiteWorkReplyPullRefusedRowTest,
+    ::testing::Values(RefusedReplyRow{"replyRow", "reply WHEN NEW.replyid = 15"},
+                      RefusedReplyRow{"replyAttribute", "attributes WHEN NEW.attrid = 201"}),
+    [](const ::testing::TestParamInfo<RefusedReplyRow>& info) { return std::string(info.param.name); });
+
 } // namespace

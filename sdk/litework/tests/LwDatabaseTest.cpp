@@ -101,6 +101,29 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedFile{"notADatabase", ""}),
     [](const ::testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
 
+TEST_F(LwDatabaseTest, aRebuildLeavesAnotherConnectionReadingTheRebuiltFile)
+{
+    kqwf::SQlite3Connection reader;
+    ASSERT_EQ(reader.open(path().c_str(), SQLITE_OPEN_READONLY), 0);
+    const auto read = [&reader](const char* sql) {
+        kqwf::SQlite3Query query(reader);
+        query.prepare(sql);
+        std::vector<std::string> found;
+        for (kqwf::SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
+            found.emplace_back(row.get_text(0, "NULL"));
+        return found;
+    };
+    db.save_attribute(7, 101, 7, 0, 0, "old", 1, 2);
+    EXPECT_EQ(read("select strval from attributes"), std::vector<std::string>{"old"});
+
+    db.connection().execute("DELETE FROM setting WHERE name='db_init_time'");
+    db.reopen(path());
+    db.save_attribute(8, 101, 8, 0, 0, "new", 1, 2);
+    EXPECT_EQ(read("select strval from attributes"), std::vector<std::string>{"new"})
+        << "the reader still has the file the cache writes";
+    EXPECT_NE(read("select val from setting where name='db_init_time'"), std::vector<std::string>{});
+}
+
 TEST_F(LwDatabaseTest, settingsReadBackAsText)
 {
     struct Case {
@@ -125,7 +148,8 @@ TEST_F(LwDatabaseTest, settingsReadBackAsText)
     db.set_setting("log_templates", std::string("[{\"id\":1}]"));
     db.set_setting("log_templates", std::string("[]"));
     EXPECT_EQ(setting("log_templates"), "[]");
-    EXPECT_EQ(rows("select count(*) from setting where name='log_templates'", 1), std::vector<std::string>{"1"});
+    EXPECT_EQ(rows("select count(*) from setting where name='log_templates'", 1),
+              std::vector<std::string>{"1"});
 
     std::string untouched = "as before";
     EXPECT_FALSE(db.get_setting("pull_max_workid0", untouched));
@@ -207,10 +231,11 @@ TEST_F(LwDatabaseTest, removingAttachmentsWithdrawsTheWorksLiveAttachmentRows)
     db.save_attribute(2, 103, 2, 11, 0, "other.png", 0, 0);
     db.save_attribute(1, 104, 1, 11, 0, "member", 0, 0);
     db.remove_attachments(1, 70);
-    EXPECT_EQ(rows("select masterid, attrid, slaveid, value, mtime from attributes order by masterid, attrid, "
-                   "slaveid",
-                   5),
-              (std::vector<std::string>{"1|103|11|-1|70", "1|103|12|-1|5", "1|104|11|0|0", "2|103|11|0|0"}));
+    EXPECT_EQ(
+        rows("select masterid, attrid, slaveid, value, mtime from attributes order by masterid, attrid, "
+             "slaveid",
+             5),
+        (std::vector<std::string>{"1|103|11|-1|70", "1|103|12|-1|5", "1|104|11|0|0", "2|103|11|0|0"}));
 }
 
 TEST_F(LwDatabaseTest, aFileThatCannotBeOpenedLeavesEveryOperationEmpty)

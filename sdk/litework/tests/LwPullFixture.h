@@ -101,6 +101,16 @@ protected:
         module.unlock_db();
         return result;
     }
+    // Runs statements on the cache through a writable connection of its own.
+    void execOnCache(const std::string& sql)
+    {
+        module.lock_db();
+        kqwf::SQlite3Connection writer;
+        EXPECT_EQ(writer.open(path().c_str(), SQLITE_OPEN_READWRITE), 0);
+        EXPECT_EQ(writer.execute(sql.c_str()), 0) << sql;
+        writer.close();
+        module.unlock_db();
+    }
     std::string setting(const std::string& name)
     {
         const std::vector<std::string> found = rows("select val from setting where name='" + name + "'", 1);
