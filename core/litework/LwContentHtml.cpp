@@ -2,6 +2,8 @@
 
 #include "common/util/OHelperString.h"
 
+#include <algorithm>
+
 namespace LwContentHtml {
 
 namespace {
@@ -44,41 +46,50 @@ std::string FirstImageUrl(const std::string& html, const std::string& from)
 
 void RewritePcImages(std::string& html, const ImageSink& sink)
 {
-    const std::string marker = kPcMarker;
-    for (size_t at = html.find(marker); at != std::string::npos; at = html.find(marker)) {
-        const std::string after = html.substr(at + marker.size());
-        const size_t quote = after.find('"');
+    static const std::string marker = kPcMarker;
+    std::string output;
+    size_t done = 0;
+    for (size_t at = html.find(marker); at != std::string::npos; at = html.find(marker, done)) {
+        const size_t url = at + marker.size() - 4; // the address starts with its "http"
+        const size_t quote = html.find('"', url);
         // An address without its closing quote ends the rewriting.
         if (quote == std::string::npos)
-            return;
-        const std::string url = "http" + after.substr(0, quote);
-        html = html.substr(0, at) + "<img src=\"" + sink(url) + after.substr(quote);
+            break;
+        output.append(html, done, at - done);
+        output += "<img src=\"" + sink(html.substr(url, quote - url));
+        done = quote;
     }
+    if (done == 0)
+        return;
+    output.append(html, done, std::string::npos);
+    html = std::move(output);
 }
 
 void RewriteMobileImages(std::string& html, const ImageSink& sink)
 {
-    const std::string marker = kTagMarker;
+    static const std::string marker = kTagMarker;
     std::string output;
-    std::string rest = html;
-    for (size_t at = rest.find(marker); at != std::string::npos; at = rest.find(marker)) {
-        std::string tag = rest.substr(at);
+    size_t done = 0;
+    for (size_t at = html.find(marker); at != std::string::npos; at = html.find(marker, done)) {
         // The address is looked for inside this tag only.
-        const size_t end = tag.find('>');
-        const size_t http = tag.find("http");
-        const size_t quote = http == std::string::npos ? std::string::npos : tag.find('"', http);
-        if (http == std::string::npos || quote == std::string::npos || (end != std::string::npos && quote > end)) {
-            const size_t keep = end == std::string::npos ? tag.size() : end + 1;
-            output += rest.substr(0, at) + tag.substr(0, keep);
-            rest = tag.substr(keep);
+        const size_t end = html.find('>', at);
+        const size_t http = html.find("http", at);
+        const size_t quote = http == std::string::npos ? std::string::npos : html.find('"', http);
+        if (http == std::string::npos || quote == std::string::npos ||
+            (end != std::string::npos && quote > end)) {
+            const size_t keep = end == std::string::npos ? html.size() : end + 1;
+            output.append(html, done, keep - done);
+            done = keep;
             continue;
         }
-        std::string url = tag.substr(http, quote - http);
-        url = url.substr(0, url.find('?'));
-        output += rest.substr(0, at) + "<img src=\"" + sink(url);
-        rest = tag.substr(quote);
+        std::string url = html.substr(http, quote - http);
+        url.resize(std::min(url.size(), url.find('?')));
+        output.append(html, done, at - done);
+        output += "<img src=\"" + sink(url);
+        done = quote;
     }
-    html = output + rest;
+    output.append(html, done, std::string::npos);
+    html = std::move(output);
 }
 
 } // namespace LwContentHtml

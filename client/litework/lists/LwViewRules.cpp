@@ -3,13 +3,16 @@
 #include "core/litework/LwRecords.h"
 
 #include <QObject>
-#include <QRegExp>
+#include <QRegularExpression>
+
+#include <map>
 
 QString lwDateKey(const QDateTime& time)
 {
     const QDate date = time.date();
-    return QString::number(date.year()) + QStringLiteral("%1%2").arg(date.month(), 2, 10, QLatin1Char('0'))
-                                               .arg(date.day(), 2, 10, QLatin1Char('0'));
+    return QString::number(date.year()) + QStringLiteral("%1%2")
+                                              .arg(date.month(), 2, 10, QLatin1Char('0'))
+                                              .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
 QString taskReminderText(const LWCORE::LW_ARTICLE_DATA& task, const QDateTime& now)
@@ -32,15 +35,24 @@ QString taskReminderText(const LWCORE::LW_ARTICLE_DATA& task, const QDateTime& n
 std::string replaceImageIdsByUrls(const std::string& html,
                                   const std::vector<std::pair<std::string, std::string>>& idUrls)
 {
-    QString body = QString::fromStdString(html);
-    for (const auto& image : idUrls) {
-        const QRegExp reference(QStringLiteral("<img\\s(id)=\"") + QRegExp::escape(QString::fromStdString(image.first)) +
-                                    QLatin1Char('"'),
-                                Qt::CaseSensitive, QRegExp::RegExp);
+    std::map<QString, QString> urls;
+    for (const auto& image : idUrls)
+        urls.emplace(QString::fromStdString(image.first), QString::fromStdString(image.second));
+    // One pass over the body, whatever the number of pictures.
+    static const QRegularExpression reference(QStringLiteral("<img\\sid=\"([^\"]*)\""));
+    const QString body = QString::fromStdString(html);
+    QString out;
+    int done = 0;
+    for (QRegularExpressionMatchIterator it = reference.globalMatch(body); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const auto url = urls.find(match.captured(1));
+        if (url == urls.end())
+            continue;
         // The URL goes in as it is: no back-references taken from it.
-        const QString source = QStringLiteral("<img src=\"") + QString::fromStdString(image.second) + QLatin1Char('"');
-        for (int at = reference.indexIn(body); at >= 0; at = reference.indexIn(body, at + source.size()))
-            body.replace(at, reference.matchedLength(), source);
+        out += body.midRef(done, match.capturedStart() - done) + QStringLiteral("<img src=\"") + url->second +
+               QLatin1Char('"');
+        done = match.capturedEnd();
     }
-    return body.toStdString();
+    out += body.midRef(done);
+    return out.toStdString();
 }
