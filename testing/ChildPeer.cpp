@@ -124,4 +124,17 @@ int ChildPeer::reap(int timeoutMs)
     return m_status;
 }
 
+void ChildPeer::kill(int signal)
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, signal);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    ::close(m_out);
+    ::close(m_in);
+    m_pid = -1;
+    m_status = -1;
+}
+
 } // namespace ovtest

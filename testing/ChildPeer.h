@@ -42,6 +42,8 @@ public:
     std::string ask(const std::string& command, int timeoutMs = 15000);
     // The child's exit code; -1 when it had to be killed or died by a signal.
     int reap(int timeoutMs);
+    // Ends the child at once with the signal (a crash, for SIGKILL) and reaps it.
+    void kill(int signal);
 
 private:
     pid_t m_pid = -1;

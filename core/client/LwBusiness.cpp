@@ -1,6 +1,7 @@
 #include "core/client/LwBusiness.h"
 
 #include "core/client/LwChatRooms.h"
+#include "core/client/LwOutboxPosts.h"
 #include "core/client/OrvanClient.h"
 #include "core/client/UserMngr.h"
 #include "core/db/LwCacheLock.h"
@@ -22,7 +23,8 @@ const int kWorkKinds[] = {0, 1, 2};
 } // namespace
 
 LwBusiness::LwBusiness(OrvanClient* client)
-    : BusinessMngr(client), m_module(LwCacheLock::Module()), m_chatRooms(std::make_unique<LwChatRooms>())
+    : BusinessMngr(client), m_module(LwCacheLock::Module()), m_chatRooms(std::make_unique<LwChatRooms>()),
+      m_posts(std::make_unique<LwOutboxPosts>())
 {
     // Beside the organisation and messaging managers, which hold the first places.
     IMClient::Instance()->RegisterSecondHandler(IMDATA_NOTIFY, this);
@@ -155,4 +157,9 @@ kqwf::SharedPtr<ov::litework::IChatTunnel> LwBusiness::GetChatRoom(int64_t worki
 void LwBusiness::RemoveChatRoom(int64_t workid)
 {
     m_chatRooms->Remove(workid);
+}
+
+void LwBusiness::ChatRoomClosed(int64_t workid, ov::litework::IChatTunnel* tunnel)
+{
+    m_chatRooms->Closed(workid, tunnel);
 }

@@ -20,6 +20,7 @@ class ILiteWorkModule;
 } // namespace ov::litework
 class LwChatRooms;
 class LwHandler;
+class LwOutboxPosts;
 
 // The work-item core: configures the work module at every login, pulls work
 // items, reads them back for the GUI and takes the work service's IM data.
@@ -70,10 +71,12 @@ public:
     // GetWorkList: the kind's failed posts first (sendstate -1), then pinned
     // and newest works.
     void GetWorkList(int type, int count, std::vector<LWCORE::LW_ARTICLE_DATA>& works);
-    void GetBeforeWorks(const int64_t& workid, int type, int count, std::vector<LWCORE::LW_ARTICLE_DATA>& works);
+    void GetBeforeWorks(const int64_t& workid, int type, int count,
+                        std::vector<LWCORE::LW_ARTICLE_DATA>& works);
     void GetAuthBeforeWorks(unsigned author, const int64_t& workid, int type, int count,
                             std::vector<LWCORE::LW_ARTICLE_DATA>& works);
-    void QueryLiteWorkByIds(int type, const std::vector<int64_t>& ids, std::vector<LWCORE::LW_ARTICLE_DATA>& works);
+    void QueryLiteWorkByIds(int type, const std::vector<int64_t>& ids,
+                            std::vector<LWCORE::LW_ARTICLE_DATA>& works);
     // Leaves the record as it was when the cache has no such work.
     void QueryLiteWorkById(int type, const int64_t& workid, LWCORE::LW_ARTICLE_DATA& work);
     // -1 for an unknown work; 0 without a data model.
@@ -94,7 +97,8 @@ public:
     void GetLiteWorkData(int64_t workid, int type, LWCORE::LW_ARTICLE_DATA& work);
     // Replies converted for display: all live ones, the listed ones, or one.
     void GetReplyData(int64_t workid, std::vector<LWCORE::LW_REPLY_DATA>& replies);
-    void GetReplyData(int64_t workid, const std::vector<int64_t>& ids, std::vector<LWCORE::LW_REPLY_DATA>& replies);
+    void GetReplyData(int64_t workid, const std::vector<int64_t>& ids,
+                      std::vector<LWCORE::LW_REPLY_DATA>& replies);
     void GetReplyData(int64_t workid, const int64_t& replyid, LWCORE::LW_REPLY_DATA& reply);
     // Records the attachments in the message database's file table (once per
     // transfer id), so they open like chat files.
@@ -123,7 +127,8 @@ public:
     // documents, up to the first reply whose content is no document.
     void DbReplyData2UiData(std::vector<LWCORE::LW_REPLY_DATA>& replies);
 
-    // Outbox: the server accepted a posted work, or refused it (kept as failed).
+    // Outbox: the server accepted a posted work, or refused it (kept as
+    // failed); either way its post is over and it may be posted again.
     void DeleteReSendFaildLwWorkOK(const std::string& myworkid);
     void SetSwapWorkSendFaild(const std::string& myworkid, int code, const std::string& message);
 
@@ -134,6 +139,9 @@ public:
     void AddChatRoom(int64_t workid, kqwf::SharedPtr<ov::litework::IChatTunnel> tunnel);
     kqwf::SharedPtr<ov::litework::IChatTunnel> GetChatRoom(int64_t workid);
     void RemoveChatRoom(int64_t workid);
+    // The module reported that tunnel of the work gone: forgotten when it is
+    // the one kept, so an old tunnel's end never ends a newer room.
+    void ChatRoomClosed(int64_t workid, ov::litework::IChatTunnel* tunnel);
 
     // Posting. Codes of events 39 and 43: an image uploaded (34 for a work,
     // 33 for a reply), an upload failed (35).
@@ -141,11 +149,13 @@ public:
     // Uploads the work's images, stores it in the outbox and raises event 39
     // (code 0 when the GUI may post it); returns at once.
     void TryPostLiteWork(const LWCORE::LW_ARTICLE_DATA& work);
-    // Posts a work under its local id; the result comes as event 41.
+    // Posts a work under its local id; the result comes as event 41. Nothing
+    // while a post of the same work waits for its answer.
     void PostLiteWork(const LWCORE::LW_ARTICLE_DATA& work);
     // The user drops a work the server has not accepted.
     void DeleteSwapLiteWork(const std::string& myworkid);
-    // Posts every work the outbox holds as failed, on the pool.
+    // On the pool: works of an earlier session whose post was never answered
+    // count as failed; then every failed work is posted again.
     void ResendFailedWorks();
     // Through the task's chat tunnel when one is open, else as a request.
     void PostReply(const LWCORE::LW_REPLY_DATA& reply);
@@ -171,6 +181,7 @@ private:
     friend class LwHandler;
     friend class PostWorkHasImgTask;
     friend class PostReplyImgTask;
+    friend class LiteWorkFailedReSendTask;
     friend class DownloadWorkFirstImgTask;
 
     void Content2ModelData(LWCORE::LW_ARTICLE_DATA& work);
@@ -184,6 +195,7 @@ private:
     void RecordAttachments(const std::vector<Orvan::FileInfo>& files);
     uint32_t MyUid();
 
+    LwOutboxPosts& OutboxPosts() { return *m_posts; }
     void endInit(int state);
     void configureModule(OrvanClient* client);
     void handleWorkNotice(IMData* data);
@@ -192,6 +204,7 @@ private:
     ov::litework::ILiteWorkModule* m_module = nullptr;
     LwHandler* m_handler = nullptr;
     std::unique_ptr<LwChatRooms> m_chatRooms;
+    std::unique_ptr<LwOutboxPosts> m_posts;
     // 0 none yet, 1 completed, -1 the last one failed.
     std::atomic<int> m_inited{0};
     std::mutex m_initMutex;

@@ -3,6 +3,7 @@
 #include "core/client/LwBusiness.h"
 
 #include "core/base/ThreadPoolV2.h"
+#include "core/client/LwOutboxPosts.h"
 #include "core/client/LwPostTasks.h"
 #include "core/client/OrvanClient.h"
 #include "core/client/UserMngr.h"
@@ -31,10 +32,11 @@ constexpr int kAttrTaskSchedule = 2101;
 constexpr int kAttrTaskRemind = 2102;
 
 enum WorkKind { kKnowledge = 0, kTask = 1, kDailyLog = 2 };
+// The module ran no request.
+constexpr int kNotExecuted = -1;
 
 // Fills a reply request or a chat reply message alike.
-template <typename Target>
-void fillReply(Target& target, const LWCORE::LW_REPLY_DATA& reply)
+template <typename Target> void fillReply(Target& target, const LWCORE::LW_REPLY_DATA& reply)
 {
     target.set_content(LwPostDocuments::ReplyContent(reply).c_str());
     if (reply.touid != 0 && !reply.toname.empty())
@@ -48,12 +50,15 @@ void LwBusiness::TryPostLiteWork(const LWCORE::LW_ARTICLE_DATA& work)
     OrvanClient* client = Client();
     if (!client)
         return;
+    m_posts->Storing(work.myworkid);
     ThreadPoolV2::Instance().AddTask(new PostWorkHasImgTask(work, client->UploadLiteWorkImageUrl(), this));
 }
 
 void LwBusiness::PostLiteWork(const LWCORE::LW_ARTICLE_DATA& work)
 {
     if (!m_module || (work.type != kKnowledge && work.type != kTask && work.type != kDailyLog))
+        return;
+    if (!m_posts->StartPost(work.myworkid))
         return;
     kqwf::SharedPtr<ov::litework::ILWRequestWorkPost> request(m_module->create_work_post());
     request->set_reqid(work.myworkid.c_str());
@@ -78,7 +83,8 @@ void LwBusiness::PostLiteWork(const LWCORE::LW_ARTICLE_DATA& work)
         }
     }
     request->set_content(LwPostDocuments::WorkContent(work).c_str());
-    m_module->execute(request.get());
+    if (m_module->execute(request.get()) != 0)
+        SetSwapWorkSendFaild(work.myworkid, kNotExecuted, "");
 }
 
 void LwBusiness::DeleteSwapLiteWork(const std::string& myworkid)

@@ -49,3 +49,19 @@ void LwChatRooms::Remove(int64_t workid)
     // Outside the lock: the tunnel may report its close back into the registry.
     tunnel->stop();
 }
+
+void LwChatRooms::Closed(int64_t workid, const ov::litework::IChatTunnel* tunnel)
+{
+    Tunnel closed;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_rooms.find(workid);
+        if (!tunnel || it == m_rooms.end() || it->second.get() != tunnel)
+            return;
+        closed = it->second;
+        m_rooms.erase(it);
+    }
+    // Outside the lock, as in Remove; the room stays wanted, so a new tunnel
+    // asked for it is kept.
+    closed->stop();
+}

@@ -27,6 +27,9 @@ public:
     Tunnel Get(int64_t workid) const;
     // Leaves the room: stops the work's tunnel and forgets it.
     void Remove(int64_t workid);
+    // That tunnel of the work closed: forgets it when it is the one kept. A
+    // tunnel replaced or left before never touches its successor.
+    void Closed(int64_t workid, const ov::litework::IChatTunnel* tunnel);
 
 private:
     mutable std::mutex m_mutex;

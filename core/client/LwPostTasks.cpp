@@ -3,6 +3,7 @@
 #include "common/util/OHelperFile.h"
 #include "core/base/CurlHttpClient.h"
 #include "core/client/LwBusiness.h"
+#include "core/client/LwOutboxPosts.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/litework/LiteWorkReplyUpImgEvent.h"
 #include "core/litework/LiteWorkSendEvent.h"
@@ -12,6 +13,9 @@
 namespace {
 
 const char kAttachmentFolder[] = "liteworkfile";
+// What an outbox work that never got an answer is marked failed with.
+const int kNoAnswer = -1;
+const char kNoAnswerText[] = "no answer from the work server";
 
 // One multipart upload; the answer is the image's URL. An HTTP error status or
 // an empty answer is a failure too.
@@ -51,8 +55,11 @@ PostWorkHasImgTask::PostWorkHasImgTask(const LWCORE::LW_ARTICLE_DATA& work, std:
 
 bool PostWorkHasImgTask::Run()
 {
-    if (!UploadImages())
+    if (!UploadImages()) {
+        // Nothing stored: the work is no longer this session's to post.
+        m_manager->OutboxPosts().Finished(m_work.myworkid);
         return false;
+    }
     CopyAttachments();
     if (OrvanDataModel* model = m_manager->DataModel())
         model->GetLwSwapDB().AddSwapWork(m_work);
@@ -116,6 +123,8 @@ bool LiteWorkFailedReSendTask::Run()
     OrvanDataModel* model = m_manager->DataModel();
     if (!model)
         return false;
+    // Stored before and never answered (a quit, a crash, a lost result): failed.
+    model->GetLwSwapDB().FailUnanswered(m_manager->OutboxPosts().Busy(), kNoAnswer, kNoAnswerText);
     std::vector<LWCORE::LW_ARTICLE_DATA> works;
     model->GetLwSwapDB().GetFailedWorks(works);
     for (const LWCORE::LW_ARTICLE_DATA& work : works)

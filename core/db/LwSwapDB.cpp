@@ -42,12 +42,27 @@ void LwSwapDB::SetSwapWorkFailed(const std::string& myworkid, int32_t error, con
     MsgStmt::exec(connection, LwSwapSql::kSetFailed, int64_t{kStatusFailed}, error, errmsg, myworkid);
 }
 
+int LwSwapDB::FailUnanswered(const std::set<std::string>& busy, int32_t error, const std::string& errmsg)
+{
+    Guard guard(lock);
+    if (!IsOpen())
+        return 0;
+    int failed = 0;
+    for (const auto& entry : workIds(kStatusPosting)) {
+        if (busy.count(entry.first))
+            continue;
+        MsgStmt::exec(connection, LwSwapSql::kSetFailed, int64_t{kStatusFailed}, error, errmsg, entry.first);
+        ++failed;
+    }
+    return failed;
+}
+
 void LwSwapDB::GetFailedWorks(std::vector<LWCORE::LW_ARTICLE_DATA>& works)
 {
     Guard guard(lock);
     if (!IsOpen())
         return;
-    for (const auto& [myworkid, type] : failedWorkIds()) {
+    for (const auto& [myworkid, type] : workIds(kStatusFailed)) {
         LWCORE::LW_ARTICLE_DATA work;
         work.myworkid = myworkid;
         work.type = type;
@@ -63,7 +78,7 @@ void LwSwapDB::GetSwapWorks(int32_t type, std::vector<LWCORE::LW_ARTICLE_DATA>& 
     Guard guard(lock);
     if (!IsOpen())
         return;
-    for (const auto& [myworkid, storedType] : failedWorkIds()) {
+    for (const auto& [myworkid, storedType] : workIds(kStatusFailed)) {
         if (storedType != type)
             continue;
         LWCORE::LW_ARTICLE_DATA work;
@@ -118,10 +133,10 @@ int LwSwapDB::ExecuteById(const char* sql, const std::string& myworkid)
     return MsgStmt::exec(connection, sql, myworkid);
 }
 
-std::vector<std::pair<std::string, int32_t>> LwSwapDB::failedWorkIds()
+std::vector<std::pair<std::string, int32_t>> LwSwapDB::workIds(int32_t status)
 {
     return MsgStmt::collect<std::pair<std::string, int32_t>>(
         connection, LwSwapSql::kWorksByStatus,
         [](const SQlite3Row& row) { return std::make_pair(std::string(row.get_text(0)), row.get_int(1)); },
-        int64_t{kStatusFailed});
+        int64_t{status});
 }

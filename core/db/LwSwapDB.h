@@ -4,6 +4,7 @@
 #include "core/litework/LwRecords.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ public:
     void RemoveSentWork(const std::string& myworkid);
     // The post failed: the work is kept with the result's code and message.
     void SetSwapWorkFailed(const std::string& myworkid, int32_t error, const std::string& errmsg);
+    // Works stored in an earlier session whose post was never answered
+    // (status 1, not among busy: those this session is storing or posting)
+    // count as failed with that code and message; returns how many.
+    int FailUnanswered(const std::set<std::string>& busy, int32_t error, const std::string& errmsg);
     // Appends the failed works, rebuilt from their text, to be posted again.
     void GetFailedWorks(std::vector<LWCORE::LW_ARTICLE_DATA>& works);
     // Appends the failed works of a kind as list entries (sendstate -1).
@@ -35,8 +40,9 @@ public:
     // The user drops an unsent work.
     void DeleteSwapWork(const std::string& myworkid);
 
-    // The stored JSON text of a work, and a work filled back from it for
-    // resending (images turned from their ids into their URLs in the html).
+    // The stored JSON text of a work, with every field its post sends, and a
+    // work filled back from it for resending the same request (images turned
+    // from their ids into their URLs in the html).
     static std::string BuildWorkText(const LWCORE::LW_ARTICLE_DATA& work);
     static void ParseWorkText(const std::string& text, LWCORE::LW_ARTICLE_DATA& work);
 
@@ -45,6 +51,6 @@ private:
     void InsertAttribute(const std::string& myworkid, int32_t attrid, const std::string& text);
     // Rows changed; 0 when the statement failed.
     int ExecuteById(const char* sql, const std::string& myworkid);
-    // (myworkid, type) of the failed works, in row order.
-    std::vector<std::pair<std::string, int32_t>> failedWorkIds();
+    // (myworkid, type) of the works with that status, in row order.
+    std::vector<std::pair<std::string, int32_t>> workIds(int32_t status);
 };

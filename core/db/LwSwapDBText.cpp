@@ -7,6 +7,8 @@
 
 #include <json/writer.h>
 
+#include <map>
+
 namespace {
 
 // The second text of entry i, when the list has one.
@@ -31,6 +33,17 @@ Json::Value imagesToJson(const LWCORE::LW_ARTICLE_DATA& work)
     return images;
 }
 
+Json::Value usersToJson(const std::vector<uint32_t>& uids)
+{
+    Json::Value list(Json::arrayValue);
+    for (uint32_t uid : uids) {
+        Json::Value member;
+        member["touid"] = Json::UInt{uid};
+        list.append(member);
+    }
+    return list;
+}
+
 Json::Value filesToJson(const std::vector<Orvan::FileInfo>& files)
 {
     Json::Value list(Json::arrayValue);
@@ -48,23 +61,41 @@ Json::Value filesToJson(const std::vector<Orvan::FileInfo>& files)
     return list;
 }
 
-// Every id="<image id>" in the html becomes src="<image url>"; the closing
-// quote is matched too, so that one id is never taken for the start of another.
-std::string imagesToUrls(std::string html, const Json::Value& images)
+// Every id="<image id>" in the html becomes src="<image url>", in one pass;
+// the closing quote is matched too, so that one id is never taken for the
+// start of another. The first image of an id gives its URL.
+std::string imagesToUrls(const std::string& html, const Json::Value& images)
 {
     if (!images.isArray())
         return html;
+    std::map<std::string, std::string> urls;
     for (const Json::Value& image : images) {
         const std::string id = LwJson::Text(LwJson::Member(image, "id"));
         // An empty id would match every id attribute of the html.
-        if (id.empty())
-            continue;
-        const std::string from = "id=\"" + id + "\"";
-        const std::string to = "src=\"" + LwJson::Text(LwJson::Member(image, "url")) + "\"";
-        for (size_t at = html.find(from); at != std::string::npos; at = html.find(from, at + to.size()))
-            html.replace(at, from.size(), to);
+        if (!id.empty())
+            urls.emplace(id, LwJson::Text(LwJson::Member(image, "url")));
     }
-    return html;
+    static const std::string kMarker = "id=\"";
+    std::string out;
+    out.reserve(html.size());
+    size_t done = 0;
+    for (size_t at = html.find(kMarker); at != std::string::npos; at = html.find(kMarker, done)) {
+        const size_t start = at + kMarker.size();
+        const size_t quote = html.find('"', start);
+        if (quote == std::string::npos)
+            break;
+        const auto url = urls.find(html.substr(start, quote - start));
+        if (url == urls.end()) {
+            out.append(html, done, start - done);
+            done = start;
+            continue;
+        }
+        out.append(html, done, at - done);
+        out += "src=\"" + url->second + "\"";
+        done = quote + 1;
+    }
+    out.append(html, done, std::string::npos);
+    return out;
 }
 
 } // namespace
@@ -76,13 +107,16 @@ std::string LwSwapDB::BuildWorkText(const LWCORE::LW_ARTICLE_DATA& work)
     root["version"] = work.version;
     root["from"] = work.from;
     root["title"] = work.title;
-    root["sendscope"] = Json::Value(Json::arrayValue);
-    for (uint32_t uid : work.sendscope) {
-        Json::Value member;
-        member["touid"] = Json::UInt{uid};
-        root["sendscope"].append(member);
-    }
+    root["sendscope"] = usersToJson(work.sendscope);
     root["html"] = work.html;
+    // The rest of what the post sends, so that a resend sends the same.
+    root["summary"] = work.summary;
+    root["orgid"] = Json::UInt{work.orgid};
+    root["groupid"] = Json::UInt{work.groupid};
+    root["taskuids"] = usersToJson(work.taskuids);
+    root["expires"] = Json::Int64{work.expires};
+    root["advance_time"] = work.advance_time;
+    root["taskstatus"] = work.taskstatus;
     root["faces"] = Json::Value(Json::arrayValue);
     for (const LWCORE::LW_FACE_ITEM& face : work.faces) {
         Json::Value item;
@@ -113,6 +147,14 @@ void LwSwapDB::ParseWorkText(const std::string& text, LWCORE::LW_ARTICLE_DATA& w
     each("sendscope", [&](const Json::Value& member) {
         work.sendscope.push_back(LwJson::UInt32(LwJson::Member(member, "touid")));
     });
+    each("taskuids", [&](const Json::Value& member) {
+        work.taskuids.push_back(LwJson::UInt32(LwJson::Member(member, "touid")));
+    });
+    work.orgid = LwJson::UInt32(LwJson::Member(root, "orgid"));
+    work.groupid = LwJson::UInt32(LwJson::Member(root, "groupid"));
+    work.expires = LwJson::Int64(LwJson::Member(root, "expires"));
+    work.advance_time = LwJson::Int32(LwJson::Member(root, "advance_time"));
+    work.taskstatus = LwJson::Int32(LwJson::Member(root, "taskstatus"));
     each("faces", [&](const Json::Value& face) {
         work.faces.emplace_back(LwJson::Text(LwJson::Member(face, "id")),
                                 LwJson::Text(LwJson::Member(face, "name")));

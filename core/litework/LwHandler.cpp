@@ -78,7 +78,7 @@ void LwHandler::on_chat_event(int code, int64_t workid, int, const char*, ov::li
     if (code == kChatTunnelUp)
         business->AddChatRoom(workid, kqwf::SharedPtr<ov::litework::IChatTunnel>(tunnel));
     else if (code == kChatTunnelFailed || code == kChatTunnelClosed)
-        business->RemoveChatRoom(workid);
+        business->ChatRoomClosed(workid, tunnel);
 }
 
 void LwHandler::HandleLogTemplatesResult(ov::litework::ILWResponse* response)

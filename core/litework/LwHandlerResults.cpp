@@ -9,25 +9,32 @@
 #include "sdk/litework/actions/ilw_work_post.h"
 #include "sdk/litework/actions/ilw_work_read_detail.h"
 
+namespace {
+
+// A post answered without error but without the new work's id.
+const int kNoWorkId = -1;
+
+} // namespace
+
 void LwHandler::HandlePostResult(ov::litework::ILWRequest* request, ov::litework::ILWResponse* response)
 {
     const std::string myworkid = request->reqid() ? request->reqid() : "";
     auto* event = new LwPostResultEvent();
+    event->myworkid = myworkid;
+    auto* post = dynamic_cast<ov::litework::ILWResponseWorkPost*>(response);
     const int code = response->error_code();
     LwBusiness* business = m_business.load();
-    if (code != 0) {
+    // Accepted only with no error and the new work's id.
+    if (code != 0 || !post || post->workid() <= 0) {
         if (business)
-            business->SetSwapWorkSendFaild(myworkid, code, response->error_message() ? response->error_message() : "");
-        event->myworkid = myworkid;
+            business->SetSwapWorkSendFaild(myworkid, code != 0 ? code : kNoWorkId,
+                                           response->error_message() ? response->error_message() : "");
         event->result = -1;
     } else {
         if (business)
             business->DeleteReSendFaildLwWorkOK(myworkid);
-        if (auto* post = dynamic_cast<ov::litework::ILWResponseWorkPost*>(response)) {
-            event->myworkid = myworkid;
-            event->workid = post->workid();
-            event->result = 0;
-        }
+        event->workid = post->workid();
+        event->result = 0;
     }
     Raise(event);
 }

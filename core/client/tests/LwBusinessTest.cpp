@@ -4,12 +4,14 @@
 
 #include "core/im/IMClient.h"
 #include "core/litework/LwHandler.h"
-#include "core/litework/PullLiteWorkEvent.h"
 #include "core/litework/LwReadSyncEvent.h"
+#include "core/litework/PullLiteWorkEvent.h"
 #include "sdk/litework/chat/ichat_tunnel.h"
 #include "testing/net/FakeChatServer.h"
 
 #include "common/util/OHelperFile.h"
+
+#include <atomic>
 
 using namespace clienttest;
 
@@ -31,9 +33,11 @@ std::string pulledWork(int64_t workid, int type, const std::string& title)
     const std::string id = std::to_string(workid);
     return R"({"type":)" + std::to_string(type) + R"(,"workid":)" + id +
            R"(,"status":0,"ctime":1000,"mtime":1000,"attributes":[)"
-           R"({"cateid":)" + id + R"(,"attrid":101,"masterid":)" + id + R"(,"slaveid":0,"value":0,"strval":")" +
-           title + R"(","ctime":1000,"mtime":1000},)"
-           R"({"cateid":)" + id + R"(,"attrid":104,"masterid":)" + id +
+           R"({"cateid":)" +
+           id + R"(,"attrid":101,"masterid":)" + id + R"(,"slaveid":0,"value":0,"strval":")" + title +
+           R"(","ctime":1000,"mtime":1000},)"
+           R"({"cateid":)" +
+           id + R"(,"attrid":104,"masterid":)" + id +
            R"(,"slaveid":10002,"value":0,"strval":"Li","ctime":1000,"mtime":1000}]})";
 }
 
@@ -129,20 +133,23 @@ TEST_P(LwLogTemplateTextTest, storedTextReadsBackAsTemplates)
 INSTANTIATE_TEST_SUITE_P(
     Texts, LwLogTemplateTextTest,
     ::testing::Values(
-        TemplateCase{"two", kTemplates, "Daily:3:day.png[0/200/Done today,1/100/Plans] | Weekly:1:week.png[]"},
+        TemplateCase{"two", kTemplates,
+                     "Daily:3:day.png[0/200/Done today,1/100/Plans] | Weekly:1:week.png[]"},
         TemplateCase{"notJson", "{\"templates\":[", ""}, TemplateCase{"emptyArray", "[]", ""},
         TemplateCase{"objectRoot", R"({"name":"Daily","version":1})", ""},
-        TemplateCase{"tooDeep", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
-                                "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
-                                "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
-                                "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
-                                "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+        TemplateCase{"tooDeep",
+                     "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                     "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                     "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                     "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                     "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
                      ""},
         // Members of the wrong kind read as empty or 0; an element that is no object is skipped.
-        TemplateCase{"badMembers",
-                     R"([7,{"name":5,"icon":"i","version":"x","layout":[{"index":"a","size":2,"summary":3},"z"]},)"
-                     R"({"name":"Half","version":2.5,"layout":{"index":1}}])",
-                     ":0:i[0/2/] | Half:2:[]"}),
+        TemplateCase{
+            "badMembers",
+            R"([7,{"name":5,"icon":"i","version":"x","layout":[{"index":"a","size":2,"summary":3},"z"]},)"
+            R"({"name":"Half","version":2.5,"layout":{"index":1}}])",
+            ":0:i[0/2/] | Half:2:[]"}),
     [](const ::testing::TestParamInfo<TemplateCase>& info) { return std::string(info.param.label); });
 
 TEST_F(LwBusinessTest, readSyncFromTheServiceRaisesEvent47AndOneFromAUserNothing)
@@ -150,11 +157,11 @@ TEST_F(LwBusinessTest, readSyncFromTheServiceRaisesEvent47AndOneFromAUserNothing
     login();
     const std::string d = IMDomain::Service();
     const auto sync = [](const std::string& type, int sublabel, int64_t workid, int64_t replyid) {
-        return "<action class='offline' method='update'><type>" + type +
-               "</type><conversation>" + std::to_string(workid) + "@litework." + IMDomain::Service() +
+        return "<action class='offline' method='update'><type>" + type + "</type><conversation>" +
+               std::to_string(workid) + "@litework." + IMDomain::Service() +
                "</conversation><messageid>0</messageid><timestamp>0</timestamp><sublable>" +
-               std::to_string(sublabel) + "</sublable><replyid>" + std::to_string(replyid) + "</replyid><workid>" +
-               std::to_string(workid) + "</workid></action>";
+               std::to_string(sublabel) + "</sublable><replyid>" + std::to_string(replyid) +
+               "</replyid><workid>" + std::to_string(workid) + "</workid></action>";
     };
     im->inject(toMe("FORGED", "9@" + d + "/pc", "sync", sync("litework", 1, 66, 5)));
     im->inject(toMe("REAL", "store." + d, "sync", sync("other", 2, 42, 7)));
@@ -283,7 +290,8 @@ TEST_F(LwBusinessTest, pulledWorksAreAnnouncedOneByOneAndListedFromTheCache)
     work->setResponder("work.pull", [](const ovtest::FakeWorkServer::Request& request) {
         if (parse(request.body)["rawdata"]["work_types"] != parse("[1]"))
             return reply("{}");
-        return reply(R"({"works":[)" + pulledWork(502, 1, "Second task") + "," + pulledWork(501, 1, "First task") +
+        return reply(R"({"works":[)" + pulledWork(502, 1, "Second task") + "," +
+                     pulledWork(501, 1, "First task") +
                      R"(],"changed_works":[{"type":1,"workid":499,"status":-1,"ctime":5,"mtime":5}]})");
     });
     login();
@@ -370,4 +378,81 @@ TEST_F(LwBusinessTest, aTunnelUpAfterItsRoomWasLeftIsStoppedNotKept)
     EXPECT_FALSE(lw->GetChatRoom(8));
     EXPECT_EQ(otherStops, 1);
     client->GetLiteWorkMdl()->wait_idle();
+}
+
+namespace {
+
+class LwReopenedRoomTest : public LwBusinessTest, public ::testing::WithParamInterface<bool> {};
+
+} // namespace
+
+// The reader leaves a task and opens it again: the first tunnel's end, before
+// or after the second tunnel is up, must not end the reopened room.
+TEST_P(LwReopenedRoomTest, anOldTunnelsEndLeavesTheReopenedRoom)
+{
+    const bool closedBeforeNewUp = GetParam();
+    login();
+    LwBusiness* lw = client->LwMgr();
+    LwHandler* handler = LwHandler::Instance();
+    int oldStops = 0;
+    int newStops = 0;
+    kqwf::SharedPtr<CountingTunnel> old(new CountingTunnel(&oldStops));
+    kqwf::SharedPtr<CountingTunnel> reopened(new CountingTunnel(&newStops));
+
+    lw->ApplyChatRoom(9);
+    handler->on_chat_event(15000, 9, 1, "t1", old.get(), nullptr);
+    lw->RemoveChatRoom(9);
+    lw->ApplyChatRoom(9);
+    if (closedBeforeNewUp)
+        handler->on_chat_event(15003, 9, 1, "t1", old.get(), nullptr);
+    handler->on_chat_event(15000, 9, 1, "t2", reopened.get(), nullptr);
+    handler->on_chat_event(15002, 9, 1, "t1", old.get(), nullptr);
+    handler->on_chat_event(15003, 9, 1, "t1", old.get(), nullptr);
+
+    EXPECT_EQ(lw->GetChatRoom(9).get(), reopened.get());
+    EXPECT_EQ(newStops, 0);
+    EXPECT_EQ(oldStops, 1) << "stopped once, when the room was left";
+    handler->on_chat_event(15003, 9, 1, "t2", reopened.get(), nullptr);
+    EXPECT_FALSE(lw->GetChatRoom(9)) << "its own end ends it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, LwReopenedRoomTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "oldEndsBeforeNewIsUp" : "oldEndsAfterNewIsUp");
+                         });
+
+TEST_F(LwBusinessTest, aCacheRebuiltDuringTheSessionIsTheOneTheCoreReads)
+{
+    std::atomic<int64_t> next{501};
+    work->setResponder("work.pull", [&next](const ovtest::FakeWorkServer::Request& request) {
+        if (parse(request.body)["rawdata"]["work_types"] != parse("[1]"))
+            return reply("{}");
+        const int64_t id = next.load();
+        return reply(R"({"works":[)" + pulledWork(id, 1, "Task " + std::to_string(id)) + "]}");
+    });
+    login();
+    ASSERT_TRUE(client->waitFor(OrvanEvent::PULL_LITEWORK, 1, 20000));
+    client->GetLiteWorkMdl()->wait_idle();
+    LwBusiness* lw = client->LwMgr();
+    EXPECT_EQ(lw->QueryLiteWorkType(501), 1);
+
+    // The cache loses its creation stamp; the next login's open rebuilds it.
+    client->GetLiteWorkMdl()->lock_db();
+    client->GetLiteWorkMdl()->execute_sql("DELETE FROM setting WHERE name='db_init_time'");
+    client->GetLiteWorkMdl()->unlock_db();
+    next = 502;
+    im->closeSocket();
+    ASSERT_TRUE(client->waitFor(OrvanEvent::LOGIN_RESULT, 2, 20000));
+    ASSERT_TRUE(client->waitFor(OrvanEvent::PULL_LITEWORK, 2, 20000));
+    client->GetLiteWorkMdl()->wait_idle();
+
+    EXPECT_EQ(lw->QueryLiteWorkType(502), 1) << "the pull after the rebuild reaches the core's reads";
+    EXPECT_EQ(lw->QueryLiteWorkType(501), -1) << "the rebuilt cache starts empty";
+    std::vector<int64_t> sentMax;
+    for (const auto& pull : requestsOf("work.pull")) {
+        const Json::Value rawdata = parse(pull.body)["rawdata"];
+        if (rawdata["work_types"] == parse("[1]"))
+            sentMax.push_back(rawdata["max_workid"].asInt64());
+    }
+    EXPECT_EQ(sentMax, (std::vector<int64_t>{0, 0})) << "its cursors start again too";
 }

@@ -34,7 +34,7 @@ protected:
         w.type = type;
         w.creatorid = 4001;
         w.title = "周报 " + myworkid;
-        w.summary = "not stored";
+        w.summary = "本周完成";
         w.html = "<p>text</p>";
         w.ctime = 1700000000123;
         return w;
@@ -82,6 +82,24 @@ TEST_F(LwSwapDBTest, workBeingPostedIsStoredButNeitherListedNorResent)
     EXPECT_TRUE(failed().empty());
 }
 
+TEST_F(LwSwapDBTest, unansweredWorksOfAnEarlierSessionCountAsFailed)
+{
+    for (const char* id : {"L1", "L2", "L3"})
+        swap().AddSwapWork(work(id, 1));
+    swap().SetSwapWorkFailed("L3", 14002, "refused");
+    // L2 is still being posted by this session.
+    EXPECT_EQ(1, swap().FailUnanswered({"L2"}, -1, "no answer"));
+    EXPECT_EQ(rows("select myworkid, status, error, errmsg from work order by myworkid;"),
+              (std::vector<std::string>{"L1|-1|-1|no answer", "L2|1|0|", "L3|-1|14002|refused"}));
+    std::vector<std::string> resent;
+    for (const LW_ARTICLE_DATA& w : failed())
+        resent.push_back(w.myworkid + "|" + w.title);
+    EXPECT_EQ(resent, (std::vector<std::string>{"L1|周报 L1", "L3|周报 L3"}));
+    EXPECT_EQ(listed(1).size(), 2u);
+    EXPECT_EQ(1, swap().FailUnanswered({}, -1, "again")) << "L2 once this session is done with it";
+    EXPECT_EQ(0, swap().FailUnanswered({}, -1, "again")) << "only works still waiting";
+}
+
 TEST_F(LwSwapDBTest, acceptedPostLeavesTheOutbox)
 {
     swap().AddSwapWork(work("L1", 0));
@@ -108,8 +126,7 @@ TEST_F(LwSwapDBTest, rejectedPostStaysWithItsResultAndIsListedInItsOwnKindOnly)
     EXPECT_EQ(2, logs[0].type);
     EXPECT_EQ(4001u, logs[0].creatorid);
     EXPECT_EQ("周报 L2", logs[0].title);
-    // The stored text has no summary.
-    EXPECT_EQ("", logs[0].summary);
+    EXPECT_EQ("本周完成", logs[0].summary);
     EXPECT_EQ(0, logs[0].ctime);
     EXPECT_EQ(0, logs[0].workid);
 }
@@ -122,10 +139,16 @@ TEST_F(LwSwapDBTest, failedPostAgainOverwritesTheResult)
     EXPECT_EQ(rows("select status, error, errmsg from work;"), std::vector<std::string>{"-1|501|second"});
 }
 
-TEST_F(LwSwapDBTest, storedTextHoldsTheWorkWithoutSummary)
+TEST_F(LwSwapDBTest, storedTextHoldsEveryFieldThePostSends)
 {
     LW_ARTICLE_DATA w = work("L1", 0);
     w.sendscope = {7, 8};
+    w.taskuids = {9};
+    w.orgid = 31;
+    w.groupid = 32;
+    w.expires = 1800000000001;
+    w.advance_time = 2;
+    w.taskstatus = 1;
     w.faces = {{"f1", "微笑"}};
     w.imgs = {{"i1", "/home/u/pics/a.png"}, {"i2", "/home/u/pics/b.jpg"}};
     w.imgcaches = {{"i1", "/cache/a.png"}};
@@ -147,7 +170,15 @@ TEST_F(LwSwapDBTest, storedTextHoldsTheWorkWithoutSummary)
     const auto keys = root.getMemberNames();
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()),
               (std::set<std::string>{"creatorid", "version", "from", "title", "sendscope", "html", "faces",
-                                     "imgs", "files"}));
+                                     "imgs", "files", "summary", "orgid", "groupid", "taskuids", "expires",
+                                     "advance_time", "taskstatus"}));
+    EXPECT_EQ("本周完成", root["summary"].asString());
+    EXPECT_EQ(31u, root["orgid"].asUInt());
+    EXPECT_EQ(32u, root["groupid"].asUInt());
+    EXPECT_EQ(9u, root["taskuids"][0]["touid"].asUInt());
+    EXPECT_EQ(1800000000001, root["expires"].asInt64());
+    EXPECT_EQ(2, root["advance_time"].asInt());
+    EXPECT_EQ(1, root["taskstatus"].asInt());
     EXPECT_EQ(4001u, root["creatorid"].asUInt());
     EXPECT_EQ("1.0.0", root["version"].asString());
     EXPECT_EQ("pc", root["from"].asString());
@@ -179,6 +210,12 @@ TEST_F(LwSwapDBTest, resendRebuildsTheWorkWithImageUrlsUnderTheSameLocalId)
     w.version = "1.0.0";
     w.from = "pc";
     w.sendscope = {7, 8};
+    w.taskuids = {3, 4};
+    w.orgid = 41;
+    w.groupid = 42;
+    w.expires = 1800000000002;
+    w.advance_time = 3;
+    w.taskstatus = 1;
     w.faces = {{"f1", "微笑"}};
     w.html = R"(<img id="img1"/><img id="img10"/><img id="img2" class="x"/>)";
     w.imgs = {{"img1", "/p/1.png"}, {"img10", "/p/10.png"}, {"img2", "/p/2.png"}};
@@ -202,6 +239,13 @@ TEST_F(LwSwapDBTest, resendRebuildsTheWorkWithImageUrlsUnderTheSameLocalId)
     EXPECT_EQ(1, r.type);
     EXPECT_EQ("周报 L1", r.title);
     EXPECT_EQ((std::vector<uint32_t>{7, 8}), r.sendscope);
+    EXPECT_EQ("本周完成", r.summary);
+    EXPECT_EQ((std::vector<uint32_t>{3, 4}), r.taskuids);
+    EXPECT_EQ(41u, r.orgid);
+    EXPECT_EQ(42u, r.groupid);
+    EXPECT_EQ(1800000000002, r.expires);
+    EXPECT_EQ(3, r.advance_time);
+    EXPECT_EQ(1, r.taskstatus);
     ASSERT_EQ(1u, r.faces.size());
     EXPECT_EQ("微笑", r.faces[0].second);
     // The image without a URL keeps an empty source.
