@@ -8,6 +8,7 @@
 #include "testing/ChildPeer.h"
 #include "testing/net/FakeChatServer.h"
 
+#include <condition_variable>
 #include <csignal>
 #include <mutex>
 
@@ -368,5 +369,42 @@ TEST_F(LwOutboxCrashTest, aPostStoredWhenTheClientWasKilledIsListedFailedAndRese
     EXPECT_EQ(parse(posts[1].body)["rawdata"], parse(posts[0].body)["rawdata"]);
     std::lock_guard<std::mutex> lock(listedMutex);
     EXPECT_EQ(listedWhenResent, std::vector<int32_t>{-1});
+    EXPECT_TRUE(outboxRows().empty());
+}
+
+TEST_F(LwPostRoadTest, aResendStillWaitingForItsAnswerIsNotSentAgainByTheNextLogin)
+{
+    work->setReply("work.post", kRefused);
+    signIn();
+    postAsTheGui(dailyLog("P3"), 1);
+    ASSERT_NE(result(1), nullptr);
+
+    // The resend's answer is held back until two more logins have run.
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    work->setHook("work.post", [&](const ovtest::FakeWorkServer::Request&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+    });
+    work->setReply("work.post", kAccepted);
+    for (size_t login = 2; login <= 3; ++login) {
+        im->closeSocket();
+        ASSERT_TRUE(client->waitFor(OrvanEvent::LOGIN_RESULT, login, 20000));
+        // The login's pulls go out just before it queues the resend.
+        ASSERT_TRUE(waitUntil([&] { return requestsOf("work.pull").size() >= 3 * login; }));
+        ASSERT_TRUE(DrainPool());
+        ASSERT_TRUE(waitUntil([this] { return requestsOf("work.post").size() >= 2; }));
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    LwPostResultEvent* resent = result(2);
+    ASSERT_NE(resent, nullptr);
+    EXPECT_EQ(resent->result, 0);
+    client->GetLiteWorkMdl()->wait_idle();
+    EXPECT_EQ(requestsOf("work.post").size(), 2u) << "the first post and one resend";
     EXPECT_TRUE(outboxRows().empty());
 }
