@@ -1,14 +1,12 @@
 #include "sdk/litework/lenient_json.h"
 
-#include <json/reader.h>
+#include "base/json/json_limits.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <limits>
-#include <memory>
 
 namespace ov {
 namespace litework {
@@ -112,16 +110,7 @@ std::string member_text(const Json::Value& object, const char* name, const std::
 
 bool parse_json(const char* begin, const char* end, Json::Value& out)
 {
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    // The reader throws on nesting beyond its depth limit.
-    try {
-        return reader->parse(begin, end, &out, &errors);
-    } catch (const std::exception&) {
-        return false;
-    }
+    return kqwf::parse_json(begin, end, out);
 }
 
 } // namespace litework

@@ -22,7 +22,8 @@ int64_t member_int64(const Json::Value& object, const char* name, int64_t fallba
 int32_t member_int32(const Json::Value& object, const char* name, int32_t fallback);
 std::string member_text(const Json::Value& object, const char* name, const std::string& fallback);
 
-// Parses text (comments allowed); false when it is not JSON or nests too deep.
+// Parses text (comments allowed); false when it is not JSON or goes beyond
+// the reader's limits of nesting and values (kqwf::JsonLimits).
 bool parse_json(const char* begin, const char* end, Json::Value& out);
 
 } // namespace litework
