@@ -9,6 +9,7 @@
 #include "sdk/core/manager/task_runner.h"
 #include "sdk/ft/module_impl.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -112,21 +113,33 @@ const char* FileTransferImpl::state_name_of(int state)
 
 int FileTransferImpl::status_to_error(int status)
 {
-    return status >= 0 ? 0 : 10100 - status;
+    if (status >= 0) {
+        return 0;
+    }
+    // A status so low that its code leaves the int range is no status the server defines.
+    const int64_t code = 10100 - int64_t(status);
+    return code <= INT_MAX ? int(code) : OV_ERR_FT_PROTOCOL;
 }
 
 int64_t FileTransferImpl::expiry_time(const std::string& expire_date)
 {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    if (std::sscanf(expire_date.c_str(), "%d-%d-%d", &year, &month, &day) != 3) {
+    long long year = 0;
+    long long month = 0;
+    long long day = 0;
+    if (std::sscanf(expire_date.c_str(), "%lld-%lld-%lld", &year, &month, &day) != 3) {
+        return 0;
+    }
+    // The calendar fields are ints counted from 1900 and from 0; a date beyond them is no date.
+    const auto fits = [](long long value, long long base) {
+        return value >= INT_MIN + base && value <= INT_MAX + base;
+    };
+    if (!fits(year, 1900) || !fits(month, 1) || !fits(day, 0)) {
         return 0;
     }
     std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
+    local.tm_year = int(year - 1900);
+    local.tm_mon = int(month - 1);
+    local.tm_mday = int(day);
     local.tm_isdst = -1;
     const std::time_t seconds = std::mktime(&local);
     return seconds == static_cast<std::time_t>(-1) ? 0 : static_cast<int64_t>(seconds);
@@ -159,8 +172,8 @@ void FileTransferImpl::set_state(int state)
         return;
     }
     if (m_error.value() != 0) {
-        ft_log()->log(kqwf::log::LV_ERROR, "ft have error,error=%d, remote server=%s : %d",
-                                         m_error.value(), m_options.server.host, m_options.server.port);
+        ft_log()->log(kqwf::log::LV_ERROR, "ft have error,error=%d, remote server=%s : %d", m_error.value(),
+                      m_options.server.host, m_options.server.port);
     }
     m_handler->on_transfer_event(this);
 }
@@ -177,7 +190,8 @@ bool FileTransferImpl::open_exchange()
     m_startTime = now_seconds();
     set_state(kStateConnecting);
     if (connect(m_options) == 0) {
-        ft_log()->log(kqwf::log::LV_ERROR, "connect %s:%d failed", m_options.server.host, m_options.server.port);
+        ft_log()->log(kqwf::log::LV_ERROR, "connect %s:%d failed", m_options.server.host,
+                      m_options.server.port);
         fail(exchange_error());
         return false;
     }

@@ -36,6 +36,8 @@ public:
     const char* user_text() override { return m_userText.c_str(); }
     void set_user_text(const char* text, unsigned length) override;
     void set_server(const char* host, int port) override { m_options.server.set(host, port); }
+    // The longest reply body of the file server, as received and as inflated.
+    using kqwf::HTTPBaseSyncRequester::set_max_body;
     void set_proxy(const char* host, int port, int type, const char* user, const char* password) override;
     const char* server_host() override { return m_options.server.host; }
     int server_port() override { return m_options.server.port; }

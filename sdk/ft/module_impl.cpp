@@ -101,9 +101,10 @@ bool ModuleImpl::has_server() const
     return m_server.host[0] != '\0' && m_server.port != 0;
 }
 
-FileTransfer* ModuleImpl::enroll(FileTransfer* transfer, const char* transid, const char* path)
+FileTransfer* ModuleImpl::enroll(FileTransferImpl* transfer, const char* transid, const char* path)
 {
     transfer->set_server(m_server.host, m_server.port);
+    transfer->set_max_body(m_maxReply);
     if (m_proxy.enabled) {
         transfer->set_proxy(m_proxy.address.host, m_proxy.address.port, m_proxy.type, m_proxy.user,
                             m_proxy.password);
@@ -144,6 +145,18 @@ FileTransfer* ModuleImpl::create_download_ex(const char* transid, const char* pa
     }
     ft_log()->log(kqwf::log::LV_INFO, "download >> Set ft server %s:%d", m_server.host, m_server.port);
     return enroll(new DownloadImpl(handler, this, ""), transid ? transid : "", path);
+}
+
+void ModuleImpl::set_max_reply(std::size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_tableLock);
+    m_maxReply = bytes;
+}
+
+std::size_t ModuleImpl::max_reply()
+{
+    std::lock_guard<std::mutex> lock(m_tableLock);
+    return m_maxReply;
 }
 
 int ModuleImpl::stop(const char* transid)

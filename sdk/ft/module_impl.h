@@ -3,6 +3,7 @@
 #include "networking/server_options/server_options.h"
 #include "sdk/ft/ift_module.h"
 
+#include <cstddef>
 #include <map>
 #include <mutex>
 
@@ -11,6 +12,8 @@ namespace ov {
 class SdkDatabase;
 
 namespace ft {
+
+class FileTransferImpl;
 
 class ModuleImpl : public IFTModule {
 public:
@@ -44,15 +47,22 @@ public:
     // The end of a transfer's run.
     void unregister_transfer(FileTransfer* transfer);
 
+    // The longest file-server reply body, as received and as inflated, for
+    // the transfers created from now on.
+    static constexpr std::size_t kDefaultMaxReply = std::size_t(4) << 20;
+    void set_max_reply(std::size_t bytes);
+    std::size_t max_reply();
+
 private:
     // Configures and registers a new transfer; under the table lock.
-    FileTransfer* enroll(FileTransfer* transfer, const char* transid, const char* path);
+    FileTransfer* enroll(FileTransferImpl* transfer, const char* transid, const char* path);
     bool has_server() const;
 
     std::map<FileTransfer*, int> m_transfers;
     std::mutex m_tableLock;
     kqwf::ProxyInfo m_proxy;
     kqwf::ServerAddress m_server;
+    std::size_t m_maxReply = kDefaultMaxReply;
 };
 
 } // namespace ft

@@ -30,9 +30,8 @@ kqwf::log::ILogAppender* common_log()
     return kqwf::log::get_logger("common");
 }
 
-kqwf::ServerOptions server_options()
+kqwf::ServerOptions server_options(const SettingsValues& settings)
 {
-    const SettingsValues settings = module_settings().current();
     kqwf::ServerOptions options;
     options.proxy = settings.proxy;
     options.server = settings.server;
@@ -66,13 +65,15 @@ bool post_envelope(kqwf::HTTPBaseSyncRequester& http, const Json::Value& root, J
         Json::writeString(Json::StreamWriterBuilder(), kqwf::http::mask_secrets(root));
     common_log()->log(kqwf::log::LV_DEBUG, "request >> %s", indented.c_str());
     const int64_t sent = now_ms();
-    const kqwf::ServerOptions options = server_options();
+    const SettingsValues settings = module_settings().current();
+    const kqwf::ServerOptions options = server_options(settings);
     work_log()->log(kqwf::log::LV_INFO, "get_server>> %s : %d", options.server.host, options.server.port);
     if (!http.connect(options) || !http.post_json("/", root, kKeepAliveSeconds)) {
         error = connection_error(http);
         return false;
     }
     kqwf::SharedPtr<kqwf::http::Parser> parser;
+    http.set_max_body(settings.max_reply);
     if (!http.read_response(parser)) {
         work_log()->log(kqwf::log::LV_ERROR, "read http response error");
         error = http.last_error();

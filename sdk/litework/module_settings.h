@@ -3,6 +3,7 @@
 #include "networking/server_options/server_options.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -12,6 +13,9 @@ namespace litework {
 
 class ILWEventHandler;
 
+constexpr std::size_t kDefaultMaxReply = std::size_t(4) << 20;
+constexpr uint32_t kDefaultChatFrameLimit = 16u << 20;
+
 // What the module is told after login.
 struct SettingsValues {
     int64_t passport_uid = 0;
@@ -20,6 +24,10 @@ struct SettingsValues {
     std::string username; // chat frames only; the envelope does not carry it
     kqwf::ProxyInfo proxy;
     kqwf::ServerAddress server;
+    // The longest work-service reply body, as received and as inflated.
+    std::size_t max_reply = kDefaultMaxReply;
+    // The longest chat frame, and the most a zipped one may inflate to.
+    uint32_t max_chat_frame = kDefaultChatFrameLimit;
 };
 
 // A login may set the values while pool threads build envelopes and

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 using ov::ft::FileTransfer;
@@ -112,6 +113,7 @@ TEST(FtModuleTest, reportsFiguresAndNames)
     EXPECT_STREQ(FileTransferImpl::state_name_of(-1), "undefined status");
     EXPECT_EQ(FileTransferImpl::status_to_error(-5), 10105);
     EXPECT_EQ(FileTransferImpl::status_to_error(0), 0);
+    EXPECT_EQ(FileTransferImpl::status_to_error(INT_MIN), 10101); // beyond every code: a protocol error
 
     module()->set_server("files.example", 8080);
     TransferRecorder recorder;

@@ -3,7 +3,11 @@
 #include "sdk/ft/tests/FileServerTest.h"
 #include "sdk/ft/tests/TransferRecorder.h"
 
+#include "base/gzip/gzip.h"
+#include "testing/ResidentPeak.h"
+
 #include <chrono>
+#include <functional>
 #include <mutex>
 
 #include <thread>
@@ -234,6 +238,93 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"notAnObject", R"([1,2])", "", 10101},
                       ReplyCase{"queryReplyNotJson", "<html>busy</html>", "", 10101}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
+
+// A query reply a server controls, built when the case runs.
+struct HostileCase {
+    const char* name;
+    std::function<ovtest::HttpReply()> query;
+    std::string chunk;
+    int error;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// {"status":0,"list":[0,0,...]} of about `bytes` bytes.
+std::string manyValues(size_t bytes)
+{
+    std::string zeros = ",0";
+    while (zeros.size() < bytes)
+        zeros += zeros;
+    return R"({"status":0,"list":[0)" + zeros + "]}";
+}
+
+ovtest::HttpReply gzipped(const std::string& text)
+{
+    std::string body(kqwf::gzip_compress_bound(text.size()), '\0');
+    size_t length = body.size();
+    EXPECT_EQ(kqwf::gzip_compress(text.data(), text.size(), &body[0], length), 0);
+    body.resize(length);
+    ovtest::HttpReply reply = ovtest::HttpReply::make(200, body);
+    reply.headers.emplace_back("Content-Encoding", "gzip");
+    return reply;
+}
+
+ovtest::HttpReply plain(const std::string& text)
+{
+    return ovtest::HttpReply::make(200, text);
+}
+
+class UploadHostileReplyTest : public ScriptedUploadTest,
+                               public ::testing::WithParamInterface<HostileCase> {};
+
+// Each reply is refused, or taken, quickly and with little memory, and the run
+// ends as its other failures do.
+TEST_P(UploadHostileReplyTest, isRefusedOrTakenWithinTheReplyCap)
+{
+    const HostileCase& c = GetParam();
+    http.enqueue(c.query());
+    http.enqueue(json(c.chunk));
+    TransferRecorder recorder;
+    kqwf::SharedPtr<FileTransfer> transfer(create(recorder));
+
+    ovtest::ResidentPeak peak;
+    EXPECT_EQ(transfer->start(false), c.error == 0 ? 0 : -1);
+    EXPECT_LT(peak.rise(), size_t(100) << 20);
+
+    EXPECT_EQ(recorder.error(), c.error);
+    EXPECT_EQ(recorder.states().back(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, UploadHostileReplyTest,
+    ::testing::Values(
+        // 61 KB on the wire that inflate to 63 MiB of JSON, a million values and more.
+        HostileCase{"gzipInflatingPastTheCap", [] { return gzipped(manyValues(63u << 20)); }, "", 10101},
+        HostileCase{"valuesPastTheReadersLimit", [] { return plain(manyValues(3u << 20)); }, "", 10101},
+        HostileCase{"millionDeepJson",
+                    [] { return plain(std::string(1000000, '[') + std::string(1000000, ']')); }, "", 10101},
+        HostileCase{"bodyPastTheCap", [] { return plain(std::string(5u << 20, ' ') + kAccepted); }, "",
+                    10101},
+        HostileCase{"lowestStatus", [] { return plain(kAccepted); }, R"({"status":-2147483648})", 10101},
+        HostileCase{"lowestStatusWithACode", [] { return plain(kAccepted); }, R"({"status":-2147473547})",
+                    2147483647},
+        HostileCase{"expireDateBeyondTheCalendar",
+                    [] {
+                        return plain(
+                            R"({"status":0,"uploaded":16384,"expireDate":"-2147483648-99999999999-2147483647",
+                                         "resource":[{"host":"127.0.0.1","port":80}]})");
+                    },
+                    R"({"status":0,"uploaded":20000})", 0},
+        HostileCase{"expireDateOverflowingDigits",
+                    [] {
+                        return plain(R"({"status":0,"uploaded":16384,"expireDate":"99999999999999999999-1-1",
+                                         "resource":[{"host":"127.0.0.1","port":80}]})");
+                    },
+                    R"({"status":0,"uploaded":20000})", 0}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptedUploadTest, resumesFromTheOffsetTheServerHolds)
 {

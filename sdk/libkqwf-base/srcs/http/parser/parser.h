@@ -51,19 +51,20 @@ class Parser : public ISharedObject {
 public:
     // This object seen as its result (ParseRequestResult or ParseResponseResult).
     virtual ParseResult* result() = 0;
-    // 0 when all bytes were consumed, -1 on malformed input or a body past kMaxBodySize.
+    // 0 when all bytes were consumed, -1 on malformed input or a body past the parser's cap.
     virtual int parse(const char* data, std::size_t length) = 0;
     virtual int complete() const = 0;
     virtual int error() const = 0;
     virtual const char* error_name() const = 0;
 };
 
-// The longest body a parser keeps (received, and inflated from gzip); a longer
-// one fails the message.
+// The longest body a parser keeps unless told less (received, and inflated
+// from gzip); a longer one fails the message.
 constexpr std::size_t kMaxBodySize = 64u << 20;
 
-// kind 0: request parser; 1: response parser; otherwise empty.
-SharedPtr<Parser> create_parser(int kind);
+// kind 0: request parser; 1: response parser; otherwise empty. max_body caps
+// the body as received and as inflated (at most kMaxBodySize).
+SharedPtr<Parser> create_parser(int kind, std::size_t max_body = kMaxBodySize);
 
 } // namespace http
 } // namespace kqwf

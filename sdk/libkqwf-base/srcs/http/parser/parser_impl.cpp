@@ -3,6 +3,7 @@
 #include "base/gzip/gzip.h"
 #include "base/log/logger.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,7 +17,9 @@ static_assert(kMaxBodySize == kGzipMaxOutput, "received and inflated bodies shar
 
 } // namespace
 
-template <class R> ParserImpl<R>::ParserImpl(int kind) : m_kind(kind)
+template <class R>
+ParserImpl<R>::ParserImpl(int kind, std::size_t max_body)
+    : m_kind(kind), m_maxBody(std::min(max_body, kMaxBodySize))
 {
     http_parser_settings_init(&m_callbacks);
     m_callbacks.on_message_begin = &on_message_begin;
@@ -176,10 +179,11 @@ template <class R> int ParserImpl<R>::on_headers_complete(http_parser* engine)
 
 template <class R> int ParserImpl<R>::on_body(http_parser* engine, const char* at, std::size_t length)
 {
-    std::string& body = self(engine)->m_body;
+    ParserImpl* p = self(engine);
+    std::string& body = p->m_body;
     // Bodies are held in memory: past the cap of inflated ones the message fails.
-    if (length > kMaxBodySize - body.size()) {
-        log::get_logger("http")->log(log::LV_ERROR, "http body larger than %zu bytes refused", kMaxBodySize);
+    if (length > p->m_maxBody - body.size()) {
+        log::get_logger("http")->log(log::LV_ERROR, "http body larger than %zu bytes refused", p->m_maxBody);
         return 1;
     }
     body.append(at, length);
@@ -229,9 +233,10 @@ template <class R> bool ParserImpl<R>::decode_content()
     }
     char* output = nullptr;
     std::size_t output_length = 0;
-    // The inflated size is capped (64 MiB) so a small body cannot exhaust memory;
-    // a cut or damaged body is never handed on in part.
-    const bool decoded = gzip_uncompress(m_body.data(), m_body.size(), &output, output_length) == 0;
+    // The inflated size is capped as the received one, so a small body cannot
+    // exhaust memory; a cut or damaged body is never handed on in part.
+    const bool decoded =
+        gzip_uncompress(m_body.data(), m_body.size(), &output, output_length, m_maxBody) == 0;
     if (decoded) {
         m_body.assign(output, output_length);
     } else {

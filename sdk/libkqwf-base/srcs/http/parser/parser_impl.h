@@ -13,7 +13,7 @@ namespace http {
 // The parser over http-parser for one result interface R.
 template <class R> class ParserImpl : public SharedObjectT<Parser, std_deleter<Parser>>, public R {
 public:
-    explicit ParserImpl(int kind);
+    ParserImpl(int kind, std::size_t max_body);
 
     ParseResult* result() override { return this; }
     int parse(const char* data, std::size_t length) override;
@@ -39,6 +39,7 @@ protected:
     http_parser_settings m_callbacks;
     http_parser m_engine;
     int m_kind;
+    std::size_t m_maxBody;
     int m_statusCode = 0;
     std::string m_statusText;
     SharedPtr<Url> m_url;

@@ -20,7 +20,7 @@ bool contains_lower(const std::string* value, const char* word)
 
 } // namespace
 
-RequestParserImpl::RequestParserImpl() : ParserImpl(0) {}
+RequestParserImpl::RequestParserImpl(std::size_t max_body) : ParserImpl(0, max_body) {}
 
 const char* RequestParserImpl::method() const
 {

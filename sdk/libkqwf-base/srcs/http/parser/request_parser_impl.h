@@ -7,7 +7,7 @@ namespace http {
 
 class RequestParserImpl : public ParserImpl<ParseRequestResult> {
 public:
-    RequestParserImpl();
+    explicit RequestParserImpl(std::size_t max_body);
 
     const char* method() const override;
     bool upgrade() const override;

@@ -5,15 +5,15 @@
 namespace kqwf {
 namespace http {
 
-ResponseParserImpl::ResponseParserImpl() : ParserImpl(1) {}
+ResponseParserImpl::ResponseParserImpl(std::size_t max_body) : ParserImpl(1, max_body) {}
 
-SharedPtr<Parser> create_parser(int kind)
+SharedPtr<Parser> create_parser(int kind, std::size_t max_body)
 {
     if (kind == 0) {
-        return SharedPtr<Parser>(new RequestParserImpl());
+        return SharedPtr<Parser>(new RequestParserImpl(max_body));
     }
     if (kind == 1) {
-        return SharedPtr<Parser>(new ResponseParserImpl());
+        return SharedPtr<Parser>(new ResponseParserImpl(max_body));
     }
     return SharedPtr<Parser>();
 }

@@ -7,7 +7,7 @@ namespace http {
 
 class ResponseParserImpl : public ParserImpl<ParseResponseResult> {
 public:
-    ResponseParserImpl();
+    explicit ResponseParserImpl(std::size_t max_body);
 
     int status_code() const override { return m_statusCode; }
     const char* status_text() const override { return m_statusText.c_str(); }

@@ -2,18 +2,17 @@
 
 #include "base/clock/clock.h"
 #include "base/filesystem/operations.h"
+#include "base/json/json_limits.h"
 #include "base/log/logger.h"
 #include "http/parser/parser.h"
 #include "http/request/request.h"
 #include "http/sync_requester/secret_mask.h"
 #include "networking/sync_tls_connector/sync_tls_connector.h"
 
-#include <json/reader.h>
 #include <json/writer.h>
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <memory>
 
 namespace kqwf {
@@ -39,7 +38,8 @@ std::string compact_json(const Json::Value& value)
 } // namespace
 
 HTTPBaseSyncRequester::HTTPBaseSyncRequester(int tls_method)
-    : m_tlsMethod(tls_method), m_lastActivity(now_seconds()), m_host("0.0.0.0"), m_port(0)
+    : m_tlsMethod(tls_method), m_lastActivity(now_seconds()), m_host("0.0.0.0"), m_port(0),
+      m_maxBody(http::kMaxBodySize)
 {}
 
 HTTPBaseSyncRequester::~HTTPBaseSyncRequester() = default;
@@ -134,7 +134,7 @@ bool HTTPBaseSyncRequester::post_file(const char* target, const void* data, std:
 
 bool HTTPBaseSyncRequester::read_response(SharedPtr<http::Parser>& parser)
 {
-    parser = http::create_parser(1);
+    parser = http::create_parser(1, m_maxBody);
     if (!m_connector) {
         return false;
     }
@@ -161,16 +161,7 @@ bool HTTPBaseSyncRequester::read_json(Json::Value& value)
         return false;
     }
     const http::ParseResult* result = parser->result();
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    // The reader throws once nesting passes its depth limit.
-    try {
-        return reader->parse(result->body(), result->body() + result->body_size(), &value, &errors);
-    } catch (const std::exception&) {
-        return false;
-    }
+    return parse_json(result->body(), result->body() + result->body_size(), value);
 }
 
 bool HTTPBaseSyncRequester::read_body(secure_buffer& body)

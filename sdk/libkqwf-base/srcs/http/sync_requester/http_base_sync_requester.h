@@ -33,8 +33,11 @@ public:
     // "Connection" is "Close" for keep_alive below 1, else "Keep-Alive".
     bool post_json(const char* target, const Json::Value& value, int keep_alive);
     bool post_file(const char* target, const void* data, std::size_t length, int keep_alive);
+    // The longest reply body read_response keeps, as received and as inflated.
+    void set_max_body(std::size_t bytes) { m_maxBody = bytes; }
     // Replaces parser with a new response parser; true when the response is complete.
     bool read_response(SharedPtr<http::Parser>& parser);
+    // The body parsed as JSON within the reader's default limits.
     bool read_json(Json::Value& value);
     bool read_body(secure_buffer& body);
     // From any thread: a read or write blocked on the connection then fails.
@@ -54,6 +57,7 @@ private:
     int64_t m_lastActivity;
     std::string m_host;
     int m_port;
+    std::size_t m_maxBody;
 };
 
 } // namespace kqwf
