@@ -7,16 +7,17 @@
 
 namespace ovtest {
 
-StdoutCapture::StdoutCapture()
+StdoutCapture::StdoutCapture(int fd) : m_fd(fd)
 {
     std::fflush(stdout);
+    std::fflush(stderr);
     char name[] = "/tmp/orvan-stdout-XXXXXX";
     m_fileFd = ::mkstemp(name);
     if (m_fileFd < 0)
         throw std::runtime_error("mkstemp failed");
     ::unlink(name);
-    m_savedFd = ::dup(STDOUT_FILENO);
-    ::dup2(m_fileFd, STDOUT_FILENO);
+    m_savedFd = ::dup(m_fd);
+    ::dup2(m_fileFd, m_fd);
 }
 
 StdoutCapture::~StdoutCapture()
@@ -29,7 +30,8 @@ std::string StdoutCapture::take()
     if (m_savedFd < 0)
         return m_text;
     std::fflush(stdout);
-    ::dup2(m_savedFd, STDOUT_FILENO);
+    std::fflush(stderr);
+    ::dup2(m_savedFd, m_fd);
     ::close(m_savedFd);
     m_savedFd = -1;
     ::lseek(m_fileFd, 0, SEEK_SET);
@@ -42,4 +44,4 @@ std::string StdoutCapture::take()
     return m_text;
 }
 
-}  // namespace ovtest
+} // namespace ovtest

@@ -4,11 +4,12 @@
 
 namespace ovtest {
 
-// Redirects the process's standard output (file descriptor 1) into a temporary
-// file until take() or destruction; take() restores it and returns the text.
+// Redirects the process's standard output (file descriptor 1), or the given
+// descriptor (2: standard error), into a temporary file until take() or
+// destruction; take() restores it and returns the text.
 class StdoutCapture {
 public:
-    StdoutCapture();
+    explicit StdoutCapture(int fd = 1);
     ~StdoutCapture();
     StdoutCapture(const StdoutCapture&) = delete;
     StdoutCapture& operator=(const StdoutCapture&) = delete;
@@ -16,9 +17,10 @@ public:
     std::string take();
 
 private:
+    int m_fd;
     int m_savedFd = -1;
     int m_fileFd = -1;
     std::string m_text;
 };
 
-}  // namespace ovtest
+} // namespace ovtest

@@ -1,12 +1,14 @@
 #include "sdk/litework/chat/chat_frames.h"
 
 #include "base/gzip/gzip.h"
+#include "base/log/logger.h"
+#include "http/sync_requester/secret_mask.h"
 #include "sdk/litework/chat/chat_packet_json_maker.h"
 #include "sdk/litework/lenient_json.h"
 
 #include <json/writer.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -28,7 +30,21 @@ struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
 };
 
-bool decode_frame(const char* frame, uint32_t length, ChatPacket& packet)
+// Frames carry other users' messages: a log file gets them at DEBUG with
+// secrets masked; the console never does.
+void log_frame(const Json::Value& value)
+{
+    kqwf::log::ILogAppender* log = kqwf::log::get_logger("litework");
+    if (!log->is_file() || !kqwf::log::accepts("litework", kqwf::log::LV_DEBUG)) {
+        return;
+    }
+    const std::string text = Json::FastWriter().write(kqwf::http::mask_secrets(value));
+    log->log(kqwf::log::LV_DEBUG, "chat frame << %s", text.c_str());
+}
+
+// A zipped body inflates to at most what a plain frame may carry, and never
+// beyond gzip's own cap.
+bool decode_frame(const char* frame, uint32_t length, uint32_t max_frame, ChatPacket& packet)
 {
     packet.length = length;
     packet.reserved = uint8_t(frame[4]);
@@ -41,15 +57,19 @@ bool decode_frame(const char* frame, uint32_t length, ChatPacket& packet)
     }
     char* raw = nullptr;
     std::size_t text_length = 0;
-    if (body_length == 0 || kqwf::gzip_uncompress(body, body_length, &raw, text_length) != 0) {
+    const std::size_t max_text = std::min<std::size_t>(max_frame, kqwf::kGzipMaxOutput);
+    if (body_length == 0 || kqwf::gzip_uncompress(body, body_length, &raw, text_length, max_text) != 0) {
         return false;
     }
     std::unique_ptr<char, FreeDeleter> text(raw);
     if (text_length == 0) {
         return false;
     }
-    std::printf("%s \r\n", text.get());
-    return parse_json(text.get(), text.get() + text_length, packet.value);
+    if (!parse_json(text.get(), text.get() + text_length, packet.value)) {
+        return false;
+    }
+    log_frame(packet.value);
+    return true;
 }
 
 } // namespace
@@ -93,7 +113,7 @@ int parse_chat_packets(const char* bytes, std::size_t length, std::vector<ChatPa
     std::vector<ChatPacket> decoded(lengths.size());
     std::size_t position = 0;
     for (std::size_t i = 0; i < lengths.size(); ++i) {
-        if (!decode_frame(bytes + position, lengths[i], decoded[i])) {
+        if (!decode_frame(bytes + position, lengths[i], max_frame, decoded[i])) {
             return -1;
         }
         position += lengths[i];
@@ -103,6 +123,17 @@ int parse_chat_packets(const char* bytes, std::size_t length, std::vector<ChatPa
     }
     if (complete) {
         *complete = whole;
+    }
+    return result;
+}
+
+int take_chat_packets(kqwf::ISharedBuffer& data, std::vector<ChatPacket>& packets, uint32_t max_frame)
+{
+    std::size_t complete = 0;
+    const int result = parse_chat_packets(data.data(), data.size(), packets, max_frame, &complete);
+    // Only the unfinished frame stays; the next bytes are appended to it.
+    if (result == 1 && complete > 0) {
+        data.erase(uint32_t(complete));
     }
     return result;
 }

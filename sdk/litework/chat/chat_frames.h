@@ -29,11 +29,18 @@ kqwf::SharedPtr<kqwf::ISharedBuffer> make_chat_frame(const Json::Value& value);
 // Splits bytes into frames: 0 when they are whole frames (appended to packets
 // in order), 1 when they end inside a frame or hold fewer than 8 bytes, -1
 // when a declared length is below 8 or above max_frame, or a body does not
-// decode. Nothing is appended unless the result is 0, except with complete:
+// decode (a gzip body may inflate to max_frame bytes, JSON stays within the
+// reader's limits). Nothing is appended unless the result is 0, except with complete:
 // then a result of 1 also appends the whole frames before the unfinished one
 // and sets *complete to their byte count (0 otherwise).
 int parse_chat_packets(const char* bytes, std::size_t length, std::vector<ChatPacket>& packets,
                        uint32_t max_frame = kChatFrameLimit, std::size_t* complete = nullptr);
+
+// The frames a receive buffer holds, as the connection's read result: 0 when
+// it held whole frames only, 1 when an unfinished frame stays in it (the
+// whole ones before it are taken out and handed on), -1 when the stream is
+// malformed (nothing handed on).
+int take_chat_packets(kqwf::ISharedBuffer& data, std::vector<ChatPacket>& packets, uint32_t max_frame);
 
 } // namespace litework
 } // namespace ov

@@ -75,12 +75,12 @@ ChatServiceHandler::ChatServiceHandler(const char* host, int port, const int64_t
                                        const std::string& tunnel_id)
     : m_tunnelId(tunnel_id.empty() ? kqwf::random_hex_id() : tunnel_id),
       m_pool(std::make_shared<kqwf::ContextPool>(1)), m_self(this), m_workid(workid), m_workKind(work_kind),
-      m_created(kqwf::ConnectionTiming::now())
+      m_created(kqwf::ConnectionTiming::now()), m_frameLimit(module_settings().current().max_chat_frame)
 {
     // Peers are checked as every TLS client of the SDK checks them.
-    m_connection = kqwf::create_async_tls_connector(
-        m_pool->get_one_context(), m_self, 0, 0, host, port, kqwf::tls_verify_settings().verify_peer, true,
-        false, kIdleLimit, kqwf::StandAllocator::instance());
+    m_connection = kqwf::create_async_tls_connector(m_pool->get_one_context(), m_self, 0, 0, host, port,
+                                                    kqwf::tls_verify_settings().verify_peer, true, false,
+                                                    kIdleLimit, kqwf::StandAllocator::instance());
     m_connection->set_reconnect(false);
     m_tunnel = new CChatTunnel(m_connection, m_workid, m_tunnelId);
     const int index = g_handlerIndex.fetch_add(1);
@@ -129,8 +129,7 @@ int ChatServiceHandler::on_data(int error, unsigned bytes, kqwf::IBaseConnection
         return -1;
     }
     std::vector<ChatPacket> packets;
-    std::size_t complete = 0;
-    const int result = parse_chat_packets(data->data(), data->size(), packets, kReceiveLimit, &complete);
+    const int result = take_chat_packets(*data, packets, m_frameLimit);
     if (result < 0) {
         connection->close();
         return -1;
@@ -138,14 +137,7 @@ int ChatServiceHandler::on_data(int error, unsigned bytes, kqwf::IBaseConnection
     for (const ChatPacket& packet : packets) {
         dispatch(packet);
     }
-    if (result == 0) {
-        return 0;
-    }
-    // Only the unfinished frame stays; the next bytes are appended to it.
-    if (complete > 0) {
-        data->erase(uint32_t(complete));
-    }
-    return 1;
+    return result;
 }
 
 void ChatServiceHandler::dispatch(const ChatPacket& packet)

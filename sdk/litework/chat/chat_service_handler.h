@@ -2,6 +2,7 @@
 
 #include "networking/connection/client_connector.h"
 #include "networking/connection/connection_handler.h"
+#include "sdk/litework/module_settings.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,8 +33,8 @@ public:
         kClosed = 15003,
         kServerMessage = 15004,
     };
-    // Frames larger than this close the connection.
-    static constexpr uint32_t kReceiveLimit = 16u << 20;
+    // Frames larger than the module's setting close the connection; by default this.
+    static constexpr uint32_t kReceiveLimit = kDefaultChatFrameLimit;
 
     // Makes a handler for the work item's room and starts connecting; the
     // handler owns itself from then on.
@@ -69,6 +70,7 @@ private:
     const int64_t m_workid;
     const int m_workKind;
     const int64_t m_created;
+    const uint32_t m_frameLimit;
     bool m_up = false;
 };
 

@@ -1,7 +1,10 @@
 #include "sdk/litework/chat/chat_frames.h"
 
 #include "base/gzip/gzip.h"
+#include "base/log/logger.h"
+#include "testing/LogReader.h"
 #include "testing/StdoutCapture.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <json/writer.h>
@@ -17,8 +20,8 @@ namespace {
 
 std::string header(uint32_t length, uint8_t b4 = 0, uint8_t zip = 0, uint8_t b6 = 0)
 {
-    return {char(length >> 24), char(length >> 16), char(length >> 8), char(length), char(b4), char(zip),
-            char(b6), 0};
+    return {char(length >> 24), char(length >> 16), char(length >> 8), char(length),
+            char(b4),           char(zip),          char(b6),          0};
 }
 
 // A frame as a peer would write it; the length field counts header and body.
@@ -219,12 +222,32 @@ TEST(ChatFramesTest, readerAcceptsCommentsAndValuesThatAreNoObject)
     EXPECT_TRUE(packets[1].value.isArray());
 }
 
-TEST(ChatFramesTest, compressedFrameIsPrintedWhenReceived)
+// Frames carry other users' messages: nothing of them reaches standard output
+// or standard error, with or without a log file; a log file at DEBUG gets each
+// decompressed frame with its secrets masked.
+TEST(ChatFramesTest, compressedFrameGoesOnlyToTheLogFileMasked)
 {
-    const std::string text = "{\"n\":1}";
-    ovtest::StdoutCapture out;
-    std::vector<ChatPacket> packets;
+    const std::string text = R"({"action":"work.chat","content":"frame-content-7","token":"T0K3N-9"})";
     const std::string bytes = rawFrame(gzip(text), 1);
-    ASSERT_EQ(parse_chat_packets(bytes.data(), bytes.size(), packets), 0);
-    EXPECT_EQ(out.take(), text + " \r\n");
+    ovtest::TempDir dir;
+    for (bool logFile : {false, true}) {
+        SCOPED_TRACE(logFile ? "log file" : "console");
+        if (logFile) {
+            kqwf::log::set_root_rolling(kqwf::log::LV_DEBUG, dir.file("root.log"), 1 << 20, 3);
+            kqwf::log::add_rolling_logger("litework", kqwf::log::LV_DEBUG, dir.file("litework.log"), 1 << 20,
+                                          3);
+        }
+        ovtest::StdoutCapture out;
+        ovtest::StdoutCapture err(2);
+        std::vector<ChatPacket> packets;
+        ASSERT_EQ(parse_chat_packets(bytes.data(), bytes.size(), packets), 0);
+        const std::string printed = out.take() + err.take();
+        EXPECT_EQ(printed.find("frame-content-7"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("T0K3N-9"), std::string::npos) << printed;
+    }
+    kqwf::log::set_root_console(kqwf::log::LV_NOTSET);
+    const std::vector<std::string> lines = ovtest::readLogLines(dir.file("litework.log"));
+    EXPECT_TRUE(
+        ovtest::logHasLine(lines, {"[DEBUG]", "chat frame << ", "frame-content-7", "\"token\":\"***\""}));
+    EXPECT_FALSE(ovtest::logHasLine(lines, {"T0K3N-9"}));
 }

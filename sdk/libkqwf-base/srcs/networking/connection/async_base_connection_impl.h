@@ -71,9 +71,7 @@ void KQWF_ABC::continue_read(SharedPtr<ISharedBuffer> data)
         log::root_logger()->log(log::LV_DEBUG,
                                 "AsyncBaseConnectionT(%p), continue to read, need more data...",
                                 static_cast<void*>(this));
-        if (data->capacity() - data->size() < kReadCapacity) {
-            data->reserve(kReadCapacity);
-        }
+        ReadBuffer::make_room(*data, kReadCapacity);
         do_read(data);
     }));
 }

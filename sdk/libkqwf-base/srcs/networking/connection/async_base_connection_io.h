@@ -109,7 +109,7 @@ void KQWF_ABC::do_read(SharedPtr<ISharedBuffer> data)
         return;
     }
     if (data->capacity() == data->size()) {
-        data->reserve(kReadCapacity);
+        ReadBuffer::make_room(*data, kReadCapacity);
     }
     ReadBuffer buffer(data);
     ++m_reads;

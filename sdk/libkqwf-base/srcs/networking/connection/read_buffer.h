@@ -2,6 +2,7 @@
 
 #include "base/buffer/shared_buffer.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kqwf {
@@ -15,6 +16,19 @@ public:
     char* target() const { return m_buffer->data() + m_buffer->size(); }
     uint32_t room() const { return m_buffer->capacity() - m_buffer->size(); }
     void commit(uint32_t n) { m_buffer->resize(m_buffer->size() + n); }
+
+    // Room for the next read of at least `least` bytes. The room grows with
+    // the contents (it doubles them), so a message that arrives in many
+    // pieces is copied a few times, not once per piece.
+    static void make_room(ISharedBuffer& buffer, uint32_t least)
+    {
+        if (buffer.capacity() - buffer.size() >= least) {
+            return;
+        }
+        if (!buffer.reserve(std::max(least, buffer.size()))) {
+            buffer.reserve(least);
+        }
+    }
 
 private:
     SharedPtr<ISharedBuffer> m_buffer;
