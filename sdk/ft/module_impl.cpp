@@ -153,12 +153,6 @@ void ModuleImpl::set_max_reply(std::size_t bytes)
     m_maxReply = bytes;
 }
 
-std::size_t ModuleImpl::max_reply()
-{
-    std::lock_guard<std::mutex> lock(m_tableLock);
-    return m_maxReply;
-}
-
 int ModuleImpl::stop(const char* transid)
 {
     std::lock_guard<std::mutex> lock(m_tableLock);

@@ -51,7 +51,6 @@ public:
     // the transfers created from now on.
     static constexpr std::size_t kDefaultMaxReply = std::size_t(4) << 20;
     void set_max_reply(std::size_t bytes);
-    std::size_t max_reply();
 
 private:
     // Configures and registers a new transfer; under the table lock.

@@ -58,6 +58,14 @@ void ModuleImpl::set_username(const char* name)
     module_settings().change([&](SettingsValues& values) { values.username = name ? name : ""; });
 }
 
+void ModuleImpl::set_reply_limits(std::size_t max_reply, uint32_t max_chat_frame)
+{
+    module_settings().change([&](SettingsValues& values) {
+        values.max_reply = max_reply;
+        values.max_chat_frame = max_chat_frame;
+    });
+}
+
 void ModuleImpl::create_reqid(char* buffer, unsigned size)
 {
     const std::string id = kqwf::random_hex_id();

@@ -2,6 +2,9 @@
 
 #include "sdk/litework/ilite_work_module.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace ov {
 namespace litework {
 
@@ -18,6 +21,9 @@ public:
     void set_event_handler(ILWEventHandler* handler) override;
     void set_passport(int64_t uid, const char* token, int64_t expires) override;
     void set_username(const char* name) override;
+    // The longest work-service reply body and chat frame (inflated ones
+    // included) that the module takes from now on.
+    void set_reply_limits(std::size_t max_reply, uint32_t max_chat_frame);
 
     // The cache operations (module_cache.cpp).
     void open_db(const char* path) override;

@@ -1,5 +1,6 @@
 #include "testing/net/FakeChatServer.h"
 
+#include "testing/HostileInput.h"
 #include "testing/net/LoopbackAcceptor.h"
 
 #include <json/json.h>
@@ -21,21 +22,6 @@ namespace {
 
 // A test server gives up on frames larger than this.
 constexpr uint32_t kLargestFrame = 64u << 20;
-
-std::string gzipText(const std::string& text)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, uLong(text.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = uInt(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 bool gunzipText(const std::string& body, std::string& text)
 {
@@ -388,10 +374,16 @@ void FakeChatServer::stop()
 
 std::string FakeChatServer::frame(const std::string& text, bool compress)
 {
-    const std::string body = compress ? gzipText(text) : text;
+    const std::string body = compress ? gzipped(text) : text;
     const uint32_t length = uint32_t(body.size() + 8);
-    std::string header = {char(length >> 24), char(length >> 16), char(length >> 8), char(length), 0,
-                          char(compress ? 1 : 0), 0, 0};
+    std::string header = {char(length >> 24),
+                          char(length >> 16),
+                          char(length >> 8),
+                          char(length),
+                          0,
+                          char(compress ? 1 : 0),
+                          0,
+                          0};
     return header + body;
 }
 

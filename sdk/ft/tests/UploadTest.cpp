@@ -3,7 +3,7 @@
 #include "sdk/ft/tests/FileServerTest.h"
 #include "sdk/ft/tests/TransferRecorder.h"
 
-#include "base/gzip/gzip.h"
+#include "testing/HostileInput.h"
 #include "testing/ResidentPeak.h"
 
 #include <chrono>
@@ -252,22 +252,9 @@ void PrintTo(const HostileCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// {"status":0,"list":[0,0,...]} of about `bytes` bytes.
-std::string manyValues(size_t bytes)
-{
-    std::string zeros = ",0";
-    while (zeros.size() < bytes)
-        zeros += zeros;
-    return R"({"status":0,"list":[0)" + zeros + "]}";
-}
-
 ovtest::HttpReply gzipped(const std::string& text)
 {
-    std::string body(kqwf::gzip_compress_bound(text.size()), '\0');
-    size_t length = body.size();
-    EXPECT_EQ(kqwf::gzip_compress(text.data(), text.size(), &body[0], length), 0);
-    body.resize(length);
-    ovtest::HttpReply reply = ovtest::HttpReply::make(200, body);
+    ovtest::HttpReply reply = ovtest::HttpReply::make(200, ovtest::gzipped(text));
     reply.headers.emplace_back("Content-Encoding", "gzip");
     return reply;
 }
@@ -302,10 +289,11 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, UploadHostileReplyTest,
     ::testing::Values(
         // 61 KB on the wire that inflate to 63 MiB of JSON, a million values and more.
-        HostileCase{"gzipInflatingPastTheCap", [] { return gzipped(manyValues(63u << 20)); }, "", 10101},
-        HostileCase{"valuesPastTheReadersLimit", [] { return plain(manyValues(3u << 20)); }, "", 10101},
-        HostileCase{"millionDeepJson",
-                    [] { return plain(std::string(1000000, '[') + std::string(1000000, ']')); }, "", 10101},
+        HostileCase{"gzipInflatingPastTheCap", [] { return gzipped(ovtest::jsonOfManyValues(63u << 20)); },
+                    "", 10101},
+        HostileCase{"valuesPastTheReadersLimit", [] { return plain(ovtest::jsonOfManyValues(3u << 20)); }, "",
+                    10101},
+        HostileCase{"millionDeepJson", [] { return plain(ovtest::nestedJson(1000000)); }, "", 10101},
         HostileCase{"bodyPastTheCap", [] { return plain(std::string(5u << 20, ' ') + kAccepted); }, "",
                     10101},
         HostileCase{"lowestStatus", [] { return plain(kAccepted); }, R"({"status":-2147483648})", 10101},
@@ -325,6 +313,23 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     R"({"status":0,"uploaded":20000})", 0}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptedUploadTest, replyCapIsAModuleSetting)
+{
+    ModuleImpl::instance()->set_max_reply(64); // below the query reply's size
+    http.enqueue(json(kAccepted));
+    TransferRecorder refused;
+    kqwf::SharedPtr<FileTransfer> first(create(refused));
+    EXPECT_EQ(first->start(false), -1);
+    EXPECT_EQ(refused.error(), 10101);
+
+    ModuleImpl::instance()->set_max_reply(ModuleImpl::kDefaultMaxReply);
+    http.enqueue(json(kAccepted));
+    http.enqueue(json(R"({"status":0,"uploaded":20000})"));
+    TransferRecorder taken;
+    kqwf::SharedPtr<FileTransfer> second(create(taken));
+    EXPECT_EQ(second->start(false), 0);
+}
 
 TEST_F(ScriptedUploadTest, resumesFromTheOffsetTheServerHolds)
 {

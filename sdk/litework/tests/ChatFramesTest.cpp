@@ -2,13 +2,20 @@
 
 #include "base/gzip/gzip.h"
 #include "base/log/logger.h"
+#include "networking/connection/read_buffer.h"
+#include "sdk/litework/module_settings.h"
+#include "testing/HostileInput.h"
 #include "testing/LogReader.h"
+#include "testing/ResidentPeak.h"
 #include "testing/StdoutCapture.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <json/writer.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -251,3 +258,82 @@ TEST(ChatFramesTest, compressedFrameGoesOnlyToTheLogFileMasked)
         ovtest::logHasLine(lines, {"[DEBUG]", "chat frame << ", "frame-content-7", "\"token\":\"***\""}));
     EXPECT_FALSE(ovtest::logHasLine(lines, {"T0K3N-9"}));
 }
+
+namespace {
+
+struct PiecesCase {
+    const char* name;
+    std::function<std::string()> stream;
+    size_t piece;
+    int result;      // of the last read
+    size_t messages; // handed on
+};
+
+void PrintTo(const PiecesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A 16 MiB frame: one message whose text fills it.
+std::string fullFrame()
+{
+    Json::Value message(Json::objectValue);
+    message["action"] = "work.chat";
+    message["pad"] = "";
+    const size_t bare = Json::FastWriter().write(message).size();
+    message["pad"] = std::string(ov::litework::kDefaultChatFrameLimit - 8 - bare, 'p');
+    return rawFrame(Json::FastWriter().write(message));
+}
+
+class ChatFramesPiecesTest : public ::testing::TestWithParam<PiecesCase> {};
+
+// The stream fed as the connection feeds it: each read takes at most the
+// buffer's room; an unfinished frame stays and the buffer gets room for more,
+// a finished one is taken out and the next read starts a fresh buffer. The
+// buffer doubles as it fills, so it is copied a few times, whatever the pieces.
+TEST_P(ChatFramesPiecesTest, largeFramesCostFewCopiesAndLittleMemory)
+{
+    const PiecesCase& c = GetParam();
+    const std::string stream = c.stream();
+    const uint32_t limit = ov::litework::kDefaultChatFrameLimit;
+    ovtest::ResidentPeak peak;
+    kqwf::SharedPtr<kqwf::ISharedBuffer> buffer = kqwf::create_shared_buffer(kqwf::ReadBuffer::kReadRoom);
+    std::vector<ChatPacket> packets;
+    int result = 1;
+    int growths = 0;
+    for (size_t at = 0; at < stream.size() && result >= 0;) {
+        kqwf::ReadBuffer read(buffer);
+        const size_t n = std::min({c.piece, size_t(read.room()), stream.size() - at});
+        std::memcpy(read.target(), stream.data() + at, n);
+        read.commit(uint32_t(n));
+        at += n;
+        result = ov::litework::take_chat_packets(*buffer, packets, limit);
+        if (result == 0) {
+            buffer = kqwf::create_shared_buffer(kqwf::ReadBuffer::kReadRoom);
+        } else if (result == 1) {
+            const uint32_t before = buffer->capacity();
+            kqwf::ReadBuffer::make_room(*buffer, kqwf::ReadBuffer::kReadRoom);
+            growths += buffer->capacity() != before ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(packets.size(), c.messages);
+    EXPECT_LE(growths, 14); // 2^11 times the first room is 16 MiB
+    EXPECT_LT(peak.rise(), size_t(100) << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ChatFramesPiecesTest,
+    ::testing::Values(
+        PiecesCase{"frameOf16MiBInBytes", fullFrame, 1, 0, 1},
+        PiecesCase{"frameOf16MiBIn64KiB", fullFrame, 64 * 1024, 0, 1},
+        PiecesCase{"zippedPastTheCapIn64KiB",
+                   [] { return rawFrame(ovtest::gzipped(ovtest::jsonOfManyValues(63u << 20)), 1); },
+                   64 * 1024, -1, 0},
+        PiecesCase{"valuesPastTheReadersLimitIn64KiB",
+                   [] { return rawFrame(ovtest::jsonOfManyValues(15u << 20)); }, 64 * 1024, -1, 0},
+        PiecesCase{"millionDeepIn64KiB", [] { return rawFrame(ovtest::nestedJson(1000000)); }, 64 * 1024, -1,
+                   0}),
+    [](const ::testing::TestParamInfo<PiecesCase>& info) { return std::string(info.param.name); });
+
+} // namespace

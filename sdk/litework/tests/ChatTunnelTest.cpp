@@ -8,6 +8,7 @@
 #include "sdk/litework/module_impl.h"
 #include "sdk/litework/module_state.h"
 #include "sdk/litework/tests/ChatEventRecorder.h"
+#include "testing/HostileInput.h"
 #include "testing/StdoutCapture.h"
 #include "testing/TempDir.h"
 #include "testing/asyncnet/Polling.h"
@@ -310,6 +311,31 @@ TEST_F(ChatTunnelTest, framesAreDispatchedWholeWhateverTheReadsThatBringThem)
     EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4}));
 }
 
+// A frame of the largest size arrives whole through reads of 64 KiB; a zipped
+// frame that inflates past the frame cap closes the tunnel instead.
+TEST_F(ChatTunnelTest, frameAtTheCapArrivesWholeAndAZipPastItCloses)
+{
+    startServer(ca.server());
+    openRegistered();
+    Json::Value big = message("a", 1);
+    big["pad"] = "";
+    const size_t bare = Json::FastWriter().write(big).size();
+    big["pad"] = std::string(ChatServiceHandler::kReceiveLimit - 8 - bare, 'p');
+    const std::string full = FakeChatServer::frame(Json::FastWriter().write(big), false);
+    ASSERT_EQ(full.size(), ChatServiceHandler::kReceiveLimit);
+    for (size_t at = 0; at < full.size(); at += 64 * 1024)
+        ASSERT_TRUE(server->sendRaw(full.substr(at, 64 * 1024)));
+    ASSERT_TRUE(recorder.waitFor(ChatServiceHandler::kServerMessage));
+    Json::Value received;
+    ASSERT_TRUE(Json::Reader().parse(recorder.events().back().text, received));
+    EXPECT_EQ(received["pad"].asString().size(), big["pad"].asString().size());
+
+    const std::string bomb = ovtest::jsonOfManyValues(ChatServiceHandler::kReceiveLimit + 2);
+    ASSERT_TRUE(server->sendRaw(FakeChatServer::frame(bomb, true)));
+    ASSERT_TRUE(recorder.waitFor(ChatServiceHandler::kClosed));
+    EXPECT_EQ(recorder.count(ChatServiceHandler::kServerMessage), 1u);
+}
+
 namespace {
 
 struct Malformed {
@@ -345,7 +371,8 @@ TEST_P(ChatTunnelMalformedTest, malformedStreamClosesTheTunnelAndHandsNothingOn)
 INSTANTIATE_TEST_SUITE_P(
     Streams, ChatTunnelMalformedTest,
     ::testing::Values(Malformed{"LengthBelowHeader", header(7) + "{}"},
-                      Malformed{"LengthOverTheLimit", header(ChatServiceHandler::kReceiveLimit + 1) + "{\"a\":"},
+                      Malformed{"LengthOverTheLimit",
+                                header(ChatServiceHandler::kReceiveLimit + 1) + "{\"a\":"},
                       Malformed{"LengthOverOneGiB", header(0x40000001u)},
                       Malformed{"ZipFlagOnPlainBody", header(8 + 2, 1) + "{}"},
                       Malformed{"BodyNoJson", header(8 + 5) + "{\"a\":"}),

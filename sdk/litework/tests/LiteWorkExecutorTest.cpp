@@ -4,10 +4,13 @@
 #include "networking/context_pool/context_pool.h"
 #include "networking/tls_settings/tls_settings.h"
 #include "sdk/core/errors/ov_error_code_detail.h"
+#include "sdk/litework/chat/chat_service_handler.h"
 #include "sdk/litework/ilw_event_handler.h"
 #include "sdk/litework/lw_scheduler.h"
 #include "sdk/litework/module_impl.h"
 #include "sdk/litework/module_state.h"
+#include "testing/HostileInput.h"
+#include "testing/ResidentPeak.h"
 #include "testing/StdoutCapture.h"
 #include "testing/net/FakeWorkServer.h"
 #include "testing/net/TestCa.h"
@@ -19,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
@@ -27,6 +31,7 @@
 #include <vector>
 
 using namespace probe;
+using ov::litework::ChatServiceHandler;
 using ov::litework::ModuleImpl;
 using ovtest::FakeWorkServer;
 using ovtest::HttpReply;
@@ -237,6 +242,71 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"forbiddenIsSuccess", FailureCase::Scripted, 200,
                     R"({"result":{"code":403},"rawdata":{"workid":5}})", 0, 5, 1}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+struct HostileCase {
+    const char* name;
+    std::function<HttpReply()> reply;
+    int error;
+    int64_t workid;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const char kDeleted[] = R"({"result":{"code":0},"rawdata":{"workid":5}})";
+
+HttpReply gzipped(const std::string& text)
+{
+    HttpReply reply = HttpReply::make(200, ovtest::gzipped(text));
+    reply.headers.emplace_back("Content-Encoding", "gzip");
+    return reply;
+}
+
+class LiteWorkHostileReplyTest : public LiteWorkExecutorTest,
+                                 public ::testing::WithParamInterface<HostileCase> {};
+
+// A reply is refused, or taken, quickly and with little memory; a refused one
+// ends its request with an error, as any reply that is no JSON does.
+TEST_P(LiteWorkHostileReplyTest, isRefusedOrTakenWithinTheReplyCap)
+{
+    const HostileCase& c = GetParam();
+    FakeWorkServer server(ca.server());
+    server.setReply("work.delete", c.reply());
+    module->set_server("127.0.0.1", server.port());
+
+    ovtest::ResidentPeak peak;
+    const Delivery d = runOne("work.delete");
+    EXPECT_LT(peak.rise(), size_t(100) << 20);
+    EXPECT_EQ(d.error, c.error);
+    EXPECT_EQ(d.workid, c.workid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, LiteWorkHostileReplyTest,
+    ::testing::Values(
+        // 61 KB on the wire that inflate to 63 MiB of JSON.
+        HostileCase{"gzipInflatingPastTheCap", [] { return gzipped(ovtest::jsonOfManyValues(63u << 20)); },
+                    -1, -1},
+        HostileCase{"valuesPastTheReadersLimit",
+                    [] { return HttpReply::make(200, ovtest::jsonOfManyValues(3u << 20)); }, -1, -1},
+        HostileCase{"millionDeepJson", [] { return HttpReply::make(200, ovtest::nestedJson(1000000)); }, -1,
+                    -1},
+        HostileCase{"paddedReplyUnderTheCap", [] { return gzipped(std::string(3u << 20, ' ') + kDeleted); },
+                    0, 5}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LiteWorkExecutorTest, replyCapIsAModuleSetting)
+{
+    FakeWorkServer server(ca.server());
+    server.setReply("work.delete", std::string(2048, ' ') + kDeleted);
+    module->set_server("127.0.0.1", server.port());
+    module->set_reply_limits(1024, ChatServiceHandler::kReceiveLimit);
+    EXPECT_EQ(runOne("work.delete").error, -1);
+    module->set_reply_limits(ov::litework::kDefaultMaxReply, ChatServiceHandler::kReceiveLimit);
+    EXPECT_EQ(runOne("work.delete").error, 0);
+}
 
 TEST_F(LiteWorkExecutorTest, cancelDuringTheReadEndsTheRequestWithAnError)
 {

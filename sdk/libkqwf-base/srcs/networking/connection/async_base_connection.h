@@ -23,7 +23,7 @@ namespace kqwf {
 template <class Base, class Stream, class Handler, int N>
 class AsyncBaseConnectionT : public AsyncConnectionBasicOptions<Base, Handler, N> {
 public:
-    static constexpr uint32_t kReadCapacity = 8092;
+    static constexpr uint32_t kReadCapacity = ReadBuffer::kReadRoom;
     static constexpr uint32_t kMaxWrite = 8092;
     static constexpr size_t kMaxPending = 100;
 
