@@ -202,17 +202,23 @@ void ChatTextEdit::pasteHtml(const QMimeData* source)
 {
     const std::string html = source->html().toStdString();
     const int64_t context = reinterpret_cast<intptr_t>(this);
+    // HTML too long for RichCore keeps only its text.
     if (rebuildPastedHtml) {
         std::string body;
         if (RichCore::ParseHtml2(body, html, &ChatTextEdit::onHtmlParsed, context))
             textCursor().insertHtml(QString::fromStdString(body));
+        else if (html.size() > RichCore::kMaxPastedHtml)
+            textCursor().insertText(source->text());
         return;
     }
     if (source->hasText() && isWordProcessorText(source)) {
         textCursor().insertText(source->text());
         return;
     }
-    RichCore::ParseHtml(html, &ChatTextEdit::onHtmlParsed, context, skipResourceImages);
+    if (html.size() > RichCore::kMaxPastedHtml)
+        textCursor().insertText(source->text());
+    else
+        RichCore::ParseHtml(html, &ChatTextEdit::onHtmlParsed, context, skipResourceImages);
 }
 
 QString ChatTextEdit::newPngPath(bool cutPictures)

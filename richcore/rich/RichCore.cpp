@@ -20,11 +20,11 @@ const EmoticonCache* table()
 }
 
 // The parse calls of pasted HTML store the callback and make the shared
-// rich-text parser the last one; false before Init.
-bool startPaste(RichCore::ParseCallback callback, int64_t context)
+// rich-text parser the last one; false before Init and for a paste too long.
+bool startPaste(const std::string& html, RichCore::ParseCallback callback, int64_t context)
 {
     RichCoreState& s = state();
-    if (!s.initialised())
+    if (!s.initialised() || html.size() > RichCore::kMaxPastedHtml)
         return false;
     s.sink.callback = callback;
     s.sink.context = context;
@@ -56,7 +56,7 @@ bool SetCachePath(const std::string& folder)
 
 bool ParseHtml(const std::string& html, ParseCallback callback, int64_t context, bool emoticonsOnly)
 {
-    if (!startPaste(callback, context))
+    if (!startPaste(html, callback, context))
         return false;
     RichCoreState& s = state();
     RichTextParser parser(s.sink, s.downloadFolder);
@@ -67,7 +67,7 @@ bool ParseHtml(const std::string& html, ParseCallback callback, int64_t context,
 
 bool ParseHtml2(std::string& body, const std::string& html, ParseCallback callback, int64_t context)
 {
-    if (!startPaste(callback, context))
+    if (!startPaste(html, callback, context))
         return false;
     state().richParser->rewriteBody(html);
     body = state().richParser->body();

@@ -4,6 +4,7 @@
 #include "richcore/RichCoreTypes.h"
 #include "richcore/text/EmoticonCache.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,13 +20,17 @@ RICHCORE_API bool Init(const std::string& tag, const std::string& emoPath);
 // Folder for downloaded pictures, created by the first download. Always false.
 RICHCORE_API bool SetCachePath(const std::string& folder);
 
+// The most pasted HTML the two calls below take; a longer paste is refused.
+constexpr size_t kMaxPastedHtml = size_t(2) << 20;
+
 // Pasted HTML rebuilt as clean HTML, handed to callback as kind 1 after the
 // parse; every picture shown is reported as kind 2 during it. With
 // emoticonsOnly, pictures other than emoticon resources are left out.
-// False, with no call, before Init.
+// False, with no call, before Init and for HTML over kMaxPastedHtml.
 RICHCORE_API bool ParseHtml(const std::string& html, ParseCallback callback, int64_t context,
                             bool emoticonsOnly);
-// The HTML itself with each picture's tag pointing at its local file, in body.
+// The HTML itself with each picture's tag pointing at its local file, in body;
+// false, body unchanged, as for ParseHtml.
 RICHCORE_API bool ParseHtml2(std::string& body, const std::string& html, ParseCallback callback,
                              int64_t context);
 

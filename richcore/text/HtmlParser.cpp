@@ -28,6 +28,12 @@ char lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// What a left trim removes.
+bool isTrimmed(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 const char* skipSpace(const char* p, const char* end)
 {
     while (p < end && isSpace(*p))
@@ -97,6 +103,7 @@ struct HtmlParser::Scan {
     const char* end;
     bool inStyle = false;
     bool paragraphOpen = false;
+    size_t paragraphEnd = 0;     // length of the text output after the last paragraph template
     bool noCommentClose = false; // no "-->" is left in the input
 };
 
@@ -116,7 +123,7 @@ bool HtmlParser::paragraphMode() const
 void HtmlParser::leftTrim(std::string& text)
 {
     size_t n = 0;
-    while (n < text.size() && (text[n] == ' ' || text[n] == '\t' || text[n] == '\n' || text[n] == '\r'))
+    while (n < text.size() && isTrimmed(text[n]))
         ++n;
     text.erase(0, n);
 }
@@ -147,11 +154,15 @@ void HtmlParser::parse(const char* data, size_t length)
 
 void HtmlParser::appendSegment(const char* begin, const char* end)
 {
-    if (begin >= end)
-        return;
-    std::string segment(begin, end);
-    leftTrim(segment);
-    m_text += segment;
+    while (begin < end && isTrimmed(*begin))
+        ++begin;
+    const std::string_view segment(begin, static_cast<size_t>(end > begin ? end - begin : 0));
+    size_t from = 0;
+    for (size_t at; (at = segment.find_first_of("<>", from)) != std::string_view::npos; from = at + 1) {
+        m_text.append(segment, from, at - from);
+        m_text += segment[at] == '<' ? "&lt;" : "&gt;";
+    }
+    m_text.append(segment, from, std::string_view::npos);
 }
 
 // Comments and declarations; null when the input ends inside one. A comment
@@ -203,7 +214,11 @@ const char* HtmlParser::openTag(const char* tag, Scan& scan)
     if (startsWithNoCase(name, "img")) {
         imgStart = tag;
     } else if (isBlockTag(name) && paragraphMode()) {
-        m_text += RichTags::kParagraph;
+        // A block opened in a paragraph that is still empty shares it.
+        if (!scan.paragraphOpen || m_text.size() != scan.paragraphEnd) {
+            m_text += RichTags::kParagraph;
+            scan.paragraphEnd = m_text.size();
+        }
         scan.paragraphOpen = true;
     }
     p = readAttributes(p, scan.end, imgStart);

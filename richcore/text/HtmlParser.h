@@ -5,9 +5,11 @@
 
 // A forgiving one-pass HTML scanner for the HTML of Qt's text editors and
 // pasted HTML. It keeps the text between tags (each segment left-trimmed,
-// references left encoded), drops scripts, styles, comments and declarations,
-// optionally wraps block elements into Qt's paragraph template, and hands the
-// "src" and "id" attributes of img tags to the hooks.
+// references left encoded, a stray "<" or ">" written as a reference so that
+// pieces of text never join into a tag), drops scripts, styles, comments and
+// declarations, optionally wraps block elements into Qt's paragraph template
+// (blocks nested with nothing between them share one paragraph), and hands
+// the "src" and "id" attributes of img tags to the hooks.
 class HtmlParser {
 public:
     HtmlParser();

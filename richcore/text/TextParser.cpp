@@ -108,6 +108,10 @@ void TextParser::decodeEntities(std::string& text)
             ++end;
         if (value == 0)
             out.append(text, pos, end - pos);
+        else if (value == '<')
+            out += "&lt;";
+        else if (value == '>')
+            out += "&gt;";
         else
             out += utf8(value);
         pos = text.find('&', end);

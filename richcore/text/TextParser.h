@@ -11,6 +11,8 @@ public:
     void parse(const char* data, size_t length) override;
 
     // Replaces named, decimal and hexadecimal character references in place.
-    // Unknown names and 0 stay; values without a UTF-8 form are removed.
+    // Unknown names and 0 stay; values without a UTF-8 form are removed. The
+    // result is read as HTML, so "<" and ">" stay references ("&lt;", "&gt;"):
+    // text never turns into a tag.
     static void decodeEntities(std::string& text);
 };

@@ -7,11 +7,12 @@
 #include "client/chat/OrvanMsgBlock.h"
 #include "client/chat/TxAtSomeBodyObject.h"
 #include "client/chat/TxReplyReplyObject.h"
+#include "client/framework/Menu.h"
 #include "client/framework/Skin.h"
 #include "client/framework/UserFolders.h"
 #include "richcore/rich/RichCore.h"
+#include "testing/ResidentPeak.h"
 #include "testing/chat/ChatAccount.h"
-#include "client/framework/Menu.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
@@ -390,6 +391,60 @@ TEST_F(ChatTextEditTest, PastedHtmlGoesThroughRichCore)
     EXPECT_EQ(input.toPlainText().trimmed(), "hello world");
 }
 
+// Pasted HTML and the text the input shows afterwards.
+struct HtmlPasteCase {
+    const char* name;
+    std::string html;
+    QString text; // the clipboard's plain text
+    QString shown;
+    bool rebuild;
+};
+
+std::string nestedDivs(size_t bytes, const std::string& inner)
+{
+    const size_t depth = bytes / 11;
+    std::string html;
+    html.reserve(bytes + inner.size());
+    for (size_t i = 0; i < depth; ++i)
+        html += "<div>";
+    html += inner;
+    for (size_t i = 0; i < depth; ++i)
+        html += "</div>";
+    return html;
+}
+
+// Through the clipboard and Ctrl+V. Text stays text, whatever references or
+// stray brackets it holds (a picture would show as an object character), and
+// HTML too long for RichCore is pasted as its plain text, quickly and without
+// the memory its rebuilt form would take.
+TEST_F(ChatTextEditTest, PastedHtmlKeepsTextAsTextAndLongHtmlAsPlainText)
+{
+    const std::string divs = nestedDivs(11u << 20, "hello");
+    const std::vector<HtmlPasteCase> cases{
+        {"referencedTag", "&lt;img src=\"/nonexistent/a.png\"&gt;", "", "<img src=\"/nonexistent/a.png\">",
+         false},
+        {"strayLessThan", "<<b>img src=/nonexistent/a.png>", "", "<img src=/nonexistent/a.png>", false},
+        {"nestedDivsOverTheCap", divs, "hello", "hello", false},
+        {"nestedDivsOverTheCapRebuilt", divs, "hello", "hello", true},
+    };
+    for (const HtmlPasteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        input.resetInput();
+        input.rebuildPastedHtml = c.rebuild;
+        auto* data = new QMimeData;
+        data->setHtml(QString::fromStdString(c.html));
+        if (!c.text.isEmpty())
+            data->setText(c.text);
+        QApplication::clipboard()->setMimeData(data);
+        ovtest::ResidentPeak peak;
+        QTest::keyClick(&input, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_LT(peak.rise(), size_t(100) << 20);
+        EXPECT_EQ(input.toPlainText().trimmed(), c.shown);
+    }
+    input.rebuildPastedHtml = false;
+    QApplication::clipboard()->clear();
+}
+
 // A key with modifiers, the setting and what happens.
 struct KeyCase {
     bool handleSendKeys;
@@ -474,9 +529,9 @@ TEST_F(ChatTextEditTest, PictureOfAnInputWithTextEmoticonsAndAPicture)
 struct MenuCase {
     const char* name;
     std::function<void(Input&, const QString& picture)> fill;
-    bool select; // all text selected before the click
-    bool clipboard; // text on the clipboard
-    bool onPicture; // the click lies on the picture
+    bool select;               // all text selected before the click
+    bool clipboard;            // text on the clipboard
+    bool onPicture;            // the click lies on the picture
     std::vector<bool> enabled; // cut, copy, paste, select all
 };
 

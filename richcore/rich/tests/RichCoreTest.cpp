@@ -1,6 +1,7 @@
 #include "richcore/rich/RichCore.h"
 
 #include "common/util/CSMd5.h"
+#include "testing/ResidentPeak.h"
 #include "testing/TempDir.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/richcore/ParseRecorder.h"
@@ -79,6 +80,56 @@ TEST_F(RichCoreTest, parseHtmlCallsBackWithPicturesThenTheRebuiltHtml)
     recorder.clear();
     ASSERT_TRUE(RichCore::ParseHtml("<p>x</p>", nullptr, 0, false));
     EXPECT_TRUE(recorder.calls().empty());
+}
+
+std::string nestedDivs(size_t bytes, const std::string& inner)
+{
+    std::string html;
+    for (size_t i = 0; i < bytes / 11; ++i)
+        html += "<div>";
+    html += inner;
+    for (size_t i = 0; i < bytes / 11; ++i)
+        html += "</div>";
+    return html;
+}
+
+// Paste is refused past its cap, so 11 MB of nested blocks costs nothing;
+// under it, nested blocks share one paragraph instead of one each.
+TEST_F(RichCoreTest, pastedHtmlIsCappedAndNestedBlocksCollapse)
+{
+    const std::string huge = nestedDivs(11u << 20, "a");
+    ovtest::ResidentPeak peak;
+    std::string body = "kept";
+    EXPECT_FALSE(RichCore::ParseHtml(huge, ovtest::ParseRecorder::callback, recorder.context(), false));
+    EXPECT_FALSE(RichCore::ParseHtml2(body, huge, ovtest::ParseRecorder::callback, recorder.context()));
+    EXPECT_LT(peak.rise(), size_t(16) << 20);
+    EXPECT_TRUE(recorder.calls().empty());
+    EXPECT_EQ(body, "kept");
+
+    const std::string atCap = nestedDivs(RichCore::kMaxPastedHtml - 1, "a");
+    ASSERT_LE(atCap.size(), RichCore::kMaxPastedHtml);
+    ASSERT_TRUE(RichCore::ParseHtml(atCap, ovtest::ParseRecorder::callback, recorder.context(), false));
+    EXPECT_EQ(recorder.texts(1), Texts{kP + "a</p>"});
+}
+
+// Stored bodies and pastes hold text that looks like tags: it stays text.
+TEST_F(RichCoreTest, textThatLooksLikeTagsStaysText)
+{
+    struct Case {
+        std::string input;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"&lt;img src=/dev/zero&gt;", "&lt;img src=/dev/zero&gt;"},
+                          Case{"<<b>img src=/dev/zero>", "&lt;img src=/dev/zero&gt;"},
+                          Case{"&#60;img src=x&#62;", "&lt;img src=x&gt;"}}) {
+        SCOPED_TRACE(c.input);
+        std::string text;
+        ASSERT_TRUE(RichCore::EChTextFromBody(c.input, text));
+        EXPECT_EQ(text, kP + c.shown + "</p>");
+        recorder.clear();
+        ASSERT_TRUE(RichCore::ParseHtml(c.input, ovtest::ParseRecorder::callback, recorder.context(), false));
+        EXPECT_EQ(recorder.texts(1), Texts{c.shown});
+    }
 }
 
 TEST_F(RichCoreTest, downloadConnectionsLiveAsLongAsTheirParser)

@@ -82,6 +82,43 @@ TEST(HtmlParserTest, paragraphModeWrapsBlocks)
     EXPECT_EQ(plain.text(), "ab");
 }
 
+struct ParagraphCase {
+    const char* name;
+    std::string input;
+    std::string expected; // "P" stands for the paragraph template
+};
+
+class HtmlParserParagraphTest : public ::testing::TestWithParam<ParagraphCase> {};
+
+TEST_P(HtmlParserParagraphTest, nestedBlocksShareOneParagraph)
+{
+    std::string expected;
+    for (char c : GetParam().expected)
+        expected += c == 'P' ? std::string(RichTags::kParagraph) : std::string(1, c);
+    HookRecorder parser(true);
+    parser.run(GetParam().input);
+    EXPECT_EQ(parser.text(), expected);
+}
+
+std::string nestedDivs(size_t depth, const std::string& inner)
+{
+    std::string html;
+    for (size_t i = 0; i < depth; ++i)
+        html += "<div>";
+    html += inner;
+    for (size_t i = 0; i < depth; ++i)
+        html += "</div>";
+    return html;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, HtmlParserParagraphTest,
+    ::testing::Values(ParagraphCase{"nestedWithNothingBetween", "<div><div><p>a</p></div></div>", "Pa</p>"},
+                      ParagraphCase{"textBetweenOpensAnother", "<div>a<div>b</div></div>", "PaPb</p>"},
+                      ParagraphCase{"emptyLineKeepsItsParagraph", "<p><br></p>x", "P</p>x"},
+                      ParagraphCase{"deepNestingStaysOneParagraph", nestedDivs(100000, "a"), "Pa</p>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(HtmlParserTest, baseParseAppends)
 {
     HtmlParser parser;
