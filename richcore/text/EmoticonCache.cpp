@@ -3,6 +3,7 @@
 #include "common/util/FsOperations.h"
 #include "richcore/text/LeadingNumber.h"
 #include "richcore/text/RichTags.h"
+#include "richcore/text/XmlDepth.h"
 
 #include <rapidxml.hpp>
 
@@ -79,6 +80,9 @@ void EmoticonCache::Impl::load(const std::string& given)
 {
     std::vector<char> bytes;
     if (!readWhole(tablePath(given), bytes))
+        return;
+    // rapidxml recurses once per element level.
+    if (!xmlNestsWithin(bytes.data(), bytes.size(), kMaxDepth))
         return;
     rapidxml::xml_document<> doc;
     try {

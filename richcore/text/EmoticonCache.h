@@ -15,7 +15,8 @@ struct RICHCORE_API EMOSTRUCT {
 // The emoticon table of an emo.dat file: the sections "clasic" and "other",
 // numbered together (classic records first), and an index by text. A missing
 // or empty file is replaced by Resource/emo.dat beside the program; a file
-// that cannot be read or parsed leaves the table empty. Read-only once built.
+// that cannot be read or parsed, or nests too deep, leaves the table empty.
+// Read-only once built.
 class RICHCORE_API EmoticonCache {
 public:
     explicit EmoticonCache(const std::string& path);
@@ -37,6 +38,8 @@ public:
 
     // Sections larger than this are refused.
     static constexpr int kMaxSectionSize = 100000;
+    // A file whose elements nest deeper than this is refused whole.
+    static constexpr int kMaxDepth = 64;
 
 private:
     struct Impl;

@@ -1,6 +1,7 @@
 #include "richcore/text/EmoticonCache.h"
 
 #include "common/util/FsOperations.h"
+#include "testing/ResidentPeak.h"
 #include "testing/TempDir.h"
 #include "testing/richcore/ShippedTable.h"
 
@@ -130,6 +131,28 @@ TEST_F(EmoticonCacheTest, unreadableOrMalformedFileLeavesAnEmptyTable)
     }
     EmoticonCache folder(dir.path());
     EXPECT_EQ(folder.getClassicCount(), 0);
+}
+
+// rapidxml recurses once per level: a file nested past the limit is refused
+// whole before it is parsed, one at the limit is read.
+TEST_F(EmoticonCacheTest, fileNestedPastTheLimitLeavesAnEmptyTable)
+{
+    const auto wrapped = [](int levels) {
+        std::string open, close;
+        for (int i = 0; i < levels; ++i) {
+            open += "<x>";
+            close += "</x>";
+        }
+        return table("<clasic size=\"1\"><em id=\"1\">a</em>" + open + close + "</clasic>");
+    };
+    EmoticonCache atLimit(write(wrapped(EmoticonCache::kMaxDepth - 2)));
+    EXPECT_EQ(atLimit.getClassicCount(), 1);
+    for (int levels : {EmoticonCache::kMaxDepth - 1, 100000}) {
+        ovtest::ResidentPeak peak;
+        EmoticonCache deep(write(wrapped(levels)));
+        EXPECT_EQ(deep.getClassicCount() + deep.getOtherCount(), 0) << levels;
+        EXPECT_LT(peak.rise(), size_t(100) << 20);
+    }
 }
 
 // Writes Resource/emo.dat beside the test program and removes it again.
