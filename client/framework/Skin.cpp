@@ -1,13 +1,14 @@
 #include "client/framework/Skin.h"
 
 #include "client/framework/AppProxyStyle.h"
+#include "client/framework/ResourcePack.h"
 #include "client/framework/ScaleGrid.h"
 #include "client/framework/StatusPixmaps.h"
+#include "core/base/LogWriter.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPainter>
-#include <QResource>
 
 namespace {
 
@@ -26,12 +27,30 @@ Skin* Skin::instance(bool create)
 
 Skin::Skin() : m_themeColor(kThemeColor) {}
 
+Skin::~Skin() = default;
+
 bool Skin::init()
 {
-    // The packs first: everything below reads from them.
-    const QString folder = QCoreApplication::applicationDirPath() + "/Resource/";
-    QResource::registerResource(folder + "Default.rdb");
-    QResource::registerResource(folder + "Res.rdb");
+    return init(QCoreApplication::applicationDirPath() + "/Resource");
+}
+
+bool Skin::init(const QString& packFolder)
+{
+    // The packs first: everything below reads from them. A damaged pack is
+    // left out, as a missing one is, and said once in the log.
+    const QString folder = packFolder + "/";
+    for (const QString name : {QStringLiteral("Default.rdb"), QStringLiteral("Res.rdb")}) {
+        std::unique_ptr<ResourcePack>& pack = m_packs[name];
+        if (pack)
+            continue;
+        pack = std::make_unique<ResourcePack>();
+        QString refusal;
+        if (!pack->mount(folder + name, &refusal))
+            pack.reset();
+        if (!refusal.isEmpty())
+            LogWriter::WriteWarning(
+                QString("Resource pack %1 not mounted: %2").arg(name, refusal).toStdString());
+    }
 
     QFile styleSheet(":/qss/common.qss");
     const bool haveStyleSheet = styleSheet.open(QIODevice::ReadOnly);

@@ -6,9 +6,11 @@
 #include <QPixmap>
 
 #include <map>
+#include <memory>
 
 class QPainter;
 class QRect;
+class ResourcePack;
 
 // The process-wide skin that every skinned window reads: the default window
 // description, the theme colour and the status pictures. Its start-up mounts
@@ -20,8 +22,11 @@ public:
     static Skin* instance(bool create);
 
     // Once, after the application font is set and before any window exists.
-    // A missing pack or style sheet only leaves the program unskinned; true.
+    // A missing or damaged pack or style sheet only leaves the program
+    // unskinned; true. The packs come from the program's "Resource" folder,
+    // or from the given one.
     bool init();
+    bool init(const QString& packFolder);
 
     // The theme frame of a window background: the frame picture round the
     // rectangle and the theme colour inside it.
@@ -37,8 +42,11 @@ public:
 
 private:
     Skin();
+    ~Skin();
 
     WndDescription m_defaultDescription;
     QColor m_themeColor;
     std::map<int, QPixmap> m_statusPixmaps;
+    // Mounted packs by file name.
+    std::map<QString, std::unique_ptr<ResourcePack>> m_packs;
 };
