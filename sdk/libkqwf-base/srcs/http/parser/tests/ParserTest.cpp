@@ -2,6 +2,7 @@
 #include "http/parser/request_parser_impl.h"
 
 #include "base/gzip/gzip.h"
+#include "testing/HostileInput.h"
 #include "testing/StdoutCapture.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,30 @@ TEST(ParserTest, inflatedSizeIsCapped)
     EXPECT_EQ(p->complete(), 0);
     EXPECT_NE(p->error(), 0);
     EXPECT_EQ(response(p)->body_size(), packed.size());
+}
+
+// A caller's cap below the default holds for the body as received and as inflated.
+TEST(ParserTest, callersCapHoldsForReceivedAndInflatedBodies)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool accepted;
+    };
+    const std::string kib(1024, 'k');
+    const std::string plain = "HTTP/1.1 200 OK\r\nContent-Length: ";
+    for (const Case& c : {Case{"atTheCap", plain + "1024\r\n\r\n" + kib, true},
+                          Case{"pastTheCap", plain + "1025\r\n\r\n" + kib + "k", false},
+                          Case{"inflatingPastTheCap", gzipReply("gzip", ovtest::gzipped(kib + "k")), false},
+                          Case{"inflatingToTheCap", gzipReply("gzip", ovtest::gzipped(kib)), true}}) {
+        SCOPED_TRACE(c.name);
+        ovtest::StdoutCapture quiet;
+        SharedPtr<Parser> p = kqwf::http::create_parser(1, 1024);
+        EXPECT_EQ(p->parse(c.reply.data(), c.reply.size()), c.accepted ? 0 : -1);
+        EXPECT_EQ(p->complete() != 0, c.accepted);
+        if (c.accepted)
+            EXPECT_EQ(std::string(response(p)->body(), response(p)->body_size()), kib);
+    }
 }
 
 namespace {
