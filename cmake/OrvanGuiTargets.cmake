@@ -16,11 +16,17 @@ set(ORVAN_CLIENT_DIR ${PROJECT_SOURCE_DIR}/client)
 set(ORVAN_PRODUCT_VERSION ${PROJECT_VERSION} CACHE STRING "Product version of the GUI program")
 set(ORVAN_INTERNAL_NAME "Orvan")
 
-# orvan_version_block(<target> <version>): the target's own version block.
+# orvan_version_block(<target> <version>): the target's own version block, in a
+# source of its own for that version (the definitions stay off the other sources).
 function(orvan_version_block target version)
-  target_sources(${target} PRIVATE ${ORVAN_CLIENT_DIR}/app/ProgramVersion.cpp)
-  target_compile_definitions(${target} PRIVATE
-    ORVAN_PRODUCT_VERSION="${version}" ORVAN_INTERNAL_NAME="${ORVAN_INTERNAL_NAME}")
+  string(MAKE_C_IDENTIFIER "${version}" suffix)
+  set(source ${CMAKE_BINARY_DIR}/version/ProgramVersion_${suffix}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "#define ORVAN_PRODUCT_VERSION \"${version}\"
+#define ORVAN_INTERNAL_NAME \"${ORVAN_INTERNAL_NAME}\"
+#include \"client/app/ProgramVersion.cpp\"
+")
+  target_sources(${target} PRIVATE ${source})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
 # orvan_gui_component(<name> OF <program>): a client component; moc runs on it.
@@ -33,10 +39,15 @@ endfunction()
 #                [XVFB])
 # A widget or model test: the GUI test main (a QApplication with fixed locale and
 # DPI, failing on broken name-based wiring), the offscreen platform, and the
-# test's own version block (2.7.2 unless given). XVFB runs it on a virtual X
-# server of its own instead (xvfb-run), for what only a real X server shows.
+# program's version block (2.7.2 unless given; tests of other versions get a
+# program of their own). XVFB runs it on a virtual X server of its own instead
+# (xvfb-run), for what only a real X server shows.
 function(orvan_gui_test name)
   cmake_parse_arguments(A "XVFB" "TIMEOUT;VERSION" "LIBS;SOURCES" ${ARGN})
+  set(kind guitests)
+  if(A_VERSION AND NOT A_VERSION STREQUAL "2.7.2")
+    string(MAKE_C_IDENTIFIER "guitests_${A_VERSION}" kind)
+  endif()
   if(NOT A_VERSION)
     set(A_VERSION 2.7.2)
   endif()
@@ -51,16 +62,23 @@ function(orvan_gui_test name)
     set(launcher LAUNCHER ${ORVAN_XVFB_RUN} -a -s "-screen 0 1280x800x24")
     set(platform xcb)
   endif()
-  orvan_unit_test(${name} LIBS ${A_LIBS} orvan_testing_gui Qt5::Test
-    SOURCES $<TARGET_OBJECTS:orvan_gui_test_main> ${A_SOURCES} ${timeout} ${launcher})
-  orvan_version_block(${name} ${A_VERSION})
+  _orvan_test_program(program ${kind} LIBS ${A_LIBS} orvan_testing_gui Qt5::Test FILES ${A_SOURCES}
+    SOURCES $<TARGET_OBJECTS:orvan_gui_test_main>)
+  get_property(made TARGET ${program} PROPERTY ORVAN_GUI_PROGRAM SET)
+  if(NOT made)
+    set_property(TARGET ${program} PROPERTY ORVAN_GUI_PROGRAM ON)
+    orvan_version_block(${program} ${A_VERSION})
+    set_target_properties(${program} PROPERTIES AUTOMOC ON)
+    if(TARGET OrvanTranslations)
+      add_dependencies(${program} OrvanTranslations)
+    endif()
+    # The test main mounts the resource packs.
+    if(TARGET OrvanResourcePacks)
+      add_dependencies(${program} OrvanResourcePacks)
+    endif()
+  endif()
+  _orvan_program_test(${name} ${program} LIBS ${A_LIBS} orvan_testing_gui Qt5::Test
+    SOURCES ${A_SOURCES} ${timeout} ${launcher})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=${platform}")
-  if(TARGET OrvanTranslations)
-    add_dependencies(${name} OrvanTranslations)
-  endif()
-  # The test main mounts the resource packs.
-  if(TARGET OrvanResourcePacks)
-    add_dependencies(${name} OrvanResourcePacks)
-  endif()
 endfunction()

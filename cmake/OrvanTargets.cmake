@@ -93,23 +93,123 @@ if(ORVAN_BUILD_TESTS)
 endif()
 
 option(ORVAN_TEST_DEBUG_INFO "Keep debug information in the test executables" OFF)
-
-# orvan_unit_test(<name> LIBS <targets>... [SOURCES <extra>...] [TIMEOUT <s>]
-#                 [LAUNCHER <command>...])
-# One executable per test file <name>.cpp, run by ctest (through the launcher,
-# when given, such as xvfb-run).
-function(orvan_unit_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "LIBS;SOURCES;LAUNCHER" ${ARGN})
-  add_executable(${name} ${name}.cpp ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} orvan_testing orvan_warnings)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # Each test links the whole client; with its debug information it is ~20x larger
-  # and slower to link. The sanitizer builds keep it for their reports.
-  if(NOT ORVAN_TEST_DEBUG_INFO AND NOT CMAKE_BUILD_TYPE STREQUAL "Sanitize")
-    target_link_options(${name} PRIVATE -Wl,--strip-debug)
+# The test programs' own sources: in optimised builds at -O1, which compiles them
+# a sixth faster than -O2 and keeps the warnings that need optimisation (they
+# drive the optimised components; bench/ measures speed); without debug
+# information unless it is kept, since the link would drop it.
+set(_orvan_test_strip OFF)
+set(_orvan_test_options)
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Sanitize")
+  if(NOT ORVAN_TEST_DEBUG_INFO)
+    set(_orvan_test_strip ON)
+    list(APPEND _orvan_test_options -g0)
   endif()
-  add_dependencies(orvan_tests ${name})
-  add_test(NAME ${name} COMMAND ${A_LAUNCHER} $<TARGET_FILE:${name}>)
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+    list(APPEND _orvan_test_options -O1)
+  endif()
+endif()
+
+# Test programs. The test files of one tests/ folder that link the same libraries
+# are built into one program (<folder>_tests for plain tests, <folder>_guitests
+# for GUI tests of each version, with a number after it for each further set of
+# libraries), which saves most of the link steps. Each program's link line is the
+# one its files had on their own: the components are static and the deliverables
+# shared, and which copy of a component's code a symbol binds to depends on that
+# order. Each file stays a ctest entry of its own: the entry runs the program
+# through a link named after the file (tests/<name>), and the program then runs
+# only that file's tests and global environments (testing/TestSelection.h), in a
+# process of its own as before.
+
+# _orvan_check_test_source(<file>): global environments must be registered
+# through ovtest::addEnvironment, which sets one up only where its file runs.
+function(_orvan_check_test_source file)
+  file(STRINGS ${file} direct REGEX "AddGlobalTestEnvironment")
+  if(direct)
+    message(FATAL_ERROR "${file}: the tests of a folder share one program; register global "
+      "environments with ovtest::addEnvironment (testing/TestSelection.h), not AddGlobalTestEnvironment")
+  endif()
+endfunction()
+
+# _orvan_test_program(<var> <kind> LIBS <libraries>... [FILES <the test's own sources>...]
+#                     [SOURCES <main and the like>...]):
+# the program of the calling folder's tests of that kind that link those
+# libraries and build with those sources, made on first use.
+function(_orvan_test_program var kind)
+  cmake_parse_arguments(A "" "" "LIBS;FILES;SOURCES" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/tests$" "" folder ${folder})
+  string(MD5 key "${kind} ${A_LIBS} ${A_FILES}")
+  get_property(keys DIRECTORY PROPERTY ORVAN_TEST_PROGRAM_KEYS)
+  get_property(programs DIRECTORY PROPERTY ORVAN_TEST_PROGRAMS)
+  list(FIND keys ${key} index)
+  if(NOT index EQUAL -1)
+    list(GET programs ${index} program)
+  else()
+    string(MAKE_C_IDENTIFIER "${folder}_${kind}" base)
+    set(program ${base})
+    set(n 1)
+    while(TARGET ${program})
+      math(EXPR n "${n} + 1")
+      set(program ${base}_${n})
+    endwhile()
+    set_property(DIRECTORY APPEND PROPERTY ORVAN_TEST_PROGRAM_KEYS ${key})
+    set_property(DIRECTORY APPEND PROPERTY ORVAN_TEST_PROGRAMS ${program})
+  endif()
+  if(NOT TARGET ${program})
+    add_executable(${program} ${A_SOURCES})
+    # The files' own link line, in its order.
+    target_link_libraries(${program} PRIVATE ${A_LIBS} orvan_testing orvan_warnings)
+    set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # The program links the whole client; with its debug information it is ~20x
+    # larger and slower to link. The sanitizer builds keep it for their reports.
+    if(_orvan_test_strip)
+      target_link_options(${program} PRIVATE -Wl,--strip-debug)
+    endif()
+    target_compile_options(${program} PRIVATE ${_orvan_test_options})
+    add_dependencies(orvan_tests ${program})
+    file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    foreach(header IN LISTS headers)
+      _orvan_check_test_source(${header})
+    endforeach()
+  endif()
+  set(${var} ${program} PARENT_SCOPE)
+endfunction()
+
+# _orvan_program_test(<name> <program> LIBS <targets>... [SOURCES <extra>...]
+#                     [TIMEOUT <s>] [LAUNCHER <command>...])
+# The test file <name>.cpp as an object library (the target <name>, which takes
+# further target settings) linked into <program>, and its ctest entry.
+function(_orvan_program_test name program)
+  cmake_parse_arguments(A "" "TIMEOUT" "LIBS;SOURCES;LAUNCHER" ${ARGN})
+  # Sources that several tests of the folder share are built once, in the
+  # program; resources and the like stay with their test.
+  set(own)
+  foreach(source IN LISTS A_SOURCES)
+    if(source MATCHES "^\\$<")
+      set(code ON)
+    else()
+      get_filename_component(source ${source} ABSOLUTE)
+      string(REGEX MATCH "\\.(c|cc|cpp)$" code ${source})
+    endif()
+    if(code)
+      get_property(shared TARGET ${program} PROPERTY SOURCES)
+      if(NOT source IN_LIST shared)
+        target_sources(${program} PRIVATE ${source})
+      endif()
+    else()
+      list(APPEND own ${source})
+    endif()
+  endforeach()
+  _orvan_check_test_source(${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  add_library(${name} OBJECT ${name}.cpp ${own})
+  target_link_libraries(${name} PUBLIC ${A_LIBS} orvan_testing PRIVATE orvan_warnings)
+  # Its objects only: the program's link line stays the files' own.
+  target_sources(${program} PRIVATE $<TARGET_OBJECTS:${name}>)
+  target_compile_options(${name} PRIVATE ${_orvan_test_options})
+  set(link ${CMAKE_BINARY_DIR}/tests/${name})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  file(CREATE_LINK ${program} ${link} SYMBOLIC)
+  add_test(NAME ${name} COMMAND ${A_LAUNCHER} ${link})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -118,11 +218,22 @@ function(orvan_unit_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
+# orvan_unit_test(<name> LIBS <targets>... [SOURCES <extra>...] [TIMEOUT <s>]
+#                 [LAUNCHER <command>...])
+# The test file <name>.cpp, run by ctest as the entry <name> (through the
+# launcher, when given, such as xvfb-run). The target <name> takes further
+# settings (target_link_libraries, add_dependencies, ...) as before.
+function(orvan_unit_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "LIBS;SOURCES;LAUNCHER" ${ARGN})
+  _orvan_test_program(program tests LIBS ${A_LIBS} FILES ${A_SOURCES})
+  _orvan_program_test(${name} ${program} ${ARGN})
+endfunction()
+
 # orvan_skippable_case(<test> <case>): runs one case of a unit test as a ctest
 # entry of its own, "<test>.<case>", reported as skipped (not passed) when the
 # case skips itself; the test's main entry leaves it out.
 function(orvan_skippable_case test case)
-  add_test(NAME ${test}.${case} COMMAND ${test} --gtest_filter=${test}.${case})
+  add_test(NAME ${test}.${case} COMMAND ${CMAKE_BINARY_DIR}/tests/${test} --gtest_filter=${test}.${case})
   get_test_property(${test} TIMEOUT timeout)
   get_test_property(${test} ENVIRONMENT environment)
   set_tests_properties(${test}.${case} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${environment}"
@@ -132,7 +243,7 @@ endfunction()
 
 # orvan_benchmark(<name> LIBS <targets>...): one executable per hot path, run by hand.
 function(orvan_benchmark name)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "LIBS;SOURCES;LAUNCHER" ${ARGN})
   add_executable(${name} ${name}.cpp)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark orvan_warnings)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -66,7 +67,8 @@ ChildPeer::ChildPeer(const std::string& envVar)
         env.push_back(*e);
     env.push_back(const_cast<char*>(var.c_str()));
     env.push_back(nullptr);
-    char* argv[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()), nullptr};
+    // Under the parent's name, which selects the test file of a shared program.
+    char* argv[] = {program_invocation_name, const_cast<char*>(filter.c_str()), nullptr};
     m_pid = ::fork();
     if (m_pid == 0) {
         ::dup2(toChild[0], kChildIn);

@@ -1,3 +1,5 @@
+#include "testing/TestSelection.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -7,5 +9,7 @@ int main(int argc, char** argv)
     // A peer that closes early must fail a test, not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest(&argc, argv);
+    if (!ovtest::selectTests())
+        return 1;
     return RUN_ALL_TESTS();
 }

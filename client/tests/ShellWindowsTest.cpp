@@ -13,6 +13,7 @@
 #include "client/dialogs/SettingWnd.h"
 #include "client/framework/Skin.h"
 #include "client/pickers/MsgRemindWnd.h"
+#include "testing/TestSelection.h"
 #include "testing/gui/AppLoop.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/im/FakeImServer.h"
@@ -30,7 +31,7 @@ namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
 // The main windows are made as the program makes them.
-const bool g_factory = [] {
+const bool g_factory = ovtest::isSelectedFile(__FILE__) && [] {
     AppMainFrame::setMainWndFactory([]() -> MainWnd* { return new MainWnd(); });
     return true;
 }();

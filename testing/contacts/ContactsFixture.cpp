@@ -7,6 +7,7 @@
 #include "sdk/litework/ilite_work_module.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/TempDir.h"
+#include "testing/TestSelection.h"
 #include "testing/devserver/DevServer.h"
 #include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/ProgramFolder.h"
@@ -49,9 +50,9 @@ struct ContactsFixture::Impl {
     std::unique_ptr<devserver::DevServer> stack;
 };
 
-ContactsFixture* ContactsFixture::install()
+ContactsFixture* ContactsFixture::install(const char* file)
 {
-    return static_cast<ContactsFixture*>(::testing::AddGlobalTestEnvironment(new ContactsFixture()));
+    return addEnvironment(new ContactsFixture(), file);
 }
 
 ContactsFixture::ContactsFixture() : m_impl(std::make_unique<Impl>()) {}

@@ -24,7 +24,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // the client's own send calls, a bulletin to the organisation, a mass message,
 // a message in the own-devices room and one to customer service; two friend
 // requests (杨帆, 黄勇) and an invitation into 平台组 (from 陈静) wait
-// unanswered. One per test program, registered before the tests run:
+// unanswered. One per test file, registered before the tests run:
 //   ContactsFixture* const contacts = ContactsFixture::install();
 class ContactsFixture : public ::testing::Environment {
 public:
@@ -39,7 +39,8 @@ public:
     static constexpr uint32_t kRootGroup = 1000;
     static constexpr uint32_t kPlatformGroup = 1021;
 
-    static ContactsFixture* install();
+    // Set up only where the calling test file runs (ovtest::addEnvironment).
+    static ContactsFixture* install(const char* file = __BASE_FILE__);
     ~ContactsFixture() override;
 
     void SetUp() override;

@@ -4,6 +4,7 @@
 // of waiting for a user.
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/MsgBoxAnswerer.h"
+#include "testing/TestSelection.h"
 #include "testing/gui/ResourcePacks.h"
 
 #include <QApplication>
@@ -58,6 +59,8 @@ int main(int argc, char** argv)
     QApplication::setFont(QFont(QStringLiteral("微软雅黑"), 9));
     ovtest::mountResourcePacks();
     ::testing::InitGoogleTest(&argc, argv);
+    if (!ovtest::selectTests())
+        return 1;
     armAnswerers();
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,7 @@
 #include "sdk/litework/ilite_work_module.h"
 #include "core/im/IMDomain.h"
 #include "testing/TempDir.h"
+#include "testing/TestSelection.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/ProgramFolder.h"
@@ -20,6 +21,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <utility>
 
 namespace ovtest {
 
@@ -46,7 +48,7 @@ struct SignedInClient::Impl {
     TempDir home;
     TempDir program;
     TestCa ca;
-    std::string webUrl;
+    std::function<std::string()> webUrl;
     std::string token = "TOKEN";
     std::unique_ptr<FakeCmsServer> cms;
     std::unique_ptr<FakeImServer> im;
@@ -54,14 +56,19 @@ struct SignedInClient::Impl {
     std::unique_ptr<FakeWorkServer> work;
 };
 
-SignedInClient* SignedInClient::install(const std::string& webUrl)
+SignedInClient* SignedInClient::install(const std::string& webUrl, const char* file)
 {
-    return static_cast<SignedInClient*>(::testing::AddGlobalTestEnvironment(new SignedInClient(webUrl)));
+    return install([webUrl] { return webUrl; }, file);
 }
 
-SignedInClient::SignedInClient(const std::string& webUrl) : m_impl(std::make_unique<Impl>())
+SignedInClient* SignedInClient::install(std::function<std::string()> webUrl, const char* file)
 {
-    m_impl->webUrl = webUrl;
+    return addEnvironment(new SignedInClient(std::move(webUrl)), file);
+}
+
+SignedInClient::SignedInClient(std::function<std::string()> webUrl) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->webUrl = std::move(webUrl);
 }
 
 SignedInClient::~SignedInClient() = default;
@@ -85,8 +92,9 @@ void SignedInClient::SetUp()
     config["cms_url"] = d.cms->url();
     config["data_folder_name"] = "Orvan";
     config["tls_ca_file"] = d.ca.caCertPath();
-    if (!d.webUrl.empty())
-        config["web_url"] = d.webUrl;
+    const std::string webUrl = d.webUrl();
+    if (!webUrl.empty())
+        config["web_url"] = webUrl;
     writeFile(d.program.file("config/app.cfg"), config.toStyledString());
     copyTemplateDatabases(QString::fromStdString(d.program.path()));
     copyPageTemplates(QString::fromStdString(d.program.path()));

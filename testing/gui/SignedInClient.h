@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,12 +20,17 @@ class TestCa;
 // program folder whose config/app.cfg names a loopback management server and
 // the test CA, the template databases, and a loopback IM server with TLS.
 // Accounts sign in through the client's own password login, as the login
-// window does. One per test program, registered before the tests run:
+// window does. One per test file, registered before the tests run:
 //   SignedInClient* const session = SignedInClient::install();
 class SignedInClient : public ::testing::Environment {
 public:
-    // webUrl: app.cfg's "web_url", the organisation web server.
-    static SignedInClient* install(const std::string& webUrl = std::string());
+    // webUrl: app.cfg's "web_url", the organisation web server. Set up only
+    // where the calling test file runs (ovtest::addEnvironment).
+    static SignedInClient* install(const std::string& webUrl = std::string(),
+                                   const char* file = __BASE_FILE__);
+    // The same with the web server's URL asked for when the client starts (a
+    // server made on first use is made only where its file runs).
+    static SignedInClient* install(std::function<std::string()> webUrl, const char* file = __BASE_FILE__);
     ~SignedInClient() override;
 
     void SetUp() override;
@@ -55,7 +61,7 @@ public:
     std::string home() const;
 
 private:
-    explicit SignedInClient(const std::string& webUrl);
+    explicit SignedInClient(std::function<std::string()> webUrl);
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -10,6 +10,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/TrayIcon.h"
 #include "client/framework/MsgBoxAnswerer.h"
+#include "testing/TestSelection.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/SignedInClient.h"
@@ -27,7 +28,7 @@ namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
 // The login loop makes its main windows as the program does.
-const bool g_factory = [] {
+const bool g_factory = ovtest::isSelectedFile(__FILE__) && [] {
     AppMainFrame::setMainWndFactory([]() -> MainWnd* { return new MainWnd(); });
     return true;
 }();

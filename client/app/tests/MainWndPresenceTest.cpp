@@ -15,6 +15,7 @@
 #include "client/app/User.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
+#include "testing/TestSelection.h"
 #include "testing/chat/ProfileCardRecorder.h"
 #include "testing/gui/AppLoop.h"
 #include "testing/gui/CoreSignalSpy.h"
@@ -38,7 +39,7 @@ namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
 // The main windows are made as the program makes them.
-const bool g_factory = [] {
+const bool g_factory = ovtest::isSelectedFile(__FILE__) && [] {
     AppMainFrame::setMainWndFactory([]() -> MainWnd* { return new MainWnd(); });
     return true;
 }();

@@ -15,6 +15,7 @@
 #include "client/framework/Skin.h"
 #include "core/db/msgdb/MsgRecords.h"
 #include "testing/TempDir.h"
+#include "testing/TestSelection.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/chat/ViewMouse.h"
@@ -219,7 +220,18 @@ protected:
         return nullptr;
     }
 
-    static inline ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
+public:
+    // The session of the test file that runs: each file that includes this
+    // header offers one (kSessionOffered below), and only the running file's is set up.
+    static bool installSession(const char* file)
+    {
+        if (!session && ovtest::isSelectedFile(file))
+            session = ovtest::SignedInClient::install(std::string(), file);
+        return true;
+    }
+
+protected:
+    static inline ovtest::SignedInClient* session = nullptr;
     static inline ovtest::ChatAccount account;
     static inline ovtest::ChatAccount::Seed seed;
     ovtest::TempDir dir;
@@ -227,5 +239,8 @@ protected:
 private:
     int m_files = 0;
 };
+
+// One per test file that includes this header.
+const bool kSessionOffered = ActionsTest::installSession(__BASE_FILE__);
 
 } // namespace ovtest::actionstest

@@ -20,7 +20,7 @@ FakeHttpServer& webServer()
     return server;
 }
 
-SignedInClient* const session = SignedInClient::install(webServer().url(""));
+SignedInClient* const session = SignedInClient::install([] { return webServer().url(""); });
 
 void flushDeletes()
 {

@@ -5,6 +5,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "core/client/ProgramDir.h"
 #include "testing/TempDir.h"
+#include "testing/TestSelection.h"
 #include "testing/cms/FakeCmsServer.h"
 
 #include <QDir>
@@ -69,8 +70,7 @@ public:
     bool signedIn = false;
 };
 
-FoldersEnvironment* const environment =
-    static_cast<FoldersEnvironment*>(::testing::AddGlobalTestEnvironment(new FoldersEnvironment));
+FoldersEnvironment* const environment = ovtest::addEnvironment(new FoldersEnvironment);
 
 // Runs before the cases below sign in.
 TEST(UserFoldersTest, beforeSignInTheAccountFolderIsTheProductFolder)

@@ -5,6 +5,7 @@
 #include "client/framework/UiLoader.h"
 #include "client/framework/WndDescription.h"
 #include "client/resources/render/PictureTable.h"
+#include "testing/TestSelection.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -21,7 +22,7 @@
 #include <memory>
 
 // The login window's tree that the program carries, beside the packs.
-static const bool kLogInTree = [] {
+static const bool kLogInTree = ovtest::isSelectedFile(__FILE__) && [] {
     Q_INIT_RESOURCE(LogIn);
     return true;
 }();

@@ -2,6 +2,7 @@
 
 #include "testing/StdoutCapture.h"
 #include "testing/TempDir.h"
+#include "testing/TestSelection.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -211,7 +212,7 @@ TEST(FsOperationsTest, moduleDirIsTheExecutable)
 {
     const fs::path exe = fs::module_dir();
     EXPECT_TRUE(exe.is_absolute());
-    EXPECT_EQ("FsOperationsTest", exe.filename().string());
+    EXPECT_EQ(ovtest::programPath(), exe.string());
     EXPECT_TRUE(fs::exists_file(exe));
     const fs::path before = fs::current_path();
     ASSERT_TRUE(fs::set_current_path_to_module_dir());

@@ -16,6 +16,7 @@
 #include "core/im/IMDomain.h"
 #include "core/im/IMStateRecords.h"
 
+#include "testing/TestSelection.h"
 #include "testing/cms/FakeCmsServer.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,8 @@ public:
     }
 };
 
-inline const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ClientEnvironment);
+// One per test file that includes this header, set up where that file runs.
+const auto* const kEnvironment = ovtest::addEnvironment(new ClientEnvironment);
 
 inline Json::Value Acme(uint64_t version = 5, int inviteFlag = 0, std::vector<uint32_t> admins = {kMe},
                         const std::string& salesName = "Sales")

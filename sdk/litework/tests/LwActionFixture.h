@@ -31,7 +31,7 @@ const int64_t kUid = 7;
 const char kUserName[] = "Alice";
 
 // Keeps every delivered request and response alive until the test ends.
-class KeepingHandler : public ov::litework::ILWEventHandler {
+class ResponseKeeper : public ov::litework::ILWEventHandler {
 public:
     void on_response(ov::litework::ILWRequest* request, ov::litework::ILWResponse* response) override
     {
@@ -159,7 +159,7 @@ protected:
     ovtest::TestCa ca;
     ovtest::FakeWorkServer server{ca.server()};
     ovtest::TempDir dir;
-    KeepingHandler handler;
+    ResponseKeeper handler;
     ov::litework::ModuleImpl* module = ov::litework::ModuleImpl::instance();
 };
 

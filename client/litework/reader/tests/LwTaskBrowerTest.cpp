@@ -23,6 +23,7 @@
 #include "richcore/text/EmoticonCache.h"
 #include "testing/LocalTime.h"
 #include "testing/TempDir.h"
+#include "testing/TestSelection.h"
 #include "testing/chat/AccountStores_p.h"
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/chat/TrackRecorder.h"
@@ -43,7 +44,8 @@ namespace {
 
 using ovtest::ContactsFixture;
 
-const std::string kEmoticons = ovtest::initEmoticonSubset();
+// The emoticon subset is the rich-text library's, process-wide: only where this file runs.
+const std::string kEmoticons = ovtest::isSelectedFile(__FILE__) ? ovtest::initEmoticonSubset() : std::string();
 ContactsFixture* const contacts = ContactsFixture::install();
 
 const int64_t kCreated = ovtest::localMs(2024, 3, 4, 9, 30);

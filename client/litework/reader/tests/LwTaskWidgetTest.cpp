@@ -20,6 +20,7 @@
 #include "richcore/rich/RichCore.h"
 #include "sdk/litework/ilite_work_module.h"
 #include "testing/chat/AccountStores_p.h"
+#include "testing/TestSelection.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/net/FakeFileServer.h"
 #include "testing/net/FakeHttpServer.h"
@@ -46,7 +47,7 @@ class SignOut : public ::testing::Environment {
 public:
     void TearDown() override { atttest::signedOut(*session); }
 };
-::testing::Environment* const signOut = ::testing::AddGlobalTestEnvironment(new SignOut);
+::testing::Environment* const signOut = ovtest::addEnvironment(new SignOut);
 
 // The picture uploads of the file server: answered with a URL, refused, or
 // held until released.

@@ -1,6 +1,7 @@
 #include "base/filesystem/operations.h"
 
 #include "testing/TempDir.h"
+#include "testing/TestSelection.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +151,7 @@ TEST_F(FilesystemTest, executablePathIsThisProgram)
 {
     const fs::path exe = fs::executable_path();
     EXPECT_TRUE(exe.is_absolute());
-    EXPECT_EQ(exe.filename().string(), "FilesystemTest");
+    EXPECT_EQ(exe.string(), ovtest::programPath());
     EXPECT_TRUE(fs::is_regular_file(exe));
 }
 

@@ -4,6 +4,7 @@
 #include "networking/tls_settings/tls_settings.h"
 #include "testing/StdoutCapture.h"
 #include "testing/TempDir.h"
+#include "testing/TestSelection.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/LoopbackAcceptor.h"
 #include "testing/net/TestCa.h"
@@ -26,7 +27,7 @@ public:
     void TearDown() override { stop_context_pool(); }
 };
 
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new DownloadPoolEnvironment);
+const auto* const g_environment = ovtest::addEnvironment(new DownloadPoolEnvironment);
 
 struct Note {
     int32_t status;

@@ -5,6 +5,7 @@
 #include "http/parser/parser.h"
 #include "networking/tls_settings/tls_settings.h"
 #include "testing/StdoutCapture.h"
+#include "testing/TestSelection.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/LoopbackAcceptor.h"
 #include "testing/net/TestCa.h"
@@ -22,6 +23,13 @@ using ovtest::HttpReply;
 using ovtest::RecordedRequest;
 
 namespace {
+
+// The requester names the running program's file in User-Agent.
+std::string programFileName()
+{
+    const std::string path = ovtest::programPath();
+    return path.substr(path.rfind('/') + 1);
+}
 
 HttpReply jsonReply(const std::string& body, const std::string& coding = "")
 {
@@ -116,7 +124,7 @@ TEST_P(HttpBaseSyncRequesterJson, postJsonSendsTheJsonHeaders)
     EXPECT_EQ(r.header("Accept-Charset"), "utf-8");
     EXPECT_EQ(r.header("Accept-Encoding"), "gzip");
     EXPECT_EQ(r.header("Content-Type"), "application/json");
-    EXPECT_EQ(r.header("User-Agent"), "HttpBaseSyncRequesterTest");
+    EXPECT_EQ(r.header("User-Agent"), programFileName());
     EXPECT_EQ(r.header("Connection"), GetParam().connection);
     EXPECT_EQ(r.header("Keep-Alive"), GetParam().keepAliveHeader);
     EXPECT_EQ(r.hasHeader("Keep-Alive"), *GetParam().keepAliveHeader != '\0');
@@ -139,7 +147,7 @@ TEST(HttpBaseSyncRequesterTest, postFileSendsOctetStream)
     kqwf::secure_buffer body;
     ASSERT_TRUE(requester.read_body(body));
     RecordedRequest r = server.requests().at(0);
-    EXPECT_EQ(r.header("User-Agent"), "HttpBaseSyncRequesterTest");
+    EXPECT_EQ(r.header("User-Agent"), programFileName());
     EXPECT_EQ(r.header("Accept"), "text/json,application/octet-stream");
     EXPECT_EQ(r.header("Content-Type"), "application/octet-stream");
     EXPECT_EQ(r.header("Connection"), "Keep-Alive");

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ovtest {
+
+// The test files of one tests/ folder share one program. Started through a link
+// named after one of its files (tests/<File>), the program runs that file's tests
+// and global environments only; started under its own name it runs them all.
+
+// Whether the tests of <file> (a path as __FILE__ gives it) run in this process.
+bool isSelectedFile(const char* file);
+
+// The program file this process runs, resolved from the path it was started
+// under (tests/<File> is a link to its folder's program).
+std::string programPath();
+
+// Narrows the test filter to the selected file's tests; the test mains call it
+// after InitGoogleTest. False, with the reason printed, when the program holds
+// no test of the file it was started for.
+bool selectTests();
+
+// Registers a global environment of the test file being compiled (set up
+// before its tests, torn down after them), in place of AddGlobalTestEnvironment:
+// it is set up only in the processes that run that file. Takes ownership.
+::testing::Environment* addEnvironment(::testing::Environment* environment, const char* file = __BASE_FILE__);
+
+template <class T>
+T* addEnvironment(T* environment, const char* file = __BASE_FILE__)
+{
+    addEnvironment(static_cast<::testing::Environment*>(environment), file);
+    return environment;
+}
+
+// Filter syntax of GoogleTest ("A.*:B.c-A.d"): whether it selects <name>, and
+// the filter that selects exactly those of <names> that <filter> selects.
+bool filterSelects(const std::string& filter, const std::string& name);
+std::string narrowFilter(const std::string& filter, const std::vector<std::string>& names);
+
+} // namespace ovtest
