@@ -50,6 +50,11 @@ std::string Litework()
     return Component("litework");
 }
 
+std::string MyDevice()
+{
+    return Component("mydevice");
+}
+
 std::string CustomerService()
 {
     return "10000@" + Component("feedback");

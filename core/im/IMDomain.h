@@ -19,6 +19,7 @@ ORVANCORE_API std::string Bulletin();   // "bulletin.<domain>"
 ORVANCORE_API std::string Sso();        // "sso.<domain>"
 ORVANCORE_API std::string Cms();        // "cms.<domain>"
 ORVANCORE_API std::string Litework();   // "litework.<domain>"
+ORVANCORE_API std::string MyDevice();   // "mydevice.<domain>": the my-devices room
 // "10000@feedback.<domain>": the customer-service account.
 ORVANCORE_API std::string CustomerService();
 // "all@<domain>": the alert settings of all rooms.

@@ -6,7 +6,7 @@
 
 const std::string& RoomIds::MyDeviceRoom()
 {
-    static const std::string address = IMDomain::Component("mydevice");
+    static const std::string address = IMDomain::MyDevice();
     return address;
 }
 
