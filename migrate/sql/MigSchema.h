@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+class MigSqlDB;
+
+// Schema questions answered by exact name. Throw MigSqlException.
+namespace MigSchema {
+
+bool hasTable(MigSqlDB& db, const std::string& table);
+// By the table's column list (PRAGMA table_info), not by searching its text.
+bool hasColumn(MigSqlDB& db, const std::string& table, const std::string& column);
+
+} // namespace MigSchema

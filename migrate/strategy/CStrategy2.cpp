@@ -1,0 +1,176 @@
+#include "migrate/strategy/CStrategy2.h"
+
+#include "common/util/FsOperations.h"
+#include "migrate/sql/MigSqlDB.h"
+#include "migrate/sql/MigSqlException.h"
+#include "migrate/strategy/LedgerStep.h"
+#include "migrate/strategy/MigFiles.h"
+#include "migrate/strategy/MigOutput.h"
+#include "migrate/strategy/MigrationInfo.h"
+
+#include <utility>
+
+namespace {
+
+// The ledger keys in the order the account's steps set them.
+const char* const kStepKeys[] = {
+    "movecardicon_init",  "movecardicon_done", "orgcard_rename",  "orgcard_create", "orgcard_trans",
+    "orgcard_del",        "orgcard_done",      "usercard_create", "usercard_trans", "friendcard_del",
+    "usercard_done",      "strategy_init",     "room_rename",     "room_create",    "room_trans",
+    "room_del",           "room_done",         "msg_add_column",  "msg_update",     "msg_done",
+    "migration_two_done",
+};
+
+const char* const kLedgerDoneKey = "migration_two_done";
+const char* const kBackupFolder = "databasebackup";
+
+struct ChainStep {
+    const char* name;
+    bool (CStrategy2::*run)(const std::string& accountFolder);
+};
+
+const ChainStep kChain[] = {
+    {"CheckStrategyTwoTable", &CStrategy2::CheckStrategyTwoTable},
+    {"InitMigrationTwo", &CStrategy2::InitMigrationTwo},
+    {"SaveRoomNeedChanged", &CStrategy2::SaveRoomNeedChanged},
+    {"MoveIconFile", &CStrategy2::MoveIconFile},
+    {"Orgcard", &CStrategy2::Orgcard},
+    {"Usercard", &CStrategy2::Usercard},
+    {"Room", &CStrategy2::Room},
+    {"Msg", &CStrategy2::Msg},
+};
+
+// Copies file into the backup folder under backupName unless one is there.
+void backUpOnce(const std::string& accountFolder, const char* file, const char* backupName)
+{
+    const std::string target = MigFiles::join(MigFiles::join(accountFolder, kBackupFolder), backupName);
+    if (!OHelper::fs::exists(target))
+        OHelper::fs::copy_file(MigFiles::join(accountFolder, file), target, true);
+}
+
+} // namespace
+
+CStrategy2::CStrategy2(RoomDomains domains) : m_domains(std::move(domains)) {}
+
+bool CStrategy2::update()
+{
+    const bool allDone =
+        AccountPass("1002.db3", [this](const std::string& account) { return UpdateAccount(account); });
+    // An account that failed is retried by the next run, which a version
+    // stamped now would prevent.
+    if (!allDone)
+        return true;
+    Set1000(kVersion);
+    return true;
+}
+
+bool CStrategy2::UpdateAccount(const std::string& accountFolder)
+{
+    RemoveOldBackup(accountFolder);
+    BackupDb(accountFolder);
+    ClearOrgMember(accountFolder);
+    for (const ChainStep& step : kChain) {
+        if (!(this->*step.run)(accountFolder)) {
+            MigOutput::print(std::string("CStrategy2-update-") + step.name + "-fail-rename ", accountFolder);
+            RenameFailedMsgDb(accountFolder);
+            return false;
+        }
+    }
+    const bool userStamped = Set1001(accountFolder, kVersion);
+    const bool msgStamped = Set1002(accountFolder, kVersion);
+    return userStamped && msgStamped;
+}
+
+void CStrategy2::RemoveOldBackup(const std::string& accountFolder)
+{
+    const std::string folder = MigFiles::join(accountFolder, kBackupFolder);
+    if (!OHelper::fs::exists_directory(folder)) {
+        OHelper::fs::create_directories(folder);
+        return;
+    }
+    const std::string oldCopy = MigFiles::join(folder, "1001_0.db3");
+    if (OHelper::fs::exists_file(oldCopy))
+        OHelper::fs::remove(oldCopy);
+}
+
+void CStrategy2::BackupDb(const std::string& accountFolder)
+{
+    const std::string folder = MigFiles::join(accountFolder, kBackupFolder);
+    if (!OHelper::fs::exists_directory(folder))
+        OHelper::fs::create_directories(folder);
+    backUpOnce(accountFolder, "1002.db3", "1002_1.db3");
+    backUpOnce(accountFolder, "1001.db3", "1001_1.db3");
+}
+
+bool CStrategy2::ClearOrgMember(const std::string& accountFolder)
+{
+    try {
+        MigSqlDB db;
+        db.open(MigFiles::join(accountFolder, "1001.db3").c_str());
+        db.execDML("delete from orgmember;");
+        db.close();
+        MigOutput::print("ClearOrgMember-suc!");
+        return true;
+    } catch (const MigSqlException& e) {
+        MigOutput::printSqlError("ClearOrgMember ", e, accountFolder);
+        return false;
+    }
+}
+
+bool CStrategy2::RenameFailedMsgDb(const std::string& accountFolder)
+{
+    return MigFiles::moveNoReplace(MigFiles::join(accountFolder, "1002.db3"),
+                                   MigFiles::join(accountFolder, "1002_1_bk.db3"));
+}
+
+void CStrategy2::GetMigrationSteps(std::list<MigrationItem>& items)
+{
+    for (const char* key : kStepKeys) {
+        MigrationItem item;
+        item.data_ver = kVersion;
+        item.opr_table_name = key;
+        item.result = 0;
+        items.push_back(item);
+    }
+}
+
+bool CStrategy2::InitMigrationTwo(const std::string& accountFolder)
+{
+    const char* const label = "InitMigrationTwo ";
+    if (!CheckMigrationTable(accountFolder)) {
+        MigOutput::print(label, "CheckMigrationTable faile!");
+        return false;
+    }
+    MigrationItem ledgerDone;
+    ledgerDone.data_ver = kVersion;
+    ledgerDone.opr_table_name = kLedgerDoneKey;
+    if (IsOkMigration(accountFolder, ledgerDone))
+        return true;
+
+    // The rows and their mark commit together, so a stop never leaves a ledger
+    // without its mark (which the next run would insert a second time).
+    std::list<MigrationItem> steps;
+    GetMigrationSteps(steps);
+    MigSqlDB db;
+    try {
+        db.open(MigrationTable::ledgerPath(accountFolder).c_str());
+        db.execDML("begin transaction");
+        MigrationTable::insert(db, steps);
+    } catch (const MigSqlException& e) {
+        MigOutput::printSqlError("InsertMigration ", e, accountFolder);
+        MigOutput::print(label, "InsertMigration faile!");
+        return false;
+    }
+    ReachLedgerFaultPoint(kLedgerDoneKey);
+    try {
+        ledgerDone.result = 1;
+        MigrationTable::update(db, ledgerDone);
+        db.execDML("commit transaction");
+        db.close();
+    } catch (const MigSqlException& e) {
+        MigOutput::printSqlError("UpdateMigration ", e, accountFolder);
+        MigOutput::print(label, "UpdateMigration faile!");
+        return false;
+    }
+    return true;
+}

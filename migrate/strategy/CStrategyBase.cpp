@@ -1,0 +1,153 @@
+#include "migrate/strategy/CStrategyBase.h"
+
+#include "common/util/FsOperations.h"
+#include "migrate/sql/MigSchema.h"
+#include "migrate/sql/MigSqlDB.h"
+#include "migrate/sql/MigSqlException.h"
+#include "migrate/strategy/MigFiles.h"
+#include "migrate/strategy/MigOutput.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string>
+
+namespace {
+
+const char* const kSelectVersion = "select version from DataFormat;";
+const char* const kCreateDataFormat = "CREATE TABLE DataFormat (version INT);";
+const char* const kClearDataFormat = "delete from DataFormat;";
+
+bool isAccountFolderName(const std::string& name)
+{
+    return name.size() == 11 && name[0] == '1';
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+CStrategyBase::CStrategyBase() = default;
+
+CStrategyBase::~CStrategyBase()
+{
+    m_accountFolders.clear();
+    m_folderName.clear();
+}
+
+void CStrategyBase::SetFolderName(const std::string& folderName)
+{
+    m_folderName = folderName;
+}
+
+void CStrategyBase::SetDataVer(int latestVersion, int localVersion)
+{
+    m_latestDataVer = latestVersion;
+    m_localDataVer = localVersion;
+}
+
+std::string CStrategyBase::DataRoot() const
+{
+    return MigFiles::join(MigFiles::documentsFolder(), m_folderName);
+}
+
+void CStrategyBase::GetDirs()
+{
+    m_accountFolders.clear();
+    const std::string root = DataRoot();
+    MigOutput::print("CStrategyBase::GetDirs", " ", root);
+    DIR* dir = ::opendir(root.c_str());
+    if (!dir) {
+        MigOutput::print("CStrategyBase::GetDirs", " ", root, "  invalid_handle_value");
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string full = MigFiles::join(root, name);
+        if (MigFiles::isHidden(name) || !isAccountFolderName(name) || !isDirectory(full))
+            continue;
+        MigOutput::print("CStrategyBase::GetDirs", " ", full);
+        m_accountFolders.push_back(full);
+    }
+    ::closedir(dir);
+}
+
+bool CStrategyBase::Set1000(int version)
+{
+    return SetVersion("Set1000 ", MigFiles::join(DataRoot(), "1000.db3"), version);
+}
+
+bool CStrategyBase::Set1001(const std::string& accountFolder, int version)
+{
+    const std::string path = MigFiles::join(accountFolder, "1001.db3");
+    return !OHelper::fs::exists_file(path) || SetVersion("Set1001 ", path, version);
+}
+
+bool CStrategyBase::Set1002(const std::string& accountFolder, int version)
+{
+    const std::string path = MigFiles::join(accountFolder, "1002.db3");
+    return !OHelper::fs::exists_file(path) || SetVersion("Set1002 ", path, version);
+}
+
+bool CStrategyBase::SetVersion(const char* label, const std::string& databasePath, int version)
+{
+    try {
+        MigSqlDB db;
+        db.open(databasePath.c_str());
+        // The old row goes and the new one comes in one transaction: a stop in
+        // between never leaves the database without a version.
+        db.execDML("begin transaction");
+        if (MigSchema::hasTable(db, "DataFormat"))
+            db.execDML(kClearDataFormat);
+        else
+            db.execDML(kCreateDataFormat);
+        db.execDML(("insert into DataFormat(version) values(" + std::to_string(version) + ");").c_str());
+        db.execDML("commit transaction");
+        db.close();
+        return true;
+    } catch (const MigSqlException& e) {
+        // One database's error leaves the latest version alone: later accounts
+        // are still compared with the true one.
+        MigOutput::print(label, e.errorMessage());
+        return false;
+    }
+}
+
+bool CStrategyBase::DataFormatOk(const std::string& databasePath, int& version)
+{
+    try {
+        MigSqlDB db;
+        db.open(databasePath.c_str());
+        version = 0;
+        if (!MigSchema::hasTable(db, "DataFormat"))
+            return false;
+        MigSqlQuery rows = db.execQuery(kSelectVersion);
+        if (!rows.eof())
+            version = rows.getIntField(0, 0);
+        return version >= m_latestDataVer;
+    } catch (const MigSqlException& e) {
+        MigOutput::printSqlError("DataFormatOk ", e, databasePath);
+        return false;
+    }
+}
+
+bool CStrategyBase::AccountPass(const char* testedFile, const std::function<bool(const std::string&)>& work)
+{
+    GetDirs();
+    bool allDone = true;
+    for (const std::string& account : m_accountFolders) {
+        int version = 0;
+        const std::string tested = MigFiles::join(account, testedFile);
+        if (!OHelper::fs::exists_file(tested) || DataFormatOk(tested, version))
+            continue;
+        if (!work(account))
+            allDone = false;
+    }
+    return allDone;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The base of the upgrade strategies: the account folders, the data-format
+// versions and their stamps in the databases, and the account pass.
+class CStrategyBase {
+public:
+    CStrategyBase();
+    virtual ~CStrategyBase();
+
+    void SetFolderName(const std::string& folderName);
+    void SetDataVer(int latestVersion, int localVersion);
+    int LatestDataVer() const { return m_latestDataVer; }
+    int LocalDataVer() const { return m_localDataVer; }
+
+    // <documents>/<product folder name>
+    std::string DataRoot() const;
+    // Fills the account folders: the root's visible sub-folders whose names
+    // have 11 characters, the first of them "1".
+    void GetDirs();
+    const std::vector<std::string>& AccountFolders() const { return m_accountFolders; }
+
+    // Stamp the version into the DataFormat table of the root's 1000.db3, or of
+    // the account's 1001.db3 / 1002.db3 (only when that file exists). False,
+    // with the error printed, when the database refused.
+    bool Set1000(int version);
+    bool Set1001(const std::string& accountFolder, int version);
+    bool Set1002(const std::string& accountFolder, int version);
+
+    // Whether the database already carries the latest version; an empty
+    // DataFormat table counts as version 0, a missing one too.
+    bool DataFormatOk(const std::string& databasePath, int& version);
+
+protected:
+    // For every account folder whose testedFile exists and is not current:
+    // work(account folder). True when every such account succeeded.
+    bool AccountPass(const char* testedFile, const std::function<bool(const std::string&)>& work);
+
+private:
+    bool SetVersion(const char* label, const std::string& databasePath, int version);
+
+    int m_latestDataVer = 0;
+    int m_localDataVer = 0;
+    std::string m_folderName;
+    std::vector<std::string> m_accountFolders;
+};

@@ -1,0 +1,174 @@
+#include "migrate/tests/MigTestHome.h"
+
+#include "migrate/strategy/CStrategy2.h"
+#include "migrate/strategy/LedgerStep.h"
+#include "testing/StdoutCapture.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace migtest {
+
+namespace {
+
+void remember(const char* name, std::string& saved, bool& had)
+{
+    const char* value = std::getenv(name);
+    had = value != nullptr;
+    if (had)
+        saved = value;
+}
+
+void restore(const char* name, const std::string& saved, bool had)
+{
+    if (had)
+        ::setenv(name, saved.c_str(), 1);
+    else
+        ::unsetenv(name);
+}
+
+// Data format 1: the tables the strategies read, as that client made them.
+const char* const kUserDbFormat1 =
+    "CREATE TABLE orgmember (org_id INT, uid INT, name VARCHAR);"
+    "INSERT INTO orgmember VALUES (7, 1001, 'Zhang Wei'), (7, 1002, 'Wang Lei');"
+    "CREATE TABLE organization (id INT, name VARCHAR, root_grpid INT);"
+    "INSERT INTO organization VALUES (7, 'Orvan Test Co', 70);"
+    "CREATE TABLE DataFormat (version INT); INSERT INTO DataFormat VALUES (1);";
+const char* const kMsgDbFormat1 =
+    "CREATE TABLE [room] ([id] VARCHAR(32), [name] VARCHAR, [type] INT, [active] INT, [topmost] INT,"
+    " CONSTRAINT [sqlite_autoindex_room_1] PRIMARY KEY ([id]));"
+    "INSERT INTO room VALUES ('g100', 'Team', 2, 1, 0);"
+    "CREATE TABLE [msg] ([id] VARCHAR, [room_id] VARCHAR, [body] VARCHAR, [time] INT64);"
+    "INSERT INTO msg VALUES ('m1', 'g100', 'hello', 1);"
+    "CREATE TABLE [friendcard] ([id] INT, [uid] INT, [name] VARCHAR, [path] VARCHAR);"
+    "CREATE TABLE [orgcard] ([id] INT, [uid] INT, [name] VARCHAR, [mobile] VARCHAR, [telephone] VARCHAR,"
+    " [position] VARCHAR, [email] VARCHAR, [department] VARCHAR, [icon_path] VARCHAR);"
+    "CREATE TABLE DataFormat (version INT); INSERT INTO DataFormat VALUES (1);";
+
+const char* g_stopKey = nullptr;
+
+void stopAtKey(const char* key)
+{
+    if (g_stopKey && std::strcmp(key, g_stopKey) == 0)
+        ::_exit(42);
+}
+
+} // namespace
+
+std::string runStrategyTwo(const RoomDomains& domains)
+{
+    CStrategy2 strategy(domains);
+    strategy.SetFolderName("Orvan");
+    strategy.SetDataVer(2, 1);
+    ovtest::StdoutCapture out;
+    EXPECT_TRUE(strategy.update());
+    return out.take();
+}
+
+void runStrategyTwoStoppingAt(const char* key, const RoomDomains& domains)
+{
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        g_stopKey = key;
+        SetLedgerFaultHook(stopAtKey);
+        runStrategyTwo(domains);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(42, WEXITSTATUS(status)) << "the run never reached " << key;
+}
+
+MigTestHome::MigTestHome()
+{
+    remember("HOME", m_savedHome, m_hadHome);
+    remember("XDG_CONFIG_HOME", m_savedConfig, m_hadConfig);
+    ::setenv("HOME", m_dir.path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", m_dir.file("config").c_str(), 1);
+    ::mkdir(m_dir.file("Documents").c_str(), 0700);
+    ::mkdir(dataRoot().c_str(), 0700);
+}
+
+MigTestHome::~MigTestHome()
+{
+    restore("HOME", m_savedHome, m_hadHome);
+    restore("XDG_CONFIG_HOME", m_savedConfig, m_hadConfig);
+}
+
+std::string MigTestHome::dataRoot() const
+{
+    return m_dir.file("Documents") + "/Orvan";
+}
+
+std::string MigTestHome::makeAccount(const std::string& number)
+{
+    const std::string folder = dataRoot() + "/" + number;
+    ::mkdir(folder.c_str(), 0700);
+    execSql(folder + "/1001.db3", kUserDbFormat1);
+    execSql(folder + "/1002.db3", kMsgDbFormat1);
+    return folder;
+}
+
+void execSql(const std::string& database, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(database.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + database);
+    }
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string text = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error(database + ": " + text);
+}
+
+std::vector<std::string> queryRows(const std::string& database, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + database);
+    }
+    sqlite3_stmt* vm = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &vm, nullptr) != SQLITE_OK) {
+        const std::string text = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        throw std::runtime_error(database + ": " + text);
+    }
+    std::vector<std::string> rows;
+    while (sqlite3_step(vm) == SQLITE_ROW) {
+        std::string row;
+        for (int i = 0; i < sqlite3_column_count(vm); ++i) {
+            if (i)
+                row += "|";
+            const auto* text = sqlite3_column_text(vm, i);
+            row += text ? reinterpret_cast<const char*>(text) : "<null>";
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(vm);
+    sqlite3_close(db);
+    return rows;
+}
+
+std::string queryOne(const std::string& database, const std::string& sql)
+{
+    const std::vector<std::string> rows = queryRows(database, sql);
+    return rows.empty() ? std::string() : rows.front();
+}
+
+} // namespace migtest
