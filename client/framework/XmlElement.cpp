@@ -5,15 +5,21 @@
 
 namespace {
 
-// The element just started, with its children up to its end.
-XmlElement readElement(QXmlStreamReader& reader)
+// The element just started, with its children up to its end; false once an
+// element lies deeper than XmlElement::kMaxDepth levels (each level is a
+// call, so the limit bounds the stack).
+bool readElement(QXmlStreamReader& reader, int depth, XmlElement& element)
 {
-    XmlElement element;
+    if (depth > XmlElement::kMaxDepth)
+        return false;
     element.name = reader.name().toString();
     element.attributes = reader.attributes();
-    while (reader.readNextStartElement())
-        element.children.push_back(readElement(reader));
-    return element;
+    while (reader.readNextStartElement()) {
+        element.children.emplace_back();
+        if (!readElement(reader, depth + 1, element.children.back()))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -32,8 +38,11 @@ bool readXmlDocument(const QByteArray& text, XmlElement& root)
     QXmlStreamReader reader(text);
     XmlElement document;
     while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement)
-            document.children.push_back(readElement(reader));
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        document.children.emplace_back();
+        if (!readElement(reader, 1, document.children.back()))
+            return false;
     }
     if (reader.hasError())
         return false;

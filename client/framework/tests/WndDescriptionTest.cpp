@@ -1,4 +1,5 @@
 #include "client/framework/WndDescription.h"
+#include "testing/HostileInput.h"
 #include "testing/TempDir.h"
 
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -152,12 +154,15 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(TexturePiece::Colour, d.texture()[0].kind());
                       EXPECT_EQ(TexturePiece::Image, d.texture()[1].kind());
                       EXPECT_TRUE(d.texture()[1].image().isNull());
-                  }}),
+                  }},
+        ParseCase{"unknownElementsNestedToTheLimitAreSkipped",
+                  ovtest::nested("<x>", "</x>", 63) + "<layout file=\"deep.ui\"/>",
+                  [](const WndDescription& d) { EXPECT_EQ("deep.ui", d.layoutForm()); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FailCase {
     const char* name;
-    const char* text; // null: no file
+    std::optional<std::string> text; // none: no file
 };
 
 class WndDescriptionFailTest : public ::testing::TestWithParam<FailCase> {};
@@ -168,7 +173,7 @@ TEST_P(WndDescriptionFailTest, failsAndLeavesTheRecordAsItWas)
     WndDescription description;
     ASSERT_TRUE(description.parse(
         writeFixture(dir, "good.xml", "<window><layout file=\"a.ui\" margins=\"1,2,3,4\"/></window>")));
-    const QString path = GetParam().text ? writeFixture(dir, "bad.xml", GetParam().text)
+    const QString path = GetParam().text ? writeFixture(dir, "bad.xml", *GetParam().text)
                                          : QString::fromStdString(dir.file("missing.xml"));
     EXPECT_FALSE(description.parse(path));
     EXPECT_EQ("a.ui", description.layoutForm());
@@ -178,12 +183,16 @@ TEST_P(WndDescriptionFailTest, failsAndLeavesTheRecordAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
     WndDescriptionTest, WndDescriptionFailTest,
-    ::testing::Values(FailCase{"missingFile", nullptr}, FailCase{"emptyFile", ""},
+    ::testing::Values(FailCase{"missingFile", std::nullopt}, FailCase{"emptyFile", ""},
                       FailCase{"noWindowElement", "<windows><layout file=\"b.ui\"/></windows>"},
                       FailCase{"cutShort", "<window><layout file=\"b.ui\"/><style minbox=\"0\"/><texture>"},
                       FailCase{"mismatchedTags", "<window><layout file=\"b.ui\"></style></window>"},
                       FailCase{"twoRoots", "<window><style minbox=\"0\"/></window><window/>"},
-                      FailCase{"notXml", "\x01\x02 not xml"}),
+                      FailCase{"notXml", "\x01\x02 not xml"},
+                      FailCase{"nestedOnePastTheLimit",
+                               "<window>" + ovtest::nested("<x>", "</x>", 64) + "</window>"},
+                      FailCase{"nestedHundredThousandDeep",
+                               "<window>" + ovtest::nested("<x>", "</x>", 100000) + "</window>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A window painted as the base window paints it: the description inside the shadow.
