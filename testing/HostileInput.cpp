@@ -13,9 +13,21 @@ std::string jsonOfManyValues(size_t bytes)
     return R"({"status":0,"list":[0)" + zeros + "]}";
 }
 
+std::string nested(const std::string& open, const std::string& close, size_t depth, const std::string& inner)
+{
+    std::string text;
+    text.reserve(depth * (open.size() + close.size()) + inner.size());
+    for (size_t i = 0; i < depth; ++i)
+        text += open;
+    text += inner;
+    for (size_t i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
 std::string nestedJson(size_t depth)
 {
-    return std::string(depth, '[') + std::string(depth, ']');
+    return nested("[", "]", depth);
 }
 
 std::string gzipped(const std::string& text)

@@ -10,6 +10,9 @@ namespace ovtest {
 // {"status":0,"list":[0,0,...]}: about `bytes` bytes of JSON, nearly all of
 // them values (one per two bytes).
 std::string jsonOfManyValues(size_t bytes);
+// open depth times, inner, close depth times: "<div><div>x</div></div>".
+std::string nested(const std::string& open, const std::string& close, size_t depth,
+                   const std::string& inner = std::string());
 // "[[[...]]]", nested depth deep.
 std::string nestedJson(size_t depth);
 // The text as one gzip member.

@@ -18,16 +18,22 @@ bool startsWith(const char* p, const char* end, std::string_view prefix)
     return static_cast<size_t>(end - p) >= prefix.size() && std::memcmp(p, prefix.data(), prefix.size()) == 0;
 }
 
+// The closing quote of the quoted text that starts at p; end when none.
+const char* closingQuote(const char* p, const char* end)
+{
+    const void* close = std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1));
+    return close ? static_cast<const char*>(close) : end;
+}
+
 // Past the ">" of a declaration, over quoted texts and a bracketed internal subset.
 const char* pastDeclaration(const char* p, const char* end)
 {
     int brackets = 0;
     for (; p < end; ++p) {
         if (*p == '"' || *p == '\'') {
-            const void* close = std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1));
-            if (!close)
+            p = closingQuote(p, end);
+            if (p == end)
                 return end;
-            p = static_cast<const char*>(close);
         } else if (*p == '[') {
             ++brackets;
         } else if (*p == ']' && brackets > 0) {
@@ -44,10 +50,9 @@ const char* pastTag(const char* p, const char* end, bool& selfClosing)
 {
     for (; p < end; ++p) {
         if (*p == '"' || *p == '\'') {
-            const void* close = std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1));
-            if (!close)
+            p = closingQuote(p, end);
+            if (p == end)
                 return end;
-            p = static_cast<const char*>(close);
         } else if (*p == '>') {
             selfClosing = p[-1] == '/';
             return p + 1;

@@ -11,6 +11,7 @@
 #include "client/framework/Skin.h"
 #include "client/framework/UserFolders.h"
 #include "richcore/rich/RichCore.h"
+#include "testing/HostileInput.h"
 #include "testing/ResidentPeak.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/gui/ModalDriver.h"
@@ -400,26 +401,13 @@ struct HtmlPasteCase {
     bool rebuild;
 };
 
-std::string nestedDivs(size_t bytes, const std::string& inner)
-{
-    const size_t depth = bytes / 11;
-    std::string html;
-    html.reserve(bytes + inner.size());
-    for (size_t i = 0; i < depth; ++i)
-        html += "<div>";
-    html += inner;
-    for (size_t i = 0; i < depth; ++i)
-        html += "</div>";
-    return html;
-}
-
 // Through the clipboard and Ctrl+V. Text stays text, whatever references or
 // stray brackets it holds (a picture would show as an object character), and
 // HTML too long for RichCore is pasted as its plain text, quickly and without
 // the memory its rebuilt form would take.
 TEST_F(ChatTextEditTest, PastedHtmlKeepsTextAsTextAndLongHtmlAsPlainText)
 {
-    const std::string divs = nestedDivs(11u << 20, "hello");
+    const std::string divs = ovtest::nested("<div>", "</div>", (11u << 20) / 11, "hello");
     const std::vector<HtmlPasteCase> cases{
         {"referencedTag", "&lt;img src=\"/nonexistent/a.png\"&gt;", "", "<img src=\"/nonexistent/a.png\">",
          false},

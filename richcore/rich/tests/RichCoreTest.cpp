@@ -1,6 +1,7 @@
 #include "richcore/rich/RichCore.h"
 
 #include "common/util/CSMd5.h"
+#include "testing/HostileInput.h"
 #include "testing/ResidentPeak.h"
 #include "testing/TempDir.h"
 #include "testing/net/FakeHttpServer.h"
@@ -82,15 +83,10 @@ TEST_F(RichCoreTest, parseHtmlCallsBackWithPicturesThenTheRebuiltHtml)
     EXPECT_TRUE(recorder.calls().empty());
 }
 
+// Nested blocks, 11 bytes a level, about `bytes` long.
 std::string nestedDivs(size_t bytes, const std::string& inner)
 {
-    std::string html;
-    for (size_t i = 0; i < bytes / 11; ++i)
-        html += "<div>";
-    html += inner;
-    for (size_t i = 0; i < bytes / 11; ++i)
-        html += "</div>";
-    return html;
+    return ovtest::nested("<div>", "</div>", bytes / 11, inner);
 }
 
 // Paste is refused past its cap, so 11 MB of nested blocks costs nothing;

@@ -1,6 +1,7 @@
 #include "richcore/text/EmoticonCache.h"
 
 #include "common/util/FsOperations.h"
+#include "testing/HostileInput.h"
 #include "testing/ResidentPeak.h"
 #include "testing/TempDir.h"
 #include "testing/richcore/ShippedTable.h"
@@ -138,12 +139,8 @@ TEST_F(EmoticonCacheTest, unreadableOrMalformedFileLeavesAnEmptyTable)
 TEST_F(EmoticonCacheTest, fileNestedPastTheLimitLeavesAnEmptyTable)
 {
     const auto wrapped = [](int levels) {
-        std::string open, close;
-        for (int i = 0; i < levels; ++i) {
-            open += "<x>";
-            close += "</x>";
-        }
-        return table("<clasic size=\"1\"><em id=\"1\">a</em>" + open + close + "</clasic>");
+        return table("<clasic size=\"1\"><em id=\"1\">a</em>" +
+                     ovtest::nested("<x>", "</x>", size_t(levels)) + "</clasic>");
     };
     EmoticonCache atLimit(write(wrapped(EmoticonCache::kMaxDepth - 2)));
     EXPECT_EQ(atLimit.getClassicCount(), 1);

@@ -1,6 +1,7 @@
 #include "richcore/text/TextParser.h"
 
 #include "richcore/text/RichTags.h"
+#include "testing/HostileInput.h"
 
 #include <gtest/gtest.h>
 
@@ -100,23 +101,13 @@ TEST_P(HtmlParserParagraphTest, nestedBlocksShareOneParagraph)
     EXPECT_EQ(parser.text(), expected);
 }
 
-std::string nestedDivs(size_t depth, const std::string& inner)
-{
-    std::string html;
-    for (size_t i = 0; i < depth; ++i)
-        html += "<div>";
-    html += inner;
-    for (size_t i = 0; i < depth; ++i)
-        html += "</div>";
-    return html;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Blocks, HtmlParserParagraphTest,
     ::testing::Values(ParagraphCase{"nestedWithNothingBetween", "<div><div><p>a</p></div></div>", "Pa</p>"},
                       ParagraphCase{"textBetweenOpensAnother", "<div>a<div>b</div></div>", "PaPb</p>"},
                       ParagraphCase{"emptyLineKeepsItsParagraph", "<p><br></p>x", "P</p>x"},
-                      ParagraphCase{"deepNestingStaysOneParagraph", nestedDivs(100000, "a"), "Pa</p>"}),
+                      ParagraphCase{"deepNestingStaysOneParagraph",
+                                    ovtest::nested("<div>", "</div>", 100000, "a"), "Pa</p>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HtmlParserTest, baseParseAppends)

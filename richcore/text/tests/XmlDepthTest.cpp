@@ -1,4 +1,5 @@
 #include "richcore/text/XmlDepth.h"
+#include "testing/HostileInput.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +7,9 @@
 
 namespace {
 
-std::string nested(size_t depth, const std::string& inner = "x")
+std::string nested(size_t depth)
 {
-    std::string text;
-    for (size_t i = 0; i < depth; ++i)
-        text += "<e a=\"1\">";
-    text += inner;
-    for (size_t i = 0; i < depth; ++i)
-        text += "</e>";
-    return text;
+    return ovtest::nested("<e a=\"1\">", "</e>", depth, "x");
 }
 
 struct Case {
