@@ -1,0 +1,54 @@
+// The SDK's JSON reader under arbitrary bytes: a text the one-pass scan lets
+// through parses exactly as jsoncpp alone parses it, one it refuses is never
+// read; what was read is then read by the SDK's member readers (dotted paths)
+// and the work module's lenient ones, as the file-server and work replies are.
+
+#include "base/json/json_limits.h"
+#include "sdk/core/json/json_read.h"
+#include "sdk/litework/lenient_json.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+void readMembers(const Json::Value& value)
+{
+    for (const char* path : {"status", "result.code", "rawdata.workid", "resource", "a.b.c"}) {
+        ov::json_int(value, path, 0);
+        ov::json_uint(value, path, 0);
+        ov::json_text(value, path, "");
+        ov::json_member(value, path);
+    }
+    if (!value.isObject())
+        return;
+    for (const std::string& name : value.getMemberNames()) {
+        ov::litework::member_int64(value, name.c_str(), 0);
+        ov::litework::member_int32(value, name.c_str(), 0);
+        ov::litework::member_text(value, name.c_str(), "");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const char* begin = reinterpret_cast<const char*>(data);
+    const char* end = begin + size;
+    kqwf::JsonLimits limits;
+    limits.depth = 16;
+    limits.values = 256;
+    const bool within = kqwf::json_within_limits(begin, end, limits);
+    Json::Value limited;
+    const bool read = kqwf::parse_json(begin, end, limited, limits);
+    // With limits no text reaches, the scan lets all through: jsoncpp alone.
+    const kqwf::JsonLimits none{SIZE_MAX, SIZE_MAX};
+    Json::Value plain;
+    const bool plainRead = within && kqwf::parse_json(begin, end, plain, none);
+    if (read != plainRead || (read && !(limited == plain)))
+        __builtin_trap();
+    if (read)
+        readMembers(limited);
+    return 0;
+}
