@@ -43,19 +43,20 @@ void LwDaliyAthDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->fillRect(r, QColor(235, 245, 254));
 
     const QRect avatar(r.left() + 10, r.top() + 7, 40, 40);
-    const QImage photo = AvatarMgr::instance(true)->userAvatar(index.data(LwDaliyAthModel::AuthorRole).toUInt(),
-                                                               QSize());
+    const QImage photo =
+        AvatarMgr::instance(true)->userAvatar(index.data(LwDaliyAthModel::AuthorRole).toUInt(), QSize());
     if (!photo.isNull())
         painter->drawImage(avatar, photo);
     if (!index.data(LwDaliyAthModel::ReadRole).toBool())
-        painter->drawImage(QRect(QPoint(avatar.right() - 1, avatar.top() - 4),
-                                 QPoint(avatar.right() + 6, avatar.top() + 3)),
-                           getStatusPixmap(kUnreadDot).toImage());
+        painter->drawImage(
+            QRect(QPoint(avatar.right() - 1, avatar.top() - 4), QPoint(avatar.right() + 6, avatar.top() + 3)),
+            getStatusPixmap(kUnreadDot).toImage());
 
     const QString name = index.data(LwDaliyAthModel::NameRole).toString();
     painter->setFont(rowFont(10));
     const int nameWidth = QFontMetrics(painter->font(), painter->device()).horizontalAdvance(name);
-    const QRect nameRect(QPoint(avatar.right() + 10, r.top() + 7), QPoint(avatar.right() + 10 + nameWidth, r.top() + 25));
+    const QRect nameRect(QPoint(avatar.right() + 10, r.top() + 7),
+                         QPoint(avatar.right() + 10 + nameWidth, r.top() + 25));
     painter->setPen(Qt::black);
     painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignTop, name);
 
@@ -63,13 +64,14 @@ void LwDaliyAthDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QString tag = QStringLiteral("【") + title + QStringLiteral("】:");
     painter->setFont(rowFont(9));
     const QFontMetrics small(painter->font(), painter->device());
-    const QRect tagRect(QPoint(nameRect.left() - 5, nameRect.bottom() + 5),
-                        QPoint(nameRect.left() + small.horizontalAdvance(tag), nameRect.bottom() + small.height() + 5));
+    const QRect tagRect(
+        QPoint(nameRect.left() - 5, nameRect.bottom() + 5),
+        QPoint(nameRect.left() + small.horizontalAdvance(tag), nameRect.bottom() + small.height() + 5));
     painter->setPen(lwcard::dailyKindColour(title));
     painter->drawText(tagRect, Qt::AlignLeft | Qt::AlignTop, tag);
 
-    const QString summary = small.elidedText(index.data(LwDaliyAthModel::SummaryRole).toString(), Qt::ElideRight,
-                                             r.right() - tagRect.right());
+    const QString summary = small.elidedText(index.data(LwDaliyAthModel::SummaryRole).toString(),
+                                             Qt::ElideRight, r.right() - tagRect.right());
     const QRect summaryRect(QPoint(tagRect.right(), tagRect.top()),
                             QPoint(tagRect.right() + small.horizontalAdvance(summary), tagRect.bottom()));
     painter->setPen(QColor(QStringLiteral("#555555")));

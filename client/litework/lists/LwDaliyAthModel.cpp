@@ -152,7 +152,8 @@ void LwDaliyAthModel::sort(int, Qt::SortOrder)
         else
             others.append(row);
     }
-    std::sort(others.begin(), others.end(), [](const Row& a, const Row& b) { return a.newestId > b.newestId; });
+    std::sort(others.begin(), others.end(),
+              [](const Row& a, const Row& b) { return a.newestId > b.newestId; });
     m_rows = sorted + others;
 }
 

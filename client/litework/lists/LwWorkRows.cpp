@@ -79,8 +79,9 @@ void addPulledWorks(LwWorkListModel* model, std::vector<LWCORE::LW_ARTICLE_DATA>
 void addWorksById(LwWorkListModel* model, int workType, std::vector<int64_t> ids)
 {
     const std::vector<qint64> listed = model->workIds();
-    ids.erase(std::remove_if(ids.begin(), ids.end(),
-                             [&](int64_t id) { return std::find(listed.begin(), listed.end(), id) != listed.end(); }),
+    ids.erase(std::remove_if(
+                  ids.begin(), ids.end(),
+                  [&](int64_t id) { return std::find(listed.begin(), listed.end(), id) != listed.end(); }),
               ids.end());
     LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
     if (!lw || ids.empty())

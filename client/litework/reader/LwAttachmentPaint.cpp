@@ -36,8 +36,8 @@ const QPixmap& pictureMark(int uploadState)
 void LwAttachmentWnd::relayout()
 {
     const int columns = lwAttachColumns(width(), m_itemWidth);
-    const int files = static_cast<int>(
-        std::count_if(m_items.begin(), m_items.end(), [](const LwAttachItem& item) { return !item.isPicture; }));
+    const int files = static_cast<int>(std::count_if(
+        m_items.begin(), m_items.end(), [](const LwAttachItem& item) { return !item.isPicture; }));
     setFixedHeight(lwAttachStripHeight(m_mode, m_pictureCount, m_fileCount, files, columns));
     updateGeometry();
     update();
@@ -97,7 +97,8 @@ void LwAttachmentWnd::drawFileCell(QPainter& painter, const LwAttachItem& item) 
 {
     const QRect& cell = item.rect;
     const QSize icon(cell.width() / 6, cell.height() * 4 / 5);
-    painter.drawPixmap(QRect(QPoint(cell.x(), cell.y() + 5), icon), fileTypePixmap(item.file.fileName(), false));
+    painter.drawPixmap(QRect(QPoint(cell.x(), cell.y() + 5), icon),
+                       fileTypePixmap(item.file.fileName(), false));
 
     painter.setFont(makeFont(QStringLiteral("微软雅黑"), 8));
     const int x = cell.x() + icon.width() + 3;

@@ -49,8 +49,8 @@ LwAttachmentWnd::LwAttachmentWnd(QWidget* parent, int itemWidth, int mode)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     // Queued: a report raised while pureSendFile runs must find the item's id.
-    connect(QtOrvanClient::instance(), &QtOrvanClient::fileStatusReport, this, &LwAttachmentWnd::slotFileTransfer,
-            Qt::QueuedConnection);
+    connect(QtOrvanClient::instance(), &QtOrvanClient::fileStatusReport, this,
+            &LwAttachmentWnd::slotFileTransfer, Qt::QueuedConnection);
     connect(User::instance(true), &User::userOffline, this, &LwAttachmentWnd::slotUsrOffline);
 }
 

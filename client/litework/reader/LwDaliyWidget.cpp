@@ -5,7 +5,7 @@
 #include "client/framework/Menu.h"
 #include "client/framework/UsrDefBtn.h"
 #include "client/litework/reader/LwDaliyBrower.h"
-#include "client/litework/reader/LwWorkActions.h"
+#include "client/litework/reader/LwDetailActions.h"
 
 #include <QAction>
 

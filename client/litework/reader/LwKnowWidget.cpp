@@ -4,8 +4,8 @@
 #include "client/framework/ChatEmoticonWnd.h"
 #include "client/framework/Menu.h"
 #include "client/framework/UsrDefBtn.h"
+#include "client/litework/reader/LwDetailActions.h"
 #include "client/litework/reader/LwKnowBrower.h"
-#include "client/litework/reader/LwWorkActions.h"
 
 #include <QAction>
 

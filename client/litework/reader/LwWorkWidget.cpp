@@ -12,7 +12,7 @@
 #include "client/framework/UsrDefBtn.h"
 #include "client/framework/WidgetHelpers.h"
 #include "client/litework/reader/LwAttachmentWnd.h"
-#include "client/litework/reader/LwWorkActions.h"
+#include "client/litework/reader/LwDetailActions.h"
 #include "client/litework/reader/LwWorkBrower.h"
 #include "common/util/OHelperId.h"
 
@@ -68,7 +68,7 @@ LwWorkWidget::LwWorkWidget(const Kind& kind, LwWorkBrower* browser, QString& sav
     row->addWidget(replyButton);
     m_layout->addLayout(row);
 
-    m_actions = new LwWorkActions(this, m_browser, m_input, saveFolder);
+    m_actions = new LwDetailActions(this, m_browser, m_input, saveFolder);
     QtOrvanClient* client = QtOrvanClient::instance();
     connect(client, &QtOrvanClient::LiteWorkReplyImgUp, this, &LwWorkWidget::slotEvent_LiteWorkReplyImgUp);
     connect(client, &QtOrvanClient::LwPullReplyResult, this, &LwWorkWidget::slotEvent_LwPullReplyResult);

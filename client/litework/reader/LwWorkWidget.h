@@ -16,7 +16,7 @@ class ChatEmoticonWnd;
 class ChatTextEdit;
 class LwAttachmentWnd;
 class LwSendScopeWnd;
-class LwWorkActions;
+class LwDetailActions;
 class LwWorkBrower;
 class Menu;
 class QPushButton;
@@ -57,7 +57,7 @@ public:
 
     LwWorkBrower* browser() const { return m_browser; }
     ChatTextEdit* input() const { return m_input; }
-    LwWorkActions* actions() const { return m_actions; }
+    LwDetailActions* actions() const { return m_actions; }
     // Null until first needed.
     LwAttachmentWnd* attachmentWnd() const { return m_attachmentWnd; }
     LwAttachmentWnd* pictureWnd() const { return m_pictureWnd; }
@@ -132,5 +132,5 @@ private:
     QPointer<QWidget> m_screenShotOwner;
     qint64 m_workId = 0;
     // The link actions; they keep the "@ TA" menu and the hovered author.
-    LwWorkActions* m_actions = nullptr;
+    LwDetailActions* m_actions = nullptr;
 };

@@ -22,12 +22,12 @@ class QWidget;
 // member editor for the creator of an open task (else the member list), the
 // readers for the creator, and the attachment links.
 // Mentions and answers are written into the panel's reply input. GUI thread.
-class LwWorkActions : public QObject {
+class LwDetailActions : public QObject {
     Q_OBJECT
 public:
     // saveFolder: the panel kind's remembered save-as folder.
-    LwWorkActions(QWidget* panel, LwWorkBrower* browser, ChatTextEdit* input, QString& saveFolder);
-    ~LwWorkActions() override;
+    LwDetailActions(QWidget* panel, LwWorkBrower* browser, ChatTextEdit* input, QString& saveFolder);
+    ~LwDetailActions() override;
 
     uint32_t hoveredUid() const { return m_hoveredUid; }
     QString hoveredName() const { return m_hoveredName; }

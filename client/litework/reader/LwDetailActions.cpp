@@ -1,4 +1,4 @@
-#include "client/litework/reader/LwWorkActions.h"
+#include "client/litework/reader/LwDetailActions.h"
 
 #include "client/app/ProfileCards.h"
 #include "client/app/QtOrvanClient.h"
@@ -32,13 +32,14 @@ uint32_t myUid()
 
 } // namespace
 
-LwWorkActions::LwWorkActions(QWidget* panel, LwWorkBrower* browser, ChatTextEdit* input, QString& saveFolder)
+LwDetailActions::LwDetailActions(QWidget* panel, LwWorkBrower* browser, ChatTextEdit* input,
+                                 QString& saveFolder)
     : QObject(panel), m_panel(panel), m_browser(browser), m_input(input), m_attachments(browser, saveFolder)
 {}
 
-LwWorkActions::~LwWorkActions() = default;
+LwDetailActions::~LwDetailActions() = default;
 
-void LwWorkActions::slotBrowserTrackEvent(int code, bool&)
+void LwDetailActions::slotBrowserTrackEvent(int code, bool&)
 {
     if (!m_browser->trackedBlock().userData())
         return;
@@ -48,7 +49,7 @@ void LwWorkActions::slotBrowserTrackEvent(int code, bool&)
         onClick();
 }
 
-void LwWorkActions::onHover()
+void LwDetailActions::onHover()
 {
     auto* reply = dynamic_cast<LwTxReplyData*>(m_browser->trackedBlock().userData());
     if (!reply || m_browser->trackedButtonId() != LwTxReplyData::AvatarId)
@@ -59,11 +60,11 @@ void LwWorkActions::onHover()
     m_atMenu = new Menu(m_panel);
     m_atMenu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* at = m_atMenu->addAction(tr("@ TA"));
-    connect(at, &QAction::triggered, this, &LwWorkActions::slot_AtSomeBody);
+    connect(at, &QAction::triggered, this, &LwDetailActions::slot_AtSomeBody);
     m_atMenu->popup(QCursor::pos());
 }
 
-void LwWorkActions::onClick()
+void LwDetailActions::onClick()
 {
     QTextBlockUserData* data = m_browser->trackedBlock().userData();
     const int id = m_browser->trackedButtonId();
@@ -94,7 +95,7 @@ void LwWorkActions::onClick()
     }
 }
 
-void LwWorkActions::slot_AtSomeBody()
+void LwDetailActions::slot_AtSomeBody()
 {
     QTextCursor cursor = m_input->textCursor();
     m_input->mentionObject()->insertMention(cursor, m_hoveredUid, m_hoveredName, true);
@@ -102,7 +103,7 @@ void LwWorkActions::slot_AtSomeBody()
     m_input->setFocus();
 }
 
-void LwWorkActions::answerReply(LwTxReplyData* reply)
+void LwDetailActions::answerReply(LwTxReplyData* reply)
 {
     const uint32_t uid = reply->replyUserId();
     const QString name = getUserName(uid);
@@ -113,7 +114,7 @@ void LwWorkActions::answerReply(LwTxReplyData* reply)
     m_input->setFocus();
 }
 
-void LwWorkActions::deleteReply(LwTxReplyData* reply)
+void LwDetailActions::deleteReply(LwTxReplyData* reply)
 {
     reply->setValid(false);
     const LWCORE::LW_REPLY_DATA record = reply->reply();
@@ -122,7 +123,7 @@ void LwWorkActions::deleteReply(LwTxReplyData* reply)
     m_browser->removeReply(record.replyid);
 }
 
-void LwWorkActions::slot_AddAtSomebody(unsigned int uid, QString name, LwSendScopeWnd* window)
+void LwDetailActions::slot_AddAtSomebody(unsigned int uid, QString name, LwSendScopeWnd* window)
 {
     if (!window || !window->isVisible())
         return;
@@ -133,16 +134,16 @@ void LwWorkActions::slot_AddAtSomebody(unsigned int uid, QString name, LwSendSco
     window->close();
 }
 
-void LwWorkActions::openMemberList(int listMode, const std::vector<uint32_t>& ids)
+void LwDetailActions::openMemberList(int listMode, const std::vector<uint32_t>& ids)
 {
     auto* list = new LwSendScopeWnd(m_panel);
     list->listMode = listMode;
     list->setMemberIds(std::vector<uint>(ids.begin(), ids.end()));
     list->bringToFront();
-    connect(list, &LwSendScopeWnd::signal_LwMemClicked, this, &LwWorkActions::slot_AddAtSomebody);
+    connect(list, &LwSendScopeWnd::signal_LwMemClicked, this, &LwDetailActions::slot_AddAtSomebody);
 }
 
-void LwWorkActions::showMembers(LwTxHeadData* head)
+void LwDetailActions::showMembers(LwTxHeadData* head)
 {
     if (head->workType != 1) {
         openMemberList(0, head->scopeUserIds());
@@ -154,7 +155,7 @@ void LwWorkActions::showMembers(LwTxHeadData* head)
         openMemberList(0, head->taskMemberIds());
 }
 
-void LwWorkActions::showReaders(LwTxHeadData* head)
+void LwDetailActions::showReaders(LwTxHeadData* head)
 {
     // A task's readers only while it is open; other kinds have no closed state.
     if (myUid() != head->creator || (head->workType == 1 && head->closed))
@@ -162,7 +163,7 @@ void LwWorkActions::showReaders(LwTxHeadData* head)
     openMemberList(2, head->readMemberIds());
 }
 
-void LwWorkActions::editTaskMembers(LwTxHeadData* head)
+void LwDetailActions::editTaskMembers(LwTxHeadData* head)
 {
     IMBusinessMngr* im = QtOrvanClient::instance()->IMMngr();
     if (!im)

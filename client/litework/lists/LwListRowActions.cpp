@@ -1,4 +1,4 @@
-#include "client/litework/lists/LwWorkActions.h"
+#include "client/litework/lists/LwListRowActions.h"
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
@@ -45,8 +45,8 @@ void pinCurrentWork(QListView* view, LwWorkListModel* model, int topRole)
 
 void deleteCurrentWork(QListView* view, LwWorkListModel* model)
 {
-    if (showMsgBox(view, QObject::tr("提示"), QObject::tr("删除此微工作将清除所有成员列表记录，您确定要删除吗？"),
-                   true) != 1)
+    if (showMsgBox(view, QObject::tr("提示"),
+                   QObject::tr("删除此微工作将清除所有成员列表记录，您确定要删除吗？"), true) != 1)
         return;
     const QModelIndex index = view->currentIndex();
     const qint64 id = index.data(LwWorkListModel::WorkIdRole).toLongLong();

@@ -1,7 +1,7 @@
 // The reply panels' actions on the detail view's links, driven with the mouse
 // through the view's tracker: cards, "@ TA", answering and deleting replies,
 // the member lists and the readers.
-#include "client/litework/reader/LwWorkActions.h"
+#include "client/litework/reader/LwDetailActions.h"
 
 #include "client/app/User.h"
 #include "client/chat/ChatMsgItem.h"
@@ -32,20 +32,20 @@ using ovtest::ContactsFixture;
 
 ContactsFixture* const contacts = ContactsFixture::install();
 
-class LwWorkActionsTest : public ::testing::Test {
+class LwDetailActionsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         Skin::instance(true)->init();
         User::instance(true)->init();
     }
-    LwWorkActionsTest()
+    LwDetailActionsTest()
     {
         auto* layout = new QVBoxLayout(&panel);
         layout->addWidget(browser);
         layout->addWidget(input);
         QObject::connect(browser, &BaseChatBrowser::trackEvent, &actions,
-                         &LwWorkActions::slotBrowserTrackEvent);
+                         &LwDetailActions::slotBrowserTrackEvent);
     }
 
     void showTask(uint32_t creator, int status = 0)
@@ -138,12 +138,12 @@ protected:
     LwTaskBrower* browser = new LwTaskBrower;
     ChatTextEdit* input = new ChatTextEdit;
     QString saveFolder;
-    LwWorkActions actions{&panel, browser, input, saveFolder};
+    LwDetailActions actions{&panel, browser, input, saveFolder};
     ovtest::ViewMouse mouse{*browser};
     ovtest::ProfileCardRecorder cards;
 };
 
-TEST_F(LwWorkActionsTest, avatarsAndTheAuthorLinkOpenCards)
+TEST_F(LwDetailActionsTest, avatarsAndTheAuthorLinkOpenCards)
 {
     showTask(ContactsFixture::kLiNa);
     click(*head()->button(LwTxHeadData::AuthorId));
@@ -153,7 +153,7 @@ TEST_F(LwWorkActionsTest, avatarsAndTheAuthorLinkOpenCards)
     EXPECT_EQ(ContactsFixture::kWangLei, cards.cards[1].uid);
 }
 
-TEST_F(LwWorkActionsTest, atTaMentionsTheAuthorHoveredLast)
+TEST_F(LwDetailActionsTest, atTaMentionsTheAuthorHoveredLast)
 {
     showTask(ContactsFixture::kLiNa);
     hover(*block<LwTxReplyData>(1, LwTxReplyData::AuthorLine)->buttons[0]);
@@ -173,7 +173,7 @@ TEST_F(LwWorkActionsTest, atTaMentionsTheAuthorHoveredLast)
               ChatTextEdit::collectAtUsers(input));
 }
 
-TEST_F(LwWorkActionsTest, answeringAReplyReplacesTheInputByTheAnsweredName)
+TEST_F(LwDetailActionsTest, answeringAReplyReplacesTheInputByTheAnsweredName)
 {
     showTask(ContactsFixture::kLiNa);
     input->setPlainText(QStringLiteral("写到一半的回复"));
@@ -182,7 +182,7 @@ TEST_F(LwWorkActionsTest, answeringAReplyReplacesTheInputByTheAnsweredName)
     EXPECT_EQ(QString(QChar::ObjectReplacementCharacter), input->toPlainText()) << "the text before is gone";
 }
 
-TEST_F(LwWorkActionsTest, deletingAnOwnReplyRemovesItAtOnce)
+TEST_F(LwDetailActionsTest, deletingAnOwnReplyRemovesItAtOnce)
 {
     showTask(ContactsFixture::kLiNa);
     LwTxReplyData* own = block<LwTxReplyData>(3, LwTxReplyData::TimeLine);
@@ -195,7 +195,7 @@ TEST_F(LwWorkActionsTest, deletingAnOwnReplyRemovesItAtOnce)
     mouse.move(QPoint(3, 3)); // the tracker let go of the deleted link
 }
 
-TEST_F(LwWorkActionsTest, membersAndReadersDependOnTheViewerAndTheTaskState)
+TEST_F(LwDetailActionsTest, membersAndReadersDependOnTheViewerAndTheTaskState)
 {
     struct Case {
         const char* name;
@@ -221,7 +221,7 @@ TEST_F(LwWorkActionsTest, membersAndReadersDependOnTheViewerAndTheTaskState)
     }
 }
 
-TEST_F(LwWorkActionsTest, theCreatorOfAnOpenTaskSeesTheReaders)
+TEST_F(LwDetailActionsTest, theCreatorOfAnOpenTaskSeesTheReaders)
 {
     showTask(ContactsFixture::kMe);
     click(*head()->button(LwTxHeadData::ReadersId));
@@ -238,7 +238,7 @@ TEST_F(LwWorkActionsTest, theCreatorOfAnOpenTaskSeesTheReaders)
     EXPECT_FALSE(lists[0]->isVisible());
 }
 
-TEST_F(LwWorkActionsTest, theMoreRepliesLinkShowsWhatIsLeftAndAsksTheServer)
+TEST_F(LwDetailActionsTest, theMoreRepliesLinkShowsWhatIsLeftAndAsksTheServer)
 {
     showTask(ContactsFixture::kLiNa);
     TxBlockLinkButton* link = nullptr;
