@@ -177,15 +177,33 @@ void LwWorkBrower::setReadMembers(const std::vector<unsigned int>& userIds)
     }
 }
 
+LwTxHeadData* LwWorkBrower::header(int64_t workId) const
+{
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (auto* head = dynamic_cast<LwTxHeadData*>(block.userData()))
+            return head->workId == workId ? head : nullptr;
+    }
+    return nullptr;
+}
+
+bool LwWorkBrower::isReplyParagraph(const QTextBlock& block, int64_t replyId)
+{
+    auto* data = static_cast<TxBlockData*>(block.userData());
+    // The link and the anchor carry fixed tags that a reply id may equal.
+    return data && data->itemId == replyId && data->kind != TxInlineObjectBlock &&
+           data->kind != TxWorkReplyHeadBlock;
+}
+
 QTextBlock LwWorkBrower::blockWithTag(int64_t tag, int kind) const
 {
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        auto* data = static_cast<TxBlockData*>(block.userData());
-        if (!data || data->itemId != tag)
+        if (kind == ReplyParagraph) {
+            if (isReplyParagraph(block, tag))
+                return block;
             continue;
-        // The link and the anchor carry fixed tags that a reply id may equal.
-        const bool mark = data->kind == TxInlineObjectBlock || data->kind == TxWorkReplyHeadBlock;
-        if (kind == ReplyParagraph ? !mark : data->kind == kind)
+        }
+        auto* data = static_cast<TxBlockData*>(block.userData());
+        if (data && data->itemId == tag && data->kind == kind)
             return block;
     }
     return QTextBlock();
@@ -202,14 +220,30 @@ void LwWorkBrower::deleteBlock(const QTextBlock& block)
     setUpdatesEnabled(true);
 }
 
+void LwWorkBrower::deleteBlocks(const QTextBlock& first, const QTextBlock& last)
+{
+    // From the separator before the first paragraph to the end of the last:
+    // the paragraphs go with their block data, those around them stay whole.
+    setUpdatesEnabled(false);
+    QTextCursor cursor(document());
+    cursor.setPosition(first.position() > 0 ? first.position() - 1 : 0);
+    cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    setUpdatesEnabled(true);
+}
+
 void LwWorkBrower::removeReply(int64_t replyId)
 {
     // The tracker may hold a button of a block that goes.
     resetTracker();
-    for (int pass = 0; pass < 20; ++pass) {
-        const QTextBlock block = blockWithTag(replyId, ReplyParagraph);
-        if (block.isValid())
-            deleteBlock(block);
+    // A reply's paragraphs follow one another: author line, body, pictures,
+    // attachments and time line, however many of them it has.
+    for (QTextBlock first = blockWithTag(replyId, ReplyParagraph); first.isValid();
+         first = blockWithTag(replyId, ReplyParagraph)) {
+        QTextBlock last = first;
+        while (last.next().isValid() && isReplyParagraph(last.next(), replyId))
+            last = last.next();
+        deleteBlocks(first, last);
     }
     refreshReplyCount();
 }

@@ -11,6 +11,7 @@
 
 class EmoticonCache;
 class LwBusiness;
+class LwTxHeadData;
 class QImage;
 class TxReplyReplyObject;
 
@@ -50,6 +51,9 @@ public:
     void refreshReplyCount();
     void setReplyCount(int count);
     void setReadMembers(const std::vector<unsigned int>& userIds);
+    // The header of the shown item when that is the work; null otherwise.
+    // What a dialog changes is looked up again here once it ends.
+    LwTxHeadData* header(int64_t workId) const;
     // Reads the picture scaled to fit maxWidth x maxHeight by its larger
     // overshoot; false when it cannot be read.
     static bool loadScaledImage(QImage* image, const QString& path, int maxWidth, int maxHeight);
@@ -100,8 +104,12 @@ private:
     QTextBlock blockWithTag(int64_t tag, int kind) const;
     // Reads the replies and writes them under the replies header.
     void showEarlier(int64_t workId, const std::vector<int64_t>& ids);
+    static bool isReplyParagraph(const QTextBlock& block, int64_t replyId);
     // Removes a paragraph with its block data and separator.
     void deleteBlock(const QTextBlock& block);
+    // Removes the paragraphs from first to last with their block data and
+    // the separator before them.
+    void deleteBlocks(const QTextBlock& first, const QTextBlock& last);
     void insertAttachment(QTextCursor& cursor, const Orvan::FileInfo& file, int64_t tag, int xOffset,
                           const QTextBlockFormat& format);
     void insertReplyBody(const LWCORE::LW_REPLY_DATA& reply, QTextCursor& cursor);

@@ -319,6 +319,47 @@ TEST_F(LwTaskBrowerTest, deletingAReplyRemovesAllItsParagraphs)
         EXPECT_NE(21, para.tag);
 }
 
+// A deleted reply leaves none of its paragraphs, whatever it carried.
+struct DeletedReply {
+    const char* name;
+    std::vector<std::string> imgs;
+    int files;
+};
+
+class LwTaskBrowerDeleteTest : public LwTaskBrowerTest, public ::testing::WithParamInterface<DeletedReply> {};
+
+TEST_P(LwTaskBrowerDeleteTest, deletingAReplyLeavesNothingOfIt)
+{
+    LWCORE::LW_REPLY_DATA gone = reply(21, ContactsFixture::kMe, "要删的");
+    gone.imgs = GetParam().imgs;
+    for (int i = 0; i < GetParam().files; ++i)
+        gone.files.push_back(attachment("r-" + std::to_string(i), std::to_string(i) + ".txt", 10));
+    const auto shown = [this](std::vector<LWCORE::LW_REPLY_DATA> replies, int64_t removed) {
+        LwTaskBrower view;
+        view.insertWork(task());
+        view.insertReplyHeader();
+        view.insertEarlierReplies(replies);
+        if (removed)
+            view.removeReply(removed);
+        std::vector<std::string> out;
+        for (const Para& para : paragraphs(view))
+            out.push_back(std::to_string(para.kind) + "/" + std::to_string(para.tag) + "/" +
+                          std::to_string(para.state) + ":" + para.text.toStdString());
+        return out;
+    };
+    const auto before = reply(20, ContactsFixture::kLiNa, "前一条");
+    const auto after = reply(22, ContactsFixture::kLiNa, "后一条");
+    EXPECT_EQ(shown({before, gone, after}, 21), shown({before, after}, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, LwTaskBrowerDeleteTest,
+    ::testing::Values(DeletedReply{"textOnly", {}, 0},
+                      DeletedReply{"picturesNotCached", {"http://img.example/r/1.png", "http://img.example/r/2.png"}, 0},
+                      DeletedReply{"pictureNotCachedAndFiles", {"http://img.example/r/3.png"}, 2},
+                      DeletedReply{"manyFiles", {}, 20}),
+    [](const ::testing::TestParamInfo<DeletedReply>& info) { return std::string(info.param.name); });
+
 TEST_F(LwTaskBrowerTest, linksAreReportedThroughTheTrackerAndADeletedReplyForgetsTheHover)
 {
     LwTaskBrower view;
