@@ -324,12 +324,11 @@ TEST_P(LiteWorkPullRefusedRowTest, aRowNotSavedKeepsTheCursorsSoTheNextPullBring
     server.setReply("work.pull", ok(R"({"works":[)" + work(5, 1, 0, 10, 20) + "," +
                                     work(9, 1, 0, 10, 25, attribute(9, 101, 0, "plan", 10, 30)) +
                                     R"(],"personal_attrs":[)" + attribute(11, 301, 5, "", 40, 0) + "]}"));
-    execOnCache(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + GetParam().trigger +
-                " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    refuseInserts(GetParam().trigger);
     ASSERT_NE(pull({1}), nullptr);
     EXPECT_EQ(cursors("1"), "(none)|(none)|(none)|(none)");
 
-    execOnCache("DROP TRIGGER refuse;");
+    allowInserts();
     ASSERT_NE(pull({1}), nullptr);
     EXPECT_EQ(sentCursors(1), "0|0|0|0") << "the page is asked for again";
     EXPECT_EQ(works(), (std::vector<std::string>{"5|1|0|10|20", "9|1|0|10|25"}));

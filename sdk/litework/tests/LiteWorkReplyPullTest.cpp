@@ -250,12 +250,11 @@ TEST_P(LiteWorkReplyPullRefusedRowTest, aReplyNotSavedKeepsTheCursorsSoTheNextPu
 {
     server.setReply("reply.pull", ok(R"({"replys":[)" + reply(7, 11, 0, 10, 20) + "," +
                                      reply(7, 15, 0, 10, 20, attribute(15, 201, 15, 0, 10, 30)) + "]}"));
-    execOnCache(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + GetParam().trigger +
-                " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    refuseInserts(GetParam().trigger);
     ASSERT_NE(pull(7), nullptr);
     EXPECT_EQ(cursors(7), "(none)|(none)|(none)");
 
-    execOnCache("DROP TRIGGER refuse;");
+    allowInserts();
     ASSERT_NE(pull(7), nullptr);
     EXPECT_EQ(sentCursors(1), "0|0|0") << "the page is asked for again";
     EXPECT_EQ(replys(), (std::vector<std::string>{"7|11|0|10|20", "7|15|0|10|20"}));

@@ -101,6 +101,13 @@ protected:
         module.unlock_db();
         return result;
     }
+    // Inserts into the cache that match (a table, and WHEN with a condition
+    // on NEW) fail from now on, as a write the disk refuses; until allowed.
+    void refuseInserts(const std::string& match)
+    {
+        execOnCache("CREATE TRIGGER refuse BEFORE INSERT ON " + match + " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    }
+    void allowInserts() { execOnCache("DROP TRIGGER refuse;"); }
     // Runs statements on the cache through a writable connection of its own.
     void execOnCache(const std::string& sql)
     {
