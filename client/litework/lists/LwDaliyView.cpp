@@ -126,5 +126,5 @@ void LwDaliyView::slotDel()
 
 void LwDaliyView::slotEvent_LiteWorkPostResult(std::string myid, int64_t wkid, int res)
 {
-    takePostResult(m_model, LwDaliyModel::SendStateRole, myid, wkid, res);
+    takePostResult(m_model, myid, wkid, res);
 }

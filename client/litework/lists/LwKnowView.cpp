@@ -139,7 +139,7 @@ void LwKnowView::slotEvent_LiteWorkSendHasImge(int err, double, LWCORE::LW_ARTIC
 
 void LwKnowView::slotEvent_LiteWorkPostResult(std::string myid, int64_t wkid, int res)
 {
-    takePostResult(m_model, LwtKnowledgeModel::SendStateRole, myid, wkid, res);
+    takePostResult(m_model, myid, wkid, res);
 }
 
 void LwKnowView::slotEvent_LiteWorkDownloadFirstImgeOk(int64_t llworkid, std::string strimgfilepathname)

@@ -45,12 +45,13 @@ void pinCurrentWork(QListView* view, LwWorkListModel* model, int topRole)
 
 void deleteCurrentWork(QListView* view, LwWorkListModel* model)
 {
-    if (showMsgBox(view, QObject::tr("提示"),
-                   QObject::tr("删除此微工作将清除所有成员列表记录，您确定要删除吗？"), true) != 1)
-        return;
+    // The row's ids before the question: the list may change while it is asked.
     const QModelIndex index = view->currentIndex();
     const qint64 id = index.data(LwWorkListModel::WorkIdRole).toLongLong();
     const std::string localId = index.data(LwWorkListModel::LocalIdRole).toString().toStdString();
+    if (showMsgBox(view, QObject::tr("提示"),
+                   QObject::tr("删除此微工作将清除所有成员列表记录，您确定要删除吗？"), true) != 1)
+        return;
     LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
     if (id != 0) {
         model->removeWork(id);

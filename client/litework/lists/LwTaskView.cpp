@@ -15,6 +15,7 @@
 #include "common/util/OHelperTime.h"
 #include "core/client/LwBusiness.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -200,11 +201,16 @@ void LwTaskView::slotModTime()
     const qint64 id = index.data(LwTaskModel::WorkIdRole).toLongLong();
     LWCORE::LW_ARTICLE_DATA work;
     lw->GetLiteWorkData(id, kTaskKind, work);
-    auto* wnd = new LwTaskTimeWnd(this);
+    // One window per use, freed once it has answered.
+    QPointer<LwTaskTimeWnd> wnd = new LwTaskTimeWnd(this);
     wnd->setDateTime(QDateTime::fromMSecsSinceEpoch(work.expires));
     wnd->setAdvanceDays(work.advance_time);
     wnd->init();
-    if (wnd->exec() == 1)
+    const int answer = wnd->exec();
+    if (!wnd)
+        return;
+    wnd->deleteLater();
+    if (answer == 1)
         lw->ModTaskEndTime(id, wnd->dateTime().toMSecsSinceEpoch(), wnd->advanceDays());
 }
 
@@ -214,16 +220,22 @@ void LwTaskView::slotClose()
     const qint64 id = index.data(LwTaskModel::WorkIdRole).toLongLong();
     if (id == 0)
         return;
-    auto* box = new LwTaskCloseBox(this);
-    if (box->exec() != 1)
+    // One box per use, freed once it has answered.
+    QPointer<LwTaskCloseBox> box = new LwTaskCloseBox(this);
+    const int answer = box->exec();
+    if (!box)
         return;
-    if (showMsgBox(this, tr("提示"), tr("您确定要关闭该任务吗？"), true) != 1)
+    box->deleteLater();
+    const std::string comment = box->comment().toStdString();
+    if (answer != 1 || showMsgBox(this, tr("提示"), tr("您确定要关闭该任务吗？"), true) != 1)
         return;
     m_model->setClosed(id);
-    // No model reset: only the row is painted again, with its stamp.
-    update(index);
+    // No model reset: only the row is painted again, with its stamp. The row
+    // is looked up again: the list may have changed behind the dialogs.
+    if (const int row = m_model->rowOfWork(id); row >= 0)
+        update(m_model->index(row));
     if (LwBusiness* lw = lwCore())
-        lw->CloseTask(id, box->comment().toStdString());
+        lw->CloseTask(id, comment);
 }
 
 void LwTaskView::slotDel()

@@ -26,7 +26,7 @@ void LwTaskView::slotEvent_LiteWorkSendHasImge(int err, double, LWCORE::LW_ARTIC
 
 void LwTaskView::slotEvent_LiteWorkPostResult(std::string myid, int64_t wkid, int res)
 {
-    takePostResult(m_model, LwTaskModel::SendStateRole, myid, wkid, res);
+    takePostResult(m_model, myid, wkid, res);
 }
 
 void LwTaskView::slotEvent_LiteWorkDownloadFirstImgeOk(int64_t llworkid, std::string strimgfilepathname)

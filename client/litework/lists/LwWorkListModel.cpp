@@ -225,6 +225,44 @@ bool LwWorkListModel::isListed(const LWCORE::LW_ARTICLE_DATA& work) const
     });
 }
 
+int LwWorkListModel::rowOfWork(qint64 workId) const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).workId == workId)
+            return i;
+    }
+    return -1;
+}
+
+int LwWorkListModel::rowOfLocalId(const std::string& localId) const
+{
+    const QString id = QString::fromStdString(localId);
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (!id.isEmpty() && m_rows.at(i).localId == id)
+            return i;
+    }
+    return -1;
+}
+
+bool LwWorkListModel::applyPostResult(const std::string& localId, qint64 workId, int result)
+{
+    const int row = rowOfLocalId(localId);
+    if ((result != 0 && result != -1) || row < 0)
+        return false;
+    if (result == 0) {
+        const int pulled = rowOfWork(workId);
+        if (pulled >= 0 && pulled != row) {
+            removeRows(row, 1);
+            return true;
+        }
+        m_rows[row].workId = workId;
+    }
+    m_rows[row].sendState = result;
+    emit dataChanged(index(row), index(row));
+    sort(0);
+    return true;
+}
+
 LwTaskItem* LwWorkListModel::rowOf(qint64 workId)
 {
     return const_cast<LwTaskItem*>(findWork(workId));
@@ -294,6 +332,15 @@ QVariant LwWorkListModel::data(const QModelIndex& index, int role) const
 
 bool LwWorkListModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
+    // Each change is announced for its row alone.
+    if (!setRow(index, value, role))
+        return QAbstractListModel::setData(index, value, role);
+    emit dataChanged(index, index, {role});
+    return true;
+}
+
+bool LwWorkListModel::setRow(const QModelIndex& index, const QVariant& value, int role)
+{
     if (!index.isValid() || index.row() >= m_rows.size())
         return false;
     LwTaskItem& row = m_rows[index.row()];
@@ -346,7 +393,7 @@ bool LwWorkListModel::setData(const QModelIndex& index, const QVariant& value, i
         row.sendState = value.toInt();
         return true;
     }
-    return QAbstractListModel::setData(index, value, role);
+    return false;
 }
 
 bool LwWorkListModel::insertRows(int row, int count, const QModelIndex& parent)

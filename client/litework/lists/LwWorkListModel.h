@@ -56,6 +56,14 @@ public:
     qint64 oldestWorkId() const;
     // The work id of every row in list order, unsent rows included.
     std::vector<qint64> workIds() const;
+    // The row of the work id, or of a local id (UTF-8); -1 when none.
+    int rowOfWork(qint64 workId) const;
+    int rowOfLocalId(const std::string& localId) const;
+    // A post's result for the row of the local id: 0 gives it the server's
+    // id and the sent state (when a pull listed the work first, the local
+    // row goes instead), -1 the failed state; the row changes, then a sort.
+    // False without such a row or for another result.
+    bool applyPostResult(const std::string& localId, qint64 workId, int result);
     // A model reset.
     void refresh();
 
@@ -103,6 +111,8 @@ private:
     // A row has the work's id, or, for a work not yet posted, its local id.
     bool isListed(const LWCORE::LW_ARTICLE_DATA& work) const;
     LwTaskItem* rowOf(qint64 workId);
+    // Sets the role's value in the row; false for a role it does not keep.
+    bool setRow(const QModelIndex& index, const QVariant& value, int role);
 
     const Kind m_kind;
     QList<LwTaskItem> m_rows;

@@ -11,51 +11,26 @@
 
 #include <algorithm>
 
-namespace {
-
-QModelIndex rowOfLocalId(LwWorkListModel* model, const std::string& localId)
-{
-    const QString id = QString::fromStdString(localId);
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QModelIndex index = model->index(row, 0);
-        if (index.data(LwWorkListModel::LocalIdRole).toString() == id)
-            return index;
-    }
-    return QModelIndex();
-}
-
-} // namespace
-
 void postWorkWithPictures(LwWorkListModel* model, LWCORE::LW_ARTICLE_DATA work)
 {
-    const QModelIndex index = rowOfLocalId(model, work.myworkid);
-    if (index.isValid() && !work.imgs.empty()) {
+    const int row = model->rowOfLocalId(work.myworkid);
+    if (row >= 0 && !work.imgs.empty()) {
+        const QModelIndex index = model->index(row);
         const QString path = QString::fromStdString(work.imgs.front().second);
         const QSize size = QImageReader(path).size();
         model->setData(index, QImage(path), LwWorkListModel::ImageRole);
         model->setData(index, size.width(), LwWorkListModel::ImageWidthRole);
         model->setData(index, size.height(), LwWorkListModel::ImageHeightRole);
-        model->refresh();
     }
     work.html = replaceImageIdsByUrls(work.html, work.imgurls);
     if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr())
         lw->PostLiteWork(work);
 }
 
-void takePostResult(LwWorkListModel* model, int sendStateRole, const std::string& localId, int64_t workId,
-                    int result)
+void takePostResult(LwWorkListModel* model, const std::string& localId, int64_t workId, int result)
 {
-    if (result != 0 && result != -1)
-        return;
-    const QModelIndex index = rowOfLocalId(model, localId);
-    if (index.isValid()) {
-        if (result == 0)
-            model->setData(index, QVariant::fromValue<qint64>(workId), LwWorkListModel::WorkIdRole);
-        model->setData(index, result, sendStateRole);
-    }
-    model->sort(0, Qt::AscendingOrder);
-    model->refresh();
-    if (result != 0)
+    // Every list hears every result: only the one with the row acts on it.
+    if (!model->applyPostResult(localId, workId, result) || result != 0)
         return;
     if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr())
         lw->PostRead(workId, lw->GetLastestReply(workId));

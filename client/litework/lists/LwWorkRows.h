@@ -17,11 +17,11 @@ struct LW_ARTICLE_DATA;
 // picture ids replaced by their URLs, is posted.
 void postWorkWithPictures(LwWorkListModel* model, LWCORE::LW_ARTICLE_DATA work);
 
-// A post result: 0 gives the row of the local id its server id and the sent
-// state, and reports the work read; -1 gives the failed state; either
-// re-sorts and refreshes. Any other result changes nothing.
-void takePostResult(LwWorkListModel* model, int sendStateRole, const std::string& localId, int64_t workId,
-                    int result);
+// A post result for the list that has the row of the local id: 0 gives the
+// row its server id and the sent state (or drops it when a pull listed the
+// work first) and reports the work read; -1 gives the failed state. Lists
+// without the row, and any other result, change nothing.
+void takePostResult(LwWorkListModel* model, const std::string& localId, int64_t workId, int result);
 
 // The works of the ids that the list lacks, read from the store, into the list.
 void addWorksById(LwWorkListModel* model, int workType, std::vector<int64_t> ids);

@@ -8,8 +8,10 @@
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/litework/lists/LwSendState.h"
 #include "client/litework/lists/LwTaskCloseBox.h"
+#include "client/litework/lists/LwDaliyModel.h"
 #include "client/litework/lists/LwTaskModel.h"
 #include "client/litework/lists/LwTaskTimeWnd.h"
+#include "client/litework/lists/LwtKnowledgeModel.h"
 #include "client/litework/lists/tests/LwPageFixture.h"
 #include "client/litework/lists/tests/LwWorkTestData.h"
 #include "testing/TempDir.h"
@@ -18,6 +20,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -133,6 +136,8 @@ TEST_F(LwTaskViewTest, closingAsksForACommentThenConfirmationAndMarksTheRowClose
     // The stamp shows at once: the row is painted again.
     QCoreApplication::processEvents();
     EXPECT_TRUE(painted.region.contains(view->visualRect(model->index(rowOf(7)))));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view->findChildren<LwTaskCloseBox*>().isEmpty()) << "each box is freed once it answered";
 }
 
 TEST_F(LwTaskViewTest, deletingAfterConfirmationRemovesSentTasksByIdAndUnsentOnesByLocalId)
@@ -170,6 +175,8 @@ TEST_F(LwTaskViewTest, dueTimeWindowOpensOnTheTaskAndCancelChangesNothing)
         choose(view, rowOf(10), "taskMenu", QStringLiteral("修改时限"));
     }
     EXPECT_TRUE(shown);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view->findChildren<LwTaskTimeWnd*>().isEmpty()) << "the window is freed once it answered";
 }
 
 TEST_F(LwTaskViewTest, postResultsGiveTheRowItsIdOrMarkItFailed)
@@ -193,6 +200,33 @@ TEST_F(LwTaskViewTest, postResultsGiveTheRowItsIdOrMarkItFailed)
     emit client->LiteWorkCloseResult(4242);
     ASSERT_TRUE(QTest::qWaitFor([&] { return at(4242, LwTaskModel::ClosedRole).toBool(); }, 10000));
     EXPECT_EQ(-1, rowOf(77));
+}
+
+TEST_F(LwTaskViewTest, aPostResultChangesOnlyItsRowAndOnlyInTheListThatHasIt)
+{
+    model->addWork(lwtest::unsent("sent-once", 7100, LwSendState::Sending));
+    QSignalSpy taskResets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy knowResets(LwtKnowledgeModel::instance(true), &QAbstractItemModel::modelReset);
+    QSignalSpy dailyResets(LwDaliyModel::instance(true), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    emit QtOrvanClient::instance()->LiteWorkPostResult("sent-once", 4343, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(4343) >= 0; }, 10000));
+    EXPECT_EQ(LwSendState::Sent, at(4343, LwTaskModel::SendStateRole).toInt());
+    EXPECT_EQ(0, taskResets.count() + knowResets.count() + dailyResets.count());
+    ASSERT_EQ(1, changed.count());
+    EXPECT_EQ(rowOf(4343), changed.at(0).at(0).toModelIndex().row());
+}
+
+TEST_F(LwTaskViewTest, aPullBeforeTheOwnPostsResultListsTheWorkOnce)
+{
+    model->addWork(lwtest::unsent("pulled-first", 7200, LwSendState::Sending));
+    // The pull brought the new work before the post's result came.
+    model->addWork(task(4444, ContactsFixture::kMe));
+    ASSERT_EQ(2, model->rowCount());
+    emit QtOrvanClient::instance()->LiteWorkPostResult("pulled-first", 4444, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 1; }, 10000));
+    EXPECT_EQ(0, rowOf(4444));
+    EXPECT_EQ(LwSendState::Sent, at(4444, LwTaskModel::SendStateRole).toInt());
 }
 
 TEST_F(LwTaskViewTest, firstPictureOfATaskShowsInItsRow)
