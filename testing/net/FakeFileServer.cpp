@@ -84,6 +84,12 @@ void FakeFileServer::dropUploadAt(uint32_t bytes)
     m_dropUploadAt = bytes;
 }
 
+void FakeFileServer::stallUploadAt(uint32_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stallUploadAt = bytes;
+}
+
 void FakeFileServer::dropDownloadAt(uint32_t offset)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -176,6 +182,10 @@ HttpReply FakeFileServer::upload(const RecordedRequest& request)
     if (m_dropUploadAt != 0 && file.data.size() >= m_dropUploadAt) {
         m_dropUploadAt = 0;
         answer.closeMidBody = true;
+    }
+    if (m_stallUploadAt != 0 && file.data.size() >= m_stallUploadAt) {
+        m_stallUploadAt = 0;
+        answer.stall = true;
     }
     return answer;
 }

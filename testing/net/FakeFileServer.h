@@ -46,6 +46,8 @@ public:
     // The connection drops, without an answer, once a chunk brings an upload
     // to at least that many bytes (the chunk is kept); once.
     void dropUploadAt(uint32_t bytes);
+    // The same chunk is never answered: the upload hangs there; once.
+    void stallUploadAt(uint32_t bytes);
     // The connection drops in the middle of the answer to a piece asked at
     // that offset or beyond; once.
     void dropDownloadAt(uint32_t offset);
@@ -71,6 +73,7 @@ private:
     std::map<int, std::string> m_uploadOn; // connection to its transaction
     PassportCheck m_check;
     uint32_t m_dropUploadAt = 0;
+    uint32_t m_stallUploadAt = 0;
     uint32_t m_dropDownloadAt = 0;
     bool m_dropDownload = false;
     std::string m_expireDate;

@@ -171,8 +171,10 @@ void LwAttachmentWnd::slotFileTransfer(Orvan::FileInfo fileinfo, Orvan::FileInfo
         item.transferId = fileinfo.trans_id;
         item.state = fileinfoext.state;
         item.percent = static_cast<int>(fileinfoext.percent);
-        if (item.state == 1)
-            m_uploadedFileIds.push_back(item.fileId);
+        // A done report that comes twice counts once.
+        auto& ids = m_uploadedFileIds;
+        if (item.state == 1 && std::find(ids.begin(), ids.end(), item.fileId) == ids.end())
+            ids.push_back(item.fileId);
         update();
         return;
     }
@@ -192,18 +194,24 @@ void LwAttachmentWnd::slotUsrOffline()
 
 void LwAttachmentWnd::release(const LwAttachItem& item)
 {
-    if (m_mode == 1) {
-        int& count = item.isPicture ? m_pictureCount : m_fileCount;
-        count = std::max(0, count - 1);
+    int& count = item.isPicture ? m_pictureCount : m_fileCount;
+    count = std::max(0, count - 1);
+    if (m_mode == 1)
         return;
-    }
-    if (item.state == 11) {
-        if (FileMngr* files = fileMngr())
-            files->stop(item.transferId);
-    } else if (item.state == 1) {
+    if (item.state == 1) {
         auto& ids = m_uploadedFileIds;
         ids.erase(std::remove(ids.begin(), ids.end(), item.fileId), ids.end());
+        return;
     }
+    // An upload that started and has not ended stops with its file; before
+    // its first report only its record knows its transfer id.
+    FileMngr* files = fileMngr();
+    if (item.state == 12 || item.state == 13 || item.fileId <= 0 || !files)
+        return;
+    const std::string transferId =
+        item.transferId.empty() ? files->getFileInfo(item.fileId).trans_id : item.transferId;
+    if (!transferId.empty())
+        files->stop(transferId);
 }
 
 void LwAttachmentWnd::removeItems()

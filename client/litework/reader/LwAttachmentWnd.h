@@ -45,7 +45,8 @@ public:
     const QList<LwAttachItem>& items() const { return m_items; }
     // File records of the finished uploads, in the order reported.
     const std::vector<int>& uploadedFileIds() const { return m_uploadedFileIds; }
-    // Counted as added: files by batch size, pictures that could be read.
+    // Counted as added: files by batch size, pictures that could be read;
+    // each item removed counts one less.
     int fileCount() const { return m_fileCount; }
     int pictureCount() const { return m_pictureCount; }
 

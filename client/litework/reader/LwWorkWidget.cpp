@@ -286,16 +286,19 @@ void LwWorkWidget::slotScreenShotCompleted()
     if (!ownsScreenShot())
         return;
     m_screenShotOwner = nullptr;
-    OHelper::fs::path file = imageDir();
-    file /= OHelper::NewGuidString() + ".png";
-    const QString path = QString::fromStdString(file.string());
     const QImage image = QApplication::clipboard()->image();
-    if (!image.isNull() && image.save(path, "PNG")) {
+    if (!image.isNull()) {
         LwAttachmentWnd* pictures = showPictureWnd();
-        if (pictures->pictureCount() >= kMaxPictures)
+        // Refused before it is written: no file is left behind for it.
+        if (pictures->pictureCount() >= kMaxPictures) {
             tell(tr("最多可添加9个图片"));
-        else
-            pictures->addFiles(QStringList{path}, false);
+        } else {
+            OHelper::fs::path file = imageDir();
+            file /= OHelper::NewGuidString() + ".png";
+            const QString path = QString::fromStdString(file.string());
+            if (image.save(path, "PNG"))
+                pictures->addFiles(QStringList{path}, false);
+        }
     }
     if (!isVisible())
         window()->show();

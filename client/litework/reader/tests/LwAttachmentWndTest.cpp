@@ -22,10 +22,14 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -182,12 +186,12 @@ TEST_F(LwAttachmentWndTest, uploadsFollowTheirReportsAndKeepTheFinishedIds)
     report(first.fileId, first.transferId, 11, 37.6);
     report(4711, "OTHER", 1, 100); // another strip's upload
     report(second, "T2", 1, 100);
-    report(second, "T2", 1, 100); // a done report twice
+    report(second, "T2", 1, 100); // a done report twice counts once
     report(strip.items().at(2).fileId, "T3", 13, 0);
     deliver(&strip);
     EXPECT_EQ(strip.items().at(0).percent, 37);
     EXPECT_EQ(strip.items().at(0).state, 11);
-    EXPECT_EQ(strip.uploadedFileIds(), (std::vector<int>{second, second}));
+    EXPECT_EQ(strip.uploadedFileIds(), (std::vector<int>{second}));
     EXPECT_TRUE(strip.hasFailedItem()) << "failed with the transfer module's error";
 }
 
@@ -262,7 +266,7 @@ TEST_F(LwAttachmentWndTest, aDeleteButtonRemovesItsItemAndTheDeleteKeyTheSelecte
     EXPECT_EQ(strip.items().at(0).fileId, ids[1]);
     EXPECT_EQ(strip.uploadedFileIds(), std::vector<int>{ids[1]});
     EXPECT_EQ(none.count(), 0);
-    EXPECT_EQ(strip.fileCount(), 4) << "a file strip keeps its count until closed";
+    EXPECT_EQ(strip.fileCount(), 1) << "each removed file counts one less";
 
     strip.grab();
     mouse(&strip, QEvent::MouseButtonPress, strip.items().at(0).closeRect.center(), Qt::LeftButton,
@@ -270,7 +274,54 @@ TEST_F(LwAttachmentWndTest, aDeleteButtonRemovesItsItemAndTheDeleteKeyTheSelecte
     EXPECT_TRUE(strip.items().isEmpty());
     EXPECT_TRUE(strip.uploadedFileIds().empty());
     EXPECT_EQ(none.count(), 1);
+    EXPECT_EQ(strip.fileCount(), 0);
 }
+
+// A file removed while its upload runs takes the upload with it, whether or
+// not a report has named its transfer yet.
+struct RemovedUpload {
+    const char* name;
+    bool reported; // a report named the running upload's transfer first
+};
+
+class LwAttachmentWndRemoveTest : public LwAttachmentWndTest, public ::testing::WithParamInterface<RemovedUpload> {};
+
+TEST_P(LwAttachmentWndRemoveTest, removingARunningUploadStopsIt)
+{
+    // The file server takes the first chunk and never answers it.
+    ovtest::FakeFileServer fileServer;
+    fileServer.stallUploadAt(1);
+    FileMngr* files = QtOrvanClient::instance()->FTMngr();
+    files->setFileServer("127.0.0.1", static_cast<uint16_t>(fileServer.port()));
+    strip.addFiles({file("大文件.bin", 4000000)}, true);
+    const int record = strip.items().at(0).fileId;
+    ASSERT_GT(record, 0);
+    // The upload runs, its first chunk waiting; its reports wait in the
+    // queue until the strip is let take them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (fileServer.file(files->getFileInfo(record).trans_id).data.empty() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(fileServer.file(files->getFileInfo(record).trans_id).data.empty());
+    if (GetParam().reported)
+        deliver(&strip);
+    EXPECT_EQ(strip.items().at(0).transferId.empty(), !GetParam().reported);
+    strip.grab();
+    const QPoint close = strip.items().at(0).closeRect.center();
+    mouse(&strip, QEvent::MouseButtonPress, close, Qt::LeftButton, Qt::LeftButton);
+    mouse(&strip, QEvent::MouseButtonRelease, close, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(strip.items().isEmpty());
+    // 13: stopped by hand, not failed.
+    const bool stopped = QTest::qWaitFor([&] { return files->getFileInfo(record).finished == 13; }, 20000);
+    files->setFileServer("", 0);
+    EXPECT_TRUE(stopped) << "state " << files->getFileInfo(record).finished;
+    EXPECT_EQ(strip.fileCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uploads, LwAttachmentWndRemoveTest,
+                         ::testing::Values(RemovedUpload{"beforeItsFirstReport", false},
+                                           RemovedUpload{"whileUploading", true}),
+                         [](const ::testing::TestParamInfo<RemovedUpload>& info) { return std::string(info.param.name); });
 
 TEST_F(LwAttachmentWndTest, aClickDeselectsTheItemsBeforeItButNotThoseAfter)
 {

@@ -493,6 +493,29 @@ TEST_F(LwTaskWidgetTest, fileLimitsOfTheButtonAndOfADrop)
     EXPECT_FALSE(panel.eventFilter(panel.input(), &enter));
 }
 
+TEST_F(LwTaskWidgetTest, tenFilesAddedAndRemovedLeaveRoomForTheNext)
+{
+    panel.showWork(kOpenTask);
+    FileDialogAnswerer::instance().setNextAnswer(files(10, "ten"));
+    click("btnTaskSendFile");
+    LwAttachmentWnd* strip = panel.attachmentWnd();
+    ASSERT_EQ(strip->items().size(), 10);
+    // The user removes them one by one with their delete buttons.
+    while (!strip->items().isEmpty()) {
+        const int left = strip->items().size();
+        strip->grab();
+        const QPoint button = strip->items().first().closeRect.center();
+        atttest::mouse(strip, QEvent::MouseButtonPress, button, Qt::LeftButton, Qt::LeftButton);
+        atttest::mouse(strip, QEvent::MouseButtonRelease, button, Qt::LeftButton, Qt::NoButton);
+        ASSERT_EQ(strip->items().size(), left - 1);
+    }
+
+    FileDialogAnswerer::instance().setNextAnswer(files(1, "eleventh"));
+    click("btnTaskSendFile");
+    EXPECT_TRUE(asked().isEmpty()) << asked().join("|").toStdString();
+    ASSERT_EQ(panel.attachmentWnd()->items().size(), 1);
+}
+
 TEST_F(LwTaskWidgetTest, screenshotsOfThePanelLandInItsPictureStripUpToNine)
 {
     panel.showWork(kOpenTask);
@@ -523,10 +546,13 @@ TEST_F(LwTaskWidgetTest, screenshotsOfThePanelLandInItsPictureStripUpToNine)
         more << pictureFile(dir, "m" + std::to_string(i) + ".png", {20, 20}, Qt::cyan);
     choosePictures(more);
     ASSERT_EQ(panel.pictureWnd()->items().size(), 9);
+    const QDir shots = panel.pictureWnd()->items()[0].file.absoluteDir();
+    const QStringList kept = shots.entryList({QStringLiteral("*.png")}, QDir::Files);
     MsgBoxAnswerer::instance().setNextAnswer(1);
     capture(&panel);
     EXPECT_EQ(asked(), QStringList{QStringLiteral("最多可添加9个图片")});
     EXPECT_EQ(panel.pictureWnd()->items().size(), 9);
+    EXPECT_EQ(shots.entryList({QStringLiteral("*.png")}, QDir::Files), kept) << "no file of the refused one";
     ASSERT_TRUE(picturesSettled());
 }
 
