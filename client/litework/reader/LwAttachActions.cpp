@@ -56,7 +56,11 @@ bool LwAttachActions::handle(int buttonId, LwTxAttachData* block)
 
 void LwAttachActions::download(LwTxAttachData* block, bool replace)
 {
-    const Orvan::FileInfo file = block->fileInfo();
+    startDownload(block->fileInfo(), Block(block), replace);
+}
+
+void LwAttachActions::startDownload(const Orvan::FileInfo& file, const Block& block, bool replace)
+{
     const QString folder = QString::fromStdString(liteworkFileCacheDir().string());
     ChatObjectClickHandler checks;
     if (!checks.checkRecvFolder(m_browser, folder, static_cast<uint64_t>(qMax<int64_t>(file.file_size, 0))))
@@ -68,12 +72,14 @@ void LwAttachActions::download(LwTxAttachData* block, bool replace)
     const std::string target = QDir(folder).filePath(name).toStdString();
     if (FileMngr* files = QtOrvanClient::instance()->FTMngr())
         files->recvOfflineFile(file.id, target, replace, kService);
-    block->setFileState(21);
+    if (block)
+        block->setFileState(21);
 }
 
 void LwAttachActions::saveAs(LwTxAttachData* block)
 {
     const Orvan::FileInfo file = block->fileInfo();
+    const Block kept(block);
     const QString start = m_saveFolder.isEmpty() ? QString::fromStdString(desktopLocation()) : m_saveFolder;
     const QString name = ChatObjectClickHandler::safeFileName(QString::fromStdString(file.file_name));
     const QString chosen = selectSaveFile(m_browser, QObject::tr("另存为"), QDir(start).filePath(name),
@@ -82,8 +88,8 @@ void LwAttachActions::saveAs(LwTxAttachData* block)
         return;
     m_saveFolder = QFileInfo(chosen).absolutePath();
     FileMngr* files = QtOrvanClient::instance()->FTMngr();
-    if (files && files->recvOfflineFile(file.id, chosen.toStdString(), true, kService) != -1)
-        block->setFileState(21);
+    if (files && files->recvOfflineFile(file.id, chosen.toStdString(), true, kService) != -1 && kept)
+        kept->setFileState(21);
 }
 
 void LwAttachActions::cancel(LwTxAttachData* block)
@@ -94,7 +100,8 @@ void LwAttachActions::cancel(LwTxAttachData* block)
 
 void LwAttachActions::open(LwTxAttachData* block)
 {
-    const QString path = localPath(block->fileInfo());
+    const Orvan::FileInfo file = block->fileInfo();
+    const QString path = localPath(file);
     const QFileInfo info(path);
     if (info.isFile()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -107,24 +114,27 @@ void LwAttachActions::open(LwTxAttachData* block)
                    QObject::tr("该快捷方式指向的路径或文件名不存在。"), false);
         return;
     }
-    offerDownloadAgain(block, QObject::tr("此文件不存在，可能被删除或者被移动到其它位置，是否重新下载？"));
+    offerDownloadAgain(file, Block(block),
+                       QObject::tr("此文件不存在，可能被删除或者被移动到其它位置，是否重新下载？"));
 }
 
 void LwAttachActions::openFolder(LwTxAttachData* block)
 {
-    const QString path = localPath(block->fileInfo());
+    const Orvan::FileInfo file = block->fileInfo();
+    const QString path = localPath(file);
     if (!path.isEmpty() && QFileInfo(path).dir().exists()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         showInExplorer(path);
         QApplication::restoreOverrideCursor();
         return;
     }
-    offerDownloadAgain(block,
+    offerDownloadAgain(file, Block(block),
                        QObject::tr("此文件夹不存在，可能被删除或者被移动到其它位置，是否重新下载文件？"));
 }
 
-void LwAttachActions::offerDownloadAgain(LwTxAttachData* block, const QString& text)
+void LwAttachActions::offerDownloadAgain(const Orvan::FileInfo& file, const Block& block, const QString& text)
 {
+    // The question is modal: the view may show another item when it ends.
     if (showMsgBox(m_browser ? m_browser->window() : nullptr, QObject::tr("提示"), text, true) == 1)
-        download(block, false);
+        startDownload(file, block, false);
 }

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QPointer>
 
 namespace {
 
@@ -168,20 +169,30 @@ void LwDetailActions::editTaskMembers(LwTxHeadData* head)
     IMBusinessMngr* im = QtOrvanClient::instance()->IMMngr();
     if (!im)
         return;
-    LwSelectTaskMemberWnd picker(m_panel, QString(), std::string());
+    // What the dialog needs of the header, by value: the view may show
+    // another item, and the header be gone, when the dialog ends.
+    const int64_t workId = head->workId;
+    const uint32_t creator = head->creator;
     const std::vector<uint32_t> before = head->taskMemberIds();
+    QPointer<LwSelectTaskMemberWnd> picker = new LwSelectTaskMemberWnd(m_panel, QString(), std::string());
     for (uint32_t uid : before)
-        picker.addInvitee(uid, QString::fromStdString(im->GetNameOfUser(uid)));
-    if (picker.exec() != 1)
+        picker->addInvitee(uid, QString::fromStdString(im->GetNameOfUser(uid)));
+    const int answer = picker->exec();
+    if (!picker)
         return;
-    const std::map<uint32_t, std::string> chosen = picker.selectedMembers();
+    const std::map<uint32_t, std::string> chosen = picker->selectedMembers();
+    picker->deleteLater();
+    if (answer != 1)
+        return;
     std::vector<uint32_t> members;
     for (const auto& member : chosen) {
         if (member.first != myUid())
             members.push_back(member.first);
     }
-    head->setTaskMemberIds(members);
+    if (LwTxHeadData* shown = m_browser->header(workId)) {
+        shown->setTaskMemberIds(members);
+        m_browser->viewport()->update();
+    }
     if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr())
-        lw->PostWorkSetMember(head->creator, head->workId, before, chosen);
-    m_browser->viewport()->update();
+        lw->PostWorkSetMember(creator, workId, before, chosen);
 }

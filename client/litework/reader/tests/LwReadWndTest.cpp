@@ -11,11 +11,21 @@
 #include "client/framework/UiLoader.h"
 #include "client/litework/lists/LwRemindBox.h"
 #include "client/litework/lists/LwTab.h"
+#include "client/litework/lists/LwSendState.h"
 #include "client/litework/lists/LwTaskModel.h"
+#include "client/litework/lists/tests/LwWorkTestData.h"
+#include "client/framework/MsgBoxAnswerer.h"
+#include "client/framework/UserFolders.h"
+#include "client/litework/pickers/LwSelectTaskMemberWnd.h"
+#include "client/litework/reader/LwTxAttachData.h"
+#include "client/litework/reader/LwTxHeadData.h"
 #include "client/litework/reader/LwWorkBrower.h"
+#include "core/client/FileMngr.h"
 #include "core/client/LwBusiness.h"
 #include "sdk/litework/chat/ichat_tunnel.h"
 #include "sdk/litework/ilite_work_module.h"
+#include "testing/chat/ViewMouse.h"
+#include "testing/gui/ModalDriver.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/im/FakeImServer.h"
@@ -23,11 +33,15 @@
 #include "testing/net/FakeWorkServer.h"
 #include "testing/net/TestCa.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -54,12 +68,15 @@ struct ServerWork {
     uint32_t creator;
     const char* creatorName;
     int64_t newestReply;
+    const char* attachment = nullptr; // the name of a file attached to it
+    uint32_t member = 0;              // a task member besides the creator
 };
 const ServerWork kTask{71001, 1, "季度客户回访汇总", kMe, "王小明", 9};
 const ServerWork kOtherTask{71002, 1, "年会节目彩排", kLiNa, "李娜", 4};
+const ServerWork kFileTask{71003, 1, "合同归档", kMe, "王小明", 2, "合同清单.xlsx", kLiNa};
 const ServerWork kArticle{72001, 0, "新员工入职指南", kLiNa, "李娜", 6};
 const ServerWork kLog{73001, 2, "日报", kMe, "王小明", 3};
-const ServerWork kWorks[] = {kTask, kOtherTask, kArticle, kLog};
+const ServerWork kWorks[] = {kTask, kOtherTask, kFileTask, kArticle, kLog};
 
 Json::Value parse(const std::string& text)
 {
@@ -108,6 +125,14 @@ Json::Value pulledWork(const ServerWork& w)
     content["from"] = "pc";
     content["summary"] = w.title;
     content["html"] = std::string("<p>") + w.title + "：请在周五前完成。</p>";
+    if (w.attachment) {
+        Json::Value& file = content["files"][0];
+        file["fid"] = std::string("att-") + std::to_string(w.id);
+        file["name"] = w.attachment;
+        file["hash"] = "0123456789abcdef0123456789abcdef";
+        file["size"] = 4096;
+        file["expires"] = Json::Int64(1900000000000);
+    }
     Json::Value item;
     item["type"] = w.kind;
     item["workid"] = Json::Int64(w.id);
@@ -118,6 +143,8 @@ Json::Value pulledWork(const ServerWork& w)
     attributes.append(attribute(w.id, 101, 0, 0, w.title));
     attributes.append(attribute(w.id, 102, 0, 0, compact(content)));
     attributes.append(attribute(w.id, 104, w.creator, 0, w.creatorName));
+    if (w.member)
+        attributes.append(attribute(w.id, 104, w.member, 3, "李娜"));
     attributes.append(attribute(w.id, 115, 0, w.newestReply, ""));
     if (w.kind == 1) {
         // Due five days after it was made, reminded a day before.
@@ -574,5 +601,181 @@ INSTANTIATE_TEST_SUITE_P(Lists, LwReaderReadSyncTest,
                                            SyncCase{"knowledge", 0, kArticle.id},
                                            SyncCase{"dailyLog", 2, kLog.id}),
                          [](const ::testing::TestParamInfo<SyncCase>& info) { return std::string(info.param.name); });
+
+// Every list hears every post result: the work is reported read once.
+TEST_F(LwReaderFromListsTest, anAcceptedPostIsReportedReadOnce)
+{
+    const int64_t accepted = 79990;
+    LWCORE::LW_ARTICLE_DATA sending = lwtest::unsent("read-once", 1765900000000, LwSendState::Sending);
+    sending.type = 1;
+    LwTaskModel::instance(true)->addWork(sending);
+    const size_t before = readReports(accepted).size();
+    emit QtOrvanClient::instance()->LiteWorkPostResult("read-once", accepted, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readReports(accepted).size() > before; }, 20000));
+    QCoreApplication::processEvents();
+    QtOrvanClient::instance()->GetLiteWorkMdl()->wait_idle();
+    EXPECT_EQ(readReports(accepted).size(), before + 1);
+}
+
+// What a panel's dialog was opened from may go while the dialog runs: the
+// reader stays usable from the lists, and opening another item there frees
+// the blocks of the one shown before.
+class LwReaderDialogTest : public LwReaderFromListsTest {
+protected:
+    void SetUp() override
+    {
+        tab->showTaskPage();
+        doubleClick(list("lwtaskview"), kFileTask.id);
+        wnd = LwReadWnd::instance(false);
+        ASSERT_NE(nullptr, wnd);
+        view = wnd->panel(1)->findChild<LwWorkBrower*>();
+        ASSERT_NE(nullptr, view);
+        ASSERT_EQ(kFileTask.id, view->work.workid);
+    }
+    void TearDown() override
+    {
+        MsgBoxAnswerer::instance().suspend(false);
+        LwReaderFromListsTest::TearDown();
+    }
+    template <class Block> Block* first() const
+    {
+        for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
+            if (auto* data = dynamic_cast<Block*>(b.userData()))
+                return data;
+        }
+        return nullptr;
+    }
+    // Scrolled into view, then pressed and released as the user does.
+    void clickLink(const TxButton& button)
+    {
+        view->verticalScrollBar()->setValue(button.rect.top() - 40);
+        view->grab();
+        ovtest::ViewMouse mouse(*view);
+        const QPoint at = mouse.onButton(button);
+        mouse.move(at);
+        mouse.press(at);
+        mouse.release(at);
+    }
+    // Meanwhile the user opens another task from the list.
+    void openAnotherTask() { doubleClick(list("lwtaskview"), kOtherTask.id); }
+    static std::vector<int64_t> memberChanges()
+    {
+        std::vector<int64_t> works;
+        for (const auto& r : session->work().requests()) {
+            if (r.action == "work.set_member")
+                works.push_back(parse(r.body)["rawdata"]["workid"].asInt64());
+        }
+        return works;
+    }
+
+    LwReadWnd* wnd = nullptr;
+    LwWorkBrower* view = nullptr;
+};
+
+TEST_F(LwReaderDialogTest, theMemberEditorEndsOnItsTaskAfterTheViewMovedOn)
+{
+    LwTxHeadData* head = first<LwTxHeadData>();
+    ASSERT_NE(nullptr, head);
+    const size_t changes = memberChanges().size();
+    {
+        ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [this](QWidget* picker) {
+            ASSERT_NE(nullptr, qobject_cast<LwSelectTaskMemberWnd*>(picker));
+            openAnotherTask();
+            QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("btnMainOK")), Qt::LeftButton);
+        });
+        clickLink(*head->button(LwTxHeadData::MembersId));
+    }
+    EXPECT_EQ(kOtherTask.id, shownTask(wnd));
+    QtOrvanClient::instance()->GetLiteWorkMdl()->wait_idle();
+    EXPECT_EQ(since(memberChanges(), changes), std::vector<int64_t>{kFileTask.id}) << "the task it was opened on";
+    EXPECT_TRUE(wnd->findChildren<LwSelectTaskMemberWnd*>().isEmpty() ||
+                QTest::qWaitFor([this] { return wnd->findChildren<LwSelectTaskMemberWnd*>().isEmpty(); }, 5000))
+        << "the editor is freed";
+}
+
+TEST_F(LwReaderDialogTest, theDownloadAgainQuestionEndsOnItsFileAfterTheViewMovedOn)
+{
+    LwTxAttachData* attachment = first<LwTxAttachData>();
+    ASSERT_NE(nullptr, attachment);
+    // The file arrived once and has been deleted from the disk since.
+    Orvan::FileInfo arrived = attachment->fileInfo();
+    const int record = arrived.id;
+    arrived.finished = 1;
+    arrived.file_path = "/nonexistent/合同清单.xlsx";
+    emit QtOrvanClient::instance()->fileStatusReport(arrived, Orvan::FileInfoExt());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attachment->link(0).id == LwTxAttachData::OpenId; }, 5000));
+
+    // The question runs as the user sees it, a modal box over the reader.
+    MsgBoxAnswerer::instance().suspend(true);
+    QString question;
+    {
+        ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [&](QWidget* box) {
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                question += label->text();
+            openAnotherTask();
+            QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        });
+        clickLink(attachment->link(0));
+    }
+    MsgBoxAnswerer::instance().suspend(false);
+    EXPECT_TRUE(question.contains(QStringLiteral("是否重新下载"))) << question.toStdString();
+    EXPECT_EQ(kOtherTask.id, shownTask(wnd));
+    // Downloaded again into the LiteWork file cache, as asked.
+    const std::string target =
+        QDir(QString::fromStdString(liteworkFileCacheDir().string())).filePath(QStringLiteral("合同清单.xlsx")).toStdString();
+    EXPECT_EQ(target, QtOrvanClient::instance()->FTMngr()->getFileInfo(record).file_path);
+}
+
+// The user opens a task from the list, then opens it again twice while the
+// reader shows it: each opening leaves the room and joins it anew, and the
+// room of the last one stays whenever the earlier tunnels report their end.
+TEST_F(LwReaderFromListsTest, aTaskOpenedAgainTwiceKeepsItsRoomAndShowsAnotherUsersReply)
+{
+    tab->showTaskPage();
+    const int before = chat->handshakes();
+    for (int opening = 1; opening <= 3; ++opening) {
+        doubleClick(list("lwtaskview"), kOtherTask.id);
+        ASSERT_TRUE(chat->waitForHandshakes(before + opening, 20000)) << opening;
+        ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kOtherTask.id); }, 20000)) << opening;
+    }
+    const int latest = before + 3;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !chat->isOpen(latest - 1) && !chat->isOpen(latest - 2); }, 20000))
+        << "the earlier tunnels ended";
+    QTest::qWait(200); // their ends reach the core
+    ASSERT_TRUE(roomHeld(kOtherTask.id));
+    ASSERT_TRUE(chat->isOpen(latest));
+
+    // Li Na answers from her own client; the chat server tells the room.
+    Json::Value reply;
+    reply["workid"] = Json::Int64(kOtherTask.id);
+    reply["replyid"] = 4801;
+    reply["status"] = 0;
+    reply["ctime"] = Json::Int64(1765800000000);
+    reply["mtime"] = reply["ctime"];
+    Json::Value content;
+    content["version"] = "1.0.0";
+    content["from"] = "pc";
+    content["html"] = "节目单已更新，请查看。";
+    reply["attributes"].append(attribute(kOtherTask.id, 201, 0, 0, compact(content)));
+    reply["attributes"][0]["masterid"] = 4801;
+    reply["attributes"].append(attribute(kOtherTask.id, 203, kLiNa, 0, ""));
+    reply["attributes"][1]["masterid"] = 4801;
+    Json::Value page;
+    page["replys"].append(reply);
+    session->work().setReply("reply.pull", answer(page));
+    Json::Value notice;
+    notice["action"] = "work.new_reply_notify";
+    notice["workid"] = Json::Int64(kOtherTask.id);
+    ASSERT_TRUE(chat->sendTo(latest, notice));
+
+    LwReadWnd* wnd = LwReadWnd::instance(false);
+    ASSERT_NE(nullptr, wnd);
+    auto* view = wnd->panel(1)->findChild<LwWorkBrower*>();
+    const bool shown = QTest::qWaitFor(
+        [view] { return view->toPlainText().contains(QStringLiteral("节目单已更新，请查看。")); }, 20000);
+    session->work().setReply("reply.pull", answer(parse(R"({"replys":[]})")));
+    EXPECT_TRUE(shown);
+}
 
 } // namespace
