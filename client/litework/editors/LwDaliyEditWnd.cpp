@@ -4,6 +4,7 @@
 #include "client/app/User.h"
 #include "client/framework/SignedInUid.h"
 #include "client/litework/editors/LwDaliyWork.h"
+#include "client/litework/editors/LwLogPage.h"
 #include "client/litework/editors/LwWorkPost.h"
 #include "client/litework/lists/LwDaliyModel.h"
 
@@ -40,7 +41,10 @@ LwDaliyEditWnd::LwDaliyEditWnd(QWidget* parent) : LwEditWnd(parent)
 
     webView = new QWebEngineView(this);
     webView->setObjectName(QStringLiteral("webView"));
-    connect(webView, &QWebEngineView::loadFinished, this, &LwDaliyEditWnd::slotWebLoadFinished);
+    logPage = new LwLogPage(webView);
+    webView->setPage(logPage);
+    // Laid out once per page given; a refused navigation would lay it out anew.
+    connect(logPage, &LwLogPage::pageLoaded, this, &LwDaliyEditWnd::slotWebLoadFinished);
     if (auto* area = findChild<QHBoxLayout*>(QStringLiteral("layout_edit")))
         area->addWidget(webView);
 }
@@ -59,6 +63,7 @@ void LwDaliyEditWnd::openNew(LWCORE::DAY_TPL_ITEM logTpl)
     if (!page.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     const QString html = QString::fromUtf8(page.readAll());
+    logPage->allowNextLoad();
     webView->setContent(html.toUtf8(), QStringLiteral("text/html;charset=UTF-8"), QUrl());
 }
 
@@ -107,8 +112,16 @@ void LwDaliyEditWnd::onPageResult(const QVariant& result)
 {
     parsePending = false;
     pageResult = result.toString();
-    const LWCORE::LW_ARTICLE_DATA work =
-        LwDaliyWork::makeWork(pageResult, recipients, signedInUid(), attachedFiles());
-    postNewWork(work, *LwDaliyModel::instance(true));
+    // No log without the page's answer (no page, a script error, a page
+    // gone): the editor stays with what was typed.
+    if (!LwDaliyWork::readAnswer(pageResult).usable) {
+        msgBox(tr("提示"), tr("未能从日志页面读取日志内容，日志没有发送，请稍后再试。"));
+        return;
+    }
+    const uint32_t me = signedInUid();
+    const LWCORE::LW_ARTICLE_DATA work = LwDaliyWork::makeWork(pageResult, recipients, me, attachedFiles());
+    // Into the list only while it shows the user's own logs.
+    LwDaliyModel* logs = LwDaliyModel::instance(true);
+    postNewWork(work, logs->authorUid == me ? logs : nullptr);
     close();
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+class LwLogPage;
 class QVariant;
 class QWebEngineView;
 
@@ -16,7 +17,8 @@ class QWebEngineView;
 // program's template page, laid out from one of the server's templates, with
 // its recipients and attachments. Sending asks the page for the log as JSON
 // and posts it as a daily log when the page answers; the window stays usable
-// meanwhile, and a second send before the answer does nothing. One editor at
+// meanwhile, and a second send before the answer does nothing. An answer
+// that is no log keeps the editor open with its text. One editor at
 // a time; a new template restarts the page and keeps recipients and
 // attachments. GUI thread.
 class LwDaliyEditWnd : public LwEditWnd {
@@ -51,6 +53,7 @@ private:
     void onPageResult(const QVariant& result);
 
     QWebEngineView* webView = nullptr;
+    LwLogPage* logPage = nullptr;
     std::map<uint32_t, std::string> recipients;
     LWCORE::DAY_TPL_ITEM logTemplate;
     QString pageResult;

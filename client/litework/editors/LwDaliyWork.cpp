@@ -43,6 +43,7 @@ PageAnswer readAnswer(const QString& pageResult)
     if (!document.isObject() || document.object().isEmpty())
         return answer;
     const QJsonObject object = document.object();
+    answer.usable = object.value(QStringLiteral("html")).isString();
     answer.content = object.value(QStringLiteral("html")).toString().toStdString();
     OHelper::ReplaceAll(answer.content, "\\\"", "\"");
     answer.title = object.value(QStringLiteral("name")).toString().toStdString();

@@ -28,10 +28,13 @@ QString parseScript();
 // What the page's answer gives the work: its name, plain-text summary and
 // HTML (attribute quotes written with a backslash in front turned back into
 // plain ones). All empty when the answer is not a JSON object or is empty.
+// Usable only as an object whose "html" is a text: anything else (no page,
+// a script error, a page gone) is no log.
 struct PageAnswer {
     std::string title;
     std::string summary;
     std::string content;
+    bool usable = false;
 };
 PageAnswer readAnswer(const QString& pageResult);
 

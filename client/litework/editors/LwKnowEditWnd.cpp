@@ -112,6 +112,6 @@ void LwKnowEditWnd::on_btnSend_clicked()
         return;
     LWCORE::LW_ARTICLE_DATA work;
     fillWork(work);
-    postNewWork(work, *LwtKnowledgeModel::instance(true));
+    postNewWork(work, LwtKnowledgeModel::instance(true));
     close();
 }

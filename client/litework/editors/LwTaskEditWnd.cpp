@@ -65,6 +65,6 @@ void LwTaskEditWnd::on_btnSend_clicked()
         return;
     LWCORE::LW_ARTICLE_DATA work;
     fillWork(work);
-    postNewWork(work, *LwTaskModel::instance(true));
+    postNewWork(work, LwTaskModel::instance(true));
     close();
 }

@@ -5,9 +5,10 @@
 #include "core/client/LwBusiness.h"
 #include "core/litework/LwRecords.h"
 
-void postNewWork(const LWCORE::LW_ARTICLE_DATA& work, LwWorkListModel& list)
+void postNewWork(const LWCORE::LW_ARTICLE_DATA& work, LwWorkListModel* list)
 {
     if (LwBusiness* core = QtOrvanClient::instance()->LwMgr())
         core->TryPostLiteWork(work);
-    list.addWork(work);
+    if (list)
+        list->addWork(work);
 }

@@ -15,7 +15,10 @@
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/Screenshots.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -89,9 +92,16 @@ protected:
         Skin::instance(true)->init();
         ovtest::prepareSignedInUser();
     }
-    void SetUp() override { MsgBoxAnswerer::instance().clear(); }
+    // The daily-log page lists the user's own logs, as after opening them.
+    void SetUp() override
+    {
+        MsgBoxAnswerer::instance().clear();
+        listedAuthor = LwDaliyModel::instance(true)->authorUid;
+        LwDaliyModel::instance(true)->authorUid = kMe;
+    }
     void TearDown() override
     {
+        LwDaliyModel::instance(true)->authorUid = listedAuthor;
         User::instance(false)->loggedIn = true;
         if (LwDaliyEditWnd* editor = LwDaliyEditWnd::instance(false))
             editor->close();
@@ -135,6 +145,9 @@ protected:
     {
         return QString::fromStdString(QtOrvanClient::instance()->UsrMngr()->GetUserNameFromDB(uid));
     }
+    static QString typed(LwDaliyEditWnd* editor) { return evalJs(editor->view(), "logAreas[0].value").toString(); }
+
+    uint listedAuthor = 0;
 };
 
 TEST_F(LwDaliyEditWndTest, theTemplatePageTakesTheLogAndSendingListsItAsSending)
@@ -300,6 +313,84 @@ TEST_F(LwDaliyEditWndTest, attachmentsGoBelowTheSendRowAndMustFinishUploading)
     ASSERT_EQ(work.files.size(), 1u);
     EXPECT_EQ(work.files[0].id, fileId);
     EXPECT_EQ(work.files[0].file_name, "f0.txt");
+}
+
+// An answer of the page that is no log: the editor stays open with its text
+// and says why; nothing is posted.
+struct UnusableAnswer {
+    const char* name;
+    const char* script; // what the page's function is made to do
+};
+
+class LwDaliyEditWndAnswerTest : public LwDaliyEditWndTest, public ::testing::WithParamInterface<UnusableAnswer> {};
+
+TEST_P(LwDaliyEditWndAnswerTest, keepsTheEditorWithItsText)
+{
+    LwDaliyEditWnd* editor = open(weekly({section(1, 2, "今日")}, "日报"), 1);
+    type(editor, 0, "写了一半的日报");
+    evalJs(editor->view(), QString::fromUtf8(GetParam().script));
+    const int before = rows();
+    lwtest::PostedWorks posted;
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    click(editor, "Send");
+    ASSERT_TRUE(processUntil([editor] { return !editor->isSending(); }));
+    EXPECT_EQ(askedBoxes(), QStringList{"提示|未能从日志页面读取日志内容，日志没有发送，请稍后再试。"});
+    EXPECT_EQ(LwDaliyEditWnd::instance(false), editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(typed(editor), QStringLiteral("写了一半的日报"));
+    EXPECT_EQ(rows(), before);
+    LWCORE::LW_ARTICLE_DATA work;
+    EXPECT_FALSE(posted.find("日报", work, 500));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LwDaliyEditWndAnswerTest,
+    ::testing::Values(UnusableAnswer{"scriptError", "parseHtmL2Json = function() { throw new Error('broken'); };"},
+                      UnusableAnswer{"noFunction", "parseHtmL2Json = undefined;"},
+                      UnusableAnswer{"notJson", "parseHtmL2Json = function() { return 'oops'; };"},
+                      UnusableAnswer{"emptyObject", "parseHtmL2Json = function() { return '{}'; };"},
+                      UnusableAnswer{"noHtml", "parseHtmL2Json = function() { return '{\"name\":\"日报\"}'; };"}),
+    [](const ::testing::TestParamInfo<UnusableAnswer>& info) { return std::string(info.param.name); });
+
+TEST_F(LwDaliyEditWndTest, aFileDroppedOnThePageLeavesTheLogInPlace)
+{
+    LwDaliyEditWnd* editor = open(weekly({section(1, 2, "今日")}, "日报"), 1);
+    type(editor, 0, "不能丢");
+    ovtest::TempDir dir;
+    ovtest::writeFile(dir.file("dropped.html"), "<html><body>another page</body></html>");
+    const QString path = QString::fromStdString(dir.file("dropped.html"));
+    // Dragged from the file manager onto the page, where the user types.
+    QWidget* target = editor->view()->focusProxy();
+    ASSERT_NE(nullptr, target);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    processUntil([] { return false; }, 1500);
+    EXPECT_FALSE(editor->view()->url().isLocalFile()) << editor->view()->url().toString().toStdString();
+    EXPECT_EQ(evalJs(editor->view(), "typeof parseHtmL2Json").toString(), "function");
+    EXPECT_EQ(typed(editor), QStringLiteral("不能丢"));
+    ovtest::saveScreenshot(editor->grab().toImage(), "lw-daliy-editor-after-drop");
+}
+
+TEST_F(LwDaliyEditWndTest, aLogSentWhileAnotherAuthorsLogsAreListedStaysOutOfThatList)
+{
+    LwDaliyModel::instance(true)->authorUid = kLiNa;
+    LwDaliyEditWnd* editor = open(weekly({section(1, 2, "今日")}, "自己的日报"), 1);
+    type(editor, 0, "完成");
+    const int before = rows();
+    lwtest::PostedWorks posted;
+    click(editor, "Send");
+    LWCORE::LW_ARTICLE_DATA work;
+    ASSERT_TRUE(posted.find("自己的日报", work));
+    EXPECT_EQ(work.creatorid, kMe);
+    EXPECT_EQ(rows(), before);
+    EXPECT_FALSE(newestRow("自己的日报").isValid());
 }
 
 } // namespace

@@ -15,10 +15,11 @@ class PostedWorks {
 public:
     PostedWorks() : m_spy(QtOrvanClient::instance(), &QtOrvanClient::LiteWorkSendHasImge) {}
 
-    // The work of that title announced ready (error 0), waiting at most a minute.
-    bool find(const std::string& title, LWCORE::LW_ARTICLE_DATA& out)
+    // The work of that title announced ready (error 0), waiting at most
+    // waitMs (a minute).
+    bool find(const std::string& title, LWCORE::LW_ARTICLE_DATA& out, int waitMs = 60000)
     {
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(waitMs);
         do {
             for (const QList<QVariant>& args : m_spy) {
                 const auto work = args.at(2).value<LWCORE::LW_ARTICLE_DATA>();

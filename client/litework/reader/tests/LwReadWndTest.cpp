@@ -776,6 +776,7 @@ TEST_F(LwReaderFromListsTest, aTaskOpenedAgainTwiceKeepsItsRoomAndShowsAnotherUs
         [view] { return view->toPlainText().contains(QStringLiteral("节目单已更新，请查看。")); }, 20000);
     session->work().setReply("reply.pull", answer(parse(R"({"replys":[]})")));
     EXPECT_TRUE(shown);
+    ovtest::saveScreenshot(wnd->grab().toImage(), "LwReadWnd-reopened-task-reply");
 }
 
 } // namespace
