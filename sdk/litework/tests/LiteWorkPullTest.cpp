@@ -311,13 +311,8 @@ TEST(LiteWorkPullRequestTest, workTypesStayAscendingWithoutDuplicates)
     EXPECT_EQ(request->serialize_root()["action"].asString(), "work.pull");
 }
 
-struct RefusedRow {
-    const char* name;
-    const char* trigger; // refuses one row of the page below
-};
-
 class LiteWorkPullRefusedRowTest : public LiteWorkPullTest,
-                                   public ::testing::WithParamInterface<RefusedRow> {};
+                                   public ::testing::WithParamInterface<lwtest::RefusedRow> {};
 
 TEST_P(LiteWorkPullRefusedRowTest, aRowNotSavedKeepsTheCursorsSoTheNextPullBringsItAgain)
 {
@@ -338,9 +333,9 @@ TEST_P(LiteWorkPullRefusedRowTest, aRowNotSavedKeepsTheCursorsSoTheNextPullBring
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LiteWorkPullRefusedRowTest,
-    ::testing::Values(RefusedRow{"workRow", "work WHEN NEW.workid = 9"},
-                      RefusedRow{"workAttribute", "attributes WHEN NEW.attrid = 101"},
-                      RefusedRow{"personalAttribute", "attributes WHEN NEW.attrid = 301"}),
-    [](const ::testing::TestParamInfo<RefusedRow>& info) { return std::string(info.param.name); });
+    ::testing::Values(lwtest::RefusedRow{"workRow", "work WHEN NEW.workid = 9"},
+                      lwtest::RefusedRow{"workAttribute", "attributes WHEN NEW.attrid = 101"},
+                      lwtest::RefusedRow{"personalAttribute", "attributes WHEN NEW.attrid = 301"}),
+    [](const ::testing::TestParamInfo<lwtest::RefusedRow>& info) { return std::string(info.param.name); });
 
 } // namespace

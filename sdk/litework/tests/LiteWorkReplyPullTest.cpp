@@ -238,13 +238,8 @@ TEST(LiteWorkReplyPullRequestTest, negativeLimitIsIgnored)
     EXPECT_EQ(request->serialize_root()["action"].asString(), "reply.pull");
 }
 
-struct RefusedReplyRow {
-    const char* name;
-    const char* trigger; // refuses one row of the page below
-};
-
 class LiteWorkReplyPullRefusedRowTest : public LiteWorkReplyPullTest,
-                                        public ::testing::WithParamInterface<RefusedReplyRow> {};
+                                        public ::testing::WithParamInterface<lwtest::RefusedRow> {};
 
 TEST_P(LiteWorkReplyPullRefusedRowTest, aReplyNotSavedKeepsTheCursorsSoTheNextPullBringsItAgain)
 {
@@ -263,8 +258,8 @@ TEST_P(LiteWorkReplyPullRefusedRowTest, aReplyNotSavedKeepsTheCursorsSoTheNextPu
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LiteWorkReplyPullRefusedRowTest,
-    ::testing::Values(RefusedReplyRow{"replyRow", "reply WHEN NEW.replyid = 15"},
-                      RefusedReplyRow{"replyAttribute", "attributes WHEN NEW.attrid = 201"}),
-    [](const ::testing::TestParamInfo<RefusedReplyRow>& info) { return std::string(info.param.name); });
+    ::testing::Values(lwtest::RefusedRow{"replyRow", "reply WHEN NEW.replyid = 15"},
+                      lwtest::RefusedRow{"replyAttribute", "attributes WHEN NEW.attrid = 201"}),
+    [](const ::testing::TestParamInfo<lwtest::RefusedRow>& info) { return std::string(info.param.name); });
 
 } // namespace

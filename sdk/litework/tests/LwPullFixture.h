@@ -72,6 +72,12 @@ private:
     std::vector<Delivered> m_delivered;
 };
 
+// A row of a pulled page that the cache refuses to save (see refuseInserts).
+struct RefusedRow {
+    const char* name;
+    const char* trigger;
+};
+
 class LwPullFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -105,7 +111,8 @@ protected:
     // on NEW) fail from now on, as a write the disk refuses; until allowed.
     void refuseInserts(const std::string& match)
     {
-        execOnCache("CREATE TRIGGER refuse BEFORE INSERT ON " + match + " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        execOnCache("CREATE TRIGGER refuse BEFORE INSERT ON " + match +
+                    " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     }
     void allowInserts() { execOnCache("DROP TRIGGER refuse;"); }
     // Runs statements on the cache through a writable connection of its own.

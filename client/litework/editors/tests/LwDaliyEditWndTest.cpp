@@ -18,11 +18,11 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDragEnterEvent>
-#include <QMimeData>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -145,7 +145,10 @@ protected:
     {
         return QString::fromStdString(QtOrvanClient::instance()->UsrMngr()->GetUserNameFromDB(uid));
     }
-    static QString typed(LwDaliyEditWnd* editor) { return evalJs(editor->view(), "logAreas[0].value").toString(); }
+    static QString typed(LwDaliyEditWnd* editor)
+    {
+        return evalJs(editor->view(), "logAreas[0].value").toString();
+    }
 
     uint listedAuthor = 0;
 };
@@ -322,7 +325,8 @@ struct UnusableAnswer {
     const char* script; // what the page's function is made to do
 };
 
-class LwDaliyEditWndAnswerTest : public LwDaliyEditWndTest, public ::testing::WithParamInterface<UnusableAnswer> {};
+class LwDaliyEditWndAnswerTest : public LwDaliyEditWndTest,
+                                 public ::testing::WithParamInterface<UnusableAnswer> {};
 
 TEST_P(LwDaliyEditWndAnswerTest, keepsTheEditorWithItsText)
 {
@@ -345,11 +349,12 @@ TEST_P(LwDaliyEditWndAnswerTest, keepsTheEditorWithItsText)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, LwDaliyEditWndAnswerTest,
-    ::testing::Values(UnusableAnswer{"scriptError", "parseHtmL2Json = function() { throw new Error('broken'); };"},
-                      UnusableAnswer{"noFunction", "parseHtmL2Json = undefined;"},
-                      UnusableAnswer{"notJson", "parseHtmL2Json = function() { return 'oops'; };"},
-                      UnusableAnswer{"emptyObject", "parseHtmL2Json = function() { return '{}'; };"},
-                      UnusableAnswer{"noHtml", "parseHtmL2Json = function() { return '{\"name\":\"日报\"}'; };"}),
+    ::testing::Values(
+        UnusableAnswer{"scriptError", "parseHtmL2Json = function() { throw new Error('broken'); };"},
+        UnusableAnswer{"noFunction", "parseHtmL2Json = undefined;"},
+        UnusableAnswer{"notJson", "parseHtmL2Json = function() { return 'oops'; };"},
+        UnusableAnswer{"emptyObject", "parseHtmL2Json = function() { return '{}'; };"},
+        UnusableAnswer{"noHtml", "parseHtmL2Json = function() { return '{\"name\":\"日报\"}'; };"}),
     [](const ::testing::TestParamInfo<UnusableAnswer>& info) { return std::string(info.param.name); });
 
 TEST_F(LwDaliyEditWndTest, aFileDroppedOnThePageLeavesTheLogInPlace)

@@ -6,9 +6,9 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/framework/MsgBoxAnswerer.h"
+#include "client/litework/lists/LwDaliyModel.h"
 #include "client/litework/lists/LwSendState.h"
 #include "client/litework/lists/LwTaskCloseBox.h"
-#include "client/litework/lists/LwDaliyModel.h"
 #include "client/litework/lists/LwTaskModel.h"
 #include "client/litework/lists/LwTaskTimeWnd.h"
 #include "client/litework/lists/LwtKnowledgeModel.h"

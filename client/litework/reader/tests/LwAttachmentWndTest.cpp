@@ -284,7 +284,8 @@ struct RemovedUpload {
     bool reported; // a report named the running upload's transfer first
 };
 
-class LwAttachmentWndRemoveTest : public LwAttachmentWndTest, public ::testing::WithParamInterface<RemovedUpload> {};
+class LwAttachmentWndRemoveTest : public LwAttachmentWndTest,
+                                  public ::testing::WithParamInterface<RemovedUpload> {};
 
 TEST_P(LwAttachmentWndRemoveTest, removingARunningUploadStopsIt)
 {
@@ -321,7 +322,9 @@ TEST_P(LwAttachmentWndRemoveTest, removingARunningUploadStopsIt)
 INSTANTIATE_TEST_SUITE_P(Uploads, LwAttachmentWndRemoveTest,
                          ::testing::Values(RemovedUpload{"beforeItsFirstReport", false},
                                            RemovedUpload{"whileUploading", true}),
-                         [](const ::testing::TestParamInfo<RemovedUpload>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RemovedUpload>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(LwAttachmentWndTest, aClickDeselectsTheItemsBeforeItButNotThoseAfter)
 {

@@ -7,15 +7,15 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
 #include "client/framework/UiLoader.h"
+#include "client/framework/UserFolders.h"
 #include "client/litework/lists/LwRemindBox.h"
-#include "client/litework/lists/LwTab.h"
 #include "client/litework/lists/LwSendState.h"
+#include "client/litework/lists/LwTab.h"
 #include "client/litework/lists/LwTaskModel.h"
 #include "client/litework/lists/tests/LwWorkTestData.h"
-#include "client/framework/MsgBoxAnswerer.h"
-#include "client/framework/UserFolders.h"
 #include "client/litework/pickers/LwSelectTaskMemberWnd.h"
 #include "client/litework/reader/LwTxAttachData.h"
 #include "client/litework/reader/LwTxHeadData.h"
@@ -41,11 +41,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -239,16 +239,18 @@ protected:
             out << wnd->tabs()->tabText(i);
         return out;
     }
-    // The work ids of the chat rooms asked for, in order.
-    static std::vector<int64_t> roomsAsked()
+    // The work ids of the requests of that action, in order.
+    static std::vector<int64_t> workIdsAsked(const std::string& action)
     {
         std::vector<int64_t> ids;
         for (const auto& r : session->work().requests()) {
-            if (r.action == "work.task2chat")
+            if (r.action == action)
                 ids.push_back(parse(r.body)["rawdata"]["workid"].asInt64());
         }
         return ids;
     }
+    // The work ids of the chat rooms asked for, in order.
+    static std::vector<int64_t> roomsAsked() { return workIdsAsked("work.task2chat"); }
     // The read reports of a work that reached the server: their reply ids.
     static std::vector<int64_t> readReports(int64_t workid)
     {
@@ -658,15 +660,7 @@ protected:
     }
     // Meanwhile the user opens another task from the list.
     void openAnotherTask() { doubleClick(list("lwtaskview"), kOtherTask.id); }
-    static std::vector<int64_t> memberChanges()
-    {
-        std::vector<int64_t> works;
-        for (const auto& r : session->work().requests()) {
-            if (r.action == "work.set_member")
-                works.push_back(parse(r.body)["rawdata"]["workid"].asInt64());
-        }
-        return works;
-    }
+    static std::vector<int64_t> memberChanges() { return workIdsAsked("work.set_member"); }
 
     LwReadWnd* wnd = nullptr;
     LwWorkBrower* view = nullptr;
@@ -687,9 +681,11 @@ TEST_F(LwReaderDialogTest, theMemberEditorEndsOnItsTaskAfterTheViewMovedOn)
     }
     EXPECT_EQ(kOtherTask.id, shownTask(wnd));
     QtOrvanClient::instance()->GetLiteWorkMdl()->wait_idle();
-    EXPECT_EQ(since(memberChanges(), changes), std::vector<int64_t>{kFileTask.id}) << "the task it was opened on";
-    EXPECT_TRUE(wnd->findChildren<LwSelectTaskMemberWnd*>().isEmpty() ||
-                QTest::qWaitFor([this] { return wnd->findChildren<LwSelectTaskMemberWnd*>().isEmpty(); }, 5000))
+    EXPECT_EQ(since(memberChanges(), changes), std::vector<int64_t>{kFileTask.id})
+        << "the task it was opened on";
+    EXPECT_TRUE(
+        wnd->findChildren<LwSelectTaskMemberWnd*>().isEmpty() ||
+        QTest::qWaitFor([this] { return wnd->findChildren<LwSelectTaskMemberWnd*>().isEmpty(); }, 5000))
         << "the editor is freed";
 }
 
@@ -721,8 +717,9 @@ TEST_F(LwReaderDialogTest, theDownloadAgainQuestionEndsOnItsFileAfterTheViewMove
     EXPECT_TRUE(question.contains(QStringLiteral("是否重新下载"))) << question.toStdString();
     EXPECT_EQ(kOtherTask.id, shownTask(wnd));
     // Downloaded again into the LiteWork file cache, as asked.
-    const std::string target =
-        QDir(QString::fromStdString(liteworkFileCacheDir().string())).filePath(QStringLiteral("合同清单.xlsx")).toStdString();
+    const std::string target = QDir(QString::fromStdString(liteworkFileCacheDir().string()))
+                                   .filePath(QStringLiteral("合同清单.xlsx"))
+                                   .toStdString();
     EXPECT_EQ(target, QtOrvanClient::instance()->FTMngr()->getFileInfo(record).file_path);
 }
 
@@ -739,8 +736,8 @@ TEST_F(LwReaderFromListsTest, aTaskOpenedAgainTwiceKeepsItsRoomAndShowsAnotherUs
         ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kOtherTask.id); }, 20000)) << opening;
     }
     const int latest = before + 3;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !chat->isOpen(latest - 1) && !chat->isOpen(latest - 2); }, 20000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !chat->isOpen(latest - 1) && !chat->isOpen(latest - 2); }, 20000))
         << "the earlier tunnels ended";
     QTest::qWait(200); // their ends reach the core
     ASSERT_TRUE(roomHeld(kOtherTask.id));

@@ -354,10 +354,11 @@ TEST_P(LwTaskBrowerDeleteTest, deletingAReplyLeavesNothingOfIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, LwTaskBrowerDeleteTest,
-    ::testing::Values(DeletedReply{"textOnly", {}, 0},
-                      DeletedReply{"picturesNotCached", {"http://img.example/r/1.png", "http://img.example/r/2.png"}, 0},
-                      DeletedReply{"pictureNotCachedAndFiles", {"http://img.example/r/3.png"}, 2},
-                      DeletedReply{"manyFiles", {}, 20}),
+    ::testing::Values(
+        DeletedReply{"textOnly", {}, 0},
+        DeletedReply{"picturesNotCached", {"http://img.example/r/1.png", "http://img.example/r/2.png"}, 0},
+        DeletedReply{"pictureNotCachedAndFiles", {"http://img.example/r/3.png"}, 2},
+        DeletedReply{"manyFiles", {}, 20}),
     [](const ::testing::TestParamInfo<DeletedReply>& info) { return std::string(info.param.name); });
 
 TEST_F(LwTaskBrowerTest, linksAreReportedThroughTheTrackerAndADeletedReplyForgetsTheHover)
