@@ -185,7 +185,8 @@ void MainWnd::slotEvent_login(int errCode)
 
 void MainWnd::slotEvent_offline(Orvan::OFFLINE code)
 {
-    if (code == Orvan::OFFLINE_CONNECT_CONFLICT || code == Orvan::OFFLINE_PASSWORD_CHANGED)
+    if (code == Orvan::OFFLINE_CONNECT_CONFLICT || code == Orvan::OFFLINE_PASSWORD_CHANGED ||
+        code == Orvan::OFFLINE_PASSPORT_INVALID)
         call(shellWindows().showOfflineNotice);
     showPresence(true);
 }

@@ -283,6 +283,9 @@ void User::slotEvent_login(int errCode)
 
 void User::slotEvent_offline(Orvan::OFFLINE code)
 {
+    // The end of a reconnection comes when the user is offline already.
+    if (code == Orvan::OFFLINE_PASSPORT_INVALID)
+        offlineReason = 3;
     if (!loggedIn)
         return;
     loggedIn = false;

@@ -46,7 +46,8 @@ public:
     // init ran: this login has its main window.
     bool inited = false;
     State state = Online;
-    // 0 none, 1 the password was changed, 2 logged in on another computer.
+    // 0 none, 1 the password was changed, 2 logged in on another computer,
+    // 3 the server no longer takes the sign-in and the password must be given again.
     int offlineReason = 0;
 
 signals:

@@ -17,6 +17,7 @@ OfflineNoticeWnd* g_wnd = nullptr;
 
 constexpr int kPasswordChanged = 1;
 constexpr int kConnectConflict = 2;
+constexpr int kSignInExpired = 3;
 
 int recordedReason()
 {
@@ -42,7 +43,8 @@ OfflineNoticeWnd* OfflineNoticeWnd::instance(bool create)
 
 void OfflineNoticeWnd::notify(Orvan::OFFLINE code)
 {
-    if (code == Orvan::OFFLINE_CONNECT_CONFLICT || code == Orvan::OFFLINE_PASSWORD_CHANGED)
+    if (code == Orvan::OFFLINE_CONNECT_CONFLICT || code == Orvan::OFFLINE_PASSWORD_CHANGED ||
+        code == Orvan::OFFLINE_PASSPORT_INVALID)
         instance(true)->updateText();
 }
 
@@ -72,6 +74,8 @@ void OfflineNoticeWnd::updateText()
     else if (m_text && reason == kPasswordChanged)
         m_text->setText(
             tr("您的密码已被修改， 您被迫下线。\n如果这不是您本人的操作，那么您的密码很可能已泄露。"));
+    else if (m_text && reason == kSignInExpired)
+        m_text->setText(tr("您的登录已失效， 您已下线。\n请重新输入密码登录。"));
     showNormal();
 }
 
@@ -80,7 +84,7 @@ void OfflineNoticeWnd::on_btnOK_clicked()
     const int reason = recordedReason();
     if (reason == kConnectConflict) {
         QtOrvanClient::instance()->UsrMngr()->LoginByPassword();
-    } else if (reason == kPasswordChanged) {
+    } else if (reason == kPasswordChanged || reason == kSignInExpired) {
         ReEnterPswd* dialog = ReEnterPswd::instance(true);
         dialog->quietClose = false;
         dialog->showNormal();

@@ -111,6 +111,8 @@ private:
     void HandleConnect(IMConnectData* data);
     void HandleAuth(IMAuthData* data);
     bool IgnoresImReport();
+    bool KeepReconnecting(const IMAuthData& data);
+    void RaiseOffline(Orvan::OFFLINE reason);
     void SendOfflineEvent(int im_code);
     void StopIMSession(bool keep_reconnect);
 

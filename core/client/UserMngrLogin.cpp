@@ -302,6 +302,8 @@ void UserMngr::HandleAuth(IMAuthData* data)
         return;
     if (data->errorCode != 0) {
         LogWriter::WriteError("IM auth failed, msg:  " + data->errorText);
+        if (LoginState() == kOffline && KeepReconnecting(*data))
+            return;
         StopIMSession(data->timedOut);
         if (LoginState() == kImConnecting)
             SetLoginState(kIdle);
@@ -324,19 +326,65 @@ void UserMngr::HandleAuth(IMAuthData* data)
         lw->InitWhenLogIn();
 }
 
-void UserMngr::SendOfflineEvent(int im_code)
+// The session lost its connection and logs in again by itself: a login that got no
+// answer is tried again after the back-off, and a passport the server no longer takes
+// (it forgot it, or it expired) is renewed with the password the user signed in with.
+// Without a password, or when the management server refuses it, the user signs in
+// again. False for the refusals that end the session as at a first login.
+bool UserMngr::KeepReconnecting(const IMAuthData& data)
+{
+    const Orvan::ERROR_CODE error = ImErr2OrvanErr(data.errorCode);
+    if (error != Orvan::IM_SERVER_TIMEOUT && error != Orvan::IM_AUTH_FAILED)
+        return false;
+    if (error == Orvan::IM_SERVER_TIMEOUT) {
+        StopIMSession(true);
+        SendOfflineEvent(data.errorCode);
+        return true;
+    }
+    if (DataModel()->password.empty()) {
+        StopIMSession(false);
+        RaiseOffline(Orvan::OFFLINE_PASSPORT_INVALID);
+        NotifyLogin(Orvan::IM_AUTH_FAILED, data.errorText);
+        return true;
+    }
+    StopIMSession(true);
+    const Orvan::ERROR_CODE renewed = FetchPassport();
+    if (renewed == Orvan::OK) {
+        LogWriter::WriteInfor("IM passport renewed with the password, reconnecting.");
+        IMClient::Instance()->Renew(DataModel()->GetCurrentUser());
+    } else if (renewed >= Orvan::CMS_PARAMETER_ERR && renewed <= Orvan::CMS_VALIDCODE_TOOMANYTRIES) {
+        // Refused: the password changed, or the account went. The user signs in again.
+        LogWriter::WriteError("IM passport not renewed, error " + std::to_string(renewed));
+        StopIMSession(false);
+        RaiseOffline(Orvan::OFFLINE_PASSPORT_INVALID);
+        NotifyLogin(renewed);
+    } else {
+        // Management server out of reach: the next refused attempt asks again.
+        LogWriter::WriteWarning("IM passport not renewed, management server error " +
+                                std::to_string(renewed));
+        IMClient::Instance()->ResumeReconnection();
+    }
+    return true;
+}
+
+void UserMngr::RaiseOffline(Orvan::OFFLINE reason)
 {
     auto* event = new OfflineEvent();
+    event->reason = reason;
+    NotifyEvent(event);
+}
+
+void UserMngr::SendOfflineEvent(int im_code)
+{
     switch (ImErr2OrvanErr(im_code)) {
     case Orvan::IM_PASSWORD_CHANGED:
-        event->reason = Orvan::OFFLINE_PASSWORD_CHANGED;
+        RaiseOffline(Orvan::OFFLINE_PASSWORD_CHANGED);
         break;
     case Orvan::IM_CONNECT_CONFLICT:
-        event->reason = Orvan::OFFLINE_CONNECT_CONFLICT;
+        RaiseOffline(Orvan::OFFLINE_CONNECT_CONFLICT);
         break;
     default:
-        event->reason = Orvan::OFFLINE_OTHER;
+        RaiseOffline(Orvan::OFFLINE_OTHER);
         break;
     }
-    NotifyEvent(event);
 }

@@ -207,7 +207,7 @@ void FileMngr::sendToIM(IMData* data, int timeoutMs)
     }
     IMClient* session = IMClient::Instance();
     IMBusinessMngr* messaging = Client() ? Client()->IMMngr() : nullptr;
-    if (!messaging || !session->IsConnected()) {
+    if (!messaging || !session->AcceptsRequests()) {
         delete data;
         return;
     }

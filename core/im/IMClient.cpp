@@ -150,6 +150,10 @@ bool IMClient::Start(const CMSData::passport_t& passport)
     m_impl->loopFree.wait(lock, [this] { return !m_impl->loopBusy; });
     LogWriter::WriteInfor("IMClient Start");
     m_impl->stoppedForGood = false;
+    m_impl->renewedPass.clear();
+    m_impl->reconnectAttempts = 0;
+    m_impl->nextReconnectAt = 0;
+    m_impl->reconnectPaused = false;
     {
         ConnRef old(m_impl->AcquireConn());
         if (old && XmppConn_GetState(old.get()) != 0) {
@@ -267,6 +271,8 @@ void IMClient::Stop(bool keepReconnect)
 
 void IMClient::Disconnect()
 {
+    // From here on what is sent waits for the next login.
+    m_impl->CloseOutbox(false);
     // Only the caller that finds the loop running takes it down. The library
     // calls run outside the lock: the library holds its connection lock while
     // its timers fire, and those may end in this function on the loop thread.
@@ -296,8 +302,29 @@ void IMClient::Reconnect()
     if (!conn || XmppConn_GetState(conn.get()) != 0 || XmppCtx_GetLoopState(m_impl->ctx) != XMPP_LOOP_IDLE)
         return;
     m_impl->transport = Impl::Transport::Opening;
+    if (!m_impl->renewedPass.empty()) {
+        XmppConn_SetPass(conn.get(), m_impl->renewedPass.c_str());
+        std::fill(m_impl->renewedPass.begin(), m_impl->renewedPass.end(), '\0');
+        m_impl->renewedPass.clear();
+    }
     XmppConn_Reconnect(conn.get());
     StartLoopThread();
+}
+
+void IMClient::Renew(const CMSData::passport_t& passport)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_impl->loopMutex);
+        m_impl->renewedPass = CMSData::PassportToJson(passport).toStyledString();
+    }
+    // Tried at the next check, whatever the back-off had reached.
+    m_impl->nextReconnectAt = 0;
+    m_impl->reconnectPaused = false;
+}
+
+void IMClient::ResumeReconnection()
+{
+    m_impl->reconnectPaused = false;
 }
 
 void IMClient::Shutdown()

@@ -41,12 +41,20 @@ public:
     void Shutdown();
     void Join();
     bool IsLoopStopped() const;
-    // Whether a request handed to Send now goes out (the stream is up).
+    // Whether the session is logged in: a request handed to Send goes out now.
     bool IsConnected() const;
+    // Whether a request handed to Send goes out now or once the session has
+    // logged in (again) within its time-out; false when the session is stopped.
+    bool AcceptsRequests() const;
     bool IsAutoReconnect() const;
     void SendPresence(bool active);
     void Disconnect();
     void Reconnect();
+    // A login refused by the server pauses the reconnection until it is dealt
+    // with: Renew gives the passport the next attempt logs in with, Resume lets
+    // the attempts go on with the one they have.
+    void Renew(const CMSData::passport_t& passport);
+    void ResumeReconnection();
 
     // Takes the record; it comes back to the handlers of its category.
     void Send(IMDataHandler* handler, IMData* data, int timeoutMs);
@@ -95,6 +103,8 @@ private:
     void XmppLoop();
     void DispatchLoop();
     void KeepAliveLoop();
+    // Reconnects when the back-off since the last attempt has passed.
+    void ReconnectWithBackOff(const IMClientSettings& settings);
     // The next queued record and the session it was queued in.
     IMData* PopRecvData(uint64_t* session = nullptr);
     void Enqueue(IMData* data, bool keep);

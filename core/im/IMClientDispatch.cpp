@@ -21,6 +21,8 @@ const char kReplacedText[] = "Request replaced by another with the same id.";
 const char kNotConnectedText[] = "Not connected to server.";
 const char kBadReplyText[] = "Invalid reply from server.";
 const char kSessionEndedText[] = "Session ended before the server answered.";
+// How long a stanza that awaits no reply may wait for the login.
+constexpr int kUnawaitedWaitMs = 15000;
 
 void fail(IMData& data, const char* text)
 {
@@ -46,9 +48,13 @@ void SendAndRelease(IMClient::Impl& impl, XmppStanza* stanza)
 {
     if (!stanza)
         return;
+    // Pings, pangs, acknowledgements and presence belong to a logged-in stream only.
     ConnRef conn(impl.AcquireConn());
-    if (conn && XmppConn_GetState(conn.get()) == 2)
-        XmppConn_Send(conn.get(), stanza);
+    {
+        std::lock_guard<std::mutex> lock(impl.outboxMutex);
+        if (conn && impl.loggedIn)
+            XmppConn_Send(conn.get(), stanza);
+    }
     XmppStanza_Release(stanza);
 }
 
@@ -61,7 +67,7 @@ void IMClient::Send(IMDataHandler* handler, IMData* data, int timeoutMs)
     if (m_impl->exit)
         return;
     ConnRef conn(m_impl->AcquireConn());
-    if (!conn || XmppConn_GetState(conn.get()) != 2) {
+    if (!conn || !AcceptsRequests()) {
         // Handed back at once so that nothing waits for a reply that cannot come.
         fail(*record, kNotConnectedText);
         PushRequestResult(record.release());
@@ -73,18 +79,20 @@ void IMClient::Send(IMDataHandler* handler, IMData* data, int timeoutMs)
         PushRequestResult(record.release());
         return;
     }
+    const std::string id = record->id;
+    const int64_t deadline = OHelper::GetTickMs() + (timeoutMs >= 1 ? timeoutMs : kUnawaitedWaitMs);
     if (timeoutMs >= 1) {
         std::lock_guard<std::mutex> lock(m_impl->pendingMutex);
-        PendingRequest& slot = m_impl->pending[record->id];
+        PendingRequest& slot = m_impl->pending[id];
         if (slot.data) {
             fail(*slot.data, kReplacedText);
             PushRequestResult(slot.data.release());
         }
         slot.handler = handler;
-        slot.deadline = OHelper::GetTickMs() + timeoutMs;
+        slot.deadline = deadline;
         slot.data = std::move(record);
     }
-    XmppConn_Send(conn.get(), stanza->Node());
+    m_impl->SendWhenLoggedIn(conn.get(), std::move(stanza), id, deadline);
 }
 
 void IMClient::RegisterHandler(int category, IMDataHandler* handler)
@@ -110,9 +118,10 @@ bool IMClient::TakePendingRequest(const std::string& id, PendingRequest& out)
 
 void IMClient::ExpireRequests()
 {
-    std::lock_guard<std::mutex> lock(m_impl->pendingMutex);
     // 64-bit ticks: no wrap to mistake for a passed deadline.
     const int64_t now = OHelper::GetTickMs();
+    m_impl->ExpireOutbox(now);
+    std::lock_guard<std::mutex> lock(m_impl->pendingMutex);
     for (auto it = m_impl->pending.begin(); it != m_impl->pending.end();) {
         if (it->second.deadline > now) {
             ++it;
@@ -126,6 +135,7 @@ void IMClient::ExpireRequests()
 
 void IMClient::FailPendingRequests()
 {
+    m_impl->CloseOutbox(true);
     std::lock_guard<std::mutex> lock(m_impl->pendingMutex);
     for (auto& entry : m_impl->pending) {
         fail(*entry.second.data, kSessionEndedText);
@@ -136,8 +146,13 @@ void IMClient::FailPendingRequests()
 
 bool IMClient::IsConnected() const
 {
-    ConnRef conn(m_impl->AcquireConn());
-    return conn && XmppConn_GetState(conn.get()) == 2;
+    return m_impl->loggedIn;
+}
+
+bool IMClient::AcceptsRequests() const
+{
+    // Logged in, signing in, or lost with the reconnection still on.
+    return !m_impl->exit && (m_impl->loggedIn || m_impl->loopRunning || m_impl->autoReconnect);
 }
 
 void IMClient::PushRecvData(IMData* data)
@@ -286,8 +301,10 @@ int IMClient::on_iq(XmppStanza* stanza)
     if (std::strcmp(id, conn.get()->authId) == 0) {
         if (iq.IsError()) {
             auto auth = std::make_unique<IMAuthData>();
-            if (auth->ParseStanza(&iq))
+            if (auth->ParseStanza(&iq)) {
+                m_impl->reconnectPaused = true;
                 PushRecvData(auth.release());
+            }
         }
         LogWriter::WriteInfor("Auth result query.");
         return 1;

@@ -156,12 +156,23 @@ void IMClient::on_authenticated(int result, const char* text, int code, XmppStan
         std::lock_guard<std::mutex> lock(m_impl->loopMutex);
         if (!m_impl->stoppedForGood)
             m_impl->autoReconnect = true;
+        m_impl->reconnectAttempts = 0;
+        m_impl->nextReconnectAt = 0;
+    }
+    // Logged in before anyone learns of it: what waited goes out first, in order.
+    if (result == 0 && m_impl->autoReconnect) {
+        if (ConnRef conn = m_impl->AcquireConn())
+            m_impl->OpenOutbox(conn.get());
     }
     if (stanza) {
         auto auth = std::make_unique<IMAuthData>();
         CppStanza reply(m_impl->ctx, stanza);
-        if (auth->ParseStanza(&reply))
+        if (auth->ParseStanza(&reply)) {
+            // Refused: no further attempt until the user manager has dealt with it.
+            if (auth->errorCode != 0)
+                m_impl->reconnectPaused = true;
             PushRecvData(auth.release());
+        }
     } else if (result == -1 && m_impl->transport.load() != Impl::Transport::Open) {
         // The server was never reached: a connection failure, not an unanswered login.
         if (m_impl->transport.exchange(Impl::Transport::FailureReported) != Impl::Transport::FailureReported)

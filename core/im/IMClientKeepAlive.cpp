@@ -1,10 +1,13 @@
 #include "common/util/OHelperNetwork.h"
 #include "common/util/OHelperTime.h"
+#include "core/base/LogWriter.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMClient_p.h"
 #include "core/im/IMSysRecords.h"
 #include "core/xmpp/XmppConn.h"
 #include "core/xmpp/XmppStanza.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -53,13 +56,27 @@ void IMClient::KeepAliveLoop()
         bool usable = settings.networkCheck ? settings.networkCheck() : CheckNetworkConnected();
         int state = XmppConn_GetState(conn.get());
         if (usable && state == 0 && m_impl->autoReconnect) {
-            Reconnect();
+            ReconnectWithBackOff(settings);
         } else if (!usable && state != 0 && m_impl->loopRunning) {
             // Once taken down the connection may need a moment to close; report it once.
             Disconnect();
             PushRecvData(new IMConnectData(-3, kNetworkText, false));
         }
     }
+}
+
+void IMClient::ReconnectWithBackOff(const IMClientSettings& settings)
+{
+    const int64_t now = OHelper::GetTickMs();
+    if (m_impl->reconnectPaused || now < m_impl->nextReconnectAt)
+        return;
+    const int attempt = ++m_impl->reconnectAttempts;
+    const int64_t check = static_cast<int64_t>(settings.keepAliveTickMs) * settings.ticksPerCheck;
+    const int64_t delay = std::min<int64_t>(check << std::min(attempt - 1, 20), settings.reconnectMaxDelayMs);
+    m_impl->nextReconnectAt = now + delay;
+    LogWriter::WriteInfor("IM reconnect, attempt " + std::to_string(attempt) + ", the next one not before " +
+                          std::to_string(delay) + " ms");
+    Reconnect();
 }
 
 void IMClient::SendPing()

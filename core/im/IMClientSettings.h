@@ -12,6 +12,9 @@ struct IMClientSettings {
     int ticksPerCheck = 5;            // ticks between two checks
     uint32_t silenceLimitMs = 180000; // silence before pinging
     int maxMissedPings = 3;           // checks past the limit before giving up
+    // Reconnection backs off: the first attempt at the next check, each later one
+    // after twice the wait before it (one check to begin with), at most this long.
+    int reconnectMaxDelayMs = 60000;
     int connectTimeoutMs = 10000;
     int authTimeoutMs = 15000;
     int dispatchWaitMs = 180000; // longest idle wait of the dispatch thread

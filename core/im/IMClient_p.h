@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+class CppStanza;
 struct XmppConn;
 
 // A reference on the session's connection. Whoever drops the last one only
@@ -32,6 +33,7 @@ using ConnRef = std::shared_ptr<XmppConn>;
 //      against the order, but only while no event loop runs (loopBusy false):
 //      then no thread holds that connection's mutex and waits for loopMutex.
 //   3. disconnectLock (process-wide, recursive): nothing inside but the loop state.
+//   3a. outboxMutex. Sending under it takes only the library's queue lock.
 //   4. pendingMutex. Posting a result under it takes queueMutex, then
 //      dispatchMutex, one after the other.
 //   5. dispatchMutex. The dispatch thread's wait checks the queue under it.
@@ -93,6 +95,17 @@ struct IMClient::Impl {
     std::mutex queueMutex;
     std::deque<Queued> queue;
 
+    // Stanzas handed over before the session is logged in wait here, in order,
+    // until the login succeeds; nothing but the handshake goes out before that.
+    struct Waiting {
+        std::string id;
+        std::unique_ptr<CppStanza> stanza;
+        int64_t deadline = 0; // tick clock, ms; not sent any more from then on
+    };
+    std::mutex outboxMutex;
+    std::atomic<bool> loggedIn{false}; // changed under outboxMutex
+    std::deque<Waiting> outbox;
+
     std::atomic<int64_t> lastReceipt{0}; // tick clock, ms
     std::atomic<int> missedPings{0};
     std::atomic<bool> autoReconnect{false};
@@ -102,6 +115,13 @@ struct IMClient::Impl {
     std::atomic<Transport> transport{Transport::Opening};
     std::atomic<bool> loopRunning{false};
     int tickCounter = 0; // keep-alive thread only
+    // Reconnection attempts since the session was last logged in, and the tick
+    // before which the next one waits; reset by a login.
+    std::atomic<int> reconnectAttempts{0};
+    std::atomic<int64_t> nextReconnectAt{0};
+    std::atomic<bool> reconnectPaused{false};
+    // A passport given while the session was away, for its next reconnection (loopMutex).
+    std::string renewedPass;
     // Wakes the keep-alive thread from its tick: at exit and at a settings change.
     std::mutex keepAliveMutex;
     std::condition_variable keepAliveWake;
@@ -117,6 +137,16 @@ struct IMClient::Impl {
     // Waits one tick; false when woken early by a settings change or the exit.
     bool WaitTick(int tickMs);
     void WakeKeepAlive(bool settingsChange);
+
+    // Sends now when logged in on conn, else keeps the stanza until then.
+    void SendWhenLoggedIn(XmppConn* conn, std::unique_ptr<CppStanza> stanza, const std::string& id,
+                          int64_t deadline);
+    // The login succeeded on conn (loop thread): what waits goes out, in order.
+    void OpenOutbox(XmppConn* conn);
+    // The stream is going or gone: stanzas wait again; dropped too when told.
+    void CloseOutbox(bool drop);
+    // Drops the waiting stanzas whose time has run out.
+    void ExpireOutbox(int64_t now);
 };
 
 // Sends a stanza and releases it; nothing without a connected connection.

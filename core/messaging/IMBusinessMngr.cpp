@@ -205,7 +205,7 @@ bool IMBusinessMngr::SendIM(IMData* data, int timeout_ms)
     // Not handed to a session that is down: its time-out retries would only
     // come back at once, again and again.
     IMClient* session = IMClient::Instance();
-    if (!session->IsConnected()) {
+    if (!session->AcceptsRequests()) {
         delete data;
         return false;
     }

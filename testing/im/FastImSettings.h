@@ -12,6 +12,7 @@ inline IMClientSettings FastImSettings()
     IMClientSettings s;
     s.keepAliveTickMs = 10;
     s.ticksPerCheck = 2;
+    s.reconnectMaxDelayMs = 160;
     s.connectTimeoutMs = 3000;
     s.authTimeoutMs = 3000;
     s.dispatchWaitMs = 50;

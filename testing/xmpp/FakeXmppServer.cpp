@@ -77,6 +77,8 @@ struct FakeXmppServer::Impl {
     mutable std::condition_variable receivedCond;
     std::vector<std::pair<Matcher, Responder>> rules;
     std::vector<XmlElement> received;
+    std::string plainBytes;
+    std::function<void(const std::string&)> headerHook;
     std::vector<std::map<std::string, std::string>> headers;
     std::shared_ptr<Session> latest;
     std::map<int, std::weak_ptr<Session>> open;
@@ -197,10 +199,14 @@ bool FakeXmppServer::Impl::startTls(Session& s)
 
 void FakeXmppServer::Impl::onStreamStart(Session& s, const std::map<std::string, std::string>& attrs)
 {
+    std::function<void(const std::string&)> hook;
     {
         std::lock_guard<std::mutex> lock(mutex);
         headers.push_back(attrs);
+        hook = headerHook;
     }
+    if (hook)
+        hook(s.stage);
     auto to = attrs.find("to");
     std::string header = "<?xml version='1.0'?><" + options.rootName + " id='fake" +
                          std::to_string(++counter) + "' from='" + (to == attrs.end() ? "" : to->second) +
@@ -303,6 +309,10 @@ void FakeXmppServer::Impl::serve(int fd)
         int n = s.ssl ? SSL_read(s.ssl, buf, sizeof buf) : static_cast<int>(::recv(fd, buf, sizeof buf, 0));
         if (n <= 0)
             break;
+        if (!s.ssl && options.record) {
+            std::lock_guard<std::mutex> lock(mutex);
+            plainBytes.append(buf, static_cast<size_t>(n));
+        }
         if (XML_Parse(s.parser, buf, n, 0) != XML_STATUS_OK) {
             finish(s, true, "<xml-not-well-formed xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>");
             break;
@@ -335,7 +345,7 @@ FakeXmppServer::FakeXmppServer(Options options) : m_impl(std::make_unique<Impl>(
         SSL_CTX_use_PrivateKey_file(m_impl->sslCtx, m_impl->options.cert->keyPath.c_str(), SSL_FILETYPE_PEM);
     }
     Impl* impl = m_impl.get();
-    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([impl](int fd) { impl->serve(fd); });
+    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([impl](int fd) { impl->serve(fd); }, m_impl->options.port);
 }
 
 FakeXmppServer::~FakeXmppServer()
@@ -419,6 +429,18 @@ bool FakeXmppServer::isOpen(int connection) const
     auto it = m_impl->open.find(connection);
     std::shared_ptr<Session> session = it == m_impl->open.end() ? nullptr : it->second.lock();
     return session && !session->closing;
+}
+
+void FakeXmppServer::onStreamHeader(std::function<void(const std::string& stage)> hook)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->headerHook = std::move(hook);
+}
+
+std::string FakeXmppServer::plainReceived() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->plainBytes;
 }
 
 std::vector<XmlElement> FakeXmppServer::received() const

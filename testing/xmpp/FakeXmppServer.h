@@ -38,6 +38,8 @@ public:
         bool answerStreamEnd = true;
         // When false, elements are answered but not kept (for a long-running server).
         bool record = true;
+        // The loopback port to listen on; 0: one the system chooses. Throws when taken.
+        int port = 0;
     };
 
     // What to do for a matching element: send the replies, then restart the
@@ -73,7 +75,13 @@ public:
     bool injectTo(int connection, const std::string& xml);
     bool isOpen(int connection) const;
 
+    // Runs on the connection's thread when a stream header arrives, before it is
+    // answered, with the stage: "plain", "tls" or "sasl".
+    void onStreamHeader(std::function<void(const std::string& stage)> hook);
+
     std::vector<XmlElement> received() const;
+    // Every byte read from the clients before their TLS handshakes, as it came.
+    std::string plainReceived() const;
     // Waits until at least count elements were received; false when the time ran out.
     bool waitForReceived(size_t count, int timeoutMs) const;
     // Attributes of every stream header received, in order.

@@ -32,6 +32,7 @@ const char kConflictText[] =
     "您的账号在另一台电脑登录， 您被迫下线。\n如果这不是您本人的操作，那么您的密码很可能已泄露。";
 const char kPasswordText[] =
     "您的密码已被修改， 您被迫下线。\n如果这不是您本人的操作，那么您的密码很可能已泄露。";
+const char kExpiredText[] = "您的登录已失效， 您已下线。\n请重新输入密码登录。";
 
 // Frees windows that closed (they delete themselves later).
 void flushDeletes()
@@ -106,7 +107,7 @@ struct ReasonCase {
 
 class OfflineReasonTest : public OfflineNoticeWndTest, public ::testing::WithParamInterface<ReasonCase> {};
 
-TEST_P(OfflineReasonTest, onlyAConflictOrAChangedPasswordShowsTheNotice)
+TEST_P(OfflineReasonTest, onlyAConflictAChangedPasswordOrAnExpiredSignInShowsTheNotice)
 {
     signOut(GetParam().code);
     OfflineNoticeWnd* notice = OfflineNoticeWnd::instance(false);
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     OfflineNoticeWndTest, OfflineReasonTest,
     ::testing::Values(ReasonCase{"conflict", Orvan::OFFLINE_CONNECT_CONFLICT, kConflictText},
                       ReasonCase{"passwordChanged", Orvan::OFFLINE_PASSWORD_CHANGED, kPasswordText},
-                      ReasonCase{"passportRejected", Orvan::OFFLINE(1), nullptr},
+                      ReasonCase{"passportRejected", Orvan::OFFLINE_PASSPORT_INVALID, kExpiredText},
                       ReasonCase{"connectionLost", Orvan::OFFLINE(3), nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -164,6 +165,22 @@ TEST_F(OfflineNoticeWndTest, signInAgainAfterAChangedPasswordHandsOverToThePassw
     QSignalSpy reShow(dialog, &ReEnterPswd::signalReShowWnd);
     ovtest::clickOn(dialog->findChild<QPushButton*>("btnCancel"));
     EXPECT_EQ(1, reShow.count());
+}
+
+// The reconnection of a session that went offline ends because the server no longer
+// takes its sign-in: the notice says so and asks for the password.
+TEST_F(OfflineNoticeWndTest, expiredSignInWhileOfflineShowsTheNoticeAndAsksForThePassword)
+{
+    signOut(Orvan::OFFLINE_OTHER);
+    EXPECT_EQ(nullptr, OfflineNoticeWnd::instance(false));
+    signOut(Orvan::OFFLINE_PASSPORT_INVALID);
+    ASSERT_NE(nullptr, OfflineNoticeWnd::instance(false));
+    EXPECT_EQ(QString::fromUtf8(kExpiredText), noticeText());
+    ovtest::clickOn(button("btnOK"));
+    flushDeletes();
+    ReEnterPswd* dialog = ReEnterPswd::instance(false);
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 TEST_F(OfflineNoticeWndTest, signInAgainAfterAConflictLogsInWithTheStoredPassword)

@@ -14,6 +14,7 @@
 #include "testing/im/FakeImServer.h"
 #include "testing/net/TestCa.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <future>
@@ -67,10 +68,11 @@ protected:
         im.reset();
     }
     static IMClientSettings fastSettings() { return FastImSettings(); }
-    static ovtest::HttpReply loginReply(int imPort)
+    static ovtest::HttpReply loginReply(int imPort, const std::string& token = "TOKEN-SECRET")
     {
         return FakeCmsServer::Json(
-            R"({"passport":{"uid":10086,"token":"TOKEN-SECRET","expires":1800000000000},)"
+            R"({"passport":{"uid":10086,"token":")" + token +
+            R"(","expires":1800000000000},)"
             R"("userinfo":{"uid":10086,"realname":"Me","sex":1,"telphone":"010","email":"me@example.org",)"
             R"("birthday":"","fav":"","remark":""},"provisioninfo":{"allocations":[)" +
             allocation("im", "127.0.0.1", imPort, "xmpp") + "," +
@@ -327,6 +329,67 @@ TEST_F(UserMngrSessionTest, reconnectingToAnUnreachableServerKeepsTrying)
     EXPECT_EQ(client->count(OrvanEvent::LOGIN_RESULT), 1u);
     EXPECT_EQ(state(), 5);
 }
+
+// The server refuses the passport of a session that logs in again by itself, as
+// one that forgot its tokens in a restart does.
+struct TokenRefusalCase {
+    const char* name;
+    const char* password;               // held by the client; empty: none
+    std::vector<ovtest::HttpReply> cms; // answers to the password logins that follow
+    Orvan::ERROR_CODE secondResult;     // the login result after the refusal
+    bool reconnects;
+};
+
+class UserMngrSessionTokenTest : public UserMngrSessionTest,
+                                 public ::testing::WithParamInterface<TokenRefusalCase> {};
+
+TEST_P(UserMngrSessionTokenTest, refusedPassportIsRenewedWithThePasswordOrTheUserSignsInAgain)
+{
+    const TokenRefusalCase& c = GetParam();
+    login();
+    client->SetPassword(c.password);
+    std::vector<ovtest::HttpReply> answers = c.cms;
+    if (c.reconnects)
+        answers.push_back(loginReply(im->port(), "TOKEN-RENEWED"));
+    cms.script(11000, 201, answers);
+    im->setLoginCheck([](const XmlElement& e) {
+        const XmlElement* digest = e.find("action/digest");
+        return digest && digest->text.find("TOKEN-RENEWED") != std::string::npos;
+    });
+    im->closeSocket();
+    EXPECT_EQ(loginResult(2), c.secondResult);
+    if (c.reconnects) {
+        EXPECT_TRUE(eventually([this] { return state() == 4; }));
+        EXPECT_TRUE(IMClient::Instance()->IsAutoReconnect());
+        EXPECT_EQ(cms.requestsOf(11000, 201).size(), 1 + c.cms.size() + 1);
+        const auto offline = offlineReasons();
+        EXPECT_EQ(std::count(offline.begin(), offline.end(), Orvan::OFFLINE_PASSPORT_INVALID), 0);
+        return;
+    }
+    const auto offline = offlineReasons();
+    EXPECT_EQ(std::count(offline.begin(), offline.end(), Orvan::OFFLINE_PASSPORT_INVALID), 1);
+    EXPECT_TRUE(eventually([] { return !IMClient::Instance()->IsAutoReconnect(); }));
+    const size_t attempts = im->receivedNamed("iq", "user").size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(im->receivedNamed("iq", "user").size(), attempts);
+    EXPECT_EQ(state(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, UserMngrSessionTokenTest,
+    ::testing::Values(TokenRefusalCase{"renewedWithThePassword", "secret", {}, Orvan::OK, true},
+                      TokenRefusalCase{"renewedOnceTheManagementServerAnswers",
+                                       "secret",
+                                       {FakeCmsServer::Html(502), FakeCmsServer::Html(502)},
+                                       Orvan::OK,
+                                       true},
+                      TokenRefusalCase{"withoutPassword", "", {}, Orvan::IM_AUTH_FAILED, false},
+                      TokenRefusalCase{"passwordNoLongerTaken",
+                                       "secret",
+                                       {FakeCmsServer::Refusal(-22004, "refused")},
+                                       Orvan::CMS_PASSWORD_WRONG,
+                                       false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UserMngrSessionTest, streamConflictGoesOfflineWithoutReconnecting)
 {

@@ -11,6 +11,9 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -103,6 +106,33 @@ TEST_F(IMClientKeepAliveTest, reconnectsAfterTheServerDropsTheConnection)
     ASSERT_TRUE(eventually([this] { return server->connections() >= 2; }));
     ASSERT_TRUE(Recorder::waitFor([](const Seen& s) { return s.category == 10000 && s.subType == 1; }));
     EXPECT_EQ(server->receivedNamed("iq", "user").size(), 2u);
+}
+
+// A server that stays away is tried again with waits that double from one check
+// up to the limit (checks of 20 ms and a limit of 160 ms here).
+TEST_F(IMClientKeepAliveTest, reconnectionBacksOffUpToItsLimit)
+{
+    login();
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> failures;
+    Recorder::setHook([&](const Seen& s) {
+        if (s.category == 10000 && s.subType == 0) {
+            std::lock_guard<std::mutex> lock(mutex);
+            failures.push_back(std::chrono::steady_clock::now());
+        }
+    });
+    server.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    Recorder::setHook(nullptr);
+    std::lock_guard<std::mutex> lock(mutex);
+    // The loss itself, then one report per failed attempt.
+    ASSERT_GE(failures.size(), 10u);
+    const int expected[] = {20, 40, 80, 160, 160, 160};
+    for (size_t k = 0; k < 6; ++k) {
+        const auto gap =
+            std::chrono::duration_cast<std::chrono::milliseconds>(failures[k + 2] - failures[k + 1]).count();
+        EXPECT_GE(gap, expected[k] * 8 / 10) << "after attempt " << k + 1;
+    }
 }
 
 TEST_F(IMClientKeepAliveTest, lostNetworkTakesTheSessionDownOnce)
