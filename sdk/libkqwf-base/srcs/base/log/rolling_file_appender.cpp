@@ -4,7 +4,10 @@
 #include "base/filesystem/operations.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdarg>
 #include <set>
+#include <unistd.h>
 #include <vector>
 
 namespace kqwf {
@@ -24,6 +27,25 @@ bool isStamp(const std::string& text)
             return false;
     }
     return true;
+}
+
+// Header, " - ", the formatted message and "\r\n", as one text.
+std::string formatLine(const char* header, const char* format, va_list args)
+{
+    std::string line = std::string(header) + " - ";
+    char room[1024];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(room, sizeof(room), format, copy);
+    va_end(copy);
+    if (n > 0 && static_cast<size_t>(n) < sizeof(room)) {
+        line.append(room, static_cast<size_t>(n));
+    } else if (n > 0) {
+        std::vector<char> big(static_cast<size_t>(n) + 1);
+        std::vsnprintf(big.data(), big.size(), format, args);
+        line.append(big.data(), static_cast<size_t>(n));
+    }
+    return line + "\r\n";
 }
 
 }  // namespace
@@ -51,6 +73,9 @@ filesystem::path RollingFileAppender::file_path()
 void RollingFileAppender::retire()
 {
     std::lock_guard<std::mutex> guard(lock);
+    // What waits for room gets a last chance.
+    if (!m_backlog.empty() && (m_stream || open_stream()))
+        write_backlog();
     close_stream();
     m_retired = true;
 }
@@ -62,11 +87,79 @@ void RollingFileAppender::write_line(const char* header, const char* format, va_
         return;
     if (m_count % kCheckInterval == 0 && needs_switch())
         switch_file();
-    if (m_stream || open_stream()) {
-        if (!write_to(m_stream, header, format, args))
-            close_stream();  // dropped; the next message opens the file again
-    }
     ++m_count;
+    std::string line = formatLine(header, format, args);
+    // A file that cannot be opened moves beside the program; this line is lost.
+    if (!m_stream && !open_stream())
+        return;
+    // Lines that found the disk full wait for room, in order, ahead of this one.
+    if (!write_backlog() || !write_text(line)) {
+        keep(std::move(line));
+        close_stream();  // the next message opens the file again
+    }
+}
+
+// Writes what the file takes; the rest of a text cut short stays for later.
+bool RollingFileAppender::write_text(std::string& text)
+{
+    const int fd = fileno(m_stream);
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            text.erase(0, done);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    text.clear();
+    return true;
+}
+
+bool RollingFileAppender::write_backlog()
+{
+    if (m_lost > 0) {
+        char stamp[64];
+        format_now(stamp, sizeof(stamp), 1, 12, false);
+        std::string note = std::string(stamp) + " - " + std::to_string(m_lost)
+                           + " log lines lost while the log file could not be written\r\n";
+        const size_t whole = note.size();
+        const bool written = write_text(note);
+        if (written || note.size() < whole)
+            m_lost = 0;
+        if (!written && note.size() < whole) {
+            m_backlogBytes += note.size();  // begun: the rest goes first
+            m_backlog.push_front(std::move(note));
+        }
+        if (!written)
+            return false;
+    }
+    while (!m_backlog.empty()) {
+        std::string& text = m_backlog.front();
+        const size_t before = text.size();
+        const bool written = write_text(text);
+        m_backlogBytes -= before - text.size();
+        if (!written)
+            return false;
+        m_backlog.pop_front();
+    }
+    return true;
+}
+
+// Keeps a line for the next write; the oldest go beyond the limit, counted.
+void RollingFileAppender::keep(std::string line)
+{
+    if (line.empty())
+        return;
+    m_backlogBytes += line.size();
+    m_backlog.push_back(std::move(line));
+    while (m_backlogBytes > kBacklogLimit && m_backlog.size() > 1) {
+        m_backlogBytes -= m_backlog.front().size();
+        m_backlog.pop_front();
+        ++m_lost;
+    }
 }
 
 bool RollingFileAppender::needs_switch() const

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <string>
 
 namespace kqwf {
 namespace log {
@@ -27,6 +29,8 @@ public:
 
     // How often (in messages) the size is checked.
     static constexpr uint32_t kCheckInterval = 10000;
+    // Lines that could not be written (disk full) wait for room up to this many bytes.
+    static constexpr size_t kBacklogLimit = 1u << 20;
 
 private:
     void write_line(const char* header, const char* format, va_list args) override;
@@ -35,6 +39,9 @@ private:
     void remove_old_copies() const;
     bool open_stream();
     void close_stream();
+    bool write_text(std::string& text);
+    bool write_backlog();
+    void keep(std::string line);
 
     FILE* m_stream = nullptr;
     filesystem::path m_path;
@@ -42,6 +49,9 @@ private:
     uint32_t m_filesKept;
     uint32_t m_count = 0;
     bool m_retired = false;
+    std::deque<std::string> m_backlog;
+    size_t m_backlogBytes = 0;
+    uint64_t m_lost = 0;
 };
 
 }  // namespace log

@@ -3,6 +3,7 @@
 #include "base/clock/clock.h"
 #include "base/filesystem/operations.h"
 
+#include "testing/FileSizeLimit.h"
 #include "testing/LogReader.h"
 #include "testing/StdoutCapture.h"
 #include "testing/TempDir.h"
@@ -210,6 +211,55 @@ TEST_F(RollingFileAppenderTest, unopenableFileMovesBesideProgram)
     kqwf::filesystem::remove(fallback);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("kept"), std::string::npos);
+}
+
+// The disk is full (the file may not grow) for a while: the lines written then
+// reach the file once there is room again, whole and in order.
+TEST_F(RollingFileAppenderTest, linesThatFindTheDiskFullAreWrittenOnceThereIsRoom)
+{
+    RollingFileAppender out(8, logFile(), 1 << 20, 3);
+    out.log(6, "before");
+    const size_t size = readFile(logFile()).size();
+    {
+        ovtest::FileSizeLimit full(size + 10);
+        for (int i = 0; i < 5; ++i)
+            out.log(3, "not stored %d", i);
+        EXPECT_EQ(readFile(logFile()).size(), size + 10);
+    }
+    out.log(6, "after");
+    const auto lines = ovtest::readLogLines(logFile());
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_NE(lines[0].find("[INFO] - before"), std::string::npos);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NE(lines[1 + i].find("[ERROR] - not stored " + std::to_string(i)), std::string::npos)
+            << lines[1 + i];
+    }
+    EXPECT_NE(lines[6].find("[INFO] - after"), std::string::npos);
+}
+
+TEST_F(RollingFileAppenderTest, waitingLinesBeyondTheLimitAreCountedAsLost)
+{
+    RollingFileAppender out(8, logFile(), 64u << 20, 3);
+    out.log(6, "before");
+    const size_t size = readFile(logFile()).size();
+    const std::string filler(100, 'f');
+    size_t sent = 0;
+    {
+        ovtest::FileSizeLimit full(size);
+        for (size_t bytes = 0; bytes < 2 * RollingFileAppender::kBacklogLimit; bytes += filler.size())
+            out.log(6, "%zu %s", sent++, filler.c_str());
+    }
+    out.log(6, "after");
+    const auto lines = ovtest::readLogLines(logFile());
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_NE(lines[1].find(" log lines lost while the log file could not be written"), std::string::npos)
+        << lines[1];
+    const size_t lost = std::stoul(lines[1].substr(lines[1].find(" - ") + 3));
+    // The newest waiting lines are kept, then the one written with room.
+    EXPECT_EQ(lines.size(), 1 + 1 + (sent - lost) + 1);
+    EXPECT_NE(lines[2].find("- " + std::to_string(lost) + " "), std::string::npos) << lines[2];
+    EXPECT_NE(lines[lines.size() - 2].find("- " + std::to_string(sent - 1) + " "), std::string::npos);
+    EXPECT_NE(lines.back().find("after"), std::string::npos);
 }
 
 TEST_F(RollingFileAppenderTest, retireClosesFileAndDropsLaterMessages)
