@@ -176,11 +176,11 @@ function(_orvan_test_program var kind)
 endfunction()
 
 # _orvan_program_test(<name> <program> LIBS <targets>... [SOURCES <extra>...]
-#                     [TIMEOUT <s>] [LAUNCHER <command>...])
+#                     [TIMEOUT <s>] [LAUNCHER <command>...] [LABELS <label>...])
 # The test file <name>.cpp as an object library (the target <name>, which takes
 # further target settings) linked into <program>, and its ctest entry.
 function(_orvan_program_test name program)
-  cmake_parse_arguments(A "" "TIMEOUT" "LIBS;SOURCES;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "LIBS;SOURCES;LAUNCHER;LABELS" ${ARGN})
   # Sources that several tests of the folder share are built once, in the
   # program; resources and the like stay with their test.
   set(own)
@@ -216,15 +216,19 @@ function(_orvan_program_test name program)
   math(EXPR A_TIMEOUT "${A_TIMEOUT} * ${ORVAN_TEST_TIMEOUT_FACTOR}")
   set(env ORVAN_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR} ORVAN_TEST_BINARY_DIR=${CMAKE_BINARY_DIR} ${ORVAN_SANITIZE_ENV})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
+  if(A_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+  endif()
 endfunction()
 
 # orvan_unit_test(<name> LIBS <targets>... [SOURCES <extra>...] [TIMEOUT <s>]
-#                 [LAUNCHER <command>...])
+#                 [LAUNCHER <command>...] [LABELS <label>...])
 # The test file <name>.cpp, run by ctest as the entry <name> (through the
-# launcher, when given, such as xvfb-run). The target <name> takes further
+# launcher, when given, such as xvfb-run); labels let a long run be chosen or
+# left out (ctest -L / -LE). The target <name> takes further
 # settings (target_link_libraries, add_dependencies, ...) as before.
 function(orvan_unit_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "LIBS;SOURCES;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "LIBS;SOURCES;LAUNCHER;LABELS" ${ARGN})
   _orvan_test_program(program tests LIBS ${A_LIBS} FILES ${A_SOURCES})
   _orvan_program_test(${name} ${program} ${ARGN})
 endfunction()

@@ -65,8 +65,10 @@ FakeCmsServer::FakeCmsServer() : m_impl(std::make_unique<Impl>(std::make_unique<
     m_impl->serve();
 }
 
-FakeCmsServer::FakeCmsServer(const FakeHttpServer::Tls& tls)
-    : m_impl(std::make_unique<Impl>(std::make_unique<FakeHttpServer>(tls)))
+FakeCmsServer::FakeCmsServer(const FakeHttpServer::Tls& tls) : FakeCmsServer(tls, 0) {}
+
+FakeCmsServer::FakeCmsServer(const FakeHttpServer::Tls& tls, int port)
+    : m_impl(std::make_unique<Impl>(std::make_unique<FakeHttpServer>(tls, port)))
 {
     m_impl->serve();
 }

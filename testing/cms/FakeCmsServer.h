@@ -26,6 +26,8 @@ public:
 
     FakeCmsServer();
     explicit FakeCmsServer(const FakeHttpServer::Tls& tls);
+    // On that loopback port (0: any); throws when it is taken.
+    FakeCmsServer(const FakeHttpServer::Tls& tls, int port);
     ~FakeCmsServer();
 
     // "http://127.0.0.1:<port>/" (https with a certificate)

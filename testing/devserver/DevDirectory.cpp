@@ -24,6 +24,7 @@ void DevDirectory::addUser(const DevUser& user)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_users[user.uid] = user;
+    saveLocked();
 }
 
 DevUser DevDirectory::createUser(const std::string& mobile, std::string& digest)
@@ -38,6 +39,7 @@ DevUser DevDirectory::createUser(const std::string& mobile, std::string& digest)
     digest = RandomHex(16, false);
     user.passwordDigest = digest;
     m_users[user.uid] = user;
+    saveLocked();
     return user;
 }
 
@@ -64,6 +66,7 @@ bool DevDirectory::update(uint32_t uid, const std::function<void(DevUser&)>& cha
     if (it == m_users.end())
         return false;
     change(it->second);
+    saveLocked();
     return true;
 }
 
@@ -79,8 +82,10 @@ std::string DevDirectory::issueToken(uint32_t uid)
     std::lock_guard<std::mutex> lock(m_mutex);
     // One token per user: a new sign-in keeps the other devices' passports valid.
     std::string& token = m_tokens[uid];
-    if (token.empty())
+    if (token.empty()) {
         token = RandomHex(16, false);
+        saveLocked();
+    }
     return token;
 }
 
@@ -103,13 +108,16 @@ void DevDirectory::befriend(uint32_t a, uint32_t b)
         return;
     m_friends.insert({a, b});
     m_friends.insert({b, a});
+    saveLocked();
 }
 
 bool DevDirectory::unfriend(uint32_t a, uint32_t b)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_friends.erase({b, a});
-    return m_friends.erase({a, b}) > 0;
+    const bool removed = m_friends.erase({a, b}) > 0;
+    saveLocked();
+    return removed;
 }
 
 bool DevDirectory::friends(uint32_t a, uint32_t b) const
@@ -131,13 +139,17 @@ void DevDirectory::addRequest(uint32_t from, uint32_t to, const std::string& rea
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_requests[to][from] = reason;
+    saveLocked();
 }
 
 bool DevDirectory::takeRequest(uint32_t from, uint32_t to)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_requests.find(to);
-    return it != m_requests.end() && it->second.erase(from) > 0;
+    const bool taken = it != m_requests.end() && it->second.erase(from) > 0;
+    if (taken)
+        saveLocked();
+    return taken;
 }
 
 std::vector<FriendRequest> DevDirectory::requestsTo(uint32_t to) const

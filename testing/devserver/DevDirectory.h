@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testing/StateFile.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -68,7 +70,14 @@ public:
     // a wrong (-22002) or an expired (-22016) one.
     int takeCode(const std::string& mobile, const std::string& code);
 
+    // Keeps users, passports, friends and friend requests in that file from now
+    // on: what it holds replaces what is here, else what is here is written.
+    void keepIn(const std::string& path);
+
 private:
+    // Writes the kept state (the caller holds the lock).
+    void saveLocked() const;
+
     mutable std::mutex m_mutex;
     std::map<uint32_t, DevUser> m_users;
     std::map<uint32_t, std::string> m_tokens;
@@ -76,6 +85,7 @@ private:
     std::map<uint32_t, std::map<uint32_t, std::string>> m_requests;
     std::map<std::string, std::pair<std::string, uint64_t>> m_codes;
     uint32_t m_nextUid = 20001;
+    ovtest::StateFile m_file;
 };
 
 } // namespace devserver

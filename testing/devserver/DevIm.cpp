@@ -155,9 +155,9 @@ void DevIm::serviceNotice(const char* service, uint32_t uid, const std::string& 
     m_im.deliver(std::to_string(uid), message);
 }
 
-void DevIm::seedHistory(const Seed& seed)
+void DevIm::seedHistory(const Seed& seed, uint64_t seededAt, bool deliver)
 {
-    const uint64_t now = NowMs();
+    const uint64_t now = seededAt;
     for (size_t i = 0; i < seed.history.size(); ++i) {
         const SeedMessage& m = seed.history[i];
         const std::string id = SeedId(i);
@@ -166,6 +166,8 @@ void DevIm::seedHistory(const Seed& seed)
         if (!m.room) {
             noteSeeded(m.from, "chat", Jid(m.toUid), id, stamp, true);
             noteSeeded(m.toUid, "chat", Jid(m.from), id, stamp, false);
+            if (!deliver)
+                continue;
             XmlElement message = SeedMessageElement(id, "chat", Jid(m.from), Jid(m.toUid), m, name, stamp);
             m_im.deliver(std::to_string(m.toUid), message);
             // The sender's own copy names the peer, as an echo from another device would.
@@ -182,6 +184,8 @@ void DevIm::seedHistory(const Seed& seed)
         XmlElement message = SeedMessageElement(id, "groupchat", RoomJid(room->node), "", m, name, stamp);
         for (uint32_t member : room->members) {
             noteSeeded(member, "groupchat", RoomJid(room->node), id, stamp, member == m.from);
+            if (!deliver)
+                continue;
             XmlElement copy = message;
             copy.attrs["to"] = Jid(member);
             if (member == m.from)

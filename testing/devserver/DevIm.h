@@ -28,7 +28,9 @@ public:
     // them from an earlier run drops the repeats. A user who wrote in a
     // conversation has read what came before: each sign-in gets the read
     // position, as another device of his would report it.
-    void seedHistory(const Seed& seed);
+    // The times count back from seededAt; deliver is false when an earlier run
+    // of the same state folder has put the messages into the stores already.
+    void seedHistory(const Seed& seed, uint64_t seededAt, bool deliver);
     // A management-server notice (JSON text) to a user who is signed in.
     void notice(uint32_t uid, const std::string& body);
     // A work-server change notice (JSON text) to a user who is signed in.

@@ -19,6 +19,7 @@ std::string DevRooms::create(const DevRoom& room)
             members.push_back(uid);
     stored.members = members;
     m_rooms[stored.node] = stored;
+    saveLocked();
     return stored.node;
 }
 
@@ -55,6 +56,7 @@ bool DevRooms::rename(const std::string& node, const std::string& name)
     if (it == m_rooms.end() || name.empty())
         return false;
     it->second.name = name;
+    saveLocked();
     return true;
 }
 
@@ -72,6 +74,8 @@ std::vector<uint32_t> DevRooms::addMembers(const std::string& node, const std::v
             added.push_back(uid);
         }
     }
+    if (!added.empty())
+        saveLocked();
     return added;
 }
 
@@ -87,13 +91,17 @@ bool DevRooms::removeMember(const std::string& node, uint32_t uid)
         return false;
     members.erase(member);
     m_reads[node].marks.erase(uid);
+    saveLocked();
     return true;
 }
 
 void DevRooms::noteMessage(const std::string& node, const std::string& msgid)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_reads[node].order.emplace(msgid, ++m_sequence);
+    if (m_reads[node].order.emplace(msgid, m_sequence + 1).second) {
+        ++m_sequence;
+        saveLocked();
+    }
 }
 
 std::string DevRooms::markRead(const std::string& node, uint32_t reader,
@@ -113,6 +121,7 @@ std::string DevRooms::markRead(const std::string& node, uint32_t reader,
     if (newest.empty() || (mark != reads.marks.end() && sequenceOf(mark->second) >= sequenceOf(newest)))
         return std::string();
     reads.marks[reader] = newest;
+    saveLocked();
     return newest;
 }
 
@@ -130,6 +139,7 @@ void DevRooms::setAlert(uint32_t uid, const std::string& jid, bool alert, std::o
     setting.alert = alert;
     if (vibrate)
         setting.vibrate = *vibrate;
+    saveLocked();
 }
 
 std::map<std::string, DevAlert> DevRooms::alertsOf(uint32_t uid) const

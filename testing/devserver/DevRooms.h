@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testing/StateFile.h"
+
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -53,7 +55,14 @@ public:
     void setAlert(uint32_t uid, const std::string& jid, bool alert, std::optional<bool> vibrate);
     std::map<std::string, DevAlert> alertsOf(uint32_t uid) const;
 
+    // Keeps rooms, read marks and alert settings in that file from now on: what it
+    // holds replaces what is here, else what is here is written.
+    void keepIn(const std::string& path);
+
 private:
+    // Writes the kept state (the caller holds the lock).
+    void saveLocked() const;
+
     struct Reads {
         std::map<std::string, uint64_t> order; // message id -> sequence
         std::map<uint32_t, std::string> marks; // member -> newest message read
@@ -65,6 +74,7 @@ private:
     std::map<uint32_t, std::map<std::string, DevAlert>> m_alerts;
     uint64_t m_sequence = 0;
     int m_nextRoom = 1;
+    ovtest::StateFile m_file;
 };
 
 } // namespace devserver

@@ -1,5 +1,6 @@
 #include "testing/devserver/DevServer.h"
 
+#include "testing/StateFile.h"
 #include "testing/TempDir.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/devserver/DevCms.h"
@@ -7,6 +8,7 @@
 #include "testing/devserver/DevFiles.h"
 #include "testing/devserver/DevIm.h"
 #include "testing/devserver/DevJson.h"
+#include "testing/devserver/DevLog.h"
 #include "testing/devserver/DevOrg.h"
 #include "testing/devserver/DevRooms.h"
 #include "testing/devserver/DevSeed.h"
@@ -57,6 +59,57 @@ void Populate(const Seed& seed, DevDirectory& users, DevOrg& org, DevRooms& room
     }
 }
 
+// The ports of an earlier run in this state folder, so that its clients find the
+// servers again; 0 for those not known.
+struct Ports {
+    int cms = 0;
+    int im = 0;
+    int files = 0;
+    int offlineFiles = 0;
+    int work = 0;
+    int chat = 0;
+};
+
+struct PortName {
+    const char* name;
+    int Ports::*port;
+};
+
+const PortName kPortNames[] = {{"cms", &Ports::cms},     {"im", &Ports::im},
+                               {"files", &Ports::files}, {"offlineFiles", &Ports::offlineFiles},
+                               {"work", &Ports::work},   {"chat", &Ports::chat}};
+
+Ports LoadPorts(const std::string& stateDir)
+{
+    Ports ports;
+    const Json::Value kept = ovtest::StateFile(stateDir + "/ports.json").load();
+    for (const PortName& entry : kPortNames)
+        ports.*entry.port = kept.isObject() ? kept.get(entry.name, 0).asInt() : 0;
+    return ports;
+}
+
+void SavePorts(const std::string& stateDir, const Ports& ports)
+{
+    Json::Value value(Json::objectValue);
+    for (const PortName& entry : kPortNames)
+        value[entry.name] = ports.*entry.port;
+    if (!ovtest::StateFile(stateDir + "/ports.json").save(value))
+        throw std::runtime_error("cannot write " + stateDir + "/ports.json");
+}
+
+// A server on the port of the earlier run; on another one, said so, when that is taken.
+template <class Make> auto OnPort(int port, const char* what, Make make) -> decltype(make(0))
+{
+    if (port != 0) {
+        try {
+            return make(port);
+        } catch (const std::runtime_error&) {
+            Log(std::string(what) + ": port " + std::to_string(port) + " is taken, listening on another");
+        }
+    }
+    return make(0);
+}
+
 std::string Absolute(const std::string& path)
 {
     std::error_code ec;
@@ -71,24 +124,38 @@ std::string Absolute(const std::string& path)
 
 struct DevServer::Impl {
     Impl(const std::string& folder, bool recordIm)
-        : stateDir(Absolute(folder)),
+        : stateDir(Absolute(folder)), saved(LoadPorts(stateDir)), ca(stateDir),
           imCert(std::make_shared<ovtest::TestCa::ServerCert>(ca.issueNaming({kDomain}))),
-          files(ovtest::FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath}),
-          im(imOptions(imCert, recordIm)),
-          cms(ovtest::FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath}),
-          work(ca.server()),
-          chat(ovtest::FakeChatServer::Tls{ca.server().certPath, ca.server().keyPath})
-    {}
+          files(OnPort(saved.files, "file server",
+                       [this](int port) { return ovtest::FakeHttpServer(tls(), port); })),
+          im(OnPort(saved.im, "IM server",
+                    [&](int port) { return ovtest::FakeImServer(imOptions(imCert, recordIm, port)); })),
+          cms(OnPort(saved.cms, "management server",
+                     [this](int port) { return ovtest::FakeCmsServer(tls(), port); })),
+          work(OnPort(saved.work, "work server",
+                      [this](int port) { return ovtest::FakeWorkServer(ca.server(), port); })),
+          chat(OnPort(saved.chat, "work chat server",
+                      [this](int port) { return ovtest::FakeChatServer(chatTls(), port); })),
+          offlineFiles(OnPort(saved.offlineFiles, "offline file server",
+                              [](int port) { return ovtest::FakeFileServer(port); }))
+    {
+        SavePorts(stateDir,
+                  Ports{cms.port(), im.port(), files.port(), offlineFiles.port(), work.port(), chat.port()});
+    }
     ~Impl() { stop(); }
 
-    static ovtest::FakeImServer::Options imOptions(std::shared_ptr<ovtest::TestCa::ServerCert> cert,
-                                                   bool record)
+    ovtest::FakeHttpServer::Tls tls() const { return {ca.server().certPath, ca.server().keyPath}; }
+    ovtest::FakeChatServer::Tls chatTls() const { return {ca.server().certPath, ca.server().keyPath}; }
+    ovtest::FakeImServer::Options imOptions(std::shared_ptr<ovtest::TestCa::ServerCert> cert, bool record,
+                                            int port) const
     {
         ovtest::FakeImServer::Options options;
         options.domain = kDomain;
         options.cert = std::move(cert);
         options.route = true;
         options.record = record;
+        options.port = port;
+        options.stateDir = stateDir + "/im";
         return options;
     }
     void stop()
@@ -102,6 +169,7 @@ struct DevServer::Impl {
     }
 
     std::string stateDir;
+    Ports saved;
     ovtest::TestCa ca;
     std::shared_ptr<ovtest::TestCa::ServerCert> imCert;
     DevDirectory users;
@@ -112,9 +180,9 @@ struct DevServer::Impl {
     ovtest::FakeCmsServer cms;
     ovtest::FakeWorkServer work;
     ovtest::FakeChatServer chat;
-    std::unique_ptr<DevFiles> fileService;
     // Offline files travel over plain HTTP, apart from the pictures' HTTPS server.
     ovtest::FakeFileServer offlineFiles;
+    std::unique_ptr<DevFiles> fileService;
     std::unique_ptr<DevIm> imService;
     std::unique_ptr<DevCms> cmsService;
     std::unique_ptr<DevWork> workService;
@@ -133,13 +201,28 @@ DevServer::DevServer(const Options& options)
     std::error_code ec;
     fs::create_directories(uploads, ec);
     Populate(DevSeed(), d.users, d.org, d.rooms);
+    // What an earlier run in this folder left replaces the seeded state.
+    d.users.keepIn(d.stateDir + "/directory.json");
+    d.rooms.keepIn(d.stateDir + "/rooms.json");
+    d.offlineFiles.keepIn(d.stateDir + "/offline-files");
     d.fileService = std::make_unique<DevFiles>(d.files, uploads);
     DevDirectory* users = &d.users;
     d.offlineFiles.http().setRecording(false);
     d.offlineFiles.setPassportCheck(
         [users](uint32_t uid, const std::string& token) { return users->tokenValid(uid, token); });
     d.imService = std::make_unique<DevIm>(d.im, d.users, d.org, d.rooms);
-    d.imService->seedHistory(DevSeed());
+    // The history goes into the users' stores once; later runs only learn its times.
+    const ovtest::StateFile seeded(d.stateDir + "/seed.json");
+    const Json::Value seededAt = seeded.load().get("seededAt", Json::Value());
+    if (seededAt.isUInt64()) {
+        d.imService->seedHistory(DevSeed(), seededAt.asUInt64(), false);
+    } else {
+        const uint64_t now = NowMs();
+        d.imService->seedHistory(DevSeed(), now, true);
+        Json::Value state(Json::objectValue);
+        state["seededAt"] = static_cast<Json::UInt64>(now);
+        seeded.save(state);
+    }
     DevIm* im = d.imService.get();
     d.workService =
         std::make_unique<DevWork>(d.work, d.chat, d.users, DevSeed(), options.seedWorks,

@@ -11,11 +11,16 @@ class FakeImServer;
 
 namespace devserver {
 
-// The whole development stack in one process: a run-time CA, the management,
-// IM, work, work chat and file servers (pictures over HTTPS, offline files over HTTP) on
-// 127.0.0.1 with ports from the system, and their seeded state. The CA
-// certificate goes to "<state folder>/ca.pem", picture uploads to
-// "<state folder>/files"; everything else lives in memory for this run.
+// The whole development stack in one process: a CA, the management, IM, work,
+// work chat and file servers (pictures over HTTPS, offline files over HTTP) on
+// 127.0.0.1, and their seeded state. The state folder keeps what a restart
+// needs, so that the clients of a server that stopped (or was killed) find it
+// again: the ports ("ports.json"; new ones from the system at the first run),
+// the CA ("ca.pem" and its key), users with their passports, friends and friend
+// requests ("directory.json"), rooms with read marks and alert settings
+// ("rooms.json"), the messages kept for users ("im/"), picture uploads
+// ("files/") and offline files ("offline-files/"). The organisation and the
+// work server's items live in memory for one run.
 class DevServer {
 public:
     struct Options {

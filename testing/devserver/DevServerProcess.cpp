@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace ovtest {
@@ -19,20 +20,40 @@ const int kWaitMs = 15000;
 } // namespace
 
 DevServerProcess::DevServerProcess(const std::string& stateDir, const std::string& configPath)
-    : m_ready(stateDir + "/ready")
+    : m_stateDir(stateDir), m_config(configPath), m_ready(stateDir + "/ready")
 {
+    start();
+}
+
+void DevServerProcess::start()
+{
+    if (m_pid > 0)
+        return;
+    // A killed server leaves its ready file behind.
+    std::remove(m_ready.c_str());
     const char* binary = std::getenv("ORVAN_TEST_BINARY_DIR");
     const std::string program = std::string(binary ? binary : "..") + "/bin/orvan-devserver";
-    const std::string log = stateDir + "/devserver.log";
+    const std::string log = m_stateDir + "/devserver.log";
     m_pid = ::fork();
     if (m_pid == 0) {
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         ::dup2(out, 1);
         ::dup2(out, 2);
-        ::execl(program.c_str(), program.c_str(), "--state-dir", stateDir.c_str(), "--write-config",
-                configPath.c_str(), "--ready-file", m_ready.c_str(), static_cast<char*>(nullptr));
+        ::execl(program.c_str(), program.c_str(), "--state-dir", m_stateDir.c_str(), "--write-config",
+                m_config.c_str(), "--ready-file", m_ready.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+}
+
+void DevServerProcess::kill()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    m_status = -1;
 }
 
 DevServerProcess::~DevServerProcess()
@@ -52,7 +73,8 @@ int DevServerProcess::stop()
     ::kill(m_pid, SIGTERM);
     int status = 0;
     bool reaped = false;
-    if (!waitUntil([&] { return reaped || (reaped = ::waitpid(m_pid, &status, WNOHANG) == m_pid); }, kWaitMs)) {
+    if (!waitUntil([&] { return reaped || (reaped = ::waitpid(m_pid, &status, WNOHANG) == m_pid); },
+                   kWaitMs)) {
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, &status, 0);
         status = -1;

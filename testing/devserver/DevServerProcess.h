@@ -8,7 +8,8 @@ namespace ovtest {
 
 // The development server program (bin/orvan-devserver of the build) run as a
 // child process for a test: its state in stateDir (log in devserver.log), the
-// client's app.cfg written at configPath; stopped with SIGTERM at the end.
+// client's app.cfg written at configPath; stopped with SIGTERM at the end. It
+// may be killed (as a crash would end it) and started again on the same state.
 class DevServerProcess {
 public:
     DevServerProcess(const std::string& stateDir, const std::string& configPath);
@@ -21,8 +22,14 @@ public:
     const std::string& readyFile() const { return m_ready; }
     // The exit code after SIGTERM; -1 when it had to be killed.
     int stop();
+    // Ends it at once with SIGKILL: nothing of it is cleaned up.
+    void kill();
+    // Starts it again (after stop or kill) on the same state folder.
+    void start();
 
 private:
+    std::string m_stateDir;
+    std::string m_config;
     std::string m_ready;
     pid_t m_pid = -1;
     int m_status = -1;

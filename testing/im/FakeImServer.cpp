@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 
 namespace ovtest {
@@ -38,7 +39,8 @@ struct FakeImServer::Impl {
     // and the messages kept for users who are away.
     std::map<std::string, int> userConnections;
     std::map<int, std::string> connectionJids;
-    OfflineStore offline;
+    std::set<int> signedIn; // connections whose login was accepted
+    std::unique_ptr<OfflineStore> offline;
 
     bool isLogin(const XmlElement& e) const
     {
@@ -51,6 +53,14 @@ struct FakeImServer::Impl {
     {
         if (isLogin(e))
             return answerLogin(e, reply);
+        if (e.name == "message") {
+            // A message of a connection that has not signed in is neither taken nor acknowledged.
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!signedIn.count(FakeXmppServer::currentConnection()))
+                return false;
+        }
+        if (options.route && e.name == "message" && (e.attr("type") == "ack" || e.attr("type") == "offack"))
+            takeReceipt(e);
         FanOut fan = FanOut::None;
         if (options.route && e.name == "message")
             fan = relay(e);
@@ -88,11 +98,11 @@ struct FakeImServer::Impl {
             return true;
         }
         std::string user;
-        if (options.route) {
-            lock.lock();
+        lock.lock();
+        signedIn.insert(FakeXmppServer::currentConnection());
+        if (options.route)
             user = signIn(e);
-            lock.unlock();
-        }
+        lock.unlock();
         reply = script(e);
         // Pushes queued now go out after the reply, which the connection writes first.
         if (!user.empty() && hook)
@@ -112,7 +122,9 @@ struct FakeImServer::Impl {
         if (!options.route || action.attr("class") != "offline")
             return false;
         if (action.attr("method") == "list") {
-            reply = owner->replyTo(e, "result", offline.takeList(userOf(jidOfConnection())));
+            const std::string list =
+                offline->takeList(userOf(jidOfConnection()), FakeXmppServer::currentConnection());
+            reply = owner->replyTo(e, "result", list);
             return true;
         }
         if (action.attr("method") == "detail") {
@@ -183,13 +195,52 @@ struct FakeImServer::Impl {
     bool deliver(const std::string& user, const XmlElement& message)
     {
         std::lock_guard<std::mutex> lock(mutex);
+        const bool keeps = OfflineStore::Keeps(message.attr("type"));
         auto to = userConnections.find(user);
-        if (to != userConnections.end() && server->injectTo(to->second, message.xml()))
-            return true;
-        if (!OfflineStore::Keeps(message.attr("type")))
+        if (to != userConnections.end() && server->isOpen(to->second)) {
+            // Kept first, when the client is to acknowledge it: a server that stops now
+            // offers it again at the next sign-in.
+            const bool untilAcknowledged = keeps && message.attr("ask") != "false";
+            if (untilAcknowledged)
+                offline->handedOver(user, message, to->second);
+            if (server->injectTo(to->second, message.xml()) || untilAcknowledged)
+                return true;
+        }
+        if (!keeps)
             return false;
-        offline.keep(user, message);
+        offline->keep(user, message);
         return true;
+    }
+    // A receiver's client took over messages: one it acknowledged, or the batch of
+    // its offline list that it confirmed.
+    void takeReceipt(const XmlElement& e)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const std::string user = userOf(jidOfConnection());
+        if (user.empty())
+            return;
+        if (e.attr("type") == "ack") {
+            offline->acknowledge(user, e.attr("id"));
+            return;
+        }
+        const XmlElement* list = e.find("action/list");
+        for (const XmlElement& object : list ? list->children : std::vector<XmlElement>()) {
+            const XmlElement* type = object.child("type");
+            const XmlElement* conversation = object.child("conversation");
+            const XmlElement* start = object.child("starttime");
+            const XmlElement* end = object.child("endtime");
+            offline->confirm(user, type ? type->text : std::string(),
+                             conversation ? conversation->text : std::string(),
+                             start ? toStamp(start->text) : 0, end ? toStamp(end->text) : 0);
+        }
+    }
+    static uint64_t toStamp(const std::string& text)
+    {
+        try {
+            return std::stoull(text);
+        } catch (const std::exception&) {
+            return 0;
+        }
     }
 };
 
@@ -197,11 +248,13 @@ FakeImServer::FakeImServer(Options options) : m_impl(std::make_unique<Impl>())
 {
     m_impl->options = std::move(options);
     m_impl->owner = this;
+    m_impl->offline = std::make_unique<OfflineStore>(m_impl->options.stateDir);
     FakeXmppServer::Options o;
     o.features = std::string(m_impl->options.cert ? kStartTls : "") + kIqAuth;
     o.featuresAfterTls = kIqAuth;
     o.cert = m_impl->options.cert;
     o.record = m_impl->options.record;
+    o.port = m_impl->options.port;
     m_impl->server = std::make_unique<FakeXmppServer>(o);
     m_impl->defaultLogin = [this](const XmlElement& e) {
         const XmlElement* user = e.find("action/username");
@@ -360,6 +413,18 @@ bool FakeImServer::online(const std::string& user) const
         connection = it->second;
     }
     return m_impl->server->isOpen(connection);
+}
+
+size_t FakeImServer::waiting(const std::string& user) const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->offline->count(user);
+}
+
+size_t FakeImServer::unacknowledged(const std::string& user) const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->offline->unconfirmed(user);
 }
 
 FakeXmppServer& FakeImServer::xmpp()

@@ -12,7 +12,9 @@ namespace ovtest {
 
 // The IM service on top of the scripted XMPP server: STARTTLS with the given
 // certificate, the AUTH-IQ login at "sso.<domain>", acknowledgements of the
-// client's messages, and replies to private "action" requests from scripts.
+// messages of signed-in connections, and replies to private "action" requests
+// from scripts. Routed messages are kept before they are acknowledged and until
+// their receiver's client acknowledges them (see OfflineStore).
 // Scripts and hooks run on the connection's thread without the server's lock,
 // so they may call back into it.
 class FakeImServer {
@@ -26,6 +28,10 @@ public:
         bool route = false;
         // When false, received elements are not kept (for a long-running server).
         bool record = true;
+        // The loopback port to listen on; 0: one the system chooses. Throws when taken.
+        int port = 0;
+        // When set, the messages kept for users live in this folder across restarts.
+        std::string stateDir;
     };
     // Builds the reply to a request; empty: no reply.
     using Script = std::function<std::string(const XmlElement& request)>;
@@ -71,8 +77,9 @@ public:
     // The user (login's user name) signed in on the connection whose element is being
     // answered on this thread; empty elsewhere or before the login.
     std::string requester() const;
-    // Hands a message to a user's connection, or, when he is away and it is a chat kind,
-    // keeps it for his offline list. False when it was neither sent nor kept.
+    // Hands a message to a user's connection, or, when he is away, keeps it for his
+    // offline list; a chat kind is kept until his client acknowledges it. False when
+    // it was neither sent nor kept.
     bool deliver(const std::string& user, const XmlElement& message);
 
     void inject(const std::string& xml);
@@ -85,6 +92,10 @@ public:
     int connections() const;
     // Whether the user (the login's user name) has a connection open.
     bool online(const std::string& user) const;
+    // Messages kept for the user: waiting for his list, and handed over without his
+    // client's acknowledgement yet.
+    size_t waiting(const std::string& user) const;
+    size_t unacknowledged(const std::string& user) const;
     FakeXmppServer& xmpp();
 
 private:

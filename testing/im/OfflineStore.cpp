@@ -1,11 +1,92 @@
 #include "testing/im/OfflineStore.h"
 
+#include "testing/StateFile.h"
+
+#include <json/value.h>
+
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <utility>
 
 namespace ovtest {
 
 namespace {
+
+const char kFilePrefix[] = "offline-";
+
+// A user name as a file name: hexadecimal, so that it stays in its folder.
+std::string hexName(const std::string& user)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string name;
+    for (unsigned char c : user) {
+        name += kDigits[c >> 4];
+        name += kDigits[c & 15];
+    }
+    return name;
+}
+
+bool fromHex(const std::string& name, std::string& user)
+{
+    if (name.size() % 2 != 0 ||
+        !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
+        return false;
+    user.clear();
+    for (size_t i = 0; i < name.size(); i += 2)
+        user += static_cast<char>(std::stoi(name.substr(i, 2), nullptr, 16));
+    return true;
+}
+
+Json::Value toJson(const XmlElement& e)
+{
+    Json::Value value(Json::objectValue);
+    value["name"] = e.name;
+    value["text"] = e.text;
+    for (const auto& attr : e.attrs)
+        value["attrs"][attr.first] = attr.second;
+    for (const XmlElement& child : e.children)
+        value["children"].append(toJson(child));
+    return value;
+}
+
+XmlElement fromJson(const Json::Value& value)
+{
+    XmlElement e;
+    e.name = value.get("name", "").asString();
+    e.text = value.get("text", "").asString();
+    const Json::Value& attrs = value["attrs"];
+    if (attrs.isObject()) {
+        for (const std::string& key : attrs.getMemberNames())
+            e.attrs[key] = attrs[key].asString();
+    }
+    for (const Json::Value& child : value["children"])
+        e.children.push_back(fromJson(child));
+    return e;
+}
+
+uint64_t stampOf(const XmlElement& message)
+{
+    const XmlElement* stamp = message.child("timestamp");
+    try {
+        return stamp ? std::stoull(stamp->text) : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void stamp(XmlElement& message)
+{
+    if (message.child("timestamp"))
+        return;
+    XmlElement stamp;
+    stamp.name = "timestamp";
+    stamp.text = std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count());
+    message.children.push_back(stamp);
+}
 
 std::string textChild(const std::string& name, const std::string& text)
 {
@@ -29,6 +110,11 @@ std::pair<std::string, std::string> conversationOf(const XmlElement& message)
 
 } // namespace
 
+OfflineStore::OfflineStore(std::string folder) : m_folder(std::move(folder))
+{
+    load();
+}
+
 bool OfflineStore::Keeps(const std::string& type)
 {
     return type == "chat" || type == "groupchat" || type == "bulletin" || type == "masschat";
@@ -36,28 +122,32 @@ bool OfflineStore::Keeps(const std::string& type)
 
 void OfflineStore::keep(const std::string& user, XmlElement message)
 {
-    if (!message.child("timestamp")) {
-        XmlElement stamp;
-        stamp.name = "timestamp";
-        stamp.text = std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::system_clock::now().time_since_epoch())
-                                        .count());
-        message.children.push_back(stamp);
-    }
-    m_kept[user].push_back(std::move(message));
+    stamp(message);
+    m_kept[user].push_back(Kept{std::move(message), 0});
+    save(user);
 }
 
-std::string OfflineStore::takeList(const std::string& user)
+void OfflineStore::handedOver(const std::string& user, XmlElement message, int connection)
+{
+    stamp(message);
+    m_kept[user].push_back(Kept{std::move(message), connection});
+    save(user);
+}
+
+std::string OfflineStore::takeList(const std::string& user, int connection)
 {
     std::map<std::pair<std::string, std::string>, std::vector<const XmlElement*>> byConversation;
     auto kept = m_kept.find(user);
-    std::vector<XmlElement> messages;
+    size_t total = 0;
     if (kept != m_kept.end()) {
-        messages = std::move(kept->second);
-        m_kept.erase(kept);
+        for (Kept& k : kept->second) {
+            if (k.connection == connection)
+                continue;
+            k.connection = connection;
+            byConversation[conversationOf(k.message)].push_back(&k.message);
+            ++total;
+        }
     }
-    for (const XmlElement& m : messages)
-        byConversation[conversationOf(m)].push_back(&m);
     std::string list;
     for (const auto& conversation : byConversation) {
         int unread = 0;
@@ -76,10 +166,46 @@ std::string OfflineStore::takeList(const std::string& user)
                 textChild("count", std::to_string(conversation.second.size())) +
                 textChild("unread", std::to_string(unread)) + "<list>" + batch + "</list></object>";
     }
-    return "<action class='offline' method='list'>" +
-           textChild("messagecount", std::to_string(messages.size())) +
+    return "<action class='offline' method='list'>" + textChild("messagecount", std::to_string(total)) +
            textChild("usercount", std::to_string(byConversation.size())) + "<list>" + list +
            "</list></action>";
+}
+
+void OfflineStore::acknowledge(const std::string& user, const std::string& id)
+{
+    auto kept = m_kept.find(user);
+    if (kept == m_kept.end())
+        return;
+    auto& all = kept->second;
+    const auto gone = std::remove_if(all.begin(), all.end(), [&](const Kept& k) {
+        return k.connection != 0 && k.message.attr("id") == id;
+    });
+    if (gone == all.end())
+        return;
+    all.erase(gone, all.end());
+    save(user);
+}
+
+void OfflineStore::confirm(const std::string& user, const std::string& type, const std::string& conversation,
+                           uint64_t start, uint64_t end)
+{
+    auto kept = m_kept.find(user);
+    if (kept == m_kept.end())
+        return;
+    auto& all = kept->second;
+    const auto gone = std::remove_if(all.begin(), all.end(), [&](const Kept& k) {
+        if (k.connection == 0)
+            return false;
+        const auto of = conversationOf(k.message);
+        if (type == "others")
+            return of.first == "others";
+        const uint64_t at = stampOf(k.message);
+        return of.first == type && of.second == conversation && at >= start && at <= end;
+    });
+    if (gone == all.end())
+        return;
+    all.erase(gone, all.end());
+    save(user);
 }
 
 std::string OfflineStore::Detail(const XmlElement& request)
@@ -94,7 +220,48 @@ std::string OfflineStore::Detail(const XmlElement& request)
 size_t OfflineStore::count(const std::string& user) const
 {
     auto kept = m_kept.find(user);
-    return kept == m_kept.end() ? 0 : kept->second.size();
+    if (kept == m_kept.end())
+        return 0;
+    return static_cast<size_t>(std::count_if(kept->second.begin(), kept->second.end(),
+                                             [](const Kept& k) { return k.connection == 0; }));
+}
+
+size_t OfflineStore::unconfirmed(const std::string& user) const
+{
+    auto kept = m_kept.find(user);
+    return kept == m_kept.end() ? 0 : kept->second.size() - count(user);
+}
+
+void OfflineStore::save(const std::string& user) const
+{
+    if (m_folder.empty())
+        return;
+    Json::Value all(Json::arrayValue);
+    auto kept = m_kept.find(user);
+    if (kept != m_kept.end()) {
+        for (const Kept& k : kept->second)
+            all.append(toJson(k.message));
+    }
+    StateFile(m_folder + "/" + kFilePrefix + hexName(user) + ".json").save(all);
+}
+
+// What was kept before waits again: its connections are gone.
+void OfflineStore::load()
+{
+    namespace fs = std::filesystem;
+    if (m_folder.empty())
+        return;
+    std::error_code ec;
+    fs::create_directories(m_folder, ec);
+    for (const auto& entry : fs::directory_iterator(m_folder, ec)) {
+        const std::string name = entry.path().stem().string();
+        std::string user;
+        if (entry.path().extension() != ".json" || name.rfind(kFilePrefix, 0) != 0 ||
+            !fromHex(name.substr(sizeof(kFilePrefix) - 1), user))
+            continue;
+        for (const Json::Value& message : StateFile(entry.path().string()).load())
+            m_kept[user].push_back(Kept{fromJson(message), 0});
+    }
 }
 
 } // namespace ovtest

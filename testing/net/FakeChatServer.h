@@ -31,6 +31,8 @@ public:
     using FrameHandler = std::function<void(const Frame& frame)>;
 
     explicit FakeChatServer(const Tls& tls);
+    // On that loopback port (0: any); throws when it is taken.
+    FakeChatServer(const Tls& tls, int port);
     ~FakeChatServer();
     FakeChatServer(const FakeChatServer&) = delete;
     FakeChatServer& operator=(const FakeChatServer&) = delete;

@@ -1,9 +1,15 @@
 #include "testing/net/FakeFileServer.h"
 
+#include "testing/StateFile.h"
+#include "testing/TempDir.h"
+
 #include <json/json.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 namespace ovtest {
 namespace {
@@ -36,6 +42,30 @@ bool ParseBody(const RecordedRequest& request, Json::Value& body)
     return reader->parse(text.data(), text.data() + text.size(), &body, &errors) && body.isObject();
 }
 
+// A transaction id as a file name: hexadecimal, so that it stays in its folder.
+std::string HexName(const std::string& transid)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string name;
+    for (unsigned char c : transid) {
+        name += kDigits[c >> 4];
+        name += kDigits[c & 15];
+    }
+    return name;
+}
+
+// The transaction id a file name stands for; false for a name HexName did not make.
+bool FromHex(const std::string& name, std::string& transid)
+{
+    if (name.empty() || name.size() % 2 != 0 ||
+        !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
+        return false;
+    transid.clear();
+    for (size_t i = 0; i < name.size(); i += 2)
+        transid += static_cast<char>(std::stoi(name.substr(i, 2), nullptr, 16));
+    return true;
+}
+
 // A week from now, local time.
 std::string WeekAhead()
 {
@@ -49,7 +79,7 @@ std::string WeekAhead()
 
 } // namespace
 
-FakeFileServer::FakeFileServer() : m_own(std::make_unique<FakeHttpServer>()), m_http(m_own.get())
+FakeFileServer::FakeFileServer(int port) : m_own(std::make_unique<FakeHttpServer>(port)), m_http(m_own.get())
 {
     m_expireDate = WeekAhead();
     m_http->setHandler([this](const RecordedRequest& request) { return answer(request, nullptr); });
@@ -78,6 +108,45 @@ void FakeFileServer::setPassportCheck(PassportCheck check)
     m_check = std::move(check);
 }
 
+void FakeFileServer::keepIn(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_folder = folder;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const fs::path path = entry.path();
+        if (path.extension() != ".json")
+            continue;
+        std::string transid;
+        const Json::Value meta = StateFile(path.string()).load();
+        if (!meta.isObject() || !FromHex(path.stem().string(), transid))
+            continue;
+        File file;
+        file.name = meta.get("name", "").asString();
+        file.hash = meta.get("hash", "").asString();
+        file.size = meta.get("size", 0).asUInt();
+        file.data = readFile(fs::path(path).replace_extension(".data").string());
+        m_files[transid] = file;
+    }
+}
+
+void FakeFileServer::store(const std::string& transid, const File& file, size_t from) const
+{
+    if (m_folder.empty())
+        return;
+    const std::string base = m_folder + "/" + HexName(transid);
+    std::ofstream data(base + ".data", std::ios::binary | (from == 0 ? std::ios::trunc : std::ios::app));
+    data.write(file.data.data() + from, static_cast<std::streamsize>(file.data.size() - from));
+    data.close();
+    Json::Value meta;
+    meta["name"] = file.name;
+    meta["hash"] = file.hash;
+    meta["size"] = file.size;
+    StateFile(base + ".json").save(meta);
+}
+
 void FakeFileServer::dropUploadAt(uint32_t bytes)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -101,6 +170,7 @@ void FakeFileServer::addFile(const std::string& transid, const File& file)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_files[transid] = file;
+    store(transid, file, 0);
 }
 
 FakeFileServer::File FakeFileServer::file(const std::string& transid) const
@@ -149,6 +219,7 @@ HttpReply FakeFileServer::uploadQuery(const RecordedRequest& request)
     file.name = body.get("filename", "").asString();
     file.size = size;
     file.hash = hash;
+    store(transid, file, 0);
     m_uploadOn[request.connection] = transid;
     Json::Value reply;
     reply["status"] = 0;
@@ -174,7 +245,9 @@ HttpReply FakeFileServer::upload(const RecordedRequest& request)
         return Status(-1, "empty chunk");
     if (file.data.size() + request.body.size() > file.size)
         return Status(-1, "more than the file size");
+    const size_t before = file.data.size();
     file.data += request.body;
+    store(on->second, file, before);
     Json::Value reply;
     reply["status"] = 0;
     reply["uploaded"] = static_cast<Json::UInt>(file.data.size());

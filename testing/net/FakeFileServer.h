@@ -20,7 +20,7 @@ namespace ovtest {
 // on that connection, "/downloadQuery.do" describes a complete file and
 // "/download.do" gives its bytes from an offset, at most "limit" of them.
 // Statuses: -1 protocol error, -4 no such file, -5 passport refused, -8 upload
-// not complete. Files are kept in memory.
+// not complete. Files are kept in memory, and in a folder when given one.
 class FakeFileServer {
 public:
     struct File {
@@ -30,8 +30,8 @@ public:
         std::string data;
     };
 
-    // On a server of its own.
-    FakeFileServer();
+    // On a server of its own, on that loopback port (0: any); throws when it is taken.
+    explicit FakeFileServer(int port = 0);
     // On a shared server: requests outside the protocol go to others.
     FakeFileServer(FakeHttpServer& server, FakeHttpServer::Handler others);
     ~FakeFileServer();
@@ -43,6 +43,8 @@ public:
     // any non-empty token is.
     using PassportCheck = std::function<bool(uint32_t uid, const std::string& token)>;
     void setPassportCheck(PassportCheck check);
+    // Keeps the files in that folder from now on, and takes those kept there before.
+    void keepIn(const std::string& folder);
     // The connection drops, without an answer, once a chunk brings an upload
     // to at least that many bytes (the chunk is kept); once.
     void dropUploadAt(uint32_t bytes);
@@ -65,6 +67,8 @@ private:
     HttpReply downloadQuery(const RecordedRequest& request);
     HttpReply download(const RecordedRequest& request);
     bool passportAccepted(const Json::Value& query) const;
+    // Writes the file's description and, from `from` on, its bytes to the folder.
+    void store(const std::string& transid, const File& file, size_t from) const;
 
     std::unique_ptr<FakeHttpServer> m_own;
     FakeHttpServer* m_http;
@@ -77,6 +81,7 @@ private:
     uint32_t m_dropDownloadAt = 0;
     bool m_dropDownload = false;
     std::string m_expireDate;
+    std::string m_folder;
 };
 
 } // namespace ovtest

@@ -258,9 +258,11 @@ bool FakeHttpServer::Impl::sendReply(Conn& c, const HttpReply& reply)
     return c.send(out.substr(at));
 }
 
-FakeHttpServer::FakeHttpServer() : m_impl(std::make_unique<Impl>())
+FakeHttpServer::FakeHttpServer() : FakeHttpServer(0) {}
+
+FakeHttpServer::FakeHttpServer(int port) : m_impl(std::make_unique<Impl>())
 {
-    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); });
+    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); }, port);
 }
 
 FakeHttpServer::FakeHttpServer(const Tls& tls) : FakeHttpServer(tls, 0) {}

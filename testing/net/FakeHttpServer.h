@@ -22,6 +22,8 @@ public:
     using Handler = std::function<HttpReply(const RecordedRequest&)>;
 
     FakeHttpServer();
+    // Plain HTTP on that loopback port (0: any); throws when it is taken.
+    explicit FakeHttpServer(int port);
     explicit FakeHttpServer(const Tls& tls);
     // Over TLS on that loopback port (0: any); throws when it is taken.
     FakeHttpServer(const Tls& tls, int port);

@@ -48,6 +48,8 @@ struct FakeWorkServer::Impl {
     std::vector<Request> requests;
 
     void listen(const FakeHttpServer::Tls& tls);
+    // Throws std::runtime_error when one of the six is taken.
+    void listenFrom(const FakeHttpServer::Tls& tls, int first);
     HttpReply answer(int port, const RecordedRequest& http);
 };
 
@@ -58,18 +60,23 @@ void FakeWorkServer::Impl::listen(const FakeHttpServer::Tls& tls)
         if (first + kPortCount - 1 > 65535)
             continue;
         try {
-            for (int i = 0; i < kPortCount; ++i) {
-                auto server = std::make_unique<FakeHttpServer>(tls, first + i);
-                const int port = first + i;
-                server->setHandler([this, port](const RecordedRequest& r) { return answer(port, r); });
-                servers.push_back(std::move(server));
-            }
+            listenFrom(tls, first);
             return;
         } catch (const std::runtime_error&) {
             servers.clear(); // one of the six was taken: try another range
         }
     }
     throw std::runtime_error("fake work server: no six free loopback ports in a row");
+}
+
+void FakeWorkServer::Impl::listenFrom(const FakeHttpServer::Tls& tls, int first)
+{
+    for (int i = 0; i < kPortCount; ++i) {
+        auto server = std::make_unique<FakeHttpServer>(tls, first + i);
+        const int port = first + i;
+        server->setHandler([this, port](const RecordedRequest& r) { return answer(port, r); });
+        servers.push_back(std::move(server));
+    }
 }
 
 HttpReply FakeWorkServer::Impl::answer(int port, const RecordedRequest& http)
@@ -103,9 +110,15 @@ HttpReply FakeWorkServer::Impl::answer(int port, const RecordedRequest& http)
     return reply;
 }
 
-FakeWorkServer::FakeWorkServer(const TestCa::ServerCert& cert) : m_impl(std::make_unique<Impl>())
+FakeWorkServer::FakeWorkServer(const TestCa::ServerCert& cert) : FakeWorkServer(cert, 0) {}
+
+FakeWorkServer::FakeWorkServer(const TestCa::ServerCert& cert, int firstPort) : m_impl(std::make_unique<Impl>())
 {
-    m_impl->listen(FakeHttpServer::Tls{cert.certPath, cert.keyPath});
+    const FakeHttpServer::Tls tls{cert.certPath, cert.keyPath};
+    if (firstPort == 0)
+        m_impl->listen(tls);
+    else
+        m_impl->listenFrom(tls, firstPort);
 }
 
 FakeWorkServer::~FakeWorkServer()

@@ -27,6 +27,8 @@ public:
     using Responder = std::function<std::string(const Request&)>;
 
     explicit FakeWorkServer(const TestCa::ServerCert& cert);
+    // On the six ports from firstPort on (0: any six in a row); throws when one is taken.
+    FakeWorkServer(const TestCa::ServerCert& cert, int firstPort);
     ~FakeWorkServer();
     FakeWorkServer(const FakeWorkServer&) = delete;
     FakeWorkServer& operator=(const FakeWorkServer&) = delete;

@@ -5,6 +5,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -89,6 +91,24 @@ void writePem(const std::string& path, X509* cert, EVP_PKEY* key)
         throw std::runtime_error("test CA: PEM output failed");
 }
 
+// The CA read from its two files; none when either is missing, unreadable or
+// no longer valid.
+bool readCa(const std::string& certPath, const std::string& keyPath, CertPtr& cert, KeyPtr& key)
+{
+    FILE* c = std::fopen(certPath.c_str(), "r");
+    FILE* k = std::fopen(keyPath.c_str(), "r");
+    if (c)
+        cert.reset(PEM_read_X509(c, nullptr, nullptr, nullptr));
+    if (k)
+        key.reset(PEM_read_PrivateKey(k, nullptr, nullptr, nullptr));
+    if (c)
+        std::fclose(c);
+    if (k)
+        std::fclose(k);
+    return cert && key && X509_check_private_key(cert.get(), key.get()) == 1 &&
+           X509_cmp_current_time(X509_get0_notAfter(cert.get())) > 0;
+}
+
 } // namespace
 
 struct TestCa::Impl {
@@ -108,6 +128,24 @@ TestCa::TestCa() : m_impl(std::make_unique<Impl>())
     m_impl->caKey = makeKey();
     m_impl->caCert =
         makeCert({"Orvan Test CA", nullptr, -kDay, 30 * kDay}, m_impl->caKey.get(), nullptr, nullptr);
+    m_impl->caPath = m_impl->dir.file("ca.pem");
+    writePem(m_impl->caPath, m_impl->caCert.get(), nullptr);
+    m_impl->server = issue(Kind::Valid);
+}
+
+TestCa::TestCa(const std::string& keepIn) : m_impl(std::make_unique<Impl>())
+{
+    const std::string certPath = keepIn + "/ca.pem";
+    const std::string keyPath = keepIn + "/ca-key.pem";
+    if (!readCa(certPath, keyPath, m_impl->caCert, m_impl->caKey)) {
+        m_impl->caKey = makeKey();
+        m_impl->caCert =
+            makeCert({"Orvan Test CA", nullptr, -kDay, 30 * kDay}, m_impl->caKey.get(), nullptr, nullptr);
+        const mode_t before = ::umask(077);
+        writePem(keyPath, nullptr, m_impl->caKey.get());
+        ::umask(before);
+        writePem(certPath, m_impl->caCert.get(), nullptr);
+    }
     m_impl->caPath = m_impl->dir.file("ca.pem");
     writePem(m_impl->caPath, m_impl->caCert.get(), nullptr);
     m_impl->server = issue(Kind::Valid);

@@ -25,6 +25,10 @@ public:
     };
 
     TestCa();
+    // The CA kept in that folder ("ca.pem", "ca-key.pem"): read when both are
+    // there and still valid, else made anew and written there. Server
+    // certificates are issued anew each time.
+    explicit TestCa(const std::string& keepIn);
     ~TestCa();
     TestCa(const TestCa&) = delete;
     TestCa& operator=(const TestCa&) = delete;

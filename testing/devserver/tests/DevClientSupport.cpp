@@ -12,7 +12,7 @@ namespace devtest {
 
 const char kPassword[] = "orvan123";
 
-std::unique_ptr<RecordingClient> StartClient()
+std::unique_ptr<RecordingClient> StartClient(int replyWaitMs)
 {
     auto client = std::make_unique<RecordingClient>(TestPaths());
     IMClientSettings settings = FastImSettings();
@@ -20,7 +20,7 @@ std::unique_ptr<RecordingClient> StartClient()
     IMClient::Instance()->SetSettings(settings);
     if (!client->Init(1, 0, 0))
         return nullptr;
-    client->IMMngr()->SetReplyWaitMs(300);
+    client->IMMngr()->SetReplyWaitMs(replyWaitMs);
     return client;
 }
 

@@ -1,0 +1,50 @@
+#include "testing/StateFile.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <utility>
+
+namespace ovtest {
+
+StateFile::StateFile(std::string path) : m_path(std::move(path)) {}
+
+Json::Value StateFile::load() const
+{
+    if (m_path.empty())
+        return Json::Value();
+    std::ifstream in(m_path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    if (all.empty() || !reader->parse(all.data(), all.data() + all.size(), &value, &errors))
+        return Json::Value();
+    return value;
+}
+
+bool StateFile::save(const Json::Value& value) const
+{
+    if (m_path.empty())
+        return false;
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    const std::string text = Json::writeString(writer, value);
+    const std::string temporary = m_path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush())
+            return false;
+    }
+    return std::rename(temporary.c_str(), m_path.c_str()) == 0;
+}
+
+} // namespace ovtest
