@@ -72,6 +72,9 @@ signals:
     void roomAlert(std::string room_id, int alert, int popup_details);
     void msgRecvedLatest(Orvan::RoomMsg msg);
     void msgRecvedLatest_GrpRd(Orvan::RoomMsg msg, std::map<std::string, std::map<uint, bool>> msgid2uid2rd);
+    // After the two above for a message that could not be stored (the disk is
+    // full): shown, but not kept; the server offers it again at a later sign-in.
+    void msgNotStored(Orvan::RoomMsg msg);
     void msgRecvedUnreadCount(std::string room_id);
     void msgSendResult(std::string room_id, std::string msg_id, bool bIsShowGrpRd, Orvan::ERROR_CODE errCode);
     void msgSentLastRead(std::string room_id, std::string msg_id);

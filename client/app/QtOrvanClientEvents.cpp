@@ -195,6 +195,8 @@ void emitMessageEvent(QtOrvanClient& c, OrvanEvent* e)
         as<MsgRecvedLatestEvent>(e, [&](MsgRecvedLatestEvent& x) {
             emit c.msgRecvedLatest(x.msg);
             emit c.msgRecvedLatest_GrpRd(x.msg, x.read_state);
+            if (error == Orvan::WRITE_DB_FAILED)
+                emit c.msgNotStored(x.msg);
         });
         break;
     case OrvanEvent::MSG_UNREAD_COUNT:

@@ -262,6 +262,16 @@ void ChatBrowser::setMsgSendResult(const std::string& msgId, bool ok)
     viewport()->update();
 }
 
+void ChatBrowser::setMsgNotStored(const std::string& msgId)
+{
+    visitMsgsBackwards([&](TxBlockData* data) {
+        if (data->msgId == msgId)
+            data->notStored = true;
+        return true;
+    });
+    viewport()->update();
+}
+
 void ChatBrowser::showMsgToolTip(uint32_t senderId, const QString& text)
 {
     if (!m_toolTip) {

@@ -49,6 +49,8 @@ public:
     void setMsgStateExclusive(const std::string& msgId, int state);
     void setMsgReadState(const std::string& msgId, const std::map<uint32_t, bool>& readList);
     void setMsgSendResult(const std::string& msgId, bool ok);
+    // Every paragraph of the received message shows that the store could not keep it.
+    void setMsgNotStored(const std::string& msgId);
     // The strip along the bottom with the sender's avatar and the text.
     void showMsgToolTip(uint32_t senderId, const QString& text);
     // The strip, null before its first use.

@@ -69,6 +69,8 @@ public:
     uint8_t msgVersion = 0;
     std::map<uint32_t, bool> readMap;
     int readState = MarkNone;
+    // A received message the store could not keep: "未保存" beside its bubble.
+    bool notStored = false;
     int noPeerRead = 1;
     QRect rect;
 

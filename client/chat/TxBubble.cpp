@@ -31,15 +31,16 @@ void keepMinHeight(QRect& bubble)
         bubble.setBottom(bubble.top() + kMinBubbleHeight);
 }
 
-// A label ending 7 px left of the bubble with its baseline 6 px above the
-// bubble's bottom; answers its rectangle.
-QRect drawLabel(QPainter* painter, const QRect& bubble, const QString& text, const QColor& colour, int points)
+// A label ending 7 px left of the bubble (or starting 7 px right of it) with its
+// baseline 6 px above the bubble's bottom; answers its rectangle.
+QRect drawLabel(QPainter* painter, const QRect& bubble, const QString& text, const QColor& colour, int points,
+                bool right = false)
 {
     QFont font(painter->font().family());
     font.setPointSize(points);
     const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(text);
-    const QPoint baseline(bubble.left() - width - 7, bubble.bottom() - 6);
+    const QPoint baseline(right ? bubble.right() + 7 : bubble.left() - width - 7, bubble.bottom() - 6);
     painter->setFont(font);
     painter->setPen(colour);
     painter->drawText(baseline, text);
@@ -63,6 +64,8 @@ void TxBlockData::paintBubble(QPainter* painter, const QRect& blockRect, const Q
         avatarButton.rect = QRect(rect.right() + 6, rect.top(), kAvatarSide, kAvatarSide);
     } else {
         rect = otherBubble(painter, blockRect, width);
+        if (notStored)
+            drawLabel(painter, rect, QObject::tr("未保存"), ChatColours::failedLabel(), 9, true);
         const bool nameAbove =
             roomType == Orvan::ROOM_TYPE_GROUPCHAT || roomType == Orvan::ROOM_TYPE_BULLETIN;
         avatarButton.rect = QRect(10, nameAbove ? rect.top() - 18 : rect.top(), kAvatarSide, kAvatarSide);

@@ -74,6 +74,7 @@ void BaseChatWnd::connectCoreSignals()
     connect(client, &QtOrvanClient::login, this, &BaseChatWnd::slotEvent_login, queued);
     connect(client, &QtOrvanClient::msgRecvedLatest_GrpRd, this, &BaseChatWnd::slotEvent_msgRecvedLatest_GrpRd,
             queued);
+    connect(client, &QtOrvanClient::msgNotStored, this, &BaseChatWnd::slotEvent_msgNotStored, queued);
     connect(client, &QtOrvanClient::fileStatusReport, this, &BaseChatWnd::slotEvent_fileStatusReport, queued);
     connect(client, &QtOrvanClient::p2pFtSend, this, &BaseChatWnd::slotEvent_p2pFtSend, queued);
     connect(client, &QtOrvanClient::p2pFtRecv, this, &BaseChatWnd::slotEvent_p2pFtRecv, queued);

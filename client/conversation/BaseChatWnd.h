@@ -104,6 +104,7 @@ protected slots:
     void on_SendFolder();
     virtual void slotEvent_login(int errCode);
     virtual void slotEvent_msgRecvedLatest_GrpRd(Orvan::RoomMsg msg, Orvan::MsgReadStateMap msgid2uid2rd);
+    void slotEvent_msgNotStored(Orvan::RoomMsg msg);
     void slotEvent_fileStatusReport(Orvan::FileInfo info, Orvan::FileInfoExt infoext);
     void slotEvent_p2pFtSend(std::string roomid, Orvan::P2PFtSendInfo ifo);
     void slotEvent_p2pFtRecv(std::string roomid, Orvan::P2PFtRecvInfo ifo);

@@ -28,6 +28,8 @@
 namespace {
 
 constexpr int kOlderPage = 20;
+// The state tip of messages the full disk turned away.
+constexpr int kNotStoredTip = 4;
 constexpr int kLinkId = 1;
 
 // The view's first paragraph: empty and one pixel high, so that older pages
@@ -328,6 +330,15 @@ void BaseChatWnd::slotEvent_msgRecvedLatest_GrpRd(Orvan::RoomMsg msg, Orvan::Msg
         QApplication::alert(this, 0);
     for (const auto& entry : msgid2uid2rd)
         view->setMsgReadState(entry.first, std::map<uint32_t, bool>(entry.second.begin(), entry.second.end()));
+}
+
+void BaseChatWnd::slotEvent_msgNotStored(Orvan::RoomMsg msg)
+{
+    if (msg.room_id != roomId || !view)
+        return;
+    view->setMsgNotStored(msg.id);
+    // One tip, however many messages the full disk turns away.
+    showTip(kNotStoredTip, tr("磁盘空间已满，有消息未能保存到本机。请腾出空间后重新登录，这些消息会重新收取。"));
 }
 
 void BaseChatWnd::showArrivalStrip(const Orvan::RoomMsg& msg)

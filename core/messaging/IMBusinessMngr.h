@@ -375,6 +375,8 @@ private:
     std::mutex m_triesMutex;
     std::map<std::string, int> m_detailTries;
     AckRun m_acks;
+    // Received messages the store could not keep (dispatch thread).
+    uint64_t m_unstored = 0;
     // The send thread's messages of a run, kept so that their room is not
     // allocated again for every run.
     std::vector<Orvan::RoomMsg> m_runMsgs;

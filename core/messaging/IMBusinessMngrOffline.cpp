@@ -102,6 +102,7 @@ void IMBusinessMngr::HandleOfflineMsgs(IMData::offline_t& summary, bool detail)
     int32_t echo_count = 0;
     uint64_t start = 0;
     uint64_t end = 0;
+    const uint64_t unstored = m_unstored;
     // Stanzas come newest first; the oldest is handled first.
     for (auto it = summary.messages.rbegin(); it != summary.messages.rend(); ++it) {
         CppStanza* stanza = it->get();
@@ -127,7 +128,11 @@ void IMBusinessMngr::HandleOfflineMsgs(IMData::offline_t& summary, bool detail)
         if (msg && msg->echo)
             ++echo_count;
     }
-    if (!summary.messages.empty()) {
+    if (m_unstored != unstored) {
+        // Not confirmed: the store offers the batch again at a later sign-in.
+        LogWriter::WriteError("Offline batch of " + summary.conversation + " not confirmed, " +
+                              std::to_string(m_unstored - unstored) + " of its messages not stored");
+    } else if (!summary.messages.empty()) {
         if (summary.type == kOthers) {
             SendOfflineConfirm(summary.type, std::string(), 0, 0, 0, detail);
         } else {

@@ -269,6 +269,7 @@ bool IMBusinessMngr::ProcessRoomMsg(Orvan::RoomMsg& msg, bool echo)
     const int64_t newest = db ? db->GetRoomLastMsgTime(msg.room_id) : 0;
     if (!db || !db->AddMsg(msg)) {
         // Shown, but not kept: the event carries the failure.
+        ++m_unstored;
         LogWriter::WriteError("Store message failed: " + msg.id);
         auto* event = new MsgRecvedLatestEvent();
         event->msg = msg;

@@ -3,8 +3,8 @@
 #include "client/app/QtOrvanClient.h"
 #include "core/client/ProgramDir.h"
 #include "core/im/IMClient.h"
-#include "sdk/litework/ilite_work_module.h"
 #include "core/im/IMDomain.h"
+#include "sdk/litework/ilite_work_module.h"
 #include "testing/TempDir.h"
 #include "testing/TestSelection.h"
 #include "testing/cms/FakeCmsServer.h"
@@ -15,7 +15,6 @@
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/FakeWorkServer.h"
 #include "testing/net/TestCa.h"
-
 
 #include <json/json.h>
 
@@ -48,7 +47,7 @@ struct SignedInClient::Impl {
     TempDir home;
     TempDir program;
     TestCa ca;
-    std::function<std::string()> webUrl;
+    Options options;
     std::string token = "TOKEN";
     std::unique_ptr<FakeCmsServer> cms;
     std::unique_ptr<FakeImServer> im;
@@ -63,12 +62,19 @@ SignedInClient* SignedInClient::install(const std::string& webUrl, const char* f
 
 SignedInClient* SignedInClient::install(std::function<std::string()> webUrl, const char* file)
 {
-    return addEnvironment(new SignedInClient(std::move(webUrl)), file);
+    Options options;
+    options.webUrl = std::move(webUrl);
+    return install(options, file);
 }
 
-SignedInClient::SignedInClient(std::function<std::string()> webUrl) : m_impl(std::make_unique<Impl>())
+SignedInClient* SignedInClient::install(const Options& options, const char* file)
 {
-    m_impl->webUrl = std::move(webUrl);
+    return addEnvironment(new SignedInClient(options), file);
+}
+
+SignedInClient::SignedInClient(const Options& options) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->options = options;
 }
 
 SignedInClient::~SignedInClient() = default;
@@ -82,6 +88,7 @@ void SignedInClient::SetUp()
     FakeImServer::Options options;
     options.domain = IMDomain::Service();
     options.cert = std::make_shared<TestCa::ServerCert>(d.ca.issueNaming({IMDomain::Service()}));
+    options.route = d.options.route;
     d.im = std::make_unique<FakeImServer>(options);
     d.files =
         std::make_unique<FakeHttpServer>(FakeHttpServer::Tls{d.ca.server().certPath, d.ca.server().keyPath});
@@ -92,9 +99,11 @@ void SignedInClient::SetUp()
     config["cms_url"] = d.cms->url();
     config["data_folder_name"] = "Orvan";
     config["tls_ca_file"] = d.ca.caCertPath();
-    const std::string webUrl = d.webUrl();
+    const std::string webUrl = d.options.webUrl ? d.options.webUrl() : std::string();
     if (!webUrl.empty())
         config["web_url"] = webUrl;
+    if (d.options.sdkLogLevel != 0)
+        config["sdk_loglevel"] = d.options.sdkLogLevel;
     writeFile(d.program.file("config/app.cfg"), config.toStyledString());
     copyTemplateDatabases(QString::fromStdString(d.program.path()));
     copyPageTemplates(QString::fromStdString(d.program.path()));

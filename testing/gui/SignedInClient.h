@@ -24,13 +24,18 @@ class TestCa;
 //   SignedInClient* const session = SignedInClient::install();
 class SignedInClient : public ::testing::Environment {
 public:
-    // webUrl: app.cfg's "web_url", the organisation web server. Set up only
-    // where the calling test file runs (ovtest::addEnvironment).
+    struct Options {
+        // app.cfg's "web_url", the organisation web server, asked for when the
+        // client starts (a server made on first use is made only where its file runs).
+        std::function<std::string()> webUrl;
+        bool route = false;  // the IM server routes and keeps messages (deliver())
+        int sdkLogLevel = 0; // app.cfg's "sdk_loglevel": the core's log files, 0 none
+    };
+    // Set up only where the calling test file runs (ovtest::addEnvironment).
     static SignedInClient* install(const std::string& webUrl = std::string(),
                                    const char* file = __BASE_FILE__);
-    // The same with the web server's URL asked for when the client starts (a
-    // server made on first use is made only where its file runs).
     static SignedInClient* install(std::function<std::string()> webUrl, const char* file = __BASE_FILE__);
+    static SignedInClient* install(const Options& options, const char* file = __BASE_FILE__);
     ~SignedInClient() override;
 
     void SetUp() override;
@@ -61,7 +66,7 @@ public:
     std::string home() const;
 
 private:
-    explicit SignedInClient(std::function<std::string()> webUrl);
+    explicit SignedInClient(const Options& options);
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -4,6 +4,7 @@
 #include "core/im/IMClient.h"
 #include "core/im/IMOfflineRecords.h"
 #include "core/messaging/MsgOfflineCountEvent.h"
+#include "core/messaging/MsgRecvedLatestEvent.h"
 #include "core/messaging/MsgUnreadCountEvent.h"
 
 #include <algorithm>
@@ -112,6 +113,22 @@ TEST_F(IMBusinessMngrOfflineTest, summaryWithoutMessagesIsNotConfirmed)
     mngr->HandleIMData(&list);
     EXPECT_TRUE(confirms().empty());
     EXPECT_EQ(2, mngr->GetCountOfRoomOfflineMsgs(UidToJid(5)));
+}
+
+// A batch whose messages the store could not keep (the disk is full) is not
+// confirmed: the server keeps it and offers it again at a later sign-in.
+TEST_F(IMBusinessMngrOfflineTest, batchTheStoreCouldNotKeepIsNotConfirmed)
+{
+    db().CloseDBLocked();
+    IMOfflineListData list;
+    list.conversations.push_back(summary("chat", UidToJid(5), 2, 2));
+    list.conversations[0].messages = {stanzas->text("N2", 5, 2000), stanzas->text("N1", 5, 1000)};
+    mngr->HandleIMData(&list);
+    EXPECT_TRUE(confirms().empty());
+    const auto shown = mngr->eventsOf<MsgRecvedLatestEvent>(OrvanEvent::MSG_RECVED_LATEST);
+    ASSERT_EQ(2u, shown.size());
+    for (MsgRecvedLatestEvent* event : shown)
+        EXPECT_EQ(Orvan::WRITE_DB_FAILED, event->ErrorCode());
 }
 
 TEST_F(IMBusinessMngrOfflineTest, ackOfDetailBatchAsksForTheNextPageWhilePending)
