@@ -45,6 +45,7 @@ Orvan::FileInfo FileEvent::getOfflineFileEventInfo() const
     info.file_path = local_path;
     info.file_size = file_size;
     info.finished = status;
+    info.error_type = error_code;
     return info;
 }
 
@@ -61,5 +62,6 @@ Orvan::FileInfoExt FileEvent::getOfflineFileEventInfoExt() const
     ext.finish_time = finish_time;
     ext.msg_id = msg_id;
     ext.room_id = room_id;
+    ext.error_text = error_text;
     return ext;
 }

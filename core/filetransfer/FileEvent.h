@@ -42,4 +42,7 @@ public:
     double remaining = 0;
     double speed = 0;
     int64_t finish_time = 0; // uploads: seconds since 1970
+    // Why a transfer failed (status 12 or 22): the transfer module's code and text.
+    int32_t error_code = 0;
+    std::string error_text;
 };

@@ -38,6 +38,8 @@ void FileEventOffline::on_transfer_event(ov::ft::FileTransfer* transfer)
         const bool upload = transfer->is_upload();
         const bool byHand = transfer->error_code() == OV_ERR_FT_STOPPED;
         status = upload ? (byHand ? 13 : 12) : (byHand ? 23 : 22);
+        error_code = transfer->error_code();
+        error_text = transfer->error_message() ? transfer->error_message() : "";
         saveRecord();
         if (status == 12)
             failFileMessage();

@@ -20,6 +20,8 @@ struct FileInfoExt {
     int32_t reserved3 = 0;
     std::string msg_id;
     std::string room_id;
+    // Why it failed (state 12 or 22; the code is the file row's error_type).
+    std::string error_text;
 };
 
 } // namespace Orvan

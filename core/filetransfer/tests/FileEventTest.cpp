@@ -55,6 +55,7 @@ TEST(FileEventTest, progressSnapshotCarriesModeStateAndMessage)
     EXPECT_DOUBLE_EQ(256.0, ext.speed);
     EXPECT_EQ("M1", ext.msg_id);
     EXPECT_EQ("room@conference", ext.room_id);
+    EXPECT_EQ("", ext.error_text);
 }
 
 TEST(FileEventTest, copyIsAnEventOfTheSameType)

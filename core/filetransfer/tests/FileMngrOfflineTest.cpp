@@ -3,6 +3,7 @@
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileEvent.h"
 #include "core/filetransfer/tests/FileEventWait.h"
+#include "sdk/core/errors/ov_error_code_detail.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/net/FakeFileServer.h"
 
@@ -187,6 +188,10 @@ TEST_F(FileMngrOfflineTest, downloadTakesTheTargetAsPathAndName)
     EXPECT_EQ(row.file_name, "copy of plan.txt");
     EXPECT_EQ(row.server_expires, 4102444800000);
     EXPECT_EQ(row.finished, 22);
+    // The reason goes with it to the GUI: the module's code in the row, its text beside it.
+    EXPECT_EQ(event->getOfflineFileEventInfo().error_type, OV_ERR_FT_SERVER_FILE_NOT_FOUND);
+    EXPECT_EQ(row.error_type, OV_ERR_FT_SERVER_FILE_NOT_FOUND);
+    EXPECT_FALSE(event->getOfflineFileEventInfoExt().error_text.empty());
 }
 
 TEST_F(FileMngrOfflineTest, downloadWithoutReplaceKeepsTheTarget)
