@@ -3,6 +3,8 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -45,6 +47,38 @@ bool StateFile::save(const Json::Value& value) const
             return false;
     }
     return std::rename(temporary.c_str(), m_path.c_str()) == 0;
+}
+
+std::string StateFile::HexName(const std::string& name)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : name) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+bool StateFile::FromHexName(const std::string& fileName, std::string& name)
+{
+    if (fileName.empty() || fileName.size() % 2 != 0 ||
+        !std::all_of(fileName.begin(), fileName.end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
+        return false;
+    name.clear();
+    for (size_t i = 0; i < fileName.size(); i += 2)
+        name += static_cast<char>(std::stoi(fileName.substr(i, 2), nullptr, 16));
+    return true;
+}
+
+void StateFile::take(const std::function<void(const Json::Value&)>& read,
+                     const std::function<Json::Value()>& current) const
+{
+    const Json::Value kept = load();
+    if (kept.isObject())
+        read(kept);
+    else if (enabled())
+        save(current());
 }
 
 } // namespace ovtest

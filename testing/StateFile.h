@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <functional>
 #include <string>
 
 namespace ovtest {
@@ -19,6 +20,15 @@ public:
     Json::Value load() const;
     // False when it could not be written.
     bool save(const Json::Value& value) const;
+    // Takes over what the file keeps: read gets it when it holds an object;
+    // otherwise what current() makes is written, and the file holds that.
+    void take(const std::function<void(const Json::Value&)>& read,
+              const std::function<Json::Value()>& current) const;
+
+    // A name that came from the network as a file name that stays in its folder
+    // (hexadecimal), and back; false for a file name that HexName did not make.
+    static std::string HexName(const std::string& name);
+    static bool FromHexName(const std::string& fileName, std::string& name);
 
 private:
     std::string m_path;

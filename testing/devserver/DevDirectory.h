@@ -75,6 +75,9 @@ public:
     void keepIn(const std::string& path);
 
 private:
+    // The kept state as JSON, and back (the caller holds the lock).
+    Json::Value stateLocked() const;
+    void readLocked(const Json::Value& kept);
     // Writes the kept state (the caller holds the lock).
     void saveLocked() const;
 

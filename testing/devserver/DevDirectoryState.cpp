@@ -46,11 +46,11 @@ void DevDirectory::keepIn(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_file = ovtest::StateFile(path);
-    const Json::Value kept = m_file.load();
-    if (!kept.isObject()) {
-        saveLocked();
-        return;
-    }
+    m_file.take([this](const Json::Value& kept) { readLocked(kept); }, [this] { return stateLocked(); });
+}
+
+void DevDirectory::readLocked(const Json::Value& kept)
+{
     m_users.clear();
     for (const Json::Value& user : kept["users"])
         m_users[user.get("uid", 0).asUInt()] = userFromJson(user);
@@ -69,8 +69,12 @@ void DevDirectory::keepIn(const std::string& path)
 
 void DevDirectory::saveLocked() const
 {
-    if (!m_file.enabled())
-        return;
+    if (m_file.enabled())
+        m_file.save(stateLocked());
+}
+
+Json::Value DevDirectory::stateLocked() const
+{
     Json::Value state(Json::objectValue);
     for (const auto& user : m_users)
         state["users"].append(userToJson(user.second));
@@ -96,7 +100,7 @@ void DevDirectory::saveLocked() const
         }
     }
     state["nextUid"] = m_nextUid;
-    m_file.save(state);
+    return state;
 }
 
 } // namespace devserver

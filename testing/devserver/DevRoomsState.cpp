@@ -51,11 +51,11 @@ void DevRooms::keepIn(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_file = ovtest::StateFile(path);
-    const Json::Value kept = m_file.load();
-    if (!kept.isObject()) {
-        saveLocked();
-        return;
-    }
+    m_file.take([this](const Json::Value& kept) { readLocked(kept); }, [this] { return stateLocked(); });
+}
+
+void DevRooms::readLocked(const Json::Value& kept)
+{
     m_rooms.clear();
     for (const Json::Value& room : kept["rooms"]) {
         DevRoom stored = roomFromJson(room);
@@ -81,8 +81,12 @@ void DevRooms::keepIn(const std::string& path)
 
 void DevRooms::saveLocked() const
 {
-    if (!m_file.enabled())
-        return;
+    if (m_file.enabled())
+        m_file.save(stateLocked());
+}
+
+Json::Value DevRooms::stateLocked() const
+{
     Json::Value state(Json::objectValue);
     for (const auto& room : m_rooms)
         state["rooms"].append(roomToJson(room.second));
@@ -115,7 +119,7 @@ void DevRooms::saveLocked() const
     }
     state["sequence"] = static_cast<Json::UInt64>(m_sequence);
     state["nextRoom"] = m_nextRoom;
-    m_file.save(state);
+    return state;
 }
 
 } // namespace devserver

@@ -16,29 +16,6 @@ namespace {
 
 const char kFilePrefix[] = "offline-";
 
-// A user name as a file name: hexadecimal, so that it stays in its folder.
-std::string hexName(const std::string& user)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string name;
-    for (unsigned char c : user) {
-        name += kDigits[c >> 4];
-        name += kDigits[c & 15];
-    }
-    return name;
-}
-
-bool fromHex(const std::string& name, std::string& user)
-{
-    if (name.size() % 2 != 0 ||
-        !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
-        return false;
-    user.clear();
-    for (size_t i = 0; i < name.size(); i += 2)
-        user += static_cast<char>(std::stoi(name.substr(i, 2), nullptr, 16));
-    return true;
-}
-
 Json::Value toJson(const XmlElement& e)
 {
     Json::Value value(Json::objectValue);
@@ -242,7 +219,7 @@ void OfflineStore::save(const std::string& user) const
         for (const Kept& k : kept->second)
             all.append(toJson(k.message));
     }
-    StateFile(m_folder + "/" + kFilePrefix + hexName(user) + ".json").save(all);
+    StateFile(m_folder + "/" + kFilePrefix + StateFile::HexName(user) + ".json").save(all);
 }
 
 // What was kept before waits again: its connections are gone.
@@ -257,7 +234,7 @@ void OfflineStore::load()
         const std::string name = entry.path().stem().string();
         std::string user;
         if (entry.path().extension() != ".json" || name.rfind(kFilePrefix, 0) != 0 ||
-            !fromHex(name.substr(sizeof(kFilePrefix) - 1), user))
+            !StateFile::FromHexName(name.substr(sizeof(kFilePrefix) - 1), user))
             continue;
         for (const Json::Value& message : StateFile(entry.path().string()).load())
             m_kept[user].push_back(Kept{fromJson(message), 0});

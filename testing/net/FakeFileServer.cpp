@@ -42,30 +42,6 @@ bool ParseBody(const RecordedRequest& request, Json::Value& body)
     return reader->parse(text.data(), text.data() + text.size(), &body, &errors) && body.isObject();
 }
 
-// A transaction id as a file name: hexadecimal, so that it stays in its folder.
-std::string HexName(const std::string& transid)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string name;
-    for (unsigned char c : transid) {
-        name += kDigits[c >> 4];
-        name += kDigits[c & 15];
-    }
-    return name;
-}
-
-// The transaction id a file name stands for; false for a name HexName did not make.
-bool FromHex(const std::string& name, std::string& transid)
-{
-    if (name.empty() || name.size() % 2 != 0 ||
-        !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
-        return false;
-    transid.clear();
-    for (size_t i = 0; i < name.size(); i += 2)
-        transid += static_cast<char>(std::stoi(name.substr(i, 2), nullptr, 16));
-    return true;
-}
-
 // A week from now, local time.
 std::string WeekAhead()
 {
@@ -121,7 +97,7 @@ void FakeFileServer::keepIn(const std::string& folder)
             continue;
         std::string transid;
         const Json::Value meta = StateFile(path.string()).load();
-        if (!meta.isObject() || !FromHex(path.stem().string(), transid))
+        if (!meta.isObject() || !StateFile::FromHexName(path.stem().string(), transid))
             continue;
         File file;
         file.name = meta.get("name", "").asString();
@@ -136,7 +112,7 @@ void FakeFileServer::store(const std::string& transid, const File& file, size_t 
 {
     if (m_folder.empty())
         return;
-    const std::string base = m_folder + "/" + HexName(transid);
+    const std::string base = m_folder + "/" + StateFile::HexName(transid);
     std::ofstream data(base + ".data", std::ios::binary | (from == 0 ? std::ios::trunc : std::ios::app));
     data.write(file.data.data() + from, static_cast<std::streamsize>(file.data.size() - from));
     data.close();

@@ -6,11 +6,43 @@
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/asyncnet/Polling.h"
 
+#include <unistd.h>
+
 using namespace clienttest;
 
 namespace devtest {
 
 const char kPassword[] = "orvan123";
+
+ServerRun::ServerRun() : config(folders.program.file("config/app.cfg")), server(state.path(), config) {}
+
+void PlayPeerInChild(const char* var, int (*run)(ovtest::LineChannel& parent))
+{
+    if (!ovtest::ChildPeer::IsPeer(var))
+        return;
+    ovtest::LineChannel parent = ovtest::ChildPeer::ParentChannel();
+    ::_exit(run(parent));
+}
+
+int StartPeer(ovtest::LineChannel& parent, int replyWaitMs, Peer& peer)
+{
+    std::string line;
+    if (!parent.read(line, 20000) || line.compare(0, 6, "setup ") != 0)
+        return 2;
+    peer.folders = std::make_unique<ClientFolders>("unset");
+    ovtest::writeFile(peer.folders->program.file("config/app.cfg"), ovtest::readFile(line.substr(6)));
+    peer.client = StartClient(replyWaitMs);
+    if (!peer.client || SignIn(*peer.client, "13800000002", kPassword) != Orvan::OK) {
+        parent.send("fail sign-in");
+        return 3;
+    }
+    return 0;
+}
+
+std::string ServerRun::log() const
+{
+    return ovtest::readFile(state.file("devserver.log"));
+}
 
 std::unique_ptr<RecordingClient> StartClient(int replyWaitMs)
 {

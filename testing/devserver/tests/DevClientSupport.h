@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/client/tests/ClientTestSupport.h"
+#include "testing/ChildPeer.h"
+#include "testing/TempDir.h"
+#include "testing/devserver/DevServerProcess.h"
 
 #include <memory>
 #include <string>
@@ -9,6 +12,33 @@ namespace devtest {
 
 constexpr int kWaitMs = 15000;
 extern const char kPassword[];
+
+// The program started on a fresh state folder; it writes the clients'
+// configuration into the program folder made here.
+struct ServerRun {
+    ServerRun();
+    // The program's log so far.
+    std::string log() const;
+
+    ovtest::TempDir state;
+    clienttest::ClientFolders folders{"unset"};
+    const std::string config;
+    ovtest::DevServerProcess server;
+};
+
+// In the child process that ovtest::ChildPeer started with var set: plays the
+// peer's part with run and ends the process; returns at once in the parent.
+void PlayPeerInChild(const char* var, int (*run)(ovtest::LineChannel& parent));
+
+// 李娜 (13800000002) as the peer of a test: her program folder and client.
+struct Peer {
+    std::unique_ptr<clienttest::ClientFolders> folders;
+    std::unique_ptr<clienttest::RecordingClient> client;
+};
+// The peer's first step: takes the parent's "setup <configuration file>", starts a
+// client (StartClient) on that configuration and signs in. 0, or the exit code
+// of a peer that could not (the parent is told "fail sign-in").
+int StartPeer(ovtest::LineChannel& parent, int replyWaitMs, Peer& peer);
 
 // A client whose IM session checks the certificate against the service domain,
 // as the product does; its messages wait replyWaitMs for the server's

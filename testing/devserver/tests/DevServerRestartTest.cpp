@@ -25,7 +25,6 @@
 using namespace clienttest;
 using namespace devtest;
 using ovtest::ChildPeer;
-using ovtest::DevServerProcess;
 using ovtest::LineChannel;
 using ovtest::waitUntil;
 
@@ -76,16 +75,11 @@ int SuccessfulLogins(RecordingClient& client)
 // she keeps and "logins" with her successful sign-ins.
 int RunPeer(LineChannel& parent)
 {
+    Peer peer;
+    if (const int failed = StartPeer(parent, 0, peer))
+        return failed;
+    RecordingClient* client = peer.client.get();
     std::string line;
-    if (!parent.read(line, 20000) || line.compare(0, 6, "setup ") != 0)
-        return 2;
-    ClientFolders folders("unset");
-    ovtest::writeFile(folders.program.file("config/app.cfg"), ovtest::readFile(line.substr(6)));
-    std::unique_ptr<RecordingClient> client = StartClient(0);
-    if (!client || SignIn(*client, "13800000002", kPassword) != Orvan::OK) {
-        parent.send("fail sign-in");
-        return 3;
-    }
     parent.send("ok");
     const std::string room = UidToJid(kZhang);
     while (parent.read(line, 120000)) {
@@ -123,17 +117,12 @@ std::set<int> ParseNumbers(const std::string& reply)
 
 TEST(DevServerRestartTest, clientsComeBackAfterTwoKillsAndNoSentMessageIsLost)
 {
-    if (ChildPeer::IsPeer(kPeerVar)) {
-        LineChannel parent = ChildPeer::ParentChannel();
-        ::_exit(RunPeer(parent));
-    }
-    ovtest::TempDir state;
-    ClientFolders folders("unset");
-    const std::string config = folders.program.file("config/app.cfg");
-    DevServerProcess server(state.path(), config);
-    ASSERT_TRUE(server.waitReady()) << ovtest::readFile(state.file("devserver.log"));
+    PlayPeerInChild(kPeerVar, RunPeer);
+    ServerRun run;
+    ASSERT_TRUE(run.server.waitReady()) << run.log();
+    ovtest::DevServerProcess& server = run.server;
     ChildPeer li(kPeerVar);
-    ASSERT_EQ("ok", li.ask("setup " + config, 30000));
+    ASSERT_EQ("ok", li.ask("setup " + run.config, 30000));
     std::unique_ptr<RecordingClient> zhang = StartClient(0);
     ASSERT_TRUE(zhang);
     ASSERT_EQ(Orvan::OK, SignIn(*zhang, "13800000001", kPassword));
@@ -165,7 +154,7 @@ TEST(DevServerRestartTest, clientsComeBackAfterTwoKillsAndNoSentMessageIsLost)
         std::this_thread::sleep_for(std::chrono::milliseconds(kPaceMs));
     }
     crashes.join();
-    ASSERT_TRUE(restartsOk) << ovtest::readFile(state.file("devserver.log"));
+    ASSERT_TRUE(restartsOk) << run.log();
     EXPECT_TRUE(backInTime);
 
     // Both sign in again by themselves, within the back-off of a fresh loss.

@@ -3,12 +3,12 @@
 // accounts sign in through the real core (the second in a child process, as the
 // IM session is one per process), find their organisation, friends and history,
 // and message each other.
+#include "core/client/FileMngr.h"
 #include "core/client/FriendInviteEvent.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/UserMngr.h"
 #include "core/client/tests/ClientTestSupport.h"
-#include "core/client/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileEvent.h"
 #include "core/im/IMClient.h"
@@ -109,16 +109,12 @@ bool ReceiveFile(RecordingClient& client, const std::string& folder, const std::
 // 李娜: answers each command of the parent with one line, "ok ..." or "fail ...".
 int RunPeer(LineChannel& parent)
 {
+    Peer peer;
+    if (const int failed = StartPeer(parent, 300, peer))
+        return failed;
+    ClientFolders& folders = *peer.folders;
+    RecordingClient* client = peer.client.get();
     std::string line;
-    if (!parent.read(line, 20000) || line.compare(0, 6, "setup ") != 0)
-        return 2;
-    ClientFolders folders("unset");
-    ovtest::writeFile(folders.program.file("config/app.cfg"), ovtest::readFile(line.substr(6)));
-    std::unique_ptr<RecordingClient> client = StartClient();
-    if (!client || SignIn(*client, "13800000002", kPassword) != Orvan::OK) {
-        parent.send("fail sign-in");
-        return 3;
-    }
     client->UsrMngr()->UpdateFriendList();
     const bool friends = client->waitFor(OrvanEvent::FRIEND_CHANGED, 3, kWaitMs);
     parent.send(friends ? "ok" : "fail friends");
@@ -174,15 +170,12 @@ int RunPeer(LineChannel& parent)
 
 TEST(DevServerTest, seededAccountsSignInFindTheirDirectoryAndHistoryAndMessageEachOther)
 {
-    if (ChildPeer::IsPeer(kPeerVar)) {
-        LineChannel parent = ChildPeer::ParentChannel();
-        ::_exit(RunPeer(parent));
-    }
-    ovtest::TempDir state;
-    ClientFolders folders("unset");
-    const std::string config = folders.program.file("config/app.cfg");
-    DevServerProcess server(state.path(), config);
-    ASSERT_TRUE(server.waitReady()) << ovtest::readFile(state.file("devserver.log"));
+    PlayPeerInChild(kPeerVar, RunPeer);
+    ServerRun run;
+    ASSERT_TRUE(run.server.waitReady()) << run.log();
+    ClientFolders& folders = run.folders;
+    const std::string& config = run.config;
+    DevServerProcess& server = run.server;
     ChildPeer li(kPeerVar);
     std::unique_ptr<RecordingClient> zhang = StartClient();
     ASSERT_TRUE(zhang);

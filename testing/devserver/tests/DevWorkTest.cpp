@@ -118,16 +118,11 @@ size_t ReplyCount(RecordingClient& client, int64_t workid)
 // 李娜: answers each command of the parent with one line, "ok ..." or "fail ...".
 int RunPeer(LineChannel& parent)
 {
+    Peer peer;
+    if (const int failed = StartPeer(parent, 300, peer))
+        return failed;
+    RecordingClient* client = peer.client.get();
     std::string line;
-    if (!parent.read(line, 20000) || line.compare(0, 6, "setup ") != 0)
-        return 2;
-    ClientFolders folders("unset");
-    ovtest::writeFile(folders.program.file("config/app.cfg"), ovtest::readFile(line.substr(6)));
-    std::unique_ptr<RecordingClient> client = StartClient();
-    if (!client || SignIn(*client, "13800000002", kPassword) != Orvan::OK) {
-        parent.send("fail sign-in");
-        return 3;
-    }
     parent.send("ok");
     while (parent.read(line, 60000)) {
         std::istringstream in(line);

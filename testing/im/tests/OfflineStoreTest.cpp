@@ -1,7 +1,9 @@
 #include "testing/im/OfflineStore.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -44,6 +46,66 @@ TEST(OfflineStoreTest, unreadCountsOnlyMessagesAfterTheLastOwnOne)
     EXPECT_EQ("<count>2</count><unread>0</unread>", countsOf(list, "c@im.test"));
     EXPECT_LT(list.find("id=\"a3\""), list.find("id=\"a1\"")) << "newest first";
     EXPECT_EQ(0u, store.count("me")) << "handed over once";
+}
+
+ovtest::XmlElement stamped(const std::string& id, const std::string& peer, uint64_t stamp)
+{
+    ovtest::XmlElement message = chat(id, peer, false);
+    ovtest::XmlElement time;
+    time.name = "timestamp";
+    time.text = std::to_string(stamp);
+    message.children.push_back(time);
+    return message;
+}
+
+// What a connection was handed and its client did not acknowledge comes again in
+// the list of a later connection; an acknowledgement or a confirmed batch ends it.
+TEST(OfflineStoreTest, handedOverMessagesWaitForTheirAcknowledgement)
+{
+    ovtest::OfflineStore store;
+    store.handedOver("me", stamped("p1", "a@im.test", 100), 1);
+    store.handedOver("me", stamped("p2", "a@im.test", 200), 1);
+    store.keep("me", stamped("w1", "b@im.test", 300));
+    store.acknowledge("me", "p1");
+    EXPECT_EQ(1u, store.count("me"));
+    EXPECT_EQ(1u, store.unconfirmed("me"));
+    // The same connection lists only what waited; a later one also what was not acknowledged.
+    const std::string same = store.takeList("me", 1);
+    EXPECT_NE(same.find("id=\"w1\""), std::string::npos);
+    EXPECT_EQ(same.find("id=\"p2\""), std::string::npos);
+    const std::string later = store.takeList("me", 2);
+    EXPECT_NE(later.find("id=\"p2\""), std::string::npos);
+    EXPECT_NE(later.find("id=\"w1\""), std::string::npos);
+    EXPECT_EQ(later.find("id=\"p1\""), std::string::npos);
+    // A batch confirmed by its times ends only the messages of its conversation within them.
+    store.confirm("me", "chat", "b@im.test", 300, 300);
+    EXPECT_EQ(1u, store.unconfirmed("me"));
+    store.confirm("me", "chat", "a@im.test", 201, 900);
+    EXPECT_EQ(1u, store.unconfirmed("me"));
+    store.confirm("me", "chat", "a@im.test", 100, 200);
+    EXPECT_EQ(0u, store.unconfirmed("me"));
+    EXPECT_EQ(0u, store.count("me"));
+}
+
+// Kept in a folder, what a store held waits again in the next store made on it.
+TEST(OfflineStoreTest, storeMadeAgainOnItsFolderOffersWhatWasNotAcknowledged)
+{
+    ovtest::TempDir folder;
+    {
+        ovtest::OfflineStore store(folder.path());
+        store.keep("me", stamped("w1", "a@im.test", 100));
+        store.handedOver("me", stamped("p1", "a@im.test", 200), 3);
+        store.handedOver("me", stamped("p2", "a@im.test", 300), 3);
+        store.acknowledge("me", "p2");
+        store.keep("../other", stamped("o1", "a@im.test", 400));
+    }
+    ovtest::OfflineStore again(folder.path());
+    EXPECT_EQ(2u, again.count("me"));
+    EXPECT_EQ(1u, again.count("../other"));
+    const std::string list = again.takeList("me", 1);
+    EXPECT_NE(list.find("id=\"w1\""), std::string::npos);
+    EXPECT_NE(list.find("id=\"p1\""), std::string::npos);
+    EXPECT_EQ(list.find("id=\"p2\""), std::string::npos);
 }
 
 } // namespace

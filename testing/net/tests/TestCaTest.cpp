@@ -1,4 +1,5 @@
 #include "testing/net/TestCa.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,27 @@ TEST(TestCaTest, twoAuthoritiesDoNotTrustEachOther)
     TestCa second;
     auto cert = loadCert(second.server().certPath);
     EXPECT_NE(verify(first.caCertPath(), cert.get()), X509_V_OK);
+}
+
+// A CA kept in a folder is the same CA when made again there: what the first one
+// issued is trusted by the second one's certificate file, and the other way round.
+TEST(TestCaTest, authorityKeptInAFolderIsTheSameWhenMadeAgainThere)
+{
+    TempDir keep;
+    std::string firstServer;
+    {
+        TestCa first(keep.path());
+        firstServer = keep.file("first-server.pem");
+        writeFile(firstServer, readFile(first.server().certPath));
+    }
+    TestCa again(keep.path());
+    auto earlier = loadCert(firstServer);
+    auto later = loadCert(again.server().certPath);
+    ASSERT_TRUE(earlier && later);
+    EXPECT_EQ(verify(again.caCertPath(), earlier.get()), X509_V_OK);
+    EXPECT_EQ(verify(keep.file("ca.pem"), later.get()), X509_V_OK);
+    TestCa other;
+    EXPECT_NE(verify(other.caCertPath(), later.get()), X509_V_OK);
 }
 
 TEST(TestCaTest, namedCertificateAlsoNamesTheGivenHostsAndStillLocalhost)
