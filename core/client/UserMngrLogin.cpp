@@ -353,10 +353,12 @@ bool UserMngr::KeepReconnecting(const IMAuthData& data)
         LogWriter::WriteInfor("IM passport renewed with the password, reconnecting.");
         IMClient::Instance()->Renew(DataModel()->GetCurrentUser());
     } else if (renewed >= Orvan::CMS_PARAMETER_ERR && renewed <= Orvan::CMS_VALIDCODE_TOOMANYTRIES) {
-        // Refused: the password changed, or the account went. The user signs in again.
+        // Refused: the password changed (the login result asks for it again), or the
+        // account went (the offline notice says so). The user signs in again.
         LogWriter::WriteError("IM passport not renewed, error " + std::to_string(renewed));
         StopIMSession(false);
-        RaiseOffline(Orvan::OFFLINE_PASSPORT_INVALID);
+        if (renewed != Orvan::CMS_PASSWORD_WRONG)
+            RaiseOffline(Orvan::OFFLINE_PASSPORT_INVALID);
         NotifyLogin(renewed);
     } else {
         // Management server out of reach: the next refused attempt asks again.

@@ -67,8 +67,9 @@ void IMClient::KeepAliveLoop()
 
 void IMClient::ReconnectWithBackOff(const IMClientSettings& settings)
 {
+    // An attempt counts once the lost connection's loop has ended and one can start.
     const int64_t now = OHelper::GetTickMs();
-    if (m_impl->reconnectPaused || now < m_impl->nextReconnectAt)
+    if (m_impl->reconnectPaused || now < m_impl->nextReconnectAt || !IsLoopStopped())
         return;
     const int attempt = ++m_impl->reconnectAttempts;
     const int64_t check = static_cast<int64_t>(settings.keepAliveTickMs) * settings.ticksPerCheck;

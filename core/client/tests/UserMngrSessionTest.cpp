@@ -338,6 +338,7 @@ struct TokenRefusalCase {
     std::vector<ovtest::HttpReply> cms; // answers to the password logins that follow
     Orvan::ERROR_CODE secondResult;     // the login result after the refusal
     bool reconnects;
+    int notices; // offline events that the sign-in is no longer taken
 };
 
 class UserMngrSessionTokenTest : public UserMngrSessionTest,
@@ -362,12 +363,11 @@ TEST_P(UserMngrSessionTokenTest, refusedPassportIsRenewedWithThePasswordOrTheUse
         EXPECT_TRUE(eventually([this] { return state() == 4; }));
         EXPECT_TRUE(IMClient::Instance()->IsAutoReconnect());
         EXPECT_EQ(cms.requestsOf(11000, 201).size(), 1 + c.cms.size() + 1);
-        const auto offline = offlineReasons();
-        EXPECT_EQ(std::count(offline.begin(), offline.end(), Orvan::OFFLINE_PASSPORT_INVALID), 0);
-        return;
     }
     const auto offline = offlineReasons();
-    EXPECT_EQ(std::count(offline.begin(), offline.end(), Orvan::OFFLINE_PASSPORT_INVALID), 1);
+    EXPECT_EQ(std::count(offline.begin(), offline.end(), Orvan::OFFLINE_PASSPORT_INVALID), c.notices);
+    if (c.reconnects)
+        return;
     EXPECT_TRUE(eventually([] { return !IMClient::Instance()->IsAutoReconnect(); }));
     const size_t attempts = im->receivedNamed("iq", "user").size();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -377,18 +377,27 @@ TEST_P(UserMngrSessionTokenTest, refusedPassportIsRenewedWithThePasswordOrTheUse
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, UserMngrSessionTokenTest,
-    ::testing::Values(TokenRefusalCase{"renewedWithThePassword", "secret", {}, Orvan::OK, true},
+    ::testing::Values(TokenRefusalCase{"renewedWithThePassword", "secret", {}, Orvan::OK, true, 0},
                       TokenRefusalCase{"renewedOnceTheManagementServerAnswers",
                                        "secret",
                                        {FakeCmsServer::Html(502), FakeCmsServer::Html(502)},
                                        Orvan::OK,
-                                       true},
-                      TokenRefusalCase{"withoutPassword", "", {}, Orvan::IM_AUTH_FAILED, false},
+                                       true,
+                                       0},
+                      TokenRefusalCase{"withoutPassword", "", {}, Orvan::IM_AUTH_FAILED, false, 1},
+                      // The login result asks for the password; no notice besides.
                       TokenRefusalCase{"passwordNoLongerTaken",
                                        "secret",
                                        {FakeCmsServer::Refusal(-22004, "refused")},
                                        Orvan::CMS_PASSWORD_WRONG,
-                                       false}),
+                                       false,
+                                       0},
+                      TokenRefusalCase{"accountGone",
+                                       "secret",
+                                       {FakeCmsServer::Refusal(-21001, "no such user")},
+                                       Orvan::CMS_MOBILE_NOT_USER,
+                                       false,
+                                       1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UserMngrSessionTest, streamConflictGoesOfflineWithoutReconnecting)
