@@ -93,9 +93,16 @@ void RollingFileAppender::write_line(const char* header, const char* format, va_
     if (!m_stream && !open_stream())
         return;
     // Lines that found the disk full wait for room, in order, ahead of this one.
-    if (!write_backlog() || !write_text(line)) {
+    if (!write_backlog()) {
         keep(std::move(line));
         close_stream();  // the next message opens the file again
+        return;
+    }
+    const size_t whole = line.size();
+    if (!write_text(line)) {
+        m_begun = line.size() < whole;  // the backlog is empty: this line leads it
+        keep(std::move(line));
+        close_stream();
     }
 }
 
@@ -120,6 +127,9 @@ bool RollingFileAppender::write_text(std::string& text)
 
 bool RollingFileAppender::write_backlog()
 {
+    // The rest of a line the file cut short comes first, before any note.
+    if (m_begun && !write_front())
+        return false;
     if (m_lost > 0) {
         char stamp[64];
         format_now(stamp, sizeof(stamp), 1, 12, false);
@@ -130,34 +140,49 @@ bool RollingFileAppender::write_backlog()
         if (written || note.size() < whole)
             m_lost = 0;
         if (!written && note.size() < whole) {
-            m_backlogBytes += note.size();  // begun: the rest goes first
+            m_backlogBytes += note.size();
             m_backlog.push_front(std::move(note));
+            m_begun = true;
         }
         if (!written)
             return false;
     }
     while (!m_backlog.empty()) {
-        std::string& text = m_backlog.front();
-        const size_t before = text.size();
-        const bool written = write_text(text);
-        m_backlogBytes -= before - text.size();
-        if (!written)
+        if (!write_front())
             return false;
-        m_backlog.pop_front();
     }
     return true;
 }
 
-// Keeps a line for the next write; the oldest go beyond the limit, counted.
+// Writes the oldest waiting line; one the file cuts short stays first, begun.
+bool RollingFileAppender::write_front()
+{
+    std::string& text = m_backlog.front();
+    const size_t before = text.size();
+    const bool written = write_text(text);
+    m_backlogBytes -= before - text.size();
+    if (!written) {
+        m_begun = m_begun || text.size() < before;
+        return false;
+    }
+    m_backlog.pop_front();
+    m_begun = false;
+    return true;
+}
+
+// Keeps a line for the next write; the oldest go beyond the limit, counted. A
+// line begun in the file is finished, never dropped.
 void RollingFileAppender::keep(std::string line)
 {
     if (line.empty())
         return;
     m_backlogBytes += line.size();
     m_backlog.push_back(std::move(line));
-    while (m_backlogBytes > kBacklogLimit && m_backlog.size() > 1) {
-        m_backlogBytes -= m_backlog.front().size();
-        m_backlog.pop_front();
+    const size_t first = m_begun ? 1 : 0;
+    while (m_backlogBytes > kBacklogLimit && m_backlog.size() > first + 1) {
+        const auto oldest = m_backlog.begin() + static_cast<std::ptrdiff_t>(first);
+        m_backlogBytes -= oldest->size();
+        m_backlog.erase(oldest);
         ++m_lost;
     }
 }

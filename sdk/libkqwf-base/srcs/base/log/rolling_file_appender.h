@@ -41,6 +41,7 @@ private:
     void close_stream();
     bool write_text(std::string& text);
     bool write_backlog();
+    bool write_front();
     void keep(std::string line);
 
     FILE* m_stream = nullptr;
@@ -52,6 +53,7 @@ private:
     std::deque<std::string> m_backlog;
     size_t m_backlogBytes = 0;
     uint64_t m_lost = 0;
+    bool m_begun = false;  // the first waiting line is partly in the file
 };
 
 }  // namespace log

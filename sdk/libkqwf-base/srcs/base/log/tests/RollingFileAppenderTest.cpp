@@ -237,7 +237,17 @@ TEST_F(RollingFileAppenderTest, linesThatFindTheDiskFullAreWrittenOnceThereIsRoo
     EXPECT_NE(lines[6].find("[INFO] - after"), std::string::npos);
 }
 
-TEST_F(RollingFileAppenderTest, waitingLinesBeyondTheLimitAreCountedAsLost)
+// The file takes no more (nothing of the first waiting line, or a part of it)
+// while more than the limit waits.
+struct LostCase {
+    const char* name;
+    size_t room;  // bytes the file still takes
+};
+
+class RollingFileAppenderLostTest : public RollingFileAppenderTest,
+                                    public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(RollingFileAppenderLostTest, waitingLinesBeyondTheLimitAreCountedAsLost)
 {
     RollingFileAppender out(8, logFile(), 64u << 20, 3);
     out.log(6, "before");
@@ -245,22 +255,33 @@ TEST_F(RollingFileAppenderTest, waitingLinesBeyondTheLimitAreCountedAsLost)
     const std::string filler(100, 'f');
     size_t sent = 0;
     {
-        ovtest::FileSizeLimit full(size);
+        ovtest::FileSizeLimit full(size + GetParam().room);
         for (size_t bytes = 0; bytes < 2 * RollingFileAppender::kBacklogLimit; bytes += filler.size())
             out.log(6, "%zu %s", sent++, filler.c_str());
     }
     out.log(6, "after");
     const auto lines = ovtest::readLogLines(logFile());
-    ASSERT_GT(lines.size(), 3u);
-    EXPECT_NE(lines[1].find(" log lines lost while the log file could not be written"), std::string::npos)
-        << lines[1];
-    const size_t lost = std::stoul(lines[1].substr(lines[1].find(" - ") + 3));
+    ASSERT_GT(lines.size(), 4u);
+    // A line begun in the file is finished first, whole.
+    const size_t begun = GetParam().room > 0 ? 1 : 0;
+    if (begun) {
+        EXPECT_NE(lines[1].find("[INFO] - 0 " + filler), std::string::npos) << lines[1];
+        EXPECT_EQ(lines[1].size(), lines[1].find(filler) + filler.size()) << lines[1];
+    }
+    const std::string& note = lines[1 + begun];
+    EXPECT_NE(note.find(" log lines lost while the log file could not be written"), std::string::npos) << note;
+    const size_t lost = std::stoul(note.substr(note.find(" - ") + 3));
     // The newest waiting lines are kept, then the one written with room.
-    EXPECT_EQ(lines.size(), 1 + 1 + (sent - lost) + 1);
-    EXPECT_NE(lines[2].find("- " + std::to_string(lost) + " "), std::string::npos) << lines[2];
+    EXPECT_EQ(lines.size(), 3 + sent - lost);
+    EXPECT_NE(lines[2 + begun].find("- " + std::to_string(begun + lost) + " "), std::string::npos)
+        << lines[2 + begun];
     EXPECT_NE(lines[lines.size() - 2].find("- " + std::to_string(sent - 1) + " "), std::string::npos);
     EXPECT_NE(lines.back().find("after"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Full, RollingFileAppenderLostTest,
+                         ::testing::Values(LostCase{"noRoom", 0}, LostCase{"roomForPartOfALine", 10}),
+                         [](const ::testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RollingFileAppenderTest, retireClosesFileAndDropsLaterMessages)
 {
