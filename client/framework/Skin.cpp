@@ -39,7 +39,7 @@ bool Skin::init(const QString& packFolder)
     // The packs first: everything below reads from them. A damaged pack is
     // left out, as a missing one is, and said once in the log.
     const QString folder = packFolder + "/";
-    for (const QString name : {QStringLiteral("Default.rdb"), QStringLiteral("Res.rdb")}) {
+    for (const QString& name : {QStringLiteral("Default.rdb"), QStringLiteral("Res.rdb")}) {
         std::unique_ptr<ResourcePack>& pack = m_packs[name];
         if (pack)
             continue;

@@ -101,7 +101,9 @@ struct FreeWatch {
 TEST(FakeImServerTest, destroyingItWhileAScriptRunsForAClientStopsTheThreadsFirst)
 {
     ScriptState state;
-    auto server = std::make_unique<ovtest::FakeImServer>(ovtest::FakeImServer::Options{"im.test", nullptr});
+    ovtest::FakeImServer::Options options;
+    options.domain = "im.test";
+    auto server = std::make_unique<ovtest::FakeImServer>(options);
     FreeWatch watch(&state);
     server->onAction("demo", "slow", [watch](const ovtest::XmlElement&) {
         ScriptState* s = watch.state;
@@ -130,7 +132,8 @@ TEST(FakeImServerTest, destroyingItWhileAScriptRunsForAClientStopsTheThreadsFirs
 
 TEST(FakeImServerTest, routesToGroupsKeepsForTheAwayAndChecksLogins)
 {
-    ovtest::FakeImServer::Options options{"im.test", nullptr};
+    ovtest::FakeImServer::Options options;
+    options.domain = "im.test";
     options.route = true;
     ovtest::FakeImServer server(options);
     server.setLoginCheck([](const ovtest::XmlElement& login) {

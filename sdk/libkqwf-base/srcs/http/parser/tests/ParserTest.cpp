@@ -185,8 +185,9 @@ TEST(ParserTest, callersCapHoldsForReceivedAndInflatedBodies)
         SharedPtr<Parser> p = kqwf::http::create_parser(1, 1024);
         EXPECT_EQ(p->parse(c.reply.data(), c.reply.size()), c.accepted ? 0 : -1);
         EXPECT_EQ(p->complete() != 0, c.accepted);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(std::string(response(p)->body(), response(p)->body_size()), kib);
+        }
     }
 }
 
