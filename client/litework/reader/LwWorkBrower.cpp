@@ -222,12 +222,19 @@ void LwWorkBrower::deleteBlock(const QTextBlock& block)
 
 void LwWorkBrower::deleteBlocks(const QTextBlock& first, const QTextBlock& last)
 {
-    // From the separator before the first paragraph to the end of the last:
-    // the paragraphs go with their block data, those around them stay whole.
+    // Whole paragraphs up to the start of the next one, so the paragraph before
+    // keeps its data. The document's last paragraph has no next one: an empty
+    // one is added to end the range and is cleared of any format afterwards.
     setUpdatesEnabled(false);
     QTextCursor cursor(document());
-    cursor.setPosition(first.position() > 0 ? first.position() - 1 : 0);
-    cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    QTextBlock after = last.next();
+    if (!after.isValid()) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        after = cursor.block();
+    }
+    cursor.setPosition(first.position());
+    cursor.setPosition(after.position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     setUpdatesEnabled(true);
 }

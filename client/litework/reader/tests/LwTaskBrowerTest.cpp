@@ -45,7 +45,8 @@ namespace {
 using ovtest::ContactsFixture;
 
 // The emoticon subset is the rich-text library's, process-wide: only where this file runs.
-const std::string kEmoticons = ovtest::isSelectedFile(__FILE__) ? ovtest::initEmoticonSubset() : std::string();
+const std::string kEmoticons =
+    ovtest::isSelectedFile(__FILE__) ? ovtest::initEmoticonSubset() : std::string();
 ContactsFixture* const contacts = ContactsFixture::install();
 
 const int64_t kCreated = ovtest::localMs(2024, 3, 4, 9, 30);
@@ -350,6 +351,12 @@ TEST_P(LwTaskBrowerDeleteTest, deletingAReplyLeavesNothingOfIt)
     const auto before = reply(20, ContactsFixture::kLiNa, "前一条");
     const auto after = reply(22, ContactsFixture::kLiNa, "后一条");
     EXPECT_EQ(shown({before, gone, after}, 21), shown({before, after}, 0));
+    // Right after the reply count, and as the document's last paragraphs (one
+    // empty paragraph without data ends the document then).
+    EXPECT_EQ(shown({gone, after}, 21), shown({after}, 0));
+    std::vector<std::string> lastGone = shown({before}, 0);
+    lastGone.push_back("-1/0/-1:");
+    EXPECT_EQ(shown({before, gone}, 21), lastGone);
 }
 
 INSTANTIATE_TEST_SUITE_P(
