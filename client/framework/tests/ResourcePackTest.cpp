@@ -156,7 +156,8 @@ TEST_P(ResourcePackDamageTest, isRefusedBeforeQtReadsIt)
     QString refusal;
     EXPECT_FALSE(mounted.mount(path, &refusal));
     EXPECT_EQ(refusal, GetParam().refusal);
-    EXPECT_LT(peak.rise(), size_t(100) << 20);
+    if (ovtest::kResidentPeakMeaningful)
+        EXPECT_LT(peak.rise(), size_t(100) << 20);
 }
 
 // A megabyte that inflates to a gigabyte.

@@ -148,7 +148,8 @@ TEST_F(EmoticonCacheTest, fileNestedPastTheLimitLeavesAnEmptyTable)
         ovtest::ResidentPeak peak;
         EmoticonCache deep(write(wrapped(levels)));
         EXPECT_EQ(deep.getClassicCount() + deep.getOtherCount(), 0) << levels;
-        EXPECT_LT(peak.rise(), size_t(100) << 20);
+        if (ovtest::kResidentPeakMeaningful)
+            EXPECT_LT(peak.rise(), size_t(100) << 20);
     }
 }
 
