@@ -6,6 +6,7 @@
 #include "richcore/text/RichTags.h"
 
 #include <climits>
+#include <mutex>
 
 namespace {
 
@@ -19,17 +20,38 @@ const EmoticonCache* table()
     return state().table.get();
 }
 
+using Lock = std::lock_guard<std::mutex>;
+
 // The parse calls of pasted HTML store the callback and make the shared
 // rich-text parser the last one; false before Init and for a paste too long.
-bool startPaste(const std::string& html, RichCore::ParseCallback callback, int64_t context)
+// The sink and download folder of the parse are copied out.
+bool startPaste(const std::string& html, RichCore::ParseCallback callback, int64_t context, ParseSink& sink,
+                std::string& folder)
 {
     RichCoreState& s = state();
+    Lock lock(s.mutex);
     if (!s.initialised() || html.size() > RichCore::kMaxPastedHtml)
         return false;
     s.sink.callback = callback;
     s.sink.context = context;
     s.lastParser = s.richParser.get();
+    sink = s.sink;
+    folder = s.downloadFolder;
     return true;
+}
+
+// The results GetText and GetBody give.
+void lastResults(std::string* text, std::string* body)
+{
+    RichCoreState& s = state();
+    Lock lock(s.mutex);
+    if (!s.lastParser)
+        return;
+    const bool paste = s.lastParser == s.richParser.get();
+    if (text)
+        *text = paste ? s.pasteText : s.lastParser->text();
+    if (body)
+        *body = paste ? s.pasteBody : s.lastParser->body();
 }
 
 } // namespace
@@ -39,10 +61,12 @@ namespace RichCore {
 bool Init(const std::string&, const std::string& emoPath)
 {
     RichCoreState& s = state();
+    Lock paste(s.pasteMutex);
+    Lock lock(s.mutex);
     if (!s.table)
         s.table = std::make_unique<EmoticonCache>(emoPath);
     if (!s.richParser)
-        s.richParser = std::make_unique<RichTextParser>(s.sink, s.downloadFolder);
+        s.richParser = std::make_unique<RichTextParser>(s.pasteSink, s.downloadFolder);
     if (!s.editorParser)
         s.editorParser = std::make_unique<RichTextParser_VKQ>(s.sink, s.downloadFolder, *s.table);
     return true;
@@ -50,32 +74,43 @@ bool Init(const std::string&, const std::string& emoPath)
 
 bool SetCachePath(const std::string& folder)
 {
-    state().downloadFolder = folder;
+    RichCoreState& s = state();
+    Lock paste(s.pasteMutex);
+    Lock lock(s.mutex);
+    s.downloadFolder = folder;
     return false;
 }
 
 bool ParseHtml(const std::string& html, ParseCallback callback, int64_t context, bool emoticonsOnly)
 {
-    if (!startPaste(html, callback, context))
+    ParseSink sink;
+    std::string folder;
+    if (!startPaste(html, callback, context, sink, folder))
         return false;
-    RichCoreState& s = state();
-    RichTextParser parser(s.sink, s.downloadFolder);
+    RichTextParser parser(sink, folder);
     parser.rebuild(html, emoticonsOnly);
-    s.sink.report(kRebuiltHtml, parser.text());
+    sink.report(kRebuiltHtml, parser.text());
     return true;
 }
 
 bool ParseHtml2(std::string& body, const std::string& html, ParseCallback callback, int64_t context)
 {
-    if (!startPaste(html, callback, context))
+    RichCoreState& s = state();
+    Lock paste(s.pasteMutex);
+    std::string folder;
+    if (!startPaste(html, callback, context, s.pasteSink, folder))
         return false;
-    state().richParser->rewriteBody(html);
-    body = state().richParser->body();
+    s.richParser->rewriteBody(html);
+    body = s.richParser->body();
+    Lock lock(s.mutex);
+    s.pasteText = s.richParser->text();
+    s.pasteBody = body;
     return true;
 }
 
 bool SetCustomHead(const std::string& title, const std::string& sender, const std::string& date)
 {
+    Lock lock(state().mutex);
     if (!state().initialised())
         return false;
     state().editorParser->setHead(title, sender, date);
@@ -85,6 +120,7 @@ bool SetCustomHead(const std::string& title, const std::string& sender, const st
 bool ParseHtml_VKQ(const std::string& html)
 {
     RichCoreState& s = state();
+    Lock lock(s.mutex);
     if (!s.initialised())
         return false;
     s.lastParser = s.editorParser.get();
@@ -94,20 +130,19 @@ bool ParseHtml_VKQ(const std::string& html)
 
 bool GetText(std::string& text)
 {
-    if (state().lastParser)
-        text = state().lastParser->text();
+    lastResults(&text, nullptr);
     return false;
 }
 
 bool GetBody(std::string& body)
 {
-    if (state().lastParser)
-        body = state().lastParser->body();
+    lastResults(nullptr, &body);
     return false;
 }
 
 bool GetEChVector(TextPairs& emoticons)
 {
+    Lock lock(state().mutex);
     if (!state().initialised())
         return false;
     emoticons = state().editorParser->emoticons();
@@ -116,6 +151,7 @@ bool GetEChVector(TextPairs& emoticons)
 
 bool GetImageVector(TextPairs& images)
 {
+    Lock lock(state().mutex);
     if (!state().initialised())
         return false;
     images = state().editorParser->images();
@@ -124,6 +160,7 @@ bool GetImageVector(TextPairs& images)
 
 bool EChTextFromBody(const std::string& body, std::string& text)
 {
+    Lock lock(state().mutex);
     if (!state().initialised())
         return true;
     state().editorParser->convertToText(body);
@@ -133,6 +170,7 @@ bool EChTextFromBody(const std::string& body, std::string& text)
 
 bool HtmlFromBody(std::string& html, const std::string& body, const TextPairs& images)
 {
+    Lock lock(state().mutex);
     if (!state().initialised())
         return false;
     state().editorParser->restore(body, images);

@@ -9,9 +9,10 @@
 #include <string>
 
 // RichCore's interface: the shared emoticon table, the parsers of pasted
-// HTML and of editor documents, and remote picture downloads. Every call
-// comes from one thread (the GUI thread); a parse blocks while pictures
-// download. All texts are UTF-8.
+// HTML and of editor documents, and remote picture downloads. A parse of
+// pasted HTML blocks while its pictures download, so it may run on another
+// thread than the rest (the callback is called on the parsing thread); the
+// calls are safe to make from several threads. All texts are UTF-8.
 namespace RichCore {
 
 // Loads the shared table from emoPath (see EmoticonCache) and makes the shared

@@ -9,6 +9,15 @@
 #include <cstring>
 #include <string_view>
 
+namespace {
+
+bool isImgTag(std::string_view name)
+{
+    return name.size() == 3 && (name[0] | 0x20) == 'i' && (name[1] | 0x20) == 'm' && (name[2] | 0x20) == 'g';
+}
+
+} // namespace
+
 RichTextParser::RichTextParser(const ParseSink& sink, const std::string& downloadFolder)
     : m_sink(sink), m_downloadFolder(downloadFolder)
 {}
@@ -89,9 +98,27 @@ void RichTextParser::beginBody(const std::string& input)
 
 void RichTextParser::endBody()
 {
-    m_body.append(m_cursor, m_inputEnd);
+    appendInput(m_cursor, m_inputEnd);
     m_cursor = nullptr;
     m_inputEnd = nullptr;
+}
+
+void RichTextParser::appendInput(const char* begin, const char* end)
+{
+    if (!m_imagesAsText) {
+        m_body.append(begin, end);
+        return;
+    }
+    const std::string_view input(begin, static_cast<size_t>(end - begin));
+    size_t from = 0;
+    for (size_t lt = input.find('<'); lt != std::string_view::npos; lt = input.find('<', lt + 1)) {
+        if (!isImgTag(input.substr(lt + 1, 3)))
+            continue;
+        m_body.append(input.substr(from, lt - from));
+        m_body += "&lt;";
+        from = lt + 1;
+    }
+    m_body.append(input.substr(from));
 }
 
 bool RichTextParser::replaceTag(const char* tagStart, const char* marker, const std::string& replacement)
@@ -105,7 +132,7 @@ bool RichTextParser::replaceTag(const char* tagStart, const char* marker, const 
     const size_t gt = rest.find('>');
     if (gt == std::string::npos || gt + 1 < end.size() || rest.substr(gt + 1 - end.size(), end.size()) != end)
         return false;
-    m_body.append(m_cursor, tagStart);
+    appendInput(m_cursor, tagStart);
     m_body += replacement;
     m_cursor = tagStart + gt + 1;
     return true;

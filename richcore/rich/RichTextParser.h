@@ -42,11 +42,15 @@ protected:
     // "/>"). False, and the tag stays, when it was replaced already or its
     // first ">" does not end the marker.
     bool replaceTag(const char* tagStart, const char* marker, const std::string& replacement);
+    // Appends input to the body output; with m_imagesAsText every "<img" in
+    // it is written as text, so that only replacements add pictures.
+    void appendInput(const char* begin, const char* end);
 
     const ParseSink& m_sink;
     const std::string& m_downloadFolder;
     // Image id → local path: pictures handled in the current parse.
     std::map<std::string, std::string> m_images;
+    bool m_imagesAsText = false;
 
 private:
     std::unique_ptr<ImageDownloader> m_downloader;

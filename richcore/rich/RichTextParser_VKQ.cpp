@@ -13,6 +13,13 @@ namespace {
 
 const char kHeadStart[] = "<div id=\"title_div\">";
 
+// An id that a picture's id tag may carry unreplaced: letters and digits.
+bool isPictureId(const std::string& value)
+{
+    return !value.empty() && value.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz"
+                                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+}
+
 } // namespace
 
 RichTextParser_VKQ::RichTextParser_VKQ(const ParseSink& sink, const std::string& downloadFolder,
@@ -36,7 +43,8 @@ void RichTextParser_VKQ::setHead(const std::string& title, const std::string& se
 
 void RichTextParser_VKQ::onImgSrc(const char* tagStart, const std::string& src)
 {
-    if (src.empty())
+    // A stored body names its pictures by id only; a source in it is text.
+    if (src.empty() || m_restore)
         return;
     std::string source = src;
     OHelper::ReplaceAll(source, "&amp;", "&");
@@ -91,9 +99,13 @@ void RichTextParser_VKQ::onImgId(const char* tagStart, const std::string& value)
             m_text += emoticon;
         return;
     }
+    if (!m_restore)
+        return;
     auto known = m_images.find(value);
-    if (m_restore && known != m_images.end())
+    if (known != m_images.end())
         replaceTag(tagStart, "/>", RichTags::imageTag(known->second));
+    else if (isPictureId(value))
+        replaceTag(tagStart, "/>", RichTags::idTag(value));
 }
 
 void RichTextParser_VKQ::start(bool restoreMode)
@@ -104,6 +116,7 @@ void RichTextParser_VKQ::start(bool restoreMode)
     m_imageList.clear();
     m_cursor = nullptr;
     m_restore = restoreMode;
+    m_imagesAsText = restoreMode;
 }
 
 void RichTextParser_VKQ::finish()
@@ -111,6 +124,7 @@ void RichTextParser_VKQ::finish()
     m_images.clear();
     m_listedEmoticons.clear();
     m_restore = false;
+    m_imagesAsText = false;
 }
 
 void RichTextParser_VKQ::convertDocument(const std::string& html)

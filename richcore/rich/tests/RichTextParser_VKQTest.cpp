@@ -107,6 +107,7 @@ struct UnclosedCase {
     std::string tag;
     bool restore;     // restored from a stored body, else converted as a document
     std::string text; // text of each tag
+    std::string kept; // what each tag becomes in the body
 };
 
 class UnclosedTagsTest : public RichTextParser_VKQTest, public ::testing::WithParamInterface<UnclosedCase> {};
@@ -122,7 +123,10 @@ TEST_P(UnclosedTagsTest, manyTagsStayAsTheyAre)
     }
     if (c.restore) {
         parser.restore("<body>" + tags + "</body>", TextPairs());
-        EXPECT_EQ(parser.body(), "<body>" + tags + "</body>");
+        std::string kept;
+        for (size_t i = 0; i < count; ++i)
+            kept += c.kept;
+        EXPECT_EQ(parser.body(), "<body>" + kept + "</body>");
     } else {
         parser.convertDocument("<body>" + tags + "</body>");
         EXPECT_EQ(parser.body(), "<body>" + kHead + tags + "</body>");
@@ -130,12 +134,62 @@ TEST_P(UnclosedTagsTest, manyTagsStayAsTheyAre)
     EXPECT_EQ(parser.text(), text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, UnclosedTagsTest,
-                         ::testing::Values(UnclosedCase{"emoticonPictures",
-                                                        "<img src=':/Res/FaceMgr/em/001.png'>", false,
-                                                        "[微笑]"},
-                                           UnclosedCase{"emoticonIds", "<img id=\"微笑\">", true, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, UnclosedTagsTest,
+    ::testing::Values(UnclosedCase{"emoticonPictures", "<img src=':/Res/FaceMgr/em/001.png'>", false,
+                                   "[微笑]", ""},
+                      UnclosedCase{"emoticonIds", "<img id=\"微笑\">", true, "", "&lt;img id=\"微笑\">"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A stored body comes from another user: only the id tags become pictures;
+// every other picture tag in it is text.
+struct RestoreCase {
+    const char* name;
+    std::string body;
+    std::string restored;
+};
+
+class RestoreTest : public RichTextParser_VKQTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(RestoreTest, onlyOwnImageTagsStayPictures)
+{
+    parser.restore("<body>" + GetParam().body + "</body>", TextPairs{{"0f", "/p"}});
+    EXPECT_EQ(parser.body(), "<body>" + GetParam().restored + "</body>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, RestoreTest,
+    ::testing::Values(
+        RestoreCase{"source", "<img src=\"/dev/zero\"/>", "&lt;img src=\"/dev/zero\"/>"},
+        RestoreCase{"capitalSource", "<img SRC=\"/dev/stdin\">", "&lt;img SRC=\"/dev/stdin\">"},
+        RestoreCase{"capitalTag", "<IMG src=/dev/zero>", "&lt;IMG src=/dev/zero>"},
+        RestoreCase{"fileUrl", "<img src=\"FILE:///etc/hostname\"/>",
+                    "&lt;img src=\"FILE:///etc/hostname\"/>"},
+        RestoreCase{"emoticonSource", kSmileTag, "&lt;" + kSmileTag.substr(1)},
+        RestoreCase{"unclosedId", "<img id=\"0f\">", "&lt;img id=\"0f\">"},
+        RestoreCase{"idWithSource", "<img id=\"微笑\" src=\"/dev/zero\"/>", kSmileTag},
+        RestoreCase{"listedIdWithSource", "<img src=\"/dev/zero\" id=\"0f\"/>", imageTag("/p")},
+        RestoreCase{"unknownIdWithSource", "<img id=\"ab12\" src=\"/dev/zero\"/>", idTag("ab12")},
+        RestoreCase{"unknownIdOfOtherLetters", "<img id=\"a b\"/>", "&lt;img id=\"a b\"/>"},
+        RestoreCase{"inComment", "<!-- <img src=/dev/zero> -->", "<!-- &lt;img src=/dev/zero> -->"},
+        RestoreCase{"inScript", "<script><img src=/dev/zero></script>",
+                    "<script>&lt;img src=/dev/zero></script>"},
+        RestoreCase{"afterClosingDiv", "</div><img src=/dev/zero>b", "</div>&lt;img src=/dev/zero>b"},
+        RestoreCase{"formatting", "<p style=\"x\"><b>a</b></p>", "<p style=\"x\"><b>a</b></p>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RichTextParser_VKQTest, headBlockKeepsItsTextsAsText)
+{
+    parser.setHead("</div><img src=/dev/zero>", "<b>S</b>", "a\"&");
+    parser.convertDocument("<body><p>x</p></body>");
+    EXPECT_EQ(parser.body(),
+              "<body><div id=\"title_div\"><h1 id=\"title\">&lt;/div&gt;&lt;img src=/dev/zero&gt;"
+              "</h1><span id=\"sender\">&lt;b&gt;S&lt;/b&gt;</span><span id=\"date\">a&quot;&amp;"
+              "</span></div><p>x</p></body>");
+    const std::string stored = parser.body();
+    parser.restore(stored, TextPairs());
+    EXPECT_EQ(parser.body(), "<body><p>x</p></body>");
+}
 
 TEST_F(RichTextParser_VKQTest, documentWithoutBodyIsTakenWhole)
 {
