@@ -3,17 +3,32 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <strings.h>
+#include <unistd.h>
 
 namespace {
 
-size_t writeToFile(char* data, size_t size, size_t count, void* file)
+using Clock = std::chrono::steady_clock;
+
+// The body goes to the file up to the byte cap; past it the transfer stops.
+struct Sink {
+    std::FILE* file = nullptr;
+    long long written = 0;
+};
+
+size_t writeToFile(char* data, size_t size, size_t count, void* context)
 {
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(file));
+    Sink& sink = *static_cast<Sink*>(context);
+    const size_t bytes = size * count;
+    if (sink.written + static_cast<long long>(bytes) > CAsyncHttp::kMaxBytes)
+        return 0;
+    sink.written += static_cast<long long>(bytes);
+    return std::fwrite(data, 1, bytes, sink.file);
 }
 
 // Gives up when no byte came for the time-out; libcurl asks at least once a second.
 struct Progress {
-    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    Clock::time_point last = Clock::now();
     curl_off_t received = 0;
 };
 
@@ -22,7 +37,7 @@ int checkProgress(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_
     if (!data)
         return 0;
     Progress& progress = *static_cast<Progress*>(data);
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Clock::now();
     if (received != progress.received) {
         progress.received = received;
         progress.last = now;
@@ -37,19 +52,46 @@ bool globalInit()
     return ok;
 }
 
-// Options that stay with a connection.
+// Options that stay with a connection. Redirects are judged one by one.
 void setCommonOptions(CURL* curl)
 {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, CAsyncHttp::kTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(CAsyncHttp::kMaxBytes));
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkProgress);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+}
+
+// A part of a parsed URL; empty when it has none.
+std::string urlPart(CURLU* url, CURLUPart part)
+{
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, 0) != CURLUE_OK)
+        return std::string();
+    std::string value = text;
+    curl_free(text);
+    return value;
+}
+
+// One run of the current request into the emptied file.
+CURLcode performInto(CURL* curl, std::FILE* file, long timeLeftMs)
+{
+    if (std::fflush(file) != 0 || ::ftruncate(::fileno(file), 0) != 0)
+        return CURLE_WRITE_ERROR;
+    std::rewind(file);
+    Sink sink{file};
+    Progress progress;
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeLeftMs);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+    return code;
 }
 
 } // namespace
@@ -63,10 +105,27 @@ CAsyncHttp::CAsyncHttp() = default;
 
 CAsyncHttp::~CAsyncHttp() = default;
 
+std::string CAsyncHttp::allowedHost(const std::string& host)
+{
+    if (host.empty() || host.find_first_of("@/\\ ") != std::string::npos)
+        return std::string();
+    // "[v6]" or a name; a port after it must be 80.
+    const size_t bracket = host[0] == '[' ? host.find(']') : 0;
+    if (bracket == std::string::npos)
+        return std::string();
+    const size_t colon = host.find(':', bracket);
+    if (colon == std::string::npos)
+        return host;
+    if (colon == 0 || host.compare(colon + 1, std::string::npos, "80") != 0)
+        return std::string();
+    return host.substr(0, colon);
+}
+
 bool CAsyncHttp::connect(const std::string& host)
 {
     m_status = 2;
-    if (host.empty() || !globalInit())
+    const std::string name = allowedHost(host);
+    if (name.empty() || !globalInit())
         return false;
     CURL* curl = curl_easy_init();
     if (!curl)
@@ -74,7 +133,7 @@ bool CAsyncHttp::connect(const std::string& host)
     setCommonOptions(curl);
     m_owned.reset(curl);
     m_current = curl;
-    m_host = host;
+    m_host = name;
     m_status = 0;
     return true;
 }
@@ -97,18 +156,42 @@ bool CAsyncHttp::readToFile(std::FILE* file)
     CURL* curl = static_cast<CURL*>(m_current);
     if (!curl || !file)
         return false;
-    Progress progress;
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
-    long httpStatus = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);
-    if (code != CURLE_OK || httpStatus < 200 || httpStatus > 299)
-        return false;
-    m_status = 0;
-    return true;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kTotalTimeoutMs);
+    for (int hop = 0; hop <= kMaxRedirects; ++hop) {
+        const long left = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        if (left <= 0 || performInto(curl, file, left) != CURLE_OK)
+            return false;
+        long httpStatus = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);
+        if (httpStatus >= 200 && httpStatus <= 299) {
+            m_status = 0;
+            return true;
+        }
+        char* location = nullptr;
+        if (httpStatus < 300 || httpStatus > 399 ||
+            curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK)
+            return false;
+        const std::string next = sameHostTarget(location);
+        if (next.empty() || curl_easy_setopt(curl, CURLOPT_URL, next.c_str()) != CURLE_OK)
+            return false;
+    }
+    return false;
+}
+
+std::string CAsyncHttp::sameHostTarget(const char* location) const
+{
+    if (!location)
+        return std::string();
+    std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), &curl_url_cleanup);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, location, 0) != CURLUE_OK)
+        return std::string();
+    const std::string port = urlPart(url.get(), CURLUPART_PORT);
+    if (urlPart(url.get(), CURLUPART_SCHEME) != "http" ||
+        ::strcasecmp(urlPart(url.get(), CURLUPART_HOST).c_str(), m_host.c_str()) != 0 ||
+        !(port.empty() || port == "80") || !urlPart(url.get(), CURLUPART_USER).empty())
+        return std::string();
+    return urlPart(url.get(), CURLUPART_URL);
 }
 
 int CAsyncHttp::status() const

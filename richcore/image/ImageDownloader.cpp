@@ -99,14 +99,17 @@ bool ImageDownloader::download(const std::string& url, std::string& localPath)
 
 bool ImageDownloader::connectHost(const std::string& host)
 {
-    auto kept = m_connections.find(host);
+    const std::string name = allowedHost(host);
+    if (name.empty())
+        return false;
+    auto kept = m_connections.find(name);
     if (kept != m_connections.end()) {
-        useConnection(kept->second.get(), host);
+        useConnection(kept->second.get(), name);
         return true;
     }
-    if (!connect(host))
+    if (!connect(name))
         return false;
-    m_connections[host] = takeConnection();
+    m_connections[name] = takeConnection();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "testing/ResidentPeak.h"
 #include "testing/TempDir.h"
 #include "testing/net/FakeHttpServer.h"
+#include "testing/net/PictureProxy.h"
 #include "testing/richcore/ParseRecorder.h"
 #include "testing/richcore/ShippedTable.h"
 
@@ -34,6 +35,8 @@ protected:
 
     ovtest::TempDir cache;
     ovtest::FakeHttpServer server;
+    // Pictures come from port 80: the server stands for their host.
+    ovtest::PictureProxy proxy{server.port()};
     ovtest::ParseRecorder recorder;
 };
 
@@ -131,7 +134,7 @@ TEST_F(RichCoreTest, textThatLooksLikeTagsStaysText)
 
 TEST_F(RichCoreTest, downloadConnectionsLiveAsLongAsTheirParser)
 {
-    const std::string html = "<img src=\"" + server.url("/a.png") + "\">";
+    const std::string html = "<img src=\"" + ovtest::PictureProxy::url("/a.png") + "\">";
     std::string body;
     ASSERT_TRUE(RichCore::ParseHtml2(body, html, ovtest::ParseRecorder::callback, recorder.context()));
     ASSERT_TRUE(RichCore::ParseHtml2(body, html, ovtest::ParseRecorder::callback, recorder.context()));

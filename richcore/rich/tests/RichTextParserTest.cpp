@@ -4,6 +4,7 @@
 #include "richcore/text/RichTags.h"
 #include "testing/TempDir.h"
 #include "testing/net/FakeHttpServer.h"
+#include "testing/net/PictureProxy.h"
 #include "testing/richcore/ParseRecorder.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,8 @@ protected:
         sink.context = recorder.context();
         ovtest::writeFile(picture, "picture");
         server.setHandler([](const ovtest::RecordedRequest& r) {
-            return r.target == "/a.png" ? ovtest::HttpReply::make(200, "png")
-                                        : ovtest::HttpReply::make(404, "no");
+            return r.target == ovtest::PictureProxy::url("/a.png") ? ovtest::HttpReply::make(200, "png")
+                                                                   : ovtest::HttpReply::make(404, "no");
         });
     }
 
@@ -49,6 +50,8 @@ protected:
     ovtest::ParseRecorder recorder;
     ParseSink sink;
     ovtest::FakeHttpServer server;
+    // Pictures come from port 80: the server stands for their host.
+    ovtest::PictureProxy proxy{server.port()};
     RichTextParser parser{sink, folder};
 };
 
@@ -72,9 +75,9 @@ TEST_F(RichTextParserTest, emoticonsOnlyLeavesOtherPicturesOut)
 
 TEST_F(RichTextParserTest, rebuildDownloadsARemotePictureOnce)
 {
-    const std::string remote = server.url("/a.png");
+    const std::string remote = ovtest::PictureProxy::url("/a.png");
     parser.rebuild("<img src=\"" + remote + "\"><img src=\"" + remote + "\"><img src=\"" +
-                       server.url("/gone.png") + "\">t",
+                       ovtest::PictureProxy::url("/gone.png") + "\">t",
                    false);
     ASSERT_EQ(recorder.texts(2).size(), 1u);
     const std::string local = recorder.texts(2)[0];
@@ -85,9 +88,10 @@ TEST_F(RichTextParserTest, rebuildDownloadsARemotePictureOnce)
 
 TEST_F(RichTextParserTest, bodyModeReplacesTagsInPlace)
 {
-    const std::string failed = "<img src=\"" + server.url("/gone.png") + "\">";
-    parser.rewriteBody("<p>a<img alt=x src=\"" + server.url("/a.png") + "\">b<img src=\"/no/such.png\" >c" +
-                       failed + "<img src=\"" + kSmile + "\" id=\"x\">d</p>");
+    const std::string failed = "<img src=\"" + ovtest::PictureProxy::url("/gone.png") + "\">";
+    parser.rewriteBody("<p>a<img alt=x src=\"" + ovtest::PictureProxy::url("/a.png") +
+                       "\">b<img src=\"/no/such.png\" >c" + failed + "<img src=\"" + kSmile +
+                       "\" id=\"x\">d</p>");
     ASSERT_EQ(recorder.texts(2).size(), 2u);
     const std::string local = recorder.texts(2)[0];
     EXPECT_EQ(recorder.texts(2)[1], kSmile);
@@ -97,6 +101,12 @@ TEST_F(RichTextParserTest, bodyModeReplacesTagsInPlace)
     EXPECT_EQ(parser.body(), "plain & simple");
     parser.rewriteBody("> only <img src=\"" + kSmile + "\"> x");
     EXPECT_EQ(parser.body(), "> only " + imageTag(kSmile) + " x");
+}
+
+TEST_F(RichTextParserTest, aResourceSourceAddsNoAttribute)
+{
+    parser.rebuild("<img src=':/a\" width=\"99999\" x=\"&amp;'/>", false);
+    EXPECT_EQ(parser.text(), "<img src=\":/a&quot; width=&quot;99999&quot; x=&quot;&amp;amp;\"/>");
 }
 
 TEST_F(RichTextParserTest, withoutCallbackResultsAreTheSame)
