@@ -6,7 +6,9 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -22,9 +24,43 @@ size_t discardData(char*, size_t size, size_t count, void*)
     return size * count;
 }
 
+// A download's file and how much of it may still come.
+struct FileSink {
+    FILE* file;
+    long long left; // negative: no cap
+};
+
 size_t writeToFile(char* data, size_t size, size_t count, void* user)
 {
-    return std::fwrite(data, 1, size * count, static_cast<FILE*>(user));
+    FileSink& sink = *static_cast<FileSink*>(user);
+    const size_t bytes = size * count;
+    if (sink.left >= 0) {
+        if (static_cast<long long>(bytes) > sink.left)
+            return 0;
+        sink.left -= static_cast<long long>(bytes);
+    }
+    return std::fwrite(data, 1, bytes, sink.file);
+}
+
+// The scheme, host and port of a URL, the port filled in; empty when it cannot be parsed.
+std::string originOf(const std::string& url)
+{
+    std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(curl_url(), &curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return std::string();
+    std::string origin;
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* text = nullptr;
+        if (curl_url_get(parsed.get(), part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) !=
+            CURLUE_OK)
+            return std::string();
+        std::string value = text;
+        curl_free(text);
+        for (char& c : value)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        origin += value + '|';
+    }
+    return origin;
 }
 
 size_t readFromFile(char* buffer, size_t size, size_t count, void* user)
@@ -162,8 +198,14 @@ bool CurlHttpClient::Prepare()
         .set(CURLOPT_PROTOCOLS_STR, "http,https")
         .set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https")
         .set(CURLOPT_URL, url.c_str())
-        .set(CURLOPT_FOLLOWLOCATION, 1L);
+        .set(CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
     return options.ok();
+}
+
+bool CurlHttpClient::SameOrigin(const std::string& a, const std::string& b)
+{
+    const std::string origin = originOf(a);
+    return !origin.empty() && origin == originOf(b);
 }
 
 void* CurlHttpClient::Curl() const
@@ -237,12 +279,20 @@ bool CurlHttpClient::DownloadFile(const std::string& localPath)
         lastCode = kFileError;
         return false;
     }
+    FileSink sink{file.GetHandle(), maxBytes > 0 ? maxBytes : -1};
     OptionSetter options(Curl(), lastCode);
     // An error status is a failed download, not a file holding the error page.
     options.set(CURLOPT_FAILONERROR, 1L)
         .set(CURLOPT_WRITEFUNCTION, &writeToFile)
-        .set(CURLOPT_WRITEDATA, static_cast<void*>(file.GetHandle()));
+        .set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    if (maxBytes > 0)
+        options.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     bool ok = options.ok() && Perform();
+    // A redirect not followed is no file either.
+    if (ok && (httpStatus < 200 || httpStatus > 299)) {
+        lastCode = CURLE_HTTP_RETURNED_ERROR;
+        ok = false;
+    }
     if (ok && std::fflush(file.GetHandle()) != 0) {
         lastCode = CURLE_WRITE_ERROR;
         ok = false;

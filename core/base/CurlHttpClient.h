@@ -50,9 +50,17 @@ public:
     // Header-only request: the announced length, -1 when unknown or on failure.
     int GetContentLength();
 
+    // True when both URLs have the same scheme, host and port (the scheme's
+    // own port when none is given); false when either cannot be parsed.
+    static bool SameOrigin(const std::string& a, const std::string& b);
+
     std::string url;
     int timeoutMs = kDefaultTimeoutMs;
     int connectTimeoutMs = kConnectTimeoutMs;
+    // A download whose body grows past this fails (0: no cap).
+    long long maxBytes = 0;
+    // When false, an answer that sends the client elsewhere is a failure.
+    bool followRedirects = true;
     int lastCode = 0;
     // HTTP status of the last transfer; 0 when none was received.
     long httpStatus = 0;

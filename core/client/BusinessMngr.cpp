@@ -127,3 +127,8 @@ Orvan::ERROR_CODE BusinessMngr::ImErr2OrvanErr(int im_code)
         return Orvan::IM_SERVER_ERROR;
     }
 }
+
+std::string BusinessMngr::FileServerUrl() const
+{
+    return m_client ? m_client->FileServerUrl() : std::string();
+}

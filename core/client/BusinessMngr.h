@@ -4,6 +4,8 @@
 #include "core/im/IMDataHandler.h"
 #include "core/client/OrvanEvent.h"
 
+#include <string>
+
 class OrvanClient;
 class OrvanDataModel;
 
@@ -31,6 +33,8 @@ protected:
     virtual void NotifyEvent(OrvanEvent* event);
     virtual void NotifyResult(OrvanEvent::TYPE type, Orvan::ERROR_CODE error);
     OrvanClient* Client() { return m_client; }
+    // The file server's address of the current login; empty without a client.
+    std::string FileServerUrl() const;
 
 private:
     OrvanClient* m_client;

@@ -21,6 +21,8 @@ namespace {
 
 const char kVersion[] = "1.0.0";
 const int kImageTimeoutMs = 60000;
+const int kImageConnectTimeoutMs = 3000;
+const long long kImageMaxBytes = 20LL << 20;
 
 // The content document, or false when the text is no JSON or an empty value.
 bool parseContent(const std::string& text, Json::Value& root)
@@ -96,9 +98,16 @@ bool LwBusiness::DownBigImg(const std::string& url, const std::string& path)
 {
     if (url.find('.') == std::string::npos || path.empty())
         return false;
+    // The body's author chose the address, and every reader's client asks for
+    // it: only pictures of the file server, where work pictures are uploaded.
+    if (!CurlHttpClient::SameOrigin(url, FileServerUrl()))
+        return false;
     CurlHttpClient http;
     http.url = url;
     http.timeoutMs = kImageTimeoutMs;
+    http.connectTimeoutMs = kImageConnectTimeoutMs;
+    http.maxBytes = kImageMaxBytes;
+    http.followRedirects = false;
     return http.DownloadFile(path);
 }
 

@@ -8,6 +8,8 @@
 
 #include "common/util/OHelperFile.h"
 
+#include <functional>
+
 using namespace clienttest;
 
 namespace {
@@ -23,6 +25,8 @@ protected:
         ovtest::HttpReply image;
         image.body = "PNG bytes";
         web.setDefaultReply(image);
+        // Work pictures are uploaded to, and fetched from, the file server.
+        client->SetFileServer(web.url(""));
     }
     void TearDown() override { client.reset(); }
 
@@ -120,6 +124,59 @@ TEST_F(LwBusinessContentTest, replyConversionStopsAtTheFirstReplyThatIsNoDocumen
     EXPECT_EQ(replies[1].html, "not a document");
     EXPECT_EQ(replies[2].html, root.toStyledString());
     EXPECT_TRUE(replies[2].files.empty());
+}
+
+// An author names the pictures of a body, and every reader fetches them:
+// only the file server's own, with its caps.
+struct ForeignImageCase {
+    const char* name;
+    std::function<std::string(const ovtest::FakeHttpServer& web, const ovtest::FakeHttpServer& other)> url;
+};
+
+class LwForeignImageTest : public LwBusinessContentTest,
+                           public ::testing::WithParamInterface<ForeignImageCase> {};
+
+TEST_P(LwForeignImageTest, isNotFetched)
+{
+    ovtest::FakeHttpServer other;
+    const std::string path = client->GetUserPath() + "/x.png";
+    EXPECT_FALSE(lw->DownBigImg(GetParam().url(web, other), path));
+    EXPECT_FALSE(OHelper::IsFileExist(path));
+    EXPECT_TRUE(other.requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, LwForeignImageTest,
+    ::testing::Values(ForeignImageCase{"otherServer", [](auto&, auto& other) { return other.url("/a.png"); }},
+                      ForeignImageCase{"otherHostName",
+                                       [](auto& web, auto&) {
+                                           return "http://localhost:" + std::to_string(web.port()) + "/a.png";
+                                       }},
+                      ForeignImageCase{"otherScheme",
+                                       [](auto& web, auto&) {
+                                           return "https://127.0.0.1:" + std::to_string(web.port()) +
+                                                  "/a.png";
+                                       }},
+                      ForeignImageCase{"fileUrl",
+                                       [](auto&, auto&) { return std::string("file:///etc/hostname.png"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LwBusinessContentTest, theFileServerMayNotSendTheClientElsewhereNorTooMuch)
+{
+    ovtest::FakeHttpServer other;
+    other.setDefaultReply(ovtest::HttpReply::make(200, "PNG bytes"));
+    ovtest::HttpReply away = ovtest::HttpReply::make(302);
+    away.headers = {{"Location", other.url("/a.png")}};
+    web.enqueue(away);
+    ovtest::HttpReply huge = ovtest::HttpReply::make(200, std::string((20 << 20) + 1, 'x'));
+    web.enqueue(huge);
+    const std::string path = client->GetUserPath() + "/x.png";
+    EXPECT_FALSE(lw->DownBigImg(web.url("/moved.png"), path));
+    EXPECT_FALSE(lw->DownBigImg(web.url("/huge.png"), path));
+    EXPECT_FALSE(OHelper::IsFileExist(path));
+    EXPECT_TRUE(other.requests().empty());
+    EXPECT_TRUE(lw->DownBigImg(web.url("/a.png"), path));
+    EXPECT_EQ(ovtest::readFile(path), "PNG bytes");
 }
 
 TEST_F(LwBusinessContentTest, imageAddressesThatNameNoFileFetchNothing)

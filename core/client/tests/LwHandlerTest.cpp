@@ -119,6 +119,8 @@ TEST_F(LwHandlerTest, replyPullRaisesRemovedThenPulledRepliesWithTheirPicturesFe
     page["replys"].append(pulledReply(11, -1, url));
     page["replys"].append(pulledReply(10, 0, url));
     work->setReply("reply.pull", reply(compact(page)));
+    // Reply pictures are uploaded to, and fetched from, the login's file server.
+    cms.script(11000, 201, loginReply(web.port(), "http"));
     login();
 
     const std::string reqid = client->LwMgr()->PullReply(77, 0, 20);

@@ -46,7 +46,9 @@ protected:
         im.reset();
     }
 
-    ovtest::HttpReply loginReply() const
+    // The login's answer; filePort, when given, allocates the file server
+    // (where work pictures are uploaded and fetched from) on it.
+    ovtest::HttpReply loginReply(int filePort = 0, const std::string& fileProtocol = "https") const
     {
         Json::Value reply(Json::objectValue);
         reply["passport"]["uid"] = kUid;
@@ -57,6 +59,8 @@ protected:
         Json::Value& servers = reply["provisioninfo"]["allocations"];
         servers.append(ovtest::FakeCmsServer::Allocation("im", im->port(), "xmpp"));
         servers.append(ovtest::FakeCmsServer::Allocation("litework", work->port(), "https"));
+        if (filePort)
+            servers.append(ovtest::FakeCmsServer::Allocation("file.https", filePort, fileProtocol));
         Json::StreamWriterBuilder builder;
         builder["indentation"] = "";
         return ovtest::FakeCmsServer::Json(Json::writeString(builder, reply));

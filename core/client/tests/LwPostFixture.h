@@ -16,13 +16,7 @@ protected:
         LwLoginFixture::SetUp();
         files = std::make_unique<ovtest::FakeHttpServer>(ovtest::FakeHttpServer::Tls{ca.server().certPath,
                                                                                       ca.server().keyPath});
-        Json::Value reply = parse(loginReply().body);
-        Json::Value& rawdata = reply["rawdata"];
-        rawdata["provisioninfo"]["allocations"].append(
-            ovtest::FakeCmsServer::Allocation("file.https", files->port(), "https"));
-        Json::StreamWriterBuilder builder;
-        builder["indentation"] = "";
-        cms.script(11000, 201, ovtest::FakeCmsServer::Json(Json::writeString(builder, rawdata)));
+        cms.script(11000, 201, loginReply(files->port()));
     }
 
     // A local file of the test with that content.
