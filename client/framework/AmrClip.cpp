@@ -22,15 +22,18 @@ QByteArray magic()
 bool decode(void* decoder, const QByteArray& clip, QByteArray& pcm)
 {
     pcm.clear();
-    if (!decoder || !clip.startsWith(magic()))
+    if (!decoder || !clip.startsWith(magic()) || clip.size() > kMaxClipBytes)
         return false;
     int at = magic().size();
+    int frames = 0;
     int16_t samples[kFrameSamples];
     while (at < clip.size()) {
         const auto toc = static_cast<uint8_t>(clip[at]);
         const int length = 1 + kFrameBytes[(toc >> 3) & 0x0f];
-        if (at + length > clip.size())
+        if (at + length > clip.size() || ++frames > kMaxFrames) {
+            pcm.clear();
             return false;
+        }
         Decoder_Interface_Decode(decoder, reinterpret_cast<const unsigned char*>(clip.constData() + at), samples, 0);
         pcm.append(reinterpret_cast<const char*>(samples), sizeof samples);
         at += length;

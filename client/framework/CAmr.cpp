@@ -55,12 +55,24 @@ public:
     void play(const char*, const char* msgId) override
     {
         const std::string key = msgId ? msgId : "";
-        QByteArray pcm;
-        if (!readClip(key, pcm))
+        QByteArray clip;
+        if (!readClip(key, clip))
             return;
         startPlayer();
-        QMetaObject::invokeMethod(m_player.get(), "playClip", Qt::QueuedConnection,
-                                  Q_ARG(QString, QString::fromStdString(key)), Q_ARG(QByteArray, pcm));
+        // Decoded on the player's thread, which alone uses the decoder.
+        ClipPlayer* player = m_player.get();
+        void* decoder = m_decoder;
+        QMetaObject::invokeMethod(
+            player,
+            [player, decoder, key, clip] {
+                QByteArray pcm;
+                if (!AmrClip::decode(decoder, clip, pcm)) {
+                    LogWriter::WriteWarning("Voice clip " + key + " not played: the clip cannot be read");
+                    return;
+                }
+                player->playClip(QString::fromStdString(key), pcm);
+            },
+            Qt::QueuedConnection);
     }
 
     void stop(const char* key) override
@@ -87,14 +99,16 @@ public:
     }
 
 private:
-    bool readClip(const std::string& key, QByteArray& pcm)
+    // The clip's bytes, a file of clip size only.
+    bool readClip(const std::string& key, QByteArray& clip)
     {
         if (!isClipKey(key) || m_folder.empty() || !m_decoder) {
             LogWriter::WriteWarning("Voice clip " + key + " not played: no clip of that name");
             return false;
         }
         QFile file(QString::fromStdString(m_folder + "/" + key + ".amr"));
-        if (!file.open(QIODevice::ReadOnly) || !AmrClip::decode(m_decoder, file.readAll(), pcm)) {
+        if (!file.open(QIODevice::ReadOnly) || file.size() > AmrClip::kMaxClipBytes ||
+            !(clip = file.read(AmrClip::kMaxClipBytes + 1)).startsWith(AmrClip::magic())) {
             LogWriter::WriteWarning("Voice clip " + key + " not played: the clip cannot be read");
             return false;
         }

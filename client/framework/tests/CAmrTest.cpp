@@ -86,6 +86,33 @@ TEST(CAmrTest, aClipEncodedHereDecodesBackToItsTone)
     Decoder_Interface_exit(decoder);
 }
 
+// Clips of frames with no speech bits (one byte each): a peer's file of any
+// length would decode to 320 bytes a frame. Over the caps nothing is decoded.
+struct ClipCapCase {
+    const char* name;
+    int frames;
+    bool decodes;
+};
+
+class AmrClipCapTest : public ::testing::TestWithParam<ClipCapCase> {};
+
+TEST_P(AmrClipCapTest, decodesUpToFiveMinutes)
+{
+    const QByteArray clip = AmrClip::magic() + QByteArray(GetParam().frames, char(15 << 3));
+    void* decoder = Decoder_Interface_init();
+    QByteArray pcm;
+    EXPECT_EQ(GetParam().decodes, AmrClip::decode(decoder, clip, pcm));
+    EXPECT_EQ(GetParam().decodes ? GetParam().frames * AmrClip::kFrameSamples * 2 : 0, pcm.size());
+    Decoder_Interface_exit(decoder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, AmrClipCapTest,
+                         ::testing::Values(ClipCapCase{"fiveMinutes", AmrClip::kMaxFrames, true},
+                                           ClipCapCase{"oneFrameMore", AmrClip::kMaxFrames + 1, false},
+                                           ClipCapCase{"oneMegabyte", 1 << 20, false},
+                                           ClipCapCase{"sevenMegabytes", 7 << 20, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A listener that counts reports.
 class CountingListener : public SAUDIO::CSAudioListener {
 public:
