@@ -1,5 +1,7 @@
 #include "client/dialogs/OrvanView.h"
 
+#include "client/app/QtOrvanClient.h"
+#include "client/dialogs/OrvanPage.h"
 #include "client/dialogs/WebProxy.h"
 
 #include <QWebEnginePage>
@@ -7,6 +9,7 @@
 
 OrvanView::OrvanView(QWidget* parent) : QWebEngineView(parent)
 {
+    setPage(new OrvanPage(QUrl(QString::fromStdString(QtOrvanClient::instance()->WebServerUrl())), this));
     QWebEngineSettings* web = settings();
     for (QWebEngineSettings::WebAttribute attribute :
          {QWebEngineSettings::JavascriptEnabled, QWebEngineSettings::PluginsEnabled,

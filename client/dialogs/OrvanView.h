@@ -3,8 +3,9 @@
 #include <QWebEngineView>
 
 // The embedded browser of the organisation pages: scripts, plug-ins, local
-// storage and script-opened windows on, behind the client's proxy. Nothing
-// can be dropped onto it.
+// storage and script-opened windows on, behind the client's proxy, on a page
+// that stays on the organisation web server (OrvanPage). Nothing can be
+// dropped onto it.
 class OrvanView : public QWebEngineView {
     Q_OBJECT
 public:

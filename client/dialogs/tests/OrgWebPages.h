@@ -23,13 +23,18 @@ constexpr char kEncodedWebToken[] = "a%2Bb%2Fc%3Dd%26e%20f%25";
 // Our own small page, in the program's colours, for every access address.
 inline HttpReply orgPage(const RecordedRequest& request)
 {
+    if (request.target.find("/ent/index/help") != std::string::npos)
+        return HttpReply::make(200, "<html><body>help</body></html>");
     if (request.target.find("/ent/index/access") == std::string::npos)
         return HttpReply::make(404);
     HttpReply reply = HttpReply::make(
         200, "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>组织</title></head>"
              "<body style=\"margin:0;font-family:'WenQuanYi Micro Hei',sans-serif;color:#333\">"
              "<div style=\"background:#2888e2;color:#fff;padding:16px 24px;font-size:18px\">组织管理</div>"
-             "<p style=\"padding:8px 24px\">成员、部门和管理员都在这里管理。</p></body></html>");
+             "<p style=\"padding:8px 24px\">成员、部门和管理员都在这里管理。</p>"
+             "<p style=\"padding:0 24px\"><a id=\"same\" href=\"/ent/index/help\">帮助</a> "
+             "<a id=\"away\" href=\"http://elsewhere.example/page\">外部</a> "
+             "<a id=\"file\" href=\"file:///etc/hostname\">文件</a></p></body></html>");
     reply.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
     return reply;
 }

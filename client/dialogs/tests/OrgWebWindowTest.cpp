@@ -3,9 +3,13 @@
 #include "client/dialogs/ManageOrgWindow.h"
 #include "client/dialogs/tests/OrgWebPages.h"
 #include "client/framework/Skin.h"
+#include "testing/gui/ShellRecorder.h"
 #include "testing/gui/SignedInClient.h"
 
 #include <QCoreApplication>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +86,38 @@ TEST_F(OrgWebWindowTest, createWindowAsksForTheCreationPage)
     window->close();
     flushDeletes();
     EXPECT_EQ(nullptr, CreateOrgWindow::instance(false));
+}
+
+// The page stays on the web server: a link elsewhere goes to the desktop
+// browser (http and https only), and so does a window a script opens.
+TEST_F(OrgWebWindowTest, thePageStaysOnTheWebServer)
+{
+    ovtest::ShellRecorder shell;
+    ManageOrgWindow* window = ManageOrgWindow::instance(true);
+    window->show();
+    ASSERT_TRUE(ovtest::pageShown(window, "manage-org-links"));
+    QWebEnginePage* page = window->view()->page();
+    EXPECT_TRUE(page->profile()->isOffTheRecord());
+    const QUrl home = page->url();
+    const auto click = [page](const char* id) {
+        page->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+    };
+
+    click("file");
+    click("away");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.urls.isEmpty(); }, 30000));
+    EXPECT_EQ(QList<QUrl>{QUrl("http://elsewhere.example/page")}, shell.urls);
+    EXPECT_EQ(home, page->url());
+
+    page->runJavaScript(QStringLiteral("window.open('http://elsewhere.example/popup')"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.urls.size() == 2; }, 30000));
+    EXPECT_EQ(QUrl("http://elsewhere.example/popup"), shell.urls.back());
+
+    click("same");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->url().path() == "/ent/index/help"; }, 30000));
+    EXPECT_EQ(2, shell.urls.size());
+    window->close();
+    flushDeletes();
 }
 
 TEST_F(OrgWebWindowTest, oneWindowAtATimeAndAFreshOneAfterClosing)
