@@ -5,9 +5,10 @@
 
 namespace {
 
-// The patterns in QRegExp's own syntax: "\x4e00" is the one character U+4E00,
-// and "()-_" in the name's brackets is the range from ")" to "_".
-const char kNamePattern[] = "[a-z0-9@#\\$\\^&\\*()-_\\+\\.\\s\\x4e00-\\x9fa5]+";
+// The patterns in QRegExp's own syntax: "\x4e00" is the one character U+4E00.
+// The name's "-" is escaped: unescaped between ")" and "_" it would be the
+// range from ")" to "_", which holds "<", "=", ">" and "/".
+const char kNamePattern[] = "[a-z0-9@#\\$\\^&\\*()\\-_\\+\\.\\s\\x4e00-\\x9fa5]+";
 const char kLandlinePattern[] = "((\\d{3})-?)?\\d{8}|((\\d{4})-?)?\\d{7,8}";
 const char kMobilePattern[] = "((86)|(\\+86)|(86-)|(\\+86-))?1[\\d]{10}";
 const char kEmailPattern[] = "([a-z0-9_-]+)@([a-z0-9_\\.\\-]+)\\.([a-z0-9_\\.\\-]+)";

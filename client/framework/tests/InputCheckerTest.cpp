@@ -68,7 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"nameUpperCase", Check::Name, "ABC", true},
                       CheckCase{"nameEmpty", Check::Name, "", false},
                       CheckCase{"nameOutsideTheRanges", Check::Name, "张三~", false},
-                      CheckCase{"nameJapaneseKana", Check::Name, "あい", false}),
+                      CheckCase{"nameJapaneseKana", Check::Name, "あい", false},
+                      CheckCase{"nameHyphenAndUnderscore", Check::Name, "li-na_2", true},
+                      CheckCase{"nameMarkup", Check::Name, "<b>x</b>", false},
+                      CheckCase{"namePicture", Check::Name, "<img src=/dev/zero>", false},
+                      CheckCase{"nameEquals", Check::Name, "a=b", false},
+                      CheckCase{"nameSlash", Check::Name, "a/b", false},
+                      CheckCase{"nameColon", Check::Name, "a:b", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
