@@ -2,6 +2,7 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/framework/PictureFile.h"
 #include "common/util/FsOperations.h"
 #include "core/client/UserMngr.h"
 
@@ -162,7 +163,9 @@ bool AvatarMgr::loadPhoto(uint32_t uid, bool download)
         return false;
     QImageReader reader(QString::fromStdString(path));
     reader.setDecideFormatFromContent(true);
-    if (!reader.canRead()) {
+    // The header decides: a photo over the cap is never decoded.
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid() || qint64(size.width()) * size.height() > kAvatarPixelCap) {
         OHelper::fs::remove(path);
         return false;
     }

@@ -10,6 +10,7 @@
 #include "client/app/RemoveAccountSheet.h"
 #include "client/app/SetPasswordSheet.h"
 #include "client/app/WaittingSheet.h"
+#include "client/framework/PlainText.h"
 #include "core/client/UserMngr.h"
 
 #include <QCoreApplication>
@@ -241,7 +242,7 @@ void LogInWindow::setInforText(const QString& text)
             m_inforTimer->stop();
         return;
     }
-    m_inforLabel->setText(QStringLiteral("    ") + text);
+    setPlainText(m_inforLabel, QStringLiteral("    ") + text);
     m_inforLabel->show();
     if (!m_inforTimer) {
         m_inforTimer = new QTimer(this);

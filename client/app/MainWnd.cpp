@@ -18,6 +18,7 @@
 #include "client/contacts/SessionView.h"
 #include "client/conversation/ConversationOpeners.h"
 #include "client/framework/MyEventFliter.h"
+#include "client/framework/PlainText.h"
 #include "client/framework/ScreenCaptureTool.h"
 #include "client/framework/UiLoader.h"
 #include "client/framework/UserFolders.h"
@@ -150,7 +151,7 @@ void MainWnd::setupUi()
         setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     if (TrayIcon* tray = appTrayIcon()) {
         tray->updateStatusIcon();
-        tray->setToolTip(QStringLiteral("Orvan：") + user->name);
+        tray->setToolTip(plainToolTip(QStringLiteral("Orvan：") + user->name));
     }
 }
 
@@ -223,8 +224,8 @@ QString MainWnd::ownSignature() const
 void MainWnd::setNameText(const QString& name)
 {
     m_name->setFont(makeFont(QStringLiteral("微软雅黑"), 12));
-    m_name->setText(name);
-    m_name->setToolTip(name);
+    setPlainText(m_name, name);
+    setPlainToolTip(m_name, name);
 }
 
 void MainWnd::setSignatureText(const QString& signature)
@@ -253,7 +254,7 @@ void MainWnd::resizeEvent(QResizeEvent* event)
     const User* user = User::instance(false);
     if (!user)
         return;
-    m_name->setText(fontMetrics().elidedText(user->name, Qt::ElideRight, width));
+    setPlainText(m_name, fontMetrics().elidedText(user->name, Qt::ElideRight, width));
     if (!user->signature.isEmpty())
         m_signButton->setText(buttonText(fontMetrics().elidedText(user->signature, Qt::ElideRight, width)));
 }

@@ -4,6 +4,7 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/framework/MyEventFliter.h"
+#include "client/framework/PlainText.h"
 #include "client/litework/editors/LwDaliyEditWnd.h"
 #include "client/litework/editors/LwKnowEditWnd.h"
 #include "client/litework/editors/LwTaskEditWnd.h"
@@ -51,7 +52,7 @@ void MainWnd::buildLogTplButtons()
         button->setObjectName(name);
         button->setProperty(LwTab::kTemplateButton, true);
         button->setProperty(kTemplateName, name);
-        button->setToolTip(name.toHtmlEscaped());
+        setPlainToolTip(button, name);
         button->setStyleSheet(templateStyle(tpl.icon));
         button->setCursor(Qt::PointingHandCursor);
         funcLayout->addWidget(button);

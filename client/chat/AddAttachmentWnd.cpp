@@ -5,6 +5,7 @@
 #include "client/chat/AttachmentFiles.h"
 #include "client/framework/BaseWnd.h"
 #include "client/framework/MsgBox.h"
+#include "client/framework/PlainText.h"
 #include "client/framework/WidgetHelpers.h"
 
 #include "core/client/FileMngr.h"
@@ -229,7 +230,7 @@ void AddAttachmentWnd::mouseMoveEvent(QMouseEvent* event)
     if (index != m_hoverIndex) {
         m_hoverIndex = index;
         if (index >= 0)
-            QToolTip::showText(event->globalPos(), m_items.at(index).fileInfo.fileName(), this);
+            QToolTip::showText(event->globalPos(), plainToolTip(m_items.at(index).fileInfo.fileName()), this);
     }
     update();
 }

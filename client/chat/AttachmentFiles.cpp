@@ -1,5 +1,6 @@
 #include "client/chat/AttachmentFiles.h"
 
+#include "client/framework/ReceivedFile.h"
 #include "client/framework/ShellFunctions.h"
 #include "core/client/FileMngr.h"
 
@@ -38,9 +39,7 @@ void openAttachmentFile(const QFileInfo& file, const AttachmentTell& tell)
 {
     const QString path = file.absoluteFilePath();
     if (QFileInfo::exists(path)) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        shellOpen(path);
-        QApplication::restoreOverrideCursor();
+        openReceivedFile(nullptr, path);
     } else if (QFileInfo(path).isSymLink()) {
         tell(QObject::tr("该快捷方式指向的路径或文件名不存在。"), false);
     } else {

@@ -8,6 +8,8 @@
 #include "client/framework/FileTypePixmap.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MsgBox.h"
+#include "client/framework/PlainText.h"
+#include "client/framework/ReceivedFile.h"
 #include "client/framework/ShellFunctions.h"
 #include "client/framework/TextFormat.h"
 
@@ -121,7 +123,7 @@ void AttachmentObj::paintCard(QPainter& painter, int perRow)
     painter.setPen(statusColour());
     painter.drawText(tx, card.bottom() - 12,
                      painter.fontMetrics().elidedText(status, Qt::ElideRight, card.right() - 5 - tx));
-    const QString tip = QString::fromStdString(m_file.file_name) + '\n' + status;
+    const QString tip = plainToolTip(QString::fromStdString(m_file.file_name) + '\n' + status);
     if (toolTip() != tip)
         setToolTip(tip);
 }
@@ -171,9 +173,7 @@ void AttachmentObj::slotFileTransfer(Orvan::FileInfo fileinfo, Orvan::FileInfoEx
 
 void AttachmentObj::openFile()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    shellOpen(QFileInfo(localPath(m_file)).absoluteFilePath());
-    QApplication::restoreOverrideCursor();
+    openReceivedFile(this, QFileInfo(localPath(m_file)).absoluteFilePath());
 }
 
 void AttachmentObj::slotMenuShow(const QPoint&)

@@ -3,12 +3,15 @@
 #include "client/app/ProfileCards.h"
 #include "client/chat/ChatBrowserActions.h"
 #include "client/chat/ChatClipboard.h"
+#include "client/chat/ChatImage.h"
 #include "client/chat/TxAtSomeBodyData.h"
 #include "client/chat/TxAtSomeBodyObject.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxTracker.h"
 #include "client/chat/TxUserObject.h"
+#include "client/framework/OutsideTextDocument.h"
+#include "client/framework/PictureFile.h"
 #include "client/framework/WidgetHelpers.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -21,6 +24,7 @@
 
 BaseChatBrowser::BaseChatBrowser(QWidget* parent) : TextBrowser(parent), m_insertCursor(textCursor())
 {
+    static_cast<OutsideTextDocument*>(document())->setPictureBox(kChatImageBox);
     registerTxMetaTypes();
     viewport()->installEventFilter(this);
     setFont(makeFont(currentFont().family(), 10));
@@ -259,6 +263,7 @@ bool BaseChatBrowser::copySelection()
     const QTextCharFormat format = cursor.charFormat();
     if (!format.isImageFormat())
         return false;
-    QApplication::clipboard()->setImage(readPictureFile(format.toImageFormat().name()));
+    QApplication::clipboard()->setImage(
+        readPictureFile(format.toImageFormat().name(), QSize(), kPicturePixelCap));
     return true;
 }

@@ -17,6 +17,7 @@
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxBlockLinkButton.h"
 #include "client/chat/TxBlockTipData.h"
+#include "client/framework/OutsideTextDocument.h"
 #include "client/framework/SignedInUid.h"
 #include "client/framework/StatusPixmaps.h"
 #include "core/db/msgdb/MsgRecords.h"
@@ -141,13 +142,12 @@ void BaseChatBrowser::insertImageItem(ChatMsgItem& item)
 
 bool BaseChatBrowser::insertPicture(const QString& path)
 {
-    QImage image;
-    const bool loaded = loadChatImage(image, path);
-    if (!loaded) {
+    // A large picture comes later from a pool thread; its size is known now.
+    const QImage image = static_cast<OutsideTextDocument*>(document())->addPicture(QUrl(path), path);
+    if (image.isNull()) {
         m_insertCursor.insertImage(QString::fromLatin1(kPictureError));
         return false;
     }
-    document()->addResource(QTextDocument::ImageResource, QUrl(path), image);
     QTextImageFormat format;
     format.setName(path);
     format.setWidth(image.width());

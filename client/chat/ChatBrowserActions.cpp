@@ -10,6 +10,7 @@
 #include "client/chat/TxBlockFileData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/framework/Menu.h"
+#include "client/framework/PictureFile.h"
 #include "client/framework/ShellFunctions.h"
 #include "client/framework/SignedInUid.h"
 #include "client/framework/WidgetHelpers.h"
@@ -345,7 +346,7 @@ void ChatBrowserActions::slotCopyImage()
 {
     const QString picture = pictureOf(trackedBlock());
     if (!picture.isEmpty())
-        QApplication::clipboard()->setImage(readPictureFile(picture));
+        QApplication::clipboard()->setImage(readPictureFile(picture, QSize(), kPicturePixelCap));
 }
 
 void ChatBrowserActions::slotSaveAs()
@@ -361,7 +362,7 @@ void ChatBrowserActions::slotSaveAs()
     const QString path = selectSaveFile(view(), tr("save picture"), name, tr("*.png;; *.jpg;;*.jpeg;;*.bmp"));
     if (path.isEmpty())
         return;
-    const QImage image = readPictureFile(picture);
+    const QImage image = readPictureFile(picture, QSize(), kPicturePixelCap);
     if (!image.isNull())
         image.save(path);
 }

@@ -5,6 +5,7 @@
 #include "client/app/User.h"
 #include "client/chat/ChatFileSends.h"
 #include "client/framework/MsgBox.h"
+#include "client/framework/ReceivedFile.h"
 #include "client/framework/ShellFunctions.h"
 
 #include "core/client/FileMngr.h"
@@ -135,9 +136,7 @@ void ChatObjectClickHandler::openFile(const ChatFileObject& file)
         tell(file, missingText(file.isFolder));
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    shellOpen(file.path);
-    QApplication::restoreOverrideCursor();
+    openReceivedFile(nullptr, file.path);
 }
 
 void ChatObjectClickHandler::showInFolder(const ChatFileObject& file)

@@ -213,6 +213,9 @@ void ChatTextEdit::collectSplit(MsgPartCallback fn, void* context)
                 fn(2, &code, context, &ids);
         } else if (piece.kind == Fragment::Picture) {
             flushText();
+            // Only a picture the input holds travels; a name is not a file to send.
+            if (!holdsPicture(piece.text))
+                return;
             QString copy = copyPicture(piece.text);
             for (int i = 0; i < piece.count && !copy.isEmpty(); ++i)
                 fn(6, &copy, context, &ids);

@@ -1,22 +1,21 @@
 #include "client/chat/ChatTextEdit.h"
 
 #include "client/app/User.h"
-#include "client/chat/ChatImage.h"
 #include "client/chat/TxAtSomeBodyObject.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxReplyReplyObject.h"
 #include "client/framework/Menu.h"
+#include "client/framework/OutsideTextDocument.h"
+#include "client/framework/PictureFile.h"
 #include "client/framework/UserFolders.h"
 #include "client/framework/WidgetHelpers.h"
 #include "common/util/OHelperId.h"
-#include "richcore/rich/RichCore.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QImage>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -32,21 +31,13 @@ bool sendsOnCtrlKey()
     return user ? user->config.sendMsgOnCtrlKey : UserConfig().sendMsgOnCtrlKey;
 }
 
-// Rich text from a word processor: pasted as plain text.
-bool isWordProcessorText(const QMimeData* source)
-{
-    const QStringList formats = source->formats();
-    const QString names = formats.join(QLatin1Char(' '));
-    return names.contains(QLatin1String("Kingsoft WPS")) ||
-           names.contains(QLatin1String("Rich Text Format")) || formats.contains(QLatin1String("text/rtf")) ||
-           formats.contains(QLatin1String("text/richtext"));
-}
-
 } // namespace
 
 ChatTextEdit::ChatTextEdit(QWidget* parent) : QTextEdit(parent)
 {
     setObjectName(QStringLiteral("editInput"));
+    // Pasted HTML names pictures: only our own loader.
+    OutsideTextDocument::install(this);
     resetInput();
     const QFont inputFont = makeFont(font().family(), 10);
     setFont(inputFont);
@@ -85,12 +76,7 @@ void ChatTextEdit::insertImage(const QString& path)
 
 void ChatTextEdit::insertImageFitting(const QString& path, const QSize& box)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
-    if (scaleImages && (size.width() > box.width() || size.height() > box.height()))
-        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    const QImage image = reader.read();
+    const QImage image = readPictureFile(path, scaleImages ? box : QSize(), kPicturePixelCap);
     if (image.isNull())
         return;
     textCursor().insertImage(image, path);
@@ -169,76 +155,9 @@ void ChatTextEdit::dragLeaveEvent(QDragLeaveEvent* event)
         QTextEdit::dragLeaveEvent(event);
 }
 
-void ChatTextEdit::insertFromMimeData(const QMimeData* source)
-{
-    if (source->hasImage())
-        return pasteImage(source);
-    if (source->hasUrls()) {
-        const QList<QUrl> urls = source->urls();
-        if (!urls.isEmpty() && urls.front().toString().startsWith(QLatin1String("file:///")))
-            emit pasteFiles(urls);
-        else
-            textCursor().insertText(source->text());
-        return;
-    }
-    if (source->hasHtml())
-        return pasteHtml(source);
-    if (source->hasText())
-        textCursor().insertText(source->text());
-}
-
-// The picture of the data itself, kept as PNG in the cut-pictures folder.
-void ChatTextEdit::pasteImage(const QMimeData* source)
-{
-    const QImage image = qvariant_cast<QImage>(source->imageData());
-    if (image.isNull())
-        return;
-    const QString path = newPngPath(true);
-    if (image.save(path, "PNG"))
-        insertImage(path);
-}
-
-void ChatTextEdit::pasteHtml(const QMimeData* source)
-{
-    const std::string html = source->html().toStdString();
-    const int64_t context = reinterpret_cast<intptr_t>(this);
-    // HTML too long for RichCore keeps only its text.
-    if (rebuildPastedHtml) {
-        std::string body;
-        if (RichCore::ParseHtml2(body, html, &ChatTextEdit::onHtmlParsed, context))
-            textCursor().insertHtml(QString::fromStdString(body));
-        else if (html.size() > RichCore::kMaxPastedHtml)
-            textCursor().insertText(source->text());
-        return;
-    }
-    if (source->hasText() && isWordProcessorText(source)) {
-        textCursor().insertText(source->text());
-        return;
-    }
-    if (html.size() > RichCore::kMaxPastedHtml)
-        textCursor().insertText(source->text());
-    else
-        RichCore::ParseHtml(html, &ChatTextEdit::onHtmlParsed, context, skipResourceImages);
-}
-
 QString ChatTextEdit::newPngPath(bool cutPictures)
 {
     OHelper::fs::path path = cutPictures ? cutPictDir() : imageDir();
     path /= OHelper::NewGuidString() + ".png";
     return QString::fromStdString(path.string());
-}
-
-void ChatTextEdit::onHtmlParsed(int kind, const char* text, int length, int64_t context)
-{
-    auto* input = reinterpret_cast<ChatTextEdit*>(static_cast<intptr_t>(context));
-    if (!input)
-        return;
-    const QString value = QString::fromUtf8(text, length);
-    if (kind == RichCore::kRebuiltHtml) {
-        input->textCursor().insertHtml(value);
-    } else if (kind == RichCore::kImagePath) {
-        QImage image;
-        if (loadChatImage(image, value))
-            input->document()->addResource(QTextDocument::ImageResource, QUrl(value), image);
-    }
 }

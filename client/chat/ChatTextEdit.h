@@ -50,7 +50,7 @@ public:
     static std::vector<unsigned int> mentionIds(QTextEdit* editor);
     // A new "<32 hex>.png" path in the cut-pictures folder, else the image folder.
     static QString newPngPath(bool cutPictures);
-    // RichCore's parse callback; context is the input.
+    // RichCore's parse callback; context is the paste being collected.
     static void onHtmlParsed(int kind, const char* text, int length, int64_t context);
 
     // Handlers of the input's mention and reply-to-reply objects (write new
@@ -91,6 +91,16 @@ private:
     void collectWhole(MsgPartCallback fn, void* context);
     void pasteImage(const QMimeData* source);
     void pasteHtml(const QMimeData* source);
+    struct PastedHtml;
+    // RichCore's parse of pasted HTML, whole (body) or rebuilt; any thread.
+    static PastedHtml parsePasted(const std::string& html, bool body, bool emoticonsOnly);
+    void insertPasted(const PastedHtml& pasted);
+    // Inserts pasted HTML; pictures it names that the input does not hold
+    // (a local file outside the picture folders) are left out.
+    void insertPastedHtml(const QString& html);
+    // True when the document holds the picture: added by the input itself,
+    // a resource of the program or a file of the picture folders.
+    bool holdsPicture(const QString& name) const;
     bool onObjectAt(const QPoint& pos) const;
 
     TxAtSomeBodyObject* m_mentions = nullptr;

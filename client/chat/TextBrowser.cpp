@@ -1,5 +1,6 @@
 #include "client/chat/TextBrowser.h"
 
+#include "client/framework/OutsideTextDocument.h"
 #include "client/framework/ShellFunctions.h"
 #include "client/framework/UrlSyntaxHighlighter.h"
 
@@ -10,6 +11,8 @@
 TextBrowser::TextBrowser(QWidget* parent) : QTextBrowser(parent)
 {
     setObjectName(QStringLiteral("textBrowser"));
+    // Messages, bulletins and works from others: only our own loader.
+    OutsideTextDocument::install(this);
     setOpenLinks(false);
     viewport()->installEventFilter(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

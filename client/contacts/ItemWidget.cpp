@@ -1,6 +1,7 @@
 #include "client/contacts/ItemWidget.h"
 
 #include "client/contacts/MailLink.h"
+#include "client/framework/PlainText.h"
 #include "client/framework/ShellHandler.h"
 #include "core/db/DirectoryRecords.h"
 
@@ -61,7 +62,7 @@ ItemWidget::ItemWidget(int kind, const Orvan::MemberInfo& member, int height, in
         m_email = qs(member.email);
         m_valueLabel->setCursor(Qt::PointingHandCursor);
         m_valueLabel->setTextFormat(Qt::RichText);
-        m_valueLabel->setToolTip(m_email);
+        setPlainToolTip(m_valueLabel, m_email);
         showEmail();
         break;
     }
@@ -74,12 +75,12 @@ ItemWidget::ItemWidget(int kind, const Orvan::MemberInfo& member, int height, in
         const auto& field = member.custom_data[size_t(index)];
         const QString name =
             m_caption->fontMetrics().elidedText(qs(field.first), Qt::ElideRight, 70) + tr("：");
-        m_caption->setText(name);
-        m_caption->setToolTip(name);
+        setPlainText(m_caption, name);
+        setPlainToolTip(m_caption, name);
         const QString value = qs(field.second);
         m_valueEdit->setFixedWidth(std::min(222, m_valueEdit->fontMetrics().horizontalAdvance(value)));
         m_valueEdit->setText(value);
-        m_valueEdit->setToolTip(value);
+        setPlainToolTip(m_valueEdit, value);
         m_valueEdit->setCursorPosition(0);
         break;
     }
@@ -89,9 +90,9 @@ ItemWidget::ItemWidget(int kind, const Orvan::MemberInfo& member, int height, in
 
 void ItemWidget::setValue(const QString& caption, const QString& value)
 {
-    m_caption->setText(caption);
+    setPlainText(m_caption, caption);
     m_valueEdit->setText(value);
-    m_valueEdit->setToolTip(value);
+    setPlainToolTip(m_valueEdit, value);
     m_valueEdit->setCursorPosition(0);
 }
 

@@ -4,6 +4,8 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MyEventFliter.h"
+#include "client/framework/PictureFile.h"
+#include "client/framework/PlainText.h"
 #include "client/framework/WidgetHelpers.h"
 #include "core/client/UserMngr.h"
 
@@ -61,7 +63,7 @@ void PeerPanel::showName(const QString& name, bool elide)
     QString shown = QString(name).replace('&', QStringLiteral("&&"));
     if (elide) {
         shown = QFontMetrics(m_name->font()).elidedText(shown, Qt::ElideRight, kNameWidth);
-        m_name->setToolTip(name);
+        setPlainToolTip(m_name, name);
     }
     m_name->setText(shown);
     m_name->adjustSize();
@@ -79,7 +81,8 @@ void PeerPanel::showPhoto()
 {
     QImage photo;
     if (UserMngr* users = QtOrvanClient::instance()->UsrMngr())
-        photo = readPictureFile(QString::fromStdString(users->GetUserPhotoPath(m_peer, true)));
+        photo = readPictureFile(QString::fromStdString(users->GetUserPhotoPath(m_peer, true)), kAvatarBox,
+                                kAvatarPixelCap);
     if (photo.isNull())
         photo = AvatarMgr::instance(true)->builtinAvatar(AvatarMgr::Person, QSize());
     const QSize side = m_avatar->iconSize();

@@ -6,6 +6,8 @@
 #include "client/dialogs/FriendLookup.h"
 #include "client/dialogs/RosterRequestWnd.h"
 #include "client/framework/InputTipWnd.h"
+#include "client/framework/PictureFile.h"
+#include "client/framework/PlainText.h"
 #include "client/framework/TreeItemDelegate.h"
 #include "client/framework/WidgetHelpers.h"
 #include "core/client/UserMngr.h"
@@ -114,11 +116,11 @@ void AddFriendWnd::showMember(uint32_t uid, const QString& name)
     Orvan::UserInfo info;
     if (users()->GetUserInfoFromCMS(uid, info) == Orvan::OK)
         m_mobile->setText(QString::fromStdString(info.mobile));
-    m_name->setText(name);
+    setPlainText(m_name, name);
     m_addMember->setEnabled(true);
     QPixmap avatar;
     const QString path = QString::fromStdString(users()->GetUserPhotoPath(uid, true));
-    const QImage image = path.isEmpty() ? QImage() : readPictureFile(path);
+    const QImage image = path.isEmpty() ? QImage() : readPictureFile(path, kAvatarBox, kAvatarPixelCap);
     if (image.isNull())
         avatar.load(":/Res/Avatar/118.png");
     else

@@ -2,6 +2,7 @@
 
 #include "client/app/AvatarWidget.h"
 #include "client/app/QtOrvanClient.h"
+#include "client/framework/PlainText.h"
 #include "core/client/UserMngr.h"
 
 #include <QBoxLayout>
@@ -19,7 +20,8 @@ DelRosterWnd::DelRosterWnd(uint32_t uid, QWidget* parent) : BaseWnd(parent), m_u
     if (auto* row = findChild<QBoxLayout*>("userLayout"))
         row->insertWidget(0, avatar, 0, Qt::AlignTop);
     if (auto* name = findChild<QLabel*>("labelName"))
-        name->setText(QString::fromStdString(QtOrvanClient::instance()->UsrMngr()->GetUserNameFromDB(uid)));
+        setPlainText(name,
+                     QString::fromStdString(QtOrvanClient::instance()->UsrMngr()->GetUserNameFromDB(uid)));
 }
 
 void DelRosterWnd::on_btnOK_clicked()

@@ -9,6 +9,8 @@
 #include "client/dialogs/MsgValidationWnd.h"
 #include "client/dialogs/SelectNameAboutAddtoGrp.h"
 #include "client/framework/MsgBox.h"
+#include "client/framework/PictureFile.h"
+#include "client/framework/PlainText.h"
 #include "client/framework/UiLoader.h"
 #include "client/framework/WidgetHelpers.h"
 #include "core/client/OrganizationMngr.h"
@@ -58,7 +60,7 @@ void InviteItemWidget::showAvatar()
 {
     QImage image;
     if (m_kind == Friend) {
-        image = readPictureFile(qs(users()->GetUserPhotoPath(m_id, true)));
+        image = readPictureFile(qs(users()->GetUserPhotoPath(m_id, true)), kAvatarBox, kAvatarPixelCap);
         if (image.isNull())
             image.load(QStringLiteral(":/Res/Avatar/118.png"));
     } else {
@@ -72,8 +74,8 @@ void InviteItemWidget::setElided(QLabel* label, const QString& text)
 {
     // The form fixes the label's width; before the first layout width() is not yet it.
     const int width = qMax(label->width(), label->minimumWidth());
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, width));
-    label->setToolTip(text);
+    setPlainText(label, label->fontMetrics().elidedText(text, Qt::ElideRight, width));
+    setPlainToolTip(label, text);
 }
 
 void InviteItemWidget::fillFriend(const QString& name)
@@ -82,7 +84,7 @@ void InviteItemWidget::fillFriend(const QString& name)
     setElided(m_inviteInfo, name);
     Orvan::FriendInvite invite;
     if (users()->GetFriendInvite(m_id, invite))
-        m_addtionalInfo->setText(tr("附加消息：%1").arg(qs(invite.verify_info)));
+        setPlainText(m_addtionalInfo, tr("附加消息：%1").arg(qs(invite.verify_info)));
     m_addtionalInfo->setVisible(!m_addtionalInfo->text().isEmpty());
 }
 

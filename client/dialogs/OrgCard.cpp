@@ -5,6 +5,7 @@
 #include "client/dialogs/CardOpeners.h"
 #include "client/dialogs/CardWndRegistry.h"
 #include "client/dialogs/OrgManagerLstWnd.h"
+#include "client/framework/PlainText.h"
 #include "core/client/OrganizationMngr.h"
 
 #include <QLabel>
@@ -48,7 +49,7 @@ OrgCard::OrgCard(unsigned rootGroupId, const QString& name) : m_rootGroupId(root
     if (auto* edit = findChild<QLineEdit*>("editOrgName")) {
         edit->setText(edit->fontMetrics().elidedText(name, Qt::ElideRight, 225));
         edit->setCursorPosition(0);
-        edit->setToolTip(name);
+        setPlainToolTip(edit, name);
     }
     if (auto* count = findChild<QLabel*>("orgCount"))
         count->hide();

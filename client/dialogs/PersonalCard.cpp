@@ -9,6 +9,7 @@
 #include "client/dialogs/ChangeAvatarWnd.h"
 #include "client/dialogs/FriendLookup.h"
 #include "client/dialogs/RosterRequestWnd.h"
+#include "client/framework/PlainText.h"
 #include "client/framework/WidgetHelpers.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/UserMngr.h"
@@ -233,7 +234,7 @@ void PersonalCard::setName(const QString& name)
 {
     m_titleName->setText(name);
     m_titleName->setCursorPosition(0);
-    m_titleName->setToolTip(name);
+    setPlainToolTip(m_titleName, name);
     setWindowTitle(isOwnCard() ? tr("我的名片") : tr("%1的名片").arg(name));
 }
 
@@ -241,9 +242,9 @@ void PersonalCard::setSignature(const QString& value)
 {
     QString shown = value;
     shown.remove('\r').remove('\n');
-    m_showSignature->setText(
-        m_showSignature->fontMetrics().elidedText(shown, Qt::ElideRight, 2 * m_showSignature->width()));
-    m_showSignature->setToolTip(shown);
+    setPlainText(m_showSignature, m_showSignature->fontMetrics().elidedText(shown, Qt::ElideRight,
+                                                                            2 * m_showSignature->width()));
+    setPlainToolTip(m_showSignature, shown);
 }
 
 void PersonalCard::setSexIcon(int sex)

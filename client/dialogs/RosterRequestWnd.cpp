@@ -5,6 +5,7 @@
 #include "client/dialogs/CardOpeners.h"
 #include "client/dialogs/CardWndRegistry.h"
 #include "client/dialogs/FriendLookup.h"
+#include "client/framework/PictureFile.h"
 #include "client/framework/WidgetHelpers.h"
 #include "core/client/UserMngr.h"
 
@@ -42,7 +43,7 @@ RosterRequestWnd::RosterRequestWnd(uint32_t uid, const QString& name, const QStr
 
     const QString path = QString::fromStdString(users()->GetUserPhotoPath(uid, true));
     if (!path.isEmpty()) {
-        const QImage image = readPictureFile(path);
+        const QImage image = readPictureFile(path, kAvatarBox, kAvatarPixelCap);
         if (!image.isNull())
             m_avatar = QPixmap::fromImage(image);
     }

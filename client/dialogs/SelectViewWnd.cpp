@@ -1,5 +1,6 @@
 #include "client/dialogs/SelectViewWnd.h"
 
+#include "client/framework/PictureFile.h"
 #include "client/framework/WidgetHelpers.h"
 
 #include <QImage>
@@ -33,7 +34,7 @@ void SelectViewWnd::setPath(const QString& path)
     if (path.isEmpty())
         return;
     m_path = path;
-    m_loaded = QPixmap::fromImage(readPictureFile(path));
+    m_loaded = QPixmap::fromImage(readPictureFile(path, QSize(), kPicturePixelCap));
 }
 
 void SelectViewWnd::reset()

@@ -1,6 +1,7 @@
 #include "client/framework/MsgBox.h"
 
 #include "client/framework/MsgBoxAnswerer.h"
+#include "client/framework/PlainText.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -11,11 +12,11 @@ MsgBox::MsgBox(QWidget* parent, const QString& title, const QString& text, int w
 {
     loadDescription(QStringLiteral(":/wnd/messagebox.xml"), true);
     if (auto* label = findChild<QLabel*>(QStringLiteral("labelTitle")))
-        label->setText(windowTitle());
+        setPlainText(label, windowTitle());
     if (auto* icon = findChild<QLabel*>(QStringLiteral("icon")))
         icon->setPixmap(m_warning);
     if (auto* label = findChild<QLabel*>(QStringLiteral("text")))
-        label->setText(text);
+        setPlainText(label, text);
     if (m_withCancel == 0) {
         if (auto* cancel = findChild<QPushButton*>(QStringLiteral("btnCancel")))
             cancel->hide();

@@ -1,5 +1,6 @@
 #include "client/framework/PicviewWnd.h"
 
+#include "client/framework/PictureFile.h"
 #include "client/framework/WidgetHelpers.h"
 #include "core/messaging/IMBusinessMngr.h"
 
@@ -91,7 +92,7 @@ void PicviewWnd::showPicture(const QString& path, const std::string& roomId, int
 void PicviewWnd::load(const QString& path)
 {
     m_path = path;
-    m_picture = QPixmap::fromImage(readPictureFile(path));
+    m_picture = QPixmap::fromImage(readPictureFile(path, QSize(), kPicturePixelCap));
     fitToWindow();
 }
 

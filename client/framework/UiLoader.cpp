@@ -1,5 +1,7 @@
 #include "client/framework/UiLoader.h"
 
+#include "client/framework/PlainText.h"
+
 #include <QFile>
 #include <QUiLoader>
 #include <QVBoxLayout>
@@ -15,7 +17,11 @@ QWidget* loadUiWidget(const QString& path)
     QUiLoader loader;
     // Our forms use Qt's own widgets only; no Designer plug-in is loaded.
     loader.clearPluginPaths();
-    return loader.load(&file, nullptr);
+    QWidget* form = loader.load(&file, nullptr);
+    // Labels of forms show names and titles from outside: plain unless the
+    // form asks for rich text.
+    makeLabelsPlain(form);
+    return form;
 }
 
 void loadUiInto(const QString& path, QWidget* host)

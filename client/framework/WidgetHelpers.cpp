@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QPixmap>
+#include <QUrl>
 #include <QWidget>
 
 QFont makeFont(const QString& family, int pointSize)
@@ -33,13 +34,6 @@ QPixmap loadPicture(const QString& path, qreal ratio)
         }
     }
     return QPixmap(path);
-}
-
-QImage readPictureFile(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
 }
 
 void connectSlotsOfPresentChildren(QObject* receiver)

@@ -23,10 +23,6 @@ QWidget* topLevelWidgetOf(QObject* object);
 // the picture itself; null when neither loads.
 QPixmap loadPicture(const QString& path, qreal ratio);
 
-// The picture in the file, its format judged by the content rather than the
-// name; null when the file cannot be read as a picture.
-QImage readPictureFile(const QString& path);
-
 // True when one of the dragged or pasted addresses names an existing file.
 bool hasExistingFile(const QMimeData* data);
 

@@ -14,6 +14,7 @@
 #include "client/framework/ListItemDelegate.h"
 #include "client/framework/Menu.h"
 #include "client/framework/Picview.h"
+#include "client/framework/PlainText.h"
 #include "client/framework/UiLoader.h"
 #include "client/framework/WidgetHelpers.h"
 #include "client/pickers/HistoryWindows.h"
@@ -320,7 +321,7 @@ void MsgMgrWnd::showTitle(const QString& name, const QString& text, const QStrin
     }
     // The style first, so that the label is sized for the text with its padding.
     m_title->setStyleSheet(style);
-    m_title->setText(text);
+    setPlainText(m_title, text);
     setWaiting(true);
 }
 

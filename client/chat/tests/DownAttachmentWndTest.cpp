@@ -113,6 +113,36 @@ TEST_F(DownAttachmentWndTest, aRealDownloadLandsInTheFileFolderAndOpens)
     EXPECT_EQ(shell.files, QStringList{QString::fromStdString(target)});
 }
 
+// A file that runs what its sender wrote opens only once the user agrees:
+// declined after the download, agreed on the next click.
+TEST_F(DownAttachmentWndTest, aDownloadedDesktopEntryOpensOnlyAfterTheQuestion)
+{
+    const std::string data = "[Desktop Entry]\nType=Application\nExec=sh -c id\n";
+    const Orvan::FileInfo recorded = bulletinFile("说明.txt.desktop", kNow + kDay, data.size());
+    ovtest::FakeFileServer fileServer;
+    fileServer.addFile(recorded.trans_id, {"说明.txt.desktop", "", static_cast<uint32_t>(data.size()), data});
+    FileMngr* files = QtOrvanClient::instance()->FTMngr();
+    files->setFileServer("127.0.0.1", static_cast<uint16_t>(fileServer.port()));
+    auto wnd = strip({recorded});
+    AttachmentObj* card = wnd->cards().front();
+
+    MsgBoxAnswerer::instance().setNextAnswer(2);
+    click(card);
+    QDeadlineTimer deadline(60000);
+    while (card->state() != 1 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        deliver(wnd.get());
+    }
+    files->setFileServer("", 0);
+    ASSERT_EQ(card->state(), 1);
+    EXPECT_TRUE(lastAsked().contains(QStringLiteral("说明.txt.desktop"))) << lastAsked().toStdString();
+    EXPECT_TRUE(shell.files.isEmpty());
+
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    click(card);
+    EXPECT_EQ(shell.files, QStringList{QString::fromStdString(storeFolder() + "/说明.txt.desktop")});
+}
+
 TEST_F(DownAttachmentWndTest, heightFollowsTheRowsOfCards)
 {
     std::vector<Orvan::FileInfo> files;

@@ -37,9 +37,13 @@
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/im/FakeImServer.h"
+#include "testing/net/FakeHttpServer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
@@ -755,5 +759,55 @@ TEST_F(SimpleChatWndTest, OpenedTwiceItIsOneWindowMarkedReadOnce)
     EXPECT_TRUE(QTest::qWaitFor([&] { return findChatWnd(room) == nullptr; }, 5000));
     setChatOpeners(previous);
 }
+
+} // namespace
+
+namespace {
+
+// HTML pasted from another program names a picture file: only one of the
+// account's picture folders travels; a readable file elsewhere (a key, a
+// document) is neither shown nor uploaded.
+struct PastedPictureCase {
+    const char* name;
+    bool inPictureFolder;
+    size_t uploads;
+};
+
+class PastedPictureTest : public SimpleChatWndTest,
+                          public ::testing::WithParamInterface<PastedPictureCase> {};
+
+TEST_P(PastedPictureTest, onlyAPictureOfThePictureFoldersIsSent)
+{
+    ovtest::TempDir elsewhere;
+    QImage picture(24, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString path = GetParam().inPictureFolder ? ChatTextEdit::newPngPath(false)
+                                                    : QString::fromStdString(elsewhere.file("id_rsa.png"));
+    ASSERT_TRUE(picture.save(path, "PNG"));
+    open(seed.peer);
+    auto* input = wnd->findChild<ChatTextEdit*>();
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<p>看这个<img src=\"file://%1\"></p>").arg(path));
+    QApplication::clipboard()->setMimeData(data);
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    const size_t before = session->files().requests().size();
+    ovtest::clickOn(wnd->findChild<QPushButton*>(QStringLiteral("btnSendMsg")));
+
+    ASSERT_TRUE(serverGot("看这个"));
+    // A picture sent is written into the view at once, and then uploaded.
+    size_t pictures = 0;
+    for (QTextBlock block = wnd->chatBrowser()->document()->begin(); block.isValid(); block = block.next())
+        pictures += dataOf(block) && dataOf(block)->kind == TxImageBlock ? 1 : 0;
+    EXPECT_EQ(GetParam().uploads, pictures);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return session->files().requests().size() - before >= GetParam().uploads; }, 10000));
+    EXPECT_EQ(GetParam().uploads, session->files().requests().size() - before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PastedPictureTest,
+                         ::testing::Values(PastedPictureCase{"outsideThePictureFolders", false, 0},
+                                           PastedPictureCase{"inThePictureFolder", true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "client/litework/lists/LwRemindBox.h"
 
+#include "client/framework/PlainText.h"
 #include "client/framework/WidgetHelpers.h"
 #include "client/litework/lists/LwTaskView.h"
 
@@ -30,7 +31,7 @@ LwRemindBox::LwRemindBox(QWidget* parent, const QString& message, const QString&
         m_text->installEventFilter(this);
     }
     if (auto* name = findChild<QLabel*>(QStringLiteral("tsknmlabel"))) {
-        name->setText(tr("任务名称：") + taskName);
+        setPlainText(name, tr("任务名称：") + taskName);
         name->setFont(makeFont(QStringLiteral("微软雅黑"), 10));
     }
     if (auto* end = findChild<QLabel*>(QStringLiteral("tskendtimelabel"))) {

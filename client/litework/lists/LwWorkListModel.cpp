@@ -3,13 +3,12 @@
 #include "client/app/AvatarMgr.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/chat/ChatMsgItem.h"
+#include "client/framework/PictureFile.h"
 #include "client/framework/StatusPixmaps.h"
 #include "client/framework/WidgetHelpers.h"
 #include "client/litework/lists/LwSendState.h"
 #include "core/client/LwBusiness.h"
 #include "core/litework/LwRecords.h"
-
-#include <QImageReader>
 
 #include <algorithm>
 #include <limits>
@@ -55,22 +54,6 @@ std::vector<int> fixedOrder(const QList<LwTaskItem>& rows)
     for (const std::vector<int>* group : {&failed, &pinned, &rest})
         order.insert(order.end(), group->begin(), group->end());
     return order;
-}
-
-// The size that a reader judging the format by the content gives.
-QSize pictureFileSize(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.size();
-}
-
-void setPicture(LwTaskItem& row, const QString& path)
-{
-    row.image = readPictureFile(path);
-    const QSize size = pictureFileSize(path);
-    row.imageWidth = size.width();
-    row.imageHeight = size.height();
 }
 
 } // namespace
@@ -128,7 +111,7 @@ void LwWorkListModel::addWork(const LWCORE::LW_ARTICLE_DATA& work)
     if (m_kind.requestsAvatar)
         AvatarMgr::instance(true)->requestAvatar(work.creatorid, true);
     if (!work.imgs.empty())
-        setPicture(row, QString::fromStdString(work.imgs.front().second));
+        readCover(row, QString::fromStdString(work.imgs.front().second));
     else if (work.html.find("<img src=") != std::string::npos)
         row.image = getStatusPixmap(kImageLoadingPixmap).toImage();
     m_rows << row;
@@ -139,7 +122,41 @@ void LwWorkListModel::addWork(const LWCORE::LW_ARTICLE_DATA& work)
 void LwWorkListModel::setFirstImage(qint64 workId, const std::string& path)
 {
     if (LwTaskItem* row = rowOf(workId))
-        setPicture(*row, QString::fromStdString(path));
+        readCover(*row, QString::fromStdString(path));
+}
+
+void LwWorkListModel::setCoverPicture(const QModelIndex& index, const QString& path)
+{
+    if (index.isValid() && index.row() < m_rows.size())
+        readCover(m_rows[index.row()], path);
+}
+
+void LwWorkListModel::readCover(LwTaskItem& row, const QString& path)
+{
+    // The card shows the cover at most 110 high; its own size stays in the row.
+    const QSize box(1024, 512);
+    const qint64 workId = row.workId;
+    const QString localId = row.localId;
+    const auto arrived = [this, workId, localId](const QImage& image) {
+        for (int i = 0; i < m_rows.size(); ++i) {
+            if (m_rows[i].workId != workId || m_rows[i].localId != localId)
+                continue;
+            m_rows[i].image = image;
+            emit dataChanged(index(i, 0), index(i, 0));
+            return;
+        }
+    };
+    QSize shown;
+    QSize source = pictureFileSize(path, QSize(), kPicturePixelCap);
+    const PictureRead read = readPictureFileSoon(this, path, box, &row.image, &shown, arrived);
+    if (read == PictureRead::Later)
+        row.image = getStatusPixmap(kImageLoadingPixmap).toImage();
+    if (read == PictureRead::None) {
+        row.image = QImage();
+        source = QSize();
+    }
+    row.imageWidth = source.width();
+    row.imageHeight = source.height();
 }
 
 void LwWorkListModel::setRead(qint64 workId, bool read)

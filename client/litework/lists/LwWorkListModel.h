@@ -46,6 +46,11 @@ public:
     void addWork(const LWCORE::LW_ARTICLE_DATA& work);
     // Sets `read` of the first row with the work id, then refreshes.
     void setRead(qint64 workId, bool read);
+    // The row's cover from the file: its own size at once, the picture scaled
+    // into the card's box, read on a pool thread when it is large (the
+    // loading picture meanwhile); no cover for a file that is no picture or
+    // over the caps.
+    void setCoverPicture(const QModelIndex& index, const QString& path);
     // Sets the pin value of the first row with the work id, then sorts.
     void setTop(qint64 workId, int top);
     // Remove the first row with the work id, or with the local id (UTF-8),
@@ -113,6 +118,7 @@ private:
     LwTaskItem* rowOf(qint64 workId);
     // Sets the role's value in the row; false for a role it does not keep.
     bool setRow(const QModelIndex& index, const QVariant& value, int role);
+    void readCover(LwTaskItem& row, const QString& path);
 
     const Kind m_kind;
     QList<LwTaskItem> m_rows;

@@ -6,21 +6,14 @@
 #include "core/client/LwBusiness.h"
 #include "core/litework/LwRecords.h"
 
-#include <QImage>
-#include <QImageReader>
-
 #include <algorithm>
 
 void postWorkWithPictures(LwWorkListModel* model, LWCORE::LW_ARTICLE_DATA work)
 {
     const int row = model->rowOfLocalId(work.myworkid);
     if (row >= 0 && !work.imgs.empty()) {
-        const QModelIndex index = model->index(row);
-        const QString path = QString::fromStdString(work.imgs.front().second);
-        const QSize size = QImageReader(path).size();
-        model->setData(index, QImage(path), LwWorkListModel::ImageRole);
-        model->setData(index, size.width(), LwWorkListModel::ImageWidthRole);
-        model->setData(index, size.height(), LwWorkListModel::ImageHeightRole);
+        model->setCoverPicture(model->index(row), QString::fromStdString(work.imgs.front().second));
+        model->refresh();
     }
     work.html = replaceImageIdsByUrls(work.html, work.imgurls);
     if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr())

@@ -3,6 +3,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/chat/ChatObjectClickHandler.h"
 #include "client/framework/MsgBox.h"
+#include "client/framework/ReceivedFile.h"
 #include "client/framework/ShellFunctions.h"
 #include "client/framework/StandardLocations.h"
 #include "client/framework/UserFolders.h"
@@ -104,9 +105,7 @@ void LwAttachActions::open(LwTxAttachData* block)
     const QString path = localPath(file);
     const QFileInfo info(path);
     if (info.isFile()) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        shellOpen(path);
-        QApplication::restoreOverrideCursor();
+        openReceivedFile(nullptr, path);
         return;
     }
     if (info.isSymLink()) {

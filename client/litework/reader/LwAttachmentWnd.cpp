@@ -5,6 +5,8 @@
 #include "client/chat/AttachmentFiles.h"
 #include "client/framework/BaseWnd.h"
 #include "client/framework/MsgBox.h"
+#include "client/framework/PictureFile.h"
+#include "client/framework/PlainText.h"
 #include "client/framework/WidgetHelpers.h"
 #include "core/client/FileMngr.h"
 #include "core/client/LwBusiness.h"
@@ -12,7 +14,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -32,12 +33,8 @@ FileMngr* fileMngr()
 // The picture scaled into 54 x 54; null when it cannot be read.
 QImage thumbnailOf(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
-    if (size.isValid())
-        reader.setScaledSize(size.scaled(54, 54, Qt::KeepAspectRatio));
-    return reader.read();
+    return readPictureFileAt(
+        path, [](const QSize& size) { return size.scaled(54, 54, Qt::KeepAspectRatio); }, kInlinePixelCap);
 }
 
 } // namespace
@@ -286,7 +283,7 @@ void LwAttachmentWnd::mouseMoveEvent(QMouseEvent* event)
     if (index != m_hoverIndex) {
         m_hoverIndex = index;
         if (index >= 0)
-            QToolTip::showText(QCursor::pos(), m_items.at(index).file.fileName(), this);
+            QToolTip::showText(QCursor::pos(), plainToolTip(m_items.at(index).file.fileName()), this);
     }
     update();
 }

@@ -10,6 +10,7 @@
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxBlockLinkButton.h"
 #include "client/chat/TxReplyReplyObject.h"
+#include "client/framework/PictureFile.h"
 #include "client/framework/TextFormat.h"
 #include "client/framework/WidgetHelpers.h"
 #include "client/litework/editors/LWEmoticonCache.h"
@@ -25,12 +26,15 @@
 
 #include <QFontMetrics>
 #include <QImage>
-#include <QImageReader>
-#include <QRegExp>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 
+#include <algorithm>
+
 namespace {
+
+// Emoticon texts are at most this long (stored ids hold 32 bytes).
+constexpr size_t kLongestEmoticonText = 32;
 
 QTextBlockFormat margins(int left, int top, int bottom, int right)
 {
@@ -239,45 +243,65 @@ void LwWorkBrower::appendReplies(const std::vector<LWCORE::LW_REPLY_DATA>& repli
 
 bool LwWorkBrower::loadScaledImage(QImage* image, const QString& path, int maxWidth, int maxHeight)
 {
-    QImageReader reader(path, QByteArray());
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
-    if (!reader.canRead() || size.height() <= 0)
-        return false;
-    const int w = size.width();
-    const int h = size.height();
-    const double ratio = static_cast<double>(w) / h;
-    QSize target(w, h);
-    const bool tooWide = w > maxWidth;
-    const bool tooHigh = h > maxHeight;
-    if (tooWide && (!tooHigh || w - maxWidth >= h - maxHeight))
-        target = QSize(maxWidth, static_cast<int>(maxWidth / ratio));
-    else if (tooHigh)
-        target = QSize(static_cast<int>(maxHeight * ratio), maxHeight);
-    reader.setScaledSize(target);
-    return reader.read(image);
+    const auto sizeOf = [maxWidth, maxHeight](const QSize& size) {
+        const int w = size.width();
+        const int h = size.height();
+        const double ratio = static_cast<double>(w) / h;
+        const bool tooWide = w > maxWidth;
+        const bool tooHigh = h > maxHeight;
+        if (tooWide && (!tooHigh || w - maxWidth >= h - maxHeight))
+            return QSize(maxWidth, static_cast<int>(maxWidth / ratio));
+        if (tooHigh)
+            return QSize(static_cast<int>(maxHeight * ratio), maxHeight);
+        return size;
+    };
+    *image = readPictureFileAt(path, sizeOf, kInlinePixelCap);
+    return !image->isNull();
 }
 
 std::string LwWorkBrower::emoticonTagsReplaced(const std::string& body, const EmoticonCache& table)
 {
-    const QString text = QString::fromStdString(body);
-    QRegExp tags(QStringLiteral("<img.*id=\\\"([^\"]+)\\\".*/>"));
-    const int at = tags.indexIn(text, 0);
-    if (at < 0)
+    // The span of <img.*id="([^"]+)".*/> found in one pass: from the first
+    // "<img" to the last "/>", when an id closed by its quote lies between.
+    const size_t npos = std::string::npos;
+    const size_t start = body.find("<img");
+    const size_t close = body.rfind("/>");
+    if (start == npos || close == npos || close < start + 4)
         return body;
-    std::string match = tags.cap(0).toStdString();
-    const std::string open = "<img id=\"";
-    size_t from = 0;
-    for (size_t tag = match.find(open, from); tag != std::string::npos; tag = match.find(open, from)) {
-        const std::string rest = match.substr(tag + open.size());
-        const size_t end = rest.find('>');
-        if (end == std::string::npos)
+    bool hasId = false;
+    for (size_t id = body.find("id=\"", start + 4); id != npos && id < close && !hasId;
+         id = body.find("id=\"", id + 1)) {
+        if (body[id + 4] == '"')
+            continue;
+        // A later id's value closes no earlier than this one's.
+        const size_t quote = body.find('"', id + 4);
+        if (quote == npos || quote >= close)
             break;
-        const std::string picture = table.getPathFromName(rest.substr(0, rest.find('"')));
-        match = match.substr(0, tag) + picture + rest.substr(end + 1);
-        from = tag + picture.size();
+        hasId = true;
     }
-    return text.left(at).toStdString() + match + text.mid(at + tags.matchedLength()).toStdString();
+    if (!hasId)
+        return body;
+    std::string out = body.substr(0, start);
+    const std::string open = "<img id=\"";
+    const size_t end = close + 2;
+    size_t copied = start;
+    size_t quote = start;
+    for (size_t tag = body.find(open, start); tag != npos && tag < end; tag = body.find(open, copied)) {
+        const size_t name = tag + open.size();
+        const size_t gt = body.find('>', name);
+        if (gt == npos || gt >= end)
+            break;
+        if (quote < name)
+            quote = std::min(body.find('"', name), end);
+        // No emoticon's text is longer; the lookup is left out for them.
+        const size_t length = quote - name;
+        out.append(body, copied, tag - copied);
+        if (length <= kLongestEmoticonText)
+            out += table.getPathFromName(body.substr(name, length));
+        copied = gt + 1;
+    }
+    out.append(body, copied, npos);
+    return out;
 }
 
 void LwWorkBrower::replaceEmoticonImages(LWCORE::LW_ARTICLE_DATA& shown)

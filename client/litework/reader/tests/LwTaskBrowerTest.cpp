@@ -34,6 +34,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegExp>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -516,6 +517,50 @@ TEST_F(LwTaskBrowerTest, emoticonTagsBecomeTheirPicturesAndUnknownOnesGo)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.shown, LwWorkBrower::emoticonTagsReplaced(c.body, table)) << c.body;
+}
+
+// The pattern and steps the replacement follows, done with the regular
+// expression itself, which backtracks over bodies of many tags.
+std::string replacedByPattern(const std::string& body, const EmoticonCache& table)
+{
+    const QString text = QString::fromStdString(body);
+    QRegExp tags(QStringLiteral("<img.*id=\\\"([^\"]+)\\\".*/>"));
+    const int at = tags.indexIn(text, 0);
+    if (at < 0)
+        return body;
+    std::string match = tags.cap(0).toStdString();
+    const std::string open = "<img id=\"";
+    for (size_t tag = match.find(open); tag != std::string::npos; tag = match.find(open)) {
+        const std::string rest = match.substr(tag + open.size());
+        const size_t end = rest.find('>');
+        if (end == std::string::npos)
+            break;
+        match = match.substr(0, tag) + table.getPathFromName(rest.substr(0, rest.find('"'))) +
+                rest.substr(end + 1);
+    }
+    return text.left(at).toStdString() + match + text.mid(at + tags.matchedLength()).toStdString();
+}
+
+TEST_F(LwTaskBrowerTest, emoticonTagsAreReplacedAsThePatternSays)
+{
+    const EmoticonCache table(kEmoticons);
+    const std::string bodies[] = {
+        "<img id=\"微笑\">",
+        "<img id=\"微笑\"> <img id=\"再见\">",
+        "x<img id=\"\"/>y",
+        "<img id=\"\" id=\"微笑\"/>",
+        "<img id=\"微笑/>",
+        "<img id=\"微笑\"/>\"/>",
+        "<imgid=\"微笑\"/>",
+        "a/><img id=\"微笑\"/>b/>c",
+        "<img src=\"p\"/><b id=\"微笑\">x</b>/>",
+        "<img id=\"微笑\" <img id=\"再见\"/> q/>",
+        "<img id=\"微\n笑\"/>\n/>",
+        "<IMG id=\"微笑\"/>",
+        "<img id=\"" + std::string(40, 'a') + "\"/>",
+    };
+    for (const std::string& body : bodies)
+        EXPECT_EQ(replacedByPattern(body, table), LwWorkBrower::emoticonTagsReplaced(body, table)) << body;
 }
 
 TEST_F(LwTaskBrowerTest, aTaskWithAttachmentsAndRepliesLooksFinished)
