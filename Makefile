@@ -43,7 +43,7 @@ test-sanitize: bootstrap
 run:
 	$(if $(DISPLAY),,$(error make run: no display; set DISPLAY, or run it under xvfb-run (xvfb-run -a make run)))
 	@$(MAKE) --no-print-directory build
-	@bash scripts/run.sh $(BUILD)
+	@HOSTILE=$(HOSTILE) bash scripts/run.sh $(BUILD)
 
 
 # Every benchmark program runs, even after one fails; make fails if any did.

@@ -3,6 +3,7 @@
 # (which writes the client's config/app.cfg), waits until it listens, runs
 # Orvan and stops the development server when the client exits.
 #   scripts/run.sh <build folder> [arguments for Orvan...]
+# HOSTILE=1 seeds other people's hostile texts as well (orvan-devserver --hostile).
 set -uo pipefail
 
 build="${1:-build}"
@@ -12,8 +13,10 @@ state="$build/devserver"
 
 mkdir -p "$state"
 rm -f "$state/ready"
+seed=()
+[ -n "${HOSTILE:-}" ] && seed=(--hostile)
 "$bin/orvan-devserver" --state-dir "$state" --write-config "$bin/config/app.cfg" \
-  --ready-file "$state/ready" >"$state/devserver.log" 2>&1 &
+  --ready-file "$state/ready" "${seed[@]}" >"$state/devserver.log" 2>&1 &
 server=$!
 stop_server() {
   kill -TERM "$server" 2>/dev/null && wait "$server" 2>/dev/null

@@ -44,18 +44,22 @@ bool hasLatest(const std::string& roomId)
 } // namespace
 
 struct ContactsFixture::Impl {
+    bool hostile = false;
     TempDir home;
     TempDir program;
     TempDir state;
     std::unique_ptr<devserver::DevServer> stack;
 };
 
-ContactsFixture* ContactsFixture::install(const char* file)
+ContactsFixture* ContactsFixture::install(bool hostile, const char* file)
 {
-    return addEnvironment(new ContactsFixture(), file);
+    return addEnvironment(new ContactsFixture(hostile), file);
 }
 
-ContactsFixture::ContactsFixture() : m_impl(std::make_unique<Impl>()) {}
+ContactsFixture::ContactsFixture(bool hostile) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->hostile = hostile;
+}
 
 ContactsFixture::~ContactsFixture() = default;
 
@@ -68,7 +72,8 @@ void ContactsFixture::SetUp()
     options.stateDir = d.state.path();
     options.configPath = d.program.file("config/app.cfg");
     options.recordIm = true;
-    options.seedWorks = false; // the lists start empty
+    options.hostile = d.hostile;
+    options.seedWorks = d.hostile; // the lists start empty, but for the hostile works
     d.stack = std::make_unique<devserver::DevServer>(options);
     d.stack->requestFriend(kYangFan, kMe, "我是杨帆");
     d.stack->requestFriend(kHuangYong, kMe, "我是黄勇");

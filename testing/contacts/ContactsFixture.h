@@ -40,7 +40,9 @@ public:
     static constexpr uint32_t kPlatformGroup = 1021;
 
     // Set up only where the calling test file runs (ovtest::addEnvironment).
-    static ContactsFixture* install(const char* file = __BASE_FILE__);
+    // hostile: the development stack's seed with other people's hostile texts,
+    // works included (devserver::HostileSeed).
+    static ContactsFixture* install(bool hostile = false, const char* file = __BASE_FILE__);
     ~ContactsFixture() override;
 
     void SetUp() override;
@@ -56,7 +58,7 @@ public:
     devserver::DevServer& stack();
 
 private:
-    ContactsFixture();
+    explicit ContactsFixture(bool hostile);
     void seedOwnRooms();
 
     struct Impl;

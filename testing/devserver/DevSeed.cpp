@@ -2,6 +2,11 @@
 // group rooms and a little history. Edit here; nothing else holds seed data.
 #include "testing/devserver/DevSeed.h"
 
+#include "testing/HostileTexts.h"
+
+#include <deque>
+#include <string>
+
 namespace devserver {
 
 const char kDomain[] = "im.orvan.net";
@@ -102,11 +107,60 @@ Seed MakeSeed()
     return seed;
 }
 
+// Texts of the hostile seed live as long as the seed.
+const char* kept(std::string text)
+{
+    static std::deque<std::string> texts;
+    texts.push_back(std::move(text));
+    return texts.back().c_str();
+}
+
+Seed MakeHostileSeed()
+{
+    Seed seed = MakeSeed();
+    seed.orgName = kept(std::string(ovtest::kHostileTexts[0].text) + seed.orgName);
+    seed.departments.front().name = seed.orgName;
+    // The first may publish bulletins to everyone.
+    seed.orgAdmins.push_back(10061);
+    uint32_t uid = 10061;
+    int minutes = 20;
+    for (const ovtest::HostileText& hostile : ovtest::kHostileTexts) {
+        const int n = static_cast<int>(uid - 10060);
+        const char* text = hostile.text;
+        const uint32_t group = 1000 + uid - 10000;
+        const char* node = kept("hostile" + std::to_string(n));
+        seed.departments.push_back({group, 1000, text});
+        seed.people.push_back({uid, text, kept("hostile" + std::to_string(n)), 2,
+                               kept("138000000" + std::to_string(uid - 10000)), group, text,
+                               uid == 10061 ? kPassword : nullptr, text});
+        seed.friends.emplace_back(10001, uid);
+        seed.rooms.push_back({node, text, uid, {uid, 10001, 10002, 10003}});
+        seed.history.push_back({uid, 10001, nullptr, minutes, text});
+        seed.history.push_back({uid, 0, node, minutes - 1, text});
+        seed.works.push_back(
+            {9060 + n, n % 3, uid, minutes, text, text, kept("<p>" + std::string(text) + "</p>")});
+        ++uid;
+        minutes -= 2;
+    }
+    std::string tags;
+    for (int i = 0; i < 10000; ++i)
+        tags += "<img id=" + std::to_string(i % 100) + ">";
+    seed.works.push_back(
+        {9070, 0, 10061, 5, "很长的正文", "一万个没有结尾的图片标记", kept("<p>" + tags + "</p>")});
+    return seed;
+}
+
 } // namespace
 
 const Seed& DevSeed()
 {
     static const Seed seed = MakeSeed();
+    return seed;
+}
+
+const Seed& HostileSeed()
+{
+    static const Seed seed = MakeHostileSeed();
     return seed;
 }
 

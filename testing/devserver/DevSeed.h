@@ -79,5 +79,12 @@ struct Seed {
 };
 
 const Seed& DevSeed();
+// The same with other people's hostile texts (markup, pictures naming devices
+// and local files) in every field a user or server controls: the
+// organisation's name, and for each text one user (10061 on; 13800000061
+// signs in with the seed's password) as name, position, signature,
+// department, group room, messages to 张伟 and works, and a work whose body
+// holds 10,000 unterminated picture tags.
+const Seed& HostileSeed();
 
 } // namespace devserver

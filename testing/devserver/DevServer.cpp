@@ -200,7 +200,8 @@ DevServer::DevServer(const Options& options)
     const std::string uploads = d.stateDir + "/files";
     std::error_code ec;
     fs::create_directories(uploads, ec);
-    Populate(DevSeed(), d.users, d.org, d.rooms);
+    const Seed& seed = options.hostile ? HostileSeed() : DevSeed();
+    Populate(seed, d.users, d.org, d.rooms);
     // What an earlier run in this folder left replaces the seeded state.
     d.users.keepIn(d.stateDir + "/directory.json");
     d.rooms.keepIn(d.stateDir + "/rooms.json");
@@ -215,17 +216,17 @@ DevServer::DevServer(const Options& options)
     const ovtest::StateFile seeded(d.stateDir + "/seed.json");
     const Json::Value seededAt = seeded.load().get("seededAt", Json::Value());
     if (seededAt.isUInt64()) {
-        d.imService->seedHistory(DevSeed(), seededAt.asUInt64(), false);
+        d.imService->seedHistory(seed, seededAt.asUInt64(), false);
     } else {
         const uint64_t now = NowMs();
-        d.imService->seedHistory(DevSeed(), now, true);
+        d.imService->seedHistory(seed, now, true);
         Json::Value state(Json::objectValue);
         state["seededAt"] = static_cast<Json::UInt64>(now);
         seeded.save(state);
     }
     DevIm* im = d.imService.get();
     d.workService =
-        std::make_unique<DevWork>(d.work, d.chat, d.users, DevSeed(), options.seedWorks,
+        std::make_unique<DevWork>(d.work, d.chat, d.users, seed, options.seedWorks,
                                   [im](uint32_t uid, const std::string& body) { im->workNotice(uid, body); });
     d.cmsService = std::make_unique<DevCms>(
         d.cms, d.users, d.org,

@@ -28,6 +28,7 @@ public:
         std::string configPath; // when set, the client's app.cfg is written there
         bool recordIm = false;  // the IM server keeps what it receives (tests)
         bool seedWorks = true;  // the work server starts with the seeded templates and works
+        bool hostile = false;   // the seed with other people's hostile texts (HostileSeed)
     };
 
     // Starts everything; throws std::runtime_error when it cannot.

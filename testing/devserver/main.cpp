@@ -1,7 +1,8 @@
 // orvan-devserver: the local development stack that the client runs against.
-//   orvan-devserver --state-dir DIR [--write-config FILE] [--ready-file FILE]
+//   orvan-devserver --state-dir DIR [--write-config FILE] [--ready-file FILE] [--hostile]
 // Prints its servers, writes the ready file (JSON: pid and addresses) once it
-// listens, and stops cleanly on SIGINT or SIGTERM.
+// listens, and stops cleanly on SIGINT or SIGTERM. --hostile seeds other
+// people's hostile texts as well (DevSeed.h).
 #include "testing/TempDir.h"
 #include "testing/devserver/DevJson.h"
 #include "testing/devserver/DevLog.h"
@@ -23,12 +24,17 @@ struct Arguments {
     std::string stateDir;
     std::string configPath;
     std::string readyFile;
+    bool hostile = false;
 };
 
 bool Parse(int argc, char** argv, Arguments& args)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--hostile") {
+            args.hostile = true;
+            continue;
+        }
         std::string* value = flag == "--state-dir"      ? &args.stateDir
                              : flag == "--write-config" ? &args.configPath
                              : flag == "--ready-file"   ? &args.readyFile
@@ -54,10 +60,10 @@ void WriteReadyFile(const std::string& path, const devserver::DevServer& server)
         throw std::runtime_error("cannot write " + path);
 }
 
-void PrintAccounts()
+void PrintAccounts(const devserver::Seed& seed)
 {
     std::string accounts;
-    for (const devserver::SeedPerson& p : devserver::DevSeed().people)
+    for (const devserver::SeedPerson& p : seed.people)
         if (p.password)
             accounts += std::string(accounts.empty() ? "" : ", ") + p.mobile + " " + p.name;
     devserver::Log("accounts: " + accounts + " (password in the README)");
@@ -69,7 +75,8 @@ int main(int argc, char** argv)
 {
     Arguments args;
     if (!Parse(argc, argv, args)) {
-        std::fprintf(stderr, "usage: %s --state-dir DIR [--write-config FILE] [--ready-file FILE]\n",
+        std::fprintf(stderr,
+                     "usage: %s --state-dir DIR [--write-config FILE] [--ready-file FILE] [--hostile]\n",
                      argv[0]);
         return 2;
     }
@@ -81,7 +88,9 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     try {
-        devserver::DevServer server({args.stateDir, args.configPath});
+        devserver::DevServer::Options options{args.stateDir, args.configPath};
+        options.hostile = args.hostile;
+        devserver::DevServer server(options);
         devserver::Log("management server " + server.cmsUrl());
         devserver::Log("IM server 127.0.0.1:" + std::to_string(server.imPort()) + " (domain " +
                        devserver::kDomain + ")");
@@ -89,7 +98,7 @@ int main(int argc, char** argv)
         devserver::Log("CA certificate " + server.caFile());
         if (!args.configPath.empty())
             devserver::Log("client configuration written to " + args.configPath);
-        PrintAccounts();
+        PrintAccounts(args.hostile ? devserver::HostileSeed() : devserver::DevSeed());
         if (!args.readyFile.empty())
             WriteReadyFile(args.readyFile, server);
         devserver::Log("ready (pid " + std::to_string(::getpid()) + ")");
