@@ -25,4 +25,12 @@ bool hasColumn(MigSqlDB& db, const std::string& table, const std::string& column
     return false;
 }
 
+bool addMissingColumn(MigSqlDB& db, const std::string& table, const std::string& column, const char* alterSql)
+{
+    if (!hasTable(db, table) || hasColumn(db, table, column))
+        return false;
+    db.execDML(alterSql);
+    return true;
+}
+
 } // namespace MigSchema

@@ -10,5 +10,8 @@ namespace MigSchema {
 bool hasTable(MigSqlDB& db, const std::string& table);
 // By the table's column list (PRAGMA table_info), not by searching its text.
 bool hasColumn(MigSqlDB& db, const std::string& table, const std::string& column);
+// Runs alterSql when the table exists without the column; true when it ran.
+bool addMissingColumn(MigSqlDB& db, const std::string& table, const std::string& column,
+                      const char* alterSql);
 
 } // namespace MigSchema

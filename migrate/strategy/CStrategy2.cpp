@@ -40,14 +40,6 @@ const ChainStep kChain[] = {
     {"Msg", &CStrategy2::Msg},
 };
 
-// Copies file into the backup folder under backupName unless one is there.
-void backUpOnce(const std::string& accountFolder, const char* file, const char* backupName)
-{
-    const std::string target = MigFiles::join(MigFiles::join(accountFolder, kBackupFolder), backupName);
-    if (!OHelper::fs::exists(target))
-        OHelper::fs::copy_file(MigFiles::join(accountFolder, file), target, true);
-}
-
 } // namespace
 
 CStrategy2::CStrategy2(RoomDomains domains) : m_domains(std::move(domains)) {}
@@ -95,11 +87,8 @@ void CStrategy2::RemoveOldBackup(const std::string& accountFolder)
 
 void CStrategy2::BackupDb(const std::string& accountFolder)
 {
-    const std::string folder = MigFiles::join(accountFolder, kBackupFolder);
-    if (!OHelper::fs::exists_directory(folder))
-        OHelper::fs::create_directories(folder);
-    backUpOnce(accountFolder, "1002.db3", "1002_1.db3");
-    backUpOnce(accountFolder, "1001.db3", "1001_1.db3");
+    BackUpOnce(accountFolder, "1002.db3", "1002_1.db3");
+    BackUpOnce(accountFolder, "1001.db3", "1001_1.db3");
 }
 
 bool CStrategy2::ClearOrgMember(const std::string& accountFolder)

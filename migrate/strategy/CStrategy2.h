@@ -17,7 +17,8 @@ public:
     explicit CStrategy2(RoomDomains domains = RoomDomains::service());
 
     // The account pass; then version 2 in 1000.db3 unless an account failed.
-    bool update();
+    bool update() override;
+    bool UpdateAccount(const std::string& accountFolder) override;
 
     // Preparation and failure actions of one account.
     void RemoveOldBackup(const std::string& accountFolder);
@@ -46,7 +47,5 @@ public:
     bool Usercard(const std::string& accountFolder);
 
 private:
-    bool UpdateAccount(const std::string& accountFolder);
-
     RoomDomains m_domains;
 };

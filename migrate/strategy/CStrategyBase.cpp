@@ -4,6 +4,7 @@
 #include "migrate/sql/MigSchema.h"
 #include "migrate/sql/MigSqlDB.h"
 #include "migrate/sql/MigSqlException.h"
+#include "migrate/strategy/LedgerStep.h"
 #include "migrate/strategy/MigFiles.h"
 #include "migrate/strategy/MigOutput.h"
 
@@ -17,6 +18,7 @@ namespace {
 const char* const kSelectVersion = "select version from DataFormat;";
 const char* const kCreateDataFormat = "CREATE TABLE DataFormat (version INT);";
 const char* const kClearDataFormat = "delete from DataFormat;";
+const char* const kBackupFolder = "databasebackup";
 
 bool isAccountFolderName(const std::string& name)
 {
@@ -149,5 +151,29 @@ bool CStrategyBase::AccountPass(const char* testedFile, const std::function<bool
         if (!work(account))
             allDone = false;
     }
+    if (!allDone)
+        m_accountLeftBehind = true;
     return allDone;
+}
+
+void CStrategyBase::BackUpOnce(const std::string& accountFolder, const std::string& file,
+                               const std::string& backupName)
+{
+    const std::string folder = MigFiles::join(accountFolder, kBackupFolder);
+    if (!OHelper::fs::exists_directory(folder))
+        OHelper::fs::create_directories(folder);
+    const std::string target = MigFiles::join(folder, backupName);
+    if (!OHelper::fs::exists(target))
+        OHelper::fs::copy_file(MigFiles::join(accountFolder, file), target, true);
+}
+
+bool CStrategyBase::WorkOnDb(const std::string& accountFolder, const char* file, const char* label,
+                             const std::function<void(MigSqlDB&)>& work)
+{
+    return RunPhase(accountFolder, label, nullptr, nullptr, [&] {
+        MigSqlDB db;
+        db.open(MigFiles::join(accountFolder, file).c_str());
+        work(db);
+        db.close();
+    });
 }

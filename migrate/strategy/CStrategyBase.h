@@ -6,10 +6,21 @@
 
 // The base of the upgrade strategies: the account folders, the data-format
 // versions and their stamps in the databases, and the account pass.
+class MigSqlDB;
+
 class CStrategyBase {
 public:
     CStrategyBase();
     virtual ~CStrategyBase();
+
+    // The strategy's passes over every account, in their order.
+    virtual bool update() = 0;
+    // The strategy's work on one account, as its passes do it; false when the
+    // account was left behind.
+    virtual bool UpdateAccount(const std::string& accountFolder) = 0;
+    // Whether a pass left an account behind (its databases keep their older
+    // version and the root's 1000.db3 is not marked).
+    bool AccountLeftBehind() const { return m_accountLeftBehind; }
 
     void SetFolderName(const std::string& folderName);
     void SetDataVer(int latestVersion, int localVersion);
@@ -38,6 +49,14 @@ protected:
     // For every account folder whose testedFile exists and is not current:
     // work(account folder). True when every such account succeeded.
     bool AccountPass(const char* testedFile, const std::function<bool(const std::string&)>& work);
+    // Copies the account's file into its backup folder (made when missing)
+    // under backupName, unless a copy of that name is there; failures pass quietly.
+    static void BackUpOnce(const std::string& accountFolder, const std::string& file,
+                           const std::string& backupName);
+    // Opens the account's database file on a connection of its own and runs
+    // work; a database error ends it, printed as "<label><error> <account>".
+    static bool WorkOnDb(const std::string& accountFolder, const char* file, const char* label,
+                         const std::function<void(MigSqlDB&)>& work);
 
 private:
     bool SetVersion(const char* label, const std::string& databasePath, int version);
@@ -46,4 +65,5 @@ private:
     int m_localDataVer = 0;
     std::string m_folderName;
     std::vector<std::string> m_accountFolders;
+    bool m_accountLeftBehind = false;
 };

@@ -48,8 +48,9 @@ bool EnsureLedgerTable(const std::string& accountFolder, const char* table, cons
 bool RunPhase(const std::string& accountFolder, const char* errorLabel, const char* stepLabel,
               const char* failure, const std::function<void()>& work);
 
-// Called between a step's work and the setting of its key (tests stop the
-// process there). Null by default.
+// Called between a step's work and the setting of its key, and between a
+// strategy's work on a database and its version stamp (with the database's
+// file name); tests stop the process there. Null by default.
 using LedgerFaultHook = void (*)(const char* key);
 void SetLedgerFaultHook(LedgerFaultHook hook);
 void ReachLedgerFaultPoint(const char* key);

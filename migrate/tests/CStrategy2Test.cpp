@@ -103,7 +103,8 @@ TEST_F(CStrategy2Test, accountsWithoutMessageDatabaseOrAlreadyCurrentAreLeftAlon
     const std::string printed = migtest::runStrategyTwo();
 
     EXPECT_EQ((std::vector<std::string>{}), ovtest::listFolder(bare));
-    EXPECT_FALSE(ovtest::fileExists(current + "/databasebackup"));
+    // Only strategy 1's copy: strategy 2 neither removed it nor added its own.
+    EXPECT_EQ((std::vector<std::string>{"1001_0.db3"}), ovtest::listFolder(current + "/databasebackup"));
     EXPECT_EQ("2", queryOne(current + "/1001.db3", "select count(*) from orgmember;"));
     EXPECT_EQ(std::string::npos, printed.find("ClearOrgMember"));
     EXPECT_EQ("2", version(m_home.dataRoot() + "/1000.db3"));

@@ -1,4 +1,4 @@
-#include "migrate/strategy/CStrategyBase.h"
+#include "migrate/strategy/CStrategy1.h"
 #include "migrate/strategy/MigrationInfo.h"
 #include "migrate/tests/MigTestHome.h"
 #include "testing/StdoutCapture.h"
@@ -31,7 +31,8 @@ protected:
     }
 
     migtest::MigTestHome m_home;
-    CStrategyBase m_strategy;
+    // The base is abstract; the simplest strategy carries its operations.
+    CStrategy1 m_strategy;
 };
 
 TEST_F(CStrategyBaseTest, accountFoldersAreVisibleFoldersOfElevenCharactersStartingWithOne)

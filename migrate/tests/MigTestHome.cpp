@@ -2,6 +2,7 @@
 
 #include "migrate/strategy/CStrategy2.h"
 #include "migrate/strategy/LedgerStep.h"
+#include "migrate/strategy/MigrationChain.h"
 #include "testing/StdoutCapture.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace migtest {
@@ -35,14 +37,17 @@ void restore(const char* name, const std::string& saved, bool had)
         ::unsetenv(name);
 }
 
-// Data format 1: the tables the strategies read, as that client made them.
-const char* const kUserDbFormat1 =
+// Data format 0: the tables the strategies read, as that client made them.
+const char* const kUserDbFormat0 =
     "CREATE TABLE orgmember (org_id INT, uid INT, name VARCHAR);"
     "INSERT INTO orgmember VALUES (7, 1001, 'Zhang Wei'), (7, 1002, 'Wang Lei');"
-    "CREATE TABLE organization (id INT, name VARCHAR, root_grpid INT);"
-    "INSERT INTO organization VALUES (7, 'Orvan Test Co', 70);"
-    "CREATE TABLE DataFormat (version INT); INSERT INTO DataFormat VALUES (1);";
-const char* const kMsgDbFormat1 =
+    "CREATE TABLE organization (id INT, name VARCHAR, root_grpid INT, version INT);"
+    "INSERT INTO organization VALUES (7, 'Orvan Test Co', 70, 12);"
+    "CREATE TABLE [orggroup] ([id] INT, [org_id] INT, [name] VARCHAR, [parent_id] INT);"
+    "INSERT INTO orggroup VALUES (70, 7, 'Orvan Test Co', 0);"
+    "CREATE TABLE [group_member] ([group_id] VARCHAR, [uid] INT, [name] VARCHAR);"
+    "INSERT INTO group_member VALUES ('g100', 1001, 'Zhang Wei');";
+const char* const kMsgDbFormat0 =
     "CREATE TABLE [room] ([id] VARCHAR(32), [name] VARCHAR, [type] INT, [active] INT, [topmost] INT,"
     " CONSTRAINT [sqlite_autoindex_room_1] PRIMARY KEY ([id]));"
     "INSERT INTO room VALUES ('g100', 'Team', 2, 1, 0);"
@@ -51,7 +56,19 @@ const char* const kMsgDbFormat1 =
     "CREATE TABLE [friendcard] ([id] INT, [uid] INT, [name] VARCHAR, [path] VARCHAR);"
     "CREATE TABLE [orgcard] ([id] INT, [uid] INT, [name] VARCHAR, [mobile] VARCHAR, [telephone] VARCHAR,"
     " [position] VARCHAR, [email] VARCHAR, [department] VARCHAR, [icon_path] VARCHAR);"
-    "CREATE TABLE DataFormat (version INT); INSERT INTO DataFormat VALUES (1);";
+    "CREATE INDEX msg_index ON msg(room_id, time);"
+    "CREATE TABLE [room_user] ([room_id] VARCHAR, [uid] INT, [name] VARCHAR);"
+    "INSERT INTO room_user VALUES ('g100', 1001, 'Zhang Wei');"
+    "CREATE TABLE [file] ([id] VARCHAR, [msg_id] VARCHAR, [name] VARCHAR, [path] VARCHAR);";
+
+// The strategy as the migration thread makes it.
+std::unique_ptr<CStrategyBase> strategy(int number)
+{
+    std::unique_ptr<CStrategyBase> made = MigrationChain::MakeStrategy(number);
+    made->SetFolderName("Orvan");
+    made->SetDataVer(MigrationChain::kLastStrategy, number - 1);
+    return made;
+}
 
 const char* g_stopKey = nullptr;
 
@@ -75,13 +92,18 @@ std::string runStrategyTwo(const RoomDomains& domains)
 
 void runStrategyTwoStoppingAt(const char* key, const RoomDomains& domains)
 {
+    runStoppingAt(key, [&] { runStrategyTwo(domains); });
+}
+
+void runStoppingAt(const char* key, const std::function<void()>& run)
+{
     std::fflush(stdout);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         g_stopKey = key;
         SetLedgerFaultHook(stopAtKey);
-        runStrategyTwo(domains);
+        run();
         ::_exit(0);
     }
     int status = 0;
@@ -111,13 +133,24 @@ std::string MigTestHome::dataRoot() const
     return m_dir.file("Documents") + "/Orvan";
 }
 
-std::string MigTestHome::makeAccount(const std::string& number)
+std::string MigTestHome::makeAccount(const std::string& number, int format)
 {
     const std::string folder = dataRoot() + "/" + number;
     ::mkdir(folder.c_str(), 0700);
-    execSql(folder + "/1001.db3", kUserDbFormat1);
-    execSql(folder + "/1002.db3", kMsgDbFormat1);
+    execSql(folder + "/1001.db3", kUserDbFormat0);
+    execSql(folder + "/1002.db3", kMsgDbFormat0);
+    ovtest::StdoutCapture out;
+    for (int step = 1; step <= format; ++step) {
+        if (!strategy(step)->UpdateAccount(folder))
+            throw std::runtime_error("strategy " + std::to_string(step) + " failed: " + out.take());
+    }
     return folder;
+}
+
+void MigTestHome::setRootVersion(int version)
+{
+    if (!strategy(1)->Set1000(version))
+        throw std::runtime_error("cannot mark the data root");
 }
 
 void execSql(const std::string& database, const std::string& sql)

@@ -3,6 +3,7 @@
 #include "migrate/strategy/RoomDomains.h"
 #include "testing/TempDir.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,12 @@ public:
 
     // <documents>/Orvan, created.
     std::string dataRoot() const;
-    // An account folder under the data root with 1001.db3 and 1002.db3 of
-    // data format 1, as the client of that version wrote them.
-    std::string makeAccount(const std::string& number);
+    // An account folder under the data root with 1001.db3 and 1002.db3 of the
+    // data format (0 to 6): format 0 as the client of that version wrote them,
+    // each later one made from it by the program's own strategies.
+    std::string makeAccount(const std::string& number, int format = 1);
+    // The user's own 1000.db3 in the data root, with the version.
+    void setRootVersion(int version);
 
 private:
     ovtest::TempDir m_dir;
@@ -38,6 +42,9 @@ std::string runStrategyTwo(const RoomDomains& domains = RoomDomains::service());
 // as a power cut would (no destructor, no rollback); fails the test unless the
 // run got there.
 void runStrategyTwoStoppingAt(const char* key, const RoomDomains& domains = RoomDomains::service());
+// Runs run in a child process that ends at the fault point named key (a
+// step's ledger key, or the database a strategy stamps next).
+void runStoppingAt(const char* key, const std::function<void()>& run);
 
 // Raw SQLite, for setting up and checking databases.
 void execSql(const std::string& database, const std::string& sql);

@@ -1,0 +1,154 @@
+#include "migrate/strategy/MigrationChain.h"
+#include "migrate/strategy/LedgerStep.h"
+#include "migrate/tests/MigTestHome.h"
+#include "testing/StdoutCapture.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using migtest::queryOne;
+using migtest::queryRows;
+using Rows = std::vector<std::string>;
+
+std::string version(const std::string& database)
+{
+    return queryOne(database, "select group_concat(version) from DataFormat;");
+}
+
+Rows columns(const std::string& database, const std::string& table)
+{
+    return queryRows(database, "select name from pragma_table_info('" + table + "');");
+}
+
+// The chain as the migration thread runs it; what it printed.
+std::string runChain(int localVersion, int expectedCode)
+{
+    ovtest::StdoutCapture out;
+    EXPECT_EQ(expectedCode, MigrationChain::Run(localVersion, 6, "Orvan"));
+    return out.take();
+}
+
+// The strategies' texts in the order printed.
+Rows strategyTexts(const std::string& printed)
+{
+    static const std::regex text("CStrategy[0-9] (start|end)(?=!!!)");
+    Rows texts;
+    for (auto it = std::sregex_iterator(printed.begin(), printed.end(), text); it != std::sregex_iterator();
+         ++it)
+        texts.push_back(it->str());
+    return texts;
+}
+
+TEST(MigrationChainTest, fromFormatZeroEveryAccountReachesTheCurrentFormat)
+{
+    migtest::MigTestHome home;
+    const std::string first = home.makeAccount("13800000000", 0);
+    const std::string second = home.makeAccount("13900000000", 0);
+    home.setRootVersion(0);
+
+    const std::string printed = runChain(0, 1);
+
+    EXPECT_EQ(0u, printed.find("DB update begin.CStrategy1 start!!!"));
+    EXPECT_EQ(printed.size() - std::strlen("CStrategy6 end!!!DB update end."),
+              printed.rfind("CStrategy6 end!!!DB update end."));
+    EXPECT_EQ(std::string::npos, printed.find("UNKNOWN")) << printed;
+    for (const std::string& account : {first, second}) {
+        SCOPED_TRACE(account);
+        const std::string userDb = account + "/1001.db3";
+        const std::string msgDb = account + "/1002.db3";
+        EXPECT_EQ("id,org_id,name,parent_id,topmost", queryOne(userDb, "select group_concat(name) from "
+                                                                       "pragma_table_info('orggroup');"));
+        EXPECT_EQ("limit_view_member", columns(userDb, "organization").back());
+        EXPECT_EQ("location", columns(userDb, "group_member").back());
+        EXPECT_EQ((Rows{"room_id", "uid", "name", "latest_read", "latest_read_others"}),
+                  columns(msgDb, "room_user"));
+        EXPECT_EQ("249",
+                  queryOne(msgDb, "select dflt_value from pragma_table_info('msg') where name = 'version';"));
+        EXPECT_EQ("error_type", columns(msgDb, "file").back());
+        EXPECT_EQ((Rows{"idx_id", "idx_r_t", "idx_r_tp", "idx_r_u", "idx_t"}),
+                  queryRows(msgDb, "select name from sqlite_master where type = 'index' and sql is not null "
+                                   "order by name;"));
+        EXPECT_EQ("6", version(userDb));
+        EXPECT_EQ("6", version(msgDb));
+        EXPECT_EQ((Rows{"1001_1.db3", "1001_2.db3", "1002_1.db3", "1002_2.db3", "1002_3.db3", "1002_4.db3",
+                        "1002_5.db3"}),
+                  ovtest::listFolder(account + "/databasebackup"));
+        // Each copy holds the format its name gives.
+        EXPECT_EQ("3", version(account + "/databasebackup/1002_3.db3"));
+        EXPECT_EQ("2", version(account + "/databasebackup/1001_2.db3"));
+    }
+    EXPECT_EQ("6", version(home.dataRoot() + "/1000.db3"));
+
+    // A second run finds nothing to do and keeps the first copies.
+    home.setRootVersion(2);
+    const std::string again = runChain(2, 1);
+    EXPECT_EQ(std::string::npos, again.find("UNKNOWN")) << again;
+    EXPECT_EQ("2", version(first + "/databasebackup/1002_2.db3"));
+}
+
+TEST(MigrationChainTest, theChainStartsAfterTheLocalVersion)
+{
+    struct Case {
+        int localVersion;
+        Rows texts;
+    };
+    const Case cases[] = {
+        {5, {"CStrategy6 start", "CStrategy6 end"}},
+        {3,
+         {"CStrategy4 start", "CStrategy4 end", "CStrategy5 start", "CStrategy5 end", "CStrategy6 start",
+          "CStrategy6 end"}},
+        {6, {}},
+        {7, {}},
+        {-2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.localVersion);
+        migtest::MigTestHome home;
+        home.makeAccount("13800000000", c.localVersion >= 0 && c.localVersion <= 6 ? c.localVersion : 6);
+        const std::string printed = runChain(c.localVersion, 1);
+        EXPECT_EQ(c.texts, strategyTexts(printed));
+        EXPECT_EQ(0u, printed.find("DB update begin."));
+        EXPECT_EQ(printed.size() - std::strlen("DB update end."), printed.rfind("DB update end."));
+        if (c.texts.empty()) {
+            EXPECT_EQ("DB update begin.DB update end.", printed);
+        }
+    }
+}
+
+void throwAtMessageStamp(const char* key)
+{
+    if (std::strcmp(key, "1002.db3") == 0)
+        throw std::runtime_error("out of order");
+}
+
+TEST(MigrationChainTest, anExceptionOrAnAccountLeftBehindEndsTheChain)
+{
+    migtest::MigTestHome home;
+    const std::string account = home.makeAccount("13800000000", 2);
+    home.setRootVersion(2);
+
+    SetLedgerFaultHook(throwAtMessageStamp);
+    const std::string thrown = runChain(2, -1);
+    SetLedgerFaultHook(nullptr);
+    EXPECT_EQ((Rows{"CStrategy3 start"}), strategyTexts(thrown));
+    EXPECT_EQ(std::string::npos, thrown.find("DB update end."));
+    EXPECT_EQ("2", version(home.dataRoot() + "/1000.db3"));
+
+    // The later strategies would build on work strategy 3 did not do.
+    ovtest::writeFile(account + "/1002.db3", std::string(4096, 'x'));
+    const std::string leftBehind = runChain(2, -1);
+    EXPECT_EQ((Rows{"CStrategy3 start", "CStrategy3 end"}), strategyTexts(leftBehind));
+    EXPECT_EQ(std::string::npos, leftBehind.find("DB update end."));
+    EXPECT_EQ("3", version(account + "/1001.db3"));
+    EXPECT_EQ("2", version(home.dataRoot() + "/1000.db3"));
+}
+
+} // namespace
