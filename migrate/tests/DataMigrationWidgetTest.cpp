@@ -1,0 +1,151 @@
+#include "migrate/ui/DataMigrationWidget.h"
+#include "migrate/tests/MigTestHome.h"
+#include "migrate/ui/DataMigrationThread.h"
+#include "testing/StdoutCapture.h"
+#include "testing/gui/AppLoop.h"
+#include "testing/gui/ModalDriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The right end of the progress text: the last column right of the logo with
+// a white pixel in the text's band.
+int textEnd(const QImage& image)
+{
+    const qreal scale = image.devicePixelRatio();
+    int end = -1;
+    for (int y = int(25 * scale); y < int(50 * scale); ++y) {
+        for (int x = int(100 * scale); x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 200 && c.red() > 200 && c.green() > 200 && c.blue() > 200)
+                end = std::max(end, x);
+        }
+    }
+    return end;
+}
+
+QImage rendered(DataMigrationWidget& window)
+{
+    return window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST(DataMigrationWidgetTest, aFramelessTranslucentWindowOfFixedSizeWithLogoAndPanel)
+{
+    DataMigrationWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    EXPECT_EQ(QSize(300, 75), window.size());
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::X11BypassWindowManagerHint);
+    EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ("WindowTitle", window.windowTitle());
+    EXPECT_FALSE(window.windowIcon().isNull());
+
+    const QImage image = rendered(window);
+    const qreal scale = image.devicePixelRatio();
+    const auto at = [&](int x, int y) { return image.pixelColor(int(x * scale), int(y * scale)); };
+    // Outside the rounded corner nothing is drawn.
+    EXPECT_EQ(0, at(0, 0).alpha());
+    // The panel: translucent black.
+    EXPECT_EQ(0, at(150, 66).red());
+    EXPECT_NEAR(120, at(150, 66).alpha(), 2);
+    // The logo, blue, at (20, 15).
+    const QColor logo = at(26, 21);
+    EXPECT_GT(logo.blue(), logo.red() + 60);
+    EXPECT_GT(logo.alpha(), 200);
+    EXPECT_GT(textEnd(image), int(110 * scale));
+}
+
+TEST(DataMigrationWidgetTest, theDotsAdvanceEveryHalfSecond)
+{
+    DataMigrationWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* timer = window.findChild<QTimer*>();
+    ASSERT_NE(nullptr, timer);
+    EXPECT_EQ(500, timer->interval());
+    EXPECT_TRUE(timer->isActive());
+
+    const QImage threeDots = rendered(window);
+    EXPECT_EQ(3, window.DotCount());
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    std::vector<int> ends;
+    for (int dots : {0, 1, 2, 3}) {
+        ASSERT_TRUE(ticks.wait(2000));
+        EXPECT_EQ(dots, window.DotCount());
+        ends.push_back(textEnd(rendered(window)));
+    }
+    // No dots, then one, two and three, each reaching further right.
+    EXPECT_LT(ends[0], ends[1]);
+    EXPECT_LT(ends[1], ends[2]);
+    EXPECT_LT(ends[2], ends[3]);
+    EXPECT_EQ(textEnd(threeDots), ends[3]);
+    EXPECT_EQ(threeDots, rendered(window));
+}
+
+TEST(DataMigrationWidgetTest, aCompletedMigrationClosesTheWindowAndEndsTheLoopWithZero)
+{
+    migtest::MigTestHome home;
+    const std::string account = home.makeAccount("13800000000", 5);
+    home.setRootVersion(5);
+    DataMigrationWidget window;
+    DataMigrationThread worker(5, 6, "Orvan");
+    QObject::connect(&worker, &DataMigrationThread::done, &window, &DataMigrationWidget::onClose);
+    Qt::HANDLE deliveredOn = nullptr;
+    QObject::connect(&worker, &DataMigrationThread::done, &window,
+                     [&deliveredOn] { deliveredOn = QThread::currentThreadId(); });
+
+    ovtest::StdoutCapture out;
+    const int code = ovtest::runAppLoop([&] {
+        worker.start();
+        window.show();
+    });
+    worker.wait();
+    const std::string printed = out.take();
+
+    EXPECT_EQ(0, code);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(QThread::currentThreadId(), deliveredOn);
+    EXPECT_NE(std::string::npos, printed.find("CStrategy6 end!!!DB update end."));
+    EXPECT_EQ("6", migtest::queryOne(account + "/1002.db3", "select version from DataFormat;"));
+}
+
+TEST(DataMigrationWidgetTest, aFailureIsShownThenTheLoopEndsWithItsCode)
+{
+    DataMigrationWidget window;
+    QSignalSpy toClose(&window, &DataMigrationWidget::toClose);
+    QString title;
+    QString text;
+    ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [&](QWidget* found) {
+        auto* box = qobject_cast<QMessageBox*>(found);
+        ASSERT_NE(nullptr, box);
+        title = box->windowTitle();
+        text = box->text();
+        EXPECT_EQ(0, toClose.count());
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        ASSERT_NE(nullptr, ok);
+        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+    });
+
+    const int code = ovtest::runAppLoop([&] {
+        window.show();
+        window.onClose(-1);
+    });
+
+    EXPECT_TRUE(driver.acted());
+    EXPECT_EQ(-1, code);
+    EXPECT_EQ(1, toClose.count());
+    EXPECT_EQ("WindowTitle", title);
+    EXPECT_EQ("Error_Infor", text);
+}
+
+} // namespace
