@@ -1,19 +1,5 @@
 #include "migrate/strategy/CStrategy4.h"
 
-#include "migrate/sql/MigSqlDB.h"
-
-namespace {
-
-const char* const kStatements[] = {
-    "drop index if exists msg_index;",
-    "CREATE INDEX if not exists idx_t ON msg(time);",
-    "CREATE INDEX if not exists idx_r_t ON msg(room_id ASC,time DESC);",
-    "CREATE INDEX if not exists idx_r_tp ON room(id,type);",
-    "CREATE INDEX if not exists idx_r_u ON room_user(room_id,uid);",
-};
-
-} // namespace
-
 bool CStrategy4::MsgDbWork(const std::string& accountFolder)
 {
     return CreateMsgIndexes(accountFolder);
@@ -21,8 +7,12 @@ bool CStrategy4::MsgDbWork(const std::string& accountFolder)
 
 bool CStrategy4::CreateMsgIndexes(const std::string& accountFolder)
 {
-    return WorkOnDb(accountFolder, "1002.db3", "CREATE INDEX ", [](MigSqlDB& db) {
-        for (const char* sql : kStatements)
-            db.execDML(sql);
-    });
+    return RunOnMsgDb(accountFolder, "CREATE INDEX ",
+                      {
+                          "drop index if exists msg_index;",
+                          "CREATE INDEX if not exists idx_t ON msg(time);",
+                          "CREATE INDEX if not exists idx_r_t ON msg(room_id ASC,time DESC);",
+                          "CREATE INDEX if not exists idx_r_tp ON room(id,type);",
+                          "CREATE INDEX if not exists idx_r_u ON room_user(room_id,uid);",
+                      });
 }

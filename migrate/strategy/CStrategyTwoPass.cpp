@@ -1,6 +1,7 @@
 #include "migrate/strategy/CStrategyTwoPass.h"
 
 #include "common/util/FsOperations.h"
+#include "migrate/sql/MigSqlDB.h"
 #include "migrate/strategy/LedgerStep.h"
 #include "migrate/strategy/MigFiles.h"
 
@@ -61,6 +62,15 @@ void CStrategyTwoPass::BackupMsgDb(const std::string& accountFolder)
 void CStrategyTwoPass::BackupUserDb(const std::string& accountFolder)
 {
     BackUpOnce(accountFolder, kUserDb, backupName(kUserDb, m_version - 1));
+}
+
+bool CStrategyTwoPass::RunOnMsgDb(const std::string& accountFolder, const char* label,
+                                  std::initializer_list<const char*> statements)
+{
+    return WorkOnDb(accountFolder, kMsgDb, label, [statements](MigSqlDB& db) {
+        for (const char* sql : statements)
+            db.execDML(sql);
+    });
 }
 
 bool CStrategyTwoPass::UpdateMsgAccount(const std::string& accountFolder)

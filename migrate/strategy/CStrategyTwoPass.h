@@ -2,6 +2,7 @@
 
 #include "migrate/strategy/CStrategyBase.h"
 
+#include <initializer_list>
 #include <string>
 
 // A strategy of one version step with two passes: the message databases
@@ -28,6 +29,10 @@ protected:
     // 1002_<version - 1>.db3 and 1001_<version - 1>.db3, written only when absent.
     void BackupMsgDb(const std::string& accountFolder);
     void BackupUserDb(const std::string& accountFolder);
+    // The statements in order on the account's 1002.db3; the first database
+    // error ends them, printed under label.
+    static bool RunOnMsgDb(const std::string& accountFolder, const char* label,
+                           std::initializer_list<const char*> statements);
 
 private:
     bool UpdateMsgAccount(const std::string& accountFolder);

@@ -11,6 +11,7 @@
 
 namespace {
 
+using migtest::columns;
 using migtest::execSql;
 using migtest::queryOne;
 using migtest::queryRows;
@@ -28,15 +29,6 @@ protected:
         return out.take();
     }
 
-    static std::string version(const std::string& database)
-    {
-        return queryOne(database, "select group_concat(version) from DataFormat;");
-    }
-    static Rows columns(const std::string& database, const std::string& table)
-    {
-        return queryRows(database, "select name from pragma_table_info('" + table + "');");
-    }
-
     migtest::MigTestHome m_home;
     CStrategy1 m_strategy;
 };
@@ -52,9 +44,9 @@ TEST_F(CStrategy1Test, addsTheOrganisationColumnsResetsVersionsAndStampsEveryDat
     EXPECT_EQ((Rows{"id", "name", "root_grpid", "version", "limit_view_member"}),
               columns(userDb, "organization"));
     EXPECT_EQ("0", queryOne(userDb, "select version from organization;"));
-    EXPECT_EQ("1", version(userDb));
-    EXPECT_EQ("1", version(account + "/1002.db3"));
-    EXPECT_EQ("1", version(m_home.dataRoot() + "/1000.db3"));
+    EXPECT_EQ("1", migtest::dataFormat(userDb));
+    EXPECT_EQ("1", migtest::dataFormat(account + "/1002.db3"));
+    EXPECT_EQ("1", migtest::dataFormat(m_home.dataRoot() + "/1000.db3"));
     // The copy is the database as it was.
     EXPECT_EQ("12", queryOne(account + "/databasebackup/1001_0.db3", "select version from organization;"));
     EXPECT_EQ(std::string::npos, printed.find("Repair "));
@@ -101,7 +93,7 @@ TEST_F(CStrategy1Test, columnsAlreadyThereAreRecognisedByExactName)
         EXPECT_EQ(groupBefore.size() + (adds ? 1 : 0), columns(userDb, "orggroup").size());
         EXPECT_EQ(orgBefore.size() + (adds ? 1 : 0), columns(userDb, "organization").size());
         EXPECT_EQ(c.expectedOrgVersion, queryOne(userDb, "select version from organization;"));
-        EXPECT_EQ("1", version(userDb));
+        EXPECT_EQ("1", migtest::dataFormat(userDb));
     }
 }
 
@@ -124,7 +116,7 @@ TEST_F(CStrategy1Test, aRefusedRepairLeavesTheAccountBehindWithNothingHalfDone)
         EXPECT_EQ(Rows{},
                   queryRows(broken + database, "select name from sqlite_master where name = 'DataFormat';"));
     // Later accounts are still compared with the true latest version.
-    EXPECT_EQ("1", version(later + "/1001.db3"));
+    EXPECT_EQ("1", migtest::dataFormat(later + "/1001.db3"));
     EXPECT_FALSE(ovtest::fileExists(m_home.dataRoot() + "/1000.db3"));
 
     // Once the database takes it, the next run finishes the account.
@@ -136,8 +128,8 @@ TEST_F(CStrategy1Test, aRefusedRepairLeavesTheAccountBehindWithNothingHalfDone)
     again.update();
     out.take();
     EXPECT_EQ("0", queryOne(broken + "/1001.db3", "select version from organization;"));
-    EXPECT_EQ("1", version(broken + "/1001.db3"));
-    EXPECT_EQ("1", version(m_home.dataRoot() + "/1000.db3"));
+    EXPECT_EQ("1", migtest::dataFormat(broken + "/1001.db3"));
+    EXPECT_EQ("1", migtest::dataFormat(m_home.dataRoot() + "/1000.db3"));
 }
 
 TEST_F(CStrategy1Test, skipsAccountsWithoutUserDatabaseOrAlreadyCurrentAndKeepsTheFirstBackup)
@@ -152,8 +144,8 @@ TEST_F(CStrategy1Test, skipsAccountsWithoutUserDatabaseOrAlreadyCurrentAndKeepsT
     run();
 
     EXPECT_EQ(Rows{}, ovtest::listFolder(bare));
-    EXPECT_EQ("6", version(current + "/1001.db3"));
-    EXPECT_EQ("1", version(again + "/1001.db3"));
+    EXPECT_EQ("6", migtest::dataFormat(current + "/1001.db3"));
+    EXPECT_EQ("1", migtest::dataFormat(again + "/1001.db3"));
     EXPECT_EQ("marker", queryOne(again + "/databasebackup/1001_0.db3",
                                  "select name from sqlite_master where name = 'marker';"));
 }

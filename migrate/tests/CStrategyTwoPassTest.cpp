@@ -14,20 +14,11 @@
 
 namespace {
 
+using migtest::columns;
 using migtest::execSql;
 using migtest::queryOne;
 using migtest::queryRows;
 using Rows = std::vector<std::string>;
-
-std::string version(const std::string& database)
-{
-    return queryOne(database, "select group_concat(version) from DataFormat;");
-}
-
-Rows columns(const std::string& database, const std::string& table)
-{
-    return queryRows(database, "select name from pragma_table_info('" + table + "');");
-}
 
 Rows indexes(const std::string& database)
 {
@@ -102,9 +93,9 @@ TEST(CStrategyTwoPassTest, strategyThreeAddsEachColumnMissingByExactName)
                   printed.find("CStrategy3::AltTable() -- ALTER TABLE room_user ADD COLUMN "
                                "latest_read INT64 NOT NULL DEFAULT 0 -- succeed"));
         EXPECT_EQ(std::string::npos, printed.find("AltTable UNKNOWN")) << printed;
-        EXPECT_EQ("3", version(account + "/1002.db3"));
-        EXPECT_EQ("3", version(account + "/1001.db3"));
-        EXPECT_EQ("3", version(home.dataRoot() + "/1000.db3"));
+        EXPECT_EQ("3", migtest::dataFormat(account + "/1002.db3"));
+        EXPECT_EQ("3", migtest::dataFormat(account + "/1001.db3"));
+        EXPECT_EQ("3", migtest::dataFormat(home.dataRoot() + "/1000.db3"));
     }
 }
 
@@ -123,8 +114,8 @@ TEST(CStrategyTwoPassTest, indexStrategiesReplaceTheOldIndexAndKeepOnesOfTheSame
                     "idx_r_u:CREATE INDEX idx_r_u ON room_user(room_id,uid)",
                     "idx_t:CREATE INDEX idx_t ON msg(id)"}),
               indexes(msgDb));
-    EXPECT_EQ("4", version(msgDb));
-    EXPECT_EQ("4", version(account + "/1001.db3"));
+    EXPECT_EQ("4", migtest::dataFormat(msgDb));
+    EXPECT_EQ("4", migtest::dataFormat(account + "/1001.db3"));
 
     // Strategy 5 on a database that still has the old index.
     execSql(msgDb, "CREATE INDEX msg_index ON msg(room_id, time);");
@@ -133,8 +124,8 @@ TEST(CStrategyTwoPassTest, indexStrategiesReplaceTheOldIndexAndKeepOnesOfTheSame
     const Rows after = indexes(msgDb);
     EXPECT_EQ(5u, after.size());
     EXPECT_EQ("idx_id:CREATE INDEX idx_id ON msg(id)", after.front());
-    EXPECT_EQ("5", version(msgDb));
-    EXPECT_EQ("5", version(home.dataRoot() + "/1000.db3"));
+    EXPECT_EQ("5", migtest::dataFormat(msgDb));
+    EXPECT_EQ("5", migtest::dataFormat(home.dataRoot() + "/1000.db3"));
 }
 
 TEST(CStrategyTwoPassTest, strategySixAddsErrorTypeAndHandlesAnAccountWithoutMessages)
@@ -148,12 +139,12 @@ TEST(CStrategyTwoPassTest, strategySixAddsErrorTypeAndHandlesAnAccountWithoutMes
     run(six, 5);
 
     EXPECT_EQ((Rows{"id", "msg_id", "name", "path", "error_type"}), columns(account + "/1002.db3", "file"));
-    EXPECT_EQ("6", version(account + "/1002.db3"));
-    EXPECT_EQ("6", version(userOnly + "/1001.db3"));
+    EXPECT_EQ("6", migtest::dataFormat(account + "/1002.db3"));
+    EXPECT_EQ("6", migtest::dataFormat(userOnly + "/1001.db3"));
     EXPECT_FALSE(ovtest::fileExists(userOnly + "/1002.db3"));
     EXPECT_FALSE(ovtest::fileExists(userOnly + "/databasebackup/1002_5.db3"));
     EXPECT_TRUE(ovtest::fileExists(account + "/databasebackup/1002_5.db3"));
-    EXPECT_EQ("6", version(home.dataRoot() + "/1000.db3"));
+    EXPECT_EQ("6", migtest::dataFormat(home.dataRoot() + "/1000.db3"));
 }
 
 TEST(CStrategyTwoPassTest, aFailedAccountKeepsItsVersionWhileTheOthersMoveOn)
@@ -183,11 +174,11 @@ TEST(CStrategyTwoPassTest, aFailedAccountKeepsItsVersionWhileTheOthersMoveOn)
         EXPECT_NE(std::string::npos, printed.find(c.expectedLine)) << printed;
         EXPECT_TRUE(strategy.AccountLeftBehind());
         if (c.expectedLine.find("[19]") != std::string::npos) {
-            EXPECT_EQ("2", version(broken + "/1002.db3"));
+            EXPECT_EQ("2", migtest::dataFormat(broken + "/1002.db3"));
         }
         // One account's error does not make the later ones look current.
         for (const char* database : {"/1001.db3", "/1002.db3"})
-            EXPECT_EQ("3", version(later + database));
+            EXPECT_EQ("3", migtest::dataFormat(later + database));
         // The root stays unmarked, so the next run comes back to the account.
         EXPECT_FALSE(ovtest::fileExists(home.dataRoot() + "/1000.db3"));
     }
@@ -201,14 +192,14 @@ TEST(CStrategyTwoPassTest, aStopBetweenWorkAndVersionIsHarmlessForTheNextRun)
         CStrategy3 strategy;
         run(strategy, 2);
     });
-    EXPECT_EQ("2", version(account + "/1002.db3"));
+    EXPECT_EQ("2", migtest::dataFormat(account + "/1002.db3"));
 
     CStrategy3 again;
     const std::string printed = run(again, 2);
     EXPECT_EQ(std::string::npos, printed.find("UNKNOWN")) << printed;
     EXPECT_EQ((Rows{"room_id", "uid", "name", "latest_read", "latest_read_others"}),
               columns(account + "/1002.db3", "room_user"));
-    EXPECT_EQ("3", version(account + "/1002.db3"));
+    EXPECT_EQ("3", migtest::dataFormat(account + "/1002.db3"));
 }
 
 } // namespace

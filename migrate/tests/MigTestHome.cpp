@@ -204,4 +204,14 @@ std::string queryOne(const std::string& database, const std::string& sql)
     return rows.empty() ? std::string() : rows.front();
 }
 
+std::string dataFormat(const std::string& database)
+{
+    return queryOne(database, "select group_concat(version) from DataFormat;");
+}
+
+std::vector<std::string> columns(const std::string& database, const std::string& table)
+{
+    return queryRows(database, "select name from pragma_table_info('" + table + "');");
+}
+
 } // namespace migtest

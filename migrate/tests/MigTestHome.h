@@ -51,5 +51,9 @@ void execSql(const std::string& database, const std::string& sql);
 // Every row, columns joined by "|" (NULL as "<null>").
 std::vector<std::string> queryRows(const std::string& database, const std::string& sql);
 std::string queryOne(const std::string& database, const std::string& sql);
+// The DataFormat versions of the database, joined by ",".
+std::string dataFormat(const std::string& database);
+// The table's column names in order.
+std::vector<std::string> columns(const std::string& database, const std::string& table);
 
 } // namespace migtest

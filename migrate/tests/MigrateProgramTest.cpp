@@ -9,11 +9,6 @@ namespace {
 
 using migtest::queryOne;
 
-std::string version(const std::string& database)
-{
-    return queryOne(database, "select group_concat(version) from DataFormat;");
-}
-
 class MigrateProgramTest : public ::testing::Test {
 protected:
     std::string userDb() const { return m_home.dataRoot() + "/1000.db3"; }
@@ -66,12 +61,12 @@ TEST_F(MigrateProgramTest, aConfigurationThatDoesNotLoadStopsBeforeTheCheck)
     }
     m_program.removeConfig();
     EXPECT_EQ(" LoadConfig fail! ", m_program.run().output);
-    EXPECT_EQ("5", version(account + "/1002.db3"));
+    EXPECT_EQ("5", migtest::dataFormat(account + "/1002.db3"));
 
     // Comments and any integer do.
     m_program.writeConfig("// the environment\n{\"app_env\": -3}");
     EXPECT_EQ(std::string::npos, m_program.run().output.find("LoadConfig"));
-    EXPECT_EQ("6", version(account + "/1002.db3"));
+    EXPECT_EQ("6", migtest::dataFormat(account + "/1002.db3"));
 }
 
 TEST_F(MigrateProgramTest, fromVersionFiveOnlyStrategySixRuns)
@@ -90,7 +85,7 @@ TEST_F(MigrateProgramTest, fromVersionFiveOnlyStrategySixRuns)
     EXPECT_EQ("error_type",
               queryOne(account + "/1002.db3",
                        "select name from pragma_table_info('file') where name = 'error_type';"));
-    EXPECT_EQ("6", version(userDb()));
+    EXPECT_EQ("6", migtest::dataFormat(userDb()));
 }
 
 TEST_F(MigrateProgramTest, anUnreadableUserDatabaseCountsAsVersionZero)
@@ -107,8 +102,8 @@ TEST_F(MigrateProgramTest, anUnreadableUserDatabaseCountsAsVersionZero)
         << outcome.output;
     // The unreadable root cannot be marked; the accounts still reach the current format.
     EXPECT_EQ(0, outcome.exitCode) << outcome.output;
-    EXPECT_EQ("6", version(account + "/1001.db3"));
-    EXPECT_EQ("6", version(account + "/1002.db3"));
+    EXPECT_EQ("6", migtest::dataFormat(account + "/1001.db3"));
+    EXPECT_EQ("6", migtest::dataFormat(account + "/1002.db3"));
 }
 
 } // namespace

@@ -14,19 +14,10 @@
 
 namespace {
 
+using migtest::columns;
 using migtest::queryOne;
 using migtest::queryRows;
 using Rows = std::vector<std::string>;
-
-std::string version(const std::string& database)
-{
-    return queryOne(database, "select group_concat(version) from DataFormat;");
-}
-
-Rows columns(const std::string& database, const std::string& table)
-{
-    return queryRows(database, "select name from pragma_table_info('" + table + "');");
-}
 
 // The chain as the migration thread runs it; what it printed.
 std::string runChain(int localVersion, int expectedCode)
@@ -76,22 +67,22 @@ TEST(MigrationChainTest, fromFormatZeroEveryAccountReachesTheCurrentFormat)
         EXPECT_EQ((Rows{"idx_id", "idx_r_t", "idx_r_tp", "idx_r_u", "idx_t"}),
                   queryRows(msgDb, "select name from sqlite_master where type = 'index' and sql is not null "
                                    "order by name;"));
-        EXPECT_EQ("6", version(userDb));
-        EXPECT_EQ("6", version(msgDb));
+        EXPECT_EQ("6", migtest::dataFormat(userDb));
+        EXPECT_EQ("6", migtest::dataFormat(msgDb));
         EXPECT_EQ((Rows{"1001_1.db3", "1001_2.db3", "1002_1.db3", "1002_2.db3", "1002_3.db3", "1002_4.db3",
                         "1002_5.db3"}),
                   ovtest::listFolder(account + "/databasebackup"));
         // Each copy holds the format its name gives.
-        EXPECT_EQ("3", version(account + "/databasebackup/1002_3.db3"));
-        EXPECT_EQ("2", version(account + "/databasebackup/1001_2.db3"));
+        EXPECT_EQ("3", migtest::dataFormat(account + "/databasebackup/1002_3.db3"));
+        EXPECT_EQ("2", migtest::dataFormat(account + "/databasebackup/1001_2.db3"));
     }
-    EXPECT_EQ("6", version(home.dataRoot() + "/1000.db3"));
+    EXPECT_EQ("6", migtest::dataFormat(home.dataRoot() + "/1000.db3"));
 
     // A second run finds nothing to do and keeps the first copies.
     home.setRootVersion(2);
     const std::string again = runChain(2, 1);
     EXPECT_EQ(std::string::npos, again.find("UNKNOWN")) << again;
-    EXPECT_EQ("2", version(first + "/databasebackup/1002_2.db3"));
+    EXPECT_EQ("2", migtest::dataFormat(first + "/databasebackup/1002_2.db3"));
 }
 
 TEST(MigrationChainTest, theChainStartsAfterTheLocalVersion)
@@ -140,15 +131,15 @@ TEST(MigrationChainTest, anExceptionOrAnAccountLeftBehindEndsTheChain)
     SetLedgerFaultHook(nullptr);
     EXPECT_EQ((Rows{"CStrategy3 start"}), strategyTexts(thrown));
     EXPECT_EQ(std::string::npos, thrown.find("DB update end."));
-    EXPECT_EQ("2", version(home.dataRoot() + "/1000.db3"));
+    EXPECT_EQ("2", migtest::dataFormat(home.dataRoot() + "/1000.db3"));
 
     // The later strategies would build on work strategy 3 did not do.
     ovtest::writeFile(account + "/1002.db3", std::string(4096, 'x'));
     const std::string leftBehind = runChain(2, -1);
     EXPECT_EQ((Rows{"CStrategy3 start", "CStrategy3 end"}), strategyTexts(leftBehind));
     EXPECT_EQ(std::string::npos, leftBehind.find("DB update end."));
-    EXPECT_EQ("3", version(account + "/1001.db3"));
-    EXPECT_EQ("2", version(home.dataRoot() + "/1000.db3"));
+    EXPECT_EQ("3", migtest::dataFormat(account + "/1001.db3"));
+    EXPECT_EQ("2", migtest::dataFormat(home.dataRoot() + "/1000.db3"));
 }
 
 } // namespace
