@@ -3,7 +3,7 @@
 #include "common/util/FsOperations.h"
 #include "richcore/text/LeadingNumber.h"
 #include "richcore/text/RichTags.h"
-#include "richcore/text/XmlDepth.h"
+#include "common/util/XmlDepth.h"
 
 #include <rapidxml.hpp>
 

@@ -1,4 +1,4 @@
-#include "richcore/text/XmlDepth.h"
+#include "common/util/XmlDepth.h"
 
 #include <cstring>
 #include <string_view>
