@@ -1,0 +1,7 @@
+#pragma once
+
+// Root of every control.
+class dxElement {
+public:
+    virtual ~dxElement() = default;
+};
