@@ -85,13 +85,8 @@ void dxTabControl::OnTabPressed(dxTabItem* tab)
 
 dxControl* dxTabControl::HitTest(int x, int y)
 {
-    for (dxControl* member : m_members) {
-        if (!member || !member->IsVisible())
-            continue;
-        if (dxControl* hit = member->HitTest(x, y))
-            return hit;
-    }
-    return nullptr;
+    // The current page first, then the tabs.
+    return HitMembers(x, y);
 }
 
 void dxTabControl::OnEvent(const dxEvent& event)
