@@ -78,12 +78,25 @@ struct Walk {
     QString run();
 };
 
+// A name must stay one entry of its folder: an empty name, ".", ".." or a
+// name with a slash makes a path that leads back up the tree, and a listing
+// of the pack that follows it would never end.
 QString Walk::name(quint32 offset) const
 {
     quint16 length = 0;
     const quint64 at = quint64(names) + offset;
     if (!pack.u16(at, length) || !pack.holds(at + 6, quint64(length) * 2))
         return QStringLiteral("a name lies outside the pack");
+    bool dotsOnly = length <= 2;
+    for (quint16 i = 0; i < length; ++i) {
+        quint16 unit = 0;
+        pack.u16(at + 6 + quint64(i) * 2, unit);
+        if (unit == '/')
+            return QStringLiteral("a name is no single entry");
+        dotsOnly = dotsOnly && unit == '.';
+    }
+    if (dotsOnly)
+        return QStringLiteral("a name is no single entry");
     return QString();
 }
 

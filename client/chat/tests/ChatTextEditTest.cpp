@@ -426,8 +426,9 @@ TEST_F(ChatTextEditTest, PastedHtmlKeepsTextAsTextAndLongHtmlAsPlainText)
         QApplication::clipboard()->setMimeData(data);
         ovtest::ResidentPeak peak;
         QTest::keyClick(&input, Qt::Key_V, Qt::ControlModifier);
-        if (ovtest::kResidentPeakMeaningful)
+        if (ovtest::kResidentPeakMeaningful) {
             EXPECT_LT(peak.rise(), size_t(100) << 20);
+        }
         EXPECT_EQ(input.toPlainText().trimmed(), c.shown);
     }
     input.rebuildPastedHtml = false;

@@ -2,6 +2,7 @@
 // mounts; the same pack with one field damaged, or with a file that inflates
 // far past its size, is refused before Qt touches it, and the skin starts
 // unskinned instead of ending the program.
+#include "client/framework/RccCheck_p.h"
 #include "client/framework/ResourcePack.h"
 #include "client/framework/Skin.h"
 #include "testing/ResidentPeak.h"
@@ -120,6 +121,17 @@ void appendFolderChain(QByteArray& pack, quint32 levels)
     }
 }
 
+// Root -> one folder with the name, which is put at the end of the pack.
+void appendFolderNamed(QByteArray& pack, const QString& name)
+{
+    appendFolderChain(pack, 1);
+    const quint32 entry = quint32(pack.size()) - kEntry;
+    setU32(pack, entry, quint32(pack.size()) - u32(pack, 16));
+    pack += QByteArray(1, char(name.size() >> 8)) + char(name.size()) + be32(qHash(name));
+    for (const QChar c : name)
+        pack += QByteArray(1, char(c.unicode() >> 8)) + char(c.unicode());
+}
+
 QByteArray builtPack()
 {
     QFile file(ovtest::resourcePackDir() + "/Default.rdb");
@@ -156,8 +168,9 @@ TEST_P(ResourcePackDamageTest, isRefusedBeforeQtReadsIt)
     QString refusal;
     EXPECT_FALSE(mounted.mount(path, &refusal));
     EXPECT_EQ(refusal, GetParam().refusal);
-    if (ovtest::kResidentPeakMeaningful)
+    if (ovtest::kResidentPeakMeaningful) {
         EXPECT_LT(peak.rise(), size_t(100) << 20);
+    }
 }
 
 // A megabyte that inflates to a gigabyte.
@@ -216,8 +229,22 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "a compressed file inflates past the limit"},
         Damage{"foldersTooDeep", [](QByteArray& p) { appendFolderChain(p, 65); },
-               "a folder is damaged or nested too deep"}),
+               "a folder is damaged or nested too deep"},
+        Damage{"emptyName", [](QByteArray& p) { appendFolderNamed(p, ""); }, "a name is no single entry"},
+        Damage{"dotName", [](QByteArray& p) { appendFolderNamed(p, "."); }, "a name is no single entry"},
+        Damage{"dotDotName", [](QByteArray& p) { appendFolderNamed(p, ".."); }, "a name is no single entry"},
+        Damage{"slashInName", [](QByteArray& p) { appendFolderNamed(p, "a/.."); },
+               "a name is no single entry"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+TEST(ResourcePackTest, namesWithDotsThatStayInTheirFolderPass)
+{
+    for (const char* name : {"x", "..x", "x..", "...", "a.b"}) {
+        QByteArray pack = builtPack();
+        appendFolderNamed(pack, name);
+        EXPECT_EQ(checkRccPack(pack), QString()) << name;
+    }
+}
 
 TEST(ResourcePackTest, theBuildsPackMountsAndLeavesWithTheObject)
 {

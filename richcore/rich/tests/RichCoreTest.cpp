@@ -101,8 +101,9 @@ TEST_F(RichCoreTest, pastedHtmlIsCappedAndNestedBlocksCollapse)
     std::string body = "kept";
     EXPECT_FALSE(RichCore::ParseHtml(huge, ovtest::ParseRecorder::callback, recorder.context(), false));
     EXPECT_FALSE(RichCore::ParseHtml2(body, huge, ovtest::ParseRecorder::callback, recorder.context()));
-    if (ovtest::kResidentPeakMeaningful)
+    if (ovtest::kResidentPeakMeaningful) {
         EXPECT_LT(peak.rise(), size_t(16) << 20);
+    }
     EXPECT_TRUE(recorder.calls().empty());
     EXPECT_EQ(body, "kept");
 

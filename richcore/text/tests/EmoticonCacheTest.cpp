@@ -148,8 +148,9 @@ TEST_F(EmoticonCacheTest, fileNestedPastTheLimitLeavesAnEmptyTable)
         ovtest::ResidentPeak peak;
         EmoticonCache deep(write(wrapped(levels)));
         EXPECT_EQ(deep.getClassicCount() + deep.getOtherCount(), 0) << levels;
-        if (ovtest::kResidentPeakMeaningful)
+        if (ovtest::kResidentPeakMeaningful) {
             EXPECT_LT(peak.rise(), size_t(100) << 20);
+        }
     }
 }
 

@@ -319,8 +319,9 @@ TEST_P(ChatFramesPiecesTest, largeFramesCostFewCopiesAndLittleMemory)
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(packets.size(), c.messages);
     EXPECT_LE(growths, 14); // 2^11 times the first room is 16 MiB
-    if (ovtest::kResidentPeakMeaningful)
+    if (ovtest::kResidentPeakMeaningful) {
         EXPECT_LT(peak.rise(), size_t(100) << 20);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
