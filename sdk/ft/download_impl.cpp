@@ -11,8 +11,6 @@
 #include "sdk/ft/module_impl.h"
 
 #include <climits>
-#include <cstdio>
-#include <ctime>
 #include <mutex>
 
 namespace ov {
@@ -54,7 +52,9 @@ bool DownloadQueryResult::parse(const Json::Value& reply)
     status = given->asInt();
     file_name = json_text(reply, "filename", "");
     hash_value = json_text(reply, "hashvalue", "");
-    file_size = json_uint(reply, "filesize", 0);
+    const Json::Value* size = json_member(reply, "filesize");
+    size_given = size && size->isIntegral() && size->isUInt64();
+    file_size = size_given ? size->asUInt64() : 0;
     expire_date = json_text(reply, "expireDate", "");
     return true;
 }
@@ -67,23 +67,6 @@ std::string DownloadImpl::swap_path_of(const std::string& target, const std::str
                                        const std::string& transid)
 {
     return folder_of(target) + "Temp_" + name_part(tag) + "_" + name_part(transid) + ".swp";
-}
-
-std::string DownloadImpl::stamped_path_of(const std::string& target, uint64_t now_ms)
-{
-    const kqwf::filesystem::path path(target);
-    const std::time_t seconds = static_cast<std::time_t>(now_ms / 1000);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char stamp[32] = {};
-    std::strftime(stamp, sizeof stamp, "_%Y%m%d_%H%M%S_", &local);
-    char millis[8] = {};
-    std::snprintf(millis, sizeof millis, "%03d", static_cast<int>(now_ms % 1000));
-    std::string name = path.stem().string() + stamp + millis;
-    if (path.has_extension()) {
-        name += path.extension().string();
-    }
-    return folder_of(target) + name;
 }
 
 int DownloadImpl::run()
@@ -100,7 +83,7 @@ int DownloadImpl::transfer()
     set_state(kStateInitializing);
     const kqwf::filesystem::path swap(m_swapPath);
     if (kqwf::filesystem::exists(swap)) {
-        m_transferred = static_cast<uint32_t>(kqwf::filesystem::file_size(swap, true));
+        m_transferred = kqwf::filesystem::file_size(swap, true);
     }
     if (m_transid.empty()) {
         return fail(OV_ERR_FT_TRANSID_EMPTY);
@@ -162,6 +145,11 @@ int DownloadImpl::query_file()
         // A positive status is no answer the server gives: a protocol error.
         return fail(m_query.status < 0 ? status_to_error(m_query.status) : OV_ERR_FT_PROTOCOL);
     }
+    if (!m_query.size_given) {
+        // Without its size a file cannot be told complete.
+        ft_log()->log(kqwf::log::LV_ERROR, "download query gave no filesize");
+        return fail(OV_ERR_FT_PROTOCOL);
+    }
     return 0;
 }
 
@@ -191,7 +179,8 @@ bool DownloadImpl::take_file_on_record()
         std::lock_guard<std::mutex> lock(db.mutex());
         recorded = db.filemtime_by_hash(m_hashValue);
     }
-    if (mtime != 0 && recorded != 0 && mtime == recorded) {
+    // The same modification time is not enough: the bytes must still be the file's.
+    if (mtime != 0 && recorded != 0 && mtime == recorded && file_has_digest(found, m_fileSize, m_hashValue)) {
         ft_log()->log(kqwf::log::LV_INFO, "download, file already exists.  DB OK, file ok");
         m_file.close();
         kqwf::filesystem::remove(kqwf::filesystem::path(m_swapPath));
@@ -222,27 +211,36 @@ int DownloadImpl::receive()
         }
         Json::Value request(Json::objectValue);
         request["limit"] = kChunkSize;
-        request["offset"] = m_transferred;
+        request["offset"] = static_cast<Json::UInt64>(m_transferred);
         request["transid"] = m_transid;
         if (!post_json("/download.do", request, 1)) {
             return chunk_failure();
         }
         kqwf::secure_buffer body;
-        if (!read_body(body) || body.size() == 0) {
+        if (!read_body(body)) {
+            return chunk_failure();
+        }
+        if (const int refused = http_status_error()) {
+            // An error page is no part of the file.
+            ft_log()->log(kqwf::log::LV_ERROR, "download.do answered http status %d", last_status());
+            return fail(refused);
+        }
+        if (body.size() == 0) {
             return chunk_failure();
         }
         if (body.size() > m_fileSize - m_transferred) {
             // More bytes than the file has left: not the file that was queried.
-            ft_log()->log(kqwf::log::LV_ERROR, "download.do gave %u bytes, %u left",
-                          static_cast<unsigned>(body.size()), m_fileSize - m_transferred);
+            ft_log()->log(kqwf::log::LV_ERROR, "download.do gave %u bytes, %llu left",
+                          static_cast<unsigned>(body.size()),
+                          static_cast<unsigned long long>(m_fileSize - m_transferred));
             return fail(OV_ERR_FT_PROTOCOL);
         }
         if (m_file.write(body.data(), body.size()) != body.size()) {
             ft_log()->log(kqwf::log::LV_ERROR, "write file (%s) failed", m_swapPath.c_str());
             return fail(OV_ERR_FT_LOCAL_OPEN);
         }
-        m_transferred += static_cast<uint32_t>(body.size());
-        m_runBytes += static_cast<uint32_t>(body.size());
+        m_transferred += body.size();
+        m_runBytes += body.size();
         if (m_transferred >= m_fileSize) {
             break;
         }
@@ -255,53 +253,93 @@ int DownloadImpl::complete()
 {
     m_file.flush();
     m_file.close();
+    if (!swap_has_digest()) {
+        // Not the file that the sender announced: its bytes are of no use to a later run either.
+        ft_log()->log(kqwf::log::LV_ERROR, "download (%s) does not have the digest %s", m_swapPath.c_str(),
+                      m_hashValue.c_str());
+        kqwf::filesystem::remove(kqwf::filesystem::path(m_swapPath));
+        return fail(OV_ERR_FT_DIGEST_MISMATCH);
+    }
     if (m_localPath.size() >= PATH_MAX) {
         ft_log()->log(kqwf::log::LV_ERROR, "error !!!!!!!!!!!!!!!!!!!!!  file have long path, len=%d",
                       static_cast<int>(m_localPath.size()));
         return fail(OV_ERR_FT_LOCAL_OPEN);
     }
-    commit_swap_file();
-    if (m_swapPath.empty()) {
+    if (!commit_swap_file()) {
         return fail(OV_ERR_FT_LOCAL_OPEN);
     }
     set_state(kStateCompleted);
     return 0;
 }
 
-void DownloadImpl::commit_swap_file()
+bool DownloadImpl::swap_has_digest()
+{
+    return file_has_digest(m_swapPath, m_fileSize, m_hashValue);
+}
+
+bool DownloadImpl::move_swap_to(const std::string& candidate, bool replace)
+{
+    const kqwf::filesystem::path from(m_swapPath);
+    const kqwf::filesystem::path to(candidate);
+    if (replace) {
+        return !kqwf::filesystem::is_directory(to) && kqwf::filesystem::replace(from, to);
+    }
+    return !kqwf::filesystem::exists(to) && kqwf::filesystem::rename(from, to);
+}
+
+bool DownloadImpl::commit_swap_file()
 {
     std::string candidate = m_localPath;
     bool moved = false;
     for (int i = 0; i < kRenameCandidates && !moved; ++i) {
-        const kqwf::filesystem::path to(candidate);
-        if (!kqwf::filesystem::exists(to) &&
-            kqwf::filesystem::rename(kqwf::filesystem::path(m_swapPath), to)) {
+        if (move_swap_to(candidate, i == 0 && m_replaceTarget)) {
             ft_log()->log(kqwf::log::LV_INFO, "succeed:rename swp file to %s", candidate.c_str());
             m_localPath = candidate;
             moved = true;
         } else {
             ft_log()->log(kqwf::log::LV_INFO, "the same file(%s) already exists, try to rename again",
                           candidate.c_str());
-            candidate = stamped_path_of(m_localPath, kqwf::tick_count_ms());
+            candidate = stamped_path(m_localPath, kqwf::tick_count_ms());
         }
     }
     if (!moved) {
         // The data stays in the swap file; nothing is recorded or deleted.
         ft_log()->log(kqwf::log::LV_ERROR, "no free name beside (%s)", m_localPath.c_str());
-        m_swapPath.clear();
-        return;
+        return false;
     }
+    record_download();
+    return true;
+}
+
+void DownloadImpl::record_download()
+{
     SdkDatabase& db = ModuleImpl::database();
-    std::lock_guard<std::mutex> lock(db.mutex());
-    const std::string recorded = db.save_transfer(m_transid, m_hashValue, m_fileSize, m_localPath, 0,
-                                                  now_seconds(), expiry_time(m_expireDate));
+    std::string recorded;
+    {
+        std::lock_guard<std::mutex> lock(db.mutex());
+        recorded = db.save_transfer(m_transid, m_hashValue, m_fileSize, m_localPath, 0, now_seconds(),
+                                    expiry_time(m_expireDate));
+    }
     if (recorded.empty()) {
         ft_log()->log(kqwf::log::LV_ERROR, "download, save db error!!!!");
-    } else if (recorded != m_localPath) {
-        ft_log()->log(kqwf::log::LV_INFO, "DB have the same file, so we use the old file");
-        kqwf::filesystem::remove(kqwf::filesystem::path(m_localPath));
-        m_localPath = recorded;
+        return;
     }
+    if (recorded == m_localPath) {
+        return;
+    }
+    if (!file_has_digest(recorded, m_fileSize, m_hashValue)) {
+        // The file on record changed: the new one takes its place.
+        std::lock_guard<std::mutex> lock(db.mutex());
+        db.delete_by_hash(m_hashValue);
+        db.save_file(m_hashValue, m_localPath, m_fileSize, expiry_time(m_expireDate));
+        return;
+    }
+    if (m_replaceTarget) {
+        return; // the file asked for stays where it was asked for
+    }
+    ft_log()->log(kqwf::log::LV_INFO, "DB have the same file, so we use the old file");
+    kqwf::filesystem::remove(kqwf::filesystem::path(m_localPath));
+    m_localPath = recorded;
 }
 
 void DownloadImpl::finish_same_file(const std::string& found)

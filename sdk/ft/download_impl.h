@@ -13,7 +13,9 @@ struct DownloadQueryResult {
     int32_t status = 0;
     std::string file_name;
     std::string hash_value;
-    uint32_t file_size = 0;
+    uint64_t file_size = 0;
+    // False when "filesize" is missing or no unsigned integer.
+    bool size_given = false;
     std::string expire_date;
 
     // False when the reply has no "status".
@@ -22,9 +24,11 @@ struct DownloadQueryResult {
 
 // Fetches the file of a transaction id into a local target: the data goes into
 // a swap file beside the target, which a later run with the same transaction
-// id and tag continues; at the end it takes the target's name, or a
-// time-stamped one beside it when the target exists. A file already on
-// record with the same digest is taken instead of downloading again.
+// id and tag continues. The whole file must have the digest that the query
+// gave before it counts: then it takes the target's name (replacing a file
+// there only when asked to), or a time-stamped one beside it. A file on
+// record whose bytes still have that digest is taken instead of downloading
+// again.
 class DownloadImpl : public FileTransferImpl {
 public:
     DownloadImpl(FileTransferEventHandler* handler, ModuleImpl* module, const char* tag);
@@ -35,8 +39,6 @@ public:
     // characters of tag and transid that could leave the folder become "_".
     static std::string swap_path_of(const std::string& target, const std::string& tag,
                                     const std::string& transid);
-    // A name beside target for when it exists: stem + "_%Y%m%d_%H%M%S_" + ms + extension.
-    static std::string stamped_path_of(const std::string& target, uint64_t now_ms);
 
 private:
     int transfer();
@@ -46,7 +48,12 @@ private:
     bool take_file_on_record();
     int receive();
     int complete();
-    void commit_swap_file();
+    // False when the swap file's bytes do not have the queried digest.
+    bool swap_has_digest();
+    // False when no name could be given to the swap file.
+    bool commit_swap_file();
+    bool move_swap_to(const std::string& candidate, bool replace);
+    void record_download();
     void finish_same_file(const std::string& found);
 
     DownloadQueryResult m_query;

@@ -4,6 +4,7 @@
 #include "sdk/core/sdk_export.h"
 
 #include <cstdint>
+#include <string>
 
 namespace ov {
 namespace ft {
@@ -61,7 +62,7 @@ public:
     // Also takes the path's last component as the file name.
     virtual void set_local_path(const char* path) = 0;
     virtual const char* filename() = 0;
-    virtual uint32_t filesize() = 0;
+    virtual uint64_t filesize() = 0;
     virtual const char* hashvalue() = 0;
     // An upload with a hash value set does not compute one.
     virtual void set_hashvalue(const char* hash) = 0;
@@ -70,9 +71,9 @@ public:
     // "http://<host>:<port>/transid/<transid>", fixed when first asked.
     virtual const char* url() = 0;
     virtual int64_t start_time() = 0;
-    virtual uint32_t transferred() = 0;
-    virtual uint32_t run_bytes() = 0;
-    virtual uint32_t remaining() = 0;
+    virtual uint64_t transferred() = 0;
+    virtual uint64_t run_bytes() = 0;
+    virtual uint64_t remaining() = 0;
     virtual double progress() = 0;
     virtual int percent() = 0;
     // Bytes of this run per second (elapsed seconds + 1).
@@ -97,7 +98,15 @@ public:
     virtual int start(bool async) = 0;
     // From any thread: the run ends with OV_ERR_FT_STOPPED at its next step.
     virtual void stop() = 0;
+    // Download: a file at the local path is replaced once the new one is
+    // complete (else the new one takes a stamped name beside it).
+    virtual void set_replace_target(bool replace) = 0;
 };
+
+// A name beside target for a file that must not replace it: the target's
+// stem, "_%Y%m%d_%H%M%S_" of now_ms (local time) with its three-digit
+// milliseconds, then the target's extension.
+OVSDK_API std::string stamped_path(const std::string& target, uint64_t now_ms);
 
 } // namespace ft
 } // namespace ov

@@ -2,8 +2,10 @@
 #include "sdk/ft/ft_shared.h"
 
 #include "base/clock/clock.h"
+#include "base/filesystem/operations.h"
 #include "base/filesystem/path.h"
 #include "base/log/logger.h"
+#include "base/md5/file_md5.h"
 #include "base/shared/shared_ptr.h"
 #include "sdk/core/manager/itask.h"
 #include "sdk/core/manager/task_runner.h"
@@ -13,11 +15,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <strings.h>
 
 namespace ov {
 namespace ft {
 
 namespace {
+
+// The MD5 of no bytes.
+const char kEmptyDigest[] = "D41D8CD98F00B204E9800998ECF8427E";
 
 const char* const kStateNames[] = {"none",
                                    "initializing",
@@ -208,9 +214,9 @@ bool FileTransferImpl::query(const char* target, const Json::Value& request, Jso
                  m_options.server.port);
         return false;
     }
-    if (!read_json(reply)) {
-        log->log(kqwf::log::LV_ERROR, "read json (query_result) from %s:%d failed", m_options.server.host,
-                 m_options.server.port);
+    if (!read_json(reply) || http_status_error() != 0) {
+        log->log(kqwf::log::LV_ERROR, "read json (query_result) from %s:%d failed, http status %d",
+                 m_options.server.host, m_options.server.port, last_status());
         return false;
     }
     return true;
@@ -218,8 +224,34 @@ bool FileTransferImpl::query(const char* target, const Json::Value& request, Jso
 
 int FileTransferImpl::exchange_error()
 {
+    if (const int refused = http_status_error()) {
+        return refused;
+    }
     const int code = last_error();
     return code != 0 ? code : OV_ERR_FT_PROTOCOL;
+}
+
+int FileTransferImpl::http_status_error() const
+{
+    const int status = last_status();
+    if (status == 0 || (status >= 200 && status < 300)) {
+        return 0; // no reply read, or a success
+    }
+    return status >= 500 ? OV_ERR_FT_SERVER_INTERNAL : OV_ERR_FT_PROTOCOL;
+}
+
+bool FileTransferImpl::file_has_digest(const std::string& path, uint64_t size, const std::string& digest)
+{
+    const kqwf::filesystem::path file(path);
+    if (!kqwf::filesystem::is_regular_file(file) || kqwf::filesystem::file_size(file, true) != size) {
+        return false;
+    }
+    if (size == 0) {
+        return digest.empty() || strcasecmp(digest.c_str(), kEmptyDigest) == 0;
+    }
+    char computed[33] = {};
+    return kqwf::file_md5(path.c_str(), computed, sizeof computed) && digest.size() == 32 &&
+           strcasecmp(computed, digest.c_str()) == 0;
 }
 
 int FileTransferImpl::chunk_failure()

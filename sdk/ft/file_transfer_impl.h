@@ -52,16 +52,16 @@ public:
     const char* local_path() override { return m_localPath.c_str(); }
     void set_local_path(const char* path) override;
     const char* filename() override { return m_fileName.c_str(); }
-    uint32_t filesize() override { return m_fileSize; }
+    uint64_t filesize() override { return m_fileSize; }
     const char* hashvalue() override { return m_hashValue.c_str(); }
     void set_hashvalue(const char* hash) override { m_hashValue = hash ? hash : ""; }
     void set_transid(const char* transid) override { m_transid = transid ? transid : ""; }
     const char* transid() override { return m_transid.c_str(); }
     const char* url() override;
     int64_t start_time() override { return m_startTime; }
-    uint32_t transferred() override { return m_transferred; }
-    uint32_t run_bytes() override { return m_runBytes; }
-    uint32_t remaining() override { return m_fileSize - m_transferred; }
+    uint64_t transferred() override { return m_transferred; }
+    uint64_t run_bytes() override { return m_runBytes; }
+    uint64_t remaining() override { return m_fileSize > m_transferred ? m_fileSize - m_transferred : 0; }
     double progress() override;
     int percent() override { return static_cast<int>(progress() * 100); }
     double speed() override;
@@ -81,6 +81,7 @@ public:
     bool is_done() override { return m_state == kStateDone; }
     int start(bool async) override;
     void stop() override;
+    void set_replace_target(bool replace) override { m_replaceTarget = replace; }
 
     // The whole run on the calling thread: 0 without error, else -1.
     virtual int run() = 0;
@@ -105,6 +106,11 @@ protected:
     int exchange_error();
     // The failure of a chunk exchange: OV_ERR_FT_STOPPED once stopped, else a lost connection.
     int chunk_failure();
+    // 0 when the last reply's HTTP status is a success; else the error it means.
+    int http_status_error() const;
+    // Whether the file holds size bytes whose MD5 is digest (any case); an
+    // empty file may also go with an empty digest.
+    static bool file_has_digest(const std::string& path, uint64_t size, const std::string& digest);
     // Ends every run: end time, event 10, out of the module's table, file closed.
     int finish(int result);
     bool stopped() const { return m_stopped.load(); }
@@ -118,15 +124,15 @@ protected:
     std::string m_limitType;
     std::string m_localPath;
     std::string m_fileName;
-    uint32_t m_fileSize = 0;
+    uint64_t m_fileSize = 0;
     std::string m_hashValue;
     std::string m_transid;
     Kind m_kind;
     std::atomic<int> m_state{0};
     int64_t m_startTime = 0;
     int64_t m_endTime = 0;
-    uint32_t m_runBytes = 0;
-    uint32_t m_transferred = 0;
+    uint64_t m_runBytes = 0;
+    uint64_t m_transferred = 0;
     int m_resourcePort = 0;
     std::string m_resourceHost;
     std::string m_expireDate;
@@ -136,6 +142,7 @@ protected:
     ov_error_code m_error;
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_started{false};
+    bool m_replaceTarget = false;
     kqwf::filesystem::file m_file;
 };
 

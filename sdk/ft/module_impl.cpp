@@ -46,6 +46,10 @@ void ModuleImpl::set_server(const char* host, int port)
 
 void ModuleImpl::set_proxy(const char* host, int port, int type, const char* user, const char* password)
 {
+    if (!host || !*host || port < 1) {
+        m_proxy = kqwf::ProxyInfo(); // no proxy
+        return;
+    }
     m_proxy.set(host, port, type, user, password);
 }
 

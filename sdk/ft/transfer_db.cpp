@@ -133,7 +133,7 @@ bool SdkDatabase::delete_transinfo(const std::string& transid)
     return false;
 }
 
-std::string SdkDatabase::save_transfer(const std::string& transid, const std::string& hash, uint32_t size,
+std::string SdkDatabase::save_transfer(const std::string& transid, const std::string& hash, uint64_t size,
                                        const std::string& path, int64_t uptime, int64_t dltime,
                                        int64_t exptime)
 {
@@ -143,7 +143,7 @@ std::string SdkDatabase::save_transfer(const std::string& transid, const std::st
     kqwf::SQlite3Command command(m_connection, kSaveTransfer);
     command.bind_text(0, transid.c_str(), 0);
     command.bind_text(1, hash.c_str(), 0);
-    command.bind_int(2, static_cast<int32_t>(size));
+    command.bind_int64(2, static_cast<int64_t>(size));
     command.bind_text(3, path.c_str(), 0);
     command.bind_int64(4, uptime);
     command.bind_int64(5, dltime);
@@ -151,14 +151,17 @@ std::string SdkDatabase::save_transfer(const std::string& transid, const std::st
     return change_row(*this, command) ? save_file(hash, path, size, exptime) : std::string();
 }
 
-std::string SdkDatabase::save_file(const std::string& hash, const std::string& path, uint32_t size,
+std::string SdkDatabase::save_file(const std::string& hash, const std::string& path, uint64_t size,
                                    int64_t exptime)
 {
     if (hash.empty()) {
         return path; // no digest, nothing to match other files by
     }
     const std::string recorded = filepath_by_hash(hash);
-    if (!recorded.empty() && kqwf::filesystem::exists(kqwf::filesystem::path(recorded))) {
+    // A recorded file changed since it was recorded no longer holds the content.
+    const int64_t mtime =
+        recorded.empty() ? 0 : kqwf::filesystem::last_write_time(kqwf::filesystem::path(recorded));
+    if (mtime != 0 && mtime == filemtime_by_hash(hash)) {
         ft::ft_log()->log(kqwf::log::LV_INFO,
                       "DB::fileinfo have the file(hash:%s), so we just update the file expire time",
                       hash.c_str());
@@ -168,7 +171,7 @@ std::string SdkDatabase::save_file(const std::string& hash, const std::string& p
     kqwf::SQlite3Command command(m_connection, kSaveFile);
     command.bind_text(0, hash.c_str(), 0);
     command.bind_text(1, path.c_str(), 0);
-    command.bind_int(2, static_cast<int32_t>(size));
+    command.bind_int64(2, static_cast<int64_t>(size));
     command.bind_int64(3, exptime);
     command.bind_int64(4, kqwf::filesystem::last_write_time(kqwf::filesystem::path(path)));
     change_row(*this, command);

@@ -10,7 +10,6 @@
 #include "sdk/core/json/json_read.h"
 #include "sdk/ft/module_impl.h"
 
-#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -21,7 +20,7 @@ bool UploadQueryResult::parse(const Json::Value& reply)
 {
     status = json_int(reply, "status", 0);
     message = json_text(reply, "msg", "");
-    uploaded = json_uint(reply, "uploaded", 0);
+    uploaded = json_uint64(reply, "uploaded", 0);
     hash_value = json_text(reply, "hashvalue", "");
     expire_date = json_text(reply, "expireDate", "");
     const Json::Value* resource = json_member(reply, "resource");
@@ -46,17 +45,12 @@ int UploadImpl::prepare()
     if (m_transid.empty()) {
         return fail(OV_ERR_FT_TRANSID_EMPTY);
     }
-    const uint64_t size = kqwf::filesystem::file_size(source, true);
-    if (size > std::numeric_limits<uint32_t>::max()) {
-        // Sizes travel as 32-bit numbers: a larger file would arrive cut short.
-        ft_log()->log(kqwf::log::LV_ERROR, "file (%s) too large to upload", m_localPath.c_str());
-        return fail(OV_ERR_FT_FILE_IO);
-    }
-    m_fileSize = static_cast<uint32_t>(size);
+    m_fileSize = kqwf::filesystem::file_size(source, true);
     if (m_hashValue.empty()) {
         char digest[33] = {};
         kqwf::file_md5(m_localPath.c_str(), digest, sizeof digest);
         m_hashValue = digest;
+        m_digestComputed = true;
     }
     return 0;
 }
@@ -85,7 +79,7 @@ int UploadImpl::transfer()
     }
     Json::Value request(Json::objectValue);
     request["filename"] = m_fileName;
-    request["filesize"] = m_fileSize;
+    request["filesize"] = static_cast<Json::UInt64>(m_fileSize);
     request["hashvalue"] = m_hashValue;
     request["limitType"] = m_limitType;
     request["token"] = m_token;
@@ -134,10 +128,10 @@ int UploadImpl::send_chunks()
             return chunk_failure();
         }
         Json::Value reply;
-        if (!read_json(reply)) {
-            ft_log()->log(kqwf::log::LV_ERROR, "read json (upload.do) from %s:%d failed",
-                          m_options.server.host, m_options.server.port);
-            return chunk_failure();
+        if (!read_json(reply) || http_status_error() != 0) {
+            ft_log()->log(kqwf::log::LV_ERROR, "read json (upload.do) from %s:%d failed, http status %d",
+                          m_options.server.host, m_options.server.port, last_status());
+            return http_status_error() != 0 ? fail(http_status_error()) : chunk_failure();
         }
         const int status = json_int(reply, "status", 0);
         if (status != 0) {
@@ -145,9 +139,9 @@ int UploadImpl::send_chunks()
             // A positive status is no answer the server gives: a protocol error.
             return fail(status < 0 ? status_to_error(status) : OV_ERR_FT_PROTOCOL);
         }
-        m_transferred += static_cast<uint32_t>(n);
-        m_runBytes += static_cast<uint32_t>(n);
-        if (json_uint(reply, "uploaded", 0) != m_transferred) {
+        m_transferred += n;
+        m_runBytes += n;
+        if (json_uint64(reply, "uploaded", 0) != m_transferred) {
             ft_log()->log(kqwf::log::LV_ERROR, "unexpected, uploaded != total_bytes_transferred");
             return fail(OV_ERR_FT_FILE_IO);
         }
@@ -166,10 +160,13 @@ int UploadImpl::send_chunks()
 
 void UploadImpl::record_completion()
 {
+    // The file is recorded under a digest only when it was computed from its
+    // bytes here; a digest the caller gave names no content on record.
     SdkDatabase& db = ModuleImpl::database();
     std::lock_guard<std::mutex> lock(db.mutex());
-    const std::string path = db.save_transfer(m_transid, m_hashValue, m_fileSize, m_localPath, now_seconds(),
-                                              0, expiry_time(m_expireDate));
+    const std::string path =
+        db.save_transfer(m_transid, m_digestComputed ? m_hashValue : std::string(), m_fileSize, m_localPath,
+                         now_seconds(), 0, expiry_time(m_expireDate));
     if (!path.empty()) {
         m_localPath = path;
     }

@@ -12,7 +12,7 @@ namespace ft {
 struct UploadQueryResult {
     int32_t status = 0;
     std::string message;
-    uint32_t uploaded = 0;
+    uint64_t uploaded = 0;
     std::string hash_value;
     std::string resource_host;
     uint32_t resource_port = 0;
@@ -39,6 +39,7 @@ private:
     void record_completion();
 
     UploadQueryResult m_query;
+    bool m_digestComputed = false;
 };
 
 } // namespace ft

@@ -35,8 +35,12 @@ void ModuleImpl::set_server(const char* host, int port)
 
 void ModuleImpl::set_proxy(const char* host, int port, int type, const char* user, const char* password)
 {
-    module_settings().change(
-        [&](SettingsValues& values) { values.proxy.set(host, port, type, user, password); });
+    module_settings().change([&](SettingsValues& values) {
+        if (!host || !*host || port < 1)
+            values.proxy = kqwf::ProxyInfo(); // no proxy
+        else
+            values.proxy.set(host, port, type, user, password);
+    });
 }
 
 void ModuleImpl::set_event_handler(ILWEventHandler* handler)

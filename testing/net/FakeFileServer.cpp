@@ -4,6 +4,7 @@
 #include "testing/TempDir.h"
 
 #include <json/json.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cctype>
@@ -142,11 +143,33 @@ void FakeFileServer::dropDownloadAt(uint32_t offset)
     m_dropDownload = true;
 }
 
+std::string FakeFileServer::digestOf(const std::string& data)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 15];
+    }
+    return text;
+}
+
+void FakeFileServer::failNextDownload(DownloadFault fault)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fault = fault;
+}
+
 void FakeFileServer::addFile(const std::string& transid, const File& file)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_files[transid] = file;
-    store(transid, file, 0);
+    File& kept = m_files[transid] = file;
+    if (kept.hash.empty() && !kept.data.empty())
+        kept.hash = digestOf(kept.data);
+    store(transid, kept, 0);
 }
 
 FakeFileServer::File FakeFileServer::file(const std::string& transid) const
@@ -185,10 +208,10 @@ HttpReply FakeFileServer::uploadQuery(const RecordedRequest& request)
     if (!passportAccepted(body))
         return Status(-5, "passport refused");
     const std::string transid = body.get("transid", "").asString();
-    if (transid.empty() || !body["filesize"].isUInt())
+    if (transid.empty() || !body["filesize"].isUInt64())
         return Status(-1, "no transid or size");
     File& file = m_files[transid];
-    const uint32_t size = body["filesize"].asUInt();
+    const uint64_t size = body["filesize"].asUInt64();
     const std::string hash = body.get("hashvalue", "").asString();
     if (!file.name.empty() && (file.size != size || file.hash != hash))
         file.data.clear(); // another file under the same id starts afresh
@@ -200,7 +223,7 @@ HttpReply FakeFileServer::uploadQuery(const RecordedRequest& request)
     Json::Value reply;
     reply["status"] = 0;
     reply["msg"] = "";
-    reply["uploaded"] = static_cast<Json::UInt>(file.data.size());
+    reply["uploaded"] = static_cast<Json::UInt64>(file.data.size());
     reply["hashvalue"] = hash;
     reply["expireDate"] = m_expireDate;
     Json::Value resource;
@@ -226,7 +249,7 @@ HttpReply FakeFileServer::upload(const RecordedRequest& request)
     store(on->second, file, before);
     Json::Value reply;
     reply["status"] = 0;
-    reply["uploaded"] = static_cast<Json::UInt>(file.data.size());
+    reply["uploaded"] = static_cast<Json::UInt64>(file.data.size());
     HttpReply answer = JsonReply(reply);
     if (m_dropUploadAt != 0 && file.data.size() >= m_dropUploadAt) {
         m_dropUploadAt = 0;
@@ -257,8 +280,15 @@ HttpReply FakeFileServer::downloadQuery(const RecordedRequest& request)
     reply["status"] = 0;
     reply["filename"] = file.name;
     reply["hashvalue"] = file.hash;
-    reply["filesize"] = file.size;
+    reply["filesize"] = static_cast<Json::UInt64>(file.size);
     reply["expireDate"] = m_expireDate;
+    if (m_fault == DownloadFault::ClaimFiveGiB) {
+        reply["filesize"] = static_cast<Json::UInt64>(5) << 30;
+        m_fault = DownloadFault::None;
+    } else if (m_fault == DownloadFault::NoSize) {
+        reply.removeMember("filesize");
+        m_fault = DownloadFault::None;
+    }
     return JsonReply(reply);
 }
 
@@ -269,12 +299,24 @@ HttpReply FakeFileServer::download(const RecordedRequest& request)
         return HttpReply::make(400);
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_files.find(body.get("transid", "").asString());
-    const uint32_t offset = body.get("offset", 0).asUInt();
+    const uint64_t offset = body.get("offset", 0).asUInt64();
     const uint32_t limit = std::min(body.get("limit", 0).asUInt(), kLargestPiece);
     if (found == m_files.end() || found->second.data.size() != found->second.size ||
         offset >= found->second.data.size())
         return HttpReply::make(200);
-    HttpReply reply = HttpReply::make(200, found->second.data.substr(offset, limit));
+    std::string piece = found->second.data.substr(offset, limit);
+    if (m_fault == DownloadFault::PieceServerError) {
+        m_fault = DownloadFault::None;
+        HttpReply failed = HttpReply::make(500, "<html><body>500 Internal Server Error</body></html>");
+        failed.headers = {{"Content-Type", "text/html"}};
+        return failed;
+    }
+    if (m_fault == DownloadFault::PieceWrongBody) {
+        m_fault = DownloadFault::None;
+        for (char& c : piece)
+            c = static_cast<char>(c ^ 0x5A);
+    }
+    HttpReply reply = HttpReply::make(200, piece);
     reply.headers = {{"Content-Type", "application/octet-stream"}};
     if (m_dropDownload && offset >= m_dropDownloadAt) {
         m_dropDownload = false;

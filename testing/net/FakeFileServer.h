@@ -26,9 +26,17 @@ public:
     struct File {
         std::string name;
         std::string hash;
-        uint32_t size = 0;
+        uint64_t size = 0;
         std::string data;
     };
+
+    // What the next download of any file meets, once: a piece answered with
+    // 500 and an error page; a piece of the right length with other bytes;
+    // a query that claims 5 GiB; a query without "filesize".
+    enum class DownloadFault { None, PieceServerError, PieceWrongBody, ClaimFiveGiB, NoSize };
+
+    // Upper-case hexadecimal MD5 of the bytes.
+    static std::string digestOf(const std::string& data);
 
     // On a server of its own, on that loopback port (0: any); throws when it is taken.
     explicit FakeFileServer(int port = 0);
@@ -53,7 +61,9 @@ public:
     // The connection drops in the middle of the answer to a piece asked at
     // that offset or beyond; once.
     void dropDownloadAt(uint32_t offset);
-    // A complete file the server holds under that transaction id.
+    void failNextDownload(DownloadFault fault);
+    // A complete file the server holds under that transaction id; without a
+    // hash it gets its data's digest, as its uploader would have sent.
     void addFile(const std::string& transid, const File& file);
     // The transaction's file as received so far (empty name when unknown).
     File file(const std::string& transid) const;
@@ -80,6 +90,7 @@ private:
     uint32_t m_stallUploadAt = 0;
     uint32_t m_dropDownloadAt = 0;
     bool m_dropDownload = false;
+    DownloadFault m_fault = DownloadFault::None;
     std::string m_expireDate;
     std::string m_folder;
 };

@@ -50,9 +50,9 @@ public:
     bool delete_transinfo(const std::string& transid);
     // Records a completed transfer; the path that holds the content, "" when
     // nothing could be written.
-    std::string save_transfer(const std::string& transid, const std::string& hash, uint32_t size,
+    std::string save_transfer(const std::string& transid, const std::string& hash, uint64_t size,
                               const std::string& path, int64_t uptime, int64_t dltime, int64_t exptime);
-    std::string save_file(const std::string& hash, const std::string& path, uint32_t size, int64_t exptime);
+    std::string save_file(const std::string& hash, const std::string& path, uint64_t size, int64_t exptime);
     void refresh_expiry(const std::string& hash, int64_t exptime);
 
 private:

@@ -68,6 +68,7 @@ const Entry kFtTexts[] = {
     {OV_ERR_FT_LOCAL_OPEN, "本地文件不能打开"},
     {OV_ERR_FT_FILE_IO, "文件读写错误"},
     {OV_ERR_FT_STOPPED, "手工停止"},
+    {OV_ERR_FT_DIGEST_MISMATCH, "文件校验失败"},
     {OV_ERR_FT_PROTOCOL, "传输协议错误"},
     {OV_ERR_FT_EMPTY_CONTENT, "传输内容为空"},
     {OV_ERR_FT_SERVER_INTERNAL, "服务器内部发生错误"},

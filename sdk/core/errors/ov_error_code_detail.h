@@ -55,6 +55,8 @@ enum ov_error_code_detail : int32_t {
     OV_ERR_FT_LOCAL_OPEN = 10003,
     OV_ERR_FT_FILE_IO = 10004,
     OV_ERR_FT_STOPPED = 10005,
+    // The received bytes do not have the digest the file was announced with.
+    OV_ERR_FT_DIGEST_MISMATCH = 10006,
     OV_ERR_FT_PROTOCOL = 10101,
     OV_ERR_FT_EMPTY_CONTENT = 10102,
     OV_ERR_FT_SERVER_INTERNAL = 10103,

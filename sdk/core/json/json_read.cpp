@@ -38,6 +38,12 @@ uint32_t json_uint(const Json::Value& root, const char* path, uint32_t fallback)
     return number <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(number) : fallback;
 }
 
+uint64_t json_uint64(const Json::Value& root, const char* path, uint64_t fallback)
+{
+    const Json::Value* value = json_member(root, path);
+    return value && value->isIntegral() && value->isUInt64() ? value->asUInt64() : fallback;
+}
+
 std::string json_text(const Json::Value& root, const char* path, const std::string& fallback)
 {
     const Json::Value* value = json_member(root, path);

@@ -12,6 +12,7 @@ namespace ov {
 // of another type gives the default. Nothing throws.
 int32_t json_int(const Json::Value& root, const char* path, int32_t fallback);
 uint32_t json_uint(const Json::Value& root, const char* path, uint32_t fallback);
+uint64_t json_uint64(const Json::Value& root, const char* path, uint64_t fallback);
 // Numbers and booleans read as their text; arrays and objects as "".
 std::string json_text(const Json::Value& root, const char* path, const std::string& fallback);
 // The member itself, or null when the path does not lead to one.

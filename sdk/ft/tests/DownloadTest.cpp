@@ -5,7 +5,10 @@
 #include "sdk/ft/tests/FileServerTest.h"
 #include "sdk/ft/tests/TransferRecorder.h"
 
+#include <algorithm>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 
 using ov::ft::DownloadImpl;
 using ov::ft::FileTransfer;
@@ -15,18 +18,27 @@ namespace {
 
 class DownloadTest : public FileServerTest {
 protected:
-    void offer(const std::string& transid, const std::string& data, const std::string& hash)
+    // A file as its uploader left it, with its data's digest.
+    void offer(const std::string& transid, const std::string& data)
     {
-        server.addFile(transid, {"name.bin", hash, static_cast<uint32_t>(data.size()), data});
+        server.addFile(transid, {"name.bin", "", data.size(), data});
     }
 
     int download(const std::string& transid, const std::string& target, TransferRecorder& recorder,
-                 const char* tag = "17")
+                 const char* tag = "17", bool replace = false)
     {
         kqwf::SharedPtr<FileTransfer> transfer(
             module()->create_download(transid.c_str(), target.c_str(), tag, &recorder));
         transfer->set_user(7, "passport");
+        transfer->set_replace_target(replace);
         return transfer->start(false);
+    }
+
+    std::string recorded(const std::string& transid, const std::string& hash)
+    {
+        ov::SdkDatabase& db = ModuleImpl::database();
+        std::lock_guard<std::mutex> lock(db.mutex());
+        return db.filepath_by_transid(transid) + "|" + db.filepath_by_hash(hash);
     }
 
     std::vector<Json::Value> pieceRequests()
@@ -42,7 +54,7 @@ protected:
 TEST_F(DownloadTest, fetchesThePiecesIntoTheTarget)
 {
     const std::string data = pattern(20000);
-    offer("D1", data, "AAAA0000AAAA0000AAAA0000AAAA0001");
+    offer("D1", data);
     TransferRecorder recorder;
     const std::string target = dir.file("got.bin");
 
@@ -62,7 +74,7 @@ TEST_F(DownloadTest, fetchesThePiecesIntoTheTarget)
 TEST_F(DownloadTest, continuesFromTheSwapFileOfAnEarlierRun)
 {
     const std::string data = pattern(50000);
-    offer("D2", data, "AAAA0000AAAA0000AAAA0000AAAA0002");
+    offer("D2", data);
     server.dropDownloadAt(40960);
     const std::string target = dir.file("resumed.bin");
     TransferRecorder first;
@@ -82,7 +94,7 @@ TEST_F(DownloadTest, continuesFromTheSwapFileOfAnEarlierRun)
 TEST_F(DownloadTest, anExistingTargetStaysAndTheFileTakesAStampedName)
 {
     const std::string data = pattern(100);
-    offer("D3", data, "AAAA0000AAAA0000AAAA0000AAAA0003");
+    offer("D3", data);
     const std::string target = dir.file("report.docx");
     ovtest::writeFile(target, "mine");
     TransferRecorder recorder;
@@ -100,9 +112,9 @@ TEST_F(DownloadTest, anExistingTargetStaysAndTheFileTakesAStampedName)
 TEST_F(DownloadTest, anUnchangedFileOnRecordIsTakenWithoutDownloading)
 {
     const std::string data = pattern(3000);
-    const std::string hash = "AAAA0000AAAA0000AAAA0000AAAA0004";
-    offer("D4", data, hash);
-    offer("D5", data, hash);
+
+    offer("D4", data);
+    offer("D5", data);
     const std::string first = dir.file("first.bin");
     TransferRecorder one;
     ASSERT_EQ(download("D4", first, one), 0);
@@ -121,9 +133,9 @@ TEST_F(DownloadTest, anUnchangedFileOnRecordIsTakenWithoutDownloading)
 TEST_F(DownloadTest, aChangedFileOnRecordIsDownloadedAgain)
 {
     const std::string data = pattern(3000);
-    const std::string hash = "AAAA0000AAAA0000AAAA0000AAAA0006";
-    offer("D6", data, hash);
-    offer("D7", data, hash);
+    const std::string hash = ovtest::FakeFileServer::digestOf(data);
+    offer("D6", data);
+    offer("D7", data);
     const std::string first = dir.file("first.bin");
     TransferRecorder one;
     ASSERT_EQ(download("D6", first, one), 0);
@@ -155,6 +167,87 @@ TEST_F(DownloadTest, theFileTakesNoNameFromTheServer)
     EXPECT_EQ(ovtest::readFile(target), "hello");
     EXPECT_EQ(ovtest::listFolder(dir.path()), std::vector<std::string>({"ft.db", "mine.txt"}));
 }
+
+// A recorded file whose bytes changed while its modification time stayed
+// is no longer the content: the next download fetches the file and keeps
+// the changed one as it is.
+TEST_F(DownloadTest, aRecordedFileChangedUnderTheSameTimeIsFetchedAgain)
+{
+    const std::string data = pattern(3000);
+    offer("D9", data);
+    offer("D10", data);
+    const std::string first = dir.file("first.bin");
+    TransferRecorder one;
+    ASSERT_EQ(download("D9", first, one), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(first.c_str(), &before), 0);
+    const std::string edited(3000, 'e');
+    ovtest::writeFile(first, edited);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, first.c_str(), times, 0), 0);
+    const size_t piecesBefore = pieceRequests().size();
+    TransferRecorder two;
+
+    ASSERT_EQ(download("D10", dir.file("second.bin"), two), 0);
+
+    EXPECT_GT(pieceRequests().size(), piecesBefore);
+    EXPECT_EQ(two.localPath(), dir.file("second.bin"));
+    EXPECT_EQ(ovtest::readFile(two.localPath()), data);
+    EXPECT_EQ(ovtest::readFile(first), edited);
+    EXPECT_EQ(recorded("D10", ovtest::FakeFileServer::digestOf(data)),
+              dir.file("second.bin") + "|" + dir.file("second.bin"));
+}
+
+using Fault = ovtest::FakeFileServer::DownloadFault;
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+    int error;
+};
+
+class DownloadFaultTest : public DownloadTest, public ::testing::WithParamInterface<FaultCase> {};
+
+// A server that fails or lies once: the download ends with the error, the
+// file the user had under the name stays, nothing is on record for the
+// transfer or its digest; the next run gets the right file, which then
+// replaces the old one.
+TEST_P(DownloadFaultTest, failsLeavingTheTargetAndRecordsThenTheRightFile)
+{
+    const std::string data = pattern(30000);
+    const std::string hash = ovtest::FakeFileServer::digestOf(data);
+    offer("F1", data);
+    const std::string target = dir.file("report.pdf");
+    ovtest::writeFile(target, "mine");
+    server.failNextDownload(GetParam().fault);
+    TransferRecorder failed;
+
+    EXPECT_EQ(download("F1", target, failed, "17", true), -1);
+
+    EXPECT_EQ(failed.error(), GetParam().error);
+    const std::vector<int> states = failed.states();
+    EXPECT_EQ(std::vector<int>(states.end() - 2, states.end()), std::vector<int>({9, 10}));
+    EXPECT_EQ(std::find(states.begin(), states.end(), 8), states.end()) << "never completed";
+    EXPECT_EQ(ovtest::readFile(target), "mine");
+    EXPECT_EQ(recorded("F1", hash), "|");
+    for (const std::string& name : ovtest::listFolder(dir.path()))
+        EXPECT_TRUE(name == "ft.db" || name == "report.pdf" || name == "Temp_17_F1.swp") << name;
+    TransferRecorder right;
+
+    ASSERT_EQ(download("F1", target, right, "17", true), 0);
+
+    EXPECT_EQ(right.localPath(), target);
+    EXPECT_EQ(ovtest::readFile(target), data);
+    EXPECT_EQ(recorded("F1", hash), target + "|" + target);
+    EXPECT_EQ(ovtest::listFolder(dir.path()), std::vector<std::string>({"ft.db", "report.pdf"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadFaultTest,
+                         ::testing::Values(FaultCase{"pieceServerError", Fault::PieceServerError, 10103},
+                                           FaultCase{"pieceOfOtherBytes", Fault::PieceWrongBody, 10006},
+                                           FaultCase{"claimsFiveGiB", Fault::ClaimFiveGiB, 5},
+                                           FaultCase{"noSize", Fault::NoSize, 10101}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 struct QueryCase {
     const char* name;
@@ -188,6 +281,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DownloadQueryTest,
                                            QueryCase{"unfinishedUpload", R"({"status":-8})", 10108},
                                            QueryCase{"positiveStatus", R"({"status":2})", 10101},
                                            QueryCase{"statusAsText", R"({"status":"0","filesize":5})", 10101},
+                                           QueryCase{"withoutSize", R"({"status":0,"hashvalue":""})", 10101},
+                                           QueryCase{"sizeAsText", R"({"status":0,"filesize":"5"})", 10101},
+                                           QueryCase{"negativeSize", R"({"status":0,"filesize":-5})", 10101},
                                            QueryCase{"notAnObject", R"("status")", 10101},
                                            QueryCase{"notJson", "<html>busy</html>", 10101}),
                          [](const ::testing::TestParamInfo<QueryCase>& info) { return info.param.name; });

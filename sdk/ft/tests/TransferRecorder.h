@@ -55,7 +55,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_hash;
     }
-    uint32_t transferred()
+    uint64_t transferred()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_transferred;
@@ -71,7 +71,7 @@ private:
     int m_error = -100;
     std::string m_localPath;
     std::string m_hash;
-    uint32_t m_transferred = 0;
+    uint64_t m_transferred = 0;
 };
 
 // The states of a run that moves `chunks` pieces and completes.

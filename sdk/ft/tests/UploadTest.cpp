@@ -165,10 +165,7 @@ TEST_P(UploadRefusalTest, failsBeforeConnecting)
 INSTANTIATE_TEST_SUITE_P(
     Cases, UploadRefusalTest,
     ::testing::Values(RefusalCase{"missingFileBeforeTransid", false, 0, "", 10002, {0, 1, 9, 10}},
-                      RefusalCase{"noTransid", true, 1, "", 10001, {0, 1, 9, 10}},
-                      // Sizes travel as 32-bit numbers: a larger file would arrive cut short.
-                      RefusalCase{
-                          "largerThan4GiB", true, (uint64_t(1) << 32) + 1, "BIG", 10004, {0, 1, 9, 10}}),
+                      RefusalCase{"noTransid", true, 1, "", 10001, {0, 1, 9, 10}}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 // A server whose upload answers are scripted.
@@ -180,7 +177,10 @@ protected:
         ovtest::writeFile(path, pattern(20000));
     }
 
-    static ovtest::HttpReply json(const std::string& body) { return ovtest::HttpReply::make(200, body); }
+    static ovtest::HttpReply json(const std::string& body, int status = 200)
+    {
+        return ovtest::HttpReply::make(status, body);
+    }
 
     FileTransfer* create(TransferRecorder& recorder)
     {
@@ -203,6 +203,8 @@ struct ReplyCase {
     std::string query;
     std::string chunk;
     int error;
+    int queryStatus = 200;
+    int chunkStatus = 200;
 };
 
 class UploadReplyTest : public ScriptedUploadTest, public ::testing::WithParamInterface<ReplyCase> {};
@@ -210,8 +212,8 @@ class UploadReplyTest : public ScriptedUploadTest, public ::testing::WithParamIn
 TEST_P(UploadReplyTest, endsWithTheErrorTheRepliesMean)
 {
     const ReplyCase& c = GetParam();
-    http.enqueue(json(c.query));
-    http.enqueue(json(c.chunk));
+    http.enqueue(json(c.query, c.queryStatus));
+    http.enqueue(json(c.chunk, c.chunkStatus));
     TransferRecorder recorder;
     kqwf::SharedPtr<FileTransfer> transfer(create(recorder));
 
@@ -236,6 +238,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 R"({"status":"x","uploaded":"16384","resource":[{"host":1,"port":"p"}]})",
                                 R"({"status":"bad","uploaded":-3})", 10004},
                       ReplyCase{"notAnObject", R"([1,2])", "", 10101},
+                      // An error page is no answer, whatever its body says.
+                      ReplyCase{"queryServerError", kAccepted, "", 10103, 500},
+                      ReplyCase{"queryNotFound", kAccepted, "", 10101, 404},
+                      ReplyCase{"chunkServerError", kAccepted, R"({"status":0,"uploaded":20000})", 10103, 200,
+                                503},
                       ReplyCase{"queryReplyNotJson", "<html>busy</html>", "", 10101}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
@@ -343,6 +350,32 @@ TEST_F(ScriptedUploadTest, resumesFromTheOffsetTheServerHolds)
     ASSERT_EQ(http.requests().size(), 2u);
     EXPECT_EQ(http.requests()[1].body, pattern(20000).substr(16384));
     EXPECT_EQ(std::string(transfer->expire_date()), "2030-01-02 10:00");
+}
+
+// Sizes and offsets of 4 GiB and more travel whole (a sparse file; the
+// server holds all but the last 3000 bytes).
+TEST_F(ScriptedUploadTest, aFileOfMoreThan4GiBTravelsWithItsWholeSize)
+{
+    const uint64_t size = (uint64_t(5) << 30) + 3000;
+    const std::string big = dir.file("disk.img");
+    ovtest::writeFile(big, "");
+    ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(size)), 0);
+    http.enqueue(json(R"({"status":0,"uploaded":5368709120,"resource":[{"host":"127.0.0.1","port":80}]})"));
+    http.enqueue(json(R"({"status":0,"uploaded":5368712120})"));
+    TransferRecorder recorder;
+    kqwf::SharedPtr<FileTransfer> transfer(ModuleImpl::instance()->create_upload(big.c_str(), &recorder));
+    transfer->set_transid("S2");
+    transfer->set_user(7, kToken);
+    // A digest given: none is computed over the five gigabytes.
+    transfer->set_hashvalue("0123456789ABCDEF0123456789ABCDEF");
+
+    ASSERT_EQ(transfer->start(false), 0);
+
+    ASSERT_EQ(http.requests().size(), 2u);
+    EXPECT_EQ(jsonOf(http.requests()[0].body)["filesize"].asUInt64(), size);
+    EXPECT_EQ(http.requests()[1].body, std::string(3000, '\0'));
+    EXPECT_EQ(recorder.transferred(), size);
+    EXPECT_EQ(recorder.states(), completedStates(1));
 }
 
 TEST_F(ScriptedUploadTest, stopFromAnotherThreadEndsABlockedChunk)

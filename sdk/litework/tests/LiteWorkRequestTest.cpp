@@ -204,6 +204,11 @@ TEST(LiteWorkRequestTest, settersCutAndNormaliseLikeTheServerFieldsDo)
     EXPECT_EQ(settings().proxy.type, 4);
     EXPECT_TRUE(settings().proxy.enabled);
     EXPECT_STREQ(settings().proxy.user, "u");
+    // No host or no port: no proxy.
+    module->set_proxy("", 1080, 5, "u", "p");
+    EXPECT_FALSE(settings().proxy.enabled);
+    module->set_proxy("proxy", 0, 5, "u", "p");
+    EXPECT_FALSE(settings().proxy.enabled);
 
     module->set_username("Anna");
     EXPECT_EQ(settings().username, "Anna");

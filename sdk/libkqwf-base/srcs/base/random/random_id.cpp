@@ -2,8 +2,11 @@
 
 #include "base/clock/clock.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
@@ -50,11 +53,22 @@ std::vector<uint16_t> random_values(size_t count, uint16_t low, uint16_t high)
 
 std::string random_hex_id()
 {
+    // Ids name transfers and files to servers: they come from the kernel's
+    // cryptographic generator, not from a seeded one.
+    unsigned char bytes[16];
+    size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (n > 0)
+            filled += static_cast<size_t>(n);
+        else if (errno != EINTR)
+            std::abort(); // a kernel without its generator: no id may be guessable
+    }
     std::string id;
     id.reserve(32);
     char piece[3];
-    for (uint16_t value : random_values(16, 0, 255)) {
-        std::snprintf(piece, sizeof(piece), "%02X", static_cast<unsigned>(value & 0xFF));
+    for (unsigned char value : bytes) {
+        std::snprintf(piece, sizeof(piece), "%02X", static_cast<unsigned>(value));
         id += piece;
     }
     return id;

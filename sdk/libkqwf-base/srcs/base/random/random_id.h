@@ -6,7 +6,8 @@
 
 namespace kqwf {
 
-// 32 upper-case hexadecimal digits from 16 random bytes.
+// 32 upper-case hexadecimal digits from 16 bytes of the kernel's
+// cryptographic generator.
 std::string random_hex_id();
 
 // count values drawn uniformly from [low, high]; the bounds are swapped when

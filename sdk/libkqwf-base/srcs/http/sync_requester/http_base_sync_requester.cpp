@@ -135,6 +135,7 @@ bool HTTPBaseSyncRequester::post_file(const char* target, const void* data, std:
 bool HTTPBaseSyncRequester::read_response(SharedPtr<http::Parser>& parser)
 {
     parser = http::create_parser(1, m_maxBody);
+    m_lastStatus = 0;
     if (!m_connector) {
         return false;
     }
@@ -149,6 +150,7 @@ bool HTTPBaseSyncRequester::read_response(SharedPtr<http::Parser>& parser)
             return false;
         }
         if (parser->complete()) {
+            m_lastStatus = static_cast<const http::ParseResponseResult*>(parser->result())->status_code();
             return true;
         }
     }

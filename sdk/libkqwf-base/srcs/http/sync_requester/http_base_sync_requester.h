@@ -44,6 +44,8 @@ public:
     void close();
     // The connector's SDK error code; -1 without a connector.
     int last_error();
+    // The HTTP status of the last response read; 0 before one was complete.
+    int last_status() const { return m_lastStatus; }
 
     int64_t last_activity() const { return m_lastActivity; }
 
@@ -58,6 +60,7 @@ private:
     std::string m_host;
     int m_port;
     std::size_t m_maxBody;
+    int m_lastStatus = 0;
 };
 
 } // namespace kqwf
