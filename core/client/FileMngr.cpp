@@ -8,6 +8,7 @@
 #include "common/util/FsOperations.h"
 #include "common/util/OHelperFile.h"
 
+#include "sdk/core/manager/imanager.h"
 #include "sdk/ft/ift_module.h"
 
 #include <algorithm>
@@ -59,6 +60,38 @@ void FileMngr::setFileServer(const std::string& host, uint16_t port)
     }
     if (m_module)
         m_module->set_server(host.c_str(), port);
+    applyProxy();
+}
+
+void FileMngr::setProxyInfo(int16_t type, const std::string& host, uint16_t port, const std::string& user,
+                            const std::string& password)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_proxyType = type;
+        m_proxyHost = host;
+        m_proxyPort = port;
+        m_proxyUser = user;
+        m_proxyPassword = password;
+    }
+    applyProxy();
+}
+
+void FileMngr::applyProxy()
+{
+    if (!m_module)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_proxyHost.empty() && m_proxyPort >= 1)
+        m_module->set_proxy(m_proxyHost.c_str(), m_proxyPort, m_proxyType, m_proxyUser.c_str(),
+                            m_proxyPassword.c_str());
+    else
+        m_module->set_proxy("", 0, 0, "", "");
+}
+
+ov::ILOG* FileMngr::GetSDKLog()
+{
+    return m_sdk ? m_sdk->log() : nullptr;
 }
 
 void FileMngr::setStunServer(const std::string& host, uint16_t port)

@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace ov {
+class ILOG;
 class IManager;
 namespace ft {
 class IFTModule;
@@ -54,6 +55,12 @@ public:
     void initFtdb();
     void setFileServer(const std::string& host, uint16_t port);
     void setStunServer(const std::string& host, uint16_t port);
+    // The proxy that offline transfers go through, for the transfer module
+    // at once and with every file server; an empty host or port 0 is none.
+    void setProxyInfo(int16_t type, const std::string& host, uint16_t port, const std::string& user,
+                      const std::string& password);
+    // The SDK manager's log, or null without SDK manager.
+    ov::ILOG* GetSDKLog();
 
     // Offline files (texts UTF-8). Each transfer reports through file events.
     // A chat file: records the file, hands the row id to storeMessage, then
@@ -73,13 +80,14 @@ public:
     // id and starts the upload; the file row's id.
     int pureSendFile(const std::string& path, std::string serviceType);
     // Downloads a recorded file into targetPath, which becomes the row's path
-    // and name; with pathIsFinal an existing file there is removed first.
+    // and name; with pathIsFinal an existing file there is replaced once the
+    // new one is complete (else the new one takes a dated name beside it).
     // 0, or -1 for a negative id.
     int recvOfflineFile(int fileId, const std::string& targetPath, bool pathIsFinal, std::string serviceType);
     // Downloads the file of the chat file message (kind 5) into targetPath,
     // which becomes the row's path and, when it has a last component, its
-    // name; with replace an existing file there is removed first. roomId is
-    // not read. 0, or -1 when refused (empty id or path, no file message).
+    // name; with replace an existing file there is replaced once the new one
+    // is complete. roomId is not read. 0, or -1 when refused (empty id or path, no file message).
     int recvOfflineFile(const std::string& msgId, const std::string& roomId, const std::string& targetPath,
                         bool replace);
     // Uploads the file of an own chat file message again under a new transfer
@@ -169,6 +177,8 @@ private:
     // carries the tag), or ends it as failed.
     void startTransfer(FileEventOffline* event, const std::string& serviceType, const std::string& tag = "");
     void deliver(OrvanEvent* event);
+    // The stored proxy to the transfer module, or no proxy.
+    void applyProxy();
     int checkRecvOfflineFileParam(const std::string& msgId, const std::string& targetPath);
     int checkContinueSend(const std::string& msgId);
     int checkRecvOnlineFileParam(const std::string& msgId, const std::string& filePath);
@@ -198,6 +208,11 @@ private:
     uint16_t m_filePort = 0;
     std::string m_stunHost;
     uint16_t m_stunPort = 0;
+    int16_t m_proxyType = 0;
+    std::string m_proxyHost;
+    uint16_t m_proxyPort = 0;
+    std::string m_proxyUser;
+    std::string m_proxyPassword;
     std::shared_mutex m_p2pMutex;
     std::map<std::string, int> m_p2pStates;
     // Offers' row id to (folder flag, channel); written on the IM thread.

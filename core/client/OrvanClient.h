@@ -129,6 +129,10 @@ private:
     void SetLwLogHtmlPth();
     void CreateManagers();
     std::string UploadUrlBase() const;
+    // Whether the stored SOCKS proxy is needed and works (then it is in use).
+    bool TryNetworkProxy();
+    // The file-transfer and work modules take the proxy in use, or none.
+    void ApplyModuleProxy(bool inUse);
 
     OSUserPathsApi m_paths;
     std::string m_lwLogHtmlPath;

@@ -4,6 +4,7 @@
 #include "core/base/CurlHttpClient.h"
 #include "core/base/LogWriter.h"
 #include "core/client/BusinessMngr.h"
+#include "core/client/FileMngr.h"
 #include "core/cms/CMSAppVersionData.h"
 #include "core/cms/CMSClient.h"
 #include "core/db/AppDB.h"
@@ -11,11 +12,14 @@
 #include "core/messaging/IMBusinessMngr.h"
 
 #include "common/util/OHelperFile.h"
+#include "sdk/litework/ilite_work_module.h"
 
 namespace {
 
 constexpr int kRequestTimeoutMs = 9000;
 constexpr int kProxySocks = 2;
+// The SDK's number of a SOCKS5 proxy.
+constexpr int kSdkSocks5 = 5;
 
 } // namespace
 
@@ -131,10 +135,29 @@ bool OrvanClient::SetNetworkProxy(const Orvan::NetworkProxy& proxy)
     if (proxy.type != 0)
         return CheckNetworkProxy();
     CurlHttpClient::EnableProxy(false);
+    ApplyModuleProxy(false);
     return false;
 }
 
 bool OrvanClient::CheckNetworkProxy()
+{
+    const bool inUse = TryNetworkProxy();
+    ApplyModuleProxy(inUse);
+    return inUse;
+}
+
+void OrvanClient::ApplyModuleProxy(bool inUse)
+{
+    const Orvan::NetworkProxy proxy = inUse ? GetNetworkProxy() : Orvan::NetworkProxy();
+    const int type = inUse ? kSdkSocks5 : 0;
+    if (m_fileMngr)
+        m_fileMngr->setProxyInfo(static_cast<int16_t>(type), proxy.ip, static_cast<uint16_t>(proxy.port),
+                                 proxy.user, proxy.password);
+    if (m_lwModule)
+        m_lwModule->set_proxy(proxy.ip.c_str(), proxy.port, type, proxy.user.c_str(), proxy.password.c_str());
+}
+
+bool OrvanClient::TryNetworkProxy()
 {
     const Orvan::NetworkProxy proxy = GetNetworkProxy();
     if (proxy.type != kProxySocks)

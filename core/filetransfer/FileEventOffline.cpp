@@ -1,10 +1,10 @@
 #include "core/filetransfer/FileEventOffline.h"
+#include "core/filetransfer/ReceivedCopy.h"
 
 #include "core/client/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/im/IMMsgRecords.h"
 
-#include "common/util/FsOperations.h"
 #include "common/util/OHelperFile.h"
 #include "sdk/core/errors/ov_error_code_detail.h"
 
@@ -101,12 +101,12 @@ void FileEventOffline::onCompleted(ov::ft::FileTransfer* transfer)
         finish_time = static_cast<int64_t>(std::time(nullptr));
     } else {
         // The module may name another file with the same content: the
-        // requested path gets a copy of it when it lies in another folder.
+        // requested path gets a copy of it when it lies in another folder,
+        // without overwriting what the user keeps there.
         const std::string held = transfer->local_path();
-        bool copied = false;
         if (OHelper::GetParentPath(held) != OHelper::GetParentPath(local_path))
-            copied = OHelper::fs::copy_file(OHelper::fs::path(held), OHelper::fs::path(local_path), false);
-        if (!copied)
+            local_path = placeReceivedCopy(held, local_path, replaceTarget);
+        else
             local_path = held;
     }
     saveRecord();

@@ -23,6 +23,9 @@ public:
     // A failed upload that a file message announces: that message ends failed.
     void failFileMessage();
 
+    // Download: a file at the local path is replaced once the new one is complete.
+    bool replaceTarget = false;
+
 private:
     void onState(ov::ft::FileTransfer* transfer);
     void onProgress(ov::ft::FileTransfer* transfer);

@@ -181,9 +181,10 @@ int FileMngr::recvOfflineFile(int fileId, const std::string& targetPath, bool pa
     info.file_path = targetPath;
     info.file_name = OHelper::GetFileName(targetPath);
     saveFile(info);
-    if (pathIsFinal)
-        OHelper::RemoveFile(targetPath);
-    startTransfer(transferEvent(info, 1, nullptr), serviceType, std::to_string(info.id));
+    // A file at a final path is replaced only once the new one is complete.
+    FileEventOffline* event = transferEvent(info, 1, nullptr);
+    event->replaceTarget = pathIsFinal;
+    startTransfer(event, serviceType, std::to_string(info.id));
     return 0;
 }
 
@@ -227,8 +228,7 @@ int FileMngr::recvOfflineFile(const std::string& msgId, const std::string& roomI
     FileEventOffline* event = transferEvent(info, 1, nullptr);
     event->msg_id = msg.id;
     event->room_id = msg.room_id;
-    if (replace)
-        OHelper::RemoveFile(targetPath);
+    event->replaceTarget = replace;
     startTransfer(event, "chat", msg.id);
     return 0;
 }
@@ -310,6 +310,7 @@ void FileMngr::startTransfer(FileEventOffline* event, const std::string& service
     OrvanClient* client = Client();
     transfer->set_user(client ? client->GetMyUserId() : 0, client ? client->GetPassportToken() : "");
     transfer->set_limit_type(serviceType.c_str());
+    transfer->set_replace_target(event->replaceTarget);
     transfer->start(true);
     transfer->release();
 }

@@ -12,11 +12,16 @@
 #include "core/db/OrvanDataModel.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMData.h"
+#include "sdk/litework/ilite_work_module.h"
+#include "testing/TempDir.h"
 #include "testing/cms/FakeCmsServer.h"
+#include "testing/net/FakeFileServer.h"
 #include "testing/net/FakeSocksServer.h"
 
 #include "common/util/OHelperFile.h"
 
+#include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace clienttest;
@@ -279,6 +284,54 @@ TEST_F(OrvanClientProxyTest, initAppliesTheStoredProxy)
     ASSERT_TRUE(client->Init(1, 2, 3));
     IMClient::Instance()->SetSettings(FastImSettings());
     EXPECT_TRUE(client->GetNetworkProxyEnable());
+}
+
+// While the proxy is in use, offline file transfers go through it and the
+// work module has it; turned off, both go directly again.
+TEST_F(OrvanClientProxyTest, theProxyInUseCarriesFileTransfersAndWorkRequestsUntilTurnedOff)
+{
+    client = std::make_unique<RecordingClient>(TestPaths());
+    ASSERT_TRUE(client->Init(1, 2, 3));
+    IMClient::Instance()->SetSettings(FastImSettings());
+    client->SetAccount("13800000000");
+    CMSData::passport_t passport;
+    passport.uid = 42;
+    passport.token = "TOKEN";
+    client->DataModel()->SetCurrentUser(passport);
+    ovtest::FakeFileServer fileServer;
+    FileMngr* files = client->FTMngr();
+    files->setFileServer("127.0.0.1", static_cast<uint16_t>(fileServer.port()));
+    ovtest::TempDir work;
+    const std::string path = work.file("notes.txt");
+    ovtest::writeFile(path, "notes");
+    const auto waitUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    // The work server's address: nothing listens there, only the way counts.
+    const int workPort = closedPort();
+    client->GetLiteWorkMdl()->set_server("127.0.0.1", workPort);
+
+    ASSERT_TRUE(client->SetNetworkProxy(socksProxy()));
+    files->pureSendFile(path, "chat");
+    ASSERT_TRUE(waitUntil([&] { return proxy.sessions().size() == 2; }));
+    client->LwMgr()->DeleteLiteWork(1);
+
+    ASSERT_TRUE(waitUntil([&] { return proxy.sessions().size() == 3; }));
+    EXPECT_EQ(proxy.sessions()[1].port, fileServer.port());
+    // The work module spreads its requests over six ports from the configured one.
+    EXPECT_GE(proxy.sessions()[2].port, workPort);
+    EXPECT_LT(proxy.sessions()[2].port, workPort + 6);
+
+    EXPECT_FALSE(client->SetNetworkProxy(Orvan::NetworkProxy()));
+    const std::string direct = files->getFileInfo(files->pureSendFile(path, "chat")).trans_id;
+    client->LwMgr()->DeleteLiteWork(2);
+
+    EXPECT_TRUE(waitUntil([&] { return fileServer.file(direct).data == "notes"; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(proxy.sessions().size(), 3u);
+    client->GetLiteWorkMdl()->set_server("", 0);
 }
 
 TEST_F(OrvanClientProxyTest, aProxyThatFailsTooIsTurnedOffWithAWarning)

@@ -122,11 +122,12 @@ TEST_F(FileMngrChatFilesTest, downloadOfAMessageRecordsTheTargetAndReportsForThe
     const std::string target = work.file("plan (1).txt");
     ovtest::writeFile(target, "old");
     ASSERT_EQ(files->recvOfflineFile(msgId, "not read", target, true), 0);
-    EXPECT_FALSE(OHelper::IsFileExist(target));
 
-    // The file server holds no such file: the download ends as failed.
+    // The file server holds no such file: the download ends as failed, and
+    // the file that was to be replaced stays.
     const FileEvent* event = waitForFileStatus(*client, 22);
     ASSERT_NE(event, nullptr);
+    EXPECT_EQ(ovtest::readFile(target), "old");
     EXPECT_EQ(event->mode, 1);
     EXPECT_EQ(event->msg_id, msgId);
     EXPECT_EQ(event->room_id, kPeer);

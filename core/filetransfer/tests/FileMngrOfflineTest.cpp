@@ -8,6 +8,7 @@
 #include "testing/net/FakeFileServer.h"
 
 #include "common/util/FsFile.h"
+#include "common/util/FsOperations.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -174,12 +175,12 @@ TEST_F(FileMngrOfflineTest, downloadTakesTheTargetAsPathAndName)
     const std::string target = work.file("copy of plan.txt");
     ovtest::writeFile(target, "old");
     ASSERT_EQ(files->recvOfflineFile(id, target, true, "chat"), 0);
-    // The final target is cleared before the transfer starts.
-    EXPECT_FALSE(OHelper::IsFileExist(target));
 
-    // The file server holds no such file: the download ends as failed.
+    // The file server holds no such file: the download ends as failed, and
+    // the file to be replaced is still there.
     const FileEvent* event = waitForFileStatus(*client, 22);
     ASSERT_NE(event, nullptr);
+    EXPECT_EQ(ovtest::readFile(target), "old");
     EXPECT_EQ(fileStatuses(*client), std::vector<int>({20, 22}));
     EXPECT_EQ(event->mode, 1);
     EXPECT_EQ(event->trans_id, "ABCDEF");
@@ -259,3 +260,61 @@ TEST_F(FileMngrOfflineTest, fileInUseWhileAnotherHandleLocksIt)
         EXPECT_EQ(0, files->IsFileUsing(path));
     }
 }
+
+namespace {
+
+struct PlacementCase {
+    const char* name;
+    const char* kept; // what the user has at the target; null: nothing
+    bool replace;
+    bool stamped; // the content goes to a time-stamped name beside the target
+};
+
+class RecordedContentTest : public FileMngrOfflineTest,
+                            public ::testing::WithParamInterface<PlacementCase> {};
+
+// A second file of content already downloaded into another folder is taken
+// from that file, not fetched: the requested name gets a copy unless the
+// user keeps another file there, which stays unless it is to be replaced.
+TEST_P(RecordedContentTest, theCopyNeverOverwritesWhatTheUserKeeps)
+{
+    const PlacementCase& c = GetParam();
+    const std::string data = "plan content";
+    fileServer.addFile("FIRST", {"plan.txt", "", data.size(), data});
+    fileServer.addFile("SECOND", {"plan.txt", "", data.size(), data});
+    const std::string first = work.file("inbox/plan.txt");
+    ASSERT_TRUE(OHelper::fs::create_directories(OHelper::fs::path(work.file("inbox"))));
+    ASSERT_TRUE(OHelper::fs::create_directories(OHelper::fs::path(work.file("mine"))));
+    ASSERT_EQ(files->recvOfflineFile(recordIncoming("FIRST"), first, false, "chat"), 0);
+    ASSERT_NE(waitForFileStatus(*client, 1), nullptr);
+    const size_t before = client->count(OrvanEvent::FILE_STATE);
+    const std::string target = work.file("mine/plan.txt");
+    if (c.kept)
+        ovtest::writeFile(target, c.kept);
+
+    const int id = recordIncoming("SECOND");
+    ASSERT_EQ(files->recvOfflineFile(id, target, c.replace, "chat"), 0);
+
+    const FileEvent* done = waitForFileStatus(*client, 1, before);
+    ASSERT_NE(done, nullptr);
+    const std::string held = files->getFileInfo(id).file_path;
+    EXPECT_EQ(done->local_path, held);
+    EXPECT_EQ(ovtest::readFile(held), data);
+    EXPECT_EQ(ovtest::readFile(first), data);
+    if (c.stamped) {
+        EXPECT_EQ(ovtest::readFile(target), c.kept);
+        EXPECT_EQ(held.rfind(work.file("mine/plan_"), 0), 0u) << held;
+        EXPECT_EQ(held.substr(held.size() - 4), ".txt");
+    } else {
+        EXPECT_EQ(held, target);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordedContentTest,
+                         ::testing::Values(PlacementCase{"freeName", nullptr, false, false},
+                                           PlacementCase{"sameBytesKept", "plan content", false, false},
+                                           PlacementCase{"otherFileKept", "my own plan", false, true},
+                                           PlacementCase{"otherFileReplaced", "my own plan", true, false}),
+                         [](const ::testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
+
+} // namespace
