@@ -3,24 +3,15 @@
 #include "client/app/QtOrvanClient.h"
 #include "core/db/NetworkProxy.h"
 
-namespace {
-
-constexpr int kHttpProxy = 1;
-constexpr int kSocksProxy = 2;
-
-} // namespace
-
-QNetworkProxy webPageProxy(const Orvan::NetworkProxy& settings, bool socksInUse)
+QNetworkProxy webPageProxy(const Orvan::NetworkProxy& settings, bool inUse)
 {
-    QNetworkProxy::ProxyType type = QNetworkProxy::NoProxy;
-    if (settings.type == kHttpProxy)
-        type = QNetworkProxy::HttpProxy;
-    else if (settings.type == kSocksProxy && socksInUse)
-        type = QNetworkProxy::Socks5Proxy;
-    if (type == QNetworkProxy::NoProxy)
+    // Only the proxy the client's own requests go through, and always as
+    // SOCKS5; a stored proxy that is not in use is not applied.
+    if (!inUse || settings.type == 0)
         return QNetworkProxy(QNetworkProxy::NoProxy);
-    return QNetworkProxy(type, QString::fromStdString(settings.ip), static_cast<quint16>(settings.port),
-                         QString::fromStdString(settings.user), QString::fromStdString(settings.password));
+    return QNetworkProxy(QNetworkProxy::Socks5Proxy, QString::fromStdString(settings.ip),
+                         static_cast<quint16>(settings.port), QString::fromStdString(settings.user),
+                         QString::fromStdString(settings.password));
 }
 
 void applyWebPageProxy()

@@ -32,14 +32,16 @@ TEST_P(WebProxyTest, pagesFollowTheConfiguredType)
     EXPECT_EQ("secret", proxy.password());
 }
 
-INSTANTIATE_TEST_SUITE_P(WebProxyTest, WebProxyTest,
-                         ::testing::Values(ProxyCase{"none", 0, false, QNetworkProxy::NoProxy},
-                                           ProxyCase{"noneWhileSocksInUse", 0, true, QNetworkProxy::NoProxy},
-                                           ProxyCase{"http", 1, false, QNetworkProxy::HttpProxy},
-                                           ProxyCase{"httpNeverSocks", 1, true, QNetworkProxy::HttpProxy},
-                                           ProxyCase{"socksInUse", 2, true, QNetworkProxy::Socks5Proxy},
-                                           ProxyCase{"socksNotNeeded", 2, false, QNetworkProxy::NoProxy},
-                                           ProxyCase{"unknownType", 3, true, QNetworkProxy::NoProxy}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    WebProxyTest, WebProxyTest,
+    ::testing::Values(ProxyCase{"none", 0, false, QNetworkProxy::NoProxy},
+                      ProxyCase{"noneWhileSocksInUse", 0, true, QNetworkProxy::NoProxy},
+                      // A stored proxy not in use is not applied.
+                      ProxyCase{"httpNotInUse", 1, false, QNetworkProxy::NoProxy},
+                      ProxyCase{"httpInUseGoesAsSocks", 1, true, QNetworkProxy::Socks5Proxy},
+                      ProxyCase{"socksInUse", 2, true, QNetworkProxy::Socks5Proxy},
+                      ProxyCase{"socksNotNeeded", 2, false, QNetworkProxy::NoProxy},
+                      ProxyCase{"otherTypeInUseGoesAsSocks", 3, true, QNetworkProxy::Socks5Proxy}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
