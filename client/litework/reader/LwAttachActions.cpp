@@ -62,14 +62,18 @@ void LwAttachActions::download(LwTxAttachData* block, bool replace)
 
 void LwAttachActions::startDownload(const Orvan::FileInfo& file, const Block& block, bool replace)
 {
-    const QString folder = QString::fromStdString(liteworkFileCacheDir().string());
+    const QString cache = QString::fromStdString(liteworkFileCacheDir().string());
     ChatObjectClickHandler checks;
-    if (!checks.checkRecvFolder(m_browser, folder, static_cast<uint64_t>(qMax<int64_t>(file.file_size, 0))))
+    if (!checks.checkRecvFolder(m_browser, cache, static_cast<uint64_t>(qMax<int64_t>(file.file_size, 0))))
         return;
-    // The server's name stays a name inside the cache folder.
+    // The server's name stays a name inside the cache folder; each
+    // attachment has a folder of its own there, so two of the same name
+    // never share a file.
     const QString name = ChatObjectClickHandler::safeFileName(QString::fromStdString(file.file_name));
     if (name.isEmpty())
         return;
+    const QString folder = QDir(cache).filePath(QString::number(file.id));
+    QDir().mkpath(folder);
     const std::string target = QDir(folder).filePath(name).toStdString();
     if (FileMngr* files = QtOrvanClient::instance()->FTMngr())
         files->recvOfflineFile(file.id, target, replace, kService);

@@ -1,6 +1,7 @@
 // The attachment links' actions: downloads land in the LiteWork file cache
-// under the attachment's file name, "save as" remembers its folder per panel
-// kind, and a missing file or folder offers to download it again.
+// under the attachment's file name, in a folder of each attachment's own,
+// "save as" remembers its folder per panel kind, and a missing file or
+// folder offers to download it again.
 #include "client/litework/reader/LwAttachActions.h"
 
 #include "client/app/QtOrvanClient.h"
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QWidget>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -67,9 +70,10 @@ protected:
     {
         return QtOrvanClient::instance()->FTMngr()->getFileInfo(attachment.fileInfo().id).file_path;
     }
-    static QString inCache(const QString& name)
+    static QString inCache(const LwTxAttachData& attachment, const QString& name)
     {
-        return QDir(QString::fromStdString(liteworkFileCacheDir().string())).filePath(name);
+        const QDir cache(QString::fromStdString(liteworkFileCacheDir().string()));
+        return QDir(cache.filePath(QString::number(attachment.fileInfo().id))).filePath(name);
     }
 
     QWidget view;
@@ -89,11 +93,15 @@ TEST_F(LwAttachActionsTest, aDownloadGoesIntoTheCacheUnderTheFileNameOnly)
         {"dl-plain", "方案.docx", "方案.docx"},
         {"dl-climb", "../../../etc/方案2.docx", "方案2.docx"},
         {"dl-windows", "..\\..\\profile\\名单.xlsx", "名单.xlsx"},
+        {"dl-same-name", "方案.docx", "方案.docx"},
     };
+    std::set<std::string> paths;
     for (const Case& c : cases) {
         auto attachment = block(c.fid, c.name);
         EXPECT_TRUE(actions.handle(LwTxAttachData::DownloadId, attachment.get()));
-        EXPECT_EQ(inCache(QString::fromUtf8(c.stored)).toStdString(), recordedPath(*attachment)) << c.fid;
+        EXPECT_EQ(inCache(*attachment, QString::fromUtf8(c.stored)).toStdString(), recordedPath(*attachment))
+            << c.fid;
+        EXPECT_TRUE(paths.insert(recordedPath(*attachment)).second) << "two attachments share " << c.fid;
         EXPECT_EQ(21, attachment->fileState());
         EXPECT_EQ(LwTxAttachData::CancelId, attachment->link(0).id);
         EXPECT_TRUE(actions.handle(LwTxAttachData::CancelId, attachment.get()));
@@ -172,7 +180,8 @@ TEST_F(LwAttachActionsTest, aMissingFileOrFolderOffersToDownloadItAgainIntoTheCa
         EXPECT_EQ(QString::fromUtf8(c.text), MsgBoxAnswerer::instance().asked()[0].text);
         EXPECT_TRUE(shell.files.isEmpty() && shell.folders.isEmpty());
         if (c.answer == 1) {
-            EXPECT_EQ(inCache(QStringLiteral("已删除.txt")).toStdString(), recordedPath(*attachment));
+            EXPECT_EQ(inCache(*attachment, QStringLiteral("已删除.txt")).toStdString(),
+                      recordedPath(*attachment));
             EXPECT_EQ(21, attachment->fileState());
         } else {
             EXPECT_EQ(1, attachment->fileState()) << "cancelled: nothing started";
