@@ -3,6 +3,7 @@
 #include "client/app/ProfileCards.h"
 #include "client/chat/TxBlockAudioData.h"
 #include "client/chat/TxBlockCardData.h"
+#include "client/chat/TxBlockFileData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/framework/DiskSpace.h"
 #include "client/framework/MsgBox.h"
@@ -31,6 +32,9 @@ bool ChatObjectClickHandler::handleClick(const std::string& roomId, int roomType
     if (!block)
         return false;
     switch (block->kind) {
+    case TxFileBlock:
+        fileAction(buttonId, fileObjectOf(static_cast<TxBlockFileData*>(block)));
+        return true;
     case TxCardBlock:
         cardAction(buttonId, block);
         return true;
@@ -40,6 +44,29 @@ bool ChatObjectClickHandler::handleClick(const std::string& roomId, int roomType
     default:
         return false;
     }
+}
+
+ChatFileObject ChatObjectClickHandler::fileObjectOf(TxBlockFileData* block)
+{
+    ChatFileObject file;
+    file.msgId = block->msgId;
+    file.roomId = block->roomId;
+    file.view = block->view;
+    file.transferId = block->transferId;
+    file.isOffline = block->isOffline;
+    file.isSender = block->isSender;
+    file.isFolder = block->isFolder;
+    file.size = block->size > 0 ? static_cast<uint64_t>(block->size) : 0;
+    file.path = block->path;
+    file.channel = block->channel;
+    // Questions and dialogs run before the state moves on: the block may be
+    // gone by then (paged out, view cleared).
+    const QPointer<TxBlockFileData> kept(block);
+    file.setFileState = [kept](int state) {
+        if (kept)
+            kept->setFileState(state);
+    };
+    return file;
 }
 
 void ChatObjectClickHandler::cardAction(int buttonId, TxBlockData* block)

@@ -2,6 +2,7 @@
 
 #include "core/im/P2PChannel.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -17,7 +18,7 @@ class TxBlockData;
 struct ChatFileObject {
     std::string msgId;
     std::string roomId;
-    QObject* view = nullptr; // its window parents every dialog
+    QPointer<QObject> view; // its window parents every dialog
     std::string transferId;
     bool isOffline = true; // through the file server, else directly
     bool isSender = true;
@@ -25,8 +26,11 @@ struct ChatFileObject {
     uint64_t size = 0;
     QString path; // the local path once known, else the file name
     Orvan::stP2PChannel channel;
+    // Moves the object on; does nothing once it is gone (a dialog may
+    // outlive it).
     std::function<void(int state)> setFileState;
 };
+class TxBlockFileData;
 
 // What a click on a button of a file, voice or card object in a message view
 // does: opening, accepting, saving, resending, cancelling and switching file
@@ -56,6 +60,8 @@ public:
     static QString safeFileName(const QString& pathText);
     // Forgets the folder of the last save-as (the desktop comes first again).
     static void resetSaveAsFolder();
+    // What the file actions read of a file block in a view.
+    static ChatFileObject fileObjectOf(TxBlockFileData* block);
 
 private:
     void cardAction(int buttonId, TxBlockData* block);

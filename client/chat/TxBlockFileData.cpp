@@ -42,10 +42,9 @@ TxBlockFileData::TxBlockFileData(QObject* chatView) : TxObjectData(TxFileBlock, 
     buttons.emplace_back();
 }
 
-TxBlockFileData::~TxBlockFileData()
-{
-    stopTransfer();
-}
+// The transfer goes on: the same file may be shown in other views (the chat
+// window and its history); a window that ends its transfers says so.
+TxBlockFileData::~TxBlockFileData() = default;
 
 void TxBlockFileData::setMsgItem(const ChatMsgItem& item)
 {

@@ -23,8 +23,8 @@ void setFileStopHook(FileStopHook hook);
 // file-type icon, name and size, a state line or a progress bar with the
 // speed, and the buttons of the transfer's state. It follows its transfer
 // through the view's transfer signals (each report is matched by message
-// id) and stops it when it goes away or the user goes offline. The
-// paragraph owns it. GUI thread.
+// id) and stops it when the user goes offline; its end leaves the transfer
+// running. The paragraph owns it. GUI thread.
 class TxBlockFileData : public QObject, public TxObjectData {
     Q_OBJECT
 public:

@@ -167,26 +167,33 @@ void BaseChatWnd::reject()
     QDialog::reject();
 }
 
-bool BaseChatWnd::confirmCloseTransfers()
+std::vector<TxBlockFileData*> BaseChatWnd::busyFileBlocks() const
 {
-    if (!view)
-        return true;
     std::vector<TxBlockFileData*> busy;
+    if (!view)
+        return busy;
     for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
         TxBlockData* data = blockData(block);
-        if (data && data->kind == TxFileBlock) {
-            auto* file = static_cast<TxBlockFileData*>(data);
-            if (!file->isIdle())
-                busy.push_back(file);
-        }
+        if (data && data->kind == TxFileBlock && !static_cast<TxBlockFileData*>(data)->isIdle())
+            busy.push_back(static_cast<TxBlockFileData*>(data));
     }
-    if (busy.empty())
+    return busy;
+}
+
+bool BaseChatWnd::confirmCloseTransfers()
+{
+    if (busyFileBlocks().empty())
         return true;
     if (msgBox(tr("提示"), tr("如果关闭窗口，将会终止文件传输。是否关闭窗口？"), true) == 2)
         return false;
+    // The view may have changed while the question was open: walk it again.
     FileMngr* files = QtOrvanClient::instance()->FTMngr();
-    for (TxBlockFileData* file : busy) {
-        if (files)
+    for (TxBlockFileData* file : busyFileBlocks()) {
+        if (!files)
+            break;
+        if (file->isOffline)
+            files->stop(file->transferId);
+        else
             files->CancelOnLine(file->transferId, file->msgId, file->isSender, roomId);
     }
     return true;

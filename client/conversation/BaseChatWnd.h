@@ -24,6 +24,7 @@ class QAction;
 class QPushButton;
 class QWidget;
 class TxBlockData;
+class TxBlockFileData;
 class UsrDefBtn;
 
 // The base of every conversation window: one room's message view above a
@@ -143,6 +144,8 @@ protected:
     void showMentionBar(const Orvan::RoomMsg& msg);
     void showOwnMsg(int kind, const void* data, const std::string& msgId, uint64_t time);
     bool confirmCloseTransfers();
+    // The view's file blocks whose transfer runs.
+    std::vector<TxBlockFileData*> busyFileBlocks() const;
 
     // File checks of the sending roads: true when the file may go.
     bool checkOfflineFile(const QString& path);

@@ -1,8 +1,8 @@
 // File blocks written into the chat view with a signed-in account: the
 // buttons of each state, switching a direct send to the file server up to
 // 200 MiB, expired offers, error texts, progress and speed from replayed
-// transfer reports, box sizes, and stopping the transfer when the block goes
-// or the user goes offline.
+// transfer reports, box sizes, and stopping the transfer when the user goes
+// offline (not when the block goes: another view may follow it).
 #include "client/chat/TxBlockFileData.h"
 
 #include "client/app/User.h"
@@ -307,7 +307,7 @@ TEST_F(TxBlockFileDataTest, AFinishedTransferShowsItsTextTheMoreButtonAndTheUnre
     EXPECT_EQ(1, stored->state);
 }
 
-TEST_F(TxBlockFileDataTest, TheTransferStopsWhenTheBlockGoesOrTheUserGoesOffline)
+TEST_F(TxBlockFileDataTest, TheTransferStopsWhenTheUserGoesOfflineNotWhenTheBlockGoes)
 {
     view.insertFileMsg(seed.single, "stop-offline", fileOfSize("a.txt", 10), 1773140000000.0, 0, false, true, 0);
     TxBlockFileData* file = blockOf("stop-offline");
@@ -324,7 +324,7 @@ TEST_F(TxBlockFileDataTest, TheTransferStopsWhenTheBlockGoesOrTheUserGoesOffline
 
     stops.clear();
     view.clearMsgs();
-    EXPECT_EQ((Stops{{kOfflineId, "stop-offline"}}), stops);
+    EXPECT_TRUE(stops.empty()) << "a history page or a closed view leaves the transfer running";
 }
 
 TEST_F(TxBlockFileDataTest, ADirectFolderOfferIsAFolderWithItsChannel)

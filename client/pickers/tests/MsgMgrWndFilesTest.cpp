@@ -1,0 +1,173 @@
+// File blocks in the message history window over a signed-in account and a
+// loopback file server, clicked where the view drew them: a received file is
+// fetched, opened and shown in its folder from there; paging and closing the
+// window leave an upload of the same conversation running.
+#include "client/pickers/MsgMgrWnd.h"
+
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+#include "client/chat/ChatObjectClickHandler.h"
+#include "client/chat/MsgRecordBrowser.h"
+#include "client/chat/TxBlockFileData.h"
+#include "client/chat/TxBlockKinds.h"
+#include "client/framework/FileDialogAnswerer.h"
+#include "client/framework/MsgBoxAnswerer.h"
+#include "client/framework/Skin.h"
+#include "core/client/FileMngr.h"
+#include "core/messaging/IMBusinessMngr.h"
+#include "sdk/ft/ift_module.h"
+#include "testing/TempDir.h"
+#include "testing/chat/ChatAccount.h"
+#include "testing/chat/EmoticonSubset.h"
+#include "testing/chat/FileBlockMouse.h"
+#include "testing/gui/Screenshots.h"
+#include "testing/gui/ShellRecorder.h"
+#include "testing/gui/SignedInClient.h"
+#include "testing/net/FakeFileServer.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
+
+const uint32_t kMe = 55871;
+const uint32_t kPeer = 55872;
+const int kWaitMs = 60000;
+
+FileMngr* files()
+{
+    return QtOrvanClient::instance()->FTMngr();
+}
+
+class MsgMgrWndFilesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ovtest::initEmoticonSubset();
+        Skin::instance(true)->init();
+        ASSERT_TRUE(account.signIn(*session, "13600005587", kMe, "周明"));
+        account.addUsers({{kPeer, "王磊"}});
+        room = IMBusinessMngr::GetRoomIdForSingleChat(kPeer);
+        account.addRoom(room, "王磊", Orvan::ROOM_TYPE_CHAT, {kPeer});
+    }
+    static void TearDownTestSuite()
+    {
+        std::unique_ptr<User> gone(User::instance(false));
+        session->signOut();
+    }
+    void SetUp() override
+    {
+        MsgBoxAnswerer::instance().clear();
+        FileDialogAnswerer::instance().clear();
+        ChatObjectClickHandler::resetSaveAsFolder();
+        receive = QString::fromStdString(dir.file("Received"));
+        User::instance(true)->config.fileStorePath = receive;
+        files()->setFileServer("127.0.0.1", static_cast<uint16_t>(fileServer.port()));
+    }
+    void TearDown() override
+    {
+        delete MsgMgrWnd::instance(false);
+        files()->setFileServer("", 0);
+    }
+
+    static MsgMgrWnd* open()
+    {
+        MsgMgrWnd* wnd = MsgMgrWnd::instance(true);
+        wnd->showRoom(Orvan::ROOM_TYPE_CHAT, room);
+        wnd->show();
+        return wnd;
+    }
+    static TxBlockFileData* block(MsgMgrWnd* wnd, const std::string& msgId)
+    {
+        for (QTextBlock b = wnd->view()->document()->lastBlock(); b.isValid(); b = b.previous()) {
+            auto* data = static_cast<TxBlockData*>(b.userData());
+            if (data && data->kind == TxFileBlock && data->msgId == msgId)
+                return static_cast<TxBlockFileData*>(data);
+        }
+        return nullptr;
+    }
+    static bool click(MsgMgrWnd* wnd, const std::string& msgId, int buttonId)
+    {
+        TxBlockFileData* file = block(wnd, msgId);
+        return file && ovtest::FileBlockMouse(*wnd->view(), *file).click(buttonId);
+    }
+
+    static ovtest::ChatAccount account;
+    static std::string room;
+    ovtest::TempDir dir;
+    ovtest::FakeFileServer fileServer;
+    ovtest::ShellRecorder shell;
+    QString receive;
+};
+
+ovtest::ChatAccount MsgMgrWndFilesTest::account;
+std::string MsgMgrWndFilesTest::room;
+
+TEST_F(MsgMgrWndFilesTest, aReceivedFileIsFetchedAndOpenedFromTheHistory)
+{
+    const std::string data(70000, 'h');
+    const std::string transid(32, 'B');
+    fileServer.addFile(transid, {"会议纪要.txt", "", data.size(), data});
+    Orvan::FileInfo row;
+    row.offline = 1;
+    row.file_name = "会议纪要.txt";
+    row.trans_id = transid;
+    row.file_size = static_cast<int64_t>(data.size());
+    row.server_expires = 4102444800000LL;
+    account.recordFile(row);
+    const std::string msgId = account.addMessage(room, kPeer, 5, std::to_string(row.id), 0).id;
+    MsgMgrWnd* wnd = open();
+    ASSERT_NE(block(wnd, msgId), nullptr);
+
+    ASSERT_TRUE(click(wnd, msgId, TxBlockFileData::ReceiveId));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return block(wnd, msgId) && block(wnd, msgId)->state == 1; }, kWaitMs));
+    const QString target = QDir(receive).filePath(QStringLiteral("会议纪要.txt"));
+    EXPECT_EQ(ovtest::readFile(target.toStdString()), data);
+    ovtest::saveScreenshot(wnd->grab().toImage(), "MsgMgrWndFiles-received");
+    ASSERT_TRUE(click(wnd, msgId, TxBlockFileData::OpenId));
+    ASSERT_TRUE(click(wnd, msgId, TxBlockFileData::OpenFolderId));
+    EXPECT_EQ(shell.files, QStringList{target});
+    EXPECT_EQ(shell.folders, QStringList{target});
+}
+
+// The history shows the file of an upload that runs; its blocks come and go
+// with the pages and the window, the upload goes on.
+TEST_F(MsgMgrWndFilesTest, pagingAndClosingTheHistoryLeaveARunningUploadAlone)
+{
+    ovtest::FakeHttpServer stalling;
+    stalling.enqueue(ovtest::HttpReply::make(
+        200,
+        R"({"status":0,"uploaded":0,"expireDate":"2030-01-02 10:00","resource":[{"host":"h","port":1}]})"));
+    ovtest::HttpReply stall;
+    stall.stall = true;
+    stalling.enqueue(stall);
+    files()->setFileServer("127.0.0.1", static_cast<uint16_t>(stalling.port()));
+    const std::string path = dir.file("年度报告.pdf");
+    ovtest::writeFile(path, std::string(100000, 'r'));
+    const std::string msgId =
+        QtOrvanClient::instance()->IMMngr()->SendFile(room, Orvan::ROOM_TYPE_CHAT, path).first;
+    ASSERT_FALSE(msgId.empty());
+    ASSERT_TRUE(stalling.waitForRequests(2, kWaitMs));
+    const std::string transid = files()->GetFileData(msgId).trans_id;
+    ov::ft::IFTModule* module = QtOrvanClient::instance()->GetFtMdl();
+    ASSERT_TRUE(module->has_transfer(transid.c_str()));
+
+    MsgMgrWnd* wnd = open();
+    ASSERT_NE(block(wnd, msgId), nullptr);
+    wnd->showRoom(Orvan::ROOM_TYPE_CHAT, room); // the page written anew
+    delete wnd;
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(module->has_transfer(transid.c_str()));
+    module->stop(transid.c_str());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !module->has_transfer(transid.c_str()); }, kWaitMs));
+    stalling.stop();
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+#include "testing/chat/FileBlockMouse.h"
+
+#include "client/chat/TxBlockFileData.h"
+#include "client/chat/TxButton.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+
+namespace ovtest {
+
+FileBlockMouse::FileBlockMouse(QTextEdit& view, const TxBlockFileData& block) : m_view(view), m_block(block)
+{}
+
+void FileBlockMouse::paint() const
+{
+    for (QTextBlock block = m_view.document()->begin(); block.isValid(); block = block.next()) {
+        if (block.userData() == static_cast<const QTextBlockUserData*>(&m_block)) {
+            QTextCursor cursor(block);
+            m_view.setTextCursor(cursor);
+            m_view.ensureCursorVisible();
+            break;
+        }
+    }
+    // The buttons take their rectangles while the block is drawn.
+    m_view.viewport()->grab();
+}
+
+QPoint FileBlockMouse::buttonAt(int id) const
+{
+    paint();
+    for (const auto& button : m_block.buttons) {
+        if (button && button->id == id && !button->rect.isEmpty())
+            return button->rect.center() - QPoint(0, m_view.verticalScrollBar()->value());
+    }
+    return QPoint();
+}
+
+bool FileBlockMouse::click(int id) const
+{
+    const QPoint at = buttonAt(id);
+    if (at.isNull())
+        return false;
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    return true;
+}
+
+bool FileBlockMouse::hover(int id) const
+{
+    const QPoint at = buttonAt(id);
+    if (at.isNull())
+        return false;
+    QMouseEvent move(QEvent::MouseMove, at, m_view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(m_view.viewport(), &move);
+    return true;
+}
+
+} // namespace ovtest
