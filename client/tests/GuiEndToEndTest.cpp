@@ -6,37 +6,19 @@
 // the development server writes. Pictures of the windows and login pages
 // are kept in build/screenshots for review; an administrator publishes a
 // bulletin from the organisation's menu and a member stores it.
-#include "testing/TempDir.h"
-#include "testing/devserver/DevServerProcess.h"
-#include "testing/gui/DesktopDriver.h"
-#include "testing/gui/ProgramFolder.h"
+#include "client/tests/EndToEndSession.h"
+
 #include "testing/gui/Screenshots.h"
 
-#include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
-#include <memory>
-
-using ovtest::DesktopDriver;
-using ovtest::DesktopWindow;
+using namespace e2e;
 
 namespace {
 
-const int kWaitMs = 30000;
-const char kTitle[] = "Orvan";
-
-// Points of the login window (550x320: an 8-pixel shadow band, the 180-pixel
-// banner, the account page from (188, 48)).
-const QPoint kAccountField(363, 95);
-const QPoint kPasswordField(363, 145);
-const QPoint kLogInButton(350, 237);
+// More points of the login window: its other buttons.
 const QPoint kRegisterButton(488, 95);
 const QPoint kForgetButton(488, 145);
 const QPoint kProxyButton(488, 237);
@@ -49,144 +31,19 @@ const QPoint kGetButton(415, 145);
 const QPoint kNextButton(350, 237);
 const QPoint kProxyCancel(478, 263);
 
-bool isLogInWindow(const DesktopWindow& window)
-{
-    return window.geometry.size() == QSize(550, 320);
-}
-
-bool isMainWindow(const DesktopWindow& window)
-{
-    return window.geometry.height() >= 600;
-}
-
 // Points of the main window (an 8-pixel shadow band, the header and the search
 // row above the tab row).
 const QPoint kOrgTab(177, 174);
 const QPoint kFriendTab(244, 174);
-const QPoint kSearchRow(100, 140);
-
-// Asks done every intervalMs until it holds; false after the time-out.
-template <class Done> bool poll(Done done, int intervalMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() >= kWaitMs)
-            return false;
-        QTest::qSleep(intervalMs);
-    }
-    return true;
-}
-
-// A picture of the window once two grabs in a row agree (what was loading has
-// been painted), or the last one after the time-out.
-QImage settledGrab(const DesktopWindow& window)
-{
-    QImage last = DesktopDriver::grab(window);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kWaitMs) {
-        QTest::qSleep(300);
-        const QImage next = DesktopDriver::grab(window);
-        if (next == last)
-            break;
-        last = next;
-    }
-    return last;
-}
-
-// Waits until the window's settled picture differs from before (what a click
-// changed has been painted), or the time-out.
-void waitForChange(const DesktopWindow& window, const QImage& before)
-{
-    poll([&] { return settledGrab(window) != before; }, 100);
-}
 
 // Texts of the messages that the signed-in account under home has stored
-// from the sender (its message store, read beside the running client).
+// from the sender.
 QStringList storedTexts(const QString& home, uint32_t sender)
 {
-    QStringList texts;
-    QDirIterator files(home, {"1002.db3"}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(QFile::encodeName(files.next()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-            SQLITE_OK) {
-            sqlite3_stmt* query = nullptr;
-            sqlite3_prepare_v2(db, "select text from msg where from_uid = ?;", -1, &query, nullptr);
-            sqlite3_bind_int64(query, 1, sender);
-            while (query && sqlite3_step(query) == SQLITE_ROW)
-                texts << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
-            sqlite3_finalize(query);
-        }
-        sqlite3_close(db);
-    }
-    return texts;
+    return storedRows(home, "select text from msg where from_uid = " + QString::number(sender) + ";");
 }
 
-// One installed client with a home of its own, run as a process on the display.
-class Client {
-public:
-    explicit Client(const ovtest::TempDir& program) : m_program(program) {}
-    ~Client()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(10000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    void start()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", QString::fromStdString(m_home.path()));
-        for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            environment.remove(xdg);
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QString::fromStdString(m_program.path()) + "/Orvan", QStringList());
-        ASSERT_TRUE(m_process.waitForStarted(kWaitMs));
-    }
-    QString home() const { return QString::fromStdString(m_home.path()); }
-    // The test runs no event loop: the wait takes in the process's end.
-    bool running() { return !m_process.waitForFinished(0) && m_process.state() == QProcess::Running; }
-
-    // Types the account and password into the login window and clicks "登 录".
-    void signIn(const DesktopWindow& logIn, const QString& account, const QString& password)
-    {
-        ASSERT_TRUE(DesktopDriver::click(logIn, kAccountField));
-        ASSERT_TRUE(DesktopDriver::type(account));
-        ASSERT_TRUE(DesktopDriver::click(logIn, kPasswordField));
-        ASSERT_TRUE(DesktopDriver::type(password));
-        keep(logIn, "login-window");
-        ASSERT_TRUE(DesktopDriver::click(logIn, kLogInButton));
-    }
-
-    // A picture of the window for review, which must show something; a
-    // window just mapped may not have painted yet.
-    static void keep(const DesktopWindow& window, const QString& name)
-    {
-        QImage picture;
-        const bool painted = QTest::qWaitFor(
-            [&] {
-                picture = DesktopDriver::grab(window);
-                return !DesktopDriver::isBlank(picture);
-            },
-            kWaitMs);
-        EXPECT_TRUE(painted) << name.toStdString();
-        EXPECT_FALSE(ovtest::saveScreenshot(picture, name).isEmpty()) << name.toStdString();
-    }
-
-private:
-    const ovtest::TempDir& m_program;
-    ovtest::TempDir m_home;
-    QProcess m_process;
-};
-
-class GuiEndToEndTest : public ::testing::Test {
+class GuiEndToEndTest : public EndToEndTest {
 protected:
     // The last SMS code the development server wrote for the number, once
     // there is one newer than `after` codes; empty after the time-out.
@@ -233,39 +90,6 @@ protected:
         Client::keep(logIn, picture);
         ASSERT_TRUE(DesktopDriver::click(logIn, kNextButton));
     }
-
-    // 李娜 signs in, then 张伟 in a second client beside her; main is his
-    // main window.
-    static void signInBoth(Client& lina, Client& zhang, DesktopWindow& main)
-    {
-        ASSERT_NO_FATAL_FAILURE(lina.start());
-        const DesktopWindow linaLogIn = DesktopDriver::waitForWindow(kTitle, isLogInWindow, kWaitMs);
-        ASSERT_TRUE(linaLogIn.valid()) << "no login window";
-        ASSERT_NO_FATAL_FAILURE(lina.signIn(linaLogIn, "13800000002", "orvan123"));
-        const DesktopWindow linaMain = DesktopDriver::waitForWindow(kTitle, isMainWindow, kWaitMs);
-        ASSERT_TRUE(linaMain.valid()) << "no main window for 李娜";
-
-        ASSERT_NO_FATAL_FAILURE(zhang.start());
-        const auto otherLogIn = [&](const DesktopWindow& w) { return isLogInWindow(w) && w.id != linaLogIn.id; };
-        const DesktopWindow logIn = DesktopDriver::waitForWindow(kTitle, otherLogIn, kWaitMs);
-        ASSERT_TRUE(logIn.valid()) << "no second login window";
-        ASSERT_NO_FATAL_FAILURE(zhang.signIn(logIn, "13800000001", "orvan123"));
-        const auto otherMain = [&](const DesktopWindow& w) { return isMainWindow(w) && w.id != linaMain.id; };
-        main = DesktopDriver::waitForWindow(kTitle, otherMain, kWaitMs);
-        ASSERT_TRUE(main.valid()) << "no main window for 张伟";
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(ovtest::installProgram(QString::fromStdString(m_program.path()), "bin/Orvan", true));
-        m_server =
-            std::make_unique<ovtest::DevServerProcess>(m_state.path(), m_program.file("config/app.cfg"));
-        ASSERT_TRUE(m_server->waitReady()) << "see " << m_state.file("devserver.log");
-    }
-
-    ovtest::TempDir m_program;
-    ovtest::TempDir m_state;
-    std::unique_ptr<ovtest::DevServerProcess> m_server;
 };
 
 TEST_F(GuiEndToEndTest, aSeededAccountSignsInThroughTheLoginWindowAndTheMainWindowShows)

@@ -93,6 +93,20 @@ bool DesktopDriver::waitUntilGone(const DesktopWindow& window, int timeoutMs)
         timeoutMs);
 }
 
+bool DesktopDriver::raise(const DesktopWindow& window)
+{
+    return xdotool({"windowraise", QString::number(window.id)});
+}
+
+bool DesktopDriver::move(DesktopWindow& window, const QPoint& topLeft)
+{
+    if (!xdotool({"windowmove", "--sync", QString::number(window.id), QString::number(topLeft.x()),
+                  QString::number(topLeft.y())}))
+        return false;
+    window.geometry.moveTopLeft(topLeft);
+    return true;
+}
+
 bool DesktopDriver::click(const DesktopWindow& window, const QPoint& at)
 {
     return xdotool({"mousemove", "--window", QString::number(window.id), QString::number(at.x()),

@@ -32,6 +32,11 @@ public:
     // True once the window is no longer mapped.
     static bool waitUntilGone(const DesktopWindow& window, int timeoutMs);
 
+    // Puts the window above the others (no window manager runs on the
+    // test's display, so a click does not raise it).
+    static bool raise(const DesktopWindow& window);
+    // Moves the window's top left corner to that point of the screen.
+    static bool move(DesktopWindow& window, const QPoint& topLeft);
     // A left click at a point of the window.
     static bool click(const DesktopWindow& window, const QPoint& at);
     // A double click there, as a user opens a list's row.

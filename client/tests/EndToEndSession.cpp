@@ -1,0 +1,149 @@
+#include "client/tests/EndToEndSession.h"
+
+#include "testing/gui/ProgramFolder.h"
+#include "testing/gui/Screenshots.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include <sqlite3.h>
+
+namespace e2e {
+
+bool isLogInWindow(const DesktopWindow& window)
+{
+    return window.geometry.size() == QSize(550, 320);
+}
+
+bool isMainWindow(const DesktopWindow& window)
+{
+    return window.geometry.height() >= 600;
+}
+
+QImage settledGrab(const DesktopWindow& window)
+{
+    QImage last = DesktopDriver::grab(window);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kWaitMs) {
+        QTest::qSleep(300);
+        const QImage next = DesktopDriver::grab(window);
+        if (next == last)
+            break;
+        last = next;
+    }
+    return last;
+}
+
+void waitForChange(const DesktopWindow& window, const QImage& before)
+{
+    poll([&] { return settledGrab(window) != before; }, 100);
+}
+
+QStringList storedRows(const QString& home, const QString& sql)
+{
+    QStringList rows;
+    QDirIterator files(home, {"1002.db3"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(files.next()).constData(), &db, SQLITE_OPEN_READONLY,
+                            nullptr) == SQLITE_OK) {
+            sqlite3_stmt* query = nullptr;
+            sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &query, nullptr);
+            while (query && sqlite3_step(query) == SQLITE_ROW) {
+                QStringList columns;
+                for (int i = 0; i < sqlite3_column_count(query); ++i)
+                    columns << QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(query, i)));
+                rows << columns.join('|');
+            }
+            sqlite3_finalize(query);
+        }
+        sqlite3_close(db);
+    }
+    return rows;
+}
+
+Client::~Client()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+void Client::start()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(m_home.path()));
+    for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.remove(xdg);
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    if (!m_path.isEmpty())
+        environment.insert("PATH", m_path + ":" + environment.value("PATH"));
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start(QString::fromStdString(m_program.path()) + "/Orvan", QStringList());
+    ASSERT_TRUE(m_process.waitForStarted(kWaitMs));
+}
+
+bool Client::running()
+{
+    return !m_process.waitForFinished(0) && m_process.state() == QProcess::Running;
+}
+
+void Client::signIn(const DesktopWindow& logIn, const QString& account, const QString& password)
+{
+    ASSERT_TRUE(DesktopDriver::click(logIn, kAccountField));
+    ASSERT_TRUE(DesktopDriver::type(account));
+    ASSERT_TRUE(DesktopDriver::click(logIn, kPasswordField));
+    ASSERT_TRUE(DesktopDriver::type(password));
+    keep(logIn, "login-window");
+    ASSERT_TRUE(DesktopDriver::click(logIn, kLogInButton));
+}
+
+void Client::keep(const DesktopWindow& window, const QString& name)
+{
+    QImage picture;
+    const bool painted = QTest::qWaitFor(
+        [&] {
+            picture = DesktopDriver::grab(window);
+            return !DesktopDriver::isBlank(picture);
+        },
+        kWaitMs);
+    EXPECT_TRUE(painted) << name.toStdString();
+    EXPECT_FALSE(ovtest::saveScreenshot(picture, name).isEmpty()) << name.toStdString();
+}
+
+void EndToEndTest::SetUp()
+{
+    ASSERT_TRUE(ovtest::installProgram(QString::fromStdString(m_program.path()), "bin/Orvan", true));
+    m_server = std::make_unique<ovtest::DevServerProcess>(m_state.path(), m_program.file("config/app.cfg"));
+    ASSERT_TRUE(m_server->waitReady()) << "see " << m_state.file("devserver.log");
+}
+
+void EndToEndTest::signInBoth(Client& lina, Client& zhang, DesktopWindow& main, DesktopWindow* linaMain)
+{
+    ASSERT_NO_FATAL_FAILURE(lina.start());
+    const DesktopWindow linaLogIn = DesktopDriver::waitForWindow(kTitle, isLogInWindow, kWaitMs);
+    ASSERT_TRUE(linaLogIn.valid()) << "no login window";
+    ASSERT_NO_FATAL_FAILURE(lina.signIn(linaLogIn, "13800000002", "orvan123"));
+    const DesktopWindow hers = DesktopDriver::waitForWindow(kTitle, isMainWindow, kWaitMs);
+    ASSERT_TRUE(hers.valid()) << "no main window for 李娜";
+    if (linaMain)
+        *linaMain = hers;
+
+    ASSERT_NO_FATAL_FAILURE(zhang.start());
+    const auto otherLogIn = [&](const DesktopWindow& w) { return isLogInWindow(w) && w.id != linaLogIn.id; };
+    const DesktopWindow logIn = DesktopDriver::waitForWindow(kTitle, otherLogIn, kWaitMs);
+    ASSERT_TRUE(logIn.valid()) << "no second login window";
+    ASSERT_NO_FATAL_FAILURE(zhang.signIn(logIn, "13800000001", "orvan123"));
+    const auto otherMain = [&](const DesktopWindow& w) { return isMainWindow(w) && w.id != hers.id; };
+    main = DesktopDriver::waitForWindow(kTitle, otherMain, kWaitMs);
+    ASSERT_TRUE(main.valid()) << "no main window for 张伟";
+}
+
+} // namespace e2e

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "testing/TempDir.h"
+#include "testing/devserver/DevServerProcess.h"
+#include "testing/gui/DesktopDriver.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// What the end-to-end tests share: the development server, installed clients
+// run as processes on the virtual display, their windows and the waits.
+namespace e2e {
+
+using ovtest::DesktopDriver;
+using ovtest::DesktopWindow;
+
+const int kWaitMs = 30000;
+const char kTitle[] = "Orvan";
+
+// Points of the login window (550x320: an 8-pixel shadow band, the 180-pixel
+// banner, the account page from (188, 48)).
+const QPoint kAccountField(363, 95);
+const QPoint kPasswordField(363, 145);
+const QPoint kLogInButton(350, 237);
+
+// The search row of the main window (an 8-pixel shadow band and the header
+// above it).
+const QPoint kSearchRow(100, 140);
+
+bool isLogInWindow(const DesktopWindow& window);
+bool isMainWindow(const DesktopWindow& window);
+
+// Asks done every intervalMs until it holds; false after the time-out.
+template <class Done> bool poll(Done done, int intervalMs, int timeoutMs = kWaitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        QTest::qSleep(intervalMs);
+    }
+    return true;
+}
+
+// A picture of the window once two grabs in a row agree (what was loading has
+// been painted), or the last one after the time-out.
+QImage settledGrab(const DesktopWindow& window);
+// Waits until the window's settled picture differs from before (what a click
+// changed has been painted), or the time-out.
+void waitForChange(const DesktopWindow& window, const QImage& before);
+
+// The rows of a query on the message store of the account signed in under
+// home (read beside the running client), each row's columns joined by "|".
+QStringList storedRows(const QString& home, const QString& sql);
+
+// One installed client with a home of its own, run as a process on the display.
+class Client {
+public:
+    explicit Client(const ovtest::TempDir& program) : m_program(program) {}
+    ~Client();
+
+    // Programs in folder come before the system's (stand-ins for helpers).
+    void putOnPath(const QString& folder) { m_path = folder; }
+    void start();
+    QString home() const { return QString::fromStdString(m_home.path()); }
+    // The test runs no event loop: the wait takes in the process's end.
+    bool running();
+
+    // Types the account and password into the login window and clicks "登 录".
+    void signIn(const DesktopWindow& logIn, const QString& account, const QString& password);
+    // A picture of the window for review, which must show something; a
+    // window just mapped may not have painted yet.
+    static void keep(const DesktopWindow& window, const QString& name);
+
+private:
+    const ovtest::TempDir& m_program;
+    ovtest::TempDir m_home;
+    QString m_path;
+    QProcess m_process;
+};
+
+// The development server for each test, and the program installed for it.
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // 李娜 signs in, then 张伟 in a second client beside her; main is his
+    // main window, linaMain (when asked for) hers.
+    static void signInBoth(Client& lina, Client& zhang, DesktopWindow& main,
+                           DesktopWindow* linaMain = nullptr);
+
+    ovtest::TempDir m_program;
+    ovtest::TempDir m_state;
+    std::unique_ptr<ovtest::DevServerProcess> m_server;
+};
+
+} // namespace e2e

@@ -1,0 +1,249 @@
+// Offline files between two signed-in clients on a virtual X display, handled
+// as users handle them: 张伟 sends a file from his chat window's file button;
+// 李娜 clicks "接收" in her chat window and finds the byte-identical file in
+// her receive folder with the block done, "打开" hands it to the desktop (a
+// stand-in xdg-open that writes down what it was asked to open); "另存为"
+// writes a second file where she chooses; "取消" ends a running download and
+// leaves no file. Pictures of both chat windows are kept for review.
+#include "client/tests/EndToEndSession.h"
+
+#include "testing/gui/ArgLogScript.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRect>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace e2e;
+
+// The chat window's file button: the paper clip of the tool bar, which lies
+// 142 pixels above the window's bottom edge (the input and its buttons below).
+const int kFileButtonX = 131;
+const int kToolBarFromBottom = 142;
+// A file block's box: 280 pixels wide, a "#dfdfdf" border.
+const int kBoxWidth = 280;
+const QRgb kBoxBorder = qRgb(0xdf, 0xdf, 0xdf);
+
+// The file blocks' boxes in a picture of a chat window, top to bottom: a top
+// and a bottom edge of the border colour and the box's width, one above the
+// other.
+std::vector<QRect> fileBoxes(const QImage& picture)
+{
+    std::vector<QRect> edges;
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x <= image.width(); ++x) {
+            if (x < image.width() && (image.pixel(x, y) & 0xffffff) == (kBoxBorder & 0xffffff)) {
+                ++run;
+                continue;
+            }
+            if (run >= kBoxWidth - 2 && run <= kBoxWidth + 2)
+                edges.emplace_back(x - run, y, run, 1);
+            run = 0;
+        }
+    }
+    std::vector<QRect> boxes;
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        const QRect& top = edges[i];
+        const QRect& bottom = edges[i + 1];
+        if (top.left() == bottom.left() && bottom.top() - top.top() >= 70 && bottom.top() - top.top() <= 90) {
+            boxes.emplace_back(QPoint(top.left(), top.top()), QPoint(top.right(), bottom.top()));
+            ++i;
+        }
+    }
+    return boxes;
+}
+
+// A block's buttons, right-aligned along its bottom with 10-pixel gaps: the
+// first (two characters), then the second ("另存为", three).
+QPoint firstButton(const QRect& box)
+{
+    return QPoint(box.right() - 22, box.bottom() - 16);
+}
+
+QPoint secondButton(const QRect& box)
+{
+    return QPoint(box.right() - 62, box.bottom() - 16);
+}
+
+// Bytes that differ from one offset to the next.
+QByteArray pattern(int size, int seed)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 131 + seed) % 251);
+    return data;
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(data), data.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class FileTransferEndToEndTest : public EndToEndTest {
+protected:
+    // The single chat with a contact, found by the main window's search.
+    static DesktopWindow openChat(const DesktopWindow& main, const QString& search, const QString& title)
+    {
+        DesktopDriver::raise(main);
+        settledGrab(main);
+        EXPECT_TRUE(DesktopDriver::click(main, kSearchRow));
+        EXPECT_TRUE(DesktopDriver::type(search));
+        settledGrab(main);
+        EXPECT_TRUE(DesktopDriver::key("Return"));
+        const DesktopWindow chat = DesktopDriver::waitForWindow(
+            title, [](const DesktopWindow&) { return true; }, kWaitMs);
+        if (chat.valid())
+            settledGrab(chat);
+        return chat;
+    }
+
+    // The file button, its first entry ("发送离线文件") by keyboard, and the
+    // path typed into the file dialog.
+    static void sendFile(const DesktopWindow& chat, const QString& path)
+    {
+        const QPoint button(kFileButtonX, chat.geometry.height() - kToolBarFromBottom);
+        ASSERT_TRUE(DesktopDriver::raise(chat));
+        ASSERT_TRUE(DesktopDriver::click(chat, button));
+        QTest::qSleep(500);
+        ASSERT_TRUE(DesktopDriver::key("Down"));
+        ASSERT_TRUE(DesktopDriver::key("Return"));
+        const DesktopWindow dialog = DesktopDriver::waitForWindow(
+            QStringLiteral("select file"), [](const DesktopWindow&) { return true; }, kWaitMs);
+        ASSERT_TRUE(dialog.valid()) << "no file dialog";
+        settledGrab(dialog);
+        ASSERT_TRUE(DesktopDriver::type(path));
+        ASSERT_TRUE(DesktopDriver::key("Return"));
+        EXPECT_TRUE(DesktopDriver::waitUntilGone(dialog, kWaitMs));
+    }
+
+    // The box of the file message that arrived last, once the receiver's
+    // client has recorded the file of that name: the view shows its newest
+    // message at the bottom. An empty rectangle after the time-out.
+    static QRect arrivedBox(const DesktopWindow& chat, const QString& home, const QString& name)
+    {
+        if (!poll([&] { return !fileRows(home, name).isEmpty(); }, 200, 120000))
+            return QRect();
+        DesktopDriver::raise(chat);
+        const std::vector<QRect> boxes = fileBoxes(settledGrab(chat));
+        return boxes.empty() ? QRect() : boxes.back();
+    }
+
+    // "finished|file_path" of the file rows of that name in the account's store.
+    static QStringList fileRows(const QString& home, const QString& name)
+    {
+        return storedRows(home, "select finished, file_path from file where file_name = '" + name + "';");
+    }
+    // The row once its transfer reached state; empty after the time-out.
+    static QString fileRowIn(const QString& home, const QString& name, int state, int timeoutMs)
+    {
+        QString found;
+        poll(
+            [&] {
+                for (const QString& row : fileRows(home, name))
+                    if (row.startsWith(QString::number(state) + "|"))
+                        found = row;
+                return !found.isEmpty();
+            },
+            200, timeoutMs);
+        return found;
+    }
+};
+
+TEST_F(FileTransferEndToEndTest, anOfflineFileArrivesWholeAndItsButtonsDoWhatTheySay)
+{
+    ovtest::TempDir tools;
+    ovtest::TempDir files;
+    const QString toolFolder = QString::fromStdString(tools.path());
+    ovtest::installArgLogScript(toolFolder, "xdg-open");
+    Client lina(m_program);
+    Client zhang(m_program);
+    lina.putOnPath(toolFolder);
+    DesktopWindow zhangMain;
+    DesktopWindow linaMain;
+    ASSERT_NO_FATAL_FAILURE(signInBoth(lina, zhang, zhangMain, &linaMain));
+    DesktopWindow toLina = openChat(zhangMain, "lina", QStringLiteral("李娜"));
+    ASSERT_TRUE(toLina.valid()) << "no chat window for 张伟";
+    DesktopWindow toZhang = openChat(linaMain, "zhangwei", QStringLiteral("张伟"));
+    ASSERT_TRUE(toZhang.valid()) << "no chat window for 李娜";
+    // Side by side, each raised before it is used.
+    ASSERT_TRUE(DesktopDriver::move(toLina, QPoint(0, 0)));
+    ASSERT_TRUE(DesktopDriver::move(toZhang, QPoint(1280 - toZhang.geometry.width(), 0)));
+
+    // "接收": the file arrives whole in the receive folder; "打开" hands it on.
+    const QByteArray plan = pattern(5 * 1024 * 1024, 7);
+    const QString planPath = QString::fromStdString(files.file("plan.bin"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(planPath, plan));
+    ASSERT_NO_FATAL_FAILURE(sendFile(toLina, planPath));
+    Client::keep(toLina, "files-sender");
+    QRect box = arrivedBox(toZhang, lina.home(), "plan.bin");
+    ASSERT_FALSE(box.isNull()) << "no file block in 李娜's window";
+    Client::keep(toZhang, "files-offered");
+    ASSERT_TRUE(DesktopDriver::click(toZhang, firstButton(box)));
+    const QString done = fileRowIn(lina.home(), "plan.bin", 1, kWaitMs);
+    ASSERT_FALSE(done.isEmpty()) << "the download did not complete";
+    const QString received = done.section('|', 1);
+    EXPECT_EQ(readFile(received), plan);
+    settledGrab(toZhang);
+    Client::keep(toZhang, "files-received");
+    ASSERT_TRUE(DesktopDriver::click(toZhang, firstButton(box)));
+    EXPECT_EQ(ovtest::waitForArgLog(toolFolder, "xdg-open", kWaitMs),
+              QStringList{QUrl::fromLocalFile(received).toString()});
+
+    // "另存为": the second file goes where 李娜 chooses.
+    const QByteArray report = pattern(5 * 1024 * 1024, 11);
+    const QString reportPath = QString::fromStdString(files.file("report.bin"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(reportPath, report));
+    ASSERT_NO_FATAL_FAILURE(sendFile(toLina, reportPath));
+    box = arrivedBox(toZhang, lina.home(), "report.bin");
+    ASSERT_FALSE(box.isNull()) << "no second file block";
+    ASSERT_TRUE(DesktopDriver::click(toZhang, secondButton(box)));
+    const DesktopWindow saveAs = DesktopDriver::waitForWindow(
+        QStringLiteral("另存为"), [](const DesktopWindow&) { return true; }, kWaitMs);
+    ASSERT_TRUE(saveAs.valid()) << "no save-as dialog";
+    settledGrab(saveAs);
+    Client::keep(saveAs, "files-save-as");
+    const QString chosen = lina.home() + "/chosen-report.bin";
+    ASSERT_TRUE(DesktopDriver::key("ctrl+a"));
+    ASSERT_TRUE(DesktopDriver::type(chosen));
+    ASSERT_TRUE(DesktopDriver::key("Return"));
+    EXPECT_FALSE(fileRowIn(lina.home(), "chosen-report.bin", 1, kWaitMs).isEmpty());
+    EXPECT_EQ(readFile(chosen), report);
+
+    // "取消" while a larger file comes: it stops, and no file is left.
+    const QByteArray archive = pattern(100 * 1024 * 1024, 13);
+    const QString archivePath = QString::fromStdString(files.file("archive.bin"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(archivePath, archive));
+    ASSERT_NO_FATAL_FAILURE(sendFile(toLina, archivePath));
+    box = arrivedBox(toZhang, lina.home(), "archive.bin");
+    ASSERT_FALSE(box.isNull()) << "no third file block";
+    // "接收", then at once "取消" in its place: a second click on the same
+    // button, far enough from the first not to make a double click.
+    ASSERT_TRUE(DesktopDriver::click(toZhang, firstButton(box) - QPoint(6, 0)));
+    ASSERT_TRUE(DesktopDriver::click(toZhang, firstButton(box) + QPoint(6, 0)));
+    const QString stopped = fileRowIn(lina.home(), "archive.bin", 23, kWaitMs);
+    Client::keep(toZhang, "files-cancelled");
+    ASSERT_FALSE(stopped.isEmpty()) << fileRows(lina.home(), "archive.bin").join(", ").toStdString();
+    EXPECT_FALSE(QFile::exists(stopped.section('|', 1)));
+    settledGrab(toZhang);
+    Client::keep(toZhang, "files-cancelled");
+    EXPECT_TRUE(zhang.running());
+    EXPECT_TRUE(lina.running());
+}
+
+} // namespace
