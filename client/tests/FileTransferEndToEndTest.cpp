@@ -144,6 +144,20 @@ protected:
         return boxes.empty() ? QRect() : boxes.back();
     }
 
+    // 张伟 sends a new file of that name and content from his chat window
+    // (toLina); the box of its message in 李娜's window (toZhang), an empty
+    // rectangle when none came.
+    QRect sendAndSee(const QString& name, const QByteArray& data)
+    {
+        const QString path = QString::fromStdString(m_files.file(name.toStdString()));
+        writeFile(path, data);
+        if (!HasFatalFailure())
+            sendFile(m_toLina, path);
+        if (HasFatalFailure())
+            return QRect();
+        return arrivedBox(m_toZhang, m_linaHome, name);
+    }
+
     // "finished|file_path" of the file rows of that name in the account's store.
     static QStringList fileRows(const QString& home, const QString& name)
     {
@@ -163,85 +177,79 @@ protected:
             200, timeoutMs);
         return found;
     }
+
+    ovtest::TempDir m_files;
+    DesktopWindow m_toLina;
+    DesktopWindow m_toZhang;
+    QString m_linaHome;
 };
 
 TEST_F(FileTransferEndToEndTest, anOfflineFileArrivesWholeAndItsButtonsDoWhatTheySay)
 {
     ovtest::TempDir tools;
-    ovtest::TempDir files;
     const QString toolFolder = QString::fromStdString(tools.path());
     ovtest::installArgLogScript(toolFolder, "xdg-open");
     Client lina(m_program);
     Client zhang(m_program);
     lina.putOnPath(toolFolder);
+    m_linaHome = lina.home();
     DesktopWindow zhangMain;
     DesktopWindow linaMain;
     ASSERT_NO_FATAL_FAILURE(signInBoth(lina, zhang, zhangMain, &linaMain));
-    DesktopWindow toLina = openChat(zhangMain, "lina", QStringLiteral("李娜"));
-    ASSERT_TRUE(toLina.valid()) << "no chat window for 张伟";
-    DesktopWindow toZhang = openChat(linaMain, "zhangwei", QStringLiteral("张伟"));
-    ASSERT_TRUE(toZhang.valid()) << "no chat window for 李娜";
+    m_toLina = openChat(zhangMain, "lina", QStringLiteral("李娜"));
+    ASSERT_TRUE(m_toLina.valid()) << "no chat window for 张伟";
+    m_toZhang = openChat(linaMain, "zhangwei", QStringLiteral("张伟"));
+    ASSERT_TRUE(m_toZhang.valid()) << "no chat window for 李娜";
     // Side by side, each raised before it is used.
-    ASSERT_TRUE(DesktopDriver::move(toLina, QPoint(0, 0)));
-    ASSERT_TRUE(DesktopDriver::move(toZhang, QPoint(1280 - toZhang.geometry.width(), 0)));
+    ASSERT_TRUE(DesktopDriver::move(m_toLina, QPoint(0, 0)));
+    ASSERT_TRUE(DesktopDriver::move(m_toZhang, QPoint(1280 - m_toZhang.geometry.width(), 0)));
 
     // "接收": the file arrives whole in the receive folder; "打开" hands it on.
     const QByteArray plan = pattern(5 * 1024 * 1024, 7);
-    const QString planPath = QString::fromStdString(files.file("plan.bin"));
-    ASSERT_NO_FATAL_FAILURE(writeFile(planPath, plan));
-    ASSERT_NO_FATAL_FAILURE(sendFile(toLina, planPath));
-    Client::keep(toLina, "files-sender");
-    QRect box = arrivedBox(toZhang, lina.home(), "plan.bin");
+    QRect box = sendAndSee("plan.bin", plan);
     ASSERT_FALSE(box.isNull()) << "no file block in 李娜's window";
-    Client::keep(toZhang, "files-offered");
-    ASSERT_TRUE(DesktopDriver::click(toZhang, firstButton(box)));
-    const QString done = fileRowIn(lina.home(), "plan.bin", 1, kWaitMs);
+    Client::keep(m_toLina, "files-sender");
+    Client::keep(m_toZhang, "files-offered");
+    ASSERT_TRUE(DesktopDriver::click(m_toZhang, firstButton(box)));
+    const QString done = fileRowIn(m_linaHome, "plan.bin", 1, kWaitMs);
     ASSERT_FALSE(done.isEmpty()) << "the download did not complete";
     const QString received = done.section('|', 1);
     EXPECT_EQ(readFile(received), plan);
-    settledGrab(toZhang);
-    Client::keep(toZhang, "files-received");
-    ASSERT_TRUE(DesktopDriver::click(toZhang, firstButton(box)));
+    settledGrab(m_toZhang);
+    Client::keep(m_toZhang, "files-received");
+    ASSERT_TRUE(DesktopDriver::click(m_toZhang, firstButton(box)));
     EXPECT_EQ(ovtest::waitForArgLog(toolFolder, "xdg-open", kWaitMs),
               QStringList{QUrl::fromLocalFile(received).toString()});
 
     // "另存为": the second file goes where 李娜 chooses.
     const QByteArray report = pattern(5 * 1024 * 1024, 11);
-    const QString reportPath = QString::fromStdString(files.file("report.bin"));
-    ASSERT_NO_FATAL_FAILURE(writeFile(reportPath, report));
-    ASSERT_NO_FATAL_FAILURE(sendFile(toLina, reportPath));
-    box = arrivedBox(toZhang, lina.home(), "report.bin");
+    box = sendAndSee("report.bin", report);
     ASSERT_FALSE(box.isNull()) << "no second file block";
-    ASSERT_TRUE(DesktopDriver::click(toZhang, secondButton(box)));
+    ASSERT_TRUE(DesktopDriver::click(m_toZhang, secondButton(box)));
     const DesktopWindow saveAs = DesktopDriver::waitForWindow(
         QStringLiteral("另存为"), [](const DesktopWindow&) { return true; }, kWaitMs);
     ASSERT_TRUE(saveAs.valid()) << "no save-as dialog";
     settledGrab(saveAs);
     Client::keep(saveAs, "files-save-as");
-    const QString chosen = lina.home() + "/chosen-report.bin";
+    const QString chosen = m_linaHome + "/chosen-report.bin";
     ASSERT_TRUE(DesktopDriver::key("ctrl+a"));
     ASSERT_TRUE(DesktopDriver::type(chosen));
     ASSERT_TRUE(DesktopDriver::key("Return"));
-    EXPECT_FALSE(fileRowIn(lina.home(), "chosen-report.bin", 1, kWaitMs).isEmpty());
+    EXPECT_FALSE(fileRowIn(m_linaHome, "chosen-report.bin", 1, kWaitMs).isEmpty());
     EXPECT_EQ(readFile(chosen), report);
 
     // "取消" while a larger file comes: it stops, and no file is left.
-    const QByteArray archive = pattern(100 * 1024 * 1024, 13);
-    const QString archivePath = QString::fromStdString(files.file("archive.bin"));
-    ASSERT_NO_FATAL_FAILURE(writeFile(archivePath, archive));
-    ASSERT_NO_FATAL_FAILURE(sendFile(toLina, archivePath));
-    box = arrivedBox(toZhang, lina.home(), "archive.bin");
+    box = sendAndSee("archive.bin", pattern(100 * 1024 * 1024, 13));
     ASSERT_FALSE(box.isNull()) << "no third file block";
     // "接收", then at once "取消" in its place: a second click on the same
     // button, far enough from the first not to make a double click.
-    ASSERT_TRUE(DesktopDriver::click(toZhang, firstButton(box) - QPoint(6, 0)));
-    ASSERT_TRUE(DesktopDriver::click(toZhang, firstButton(box) + QPoint(6, 0)));
-    const QString stopped = fileRowIn(lina.home(), "archive.bin", 23, kWaitMs);
-    Client::keep(toZhang, "files-cancelled");
-    ASSERT_FALSE(stopped.isEmpty()) << fileRows(lina.home(), "archive.bin").join(", ").toStdString();
+    ASSERT_TRUE(DesktopDriver::click(m_toZhang, firstButton(box) - QPoint(6, 0)));
+    ASSERT_TRUE(DesktopDriver::click(m_toZhang, firstButton(box) + QPoint(6, 0)));
+    const QString stopped = fileRowIn(m_linaHome, "archive.bin", 23, kWaitMs);
+    ASSERT_FALSE(stopped.isEmpty()) << fileRows(m_linaHome, "archive.bin").join(", ").toStdString();
     EXPECT_FALSE(QFile::exists(stopped.section('|', 1)));
-    settledGrab(toZhang);
-    Client::keep(toZhang, "files-cancelled");
+    settledGrab(m_toZhang);
+    Client::keep(m_toZhang, "files-cancelled");
     EXPECT_TRUE(zhang.running());
     EXPECT_TRUE(lina.running());
 }

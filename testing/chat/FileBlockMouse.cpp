@@ -1,6 +1,7 @@
 #include "testing/chat/FileBlockMouse.h"
 
 #include "client/chat/TxBlockFileData.h"
+#include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxButton.h"
 
 #include <QApplication>
@@ -11,6 +12,16 @@
 #include <QTextEdit>
 
 namespace ovtest {
+
+TxBlockFileData* fileBlockOf(const QTextEdit& view, const std::string& msgId)
+{
+    for (QTextBlock block = view.document()->lastBlock(); block.isValid(); block = block.previous()) {
+        auto* data = static_cast<TxBlockData*>(block.userData());
+        if (data && data->kind == TxFileBlock && data->msgId == msgId)
+            return static_cast<TxBlockFileData*>(data);
+    }
+    return nullptr;
+}
 
 FileBlockMouse::FileBlockMouse(QTextEdit& view, const TxBlockFileData& block) : m_view(view), m_block(block)
 {}

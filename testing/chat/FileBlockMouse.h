@@ -2,10 +2,15 @@
 
 #include <QPoint>
 
+#include <string>
+
 class QTextEdit;
 class TxBlockFileData;
 
 namespace ovtest {
+
+// The newest file block of the message in the view; null when it shows none.
+TxBlockFileData* fileBlockOf(const QTextEdit& view, const std::string& msgId);
 
 // A file block's buttons as the user meets them: the block scrolled into
 // sight and the view painted, so that each button's rectangle is the one on

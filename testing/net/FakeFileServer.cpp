@@ -157,6 +157,34 @@ std::string FakeFileServer::digestOf(const std::string& data)
     return text;
 }
 
+void FakeFileServer::stallUpload(FakeHttpServer& http)
+{
+    http.enqueue(HttpReply::make(
+        200,
+        R"({"status":0,"uploaded":0,"expireDate":"2030-01-02 10:00","resource":[{"host":"h","port":1}]})"));
+    HttpReply stall;
+    stall.stall = true;
+    http.enqueue(stall);
+}
+
+void FakeFileServer::stallDownload(FakeHttpServer& http, const std::string& data)
+{
+    Json::Value query;
+    query["status"] = 0;
+    query["filename"] = "x";
+    query["hashvalue"] = digestOf(data);
+    query["filesize"] = static_cast<Json::UInt64>(data.size());
+    query["expireDate"] = "2030-01-02 10:00";
+    const HttpReply described = JsonReply(query);
+    http.setHandler([described](const RecordedRequest& request) {
+        if (request.target == "/downloadQuery.do")
+            return described;
+        HttpReply stall;
+        stall.stall = true;
+        return stall;
+    });
+}
+
 void FakeFileServer::failNextDownload(DownloadFault fault)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

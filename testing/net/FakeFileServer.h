@@ -37,6 +37,11 @@ public:
 
     // Upper-case hexadecimal MD5 of the bytes.
     static std::string digestOf(const std::string& data);
+    // Scripts a server of its own to hold a transfer: an upload's query is
+    // answered (nothing held yet) and its first chunk never is; a
+    // download's query describes the file and no piece is ever sent.
+    static void stallUpload(FakeHttpServer& http);
+    static void stallDownload(FakeHttpServer& http, const std::string& data);
 
     // On a server of its own, on that loopback port (0: any); throws when it is taken.
     explicit FakeFileServer(int port = 0);

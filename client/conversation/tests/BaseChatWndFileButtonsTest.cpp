@@ -21,9 +21,8 @@
 #include "core/messaging/IMBusinessMngr.h"
 #include "sdk/ft/ift_module.h"
 #include "testing/TempDir.h"
-#include "testing/chat/ChatAccount.h"
-#include "testing/chat/EmoticonSubset.h"
 #include "testing/chat/FileBlockMouse.h"
+#include "testing/chat/FileChatFixture.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
 #include "testing/gui/SignedInClient.h"
@@ -41,8 +40,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -50,11 +47,6 @@ ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
 const uint32_t kMe = 60871;
 const uint32_t kPeer = 60872;
 const int kWaitMs = 60000;
-
-FileMngr* files()
-{
-    return QtOrvanClient::instance()->FTMngr();
-}
 
 // Bytes that differ from one offset to the next.
 std::string pattern(size_t size)
@@ -65,79 +57,16 @@ std::string pattern(size_t size)
     return data;
 }
 
-class BaseChatWndFileButtonsTest : public ::testing::Test {
+class BaseChatWndFileButtonsTest : public ovtest::FileChatFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        ovtest::initEmoticonSubset();
-        Skin::instance(true)->init();
-        ASSERT_TRUE(account.signIn(*session, "13600008701", kMe, "周明"));
-        account.addUsers({{kPeer, "李娜"}});
-        room = IMBusinessMngr::GetRoomIdForSingleChat(kPeer);
-        account.addRoom(room, "李娜", Orvan::ROOM_TYPE_CHAT, {kPeer});
-    }
-    static void TearDownTestSuite()
-    {
-        std::unique_ptr<User> gone(User::instance(false));
-        session->signOut();
-    }
-    void SetUp() override
-    {
-        MsgBoxAnswerer::instance().clear();
-        FileDialogAnswerer::instance().clear();
-        ChatObjectClickHandler::resetSaveAsFolder();
-        receive = QString::fromStdString(dir.file("Received"));
-        User::instance(true)->config.fileStorePath = receive;
-        files()->setFileServer("127.0.0.1", static_cast<uint16_t>(fileServer.port()));
-    }
+    static void SetUpTestSuite() { signIn(*session, "13600008701", kMe, kPeer, "李娜"); }
+    static void TearDownTestSuite() { signOut(*session); }
     void TearDown() override
     {
         delete wnd.data();
-        files()->setFileServer("", 0);
+        FileChatFixture::TearDown();
     }
 
-    // A file message from the peer, its row as the incoming message records
-    // it, and the file on the file server.
-    std::string offered(const std::string& name, const std::string& data)
-    {
-        char transid[33] = {};
-        std::snprintf(transid, sizeof transid, "%032X", ++serial);
-        fileServer.addFile(transid, {name, "", data.size(), data});
-        Orvan::FileInfo row;
-        row.offline = 1;
-        row.file_name = name;
-        row.trans_id = transid;
-        row.file_size = static_cast<int64_t>(data.size());
-        row.server_expires = 4102444800000LL;
-        account.recordFile(row);
-        return storeNow(kPeer, std::to_string(row.id));
-    }
-    // An own offline file message whose row holds the local path and status.
-    std::string own(const std::string& path, int64_t size, int status)
-    {
-        Orvan::FileInfo row;
-        row.offline = 1;
-        row.file_name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
-        row.file_path = path;
-        row.file_size = size;
-        row.trans_id = std::string(32, 'E');
-        row.finished = status;
-        account.recordFile(row);
-        return storeNow(0, std::to_string(row.id));
-    }
-    // A file message stored as the newest of the room: later than what
-    // earlier tests sent, so that the first page shows it.
-    std::string storeNow(uint32_t from, const std::string& fileRow)
-    {
-        Orvan::RoomMsg msg;
-        msg.time = QDateTime::currentMSecsSinceEpoch() + (++serial);
-        msg.room_id = room;
-        msg.from_uid = from;
-        msg.to_uid = from == 0 ? 0 : kMe;
-        msg.type = 5;
-        msg.text = fileRow;
-        return account.storeMessage(msg).id;
-    }
     void open()
     {
         wnd = new SimpleChatWnd(kPeer);
@@ -147,13 +76,7 @@ protected:
     // The newest file block of the message, looked up anew each time.
     TxBlockFileData* block(const std::string& msgId) const
     {
-        QTextDocument* document = wnd->chatBrowser()->document();
-        for (QTextBlock b = document->lastBlock(); b.isValid(); b = b.previous()) {
-            auto* data = static_cast<TxBlockData*>(b.userData());
-            if (data && data->kind == TxFileBlock && data->msgId == msgId)
-                return static_cast<TxBlockFileData*>(data);
-        }
-        return nullptr;
+        return ovtest::fileBlockOf(*wnd->chatBrowser(), msgId);
     }
     bool click(const std::string& msgId, int buttonId)
     {
@@ -169,21 +92,20 @@ protected:
             },
             kWaitMs);
     }
-    QString received(const QString& name) const { return QDir(receive).filePath(name); }
+    // The newest file block whose path is that one.
+    TxBlockFileData* blockWithPath(const QString& path) const
+    {
+        for (QTextBlock b = wnd->chatBrowser()->document()->lastBlock(); b.isValid(); b = b.previous()) {
+            auto* data = static_cast<TxBlockData*>(b.userData());
+            if (data && data->kind == TxFileBlock && static_cast<TxBlockFileData*>(data)->path == path)
+                return static_cast<TxBlockFileData*>(data);
+        }
+        return nullptr;
+    }
 
-    static ovtest::ChatAccount account;
-    static std::string room;
-    static int serial;
-    ovtest::TempDir dir;
-    ovtest::FakeFileServer fileServer;
     ovtest::ShellRecorder shell;
-    QString receive;
     QPointer<SimpleChatWnd> wnd;
 };
-
-ovtest::ChatAccount BaseChatWndFileButtonsTest::account;
-std::string BaseChatWndFileButtonsTest::room;
-int BaseChatWndFileButtonsTest::serial = 0;
 
 struct ReceiveCase {
     const char* name;
@@ -228,40 +150,18 @@ INSTANTIATE_TEST_SUITE_P(Roads, ReceiveRoadTest,
                                                        "计划书-副本.pdf"}),
                          [](const ::testing::TestParamInfo<ReceiveCase>& info) { return info.param.name; });
 
-// A file server that describes the file and then never sends a piece.
-class StallingFileServer {
-public:
-    explicit StallingFileServer(const std::string& data)
-    {
-        const std::string query = R"({"status":0,"filename":"x","hashvalue":")" +
-                                  ovtest::FakeFileServer::digestOf(data) + R"(","filesize":)" +
-                                  std::to_string(data.size()) + R"(,"expireDate":"2030-01-02 10:00"})";
-        http.setHandler([query](const ovtest::RecordedRequest& request) {
-            if (request.target == "/downloadQuery.do")
-                return ovtest::HttpReply::make(200, query);
-            ovtest::HttpReply stall;
-            stall.stall = true;
-            return stall;
-        });
-    }
-    ~StallingFileServer() { http.stop(); }
-    // Once a piece is asked for.
-    bool stalled() { return http.waitForRequests(2, kWaitMs); }
-
-    ovtest::FakeHttpServer http;
-};
-
 // "取消" stops a running download; the block then offers "重新接收", which
 // fetches the file into the same place.
 TEST_F(BaseChatWndFileButtonsTest, cancelStopsARunningDownloadAndReceiveAgainFetchesIt)
 {
     const std::string data = pattern(50000);
     const std::string msgId = offered("合同.docx", data);
-    StallingFileServer stalling(data);
-    files()->setFileServer("127.0.0.1", static_cast<uint16_t>(stalling.http.port()));
+    ovtest::FakeHttpServer stalling;
+    ovtest::FakeFileServer::stallDownload(stalling, data);
+    files()->setFileServer("127.0.0.1", static_cast<uint16_t>(stalling.port()));
     open();
     ASSERT_TRUE(click(msgId, TxBlockFileData::ReceiveId));
-    ASSERT_TRUE(stalling.stalled());
+    ASSERT_TRUE(stalling.waitForRequests(2, kWaitMs));
     ASSERT_TRUE(reaches(msgId, 21));
 
     ASSERT_TRUE(click(msgId, TxBlockFileData::CancelId));
@@ -279,11 +179,12 @@ TEST_F(BaseChatWndFileButtonsTest, closingTheWindowOnARunningDownloadAsksThenSto
 {
     const std::string data = pattern(50000);
     const std::string msgId = offered("报表.xlsx", data);
-    StallingFileServer stalling(data);
-    files()->setFileServer("127.0.0.1", static_cast<uint16_t>(stalling.http.port()));
+    ovtest::FakeHttpServer stalling;
+    ovtest::FakeFileServer::stallDownload(stalling, data);
+    files()->setFileServer("127.0.0.1", static_cast<uint16_t>(stalling.port()));
     open();
     ASSERT_TRUE(click(msgId, TxBlockFileData::ReceiveId));
-    ASSERT_TRUE(stalling.stalled());
+    ASSERT_TRUE(stalling.waitForRequests(2, kWaitMs));
     const std::string transid = block(msgId)->transferId;
     ov::ft::IFTModule* module = QtOrvanClient::instance()->GetFtMdl();
     ASSERT_TRUE(module->has_transfer(transid.c_str()));
@@ -323,29 +224,15 @@ TEST_F(BaseChatWndFileButtonsTest, switchingADirectSendToTheFileServerReplacesIt
     ovtest::writeFile(path.toStdString(), data);
     open();
     ASSERT_TRUE(wnd->sendP2PFile(path, std::string(), false));
-    TxBlockFileData* direct = nullptr;
-    for (QTextBlock b = wnd->chatBrowser()->document()->lastBlock(); b.isValid() && !direct;
-         b = b.previous()) {
-        auto* data = static_cast<TxBlockData*>(b.userData());
-        if (data && data->kind == TxFileBlock)
-            direct = static_cast<TxBlockFileData*>(data);
-    }
-    ASSERT_NE(direct, nullptr);
-    const std::string directId = direct->msgId;
-    ASSERT_FALSE(direct->isOffline);
+    ASSERT_NE(blockWithPath(path), nullptr);
+    const std::string directId = blockWithPath(path)->msgId;
+    ASSERT_FALSE(blockWithPath(path)->isOffline);
 
     ASSERT_TRUE(click(directId, TxBlockFileData::SendOfflineId));
 
     EXPECT_EQ(block(directId), nullptr);
-    std::string offlineId;
-    for (QTextBlock b = wnd->chatBrowser()->document()->lastBlock(); b.isValid(); b = b.previous()) {
-        auto* data = static_cast<TxBlockData*>(b.userData());
-        if (data && data->kind == TxFileBlock && static_cast<TxBlockFileData*>(data)->path == path) {
-            offlineId = data->msgId;
-            break;
-        }
-    }
-    ASSERT_FALSE(offlineId.empty());
+    ASSERT_NE(blockWithPath(path), nullptr);
+    const std::string offlineId = blockWithPath(path)->msgId;
     EXPECT_TRUE(block(offlineId)->isOffline);
     ASSERT_TRUE(reaches(offlineId, 1));
     EXPECT_EQ(fileServer.file(files()->GetFileData(offlineId).trans_id).data, data);

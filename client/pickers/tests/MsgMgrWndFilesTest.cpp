@@ -17,9 +17,8 @@
 #include "core/messaging/IMBusinessMngr.h"
 #include "sdk/ft/ift_module.h"
 #include "testing/TempDir.h"
-#include "testing/chat/ChatAccount.h"
-#include "testing/chat/EmoticonSubset.h"
 #include "testing/chat/FileBlockMouse.h"
+#include "testing/chat/FileChatFixture.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
 #include "testing/gui/SignedInClient.h"
@@ -39,40 +38,14 @@ const uint32_t kMe = 55871;
 const uint32_t kPeer = 55872;
 const int kWaitMs = 60000;
 
-FileMngr* files()
-{
-    return QtOrvanClient::instance()->FTMngr();
-}
-
-class MsgMgrWndFilesTest : public ::testing::Test {
+class MsgMgrWndFilesTest : public ovtest::FileChatFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        ovtest::initEmoticonSubset();
-        Skin::instance(true)->init();
-        ASSERT_TRUE(account.signIn(*session, "13600005587", kMe, "周明"));
-        account.addUsers({{kPeer, "王磊"}});
-        room = IMBusinessMngr::GetRoomIdForSingleChat(kPeer);
-        account.addRoom(room, "王磊", Orvan::ROOM_TYPE_CHAT, {kPeer});
-    }
-    static void TearDownTestSuite()
-    {
-        std::unique_ptr<User> gone(User::instance(false));
-        session->signOut();
-    }
-    void SetUp() override
-    {
-        MsgBoxAnswerer::instance().clear();
-        FileDialogAnswerer::instance().clear();
-        ChatObjectClickHandler::resetSaveAsFolder();
-        receive = QString::fromStdString(dir.file("Received"));
-        User::instance(true)->config.fileStorePath = receive;
-        files()->setFileServer("127.0.0.1", static_cast<uint16_t>(fileServer.port()));
-    }
+    static void SetUpTestSuite() { signIn(*session, "13600005587", kMe, kPeer, "王磊"); }
+    static void TearDownTestSuite() { signOut(*session); }
     void TearDown() override
     {
         delete MsgMgrWnd::instance(false);
-        files()->setFileServer("", 0);
+        FileChatFixture::TearDown();
     }
 
     static MsgMgrWnd* open()
@@ -84,12 +57,7 @@ protected:
     }
     static TxBlockFileData* block(MsgMgrWnd* wnd, const std::string& msgId)
     {
-        for (QTextBlock b = wnd->view()->document()->lastBlock(); b.isValid(); b = b.previous()) {
-            auto* data = static_cast<TxBlockData*>(b.userData());
-            if (data && data->kind == TxFileBlock && data->msgId == msgId)
-                return static_cast<TxBlockFileData*>(data);
-        }
-        return nullptr;
+        return ovtest::fileBlockOf(*wnd->view(), msgId);
     }
     static bool click(MsgMgrWnd* wnd, const std::string& msgId, int buttonId)
     {
@@ -97,37 +65,20 @@ protected:
         return file && ovtest::FileBlockMouse(*wnd->view(), *file).click(buttonId);
     }
 
-    static ovtest::ChatAccount account;
-    static std::string room;
-    ovtest::TempDir dir;
-    ovtest::FakeFileServer fileServer;
     ovtest::ShellRecorder shell;
-    QString receive;
 };
-
-ovtest::ChatAccount MsgMgrWndFilesTest::account;
-std::string MsgMgrWndFilesTest::room;
 
 TEST_F(MsgMgrWndFilesTest, aReceivedFileIsFetchedAndOpenedFromTheHistory)
 {
     const std::string data(70000, 'h');
-    const std::string transid(32, 'B');
-    fileServer.addFile(transid, {"会议纪要.txt", "", data.size(), data});
-    Orvan::FileInfo row;
-    row.offline = 1;
-    row.file_name = "会议纪要.txt";
-    row.trans_id = transid;
-    row.file_size = static_cast<int64_t>(data.size());
-    row.server_expires = 4102444800000LL;
-    account.recordFile(row);
-    const std::string msgId = account.addMessage(room, kPeer, 5, std::to_string(row.id), 0).id;
+    const std::string msgId = offered("会议纪要.txt", data);
     MsgMgrWnd* wnd = open();
     ASSERT_NE(block(wnd, msgId), nullptr);
 
     ASSERT_TRUE(click(wnd, msgId, TxBlockFileData::ReceiveId));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return block(wnd, msgId) && block(wnd, msgId)->state == 1; }, kWaitMs));
-    const QString target = QDir(receive).filePath(QStringLiteral("会议纪要.txt"));
+    const QString target = received(QStringLiteral("会议纪要.txt"));
     EXPECT_EQ(ovtest::readFile(target.toStdString()), data);
     ovtest::saveScreenshot(wnd->grab().toImage(), "MsgMgrWndFiles-received");
     ASSERT_TRUE(click(wnd, msgId, TxBlockFileData::OpenId));
@@ -141,12 +92,7 @@ TEST_F(MsgMgrWndFilesTest, aReceivedFileIsFetchedAndOpenedFromTheHistory)
 TEST_F(MsgMgrWndFilesTest, pagingAndClosingTheHistoryLeaveARunningUploadAlone)
 {
     ovtest::FakeHttpServer stalling;
-    stalling.enqueue(ovtest::HttpReply::make(
-        200,
-        R"({"status":0,"uploaded":0,"expireDate":"2030-01-02 10:00","resource":[{"host":"h","port":1}]})"));
-    ovtest::HttpReply stall;
-    stall.stall = true;
-    stalling.enqueue(stall);
+    ovtest::FakeFileServer::stallUpload(stalling);
     files()->setFileServer("127.0.0.1", static_cast<uint16_t>(stalling.port()));
     const std::string path = dir.file("年度报告.pdf");
     ovtest::writeFile(path, std::string(100000, 'r'));

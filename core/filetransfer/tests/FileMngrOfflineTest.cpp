@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include "sdk/core/manager/imanager.h"
 #include "sdk/ft/ift_module.h"
 
 #include <chrono>
@@ -59,12 +60,7 @@ protected:
     // and then stalls on the first chunk; back once the chunk is on its way.
     void startStalledUpload(ovtest::FakeHttpServer& stalling, int& id)
     {
-        stalling.enqueue(ovtest::HttpReply::make(
-            200,
-            R"({"status":0,"uploaded":0,"expireDate":"2030-01-02 10:00","resource":[{"host":"h","port":1}]})"));
-        ovtest::HttpReply stall;
-        stall.stall = true;
-        stalling.enqueue(stall);
+        ovtest::FakeFileServer::stallUpload(stalling);
         files->setFileServer("127.0.0.1", static_cast<uint16_t>(stalling.port()));
         const std::string path = work.file("big.bin");
         ovtest::writeFile(path, std::string(100000, 'x'));
@@ -164,6 +160,12 @@ TEST_F(FileMngrOfflineTest, aClosingClientStopsItsUploadsAndOutlivesThem)
         std::this_thread::yield();
     EXPECT_FALSE(module->has_transfer(transId.c_str()));
     stalling.stop();
+}
+
+TEST_F(FileMngrOfflineTest, theSdkLogIsTheSdkManagers)
+{
+    ASSERT_NE(client->GetSDKMgr(), nullptr);
+    EXPECT_EQ(files->GetSDKLog(), client->GetSDKMgr()->log());
 }
 
 TEST_F(FileMngrOfflineTest, downloadTakesTheTargetAsPathAndName)
