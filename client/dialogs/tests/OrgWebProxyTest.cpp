@@ -2,8 +2,10 @@
 #include "client/dialogs/ManageOrgWindow.h"
 #include "client/dialogs/tests/OrgWebPages.h"
 #include "client/framework/Skin.h"
+#include "core/base/CurlHttpClient.h"
 #include "core/db/NetworkProxy.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/net/FakeSocksServer.h"
 
 #include <QCoreApplication>
 #include <QNetworkProxy>
@@ -20,30 +22,51 @@ const char kWebUrl[] = "http://orgweb.test:8765";
 
 SignedInClient* const session = SignedInClient::install(kWebUrl);
 
-// With an HTTP proxy in the settings, the pages go through that proxy (an
-// HTTP one, not SOCKS5 at the same address).
-TEST(OrgWebProxyTest, anHttpProxyInTheSettingsCarriesThePages)
+// While the client's own requests go through its SOCKS5 proxy, the pages go
+// through it too; the proxy's address is the only way to the web server.
+TEST(OrgWebProxyTest, theProxyInUseCarriesThePages)
 {
     Skin::instance(true)->init();
-    FakeHttpServer proxy;
-    proxy.setHandler(ovtest::orgPage);
+    FakeHttpServer web;
+    web.setHandler(ovtest::orgPage);
+    ovtest::FakeSocksServer::Options relay;
+    relay.relayHost = "127.0.0.1";
+    relay.relayPort = web.port();
+    ovtest::FakeSocksServer proxy(relay);
     session->setLoginToken(ovtest::kWebToken);
     ASSERT_TRUE(session->signIn("13900000042", 42, "赵敏"));
     User::instance(true)->init();
     Orvan::NetworkProxy settings;
-    settings.type = 1;
+    settings.type = 2;
     settings.ip = "127.0.0.1";
     settings.port = proxy.port();
     QtOrvanClient::instance()->SetNetworkProxy(settings);
+    // The management server answers directly here, so the client keeps away
+    // from the proxy; it is switched on as a working proxied try after a
+    // failed direct one leaves it, and off again at the end.
+    CurlHttpClient::SetProxy(settings.ip, settings.port, settings.user, settings.password);
+    CurlHttpClient::EnableProxy(true);
+    struct ProxyOff {
+        ~ProxyOff()
+        {
+            CurlHttpClient::EnableProxy(false);
+            QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        }
+    } off;
 
     ManageOrgWindow* window = ManageOrgWindow::instance(true);
     window->show();
-    EXPECT_EQ(QNetworkProxy::HttpProxy, QNetworkProxy::applicationProxy().type());
-    ASSERT_TRUE(ovtest::waitForAccess(proxy, 1));
-    const ovtest::RecordedRequest request = proxy.requests().front();
-    EXPECT_EQ("GET", request.method);
-    EXPECT_EQ(std::string(kWebUrl) + "/ent/index/access?token=" + ovtest::kEncodedWebToken + "&uid=42",
-              ovtest::accessTargets(proxy).front());
+    EXPECT_EQ(QNetworkProxy::Socks5Proxy, QNetworkProxy::applicationProxy().type());
+    EXPECT_TRUE(ovtest::waitForAccess(web, 1));
+    ASSERT_FALSE(proxy.sessions().empty());
+    EXPECT_EQ(5, proxy.sessions().front().version);
+    EXPECT_EQ("orgweb.test", proxy.sessions().front().host);
+    EXPECT_EQ(8765, proxy.sessions().front().port);
+    EXPECT_EQ("GET", web.requests().front().method);
+    const std::vector<std::string> targets = ovtest::accessTargets(web);
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ("/ent/index/access?token=" + std::string(ovtest::kEncodedWebToken) + "&uid=42",
+              targets.front());
     EXPECT_TRUE(ovtest::pageShown(window, "manage-org-through-proxy"));
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
