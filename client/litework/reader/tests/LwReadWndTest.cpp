@@ -716,9 +716,9 @@ TEST_F(LwReaderDialogTest, theDownloadAgainQuestionEndsOnItsFileAfterTheViewMove
     MsgBoxAnswerer::instance().suspend(false);
     EXPECT_TRUE(question.contains(QStringLiteral("是否重新下载"))) << question.toStdString();
     EXPECT_EQ(kOtherTask.id, shownTask(wnd));
-    // Downloaded again into the LiteWork file cache, as asked.
+    // Downloaded again into the attachment's folder of the LiteWork file cache, as asked.
     const std::string target = QDir(QString::fromStdString(liteworkFileCacheDir().string()))
-                                   .filePath(QStringLiteral("合同清单.xlsx"))
+                                   .filePath(QString::number(arrived.id) + QStringLiteral("/合同清单.xlsx"))
                                    .toStdString();
     EXPECT_EQ(target, QtOrvanClient::instance()->FTMngr()->getFileInfo(record).file_path);
 }
