@@ -1,4 +1,5 @@
 #include "migrate/ui/DataMigrationWidget.h"
+#include "migrate/strategy/LedgerStep.h"
 #include "migrate/tests/MigTestHome.h"
 #include "migrate/ui/DataMigrationThread.h"
 #include "testing/StdoutCapture.h"
@@ -12,6 +13,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -119,9 +123,20 @@ TEST(DataMigrationWidgetTest, aCompletedMigrationClosesTheWindowAndEndsTheLoopWi
     EXPECT_EQ("6", migtest::queryOne(account + "/1002.db3", "select version from DataFormat;"));
 }
 
-TEST(DataMigrationWidgetTest, aFailureIsShownThenTheLoopEndsWithItsCode)
+void throwAtMessageStamp(const char* key)
 {
+    if (std::strcmp(key, "1002.db3") == 0)
+        throw std::runtime_error("out of order");
+}
+
+TEST(DataMigrationWidgetTest, anExceptionInTheChainIsShownThenTheLoopEndsWithMinusOne)
+{
+    migtest::MigTestHome home;
+    home.makeAccount("13800000000", 2);
+    home.setRootVersion(2);
     DataMigrationWidget window;
+    DataMigrationThread worker(2, 6, "Orvan");
+    QObject::connect(&worker, &DataMigrationThread::done, &window, &DataMigrationWidget::onClose);
     QSignalSpy toClose(&window, &DataMigrationWidget::toClose);
     QString title;
     QString text;
@@ -131,21 +146,32 @@ TEST(DataMigrationWidgetTest, aFailureIsShownThenTheLoopEndsWithItsCode)
         title = box->windowTitle();
         text = box->text();
         EXPECT_EQ(0, toClose.count());
+        EXPECT_TRUE(window.isVisible());
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         ASSERT_NE(nullptr, ok);
         QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
     });
 
+    SetLedgerFaultHook(throwAtMessageStamp);
+    ovtest::StdoutCapture out;
     const int code = ovtest::runAppLoop([&] {
+        worker.start();
         window.show();
-        window.onClose(-1);
     });
+    worker.wait();
+    const std::string printed = out.take();
+    SetLedgerFaultHook(nullptr);
 
     EXPECT_TRUE(driver.acted());
     EXPECT_EQ(-1, code);
     EXPECT_EQ(1, toClose.count());
     EXPECT_EQ("WindowTitle", title);
     EXPECT_EQ("Error_Infor", text);
+    // Strategy 3 was cut short: neither its end nor any later strategy.
+    EXPECT_NE(std::string::npos, printed.find("DB update begin.CStrategy3 start!!!"));
+    EXPECT_EQ(std::string::npos, printed.find("CStrategy3 end!!!"));
+    EXPECT_EQ(std::string::npos, printed.find("CStrategy4"));
+    EXPECT_EQ(std::string::npos, printed.find("DB update end."));
 }
 
 } // namespace
