@@ -103,10 +103,11 @@ TEST(DataMigrationWidgetTest, aCompletedMigrationClosesTheWindowAndEndsTheLoopWi
     home.setRootVersion(5);
     DataMigrationWidget window;
     DataMigrationThread worker(5, 6, "Orvan");
-    QObject::connect(&worker, &DataMigrationThread::done, &window, &DataMigrationWidget::onClose);
+    // Before the window's own slot, which ends the loop.
     Qt::HANDLE deliveredOn = nullptr;
     QObject::connect(&worker, &DataMigrationThread::done, &window,
                      [&deliveredOn] { deliveredOn = QThread::currentThreadId(); });
+    QObject::connect(&worker, &DataMigrationThread::done, &window, &DataMigrationWidget::onClose);
 
     ovtest::StdoutCapture out;
     const int code = ovtest::runAppLoop([&] {
