@@ -71,6 +71,9 @@ public:
     void SetFocusedControl(dxControl* control) { m_focused = control; }
 
     uint32_t WindowFlags() const { return m_windowFlags; }
+    void AddWindowFlags(uint32_t flags) { m_windowFlags |= flags; }
+    // Forgets the initial size before a layout is loaded.
+    void ResetInitialSize() { m_initWidth = m_initHeight = 0; }
     int InitialWidth() const { return m_initWidth; }
     int InitialHeight() const { return m_initHeight; }
     const uint8_t* Border() const { return m_border; }
