@@ -7,6 +7,21 @@
 
 #include <cstring>
 
+namespace {
+
+dxLabel::TextAttributeFilter& textFilter()
+{
+    static dxLabel::TextAttributeFilter filter;
+    return filter;
+}
+
+} // namespace
+
+void dxLabel::SetTextAttributeFilter(TextAttributeFilter filter)
+{
+    textFilter() = std::move(filter);
+}
+
 dxControl* dxLabel::HitTest(int, int)
 {
     return nullptr;
@@ -17,7 +32,7 @@ void dxLabel::SetAttribute(uint32_t hash, const char* value)
     switch (hash) {
     case "text"_dxh:
         if (m_text.empty())
-            m_text = dxValue::Text(value);
+            m_text = textFilter() ? dxValue::Text(textFilter()(value).c_str()) : dxValue::Text(value);
         break;
     case "textAlign"_dxh:
         if (std::strcmp(value, "center") == 0)

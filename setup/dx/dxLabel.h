@@ -2,6 +2,7 @@
 
 #include "setup/dx/dxControl.h"
 
+#include <functional>
 #include <string>
 
 struct dxFont;
@@ -10,6 +11,10 @@ struct dxFont;
 class dxLabel : public dxControl {
 public:
     enum : uint32_t { kAlignCenter = 1, kAlignRight = 2, kMultiLine = 4 };
+    // Rewrites a layout's text attribute (UTF-8) before it becomes a label's
+    // text; process-wide, none by default.
+    using TextAttributeFilter = std::function<std::string(const std::string&)>;
+    static void SetTextAttributeFilter(TextAttributeFilter filter);
 
     dxControl* HitTest(int x, int y) override;
     void Paint(dxDC& dc, const dxRect& clip) override;

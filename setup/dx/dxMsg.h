@@ -61,6 +61,7 @@ enum : uint32_t {
 enum : uint32_t {
     SC_MOVE = 0xF010,
     SC_MINIMIZE = 0xF020,
+    SC_CLOSE = 0xF060,
     SC_RESTORE = 0xF120,
     HTCLIENT = 1,
     HTCAPTION = 2,

@@ -206,6 +206,9 @@ intptr_t dxUser::DefWindowProc(dxHwnd hwnd, uint32_t msg, uintptr_t wp, intptr_t
         case SC_RESTORE:
             ShowWindow(hwnd, SW_RESTORE);
             break;
+        case SC_CLOSE:
+            SendMessage(hwnd, WM_CLOSE);
+            break;
         case SC_MOVE:
             // The drag follows the pointer while the button stays down.
             if (w->buttonDown) {
