@@ -1,0 +1,134 @@
+#include "setup/platform/ProcessList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <limits.h>
+#include <thread>
+#include <unistd.h>
+
+namespace setup {
+namespace {
+
+// The kernel's "comm" keeps this many bytes of the program name.
+constexpr size_t kCommLength = 15;
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string procFile(int pid, const char* name)
+{
+    return "/proc/" + std::to_string(pid) + "/" + name;
+}
+
+// The state letter of /proc/<pid>/stat; '\0' when the process is gone.
+char processState(int pid)
+{
+    std::ifstream in(procFile(pid, "stat"));
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
+}
+
+bool hasEnded(int pid)
+{
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    const char state = processState(pid);
+    return state == '\0' || state == 'Z' || state == 'X';
+}
+
+bool waitEnded(int pid, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!hasEnded(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::string baseName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool matches(int pid, const std::string& wanted)
+{
+    std::string path;
+    if (GetProcessImagePath(pid, path))
+        return lowerCase(baseName(path)) == wanted;
+    std::ifstream in(procFile(pid, "comm"));
+    std::string comm;
+    std::getline(in, comm);
+    return !comm.empty() && lowerCase(comm) == wanted.substr(0, kCommLength);
+}
+
+} // namespace
+
+void FindProcessesByName(const std::string& programName, std::vector<int>& pids)
+{
+    if (programName.empty())
+        return;
+    const std::string wanted = lowerCase(programName);
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        const char state = processState(static_cast<int>(pid));
+        if (state == '\0' || state == 'Z' || state == 'X')
+            continue;
+        if (matches(static_cast<int>(pid), wanted))
+            pids.push_back(static_cast<int>(pid));
+    }
+    ::closedir(proc);
+}
+
+bool GetProcessImagePath(int pid, std::string& path)
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(procFile(pid, "exe").c_str(), buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return false;
+    path.assign(buffer, static_cast<size_t>(n));
+    // A program file replaced while it runs.
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() &&
+        path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+    return true;
+}
+
+bool EndProcess(int pid, int graceMs)
+{
+    if (pid <= 0)
+        return false;
+    if (::kill(pid, SIGTERM) != 0)
+        return errno == ESRCH;
+    if (waitEnded(pid, graceMs))
+        return true;
+    ::kill(pid, SIGKILL);
+    return waitEnded(pid, 2000);
+}
+
+bool EnableDebugPrivilege(int pid)
+{
+    return pid > 0 && ::kill(pid, 0) == 0;
+}
+
+} // namespace setup

@@ -1,0 +1,203 @@
+#include "setup/platform/ProcessStart.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace setup {
+namespace {
+
+// The user a root process hands its children back to.
+struct TargetUser {
+    bool drop = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+    std::string name;
+    std::string home;
+};
+
+bool readUid(const char* variable, uid_t& uid)
+{
+    const char* text = std::getenv(variable);
+    if (!text || !*text)
+        return false;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (*end != '\0' || value == 0 || value > 0x7fffffffUL)
+        return false;
+    uid = static_cast<uid_t>(value);
+    return true;
+}
+
+// False when the invoking user is named but unknown: nothing starts then.
+bool invokingUser(TargetUser& user)
+{
+    if (::geteuid() != 0)
+        return true;
+    uid_t uid = 0;
+    if (!readUid("PKEXEC_UID", uid) && !readUid("SUDO_UID", uid))
+        return true;
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return false;
+    user.drop = true;
+    user.uid = uid;
+    user.gid = found->pw_gid;
+    user.name = found->pw_name;
+    user.home = found->pw_dir;
+    int count = 64;
+    user.groups.resize(static_cast<size_t>(count));
+    if (::getgrouplist(found->pw_name, found->pw_gid, user.groups.data(), &count) < 0) {
+        user.groups.resize(static_cast<size_t>(count));
+        ::getgrouplist(found->pw_name, found->pw_gid, user.groups.data(), &count);
+    }
+    user.groups.resize(static_cast<size_t>(count));
+    return true;
+}
+
+// The environment of the child: the caller's, with the user's own names and home.
+std::vector<std::string> childEnvironment(const TargetUser& user)
+{
+    std::vector<std::string> env;
+    for (char** it = environ; it && *it; ++it) {
+        const std::string entry = *it;
+        if (user.drop &&
+            (entry.rfind("HOME=", 0) == 0 || entry.rfind("USER=", 0) == 0 || entry.rfind("LOGNAME=", 0) == 0))
+            continue;
+        env.push_back(entry);
+    }
+    if (user.drop) {
+        env.push_back("HOME=" + user.home);
+        env.push_back("USER=" + user.name);
+        env.push_back("LOGNAME=" + user.name);
+    }
+    return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> list;
+    for (std::string& text : texts)
+        list.push_back(&text[0]);
+    list.push_back(nullptr);
+    return list;
+}
+
+pid_t spawnPlain(const std::string& application, char* const* argv, char* const* envp)
+{
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, application.c_str(), nullptr, &attr, argv, envp);
+    posix_spawnattr_destroy(&attr);
+    return rc == 0 ? pid : -1;
+}
+
+// posix_spawn cannot change the user: the child drops root itself before the
+// exec and reports a failure of either through a close-on-exec pipe.
+pid_t spawnAsUser(const TargetUser& user, const std::string& application, char* const* argv,
+                  char* const* envp)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int sig = 1; sig < NSIG; ++sig)
+            ::signal(sig, SIG_DFL);
+        ::setsid();
+        if (::setgroups(user.groups.size(), user.groups.data()) == 0 && ::setgid(user.gid) == 0 &&
+            ::setuid(user.uid) == 0 && ::getuid() == user.uid && ::geteuid() == user.uid)
+            ::execve(application.c_str(), argv, envp);
+        const int error = errno;
+        (void)!::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        return -1;
+    }
+    int error = 0;
+    ssize_t n;
+    do {
+        n = ::read(report[0], &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n > 0) {
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return pid;
+}
+
+bool start(const std::string& application, const std::vector<std::string>& args, bool dropRoot, bool wait)
+{
+    if (application.empty())
+        return false;
+    TargetUser user;
+    if (dropRoot && !invokingUser(user))
+        return false;
+    std::vector<std::string> argvTexts{application};
+    argvTexts.insert(argvTexts.end(), args.begin(), args.end());
+    std::vector<std::string> envTexts = childEnvironment(user);
+    std::vector<char*> argv = pointers(argvTexts);
+    std::vector<char*> envp = pointers(envTexts);
+    const pid_t pid = user.drop ? spawnAsUser(user, application, argv.data(), envp.data())
+                                : spawnPlain(application, argv.data(), envp.data());
+    if (pid <= 0)
+        return false;
+    if (!wait)
+        return true;
+    pid_t done;
+    do {
+        done = ::waitpid(pid, nullptr, 0);
+    } while (done < 0 && errno == EINTR);
+    return done == pid;
+}
+
+} // namespace
+
+bool StartProcessAtIntegrity(int level, const std::string& application, const std::vector<std::string>& args,
+                             bool wait)
+{
+    if (level != kIntegrityLow && level != kIntegrityMedium && level != kIntegrityHigh)
+        return false;
+    return start(application, args, level != kIntegrityHigh, wait);
+}
+
+bool ShellRun(const std::string& file, const std::vector<std::string>& args)
+{
+    struct stat st {};
+    if (file.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (::chmod(file.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IXUSR) != 0)
+        return false;
+    return start(file, args, true, false);
+}
+
+} // namespace setup
