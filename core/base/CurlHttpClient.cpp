@@ -70,6 +70,25 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* user)
     return n == 0 && std::ferror(file) ? CURL_READFUNC_ABORT : n;
 }
 
+struct FetchContext {
+    const std::function<bool(const char*, size_t)>* sink;
+    const std::function<bool()>* keepGoing;
+
+    bool goOn() const { return !*keepGoing || (*keepGoing)(); }
+};
+
+size_t fetchBlock(char* data, size_t size, size_t count, void* user)
+{
+    const auto* context = static_cast<const FetchContext*>(user);
+    const size_t n = size * count;
+    return context->goOn() && (*context->sink)(data, n) ? n : 0;
+}
+
+int fetchProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const FetchContext*>(user)->goOn() ? 0 : 1;
+}
+
 int seekFile(void* user, curl_off_t offset, int origin)
 {
     return fseeko(static_cast<FILE*>(user), offset, origin) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
@@ -195,8 +214,8 @@ bool CurlHttpClient::Prepare()
         return false;
     // URLs may come from servers: never let them reach local files or other schemes.
     options.set(CURLOPT_VERBOSE, 0L)
-        .set(CURLOPT_PROTOCOLS_STR, "http,https")
-        .set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https")
+        .set(CURLOPT_PROTOCOLS_STR, protocols.c_str())
+        .set(CURLOPT_REDIR_PROTOCOLS_STR, protocols.c_str())
         .set(CURLOPT_URL, url.c_str())
         .set(CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
     return options.ok();
@@ -304,6 +323,31 @@ bool CurlHttpClient::DownloadFile(const std::string& localPath)
     }
     if (!ok)
         std::remove(partial.c_str());
+    return ok;
+}
+
+bool CurlHttpClient::Fetch(const std::function<bool(const char*, size_t)>& sink,
+                           const std::function<bool()>& keepGoing)
+{
+    lastCode = 0;
+    if (!Prepare())
+        return false;
+    FetchContext context{&sink, &keepGoing};
+    OptionSetter options(Curl(), lastCode);
+    options.set(CURLOPT_FAILONERROR, 1L)
+        .set(CURLOPT_WRITEFUNCTION, &fetchBlock)
+        .set(CURLOPT_WRITEDATA, static_cast<void*>(&context))
+        .set(CURLOPT_NOPROGRESS, 0L)
+        .set(CURLOPT_XFERINFOFUNCTION, &fetchProgress)
+        .set(CURLOPT_XFERINFODATA, static_cast<void*>(&context))
+        .set(CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytes)
+        .set(CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
+    bool ok = options.ok() && Perform();
+    // A redirect not followed is no body either.
+    if (ok && (httpStatus < 200 || httpStatus > 299)) {
+        lastCode = CURLE_HTTP_RETURNED_ERROR;
+        ok = false;
+    }
     return ok;
 }
 

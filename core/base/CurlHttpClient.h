@@ -3,6 +3,7 @@
 #include "core/base/CoreExport.h"
 #include "core/base/CurlHttpSettings.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,12 @@ public:
     bool DownloadFile(const std::string& localPath);
     // Header-only request: the announced length, -1 when unknown or on failure.
     int GetContentLength();
+    // GET with the body handed to sink block by block; a sink that returns
+    // false stops the transfer, and so does keepGoing (when set), asked between
+    // blocks and about once a second while none arrive. An HTTP error status,
+    // or a redirect not followed, fails the transfer.
+    bool Fetch(const std::function<bool(const char* data, size_t size)>& sink,
+               const std::function<bool()>& keepGoing);
 
     // True when both URLs have the same scheme, host and port (the scheme's
     // own port when none is given); false when either cannot be parsed.
@@ -57,6 +64,12 @@ public:
     std::string url;
     int timeoutMs = kDefaultTimeoutMs;
     int connectTimeoutMs = kConnectTimeoutMs;
+    // Fetch fails when it moves fewer than lowSpeedBytes a second for
+    // lowSpeedSeconds (0: no limit).
+    long lowSpeedBytes = 0;
+    long lowSpeedSeconds = 0;
+    // Schemes the URL and redirects may use ("https" for TLS only).
+    std::string protocols = "http,https";
     // A download whose body grows past this fails (0: no cap).
     long long maxBytes = 0;
     // When false, an answer that sends the client elsewhere is a failure.

@@ -5,12 +5,16 @@
 #include <cstdarg>
 #include <ctime>
 
-COVUpgrade::COVUpgrade(const UpgradeEnv& env) : m_env(env)
+COVUpgrade::COVUpgrade(const UpgradeEnv& env) : m_env(env), m_msi(env.packageInstaller)
 {
     OpenLog();
+    m_msi.SetListener(this);
 }
 
-COVUpgrade::~COVUpgrade() = default;
+COVUpgrade::~COVUpgrade()
+{
+    Cancel();
+}
 
 void COVUpgrade::OpenLog()
 {
@@ -41,10 +45,88 @@ void COVUpgrade::LocalAppVer(const char* version)
     m_strLocalAppVer = version;
 }
 
+std::string COVUpgrade::LocalVersion() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_strLocalAppVer;
+}
+
 void COVUpgrade::SetCallback(Callback callback)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_callback = std::move(callback);
+}
+
+int COVUpgrade::GetInstallKind() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_nInstallKind;
+}
+
+void COVUpgrade::GetUpgradeType()
+{
+    const char tag[] = "COVUpgrade::GetUpgradeType";
+    if (LocalVersion().empty()) {
+        Log(tag, "m_strLocalAppVer empty");
+        return;
+    }
+    if (m_thdType.State() != 0) {
+        Log(tag, "thread is running");
+        return;
+    }
+    m_thdType.Start(this, &COVUpgrade::thd_run_type, 0);
+}
+
+int COVUpgrade::thd_run_type(int)
+{
+    const char tag[] = "COVUpgrade::thd_run_type";
+    Log(tag, "begin");
+    int type = upg_none;
+    std::string version;
+    const std::string local = LocalVersion();
+    parse_upg_info(local.c_str(), &type, nullptr, &version);
+    Emit(evt_type, type);
+    m_nUpgradeType = type;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_strNewVer = version;
+    }
+    Emit(evt_version, 0, version);
+    Log(tag, "end");
+    return 0;
+}
+
+void COVUpgrade::Cancel()
+{
+    const char tag[] = "COVUpgrade::Cancel";
+    Log(tag, "beg");
+    m_hDownloadCancel.Set();
+    m_hInstallCancel.Set();
+    m_msi.Cancel();
+    m_thdType.Stop();
+    m_thdDownload.Stop();
+    m_thdInstall.Stop();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bPack = false;
+        m_strFilePath.clear();
+        m_strFileMd5.clear();
+        m_nInstallKind = 0;
+    }
+    Log(tag, "end");
+}
+
+void COVUpgrade::ReportProgress(int type, double ratio)
+{
+    if (type != evt_dl_progress && type != evt_inst_progress)
+        return;
+    if (ratio >= 0.01)
+        Emit(type, static_cast<int>((ratio > 1.0 ? 1.0 : ratio) * 100));
+}
+
+void COVUpgrade::OnProgress(float share)
+{
+    ReportProgress(evt_inst_progress, share);
 }
 
 void COVUpgrade::Log(const char* tag, const char* format, ...)

@@ -1,29 +1,60 @@
 #pragma once
 
+#include "setup/platform/MsiInstaller.h"
+#include "setup/updater/CEvent.h"
 #include "setup/updater/CLog.h"
+#include "setup/updater/CThread.h"
 #include "setup/updater/UpgradeEnv.h"
 #include "setup/updater/UpgradeTypes.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
-// The updater's engine: the update check against the management server.
-class COVUpgrade {
+// The updater's engine: finds the update type, downloads the patch archive or
+// the install package with retries, checks its digest, ends the client,
+// installs and restarts the client. Each stage runs on a worker of its own and
+// reports through the callback; nothing downloaded is installed or started
+// unless its MD5 matches the digest of the check reply.
+class COVUpgrade : public setup::IMsiListener {
 public:
     // Events: type (UpgradeEventType), value, and a text for evt_version and
-    // evt_unzip (empty otherwise). Called on the worker that raises the event.
+    // evt_unzip (empty otherwise). Called on the worker that raises the event,
+    // which must not call Cancel.
     using Callback = std::function<void(int type, int value, const std::string& text)>;
 
     explicit COVUpgrade(const UpgradeEnv& env = UpgradeEnv::ForRunningProgram());
-    virtual ~COVUpgrade();
+    ~COVUpgrade() override;
     COVUpgrade(const COVUpgrade&) = delete;
     COVUpgrade& operator=(const COVUpgrade&) = delete;
 
     // The running client's version ("-v"); null is logged and ignored.
     void LocalAppVer(const char* version);
     void SetCallback(Callback callback);
+
+    // The stages, each on its worker; a stage whose worker runs logs and starts nothing.
+    void GetUpgradeType();
+    void Download(int retries);
+    void Install();
+    // Stops every stage and waits for the workers.
+    void Cancel();
+    // 0 nothing, 1 patch unpacked, 2 package started, 3 package installed.
+    int GetInstallKind() const;
+
+    // The client: its program name, ending it, starting it again with "/noupd".
+    bool IsProductionEnv() const;
+    std::string ClientProgramName() const;
+    void wait_orvan_quit(const char* clientPath);
+    bool RestartClient();
+
+    // Steps of the stages.
+    int DownloadFile(const char* url, const char* localPath);
+    bool UnzipFile(const char* archive, const char* targetFolder);
+    bool reinstall_orvan(const char* package);
+    bool CheckFileMd5(const char* expected, const char* path);
+    bool MoveSelfAside();
 
     // The update check.
     bool GetDeviceInfo(std::string& deviceId);
@@ -40,8 +71,28 @@ public:
     const std::string& LogPath() const { return m_logPath; }
     const UpgradeEnv& Env() const { return m_env; }
 
-protected:
+    void OnProgress(float share) override;
+
+private:
+    int thd_run_type(int);
+    int thd_run_download(int retries);
+    int thd_run_install(int);
+    // Download steps.
+    bool DownloadTarget(const std::string& url, std::string& path);
+    // The last DownloadFile result; made counts the retries.
+    int DownloadAttempts(const std::string& url, const std::string& path, int retries, int& made);
+    bool VerifyDownload(int type, const std::string& expected);
+    int HttpDownload(const std::string& url, const std::string& path, int64_t total);
+    // Install steps.
+    int InstallPackage(const std::string& path);
+    int InstallPatch(const std::string& path);
+    bool UnzipEntries(void* zip, const std::string& folder, unsigned long count);
+    bool IsDownloadRunning() const { return m_thdDownload.State() == 1; }
+    bool IsInstallRunning() const { return m_thdInstall.State() == 1; }
+    void ReportProgress(int type, double ratio);
     void Emit(int type, int value, const std::string& text = std::string());
+    std::string LocalVersion() const;
+    void OpenLog();
 
     UpgradeEnv m_env;
     mutable std::mutex m_lock; // the object lock
@@ -49,10 +100,18 @@ protected:
     std::string m_strNewVer;
     std::string m_strMsiMd5;
     std::string m_strZipMd5;
+    bool m_bPack = false;
+    std::string m_strFilePath;
+    std::string m_strFileMd5; // the digest m_strFilePath matched
+    int m_nInstallKind = 0;
+    std::atomic<int> m_nUpgradeType{0};
+    CThread<COVUpgrade> m_thdType;
+    CThread<COVUpgrade> m_thdDownload;
+    CThread<COVUpgrade> m_thdInstall;
+    CEvent m_hDownloadCancel;
+    CEvent m_hInstallCancel;
     Callback m_callback;
+    setup::MsiInstaller m_msi;
     std::unique_ptr<CLog> m_pLog;
     std::string m_logPath;
-
-private:
-    void OpenLog();
 };

@@ -19,3 +19,14 @@ struct UpgradeEnv {
 // The user's folders (XDG), at the time of the call.
 std::string UserDocumentsFolder();
 std::string UserDataFolder();
+
+// The updater's keys of config/app.cfg in the program folder.
+struct UpgradeSettings {
+    // "update_allow_http": downloads over plain http are refused unless true.
+    bool allowHttp = false;
+    // "update_start_packages": false refuses to start a downloaded install
+    // program (one that is no MSI package).
+    bool startPackages = true;
+
+    static UpgradeSettings Read(const std::string& programFolder);
+};

@@ -8,6 +8,10 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using namespace ovtest;
@@ -208,6 +212,69 @@ INSTANTIATE_TEST_SUITE_P(
         FailedDownload{"cutOffWithLength", cutOff(HttpReply::Framing::ContentLength), CURLE_PARTIAL_FILE},
         FailedDownload{"cutOffChunked", cutOff(HttpReply::Framing::Chunked), CURLE_PARTIAL_FILE}),
     [](const ::testing::TestParamInfo<FailedDownload>& info) { return std::string(info.param.name); });
+
+TEST_F(CurlHttpClientTest, fetchHandsTheBodyToTheSink)
+{
+    server.enqueue(replyWith(200, std::string(50000, 'f')));
+    server.enqueue(replyWith(404, "missing"));
+    client.url = server.url("/file");
+    std::string body;
+    const auto sink = [&body](const char* data, size_t size) {
+        body.append(data, size);
+        return true;
+    };
+    ASSERT_TRUE(client.Fetch(sink, nullptr));
+    EXPECT_EQ(std::string(50000, 'f'), body);
+    body.clear();
+    EXPECT_FALSE(client.Fetch(sink, nullptr));
+    EXPECT_EQ(CURLE_HTTP_RETURNED_ERROR, client.lastCode);
+    EXPECT_EQ("", body);
+}
+
+TEST_F(CurlHttpClientTest, fetchStopsWhenTheCallerSaysSo)
+{
+    HttpReply stalled = replyWith(200, std::string(20000, 's'));
+    stalled.stallMidBody = true;
+    server.enqueue(stalled);
+    client.url = server.url("/slow");
+    client.timeoutMs = 0;
+    std::atomic<bool> go{true};
+    size_t received = 0;
+    std::thread stopper([&go] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        go = false;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.Fetch(
+        [&received](const char*, size_t size) {
+            received += size;
+            return true;
+        },
+        [&go] { return go.load(); }));
+    stopper.join();
+    EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, client.lastCode);
+    EXPECT_GT(received, 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(CurlHttpClientTest, fetchKeepsToTheAllowedSchemesAndRedirectSetting)
+{
+    client.url = server.url("/plain");
+    client.protocols = "https";
+    EXPECT_FALSE(client.Fetch([](const char*, size_t) { return true; }, nullptr));
+    EXPECT_EQ(CURLE_UNSUPPORTED_PROTOCOL, client.lastCode);
+    EXPECT_TRUE(server.requests().empty());
+
+    HttpReply moved = replyWith(302, "");
+    moved.headers = {{"Location", "/there"}};
+    server.enqueue(moved);
+    client.protocols = "http,https";
+    client.followRedirects = false;
+    EXPECT_FALSE(client.Fetch([](const char*, size_t) { return true; }, nullptr));
+    EXPECT_EQ(CURLE_HTTP_RETURNED_ERROR, client.lastCode);
+    EXPECT_EQ(302, client.httpStatus);
+    EXPECT_EQ(1u, server.requests().size());
+}
 
 TEST_F(CurlHttpClientTest, contentLengthFromHeaderOnlyRequest)
 {

@@ -41,6 +41,8 @@ COVUpgrade& UpgradeFixture::Engine()
         upgradeEnv.programFolder = program.path() + "/";
         upgradeEnv.selfPath = program.file("ovupd");
         engine = std::make_unique<COVUpgrade>(upgradeEnv);
+        engine->SetCallback(
+            [this](int type, int value, const std::string& text) { events.Add(type, value, text); });
     }
     return *engine;
 }

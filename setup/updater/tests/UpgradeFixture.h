@@ -2,6 +2,8 @@
 
 #include "setup/updater/COVUpgrade.h"
 
+#include "UpgradeEvents.h"
+
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
 #include "testing/net/TestCa.h"
@@ -24,7 +26,7 @@ protected:
     static ovtest::TestCa& Ca();
     // config/app.cfg with the server's URL, the CA and further members.
     void WriteAppCfg(const std::string& extraMembers = std::string());
-    // The engine; made on first use.
+    // The engine, reporting into events; made on first use.
     COVUpgrade& Engine();
     std::vector<std::string> LogLines();
     std::string ProgramFile(const std::string& name) const { return program.file(name); }
@@ -34,5 +36,6 @@ protected:
     ovtest::TempDir program;
     ovtest::ScopedEnv env;
     ovtest::FakeUpgradeServer server;
+    UpgradeEvents events;
     std::unique_ptr<COVUpgrade> engine;
 };

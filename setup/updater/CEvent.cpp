@@ -1,0 +1,27 @@
+#include "setup/updater/CEvent.h"
+
+#include <chrono>
+
+void CEvent::Set()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_signalled = true;
+    }
+    m_cond.notify_one();
+}
+
+void CEvent::Reset()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_signalled = false;
+}
+
+bool CEvent::Wait(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_signalled; }))
+        return false;
+    m_signalled = false;
+    return true;
+}

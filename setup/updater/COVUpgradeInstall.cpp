@@ -1,0 +1,169 @@
+// The install stage: a patch archive unpacked over the program folder, an
+// install package installed through the package installer or started.
+#include "setup/updater/COVUpgrade.h"
+
+#include "setup/platform/MsiPackage.h"
+#include "setup/platform/ProcessList.h"
+#include "setup/platform/ProcessStart.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kTag[] = "COVUpgrade::thd_run_install";
+const char kTagMsi[] = "COVUpgrade::reinstall_orvan";
+constexpr int kInstallCancelWaitMs = 1000;
+
+// The extension of the file name (not of a folder), lower case; "" without a dot.
+std::string fileExtension(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string extension = path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+void COVUpgrade::Install()
+{
+    const char tag[] = "COVUpgrade::Install";
+    Log(tag, "beg");
+    if (m_thdInstall.State() != 0) {
+        Log(tag, "thread is running");
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_msi.ClearCancel();
+    }
+    m_hInstallCancel.Reset();
+    m_thdInstall.Start(this, &COVUpgrade::thd_run_install, 0);
+    Log(tag, "end");
+}
+
+int COVUpgrade::thd_run_install(int)
+{
+    Log(kTag, "begin");
+    setup::EnableDebugPrivilege(static_cast<int>(::getpid()));
+    std::string path;
+    std::string digest;
+    bool pack = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        path = m_strFilePath;
+        digest = m_strFileMd5;
+        pack = m_bPack;
+    }
+    int result = 1;
+    // Only a file whose digest matched, and still matches, is installed.
+    if (path.empty() || digest.empty() || !CheckFileMd5(digest.c_str(), path.c_str())) {
+        if (!path.empty()) {
+            Emit(evt_error, err_install);
+            Log(kTag, "md5 of [%s] no longer matches", path.c_str());
+        }
+    } else {
+        wait_orvan_quit(nullptr);
+        if (!m_hInstallCancel.Wait(kInstallCancelWaitMs))
+            result = pack ? InstallPackage(path) : InstallPatch(path);
+    }
+    Emit(evt_inst_progress, 100);
+    Emit(evt_inst_done, result);
+    Log(kTag, "end [r]:%d", result);
+    return 0;
+}
+
+int COVUpgrade::InstallPatch(const std::string& path)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_nInstallKind = 1;
+    }
+    const std::string& folder = m_env.programFolder;
+    if (folder.empty()) {
+        Emit(evt_error, err_install);
+        Log(kTag, "GetCurModuleDir err");
+        return 1;
+    }
+    if (!UnzipFile(path.c_str(), folder.c_str())) {
+        Emit(evt_error, err_install);
+        Log(kTag, "UnzipFile [%s] [%s] err", path.c_str(), folder.c_str());
+        return 1;
+    }
+    Log(kTag, "UnzipFile [%s] [%s] ok", path.c_str(), folder.c_str());
+    return 0;
+}
+
+int COVUpgrade::InstallPackage(const std::string& path)
+{
+    const std::string extension = fileExtension(path);
+    if (extension.empty()) {
+        Emit(evt_error, err_install);
+        Log(kTag, "install url [%s] format err", path.c_str());
+        return 1;
+    }
+    bool ok = false;
+    if (extension == ".msi") {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_nInstallKind = 3;
+        }
+        Log(kTag, "move_myself-in [%s]", path.c_str());
+        MoveSelfAside();
+        Log(kTag, "move_myself-out [%s]", path.c_str());
+        ok = reinstall_orvan(path.c_str());
+        // A failed install must not leave the folder without its updater.
+        const std::string aside = m_env.programFolder + "u.old";
+        if (!ok && !exists(m_env.selfPath) && exists(aside))
+            std::rename(aside.c_str(), m_env.selfPath.c_str());
+    } else {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_nInstallKind = 2;
+        }
+        ok = UpgradeSettings::Read(m_env.programFolder).startPackages && setup::ShellRun(path, {});
+    }
+    if (!ok) {
+        Emit(evt_error, err_install);
+        Log(kTag, "shell install [%s] err", path.c_str());
+        return 1;
+    }
+    Log(kTag, "shell install [%s] ok", path.c_str());
+    return 0;
+}
+
+bool COVUpgrade::MoveSelfAside()
+{
+    if (m_env.selfPath.empty())
+        return false;
+    const std::string aside = m_env.programFolder + "u.old";
+    std::remove(aside.c_str());
+    return std::rename(m_env.selfPath.c_str(), aside.c_str()) == 0;
+}
+
+bool COVUpgrade::reinstall_orvan(const char* package)
+{
+    Log(kTagMsi, "MsiFilePath %s", package ? package : "null");
+    if (!package)
+        return false;
+    std::string code;
+    if (setup::ReadPackageProductCode(package, code) && m_msi.Uninstall(code, false))
+        Log(kTagMsi, "uninstall msi ok %s", code.c_str());
+    else
+        Log(kTagMsi, "uninstall msi failed %s", code.c_str());
+    return m_msi.Install(package, m_env.programFolder, true, false);
+}

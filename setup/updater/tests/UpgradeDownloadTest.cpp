@@ -1,0 +1,209 @@
+#include "UpgradeFixture.h"
+
+#include "common/util/CSMd5.h"
+#include "testing/LogReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using ovtest::FakeUpgradeServer;
+
+const std::string kContent = std::string(200000, 'z') + "patch";
+
+class UpgradeDownloadTest : public UpgradeFixture {
+protected:
+    // Offers 3.0.10 to 3.0.9 with the patch archive at target and that digest.
+    void OfferPatch(const std::string& target, const std::string& zipMd5, int critical = 0,
+                    const std::string& msiMd5 = std::string())
+    {
+        const std::string urls = target.rfind('/', 0) == 0 ? server.url(target) : target;
+        server.setOffer(FakeUpgradeServer::Offer(3, 0, 10, critical, urls + "$$" + urls, zipMd5, msiMd5));
+        Engine().LocalAppVer("3.0.9");
+    }
+    // Download and wait for its end.
+    void DownloadAndWait(int retries, int timeoutMs = 20000)
+    {
+        Engine().Download(retries);
+        ASSERT_TRUE(events.WaitFor({evt_dl_done, evt_error}, timeoutMs));
+        Engine().Cancel(); // joins the worker
+    }
+    size_t Requests(const std::string& method) const
+    {
+        const auto all = server.requests();
+        return static_cast<size_t>(
+            std::count_if(all.begin(), all.end(), [&](const auto& r) { return r.method == method; }));
+    }
+};
+
+TEST_F(UpgradeDownloadTest, goodDownloadLandsInTheTemporaryFolder)
+{
+    server.serveFile("/p/patch.zip", kContent);
+    OfferPatch("/p/patch.zip", OHelper::Md5Upper(kContent));
+    DownloadAndWait(3);
+    EXPECT_EQ((std::vector<int>{0}), events.Values(evt_dl_done));
+    EXPECT_TRUE(events.Values(evt_error).empty());
+    EXPECT_EQ(kContent, ovtest::readFile(DataFile("orvan/temp/patch.zip")));
+    const std::vector<int> progress = events.Values(evt_dl_progress);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(100, progress.back());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ((std::vector<std::string>{"3.0.10"}), events.Texts(evt_version));
+}
+
+TEST_F(UpgradeDownloadTest, failingServerGetsFourAttemptsASecondApart)
+{
+    server.setAlwaysFail(true);
+    server.serveFile("/p/patch.zip", kContent);
+    OfferPatch("/p/patch.zip", OHelper::Md5Upper(kContent));
+    DownloadAndWait(3);
+    const auto probes = server.probeTimes();
+    ASSERT_EQ(4u, probes.size());
+    for (size_t i = 1; i < probes.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(probes[i] - probes[i - 1]);
+        EXPECT_GE(gap.count(), 900);
+        EXPECT_LE(gap.count(), 3000);
+    }
+    EXPECT_EQ((std::vector<int>{err_md5}), events.Values(evt_error));
+    EXPECT_TRUE(events.Values(evt_dl_done).empty()); // never reported as done
+    EXPECT_EQ(0u, Requests("GET"));
+    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"DownloadFile [", "[dr]:-1 [retry]:3"}));
+}
+
+TEST_F(UpgradeDownloadTest, serverThatFailsFirstIsRetried)
+{
+    server.setFailFirst(2);
+    server.serveFile("/p/patch.zip", kContent);
+    OfferPatch("/p/patch.zip", OHelper::Md5Upper(kContent));
+    DownloadAndWait(3);
+    EXPECT_EQ(3u, server.probeTimes().size());
+    EXPECT_EQ((std::vector<int>{0}), events.Values(evt_dl_done));
+    EXPECT_EQ(kContent, ovtest::readFile(DataFile("orvan/temp/patch.zip")));
+}
+
+TEST_F(UpgradeDownloadTest, emptyLengthIsAFailedAttempt)
+{
+    server.serveFile("/p/patch.zip", "");
+    OfferPatch("/p/patch.zip", OHelper::Md5Upper(""));
+    DownloadAndWait(0);
+    EXPECT_EQ(1u, server.probeTimes().size());
+    EXPECT_EQ(0u, Requests("GET"));
+    EXPECT_EQ((std::vector<int>{err_md5}), events.Values(evt_error));
+}
+
+struct DigestCase {
+    const char* name;
+    std::string zipMd5;
+    std::string msiMd5;
+    int critical;
+    size_t gets; // downloads made
+};
+
+class UpgradeDigestTest : public UpgradeDownloadTest, public ::testing::WithParamInterface<DigestCase> {};
+
+// A file whose digest does not match exactly is deleted, reported as err_md5
+// and never as downloaded.
+TEST_P(UpgradeDigestTest, mismatchFailsAndDeletesTheFile)
+{
+    server.serveFile("/p/patch.zip", kContent);
+    OfferPatch("/p/patch.zip", GetParam().zipMd5, GetParam().critical, GetParam().msiMd5);
+    DownloadAndWait(3);
+    EXPECT_EQ((std::vector<int>{err_md5}), events.Values(evt_error));
+    EXPECT_TRUE(events.Values(evt_dl_done).empty());
+    EXPECT_FALSE(ovtest::fileExists(DataFile("orvan/temp/patch.zip")));
+    EXPECT_EQ(GetParam().gets, Requests("GET"));
+}
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Digests, UpgradeDigestTest,
+    ::testing::Values(DigestCase{"lowerCaseNeverMatches", lowerCase(OHelper::Md5Upper(kContent)), "", 0, 1},
+                      DigestCase{"otherContent", OHelper::Md5Upper("other"), "", 0, 1},
+                      DigestCase{"packageCheckedAgainstItsOwnDigest", OHelper::Md5Upper(kContent),
+                                 OHelper::Md5Upper("other"), 1, 1},
+                      DigestCase{"missingDigestDownloadsNothing", "", "", 0, 0}),
+    [](const auto& info) { return info.param.name; });
+
+struct UrlCase {
+    const char* name;
+    std::string url; // "" for the server's own
+    const char* log;
+};
+
+class UpgradeUrlTest : public UpgradeDownloadTest, public ::testing::WithParamInterface<UrlCase> {};
+
+TEST_P(UpgradeUrlTest, unusableUrlsFailTheCheck)
+{
+    const std::string url = GetParam().url.empty()
+                                ? "http://127.0.0.1:" + server.url("").substr(18) + "/p/x.zip"
+                                : GetParam().url;
+    OfferPatch(url, OHelper::Md5Upper(kContent));
+    DownloadAndWait(0);
+    EXPECT_EQ((std::vector<int>{err_check}), events.Values(evt_error));
+    EXPECT_EQ((std::vector<int>{1}), events.Values(evt_dl_done));
+    EXPECT_EQ(0u, server.probeTimes().size());
+    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::thd_run_download\t", GetParam().log}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, UpgradeUrlTest,
+                         ::testing::Values(UrlCase{"plainHttp", "", "dl url refused, not https"},
+                                           UrlCase{"noName", "https://127.0.0.1/p/", "dl url err"},
+                                           UrlCase{"parentName", "https://127.0.0.1/p/..", "dl url err"},
+                                           UrlCase{"noSlash", "patch.zip", "dl url err"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(UpgradeDownloadTest, queryAndFragmentStayOutOfTheFileName)
+{
+    server.serveFile("/p/patch.zip?token=s3cret", kContent);
+    OfferPatch("/p/patch.zip?token=s3cret", OHelper::Md5Upper(kContent));
+    DownloadAndWait(0);
+    EXPECT_EQ((std::vector<int>{0}), events.Values(evt_dl_done));
+    EXPECT_EQ(kContent, ovtest::readFile(DataFile("orvan/temp/patch.zip")));
+    EXPECT_FALSE(ovtest::logHasLine(LogLines(), {"s3cret"}));
+}
+
+TEST_F(UpgradeDownloadTest, cancelEndsAStalledTransfer)
+{
+    server.setSlow(true);
+    server.serveFile("/p/patch.zip", kContent);
+    OfferPatch("/p/patch.zip", OHelper::Md5Upper(kContent));
+    Engine().Download(3);
+    ASSERT_TRUE(events.WaitFor({evt_dl_progress}, 10000));
+    Engine().Download(3); // the worker runs: nothing new starts
+    const auto start = Clock::now();
+    Engine().Cancel();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 3000);
+    EXPECT_TRUE(events.Values(evt_dl_done).empty() || events.Values(evt_dl_done) == std::vector<int>{1});
+    EXPECT_EQ(1u, Requests("GET"));
+    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::Download\tthread is running"}));
+}
+
+TEST_F(UpgradeDownloadTest, withoutVersionNothingStarts)
+{
+    Engine().Download(3);
+    Engine().GetUpgradeType();
+    Engine().Cancel();
+    EXPECT_TRUE(events.All().empty());
+    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::Download\tm_strLocalAppVer empty"}));
+    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::GetUpgradeType\tm_strLocalAppVer empty"}));
+}
+
+TEST_F(UpgradeDownloadTest, typeThreadReportsTypeAndVersion)
+{
+    OfferPatch("/p/patch.zip", OHelper::Md5Upper(kContent), 1);
+    Engine().GetUpgradeType();
+    ASSERT_TRUE(events.WaitFor({evt_version}, 10000));
+    Engine().Cancel();
+    EXPECT_EQ((std::vector<int>{upg_pack}), events.Values(evt_type));
+    EXPECT_EQ((std::vector<std::string>{"3.0.10"}), events.Texts(evt_version));
+}
+
+} // namespace
