@@ -1,5 +1,6 @@
 #include "setup/platform/MsiPackage.h"
 
+#include "common/util/OHelperString.h"
 #include "setup/platform/MsiQuery_p.h"
 
 #include <algorithm>
@@ -15,16 +16,9 @@ constexpr size_t kNameLength = 259;
 // A resolved chain of folders deeper than this is a loop in the Directory table.
 constexpr int kMaxDepth = 64;
 
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool isTargetDir(const std::string& key)
 {
-    return lowerCase(key) == "targetdir";
+    return OHelper::ToLower(key) == "targetdir";
 }
 
 // The long name of a "short|long" name; a name without "|" is its own long name.
@@ -44,7 +38,7 @@ bool ReadPackageProductCode(const std::string& package, std::string& productCode
     MsiQuery query(db, "SELECT * FROM `Property`");
     for (MsiRow row = query.fetch(); row.valid(); row = query.fetch()) {
         std::string name;
-        if (!row.getString(1, name, kGuidLength) || lowerCase(name) != "productcode")
+        if (!row.getString(1, name, kGuidLength) || OHelper::ToLower(name) != "productcode")
             continue;
         std::string value;
         if (!row.getString(2, value, kGuidLength))

@@ -1,5 +1,6 @@
 #include "setup/platform/ProcessList.h"
 
+#include "common/util/OHelperString.h"
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -17,13 +18,6 @@ namespace {
 
 // The kernel's "comm" keeps this many bytes of the program name.
 constexpr size_t kCommLength = 15;
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string procFile(int pid, const char* name)
 {
@@ -68,11 +62,11 @@ bool matches(int pid, const std::string& wanted)
 {
     std::string path;
     if (GetProcessImagePath(pid, path))
-        return lowerCase(baseName(path)) == wanted;
+        return OHelper::ToLower(baseName(path)) == wanted;
     std::ifstream in(procFile(pid, "comm"));
     std::string comm;
     std::getline(in, comm);
-    return !comm.empty() && lowerCase(comm) == wanted.substr(0, kCommLength);
+    return !comm.empty() && OHelper::ToLower(comm) == wanted.substr(0, kCommLength);
 }
 
 } // namespace
@@ -81,7 +75,7 @@ void FindProcessesByName(const std::string& programName, std::vector<int>& pids)
 {
     if (programName.empty())
         return;
-    const std::string wanted = lowerCase(programName);
+    const std::string wanted = OHelper::ToLower(programName);
     DIR* proc = ::opendir("/proc");
     if (!proc)
         return;

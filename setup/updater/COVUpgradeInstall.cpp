@@ -2,6 +2,7 @@
 // install package installed through the package installer or started.
 #include "setup/updater/COVUpgrade.h"
 
+#include "common/util/OHelperString.h"
 #include "setup/platform/MsiPackage.h"
 #include "setup/platform/ProcessList.h"
 #include "setup/platform/ProcessStart.h"
@@ -25,10 +26,7 @@ std::string fileExtension(const std::string& path)
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return std::string();
-    std::string extension = path.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
+    return OHelper::ToLower(path.substr(dot));
 }
 
 bool exists(const std::string& path)

@@ -61,7 +61,7 @@ std::string FakeUpgradeServer::url(const std::string& target) const
     return m_impl->http.url(target);
 }
 
-void FakeUpgradeServer::setOffer(const Json::Value& upgrade)
+std::string FakeUpgradeServer::OfferReply(const Json::Value& upgrade)
 {
     Json::Value root;
     root["rawdata"]["result"]["code"] = 0;
@@ -70,7 +70,12 @@ void FakeUpgradeServer::setOffer(const Json::Value& upgrade)
     root["status"] = 0;
     root["version"] = "1.0";
     root["timestamp"] = 1700000000;
-    setCheckBody(root.toStyledString());
+    return root.toStyledString();
+}
+
+void FakeUpgradeServer::setOffer(const Json::Value& upgrade)
+{
+    setCheckBody(OfferReply(upgrade));
 }
 
 void FakeUpgradeServer::setCheckBody(const std::string& body)

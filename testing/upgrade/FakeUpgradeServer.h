@@ -27,6 +27,8 @@ public:
     void setOffer(const Json::Value& upgrade);
     // Any reply body, as is.
     void setCheckBody(const std::string& body);
+    // The reply body of setOffer.
+    static std::string OfferReply(const Json::Value& upgrade);
     // An "upgrade" object; the digests go into "ov_new_feature" when not empty.
     static Json::Value Offer(int major, int minor, int patch, int critical, const std::string& updateUrl,
                              const std::string& zipMd5 = std::string(),

@@ -9,6 +9,39 @@ extern char** environ;
 
 namespace ovtest {
 
+const char kClientProductCode[] = "{11111111-2222-3333-4444-555555555555}";
+
+namespace {
+
+// The client's package as it is built: files at TARGETDIR and in "config".
+std::string clientWxs()
+{
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
+  <Product Id=")" +
+           std::string(kClientProductCode) +
+           R"(" Name="Orvan" Language="1033" Version="3.1.0" Manufacturer="Orvan"
+           UpgradeCode="{AAAAAAAA-2222-3333-4444-555555555555}">
+    <Package InstallerVersion="200" Compressed="yes"/>
+    <Media Id="1" Cabinet="data.cab" EmbedCab="yes"/>
+    <Directory Id="TARGETDIR" Name="SourceDir">
+      <Component Id="MAIN" Guid="{BBBBBBBB-2222-3333-4444-555555555555}">
+        <File Id="ORVAN" Name="Orvan" Source="Orvan"/>
+      </Component>
+      <Directory Id="CONFIG" Name="config">
+        <Component Id="CFG" Guid="{CCCCCCCC-2222-3333-4444-555555555555}">
+          <File Id="APPCFG" Name="app.cfg" Source="app.cfg"/>
+        </Component>
+      </Directory>
+    </Directory>
+    <Feature Id="ALL" Level="1"><ComponentRef Id="MAIN"/><ComponentRef Id="CFG"/></Feature>
+  </Product>
+</Wix>
+)";
+}
+
+} // namespace
+
 int runTool(const std::vector<std::string>& argv, const std::string& folder)
 {
     std::vector<std::string> texts = argv;
@@ -48,6 +81,13 @@ bool alterPackage(const std::string& package, const std::vector<std::string>& qu
         argv.push_back(query);
     }
     return runTool(argv) == 0;
+}
+
+bool buildClientPackage(const std::string& folder, const std::string& name)
+{
+    writeFile(folder + "/Orvan", "client");
+    writeFile(folder + "/app.cfg", "{}\n");
+    return buildPackage(folder, name, clientWxs());
 }
 
 } // namespace ovtest

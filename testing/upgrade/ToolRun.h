@@ -14,6 +14,12 @@ int runTool(const std::vector<std::string>& argv, const std::string& folder = st
 // (File sources relative to it); false when wixl fails.
 bool buildPackage(const std::string& folder, const std::string& name, const std::string& wxs);
 
+// The product code of buildClientPackage's package.
+extern const char kClientProductCode[];
+// "<folder>/<name>.msi": the client's package with "Orvan" (6 bytes) at the
+// install folder and "config/app.cfg" (3 bytes), written into folder first.
+bool buildClientPackage(const std::string& folder, const std::string& name);
+
 // Runs MSI SQL statements on a package with msibuild; false when one fails.
 bool alterPackage(const std::string& package, const std::vector<std::string>& queries);
 

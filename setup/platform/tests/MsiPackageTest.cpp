@@ -9,42 +9,13 @@ using namespace setup;
 
 namespace {
 
-const char kProductCode[] = "{11111111-2222-3333-4444-555555555555}";
-
-// A package as the client's is built: files at TARGETDIR and in "config".
-std::string clientWxs()
-{
-    return R"(<?xml version="1.0" encoding="utf-8"?>
-<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
-  <Product Id=")" +
-           std::string(kProductCode) +
-           R"(" Name="Orvan" Language="1033" Version="3.1.0" Manufacturer="Orvan"
-           UpgradeCode="{AAAAAAAA-2222-3333-4444-555555555555}">
-    <Package InstallerVersion="200" Compressed="yes"/>
-    <Media Id="1" Cabinet="data.cab" EmbedCab="yes"/>
-    <Directory Id="TARGETDIR" Name="SourceDir">
-      <Component Id="MAIN" Guid="{BBBBBBBB-2222-3333-4444-555555555555}">
-        <File Id="ORVAN" Name="Orvan" Source="Orvan"/>
-      </Component>
-      <Directory Id="CONFIG" Name="config">
-        <Component Id="CFG" Guid="{CCCCCCCC-2222-3333-4444-555555555555}">
-          <File Id="APPCFG" Name="app.cfg" Source="app.cfg"/>
-        </Component>
-      </Directory>
-    </Directory>
-    <Feature Id="ALL" Level="1"><ComponentRef Id="MAIN"/><ComponentRef Id="CFG"/></Feature>
-  </Product>
-</Wix>
-)";
-}
+const std::string kProductCode = ovtest::kClientProductCode;
 
 class MsiPackageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ovtest::writeFile(dir.file("Orvan"), "client"); // 6 bytes
-        ovtest::writeFile(dir.file("app.cfg"), "{}\n"); // 3 bytes
-        ASSERT_TRUE(ovtest::buildPackage(dir.path(), "client", clientWxs()));
+        ASSERT_TRUE(ovtest::buildClientPackage(dir.path(), "client")); // files of 6 and 3 bytes
     }
     std::string package() const { return dir.file("client.msi"); }
     // The File table again, with a FileSize column that takes NULL.

@@ -18,14 +18,7 @@ using ovtest::FakeUpgradeServer;
 
 std::string offerReply(const Json::Value& upgrade)
 {
-    Json::Value root;
-    root["rawdata"]["result"]["code"] = 0;
-    root["rawdata"]["result"]["msg"] = "";
-    root["rawdata"]["upgrade"] = upgrade;
-    root["status"] = 0;
-    root["version"] = "1.0";
-    root["timestamp"] = 1;
-    return root.toStyledString();
+    return FakeUpgradeServer::OfferReply(upgrade);
 }
 
 class UpgradeCheckTest : public UpgradeFixture {};

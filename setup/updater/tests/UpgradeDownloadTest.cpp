@@ -1,6 +1,7 @@
 #include "UpgradeFixture.h"
 
 #include "common/util/CSMd5.h"
+#include "common/util/OHelperString.h"
 #include "testing/LogReader.h"
 
 #include <algorithm>
@@ -117,15 +118,10 @@ TEST_P(UpgradeDigestTest, mismatchFailsAndDeletesTheFile)
     EXPECT_EQ(GetParam().gets, Requests("GET"));
 }
 
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Digests, UpgradeDigestTest,
-    ::testing::Values(DigestCase{"lowerCaseNeverMatches", lowerCase(OHelper::Md5Upper(kContent)), "", 0, 1},
+    ::testing::Values(DigestCase{"lowerCaseNeverMatches", OHelper::ToLower(OHelper::Md5Upper(kContent)), "",
+                                 0, 1},
                       DigestCase{"otherContent", OHelper::Md5Upper("other"), "", 0, 1},
                       DigestCase{"packageCheckedAgainstItsOwnDigest", OHelper::Md5Upper(kContent),
                                  OHelper::Md5Upper("other"), 1, 1},

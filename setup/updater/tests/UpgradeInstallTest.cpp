@@ -184,24 +184,7 @@ protected:
     }
     std::string ClientPackage()
     {
-        ovtest::writeFile(home.file("Orvan"), "client");
-        ovtest::writeFile(home.file("p.wxs"),
-                          R"(<?xml version="1.0" encoding="utf-8"?>
-<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
-  <Product Id="{11111111-2222-3333-4444-555555555555}" Name="Orvan" Language="1033" Version="3.0.10"
-           Manufacturer="Orvan" UpgradeCode="{AAAAAAAA-2222-3333-4444-555555555555}">
-    <Package InstallerVersion="200" Compressed="yes"/>
-    <Media Id="1" Cabinet="data.cab" EmbedCab="yes"/>
-    <Directory Id="TARGETDIR" Name="SourceDir">
-      <Component Id="MAIN" Guid="{BBBBBBBB-2222-3333-4444-555555555555}">
-        <File Id="ORVAN" Name="Orvan" Source="Orvan"/>
-      </Component>
-    </Directory>
-    <Feature Id="ALL" Level="1"><ComponentRef Id="MAIN"/></Feature>
-  </Product>
-</Wix>
-)");
-        EXPECT_EQ(0, ovtest::runTool({"wixl", "-o", "p.msi", "p.wxs"}, home.path()));
+        EXPECT_TRUE(ovtest::buildClientPackage(home.path(), "p"));
         return ovtest::readFile(home.file("p.msi"));
     }
 
@@ -214,7 +197,7 @@ TEST_F(UpgradePackageTest, msiPackageReplacesTheInstalledProduct)
     Offer("Setup.MSI", ClientPackage(), true);
     ASSERT_EQ(0, DownloadAndInstall());
     EXPECT_EQ(3, Engine().GetInstallKind());
-    EXPECT_EQ((std::vector<std::string>{"remove {11111111-2222-3333-4444-555555555555} 2",
+    EXPECT_EQ((std::vector<std::string>{"remove " + std::string(ovtest::kClientProductCode) + " 2",
                                         "install ACTION=INSTALL REINSTALLMODE=a TARGETDIR=\"" +
                                             program.path() + "/\" ALLUSER=1"}),
               installer.calls);
