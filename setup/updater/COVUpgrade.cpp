@@ -1,5 +1,6 @@
 #include "setup/updater/COVUpgrade.h"
 
+#include "core/base/CurlHttpClient.h"
 #include "setup/platform/SetupFiles.h"
 
 #include <cstdarg>
@@ -7,6 +8,7 @@
 
 COVUpgrade::COVUpgrade(const UpgradeEnv& env) : m_env(env), m_msi(env.packageInstaller)
 {
+    CurlHttpClient::GlobalInit(); // counted: each engine takes and gives back one
     OpenLog();
     m_msi.SetListener(this);
 }
@@ -14,6 +16,7 @@ COVUpgrade::COVUpgrade(const UpgradeEnv& env) : m_env(env), m_msi(env.packageIns
 COVUpgrade::~COVUpgrade()
 {
     Cancel();
+    CurlHttpClient::GlobalCleanup();
 }
 
 void COVUpgrade::OpenLog()

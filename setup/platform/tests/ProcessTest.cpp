@@ -3,7 +3,7 @@
 
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
-#include "testing/upgrade/ToolRun.h"
+#include "testing/upgrade/StandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -19,45 +19,16 @@ using namespace setup;
 
 namespace {
 
-// Copies the stand-in program into the folder under that name.
-std::string installStandIn(const std::string& folder, const std::string& name)
-{
-    const std::string path = folder + "/" + name;
-    ovtest::writeFile(path, ovtest::readFile(ORVAN_STANDIN));
-    ::chmod(path.c_str(), 0755);
-    return path;
-}
-
-// The stand-in's recorded lines, waiting up to timeoutMs for them.
-std::string waitForRecord(const std::string& path, int timeoutMs = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!ovtest::fileExists(path) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return ovtest::fileExists(path) ? ovtest::readFile(path) : std::string();
-}
+using ovtest::installStandIn;
+using ovtest::waitForRecord;
 
 class ProcessTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        for (int pid : started) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    // Starts the program lingering, as a child of the test, once it has recorded its start.
+    void TearDown() override { ovtest::endLingering(started); }
     int startLingering(const std::string& path)
     {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setenv("ORVAN_STANDIN_LINGER", "1", 1);
-            ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        started.push_back(pid);
-        waitForRecord(path + ".args");
-        return pid;
+        started.push_back(ovtest::startLingering(path));
+        return started.back();
     }
     std::vector<int> find(const std::string& name)
     {
@@ -145,7 +116,7 @@ TEST_F(ProcessTest, mediumLevelHandsRootBackToTheInvokingUser)
 TEST_F(ProcessTest, shellRunMakesTheFileExecutableAndStartsIt)
 {
     const std::string path = dir.file("setup.run");
-    ovtest::writeFile(path, ovtest::readFile(ORVAN_STANDIN));
+    ovtest::writeFile(path, ovtest::readFile(ovtest::standInProgram()));
     ::chmod(path.c_str(), 0644);
     ASSERT_TRUE(ShellRun(path, {"--quiet"}));
     EXPECT_EQ("--quiet\n", waitForRecord(path + ".args"));

@@ -3,6 +3,7 @@
 #include "common/util/CSMd5.h"
 #include "setup/platform/IPackageInstaller.h"
 #include "testing/LogReader.h"
+#include "testing/upgrade/StandIn.h"
 #include "testing/upgrade/ToolRun.h"
 #include "testing/upgrade/ZipBuilder.h"
 
@@ -54,13 +55,7 @@ protected:
         ovtest::writeFile(ProgramFile("ovupd"), "old updater");
         ::chmod(ProgramFile("ovupd").c_str(), 0755);
     }
-    ~UpgradeInstallTest() override
-    {
-        for (int pid : lingering) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
+    ~UpgradeInstallTest() override { ovtest::endLingering(lingering); }
     // Serves the content as the file name and offers it (critical for a package).
     void Offer(const std::string& name, const std::string& content, bool package)
     {
@@ -93,18 +88,9 @@ protected:
     }
     int StartLingering(const std::string& path)
     {
-        ovtest::writeFile(path, ovtest::readFile(ORVAN_STANDIN));
-        ::chmod(path.c_str(), 0755);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setenv("ORVAN_STANDIN_LINGER", "1", 1);
-            ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        lingering.push_back(pid);
-        for (int i = 0; i < 500 && !ovtest::fileExists(path + ".args"); ++i)
-            ::usleep(10000);
-        return pid;
+        lingering.push_back(ovtest::startLingering(
+            ovtest::installStandIn(path.substr(0, path.rfind('/')), path.substr(path.rfind('/') + 1))));
+        return lingering.back();
     }
     static bool Running(int pid)
     {
@@ -219,7 +205,7 @@ TEST_F(UpgradePackageTest, failedMsiInstallPutsTheUpdaterBack)
 
 TEST_F(UpgradePackageTest, otherPackagesAreStartedAsTheUser)
 {
-    Offer("setup.run", ovtest::readFile(ORVAN_STANDIN), true);
+    Offer("setup.run", ovtest::readFile(ovtest::standInProgram()), true);
     ASSERT_EQ(0, DownloadAndInstall());
     EXPECT_EQ(2, Engine().GetInstallKind());
     for (int i = 0; i < 500 && !ovtest::fileExists(DataFile("orvan/temp/setup.run.args")); ++i)
@@ -230,7 +216,7 @@ TEST_F(UpgradePackageTest, otherPackagesAreStartedAsTheUser)
 TEST_F(UpgradePackageTest, settingRefusesToStartPackages)
 {
     WriteAppCfg(", \"update_start_packages\": false");
-    Offer("setup.run", ovtest::readFile(ORVAN_STANDIN), true);
+    Offer("setup.run", ovtest::readFile(ovtest::standInProgram()), true);
     ASSERT_EQ(1, DownloadAndInstall());
     EXPECT_EQ((std::vector<int>{err_install}), events.Values(evt_error));
     ::usleep(200000);
@@ -239,7 +225,7 @@ TEST_F(UpgradePackageTest, settingRefusesToStartPackages)
 
 TEST_F(UpgradePackageTest, packageWithoutExtensionIsRefused)
 {
-    Offer("setup", ovtest::readFile(ORVAN_STANDIN), true);
+    Offer("setup", ovtest::readFile(ovtest::standInProgram()), true);
     ASSERT_EQ(1, DownloadAndInstall());
     EXPECT_EQ((std::vector<int>{err_install}), events.Values(evt_error));
     EXPECT_TRUE(
@@ -271,8 +257,8 @@ TEST_F(UpgradeInstallTest, onlyTheVerifiedFileIsInstalled)
 
 TEST_F(UpgradeInstallTest, restartStartsTheClientWithNoUpdate)
 {
-    ovtest::writeFile(ProgramFile("Orvan"), ovtest::readFile(ORVAN_STANDIN));
-    ovtest::writeFile(ProgramFile("OrvanTest"), ovtest::readFile(ORVAN_STANDIN));
+    ovtest::writeFile(ProgramFile("Orvan"), ovtest::readFile(ovtest::standInProgram()));
+    ovtest::writeFile(ProgramFile("OrvanTest"), ovtest::readFile(ovtest::standInProgram()));
     ::chmod(ProgramFile("Orvan").c_str(), 0755);
     ::chmod(ProgramFile("OrvanTest").c_str(), 0755);
     EXPECT_TRUE(Engine().IsProductionEnv());
