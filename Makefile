@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 # Test folders of each sanitizer build (empty: every test).
-ASAN_TESTS ?= core/xmpp;core/im;core/messaging;sdk/litework;migrate;setup/dx
+ASAN_TESTS ?= core/xmpp;core/im;core/messaging;sdk/litework;sdk/p2ptunnel;migrate;setup/dx
 TSAN_TESTS ?= core/xmpp;core/im;core/messaging;sdk/litework
 
 .PHONY: all bootstrap configure build test test-sanitize bench fuzz run clean

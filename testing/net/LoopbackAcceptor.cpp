@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -26,12 +27,14 @@ sockaddr_in loopback(int port)
     return addr;
 }
 
-// Binds the port (0: any) and answers the one bound.
-int boundSocket(int& port)
+// Binds the port (0: any) on that IPv4 address (loopback when empty) and
+// answers the one bound.
+int boundSocket(int& port, const std::string& address = std::string())
 {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr = loopback(port);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    const bool parsed = address.empty() || ::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) == 1;
+    if (fd < 0 || !parsed || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         if (fd >= 0)
             ::close(fd);
         throw std::runtime_error("loopback bind failed");
@@ -116,11 +119,14 @@ void LoopbackAcceptor::Impl::reapFinished(std::unique_lock<std::mutex>& lock)
 
 LoopbackAcceptor::LoopbackAcceptor(Handler handler) : LoopbackAcceptor(std::move(handler), 0) {}
 
-LoopbackAcceptor::LoopbackAcceptor(Handler handler, int port) : m_impl(std::make_unique<Impl>())
+LoopbackAcceptor::LoopbackAcceptor(Handler handler, int port) : LoopbackAcceptor(std::move(handler), port, "") {}
+
+LoopbackAcceptor::LoopbackAcceptor(Handler handler, int port, const std::string& address)
+    : m_impl(std::make_unique<Impl>())
 {
     m_impl->handler = std::move(handler);
     m_impl->port = port;
-    m_impl->listenFd = boundSocket(m_impl->port);
+    m_impl->listenFd = boundSocket(m_impl->port, address);
     int one = 1;
     ::setsockopt(m_impl->listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (::listen(m_impl->listenFd, 64) != 0) {

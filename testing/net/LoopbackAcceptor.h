@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ovtest {
 
@@ -16,6 +17,9 @@ public:
     // Listens on that port instead (0: one the system chooses); throws when
     // it is taken.
     LoopbackAcceptor(Handler handler, int port);
+    // On that IPv4 address instead of loopback (for peers in test network
+    // namespaces); throws when it cannot be bound.
+    LoopbackAcceptor(Handler handler, int port, const std::string& address);
     ~LoopbackAcceptor();
     LoopbackAcceptor(const LoopbackAcceptor&) = delete;
     LoopbackAcceptor& operator=(const LoopbackAcceptor&) = delete;

@@ -86,8 +86,12 @@ int connect_nonblocking(int socket, const char* host, uint16_t port)
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* found = nullptr;
-    if (!host || ::getaddrinfo(host, service, &hints, &found) != 0 || !found)
+    if (!host || ::getaddrinfo(host, service, &hints, &found) != 0 || !found) {
+        if (found)
+            ::freeaddrinfo(found);
+        ::close(socket);
         return -1;
+    }
     int result = 0;
     if (::connect(socket, found->ai_addr, found->ai_addrlen) != 0) {
         if (wouldBlock(errno)) {

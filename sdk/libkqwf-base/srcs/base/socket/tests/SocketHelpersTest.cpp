@@ -120,6 +120,14 @@ TEST(SocketConnect, refusedConnectionFails)
     }
 }
 
+TEST(SocketConnect, unresolvedHostClosesTheSocket)
+{
+    const int client = create_socket(SOCK_STREAM);
+    ASSERT_GE(client, 0);
+    EXPECT_EQ(connect_nonblocking(client, nullptr, 80), -1);
+    EXPECT_EQ(fcntl(client, F_GETFD), -1); // closed like any other failed connect
+}
+
 TEST(SocketConnect, bindFailsForForeignOrBadAddress)
 {
     EXPECT_EQ(bind_tcp_socket("203.0.113.7", 0), -1);
