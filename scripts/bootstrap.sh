@@ -15,6 +15,7 @@ packages=(
   fontconfig fonts-wqy-microhei fonts-material-design-icons-iconfont fonts-noto-color-emoji
   libopencore-amrnb-dev libxss-dev libx11-dev libxcb1-dev
   xvfb xauth xdotool
+  iproute2 nftables
 )
 
 sudo=""

@@ -10,8 +10,8 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -119,7 +119,8 @@ void LoopbackAcceptor::Impl::reapFinished(std::unique_lock<std::mutex>& lock)
 
 LoopbackAcceptor::LoopbackAcceptor(Handler handler) : LoopbackAcceptor(std::move(handler), 0) {}
 
-LoopbackAcceptor::LoopbackAcceptor(Handler handler, int port) : LoopbackAcceptor(std::move(handler), port, "") {}
+LoopbackAcceptor::LoopbackAcceptor(Handler handler, int port) : LoopbackAcceptor(std::move(handler), port, "")
+{}
 
 LoopbackAcceptor::LoopbackAcceptor(Handler handler, int port, const std::string& address)
     : m_impl(std::make_unique<Impl>())
