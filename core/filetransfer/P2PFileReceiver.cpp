@@ -1,0 +1,229 @@
+#include "core/filetransfer/P2PFileReceiver.h"
+
+#include "core/filetransfer/P2PLocalFs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace p2pfile {
+
+namespace {
+
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+bool writeAll(int fd, const char* bytes, size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = write(fd, bytes, count);
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string lastWireComponent(const std::string& wire)
+{
+    const size_t cut = wire.find_last_of("/\\");
+    return cut == std::string::npos ? wire : wire.substr(cut + 1);
+}
+
+} // namespace
+
+P2PFileReceiver::P2PFileReceiver(P2PLink& link, const std::string& transId, int64_t totalSize,
+                                 const std::string& root, const std::string& offeredName, bool isFolder)
+    : m_link(link), m_transId(transId), m_isFolder(isFolder), m_counter(totalSize)
+{
+    std::string leaf;
+    if (peerLeaf(offeredName, leaf))
+        m_local = root + "/" + leaf;
+    m_link.setTimeout(kTimeoutSeconds);
+    m_out.direction = kFromReceiver;
+    m_out.transId = transId;
+}
+
+void P2PFileReceiver::fail(const char* what, int myError)
+{
+    throw P2pNetException(what, m_link.lastError(), myError);
+}
+
+void P2PFileReceiver::report(const std::string& text)
+{
+    if (stage)
+        stage(text);
+}
+
+void P2PFileReceiver::sendAck(uint16_t step, uint16_t result, const char* bytes, size_t count,
+                              const char* error)
+{
+    m_out.step = step;
+    m_out.result = result;
+    m_out.setPayload(bytes, count);
+    if (!m_link.send(m_out))
+        fail(error, kNetError);
+}
+
+void P2PFileReceiver::recvStep(const char* error)
+{
+    if (!recvOwn(m_link, m_transId, m_in))
+        fail(error, kNetError);
+}
+
+void P2PFileReceiver::receiveFile()
+{
+    if (m_local.empty())
+        fail("createfile error!", kCreateFailed);
+    const P2PSingleFileInfo record = recvInfo();
+    m_counter.start();
+    recvFileData(m_local, record);
+    report("正在同步文件夹属性...");
+    finish();
+}
+
+void P2PFileReceiver::receiveFolder(bool replace)
+{
+    if (m_local.empty())
+        fail("create folder error!", kFolderFailed);
+    if (replace) {
+        report("正在清理本地目录...");
+        removeTree(m_local);
+    }
+    recvStep("recv folder_list net error!");
+    if (m_in.step != folder_list)
+        fail("recv folder_list type error!", kNetError);
+    report("正在创建本地目录...");
+    createFolders();
+    sendAck(folder_list, 0, kFolderListAck, sizeof kFolderListAck, "send folder_list_ack net error!");
+
+    recvStep("recv file_cnt net error!");
+    int32_t count = 0;
+    const bool isCount = m_in.step == files_count && m_in.payload.size() >= sizeof count;
+    if (isCount)
+        std::memcpy(&count, m_in.payload.data(), sizeof count);
+    sendAck(files_count, isCount ? 0 : 1, kFilesCountAck, sizeof kFilesCountAck,
+            "send files_count_ack net error!");
+    m_counter.start();
+    for (int32_t i = 0; i < count; ++i) {
+        const P2PSingleFileInfo record = recvInfo();
+        std::string relative;
+        if (!peerRelative(recordPath(record), relative) || !staysUnder(m_local, relative))
+            fail("createfile error!", kCreateFailed);
+        recvFileData(m_local + "/" + relative, record);
+    }
+    report("正在同步文件夹属性...");
+    for (const Folder& folder : m_folders) {
+        setWriteTime(folder.path, folder.time);
+        if (folder.hidden != 0)
+            setHidden(folder.path);
+    }
+    finish();
+}
+
+void P2PFileReceiver::createFolders()
+{
+    if (!makeFolder(m_local, true))
+        fail("create folder error!", kFolderFailed);
+    std::vector<P2PFolderEntry> entries;
+    if (!decodeFolderList(m_in.payload, entries))
+        fail("read folder json error!", kFolderFailed);
+    for (const P2PFolderEntry& entry : entries) {
+        std::string relative;
+        if (!peerRelative(entry.pth, relative) || !staysUnder(m_local, relative))
+            fail("create folder error!", kFolderFailed);
+        const std::string path = m_local + "/" + relative;
+        if (!makeFolder(path, false))
+            fail("create folder error!", kFolderFailed);
+        m_folders.push_back({path, entry.ltm, entry.hid});
+    }
+}
+
+P2PSingleFileInfo P2PFileReceiver::recvInfo()
+{
+    recvStep("recv single_file_info net error!");
+    P2PSingleFileInfo record;
+    std::memset(&record, 0, sizeof record);
+    const bool isInfo = m_in.step == single_file_info && m_in.payload.size() >= sizeof record;
+    if (isInfo)
+        std::memcpy(&record, m_in.payload.data(), sizeof record);
+    sendAck(single_file_info, isInfo ? 0 : 1, kFileInfoAck, sizeof kFileInfoAck,
+            "send single_file_info_ack net error!");
+    // The sender stops on the 1; a file from an empty record is not made.
+    if (!isInfo)
+        fail("recv single_file_info type error!", kNetError);
+    return record;
+}
+
+void P2PFileReceiver::recvFileData(const std::string& path, const P2PSingleFileInfo& record)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        unlink(path.c_str());
+    {
+        FdCloser out{open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)};
+        if (out.fd < 0)
+            fail("createfile error!", kCreateFailed);
+        FileLockGuard lock(out.fd);
+        const std::string name = lastWireComponent(recordPath(record));
+        int64_t done = 0;
+        while (done < record.size) {
+            recvStep("recv single_file net error!");
+            int64_t got = 0;
+            uint16_t result = 1;
+            if (m_in.step == single_file) {
+                got = writeChunk(out.fd);
+                result = 0;
+            } else if (m_in.step == cancel) {
+                fail("recv cancel paket.", kPeerCancelled);
+            }
+            done += got;
+            if (cancelled && cancelled()) {
+                sendAck(cancel, m_out.result, kCancel, sizeof kCancel, "send cancel net error!");
+                fail("send cancel paket.", kLocalCancel);
+            }
+            sendAck(single_file, result, kFileAck, sizeof kFileAck, "send single_file_ack net error!");
+            if (progress)
+                progress(m_counter.add(got, done, record.size, name));
+        }
+    }
+    setWriteTime(path, record.time);
+    if (record.hidden != 0)
+        setHidden(path);
+    if (lstat(path.c_str(), &st) != 0 || st.st_size != record.size)
+        fail("single_file check error!", kSizeMismatch);
+}
+
+int64_t P2PFileReceiver::writeChunk(int fd)
+{
+    uint32_t count = 0;
+    if (m_in.payload.size() < sizeof count)
+        fail("recv single_file net error!", kNetError);
+    std::memcpy(&count, m_in.payload.data(), sizeof count);
+    if (count > m_in.payload.size() - sizeof count)
+        fail("recv single_file net error!", kNetError);
+    if (!writeAll(fd, m_in.payload.data() + sizeof count, count))
+        fail("createfile error!", kCreateFailed);
+    return count;
+}
+
+void P2PFileReceiver::finish()
+{
+    sendAck(complete, m_out.result, kComplete, sizeof kComplete, "send complete net error!");
+    recvStep("rcv complete ack net error!");
+    if (m_in.step != complete)
+        fail("rcv complete ack type error!", kNetError);
+    if (m_in.result != 0)
+        fail("rcv complete ack failed!", kNetError);
+}
+
+} // namespace p2pfile

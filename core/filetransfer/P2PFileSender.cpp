@@ -1,0 +1,156 @@
+#include "core/filetransfer/P2PFileSender.h"
+
+#include "core/filetransfer/P2PLocalFs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace p2pfile {
+
+namespace {
+
+// Closes the descriptor on every way out.
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+std::string lastComponent(const std::string& path)
+{
+    const size_t cut = path.find_last_of('/');
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+} // namespace
+
+P2PFileSender::P2PFileSender(P2PLink& link, const std::string& transId, int64_t totalSize)
+    : m_link(link), m_transId(transId), m_counter(totalSize)
+{
+    m_link.setTimeout(kTimeoutSeconds);
+    m_buffer.resize(chunkSize(m_link.pathKind()));
+    m_out.direction = kFromSender;
+    m_out.transId = transId;
+}
+
+void P2PFileSender::fail(const char* what, int myError)
+{
+    throw P2pNetException(what, m_link.lastError(), myError);
+}
+
+void P2PFileSender::sendStep(uint16_t step, const void* bytes, size_t count, const char* error)
+{
+    m_out.step = step;
+    m_out.result = 0;
+    m_out.setPayload(bytes, count);
+    if (!m_link.send(m_out))
+        fail(error, kNetError);
+}
+
+void P2PFileSender::recvAck(uint16_t step, const char* netError, const char* typeError, const char* failed)
+{
+    if (!recvOwn(m_link, m_transId, m_in))
+        fail(netError, kNetError);
+    if (m_in.step != step)
+        fail(typeError, kNetError);
+    if (m_in.result != 0)
+        fail(failed, kNetError);
+}
+
+void P2PFileSender::sendFile(const P2PSendFile& file)
+{
+    sendInfo(file);
+    m_counter.start();
+    sendData(file);
+    finish();
+}
+
+void P2PFileSender::sendFolder(const std::vector<P2PFolderEntry>& folders,
+                               const std::vector<P2PSendFile>& files)
+{
+    const std::vector<char> list = encodeFolderList(folders);
+    sendStep(folder_list, list.data(), list.size(), "send folder_list net error!");
+    recvAck(folder_list, "recv folder_list_ack net_error!", "recv folder_list_ack type error!",
+            "recv folder_list_ack failed!");
+    const int32_t count = static_cast<int32_t>(files.size());
+    sendStep(files_count, &count, sizeof count, "send files_count net_error!");
+    recvAck(files_count, "rcv files_count_ack net error!", "rcv files_count_ack type error!",
+            "rcv files_count_ack failed!");
+    m_counter.start();
+    for (const P2PSendFile& file : files) {
+        sendInfo(file);
+        sendData(file);
+    }
+    finish();
+}
+
+void P2PFileSender::sendInfo(const P2PSendFile& file)
+{
+    const P2PSingleFileInfo record = makeRecord(file.wirePath, file.size, file.time, file.hidden);
+    sendStep(single_file_info, &record, sizeof record, "send single_file_info net error!");
+    recvAck(single_file_info, "rcv single_file_info net error!", "rcv single_file_info type error!",
+            "rcv single_file_info recv failed!");
+}
+
+void P2PFileSender::sendData(const P2PSendFile& file)
+{
+    FdCloser in{open(file.localPath.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0)
+        fail("file open error! file in using.", kFileInUse);
+    FileLockGuard lock(in.fd);
+    const off_t end = lseek(in.fd, 0, SEEK_END);
+    if (end < 0 || lseek(in.fd, 0, SEEK_SET) != 0)
+        fail("file open error! file in using.", kFileInUse);
+    const std::string name = lastComponent(file.localPath);
+    int64_t done = 0;
+    while (done < end) {
+        if (cancelled && cancelled()) {
+            close(in.fd);
+            in.fd = -1;
+            sendCancel();
+        }
+        const ssize_t got = read(in.fd, m_buffer.data() + 4, m_buffer.size() - 4);
+        if (got <= 0) // a file cut short while it is sent
+            fail("file read error!", kFileInUse);
+        sendChunk(static_cast<uint32_t>(got));
+        done += got;
+        if (progress)
+            progress(m_counter.add(got, done, end, name));
+    }
+}
+
+void P2PFileSender::sendChunk(uint32_t count)
+{
+    std::memcpy(m_buffer.data(), &count, 4);
+    sendStep(single_file, m_buffer.data(), count + 4, "send single_file net error!");
+    if (!recvOwn(m_link, m_transId, m_in))
+        fail("rcv single_file_ack net error!", kNetError);
+    if (m_in.step == single_file && m_in.result != 0)
+        fail("recv single_file_info_ack failed!", kNetError);
+    if (m_in.step == cancel)
+        fail("send recv cancel paket.", kPeerCancelled);
+}
+
+void P2PFileSender::sendCancel()
+{
+    sendStep(cancel, kCancel, sizeof kCancel, "send cancel net error!");
+    fail("send cancel paket.", kLocalCancel);
+}
+
+void P2PFileSender::finish()
+{
+    if (!recvOwn(m_link, m_transId, m_in))
+        fail("recv complete net error!", kNetError);
+    m_out.step = complete;
+    m_out.result = m_in.step == complete ? 0 : 1;
+    m_out.setPayload(kCompleteAck, sizeof kCompleteAck);
+    if (!m_link.send(m_out))
+        fail("send complete_ack net error!", kNetError);
+}
+
+} // namespace p2pfile

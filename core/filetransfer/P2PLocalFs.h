@@ -1,0 +1,54 @@
+#pragma once
+// The file-system side of direct transfers: wire paths ("\" separators) from
+// and to local ones, names from the peer kept inside the receive folder,
+// hidden flags as an extended attribute, write times, whole-file locks and a
+// tree removal that does not follow links.
+#include <cstdint>
+#include <string>
+
+namespace p2pfile {
+
+// Local relative path ("/sub/x") as the wire writes it ("\sub\x").
+std::string toWirePath(const std::string& local);
+
+// A relative path from the peer ("\sub\x", "sub/x") as a local one
+// ("sub/x"). False for an empty path, an empty, "." or ".." component, a
+// drive letter or a second leading separator.
+bool peerRelative(const std::string& wire, std::string& local);
+
+// The last component of an offered name (either separator, trailing ones
+// ignored). False when it is empty, ".", ".." or a drive.
+bool peerLeaf(const std::string& name, std::string& leaf);
+
+// True when every folder between root and root/relative's parent is a real
+// folder (no link), so a write there stays under root.
+bool staysUnder(const std::string& root, const std::string& relative);
+
+// 2 for a dot-name or a "user.hidden" attribute, else 0.
+int hiddenFlag(const std::string& path);
+void setHidden(const std::string& path);
+
+// Last-write time in seconds since 1970, set without following a link.
+bool setWriteTime(const std::string& path, int64_t seconds);
+
+// Makes one folder. An existing one counts only when allowed and when it is
+// a real folder, not a link.
+bool makeFolder(const std::string& path, bool existingOk);
+
+// Removes path and everything below it; links are removed, never followed.
+// A missing path is no error.
+bool removeTree(const std::string& path);
+
+// Holds an exclusive whole-file lock on an open descriptor until destroyed.
+class FileLockGuard {
+public:
+    explicit FileLockGuard(int fd);
+    ~FileLockGuard();
+    FileLockGuard(const FileLockGuard&) = delete;
+    FileLockGuard& operator=(const FileLockGuard&) = delete;
+
+private:
+    int m_fd;
+};
+
+} // namespace p2pfile
