@@ -132,6 +132,18 @@ public:
     void GetLatestMsgs(const std::string& room_id, int& count, std::vector<Orvan::RoomMsg>& msgs);
     void GetLatestMsgs_Light(const std::string& room_id, int& count, std::vector<Orvan::RoomMsg>& msgs);
     int32_t TryMsgsOlderThanTime(const std::string& room_id, int count, int64_t time);
+    // Paging by place (time, then the order stored), so that messages of one
+    // millisecond are neither repeated nor skipped between pages.
+    Orvan::MsgPlace GetMsgPlace(const std::string& room_id, const std::string& msg_id);
+    void GetMsgsOlderThanPlace(const std::string& room_id, int count, Orvan::MsgPlace& place,
+                               std::vector<Orvan::RoomMsg>& msgs);
+    void GetRoomMsgEnds(const std::string& room_id, Orvan::MsgPlace& oldest, Orvan::MsgPlace& newest);
+    Orvan::MsgPlace GetMsgShiftPlace(const std::string& room_id, const Orvan::MsgPlace& from, int count,
+                                     bool forward);
+    int32_t GetRoomMsgPlaceCnt(const std::string& room_id, const Orvan::MsgPlace& from,
+                               const Orvan::MsgPlace& to);
+    std::vector<Orvan::RoomMsg> GetMsgsPlacePeriod(const std::string& room_id, const Orvan::MsgPlace& from,
+                                                   const Orvan::MsgPlace& to);
 
     // The bulletin HTML (see BulletinHtmlCodec).
     static std::string BulletinMsgDetail2HtmlCode(const Orvan::BulletinMsgDetail& detail);
@@ -191,6 +203,8 @@ public:
     int GetCountOfMultiSendMsgs();
     bool GetLastMultiSendMsg(Orvan::RoomMsg& msg);
     std::vector<Orvan::RoomMsg> GetMultiSendMsgsOlderThanTime(uint64_t time, int count);
+    // Below a place (none: the newest); place becomes the oldest message's.
+    std::vector<Orvan::RoomMsg> GetMultiSendMsgsOlderThanPlace(Orvan::MsgPlace& place, int count);
 
     // Bulletins.
     SendResult SendBulletinText(uint32_t group_id, const std::string& group_name, const std::string& text);

@@ -13,6 +13,14 @@ namespace {
 const int kWaitMs = 15000;
 const char kMassChat[] = "masschat";
 
+// Each mass message with the recipients of its room.
+std::vector<Orvan::RoomMsg> withRecipients(MsgDB& db, std::vector<Orvan::RoomMsg> msgs)
+{
+    for (Orvan::RoomMsg& msg : msgs)
+        msg.mass_uids = db.GetRoomUsers(msg.room_id);
+    return msgs;
+}
+
 } // namespace
 
 std::string IMBusinessMngr::GetRoomIdOfMassUids(UidList& uids)
@@ -135,8 +143,13 @@ std::vector<Orvan::RoomMsg> IMBusinessMngr::GetMultiSendMsgsOlderThanTime(uint64
     if (!db)
         return {};
     const int64_t before = time == 0 ? OHelper::GetServerTime() : static_cast<int64_t>(time);
-    std::vector<Orvan::RoomMsg> msgs = db->GetMultiSendMsgsOlderThanTime(before, count);
-    for (Orvan::RoomMsg& msg : msgs)
-        msg.mass_uids = db->GetRoomUsers(msg.room_id);
-    return msgs;
+    return withRecipients(*db, db->GetMultiSendMsgsOlderThanTime(before, count));
+}
+
+std::vector<Orvan::RoomMsg> IMBusinessMngr::GetMultiSendMsgsOlderThanPlace(Orvan::MsgPlace& place, int count)
+{
+    MsgDB* db = Db();
+    if (!db)
+        return {};
+    return withRecipients(*db, db->GetMultiSendMsgsOlderThanPlace(place, count));
 }

@@ -219,6 +219,50 @@ int32_t IMBusinessMngr::TryMsgsOlderThanTime(const std::string& room_id, int cou
     return waiting - count > 0 ? waiting - count : 0;
 }
 
+Orvan::MsgPlace IMBusinessMngr::GetMsgPlace(const std::string& room_id, const std::string& msg_id)
+{
+    MsgDB* db = Db();
+    return db ? db->GetMsgPlace(room_id, msg_id) : Orvan::MsgPlace();
+}
+
+void IMBusinessMngr::GetMsgsOlderThanPlace(const std::string& room_id, int count, Orvan::MsgPlace& place,
+                                           std::vector<Orvan::RoomMsg>& msgs)
+{
+    if (MsgDB* db = Db())
+        db->GetMsgsOlderThanPlace(room_id, count, place, msgs);
+}
+
+void IMBusinessMngr::GetRoomMsgEnds(const std::string& room_id, Orvan::MsgPlace& oldest,
+                                    Orvan::MsgPlace& newest)
+{
+    oldest = {};
+    newest = {};
+    if (MsgDB* db = Db())
+        db->GetRoomMsgEnds(room_id, oldest, newest);
+}
+
+Orvan::MsgPlace IMBusinessMngr::GetMsgShiftPlace(const std::string& room_id, const Orvan::MsgPlace& from,
+                                                 int count, bool forward)
+{
+    MsgDB* db = Db();
+    return db ? db->GetMsgShiftPlace(room_id, from, count, forward) : Orvan::MsgPlace();
+}
+
+int32_t IMBusinessMngr::GetRoomMsgPlaceCnt(const std::string& room_id, const Orvan::MsgPlace& from,
+                                           const Orvan::MsgPlace& to)
+{
+    MsgDB* db = Db();
+    return db ? db->GetRoomMsgPlaceCount(room_id, from, to) : 0;
+}
+
+std::vector<Orvan::RoomMsg> IMBusinessMngr::GetMsgsPlacePeriod(const std::string& room_id,
+                                                               const Orvan::MsgPlace& from,
+                                                               const Orvan::MsgPlace& to)
+{
+    MsgDB* db = Db();
+    return db ? db->GetMsgsPlacePeriod(room_id, from, to) : std::vector<Orvan::RoomMsg>();
+}
+
 bool IMBusinessMngr::GetUserCard(int card_id, Orvan::UserCard& card)
 {
     MsgDB* db = Db();

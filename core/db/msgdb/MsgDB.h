@@ -86,6 +86,12 @@ public:
     int64_t GetMsgShiftTime(const std::string& id, int64_t time, int n, bool forward);
     int GetRoomMsgPeriodCount(const std::string& id, int64_t from, int64_t to);
     int GetCountOfMultiSendMsgs();
+    // The same by place (time, then the order stored); no place: nothing.
+    Orvan::MsgPlace GetMsgPlace(const std::string& id, const std::string& msgId);
+    void GetRoomMsgEnds(const std::string& id, Orvan::MsgPlace& oldest, Orvan::MsgPlace& newest);
+    // The n-th message (0: the first) at or after (forward) or at or before from.
+    Orvan::MsgPlace GetMsgShiftPlace(const std::string& id, const Orvan::MsgPlace& from, int n, bool forward);
+    int GetRoomMsgPlaceCount(const std::string& id, const Orvan::MsgPlace& from, const Orvan::MsgPlace& to);
 
     // Messages.
     // False when the message could not be written (closed store, failed insert).
@@ -108,6 +114,14 @@ public:
     std::vector<Orvan::RoomMsg> GetMsgsTimePeriod(const std::string& id, int64_t from,
                                                   int64_t to); // oldest first
     std::vector<Orvan::RoomMsg> GetMultiSendMsgsOlderThanTime(int64_t time, int n);
+    // Pages below a place (none: the newest page); place becomes the oldest
+    // message's, so that the next page follows it exactly.
+    void GetMsgsOlderThanPlace(const std::string& id, int n, Orvan::MsgPlace& place,
+                               std::vector<Orvan::RoomMsg>& msgs);
+    std::vector<Orvan::RoomMsg> GetMultiSendMsgsOlderThanPlace(Orvan::MsgPlace& place, int n);
+    // Oldest first, both ends included.
+    std::vector<Orvan::RoomMsg> GetMsgsPlacePeriod(const std::string& id, const Orvan::MsgPlace& from,
+                                                   const Orvan::MsgPlace& to);
     std::vector<std::string> GetNextImages(const std::string& id, int64_t& lower, int64_t& upper, int n);
     std::vector<std::string> GetLastImages(const std::string& id, int64_t& lower, int64_t& upper, int n);
     std::vector<std::string> GetNextImagesByRoomType(int64_t& lower, int64_t& upper, int n);

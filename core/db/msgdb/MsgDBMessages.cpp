@@ -14,21 +14,6 @@
 
 using namespace MsgDBDetail;
 
-namespace {
-
-template <class... A>
-std::vector<Orvan::RoomMsg> readMsgs(SQlite3Connection& c, const char* sql, const A&... args)
-{
-    const auto read = [](const SQlite3Row& row) {
-        Orvan::RoomMsg msg;
-        ReadMsgRow(row, msg);
-        return msg;
-    };
-    return MsgStmt::collect<Orvan::RoomMsg>(c, sql, read, args...);
-}
-
-} // namespace
-
 int MsgDB::GetCountOfRoomMsgs(const std::string& id)
 {
     Shared guard(lock);
@@ -295,36 +280,6 @@ bool MsgDB::removableMediaFile(const std::string& path) const
     return false;
 }
 
-void MsgDB::GetMsgsOlderThanTime(const std::string& id, int n, int64_t time,
-                                 std::vector<Orvan::RoomMsg>& msgs)
-{
-    Shared guard(lock);
-    if (!IsOpen() || n <= 0)
-        return;
-    // The connection is held once for the page; its statements stay prepared.
-    const SQlite3Connection::Hold hold(connection);
-    // The newest page: just above the newest message (an empty room has none).
-    if (time == 0)
-        time = MsgStmt::queryInt64(connection, MsgStmt::Prepared::Cached, MsgSql::kRoomLastTime, id) + 1;
-    const size_t first = msgs.size();
-    bool anyOwn = false;
-    MsgStmt::forEachRow(
-        connection, MsgStmt::Prepared::Cached, MsgSql::kOlderPage,
-        [&](const SQlite3Row& row) {
-            msgs.emplace_back();
-            ReadMsgRow(row, msgs.back());
-            msgs.back().show_grp_read = row.get_int64(10) > 249;
-            anyOwn = anyOwn || msgs.back().from_uid == 0;
-        },
-        id, time, n);
-    // The page is one room: its members' read marks are read once for it.
-    if (!anyOwn)
-        return;
-    const MemberReads reads = groupMemberReads(id);
-    for (size_t i = first; i < msgs.size(); ++i)
-        FillOwnMsgReadState(msgs[i], reads);
-}
-
 std::vector<Orvan::RoomMsg> MsgDB::GetMsgsNewerThanTime(const std::string& id, int n, int64_t time)
 {
     Shared guard(lock);
@@ -332,7 +287,7 @@ std::vector<Orvan::RoomMsg> MsgDB::GetMsgsNewerThanTime(const std::string& id, i
         return {};
     if (time == 0)
         time = MsgStmt::queryInt64(connection, MsgSql::kRoomFirstTime, id) - 1;
-    std::vector<Orvan::RoomMsg> msgs = readMsgs(connection, MsgSql::kNewerPage, id, time, n);
+    std::vector<Orvan::RoomMsg> msgs = ReadMsgs(connection, MsgSql::kNewerPage, id, time, n);
     std::reverse(msgs.begin(), msgs.end());
     return msgs;
 }
@@ -342,15 +297,7 @@ std::vector<Orvan::RoomMsg> MsgDB::GetMsgsTimePeriod(const std::string& id, int6
     Shared guard(lock);
     if (!IsOpen())
         return {};
-    return readMsgs(connection, MsgSql::kPeriodPage, id, from, to);
-}
-
-std::vector<Orvan::RoomMsg> MsgDB::GetMultiSendMsgsOlderThanTime(int64_t time, int n)
-{
-    Shared guard(lock);
-    if (!IsOpen() || n <= 0)
-        return {};
-    return readMsgs(connection, MsgSql::kMultiSendOlderPage, kMassRoomType, time, n);
+    return ReadMsgs(connection, MsgSql::kPeriodPage, id, from, to);
 }
 
 std::vector<std::string> MsgDB::images(const char* sql, const std::string* id, int64_t bound, int n,

@@ -38,6 +38,15 @@ struct RoomMsg {
     std::vector<uint32_t> mass_uids;
 };
 
+// Where a message stands in its room's order: by time, then by the order in
+// which it was stored, so that messages of one millisecond keep one order and
+// pages can start and end between them. Time 0: no place (before the newest
+// as a bound going back, the oldest going forward).
+struct MsgPlace {
+    int64_t time = 0;
+    int64_t row = 0;
+};
+
 // Message id to the member read map of that message.
 using MsgReadStateMap = std::map<std::string, std::map<uint32_t, bool>>;
 

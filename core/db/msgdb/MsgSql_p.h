@@ -134,16 +134,39 @@ inline constexpr const char* kDeleteUserCard = "delete from usercard where id=?;
 inline constexpr const char* kDeleteOrgCard = "delete from orgcard where id=?;";
 inline constexpr const char* kDeleteFile = "delete from file where id=?;";
 
-// Pages.
+// Pages. Messages of one millisecond are ordered by their row number, so a
+// page can end between them and the next one starts right after: the older
+// pages take the row number as column 11 and page below a (time, row) place.
 inline constexpr const char* kOlderPage =
-    "select *  from msg where room_id=? and time<? order by time desc limit ?;";
+    "select *, rowid from msg where room_id=? and (time, rowid) < (?, ?) "
+    "order by time desc, rowid desc limit ?;";
 inline constexpr const char* kNewerPage =
-    "select * from msg where room_id=? and time>? order by time asc limit ?;";
+    "select * from msg where room_id=? and time>? order by time asc, rowid asc limit ?;";
 inline constexpr const char* kPeriodPage =
-    "select * from msg where room_id=? and time>=? and time<=? order by time asc;";
+    "select * from msg where room_id=? and time>=? and time<=? order by time asc, rowid asc;";
 inline constexpr const char* kMultiSendOlderPage =
-    "select * from msg where room_id in (select id from room where type=?) and time<? "
-    "order by time desc limit ?;";
+    "select *, rowid from msg where room_id in (select id from room where type=?) "
+    "and (time, rowid) < (?, ?) order by time desc, rowid desc limit ?;";
+
+// Places: (time, row number) of a message, the ends of a room, the n-th
+// message from a place on, and the closed range between two places.
+inline constexpr const char* kMsgPlace =
+    "select time, rowid from msg where room_id=? and id=? order by rowid limit 1;";
+inline constexpr const char* kRoomFirstPlace =
+    "select time, rowid from msg where room_id=? order by time asc, rowid asc limit 1;";
+inline constexpr const char* kRoomLastPlace =
+    "select time, rowid from msg where room_id=? order by time desc, rowid desc limit 1;";
+inline constexpr const char* kShiftForwardPlace =
+    "select time, rowid from msg where room_id=? and (time, rowid) >= (?, ?) "
+    "order by time asc, rowid asc limit ?,1;";
+inline constexpr const char* kShiftBackwardPlace =
+    "select time, rowid from msg where room_id=? and (time, rowid) <= (?, ?) "
+    "order by time desc, rowid desc limit ?,1;";
+inline constexpr const char* kRoomPlaceCount =
+    "select count(*) from msg where room_id=? and (time, rowid) >= (?, ?) and (time, rowid) <= (?, ?);";
+inline constexpr const char* kPlacePeriodPage =
+    "select * from msg where room_id=? and (time, rowid) >= (?, ?) and (time, rowid) <= (?, ?) "
+    "order by time asc, rowid asc;";
 inline constexpr const char* kNextImages =
     "select time, text from msg where room_id=? and type=? and time>? order by time asc limit ?;";
 inline constexpr const char* kLastImages =
