@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,8 @@ protected:
     Menu* fileMenu = nullptr;
     Orvan::ROOM_TYPE roomType;
     std::string roomId;
-    uint64_t oldestTime = 0;
+    // The place of the oldest stored message shown: older pages start below it.
+    Orvan::MsgPlace oldestPlace;
     int olderCount = 0;
     std::vector<unsigned int> mentionIds;
     bool firstLoaded = false;
@@ -172,7 +174,9 @@ protected:
     ChatInformBar* mentionBar = nullptr;
     std::unique_ptr<Menu> screenShotMenu;
     UsrDefBtn* screenShotButton = nullptr;
-    std::string firstNewestId;
+    // Messages written from the store whose arrival may still be queued: each
+    // such arrival is skipped once.
+    std::set<std::string> pageIds;
     QPointer<QWidget> screenShotStarter;
     int firstPageSize = 0;
     int firstUnread = 0;

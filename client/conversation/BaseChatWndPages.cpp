@@ -85,7 +85,6 @@ void BaseChatWnd::ShowMsgs(std::vector<Orvan::RoomMsg> vecMsg)
     IMBusinessMngr* mngr = messaging();
     if (vecMsg.empty() || !mngr || !view)
         return;
-    firstNewestId = vecMsg.front().id;
     refreshBulletinSenders(vecMsg);
     olderCount = mngr->GetCountOfRoomMsgs(roomId);
     if (olderCount == 0)
@@ -113,9 +112,12 @@ void BaseChatWnd::writePage(const std::vector<Orvan::RoomMsg>& msgs, int pageSiz
     }
     if (unread == 0)
         view->beginUpdate();
-    oldestTime = static_cast<uint64_t>(msgs.back().time);
-    for (auto it = msgs.rbegin(); it != msgs.rend(); ++it)
+    oldestPlace = messaging()->GetMsgPlace(roomId, msgs.back().id);
+    pageIds.clear();
+    for (auto it = msgs.rbegin(); it != msgs.rend(); ++it) {
+        pageIds.insert(it->id);
         writeMsg(*it);
+    }
     if (unread == 0) {
         view->insertHistorySeparator();
         view->endUpdate();
@@ -179,7 +181,7 @@ void BaseChatWnd::onLinkButton(int buttonId, TxBlockData* block)
     IMBusinessMngr* mngr = messaging();
     if (!mngr)
         return;
-    awaitedOffline = mngr->TryMsgsOlderThanTime(roomId, kOlderPage, static_cast<int64_t>(oldestTime));
+    awaitedOffline = mngr->TryMsgsOlderThanTime(roomId, kOlderPage, oldestPlace.time);
     if (awaitedOffline >= mngr->GetCountOfRoomOfflineMsgs(roomId))
         loadOlderMsgs();
 }
@@ -205,11 +207,12 @@ bool BaseChatWnd::loadOlderMsgs()
     awaitedOffline = -1;
     IMBusinessMngr* mngr = messaging();
     // Without a page read from the store there is nothing older than what
-    // arrived (time 0 would read the newest messages again).
-    if (!mngr || !view || oldestTime == 0)
+    // arrived (no place would read the newest messages again).
+    if (!mngr || !view || oldestPlace.time == 0)
         return false;
     std::vector<Orvan::RoomMsg> msgs;
-    mngr->GetMsgsOlderThanTime(roomId, kOlderPage, static_cast<int64_t>(oldestTime), msgs);
+    Orvan::MsgPlace place = oldestPlace;
+    mngr->GetMsgsOlderThanPlace(roomId, kOlderPage, place, msgs);
     if (msgs.empty())
         return false;
     refreshBulletinSenders(msgs);
@@ -219,7 +222,7 @@ bool BaseChatWnd::loadOlderMsgs()
     olderCount -= static_cast<int>(msgs.size());
     view->beginUpdate();
     view->setInsertCursor(olderPageCursor());
-    oldestTime = static_cast<uint64_t>(msgs.back().time);
+    oldestPlace = place;
     for (auto it = msgs.rbegin(); it != msgs.rend(); ++it)
         writeMsg(*it);
     // The empty paragraph the writers leave goes into the last one written,
@@ -306,12 +309,8 @@ void BaseChatWnd::slotEvent_msgRecvedLatest_GrpRd(Orvan::RoomMsg msg, Orvan::Msg
 {
     if (msg.room_id != roomId || msg.type == 0 || !view)
         return;
-    if (!firstNewestId.empty()) {
-        const bool seen = firstNewestId == msg.id;
-        firstNewestId.clear();
-        if (seen)
-            return;
-    }
+    if (pageIds.erase(msg.id) > 0)
+        return;
     const bool atBottom = view->isScrolledToBottom();
     if (roomType == Orvan::ROOM_TYPE_GROUPCHAT) {
         msg.read = TxBlockData::MarkGroup;

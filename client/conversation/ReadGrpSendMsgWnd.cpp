@@ -97,7 +97,8 @@ void ReadGrpSendMsgWnd::loadFirstPage(int pageSize)
     m_total = mngr ? mngr->GetCountOfMultiSendMsgs() : 0;
     if (m_total == 0)
         return;
-    const std::vector<Orvan::RoomMsg> page = mngr->GetMultiSendMsgsOlderThanTime(0, pageSize);
+    m_oldest = Orvan::MsgPlace();
+    const std::vector<Orvan::RoomMsg> page = mngr->GetMultiSendMsgsOlderThanPlace(m_oldest, pageSize);
     m_loaded = static_cast<int>(page.size());
     if (page.empty())
         return;
@@ -114,7 +115,6 @@ void ReadGrpSendMsgWnd::insertOlderMsgs(const std::vector<Orvan::RoomMsg>& page)
     for (const Orvan::RoomMsg& msg : page)
         m_view->prependMsg(msg);
     m_view->endUpdate();
-    m_oldest = page.back();
 }
 
 bool ReadGrpSendMsgWnd::hasLink() const
@@ -126,10 +126,10 @@ bool ReadGrpSendMsgWnd::hasLink() const
 void ReadGrpSendMsgWnd::slotEvent_msgOfflineCount(std::string, int)
 {
     // Nothing older than nothing: a page bounded by no message would be the newest.
-    if (m_oldest.id.empty() || m_loaded >= m_total)
+    if (m_oldest.time == 0 || m_loaded >= m_total)
         return;
     const std::vector<Orvan::RoomMsg> page =
-        messaging()->GetMultiSendMsgsOlderThanTime(static_cast<uint64_t>(m_oldest.time), kOlderPage);
+        messaging()->GetMultiSendMsgsOlderThanPlace(m_oldest, kOlderPage);
     QScrollBar* bar = m_view->verticalScrollBar();
     const qreal height = m_view->document()->size().height();
     const int value = bar->value();

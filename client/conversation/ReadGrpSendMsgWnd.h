@@ -48,7 +48,8 @@ private:
     bool hasLink() const;
 
     GrpSendMsgChatBrowser* m_view = nullptr;
-    Orvan::RoomMsg m_oldest;
+    // The place of the oldest message shown: the next page starts below it.
+    Orvan::MsgPlace m_oldest;
     bool m_shownOnce = false;
     int m_total = 0;
     int m_loaded = 0;

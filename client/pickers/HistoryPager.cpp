@@ -4,6 +4,7 @@
 #include "core/messaging/IMBusinessMngr.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -19,21 +20,36 @@ int pageOf(int count)
     return std::max(0, std::min(count, HistoryPager::kPageSize));
 }
 
+bool before(const Orvan::MsgPlace& a, const Orvan::MsgPlace& b)
+{
+    return a.time < b.time || (a.time == b.time && a.row < b.row);
+}
+
 } // namespace
 
 HistoryPager::HistoryPager(IMBusinessMngr* im) : m_im(im) {}
+
+bool HistoryPager::atOldest() const
+{
+    return !before(m_oldest, m_start);
+}
+
+bool HistoryPager::atNewest() const
+{
+    return !before(m_end, m_newest);
+}
 
 void HistoryPager::setRoom(const std::string& roomId)
 {
     m_room = roomId;
 }
 
-void HistoryPager::readRoomTimes()
+void HistoryPager::readRoomEnds()
 {
-    m_oldest = 0;
-    m_newest = 0;
+    m_oldest = {};
+    m_newest = {};
     if (m_im)
-        m_im->GetRoomMsgONestTm(m_room, m_oldest, m_newest);
+        m_im->GetRoomMsgEnds(m_room, m_oldest, m_newest);
 }
 
 void HistoryPager::recordStep(Step step)
@@ -41,26 +57,26 @@ void HistoryPager::recordStep(Step step)
     if (!m_im)
         return;
     const int count = step == First || step == Last ? m_im->GetCountOfRoomMsgs(m_room) : 0;
-    readRoomTimes();
+    readRoomEnds();
     switch (step) {
     case Last:
-        m_start = m_im->GetMsgShiftTm(m_room, m_newest, lastPageSize(count), false);
+        m_start = m_im->GetMsgShiftPlace(m_room, m_newest, lastPageSize(count), false);
         m_end = m_newest;
         break;
     case First:
         m_start = m_oldest;
-        m_end = m_im->GetMsgShiftTm(m_room, m_oldest, std::max(0, pageOf(count) - 1), true);
+        m_end = m_im->GetMsgShiftPlace(m_room, m_oldest, std::max(0, pageOf(count) - 1), true);
         break;
     case Next: {
-        const int after = m_im->GetRoomMsgPeriodCnt(m_room, m_end, m_newest);
+        const int after = m_im->GetRoomMsgPlaceCnt(m_room, m_end, m_newest);
         m_start = m_end;
-        m_end = m_im->GetMsgShiftTm(m_room, m_start, std::max(0, pageOf(after) - 1), true);
+        m_end = m_im->GetMsgShiftPlace(m_room, m_start, std::max(0, pageOf(after) - 1), true);
         break;
     }
     case Previous: {
-        const int before = m_im->GetRoomMsgPeriodCnt(m_room, m_oldest, m_start);
+        const int before = m_im->GetRoomMsgPlaceCnt(m_room, m_oldest, m_start);
         m_end = m_start;
-        m_start = m_im->GetMsgShiftTm(m_room, m_end, pageOf(before), false);
+        m_start = m_im->GetMsgShiftPlace(m_room, m_end, pageOf(before), false);
         break;
     }
     }
@@ -70,34 +86,37 @@ bool HistoryPager::growRecord(bool older)
 {
     if (!m_im)
         return false;
-    readRoomTimes();
+    readRoomEnds();
     if (older) {
-        const int before = std::min(m_im->GetRoomMsgPeriodCnt(m_room, m_oldest, m_start), 2);
+        const int before = std::min(m_im->GetRoomMsgPlaceCnt(m_room, m_oldest, m_start), 2);
         if (before == 0)
             return false;
-        m_start = m_im->GetMsgShiftTm(m_room, m_start, before, false);
+        m_start = m_im->GetMsgShiftPlace(m_room, m_start, before, false);
         return true;
     }
-    const int after = std::min(m_im->GetRoomMsgPeriodCnt(m_room, m_end, m_newest), 2);
+    const int after = std::min(m_im->GetRoomMsgPlaceCnt(m_room, m_end, m_newest), 2);
     if (after <= 1)
         return false;
-    m_end = m_im->GetMsgShiftTm(m_room, m_end, after - 1, true);
+    m_end = m_im->GetMsgShiftPlace(m_room, m_end, after - 1, true);
     return true;
 }
 
-void HistoryPager::recordContext(int64_t time)
+void HistoryPager::recordContext(const std::string& msgId, int64_t time)
 {
     if (!m_im)
         return;
-    readRoomTimes();
-    const int before = m_im->GetRoomMsgPeriodCnt(m_room, m_oldest, time);
-    m_end = time;
-    m_start = m_im->GetMsgShiftTm(m_room, time, pageOf(before), false);
+    readRoomEnds();
+    Orvan::MsgPlace place = m_im->GetMsgPlace(m_room, msgId);
+    if (place.time == 0)
+        place = {time, std::numeric_limits<int64_t>::max()};
+    const int before = m_im->GetRoomMsgPlaceCnt(m_room, m_oldest, place);
+    m_end = place;
+    m_start = m_im->GetMsgShiftPlace(m_room, place, pageOf(before), false);
 }
 
 std::vector<Orvan::RoomMsg> HistoryPager::recordMessages() const
 {
-    return m_im ? m_im->GetMsgsTimePeriod(m_room, m_start, m_end) : std::vector<Orvan::RoomMsg>();
+    return m_im ? m_im->GetMsgsPlacePeriod(m_room, m_start, m_end) : std::vector<Orvan::RoomMsg>();
 }
 
 void HistoryPager::setSearch(const std::string& key, int scopeDays, const std::string& roomId)
@@ -129,8 +148,8 @@ int HistoryPager::scopeDays(int scopeIndex)
 
 int HistoryPager::searchCount()
 {
-    m_oldest = 0;
-    m_newest = 0;
+    m_oldest = {};
+    m_newest = {};
     if (!m_im)
         return 0;
     const auto range = searchTimeRange(m_scopeDays);
@@ -140,8 +159,8 @@ int HistoryPager::searchCount()
                           ? m_im->GetSearchResultCntON(m_key, range.first, range.second, newest, oldest)
                           : m_im->GetSearchResultCntONByRoom(m_key, m_searchRoom, range.first, range.second,
                                                              newest, oldest);
-    m_oldest = static_cast<int64_t>(oldest);
-    m_newest = static_cast<int64_t>(newest);
+    m_oldest = {static_cast<int64_t>(oldest), 0};
+    m_newest = {static_cast<int64_t>(newest), 0};
     return count;
 }
 
@@ -155,8 +174,9 @@ int HistoryPager::searchPeriodCount(int64_t begin, int64_t end) const
 int64_t HistoryPager::searchShift(int64_t from, int count, bool forward) const
 {
     return m_searchRoom.empty()
-               ? m_im->GetSrchMsgShiftTm(m_key, m_oldest, m_newest, from, count, forward)
-               : m_im->GetSrchMsgShiftTmByRoom(m_key, m_searchRoom, m_oldest, m_newest, from, count, forward);
+               ? m_im->GetSrchMsgShiftTm(m_key, m_oldest.time, m_newest.time, from, count, forward)
+               : m_im->GetSrchMsgShiftTmByRoom(m_key, m_searchRoom, m_oldest.time, m_newest.time, from, count,
+                                               forward);
 }
 
 void HistoryPager::searchStep(Step step)
@@ -166,23 +186,23 @@ void HistoryPager::searchStep(Step step)
         return;
     switch (step) {
     case Last:
-        m_start = searchShift(m_newest, lastPageSize(count), false);
+        m_start = {searchShift(m_newest.time, lastPageSize(count), false), 0};
         m_end = m_newest;
         break;
     case First:
         m_start = m_oldest;
-        m_end = searchShift(m_oldest, pageOf(count) - 1, true);
+        m_end = {searchShift(m_oldest.time, pageOf(count) - 1, true), 0};
         break;
     case Next: {
-        const int after = pageOf(searchPeriodCount(m_end, m_newest));
+        const int after = pageOf(searchPeriodCount(m_end.time, m_newest.time));
         m_start = m_end;
-        m_end = searchShift(m_start, after - 1, true);
+        m_end = {searchShift(m_start.time, after - 1, true), 0};
         break;
     }
     case Previous: {
-        const int before = pageOf(searchPeriodCount(m_oldest, m_start));
+        const int before = pageOf(searchPeriodCount(m_oldest.time, m_start.time));
         m_end = m_start;
-        m_start = searchShift(m_end, before, false);
+        m_start = {searchShift(m_end.time, before, false), 0};
         break;
     }
     }
@@ -194,16 +214,16 @@ bool HistoryPager::growSearch(bool older)
     if (!m_im)
         return false;
     if (older) {
-        const int before = std::min(searchPeriodCount(m_oldest, m_start), 2);
+        const int before = std::min(searchPeriodCount(m_oldest.time, m_start.time), 2);
         if (before <= 0)
             return false;
-        m_start = searchShift(m_start, before, false);
+        m_start = {searchShift(m_start.time, before, false), 0};
         return true;
     }
-    const int after = std::min(searchPeriodCount(m_end, m_newest), 2);
+    const int after = std::min(searchPeriodCount(m_end.time, m_newest.time), 2);
     if (after <= 1)
         return false;
-    m_end = searchShift(m_end, 2, true);
+    m_end = {searchShift(m_end.time, 2, true), 0};
     return true;
 }
 
@@ -211,6 +231,7 @@ std::vector<Orvan::MsgSearchItem> HistoryPager::searchHits() const
 {
     if (!m_im)
         return {};
-    return m_searchRoom.empty() ? m_im->GetSrchMsgsTimePeriod(m_key, m_start, m_end)
-                                : m_im->GetSrchMsgsTimePeriodByRoom(m_key, m_searchRoom, m_start, m_end);
+    return m_searchRoom.empty()
+               ? m_im->GetSrchMsgsTimePeriod(m_key, m_start.time, m_end.time)
+               : m_im->GetSrchMsgsTimePeriodByRoom(m_key, m_searchRoom, m_start.time, m_end.time);
 }

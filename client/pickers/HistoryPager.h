@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/db/msgdb/MsgRecords.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -7,14 +9,11 @@
 
 class IMBusinessMngr;
 
-namespace Orvan {
-struct MsgSearchItem;
-struct RoomMsg;
-} // namespace Orvan
-
-// The page of stored history that the message manager shows: a closed time
-// window [start, end] moved through one room's messages (record pages) or
-// through the hits of a search, of every room or of one (search pages).
+// The page of stored history that the message manager shows: a closed window
+// [start, end] moved through one room's messages by place (record pages: time,
+// then the order stored, so messages of one millisecond are neither repeated
+// nor skipped) or through the hits of a search by time, of every room or of
+// one (search pages).
 // Every step reads the oldest and newest times again, so messages stored
 // meanwhile extend the range. A page holds up to 60 messages or hits and
 // shares its boundary with its neighbours. Widget-free; GUI thread.
@@ -33,8 +32,9 @@ public:
     // A wheel step: up to two older messages, or one newer; false when the
     // page did not move.
     bool growRecord(bool older);
-    // The page that ends with the message at time and holds up to 60 older ones.
-    void recordContext(int64_t time);
+    // The page that ends with the message (its time when it is gone) and
+    // holds up to 60 older ones.
+    void recordContext(const std::string& msgId, int64_t time);
     std::vector<Orvan::RoomMsg> recordMessages() const;
 
     // Search pages of the key (UTF-8) within the last scopeDays days (0 or
@@ -53,16 +53,12 @@ public:
     // 30, 90, 365 or 0 days for the scope index 1 to 4 (others: 0).
     static int scopeDays(int scopeIndex);
 
-    int64_t oldest() const { return m_oldest; }
-    int64_t newest() const { return m_newest; }
-    int64_t start() const { return m_start; }
-    int64_t end() const { return m_end; }
     // First and previous lead nowhere / next and last lead nowhere.
-    bool atOldest() const { return m_start <= m_oldest; }
-    bool atNewest() const { return m_end >= m_newest; }
+    bool atOldest() const;
+    bool atNewest() const;
 
 private:
-    void readRoomTimes();
+    void readRoomEnds();
     int searchPeriodCount(int64_t begin, int64_t end) const;
     int64_t searchShift(int64_t from, int count, bool forward) const;
 
@@ -71,8 +67,9 @@ private:
     std::string m_key;
     std::string m_searchRoom;
     int m_scopeDays = 0;
-    int64_t m_oldest = 0;
-    int64_t m_newest = 0;
-    int64_t m_start = 0;
-    int64_t m_end = 0;
+    // Search pages use the times alone.
+    Orvan::MsgPlace m_oldest;
+    Orvan::MsgPlace m_newest;
+    Orvan::MsgPlace m_start;
+    Orvan::MsgPlace m_end;
 };

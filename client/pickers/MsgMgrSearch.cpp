@@ -300,10 +300,10 @@ void MsgMgrWnd::locateContext(int roomType, const std::string& msgId, int64_t ti
     roomDisplayName(room, roomType, name);
     setRecordTitle(name);
     selectRoomItemByName(name);
-    showContext(room, time);
+    showContext(room, msgId, time);
 }
 
-void MsgMgrWnd::showContext(const std::string& roomId, int64_t time)
+void MsgMgrWnd::showContext(const std::string& roomId, const std::string& msgId, int64_t time)
 {
     setSearchModes(false, false);
     m_view->setHoverHighlight(false);
@@ -312,7 +312,7 @@ void MsgMgrWnd::showContext(const std::string& roomId, int64_t time)
     m_view->setKeyword(m_keyword);
     m_currentRoom = roomId;
     m_pager.setRoom(roomId);
-    m_pager.recordContext(time);
+    m_pager.recordContext(msgId, time);
     showRecordPage();
     m_view->scrollToBottom();
     setWaiting(false);

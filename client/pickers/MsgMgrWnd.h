@@ -120,7 +120,7 @@ private:
     void setSearchTitle(const QString& name);
     void selectRoomItemByName(const QString& name);
     void locateContext(int roomType, const std::string& msgId, int64_t time);
-    void showContext(const std::string& roomId, int64_t time);
+    void showContext(const std::string& roomId, const std::string& msgId, int64_t time);
     void setSearchModes(bool search, bool overview);
 
     IMBusinessMngr* m_im;

@@ -2,12 +2,16 @@
 
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxButton.h"
+#include "client/chat/TxObjectData.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
 
 namespace ovtest {
 
@@ -74,6 +78,23 @@ void ViewMouse::contextMenu(const QPoint& pos)
     QWidget* viewport = m_view.viewport();
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
     QApplication::sendEvent(viewport, &event);
+}
+
+bool clickObjectButton(QTextEdit& view, const TxObjectData& object)
+{
+    for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next()) {
+        if (b.userData() == &object)
+            view.verticalScrollBar()->setValue(
+                static_cast<int>(view.document()->documentLayout()->blockBoundingRect(b).top()) - 10);
+    }
+    view.grab();
+    if (object.buttons.empty())
+        return false;
+    ViewMouse mouse(view);
+    const QPoint at = mouse.onButton(*object.buttons.front());
+    mouse.move(at);
+    mouse.click(at);
+    return true;
 }
 
 } // namespace ovtest

@@ -5,8 +5,10 @@
 
 class QAbstractScrollArea;
 class QRect;
+class QTextEdit;
 class TxBlockData;
 class TxButton;
+class TxObjectData;
 
 namespace ovtest {
 
@@ -40,5 +42,10 @@ private:
     QAbstractScrollArea& m_view;
     Qt::MouseButtons m_held = Qt::NoButton;
 };
+
+// Scrolls the view to the object's paragraph, as the user sees it, paints it
+// (which lays the buttons out) and clicks its first button; false when it has
+// none.
+bool clickObjectButton(QTextEdit& view, const TxObjectData& object);
 
 } // namespace ovtest

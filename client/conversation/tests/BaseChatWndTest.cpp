@@ -45,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -217,20 +218,13 @@ TEST_F(BaseChatWndTest, ClickingTheLinkAddsTheNextOlderPageBelowIt)
     const std::string room = roomWith(60, 0);
     TestChatWnd wnd(room, Orvan::ROOM_TYPE_CHAT);
     wnd.show();
-    ChatBrowser* view = wnd.chatBrowser();
-    view->verticalScrollBar()->setValue(0);
-    view->grab();
     TxObjectData* link = nullptr;
     for (const auto& [block, data] : wnd.dataBlocks()) {
         if (!link && data->kind == TxInlineObjectBlock)
             link = static_cast<TxObjectData*>(data);
     }
     ASSERT_NE(link, nullptr);
-    ASSERT_FALSE(link->buttons.empty());
-    ovtest::ViewMouse mouse(*view);
-    const QPoint at = mouse.onButton(*link->buttons.front());
-    mouse.move(at);
-    mouse.click(at);
+    ASSERT_TRUE(ovtest::clickObjectButton(*wnd.chatBrowser(), *link));
     ASSERT_EQ(wnd.shownIds().size(), 50u);
     EXPECT_EQ(wnd.shownIds().front(), account.roomMessages(room, 50).back().id);
     EXPECT_EQ(wnd.blocksOfKind(TxInlineObjectBlock), 1) << "ten older remain";
@@ -382,6 +376,39 @@ TEST_F(BaseChatWndTest, TheNewestMessageOfTheFirstPageArrivingIsSkippedOnce)
     emit client->msgRecvedLatest_GrpRd(other, Orvan::MsgReadStateMap());
     QApplication::processEvents();
     EXPECT_EQ(wnd.paragraphsOf("elsewhere"), 0) << "another room's message is not written";
+}
+
+// The core stores a batch and announces each message from its own thread
+// while the window is being opened: the first page reads them from the
+// store, and their announcements, queued meanwhile, write none of them again.
+TEST_F(BaseChatWndTest, AWindowOpenedWhileThirtyArrivalsAreQueuedShowsThirtyRows)
+{
+    const std::string room = roomWith(10, 0);
+    const uint32_t peer = IMBusinessMngr::GetSingleChatToUserId(room);
+    TestChatWnd wnd(room, Orvan::ROOM_TYPE_CHAT);
+    std::vector<std::string> arrived;
+    std::thread core([&] {
+        for (int i = 0; i < 30; ++i) {
+            Orvan::RoomMsg msg;
+            msg.room_id = room;
+            msg.from_uid = peer;
+            msg.to_uid = kMe;
+            // A text and a picture sent together share a millisecond.
+            msg.time = 1790000000000 + 1000 * (i / 2);
+            msg.text = "排队的消息 " + std::to_string(i);
+            msg = account.storeMessage(msg);
+            arrived.push_back(msg.id);
+            emit QtOrvanClient::instance()->msgRecvedLatest_GrpRd(msg, Orvan::MsgReadStateMap());
+        }
+    });
+    core.join();
+    wnd.show();
+    QApplication::processEvents();
+    EXPECT_EQ(wnd.shownIds(), arrived);
+    int rows = 0;
+    for (const std::string& id : arrived)
+        rows += wnd.paragraphsOf(id);
+    EXPECT_EQ(rows, 30);
 }
 
 TEST_F(BaseChatWndTest, AMessageMentioningTheUserShowsTheMentionBar)

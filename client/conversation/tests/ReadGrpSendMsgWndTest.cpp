@@ -10,6 +10,7 @@
 #include "client/chat/GrpSendMsgChatBrowser.h"
 #include "client/chat/TxBlockButtons.h"
 #include "client/chat/TxBlockKinds.h"
+#include "client/chat/TxObjectData.h"
 #include "client/conversation/ConversationOpeners.h"
 #include "client/conversation/GrpSendMembSelectWnd.h"
 #include "client/conversation/GrpSendMembWnd.h"
@@ -139,21 +140,8 @@ protected:
     // Clicks the button of the object as the user does.
     static void clickObject(ReadGrpSendMsgWnd* wnd, TxBlockData* object)
     {
-        GrpSendMsgChatBrowser* view = wnd->massView();
         ASSERT_TRUE(object);
-        // Scrolled into view, as the user sees it, and painted (which lays the buttons out).
-        for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) {
-            if (b.userData() == object)
-                view->verticalScrollBar()->setValue(
-                    static_cast<int>(view->document()->documentLayout()->blockBoundingRect(b).top()) - 10);
-        }
-        view->grab();
-        auto* data = static_cast<TxObjectData*>(object);
-        ASSERT_FALSE(data->buttons.empty());
-        ovtest::ViewMouse mouse(*view);
-        const QPoint at = mouse.onButton(*data->buttons.front());
-        mouse.move(at);
-        mouse.click(at);
+        ASSERT_TRUE(ovtest::clickObjectButton(*wnd->massView(), *static_cast<TxObjectData*>(object)));
     }
     static TxBlockButtons* buttonRow(ReadGrpSendMsgWnd* wnd, const std::string& msgId)
     {
