@@ -4,11 +4,16 @@
 #include <QTextCodec>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,9 +93,32 @@ std::string readLine(std::FILE* file)
     return line;
 }
 
-bool writeText(std::FILE* file, const std::string& text)
+// The text goes into a new file beside the old one, which the rename then
+// replaces at once: a program ended while writing leaves the old file or the
+// new one, never a part. The new file keeps the old one's permissions.
+bool replaceFile(const std::string& path, const std::string& text)
 {
-    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    struct stat old {};
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0600;
+    const std::string part = path + ".part";
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += size_t(n);
+    }
+    const bool whole = written == text.size() && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !whole || ::rename(part.c_str(), path.c_str()) != 0) {
+        ::unlink(part.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -208,14 +236,10 @@ bool ChatPhraseStore::save() const
 {
     if (m_path.empty())
         return false;
-    File file(std::fopen(m_path.c_str(), "wb"));
-    if (!file)
-        return false;
     std::string text = kByteOrderMark;
     text += std::string(kSelectedSection) + "\r\n";
     text += "id=" + std::to_string(unsigned(m_selected)) + "\r\n";
     for (size_t i = 0; i < m_phrases.size(); ++i)
         text += "[" + std::to_string(i) + "]\r\nv=" + m_phrases[i] + "\r\n";
-    const bool written = writeText(file.get(), text);
-    return std::fclose(file.release()) == 0 && written;
+    return replaceFile(m_path, text);
 }

@@ -5,7 +5,8 @@
 
 // The signed-in account's quick-reply phrases and the one marked as selected,
 // kept in its "reply.ini". Texts and the path are UTF-8 byte strings; a phrase
-// never holds a carriage return. Every change writes the whole file at once;
+// never holds a carriage return. Every change writes the whole file anew and
+// renames it over the old one, so the file is always one or the other whole;
 // an operation that returns bool reports that write, and a refused one (a
 // position not below the count, compared unsigned) changes and writes nothing.
 // GUI thread.

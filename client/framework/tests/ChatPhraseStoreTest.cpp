@@ -2,6 +2,7 @@
 // the exact bytes it writes back.
 #include "client/framework/ChatPhraseStore.h"
 
+#include "testing/ChildPeer.h"
 #include "testing/TempDir.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -205,6 +207,46 @@ TEST_F(ChatPhraseStoreTest, aPathLongerThan259CharactersIsRefused)
     EXPECT_TRUE(store.select(0));
     EXPECT_FALSE(ovtest::fileExists(longPath));
     EXPECT_EQ(0, store.selectedIndex());
+}
+
+// Killed at any moment while it writes, the program leaves the old file or the
+// new one whole: a child writes two versions in turn until it is killed, a
+// little later each round.
+TEST_F(ChatPhraseStoreTest, killedWhileWritingLeavesTheOldOrTheNewFileWhole)
+{
+    const std::string var = "ORVAN_PHRASE_WRITER";
+    const std::string first(40, 'A');
+    const std::string second(90, 'B');
+    if (ovtest::ChildPeer::IsPeer(var)) {
+        ovtest::LineChannel channel = ovtest::ChildPeer::ParentChannel();
+        std::string shared;
+        ASSERT_TRUE(channel.read(shared, 15000));
+        store.open(shared.c_str());
+        channel.send("writing");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            store.replace(0, first.c_str());
+            store.replace(0, second.c_str());
+        }
+        return;
+    }
+    // A long list, so that each write takes a while.
+    std::string text = "[selected]\r\nid=0\r\n";
+    for (int i = 0; i < 4000; ++i)
+        text += "[" + std::to_string(i) + "]\r\nv=" + std::string(60, char('a' + i % 26)) + "\r\n";
+    openBytes(text);
+    ASSERT_TRUE(store.replace(0, first.c_str()));
+    const std::string old = bytes();
+    ASSERT_TRUE(store.replace(0, second.c_str()));
+    const std::string fresh = bytes();
+    ASSERT_NE(old.size(), fresh.size());
+    for (int round = 0; round < 12; ++round) {
+        ovtest::ChildPeer child(var);
+        ASSERT_EQ("writing", child.ask(path));
+        EXPECT_EQ(-1, child.reap(20 + 7 * round)) << "killed while writing";
+        const std::string left = bytes();
+        EXPECT_TRUE(left == old || left == fresh) << "round " << round << ": " << left.size() << " bytes";
+    }
 }
 
 } // namespace
