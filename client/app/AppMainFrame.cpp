@@ -2,6 +2,7 @@
 
 #include "client/app/LogInWindow.h"
 #include "client/app/MainWnd.h"
+#include "client/app/SessionWindows.h"
 #include "client/app/TrayIcon.h"
 
 #include <QApplication>
@@ -60,11 +61,12 @@ int AppMainFrame::run()
     showTrayIcon();
     int result = 0;
     while (execLogin() == 1) {
-        // The window of an earlier login is not touched; each frees itself.
         if (!openMainWnd())
             break;
         showWhatsNew();
         result = QApplication::exec();
+        // Nothing of this session stays for the next login, hidden or not.
+        closeSessionWindows();
         if (result != 1)
             break;
         // Switched account: logged out until the next login.

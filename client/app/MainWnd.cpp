@@ -10,6 +10,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/TrayIcon.h"
 #include "client/app/User.h"
+#include "client/contacts/MsgRemindModel.h"
 #include "client/contacts/OrgView.h"
 #include "client/contacts/PYSearchView.h"
 #include "client/contacts/RosterView.h"
@@ -83,6 +84,9 @@ MainWnd::~MainWnd()
     if (!appMainWnd() || appMainWnd() == this) {
         MsgRemindWnd::setWindows(nullptr);
         MsgMgrWnd::setWindows(nullptr);
+        // The session's reminders end with it; the next account starts with none.
+        if (MsgRemindModel* reminders = MsgRemindModel::instance(false))
+            reminders->clearAll(false);
     }
     // Only its own openers go; whatever was installed after them stays.
     IChatOpeners* current = setChatOpeners(nullptr);

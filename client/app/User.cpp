@@ -264,6 +264,8 @@ void User::quit(bool immediate)
 void User::retire()
 {
     m_idleTimer.stop();
+    // The next account's phrases start from nothing, as the first ones did.
+    ChatPhraseStore::instance()->close();
     disconnect(QtOrvanClient::instance(), nullptr, this, nullptr);
     if (g_user == this)
         g_user = nullptr;

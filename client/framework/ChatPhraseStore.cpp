@@ -129,6 +129,13 @@ ChatPhraseStore* ChatPhraseStore::instance()
     return &store;
 }
 
+void ChatPhraseStore::close()
+{
+    m_path.clear();
+    m_phrases.clear();
+    m_selected = -1;
+}
+
 void ChatPhraseStore::open(const char* path)
 {
     if (!path)

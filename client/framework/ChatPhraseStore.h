@@ -19,6 +19,9 @@ public:
     // file; a missing or unreadable file leaves list and selection as they
     // were. Null: nothing. A path of more than 259 characters is refused.
     void open(const char* path);
+    // The session ended: back to no path, no phrases, nothing selected, so
+    // the next account's open starts as the first one did.
+    void close();
 
     // Appends the text up to its first carriage return; its position, or -1
     // for null text. The save's result is not reported.

@@ -118,6 +118,11 @@ bool LwBusiness::initFailed() const
     return m_inited.load() < 0;
 }
 
+void LwBusiness::ResetInit()
+{
+    m_inited.store(0);
+}
+
 void LwBusiness::waitInited()
 {
     std::unique_lock<std::mutex> lock(m_initMutex);

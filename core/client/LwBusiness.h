@@ -48,7 +48,7 @@ public:
     void InitWhenLogIn();
     LoginTarget LastLogin() const;
 
-    // True once a login initialisation has completed; it stays so.
+    // True once a login initialisation has completed, until ResetInit.
     bool hasInited() const;
     // True when the last login initialisation ended without completing (no
     // work module), until one completes.
@@ -56,6 +56,9 @@ public:
     // Waits once, at most 5 ms, for a login initialisation to end; callers
     // test hasInited and initFailed themselves.
     void waitInited();
+    // The session ended for good (a quit or an account switch): the next
+    // login's initialisation is waited for afresh.
+    void ResetInit();
 
     // Pulls (pull types: ov::litework::work_pull_type, reply_pull_type):
     // results arrive as events 45/48 (works) and 46 (replies, carrying the

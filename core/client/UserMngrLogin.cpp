@@ -220,6 +220,10 @@ void UserMngr::CancelLogin()
 
 void UserMngr::Logout(bool keep)
 {
+    // Another account may sign in next, also after going offline: its work
+    // items are set up anew.
+    if (LwBusiness* lw = keep ? nullptr : Client()->LwMgr())
+        lw->ResetInit();
     OrvanDataModel* model = DataModel();
     if (!model || LoginState() < kLoggedIn)
         return;

@@ -9,6 +9,7 @@
 #include "client/app/MainWnd.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/TrayIcon.h"
+#include "client/app/tests/LogInTestKit.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "testing/TestSelection.h"
 #include "testing/cms/FakeCmsServer.h"
@@ -36,16 +37,6 @@ const bool g_factory = ovtest::isSelectedFile(__FILE__) && [] {
 LogInWindow* logInWindow()
 {
     return qobject_cast<LogInWindow*>(ovtest::ModalDriver::modal());
-}
-
-void logIn(LogInWindow* window, const QString& account)
-{
-    QTest::keyClicks(window->logInSheet()->findChild<QComboBox*>()->lineEdit(), account);
-    for (QLineEdit* edit : window->logInSheet()->findChildren<QLineEdit*>()) {
-        if (edit->echoMode() == QLineEdit::Password)
-            QTest::keyClicks(edit, QStringLiteral("orvan123"));
-    }
-    QTest::mouseClick(window->logInSheet()->findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
 }
 
 TEST(AppMainFrameTest, closingTheFirstLoginWindowEndsWith0AndNoMainWindow)
@@ -77,9 +68,10 @@ TEST(AppMainFrameTest, afterASwitchOfAccountClosingTheLoginWindowEndsWith1)
         main->slotSwitchUser();
     });
     mainWatch.start(20);
-    ovtest::ModalDriver first([&]() -> QWidget* { return switched ? nullptr : logInWindow(); },
-                              [](QWidget* window) { logIn(static_cast<LogInWindow*>(window), "13600000001"); },
-                              15000);
+    ovtest::ModalDriver first(
+        [&]() -> QWidget* { return switched ? nullptr : logInWindow(); },
+        [](QWidget* window) { ovtest::logInThrough(static_cast<LogInWindow*>(window), "13600000001"); },
+        15000);
     ovtest::ModalDriver second([&]() -> QWidget* { return switched ? logInWindow() : nullptr; },
                                [](QWidget* window) { window->close(); }, 15000);
 
@@ -108,9 +100,10 @@ TEST(AppMainFrameTest, quittingFromTheTrayWhileTheWindowIsHiddenEndsWith0)
         }
     });
     mainWatch.start(20);
-    ovtest::ModalDriver logInOnce([&]() -> QWidget* { return quit ? nullptr : logInWindow(); },
-                                  [](QWidget* window) { logIn(static_cast<LogInWindow*>(window), "13600000002"); },
-                                  15000);
+    ovtest::ModalDriver logInOnce(
+        [&]() -> QWidget* { return quit ? nullptr : logInWindow(); },
+        [](QWidget* window) { ovtest::logInThrough(static_cast<LogInWindow*>(window), "13600000002"); },
+        15000);
 
     EXPECT_EQ(0, AppMainFrame::instance(true)->run());
     EXPECT_TRUE(quit);

@@ -2,11 +2,17 @@
 
 // Shared by the login window's tests: the login catalogue, typing as a user
 // does, and the management server's mobile check.
+#include "client/app/LogInSheet.h"
+#include "client/app/LogInWindow.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/SignedInClient.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTranslator>
 #include <QWidget>
 
@@ -43,6 +49,22 @@ inline void typeText(QWidget* field, const QString& text)
 inline void scriptMobile(SignedInClient& session, bool exists)
 {
     session.cms().script(11000, 101, FakeCmsServer::Json(exists ? R"({"exists":1})" : R"({"exists":0})"));
+}
+
+// Types the account and the password into the login sheet, over what the
+// window filled in from the last login, and clicks its login button.
+inline void logInThrough(LogInWindow* window, const QString& account)
+{
+    QLineEdit* accountEdit = window->logInSheet()->findChild<QComboBox*>()->lineEdit();
+    accountEdit->clear();
+    QTest::keyClicks(accountEdit, account);
+    for (QLineEdit* edit : window->logInSheet()->findChildren<QLineEdit*>()) {
+        if (edit->echoMode() != QLineEdit::Password)
+            continue;
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("orvan123"));
+    }
+    QTest::mouseClick(window->logInSheet()->findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
 }
 
 } // namespace ovtest

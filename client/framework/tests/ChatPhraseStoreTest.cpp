@@ -209,6 +209,29 @@ TEST_F(ChatPhraseStoreTest, aPathLongerThan259CharactersIsRefused)
     EXPECT_EQ(0, store.selectedIndex());
 }
 
+// A session's end leaves nothing for the next account: its open starts from
+// an empty store, as the first sign-in's did, even on a file without a
+// selection or on no file at all.
+TEST_F(ChatPhraseStoreTest, afterCloseTheNextOpenStartsAsTheFirstOne)
+{
+    openBytes(defaultReplyIni());
+    ASSERT_EQ(1, store.selectedIndex());
+    store.close();
+    EXPECT_TRUE(store.phrases().empty());
+    EXPECT_EQ(-1, store.selectedIndex());
+    EXPECT_EQ(0, store.add("x"));
+    EXPECT_FALSE(store.select(0)) << "no path: nothing is written";
+    store.close();
+    const std::string next = dir.file("next.ini");
+    ovtest::writeFile(next, "[1]\r\nv=b\r\n[0]\r\nv=a\r\n");
+    store.open(next.c_str());
+    EXPECT_TRUE(store.phrases() == (Phrases{"a", "b"}));
+    EXPECT_EQ(-1, store.selectedIndex());
+    store.close();
+    store.open(dir.file("missing.ini").c_str());
+    EXPECT_TRUE(store.phrases().empty());
+}
+
 // Killed at any moment while it writes, the program leaves the old file or the
 // new one whole: a child writes two versions in turn until it is killed, a
 // little later each round.

@@ -106,6 +106,19 @@ TEST_F(LwBusinessTest, loginConfiguresTheModuleAndTheTemplatesArriveAsEvent50)
     EXPECT_EQ(parse(again[1].body)["rawdata"]["templates"].size(), 2u);
 }
 
+// Going offline keeps the set-up; a logout for good (quit, account switch)
+// makes the next login's main window wait for its own set-up.
+TEST_F(LwBusinessTest, onlyALogoutForGoodMakesTheNextLoginsSetUpAwaited)
+{
+    login();
+    LwBusiness* lw = client->LwMgr();
+    client->UsrMngr()->Logout(true);
+    EXPECT_TRUE(lw->hasInited());
+    client->UsrMngr()->Logout(false);
+    EXPECT_FALSE(lw->hasInited());
+    EXPECT_FALSE(lw->initFailed());
+}
+
 TEST_F(LwBusinessTest, refusedTemplatePullRaisesNoEvent)
 {
     work->setReply("work.log_templates", reply("{}", -14001));
