@@ -62,16 +62,38 @@ void OrgView::repaint()
         m_tree->viewport()->update();
 }
 
-OrgGroupNode* OrgView::currentGroup() const
+OrgView::Row OrgView::rowOf(const NodeData* node)
 {
-    NodeData* node = m_tree ? m_tree->currentIndex().data().value<NodeData*>() : nullptr;
-    return node && node->flags == kOrgGroupFlags ? static_cast<OrgGroupNode*>(node) : nullptr;
+    Row row;
+    if (node && node->flags == kOrgGroupFlags) {
+        const auto* group = static_cast<const OrgGroupNode*>(node);
+        const OrgGroupNode* org = group;
+        while (org->parent && org->parent->parent)
+            org = static_cast<const OrgGroupNode*>(org->parent);
+        row.kind = Row::Group;
+        row.groupId = group->groupId;
+        row.name = group->name;
+        row.orgId = org->groupId;
+        row.orgName = org->name;
+        row.pinned = group->pinned;
+        row.limited = group->limitedView;
+    } else if (node && node->flags == kOrgMemberFlags) {
+        const auto* member = static_cast<const OrgMemberNode*>(node);
+        row.kind = Row::Member;
+        row.groupId = groupOf(*member);
+        row.name = member->name;
+        row.uid = member->uid;
+        row.memberId = member->memberId;
+        row.joined = member->joined();
+    }
+    return row;
 }
 
-OrgMemberNode* OrgView::currentMember() const
+OrgView::Row OrgView::chosen() const
 {
-    NodeData* node = m_tree ? m_tree->currentIndex().data().value<NodeData*>() : nullptr;
-    return node && node->flags == kOrgMemberFlags ? static_cast<OrgMemberNode*>(node) : nullptr;
+    if (m_menuRow.kind != Row::None)
+        return m_menuRow;
+    return rowOf(m_tree ? m_tree->currentIndex().data().value<NodeData*>() : nullptr);
 }
 
 unsigned OrgView::groupOf(const OrgMemberNode& member)
@@ -111,28 +133,33 @@ void OrgView::slotTreeDblClk(const QModelIndex& index)
 
 void OrgView::slotContextMenu(const QPoint& pos)
 {
+    NodeData* node = m_tree ? m_tree->currentIndex().data().value<NodeData*>() : nullptr;
+    const Row row = rowOf(node);
     Menu* menu = nullptr;
     const bool online = contacts::online();
     const uint32_t me = contacts::myUid();
-    if (OrgGroupNode* group = currentGroup()) {
+    if (row.kind == Row::Group) {
         OrgMenus::GroupState state;
-        state.organisation = m_model->isRootGroup(group->groupId);
-        state.admin = contacts::orgs()->IsOrgAdmin(me, group->groupId);
-        state.limited = group->limitedView;
+        state.organisation = m_model->isRootGroup(row.groupId);
+        state.admin = contacts::orgs()->IsOrgAdmin(me, row.groupId);
+        state.limited = row.limited;
         state.online = online;
-        menu = m_menus->prepareGroup(*group, state);
-    } else if (OrgMemberNode* member = currentMember()) {
+        menu = m_menus->prepareGroup(*static_cast<OrgGroupNode*>(node), state);
+    } else if (row.kind == Row::Member) {
         OrgMenus::MemberState state;
-        state.self = member->uid == me;
-        state.joined = member->joined();
-        state.friendOf = isFriend(member->uid);
-        const unsigned group = groupOf(*member);
-        state.mayInvite = group == 0 || contacts::orgs()->HasAuthForGroupInvite(group);
+        state.self = row.uid == me;
+        state.joined = row.joined;
+        state.friendOf = isFriend(row.uid);
+        state.mayInvite = row.groupId == 0 || contacts::orgs()->HasAuthForGroupInvite(row.groupId);
         state.online = online;
-        menu = m_menus->prepareMember(*member, state);
+        menu = m_menus->prepareMember(*static_cast<OrgMemberNode*>(node), state);
     }
-    if (menu)
-        menu->exec(m_tree->viewport()->mapToGlobal(pos));
+    if (!menu)
+        return;
+    // The menu runs an event loop: the model may change before a command runs.
+    m_menuRow = row;
+    menu->exec(m_tree->viewport()->mapToGlobal(pos));
+    m_menuRow = Row();
 }
 
 bool OrgView::createGroupChatFromGroup(unsigned groupId, int limit)

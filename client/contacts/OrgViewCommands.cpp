@@ -1,4 +1,5 @@
-// The organisation tree's menu commands, on the tree's current row.
+// The organisation tree's menu commands, on the row chosen (ids and names,
+// looked up again where the model is needed).
 #include "client/contacts/OrgView.h"
 
 #include "client/app/ProfileCards.h"
@@ -17,100 +18,94 @@ bool isAdmin(unsigned rootGroupId)
     return contacts::orgs()->IsOrgAdmin(contacts::myUid(), rootGroupId);
 }
 
-const OrgGroupNode* organisationOf(const OrgGroupNode* group)
-{
-    while (group->parent && group->parent->parent)
-        group = static_cast<const OrgGroupNode*>(group->parent);
-    return group;
-}
-
 } // namespace
 
 void OrgView::slotOrgChat()
 {
-    const OrgGroupNode* group = currentGroup();
-    if (!group)
+    const Row group = chosen();
+    if (group.kind != Row::Group)
         return;
-    if (!isAdmin(group->groupId)) {
+    if (!isAdmin(group.groupId)) {
         if (ask(tr("只有管理员才能在根组织创建群聊，马上联系管理员？"), true))
-            m_windows.openOrgCard(group->groupId, group->name);
+            m_windows.openOrgCard(group.groupId, group.name);
         return;
     }
-    if (!createGroupChatFromGroup(group->groupId, 1000))
+    if (!createGroupChatFromGroup(group.groupId, 1000))
         ask(tr("不能创建1000人以上的群聊。"), true);
 }
 
 void OrgView::slotGroupChat()
 {
-    const OrgGroupNode* group = currentGroup();
-    if (!group)
+    const Row group = chosen();
+    if (group.kind != Row::Group)
         return;
-    const OrgGroupNode* org = organisationOf(group);
-    if (isAdmin(org->groupId)) {
-        if (!createGroupChatFromGroup(group->groupId, 1000))
+    if (isAdmin(group.orgId)) {
+        if (!createGroupChatFromGroup(group.groupId, 1000))
             ask(tr("不能创建1000人以上的群聊。"), true);
         return;
     }
-    if (!createGroupChatFromGroup(group->groupId, 100) &&
+    if (!createGroupChatFromGroup(group.groupId, 100) &&
         ask(tr("您没有权限创建超过100人的群聊。马上联系管理员？"), true))
-        m_windows.openOrgCard(org->groupId, org->name);
+        m_windows.openOrgCard(group.orgId, group.orgName);
 }
 
 void OrgView::slotGrpSend()
 {
-    const OrgGroupNode* group = currentGroup();
-    if (!group)
+    const Row group = chosen();
+    if (group.kind != Row::Group)
         return;
-    const size_t count = contacts::orgs()->GetAllMembersOfGroup(group->groupId).size();
+    const size_t count = contacts::orgs()->GetAllMembersOfGroup(group.groupId).size();
     if (count > 1000)
         ask(tr("该组人数已超过1000人，超过群发消息的上限人数。"), true);
     else if (count >= 2)
-        m_windows.openGrpSendMsgWnd(group->groupId);
+        m_windows.openGrpSendMsgWnd(group.groupId);
     else
         ask(tr("该组织/分组下没有成员，无法群发消息"), true);
 }
 
 void OrgView::slotAnnounce()
 {
-    const OrgGroupNode* group = currentGroup();
-    if (!group)
+    const Row group = chosen();
+    if (group.kind != Row::Group)
         return;
-    if (!isAdmin(group->groupId) && m_model->isRootGroup(group->groupId)) {
+    if (!isAdmin(group.groupId) && m_model->isRootGroup(group.groupId)) {
         if (ask(tr("只有管理员才能在根组织发布公告，马上联系管理员？"), true))
-            m_windows.openOrgCard(group->groupId, group->name);
+            m_windows.openOrgCard(group.groupId, group.name);
         return;
     }
-    m_windows.showBulletinEditorWnd(IMBusinessMngr::GetBulletinRoomId(group->groupId), group->name);
+    m_windows.showBulletinEditorWnd(IMBusinessMngr::GetBulletinRoomId(group.groupId), group.name);
 }
 
 void OrgView::slotOrgProfile()
 {
-    if (const OrgGroupNode* group = currentGroup())
-        m_windows.openOrgCard(group->groupId, group->name);
+    const Row group = chosen();
+    if (group.kind == Row::Group)
+        m_windows.openOrgCard(group.groupId, group.name);
 }
 
 void OrgView::slotGrpInfo()
 {
-    if (const OrgGroupNode* group = currentGroup())
-        m_windows.openGrpCard(group->groupId, group->name);
+    const Row group = chosen();
+    if (group.kind == Row::Group)
+        m_windows.openGrpCard(group.groupId, group.name);
 }
 
 void OrgView::slotGrpTopMost()
 {
-    OrgGroupNode* group = currentGroup();
-    if (!group)
+    const Row group = chosen();
+    if (group.kind != Row::Group)
         return;
-    const bool pin = !group->pinned;
-    contacts::orgs()->SetGroupTopmost(group->groupId, pin);
-    m_model->setGroupTopmost(m_tree->currentIndex(), pin);
+    const bool pin = !group.pinned;
+    contacts::orgs()->SetGroupTopmost(group.groupId, pin);
+    m_model->setGroupTopmost(m_model->indexOfNode(m_model->findGroupNode(group.groupId)), pin);
 }
 
 void OrgView::slotExitOrg()
 {
-    const OrgGroupNode* group = currentGroup();
-    if (!group || !ask(tr("您确定要退出该组织吗？"), true))
+    const Row group = chosen();
+    if (group.kind != Row::Group || !ask(tr("您确定要退出该组织“%1”吗？").arg(group.name), true))
         return;
-    const unsigned id = group->groupId;
+    const unsigned id = group.groupId;
     const Orvan::ERROR_CODE result = contacts::orgs()->QuitOrg(id);
     // The row goes only once the server has let the user go.
     if (result != Orvan::OK) {
@@ -122,42 +117,47 @@ void OrgView::slotExitOrg()
 
 void OrgView::slotSingleChat()
 {
-    if (const OrgMemberNode* member = currentMember())
-        m_windows.openSingleChat(member->uid);
+    const Row member = chosen();
+    if (member.kind == Row::Member)
+        m_windows.openSingleChat(member.uid);
 }
 
 void OrgView::slotMembCard()
 {
-    if (const OrgMemberNode* member = currentMember())
-        openPersonalCard(member->uid, groupOf(*member), member->memberId);
+    const Row member = chosen();
+    if (member.kind == Row::Member)
+        openPersonalCard(member.uid, member.groupId, member.memberId);
 }
 
 void OrgView::slotactAddFriend()
 {
-    if (const OrgMemberNode* member = currentMember())
-        m_windows.openRosterRequest(member->uid);
+    const Row member = chosen();
+    if (member.kind == Row::Member)
+        m_windows.openRosterRequest(member.uid);
 }
 
 void OrgView::slotMsgRecord()
 {
-    if (const OrgMemberNode* member = currentMember())
-        m_windows.showRoomHistory(1, IMBusinessMngr::GetRoomIdForSingleChat(member->uid));
+    const Row member = chosen();
+    if (member.kind == Row::Member)
+        m_windows.showRoomHistory(1, IMBusinessMngr::GetRoomIdForSingleChat(member.uid));
 }
 
 void OrgView::slotInviteToJoin()
 {
-    if (const OrgMemberNode* member = currentMember())
-        contacts::orgs()->Invite2Group(member->uid, groupOf(*member));
+    const Row member = chosen();
+    if (member.kind == Row::Member)
+        contacts::orgs()->Invite2Group(member.uid, member.groupId);
 }
 
 void OrgView::slotEmail()
 {
-    const OrgMemberNode* member = currentMember();
-    if (!member)
+    const Row member = chosen();
+    if (member.kind != Row::Member)
         return;
     OrganizationMngr* mngr = contacts::orgs();
     Orvan::MemberInfo info;
-    if (!mngr->GetMemberInfo(mngr->GetMemberId(groupOf(*member), member->uid), info))
+    if (!mngr->GetMemberInfo(mngr->GetMemberId(member.groupId, member.uid), info))
         return;
     if (info.email.empty()) {
         ask(tr("TA还没有设置邮箱，无法发送电子邮件。"), false);

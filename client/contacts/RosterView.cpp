@@ -68,10 +68,15 @@ NodeData* RosterView::currentNode() const
     return m_tree ? m_tree->currentIndex().data().value<NodeData*>() : nullptr;
 }
 
-FriendNode* RosterView::currentFriend() const
+RosterView::Chosen RosterView::chosen() const
 {
-    NodeData* node = currentNode();
-    return node && node->flags == kFriendFlags ? static_cast<FriendNode*>(node) : nullptr;
+    if (m_menuFriend.uid != 0)
+        return m_menuFriend;
+    const NodeData* node = currentNode();
+    if (!node || node->flags != kFriendFlags)
+        return Chosen();
+    const auto* row = static_cast<const FriendNode*>(node);
+    return Chosen{row->uid, row->starred};
 }
 
 void RosterView::slotClicked(const QModelIndex& index)
@@ -100,6 +105,7 @@ void RosterView::slotContextMenu(const QPoint& pos)
     if (!node)
         return;
     Menu* menu = nullptr;
+    Chosen chosenFriend;
     if (node->flags == kFriendFlags) {
         const auto* row = static_cast<const FriendNode*>(node);
         const bool online = contacts::online();
@@ -111,46 +117,49 @@ void RosterView::slotContextMenu(const QPoint& pos)
         m_deleteAction->setVisible(other);
         m_deleteAction->setEnabled(online);
         menu = m_friendMenu.get();
+        chosenFriend = Chosen{row->uid, row->starred};
     } else if (node->flags == kDeviceRowFlags) {
         menu = m_deviceMenu.get();
     }
-    if (menu)
-        menu->exec(m_tree->viewport()->mapToGlobal(pos));
+    if (!menu)
+        return;
+    // The menu runs an event loop: the model may change before a command runs.
+    m_menuFriend = chosenFriend;
+    menu->exec(m_tree->viewport()->mapToGlobal(pos));
+    m_menuFriend = Chosen();
 }
 
 void RosterView::slotSingleChat()
 {
-    if (const FriendNode* row = currentFriend())
-        openSingleChat(row->uid);
+    if (const uint32_t uid = chosen().uid)
+        openSingleChat(uid);
 }
 
 void RosterView::slotShowProfile()
 {
-    if (const FriendNode* row = currentFriend())
-        openPersonalCard(row->uid, 0, 0);
+    if (const uint32_t uid = chosen().uid)
+        openPersonalCard(uid, 0, 0);
 }
 
 void RosterView::slotMarkStar()
 {
-    const FriendNode* row = currentFriend();
-    if (!row)
+    const Chosen row = chosen();
+    if (row.uid == 0)
         return;
-    const uint32_t uid = row->uid;
-    const bool starred = !row->starred;
-    QtOrvanClient::instance()->UsrMngr()->SetStarFriend(uid, starred);
-    m_model->setStarred(uid, starred);
+    QtOrvanClient::instance()->UsrMngr()->SetStarFriend(row.uid, !row.starred);
+    m_model->setStarred(row.uid, !row.starred);
 }
 
 void RosterView::slotDelFriend()
 {
-    if (const FriendNode* row = currentFriend())
-        m_windows.confirmDelFriend(row->uid);
+    if (const uint32_t uid = chosen().uid)
+        m_windows.confirmDelFriend(uid);
 }
 
 void RosterView::slotMsgRecord()
 {
-    if (const FriendNode* row = currentFriend())
-        m_windows.showRoomHistory(1, IMBusinessMngr::GetRoomIdForSingleChat(row->uid));
+    if (const uint32_t uid = chosen().uid)
+        m_windows.showRoomHistory(1, IMBusinessMngr::GetRoomIdForSingleChat(uid));
 }
 
 void RosterView::slotOpenWnd()

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTreeView>
 
+#include <cstdint>
 #include <memory>
 
 class FriendModel;
@@ -17,7 +18,9 @@ struct NodeData;
 // Drives the main window's friend tree "treeFriend": binds it to the friend
 // model and row painter, opens and closes groups on a click, opens chats on a
 // double click and offers the friend and own-devices menus. Commands work on
-// the tree's current row. The main window holds it and calls setupUi with its
+// the friend the menu was opened on (without a menu, the current row), held by
+// id: a refresh while the menu is open does not move them to another friend.
+// The main window holds it and calls setupUi with its
 // form; it deletes the model with itself, so each sign-in gets a fresh one.
 // GUI thread.
 class RosterView : public QObject {
@@ -50,8 +53,14 @@ public slots:
     void slotDeviceMsgRecord();
 
 private:
+    // A friend as the commands need it; uid 0: none.
+    struct Chosen {
+        uint32_t uid = 0;
+        bool starred = false;
+    };
     NodeData* currentNode() const;
-    FriendNode* currentFriend() const;
+    // The friend the open menu was opened on, else the current one.
+    Chosen chosen() const;
 
     RosterWindows& m_windows;
     QPointer<QTreeView> m_tree;
@@ -61,4 +70,5 @@ private:
     QAction* m_sendAction = nullptr;
     QAction* m_starAction = nullptr;
     QAction* m_deleteAction = nullptr;
+    Chosen m_menuFriend;
 };

@@ -19,7 +19,14 @@ public:
     };
     using Unscripted = std::function<void(const Question&)>;
 
-    void setNextAnswer(const Answer& answer) { m_answers.append(answer); }
+    void setNextAnswer(const Answer& answer) { setNextAnswer(answer, nullptr); }
+    // The same; meanwhile runs as the dialog asks, before it takes the answer:
+    // what reaches the program while the dialog's loop would run.
+    void setNextAnswer(const Answer& answer, std::function<void()> meanwhile)
+    {
+        m_answers.append(answer);
+        m_meanwhile.append(std::move(meanwhile));
+    }
 
     // From now on a dialog without a queued answer gets fallback and is reported.
     void arm(const Answer& fallback, Unscripted report)
@@ -40,6 +47,8 @@ public:
         m_asked.append(Question{title, text, detail});
         if (!m_answers.isEmpty()) {
             answer = m_answers.takeFirst();
+            if (const std::function<void()> meanwhile = m_meanwhile.takeFirst())
+                meanwhile();
             return true;
         }
         answer = m_fallback;
@@ -54,11 +63,13 @@ public:
     void clear()
     {
         m_answers.clear();
+        m_meanwhile.clear();
         m_asked.clear();
     }
 
 private:
     QList<Answer> m_answers;
+    QList<std::function<void()>> m_meanwhile;
     QList<Question> m_asked;
     bool m_armed = false;
     bool m_suspended = false;

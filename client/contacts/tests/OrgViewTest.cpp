@@ -1,5 +1,6 @@
 #include "client/contacts/OrgView.h"
 
+#include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/contacts/OrgModel.h"
 #include "client/contacts/OrgWindows.h"
@@ -16,7 +17,10 @@
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
 
+#include <QCoreApplication>
+#include <QMenu>
 #include <QStringList>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -335,13 +339,81 @@ TEST_F(OrgViewTest, treeLooksRight)
     ovtest::saveScreenshot(frame->grab().toImage(), "org-tree");
 }
 
+// The organisation refreshed as an organisation event refreshes it: its rows
+// are made anew and the old nodes freed.
+void refresh(uint32_t root, const char* name)
+{
+    emit QtOrvanClient::instance()->orgChanged(Orvan::DATA_CHANGED, root, std::string(name));
+    QCoreApplication::processEvents();
+}
+
+struct MenuCase {
+    const char* name;
+    uint32_t group;
+    uint32_t member; // 0: the group's own row
+    const char* entry;
+    uint32_t root; // refreshed while the menu is open, and again while its box is
+    const char* rootName;
+    int boxes;
+    const char* firstQuestion;
+    const char* opened;
+};
+
+class OrgMenuTest : public OrgViewTest, public ::testing::WithParamInterface<MenuCase> {};
+
+// The entry clicked in the menu of the row while the tree changes under it:
+// the command acts on the row the menu was opened on and reads no freed node.
+TEST_P(OrgMenuTest, commandsActOnTheRowChosenWhileTheTreeChanges)
+{
+    const MenuCase& c = GetParam();
+    for (int i = 0; i < c.boxes; ++i)
+        MsgBoxAnswerer::instance().setNextAnswer(1, [&c] { refresh(c.root, c.rootName); });
+    model->loadGroup(c.root);
+    const QModelIndex index = c.member ? memberIndex(c.group, c.member) : groupIndex(c.group);
+    ASSERT_TRUE(index.isValid());
+    view->tree()->setCurrentIndex(index);
+    ovtest::ModalDriver driver(ovtest::ModalDriver::popup, [&c](QWidget* popup) {
+        refresh(c.root, c.rootName);
+        auto* menu = static_cast<QMenu*>(popup);
+        for (QAction* action : menu->actions()) {
+            if (action->isVisible() && action->text() == QString::fromUtf8(c.entry)) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                                  menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << c.entry;
+        popup->hide();
+    });
+    emit view->tree()->customContextMenuRequested(view->tree()->visualRect(index).center());
+    EXPECT_TRUE(driver.acted());
+    ASSERT_EQ(MsgBoxAnswerer::instance().asked().size(), c.boxes);
+    if (c.boxes > 0)
+        EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].text.toStdString(), c.firstQuestion);
+    EXPECT_EQ(c.opened, windows->take());
+    EXPECT_TRUE(model->isRootGroup(OrgTestData::kOthers));
+    EXPECT_TRUE(model->isRootGroup(OrgTestData::kBig));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, OrgMenuTest,
+    ::testing::Values(MenuCase{"memberChat", OrgTestData::kOrder, ContactsFixture::kLiNa, "发送消息",
+                               OrgTestData::kBig, "千人集团", 0, "", "chat 10002"},
+                      MenuCase{"organisationChatAsksTheAdministrator", OrgTestData::kOthers, 0, "创建群聊",
+                               OrgTestData::kOthers, "五百集团", 1,
+                               "只有管理员才能在根组织创建群聊，马上联系管理员？", "org card 5000 五百集团"},
+                      // The server does not know the organisation: the refusal is the second box.
+                      MenuCase{"quitNamesTheOrganisation", OrgTestData::kOthers, 0, "退出组织",
+                               OrgTestData::kOthers, "五百集团", 2, "您确定要退出该组织“五百集团”吗？", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(OrgViewTest, quittingRemovesTheRowOnlyWhenTheServerAgrees)
 {
     MsgBoxAnswerer::instance().setNextAnswer(1);
     MsgBoxAnswerer::instance().setNextAnswer(1);
     on(groupIndex(OrgTestData::kOthers), &OrgView::slotExitOrg); // the server does not know it
     ASSERT_EQ(2, MsgBoxAnswerer::instance().asked().size());
-    EXPECT_EQ("您确定要退出该组织吗？", MsgBoxAnswerer::instance().asked()[0].text.toStdString());
+    EXPECT_EQ("您确定要退出该组织“五百集团”吗？", MsgBoxAnswerer::instance().asked()[0].text.toStdString());
     EXPECT_FALSE(MsgBoxAnswerer::instance().asked()[1].text.isEmpty());
     EXPECT_TRUE(model->isRootGroup(OrgTestData::kOthers));
     MsgBoxAnswerer::instance().setNextAnswer(2);

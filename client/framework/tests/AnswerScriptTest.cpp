@@ -1,5 +1,7 @@
 #include "client/framework/MsgBoxAnswerer.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,6 +29,20 @@ TEST(AnswerScriptTest, answersComeInOrderAndEveryQuestionIsRecorded)
     EXPECT_EQ(QString("提示"), script.asked()[0].title);
     EXPECT_EQ(QString("您确定要退出吗？"), script.asked()[0].text);
     EXPECT_EQ(0, script.pendingAnswers());
+}
+
+TEST(AnswerScriptTest, whatHappensMeanwhileRunsWhenItsDialogAsks)
+{
+    AnswerScript<int> script;
+    QStringList order;
+    script.setNextAnswer(1, [&] { order << "meanwhile " + script.asked().last().text; });
+    script.setNextAnswer(2);
+    int answer = 0;
+    ASSERT_TRUE(script.take("提示", "first", answer));
+    order << QString("answered %1").arg(answer);
+    ASSERT_TRUE(script.take("提示", "second", answer));
+    EXPECT_EQ(2, answer);
+    EXPECT_EQ(QStringList({"meanwhile first", "answered 1"}), order);
 }
 
 TEST(AnswerScriptTest, armedScriptAnswersAnUnexpectedDialogAndReportsIt)
