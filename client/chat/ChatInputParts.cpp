@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -23,6 +24,7 @@ namespace {
 struct Fragment {
     enum Kind { Text, Classic, Expression, Picture, Mention, Reply, LineBreak };
     Kind kind = Text;
+    int position = 0; // in the document
     int count = 0;
     QString text;
     const TxAtSomeBodyData* mention = nullptr;
@@ -57,6 +59,7 @@ void classifyImage(const QString& name, Fragment& out)
 Fragment classify(const QTextFragment& piece)
 {
     Fragment out;
+    out.position = piece.position();
     out.count = piece.length();
     const QTextCharFormat format = piece.charFormat();
     if (format.isImageFormat()) {
@@ -83,9 +86,12 @@ void walkInput(const QTextDocument* doc, const std::function<void(const Fragment
     Fragment lineBreak;
     lineBreak.kind = Fragment::LineBreak;
     lineBreak.text = QStringLiteral("\n");
+    lineBreak.count = 1;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (block != doc->begin())
+        if (block != doc->begin()) {
+            lineBreak.position = block.position() - 1;
             visit(lineBreak);
+        }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             if (it.fragment().isValid())
                 visit(classify(it.fragment()));
@@ -180,6 +186,7 @@ int ChatTextEdit::analyseInput() const
 
 int ChatTextEdit::collectMsgParts(MsgPartCallback fn, void* context)
 {
+    m_partRanges.clear();
     if (document()->isEmpty())
         return 0;
     const int flags = analyseInput();
@@ -196,29 +203,42 @@ void ChatTextEdit::collectSplit(MsgPartCallback fn, void* context)
 {
     std::vector<unsigned int> ids = mentionIds(this);
     QString text;
+    int textStart = -1;
+    int textEnd = -1;
     const auto flushText = [&] {
-        if (text.isEmpty())
-            return;
-        std::vector<OrvanMsgBlock> blocks = cutByMentions(text, this);
-        fn(1, &blocks, context, &ids);
+        if (!text.isEmpty()) {
+            std::vector<OrvanMsgBlock> blocks = cutByMentions(text, this);
+            m_partRanges.emplace_back(textStart, textEnd);
+            fn(1, &blocks, context, &ids);
+        }
         text.clear();
+        textStart = -1;
+    };
+    // Each object of a run is a part of its own, one character long.
+    const auto handObjects = [&](const Fragment& piece, int kind, QString& data) {
+        for (int i = 0; i < piece.count && !data.isEmpty(); ++i) {
+            m_partRanges.emplace_back(piece.position + i, piece.position + i + 1);
+            fn(kind, &data, context, &ids);
+        }
     };
     walkInput(document(), [&](const Fragment& piece) {
-        if (appendText(text, piece))
+        if (appendText(text, piece)) {
+            if (textStart < 0)
+                textStart = piece.position;
+            textEnd = piece.position + piece.count;
             return;
+        }
         if (piece.kind == Fragment::Expression) {
             flushText();
             QString code = emoticonCode(piece.text);
-            for (int i = 0; i < piece.count; ++i)
-                fn(2, &code, context, &ids);
+            handObjects(piece, 2, code);
         } else if (piece.kind == Fragment::Picture) {
             flushText();
             // Only a picture the input holds travels; a name is not a file to send.
             if (!holdsPicture(piece.text))
                 return;
             QString copy = copyPicture(piece.text);
-            for (int i = 0; i < piece.count && !copy.isEmpty(); ++i)
-                fn(6, &copy, context, &ids);
+            handObjects(piece, 6, copy);
         }
     });
     flushText();
@@ -232,7 +252,24 @@ void ChatTextEdit::collectWhole(MsgPartCallback fn, void* context)
         return;
     std::vector<OrvanMsgBlock> blocks = cutByMentions(text, this);
     std::vector<unsigned int> none;
+    m_partRanges.emplace_back(0, document()->characterCount() - 1);
     fn(1, &blocks, context, &none);
+}
+
+void ChatTextEdit::removeCollectedParts(const std::vector<bool>& taken)
+{
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    // From the last: the ranges before stay where they were.
+    for (size_t i = std::min(taken.size(), m_partRanges.size()); i-- > 0;) {
+        if (!taken[i])
+            continue;
+        cursor.setPosition(m_partRanges[i].first);
+        cursor.setPosition(m_partRanges[i].second, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.endEditBlock();
+    m_partRanges.clear();
 }
 
 int ChatTextEdit::getMsgText(QString& text)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Menu;
@@ -38,6 +39,9 @@ public:
     // Hands each message part to fn in document order; 0 for an empty input,
     // 1 over maxLength (nothing handed on), else the input flags.
     int collectMsgParts(MsgPartCallback fn, void* context);
+    // Takes out of the input the parts the last collectMsgParts handed on
+    // whose flag is set (by their order), keeping the others where they were.
+    void removeCollectedParts(const std::vector<bool>& taken);
     // 1 over maxLength (text untouched); else the whole message text and 0.
     int getMsgText(QString& text);
     // The answered user of the first reply-to-reply object; 0 without one.
@@ -105,4 +109,6 @@ private:
 
     TxAtSomeBodyObject* m_mentions = nullptr;
     TxReplyReplyObject* m_replies = nullptr;
+    // The document range [first, second) of each part handed on, in order.
+    std::vector<std::pair<int, int>> m_partRanges;
 };

@@ -198,8 +198,8 @@ private:
     void refreshBulletinSenders(const std::vector<Orvan::RoomMsg>& msgs);
     void placeAtViewTop(ChatInformBar* bar);
     void showArrivalStrip(const Orvan::RoomMsg& msg);
-    // Parts of the send button's input that the kind did not take.
-    int m_refusedParts = 0;
+    // Per part of the send button's input being collected: whether it went out.
+    std::vector<bool> m_partsSent;
 
     static void sendCollectedPart(int kind, void* data, void* wnd, std::vector<unsigned int>* mentions);
 };

@@ -89,12 +89,13 @@ void BaseChatWnd::slotScreenShotCompleted()
     if (GlobalHotKey::instance(true)->originWindow() != this && screenShotStarter != this)
         return;
     screenShotStarter = nullptr;
-    if (!canSendMsg())
-        return;
-    const QImage image = QApplication::clipboard()->image();
-    const QString path = ChatTextEdit::newPngPath(false);
-    if (!image.isNull() && image.save(path, "PNG"))
-        input->insertImage(path);
+    if (canSendMsg()) {
+        const QImage image = QApplication::clipboard()->image();
+        const QString path = ChatTextEdit::newPngPath(false);
+        if (!image.isNull() && image.save(path, "PNG"))
+            input->insertImage(path);
+    }
+    // A window hidden for the capture comes back, also when it refused it.
     if (isHidden())
         show();
 }
@@ -114,10 +115,16 @@ void BaseChatWnd::on_btnSendFile_clicked()
         on_SendOffFile();
         return;
     }
-    fileMenu = new Menu(this);
-    connect(fileMenu->addAction(tr("发送离线文件")), &QAction::triggered, this, &BaseChatWnd::on_SendOffFile);
-    connect(fileMenu->addAction(tr("发送在线文件")), &QAction::triggered, this, &BaseChatWnd::on_SendOlFile);
-    connect(fileMenu->addAction(tr("发送在线文件夹")), &QAction::triggered, this, &BaseChatWnd::on_SendFolder);
+    // Made once: a menu made at every click would stay until the window goes.
+    if (!fileMenu) {
+        fileMenu = new Menu(this);
+        connect(fileMenu->addAction(tr("发送离线文件")), &QAction::triggered, this,
+                &BaseChatWnd::on_SendOffFile);
+        connect(fileMenu->addAction(tr("发送在线文件")), &QAction::triggered, this,
+                &BaseChatWnd::on_SendOlFile);
+        connect(fileMenu->addAction(tr("发送在线文件夹")), &QAction::triggered, this,
+                &BaseChatWnd::on_SendFolder);
+    }
     QWidget* anchor = screenShotButton ? static_cast<QWidget*>(screenShotButton) : this;
     fileMenu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())) - QPoint(29, 0));
 }

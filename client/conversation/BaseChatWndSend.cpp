@@ -33,6 +33,8 @@
 #include <QPushButton>
 #include <QStorageInfo>
 
+#include <algorithm>
+
 namespace {
 
 UserConfig* userConfig()
@@ -47,7 +49,7 @@ void BaseChatWnd::on_btnSendMsg_clicked()
 {
     if (!input || !canSendMsg())
         return;
-    m_refusedParts = 0;
+    m_partsSent.clear();
     const int result = input->collectMsgParts(&BaseChatWnd::sendCollectedPart, this);
     if (result & ChatTextEdit::OverLimit) {
         InputTipWnd tip(tr("发送消息内容超过5000字，请分条发送。"),
@@ -55,9 +57,12 @@ void BaseChatWnd::on_btnSendMsg_clicked()
         tip.exec();
         return;
     }
-    // A part the kind did not take keeps the whole input, so nothing typed is lost.
-    if (m_refusedParts == 0)
+    // A part the kind did not take stays in the input, so nothing typed is
+    // lost; the parts sent go, so that they do not go out again.
+    if (std::find(m_partsSent.begin(), m_partsSent.end(), false) == m_partsSent.end())
         input->resetInput();
+    else
+        input->removeCollectedParts(m_partsSent);
     input->setFocus();
 }
 
@@ -65,8 +70,7 @@ void BaseChatWnd::sendCollectedPart(int kind, void* data, void* wnd, std::vector
 {
     auto* self = static_cast<BaseChatWnd*>(wnd);
     self->mentionIds = mentions ? *mentions : std::vector<unsigned int>();
-    if (!self->sendMsg(kind, data))
-        ++self->m_refusedParts;
+    self->m_partsSent.push_back(self->sendMsg(kind, data));
 }
 
 bool BaseChatWnd::sendMsg(int kind, const void* data)

@@ -209,6 +209,11 @@ bool GroupChatWnd::canTransferFile(bool sending)
 {
     if (!BaseChatWnd::canTransferFile(sending))
         return false;
+    // Files of a room still being created would go to no room.
+    if (roomId.empty()) {
+        showTip(103, tr("正在创建群聊，无法发送文件，请稍候。"));
+        return false;
+    }
     if (isMember(User::instance(true)->uid))
         return true;
     showTip(102, sending ? tr("您已经被移出该群，无法发送文件。") : tr("您已经被移出该群，无法接受文件。"));
@@ -232,7 +237,7 @@ bool GroupChatWnd::sendMessage(int type, const QString& text, std::string& msgId
 bool GroupChatWnd::sendFile(QString file, std::string, bool)
 {
     IMBusinessMngr* core = messaging();
-    if (!core)
+    if (!core || roomId.empty())
         return false;
     const IMBusinessMngr::SendResult sent =
         core->SendFile(roomId, Orvan::ROOM_TYPE_GROUPCHAT, file.toStdString());

@@ -348,6 +348,27 @@ TEST_F(BaseChatWndSendTest, ACaptureHidesAndFillsOnlyTheWindowThatStartedIt)
     User::instance(false)->config.setHideOnScrnShot(false);
 }
 
+TEST_F(BaseChatWndSendTest, AWindowHiddenForACaptureItCannotTakeComesBack)
+{
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    User::instance(false)->config.setHideOnScrnShot(true);
+    ScreenCaptureWnd* capture = ScreenCaptureWnd::screenCaptureWnd();
+    ASSERT_NE(capture, nullptr);
+    QMetaObject::invokeMethod(&wnd, "on_btnScrnShot_clicked");
+    ASSERT_FALSE(wnd.isVisible());
+    // Logged out meanwhile: the window refuses the picture with its tip.
+    User::instance(false)->loggedIn = false;
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    GlobalHotKey::instance(true)->slotScrnShotCompleted(picture, true);
+    EXPECT_TRUE(wnd.isVisible());
+    EXPECT_EQ(inputImages(wnd.findChild<ChatTextEdit*>()), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !capture->capturing(); }, 10000));
+    User::instance(false)->slotEvent_login(0);
+    User::instance(false)->config.setHideOnScrnShot(false);
+}
+
 TEST_F(BaseChatWndSendTest, TheScreenshotMenuFollowsAndStoresTheHideSetting)
 {
     TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);

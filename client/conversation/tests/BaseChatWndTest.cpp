@@ -30,6 +30,7 @@
 #include "testing/im/FakeImServer.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -40,6 +41,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -354,6 +356,31 @@ TEST_F(BaseChatWndTest, APartTheKindRefusesKeepsTheInput)
     ovtest::clickOn(wnd.findChild<QPushButton*>("btnSendMsg"));
     EXPECT_EQ(input->toPlainText(), QStringLiteral("没发出去的话"));
     EXPECT_EQ(wnd.shownIds().size(), 1u);
+}
+
+// Text, a picture the kind refuses, text: both texts go out and leave the
+// input; the picture stays, and the next send sends it alone.
+TEST_F(BaseChatWndTest, OnlyThePartsNotSentStayInTheInput)
+{
+    const std::string room = roomWith(1, 0);
+    TestChatWnd wnd(room, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    wnd.refusedKind = 6;
+    auto* input = wnd.findChild<ChatTextEdit*>();
+    input->setPlainText(QStringLiteral("第一段"));
+    input->moveCursor(QTextCursor::End);
+    input->insertImage(
+        QString::fromStdString(account.writePicture("refused-part", 40, 30, QColor("#64b5f6"))));
+    input->insertPlainText(QStringLiteral("第二段"));
+    auto* send = wnd.findChild<QPushButton*>("btnSendMsg");
+    ovtest::clickOn(send);
+    EXPECT_EQ(wnd.shownIds().size(), 3u) << "the stored one and the two texts";
+    EXPECT_EQ(input->toPlainText(), QString(QChar::ObjectReplacementCharacter)) << "only the picture stays";
+
+    wnd.refusedKind = 0;
+    ovtest::clickOn(send);
+    EXPECT_EQ(wnd.shownIds().size(), 4u) << "the picture alone";
+    EXPECT_TRUE(input->document()->isEmpty());
 }
 
 TEST_F(BaseChatWndTest, TheNewestMessageOfTheFirstPageArrivingIsSkippedOnce)

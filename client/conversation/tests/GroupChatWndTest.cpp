@@ -26,6 +26,7 @@
 #include "core/im/IMDomain.h"
 #include "core/im/IMJid.h"
 #include "core/messaging/IMBusinessMngr.h"
+#include "testing/TempDir.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/chat/ProfileCardRecorder.h"
@@ -36,10 +37,14 @@
 #include "testing/gui/SignedInClient.h"
 #include "testing/im/FakeImServer.h"
 
+#include <QApplication>
+#include <QDropEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -370,6 +375,24 @@ TEST_F(GroupChatWndTest, aRoomBeingCreatedRefusesToSendAndTakesItsRoomIdFromTheR
     settle();
     EXPECT_TRUE(waiting->chatRoomId().empty());
     EXPECT_EQ(findChatWnd(waiting->requestId()), waiting);
+    // A file dropped on it would go to no room.
+    waiting->show();
+    ovtest::TempDir files;
+    const std::string note = files.file("note.txt");
+    ovtest::writeFile(note, "note");
+    const int blocks = waiting->findChild<ChatBrowser*>()->document()->blockCount();
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(note))});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(waiting, &enter);
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(waiting, &drop);
+    EXPECT_TRUE(tipShown(waiting, 103, QStringLiteral("正在创建群聊，无法发送文件，请稍候。")));
+    // Once the tip has faded in.
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(waiting->tipBarWidget()->graphicsEffect());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fade || fade->opacity() == 1.0; }, 5000));
+    ovtest::saveScreenshot(waiting->grab().toImage(), "group-creating-file-refused");
+    EXPECT_EQ(waiting->findChild<ChatBrowser*>()->document()->blockCount(), blocks) << "nothing was sent";
     delete waiting;
 
     // A creation the server refuses says so and closes.

@@ -641,6 +641,12 @@ TEST_F(SimpleChatWndTest, FileRoadsRefuseWithTheirRule)
     EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].title, QStringLiteral("提示"));
     EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].text, QStringLiteral("文件夹不能为磁盘根目录。"));
     EXPECT_EQ(wnd->chatBrowser()->document()->blockCount(), blocksBefore) << "nothing was sent";
+    int fileMenus = 0;
+    for (const Menu* menu : wnd->findChildren<Menu*>()) {
+        for (const QAction* action : menu->actions())
+            fileMenus += action->text() == QStringLiteral("发送离线文件") ? 1 : 0;
+    }
+    EXPECT_EQ(fileMenus, 1) << "two clicks, one menu";
 }
 
 // A direct file offered to the online peer, then Close: Cancel keeps the

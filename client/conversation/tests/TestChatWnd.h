@@ -70,7 +70,7 @@ public:
 
     bool sendMessage(int type, const QString& text, std::string& msgId, uint64_t& time) override
     {
-        if (refuse)
+        if (refuse || type == refusedKind)
             return false;
         const std::string utf8 = text.toStdString();
         IMBusinessMngr::SendResult result;
@@ -154,6 +154,7 @@ public:
     using BaseChatWnd::slotSendFiles;
     using BaseChatWnd::olderCount;
     bool refuse = false;
+    int refusedKind = 0; // a kind of part this window does not send
     bool peerOnline = false;
     int peerQueries = 0;
     QStringList fileSends;
