@@ -48,6 +48,8 @@ void BaseChatBrowser::clearMsgs()
     QEvent left(QEvent::Leave);
     m_tracker->trackViewportEvent(&left);
     document()->clear();
+    // The mentions of the messages gone go with them.
+    m_mentionObject->clear();
 }
 
 void BaseChatBrowser::setBubbleMode(bool) {}

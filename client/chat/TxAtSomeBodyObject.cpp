@@ -26,6 +26,11 @@ TxAtSomeBodyObject::TxAtSomeBodyObject(QObject* parent)
 
 TxAtSomeBodyObject::~TxAtSomeBodyObject() = default;
 
+void TxAtSomeBodyObject::clear()
+{
+    m_mentions.clear();
+}
+
 QSizeF TxAtSomeBodyObject::intrinsicSize(QTextDocument*, int, const QTextFormat& format)
 {
     const TxAtSomeBodyData* mention = mentionOf(format);

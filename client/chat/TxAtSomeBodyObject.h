@@ -31,6 +31,10 @@ public:
     // Inserts a mention of uid (0 when not known) at the cursor: "@", the
     // name and a blank; baseline-aligned for the message writers.
     TxAtSomeBodyData* insertMention(QTextCursor& cursor, uint32_t uid, const QString& name, bool baseline);
+    // The mentions inserted and kept; clear frees them, once their document
+    // no longer holds them.
+    size_t count() const { return m_mentions.size(); }
+    void clear();
 
     QFont font;
     QPen pen;

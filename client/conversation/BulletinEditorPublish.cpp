@@ -251,6 +251,9 @@ void BulletinEditorWnd::on_btnPublish_clicked()
             bulletin.files.push_back(client->FTMngr()->getFileInfo(fileId));
     }
 
+    // A publish again after a failure: the mask of the try before goes.
+    if (m_mask)
+        m_mask->deleteLater();
     m_mask = new CBulletinMaskWnd(maskRect(), this);
     m_mask->setRoomId(m_roomId);
     m_mask->show();

@@ -102,7 +102,10 @@ void SettingWnd::on_btnCancelRbrPwd_clicked()
 void SettingWnd::showTip(const QString& text)
 {
     labelTips->setText(text);
-    labelTips->setStyleSheet(labelTips->styleSheet() + QStringLiteral("QLabel{color:red;}"));
+    // Red once: a style sheet added to at every tip would only grow.
+    const QString red = QStringLiteral("QLabel{color:red;}");
+    if (!labelTips->styleSheet().endsWith(red))
+        labelTips->setStyleSheet(labelTips->styleSheet() + red);
 }
 
 void SettingWnd::onAccountTextChanged(const QString& text)

@@ -25,6 +25,8 @@ MsgRelayWnd* g_instance = nullptr;
 const int kMaxTargets = 6;
 // Handed to the file-transfer manager, which does not read it.
 const char kRelayDomain[] = "relay.orvan.net";
+// forward's result for a message gone from the store (2: a file gone).
+const int kMsgGone = -2;
 
 // The chat view's and the attachment rows' forward actions, wherever this
 // component is linked in.
@@ -208,7 +210,7 @@ int MsgRelayWnd::forward()
     Orvan::RoomMsg msg;
     // A message deleted since the picker opened is not sent as an empty text.
     if (m_msgId.empty() || !im()->GetRoomMsg(m_msgId, msg))
-        return 2;
+        return kMsgGone;
     switch (msg.type) {
     case 3:
     case 4:
@@ -329,5 +331,9 @@ int MsgRelayWnd::forwardFile()
 void MsgRelayWnd::showForwardResult(int result)
 {
     close();
-    msgBox(tr("转发"), result == 0 ? tr("转发成功") : tr("此文件不存在，可能被删除或者被移动到其它位置。"));
+    if (result == kMsgGone)
+        msgBox(tr("转发"), tr("此消息不存在，可能已被删除。"));
+    else
+        msgBox(tr("转发"),
+               result == 0 ? tr("转发成功") : tr("此文件不存在，可能被删除或者被移动到其它位置。"));
 }

@@ -38,7 +38,12 @@ const int kWidth = 266;
 // The reminder model refreshes the popup through this, wherever the popup is
 // linked in (the program links every component whole).
 const bool g_registered = [] {
-    MsgRemindModel::setPopupRefresh([](bool shake) { MsgRemindWnd::instance(true)->refresh(shake); });
+    MsgRemindModel::setPopupRefresh([](bool shake) {
+        // Nothing to show and no popup: none is built only to be closed.
+        if (!MsgRemindWnd::instance(false) && MsgRemindModel::instance(true)->rowCount() == 0)
+            return;
+        MsgRemindWnd::instance(true)->refresh(shake);
+    });
     shellWindows().setRemindPopupEnabled = [](bool on) {
         if (MsgRemindWnd* popup = MsgRemindWnd::instance(false))
             popup->setRemindEnabled(on);

@@ -7,6 +7,7 @@
 #include "client/chat/ChatMsgItem.h"
 #include "client/chat/TxAtSomeBodyData.h"
 #include "client/chat/TxBlockCardData.h"
+#include "client/chat/TxAtSomeBodyObject.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/framework/Skin.h"
 #include "core/db/msgdb/MsgRecords.h"
@@ -369,6 +370,21 @@ TEST_F(BaseChatBrowserTest, TransferReportsAndWheelStepsAreRaisedForListeners)
     QApplication::sendEvent(view.viewport(), &wheel);
     ASSERT_EQ(1, scrolled.count());
     EXPECT_EQ(-120, scrolled.at(0).at(0).toInt());
+}
+
+TEST_F(BaseChatBrowserTest, ClearingTheViewFreesTheMentionsOfItsMessages)
+{
+    for (uint32_t uid : {seed.members[1], seed.members[2]})
+        view.writeMention(new TxBlockData(TxTextBlock, &view), QStringLiteral("请看 "), uid,
+                          QStringLiteral("同事"));
+    view.grabView();
+    EXPECT_EQ(2u, view.mentionObject()->count());
+    view.clearMsgs();
+    EXPECT_EQ(0u, view.mentionObject()->count());
+    view.writeMention(new TxBlockData(TxTextBlock, &view), QStringLiteral("再看 "), seed.members[1],
+                      QStringLiteral("王磊"));
+    view.grabView();
+    EXPECT_EQ(1u, view.mentionObject()->count());
 }
 
 TEST_F(BaseChatBrowserTest, LocateMsgFindsTheFirstParagraphAndNothingAfterClear)

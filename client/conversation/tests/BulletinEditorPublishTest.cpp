@@ -158,6 +158,15 @@ TEST_F(BulletinEditorPublishTest, aFailedPublishHidesTheMaskAndKeepsTheContent)
     EXPECT_EQ(QString("失败的公告"), editor->titleEdit()->text());
     EXPECT_TRUE(editor->body()->toPlainText().contains("图片上传不了。"));
     EXPECT_EQ(before, bulletinsSent());
+
+    // Published again, and refused again: one mask, the new one.
+    contacts->stack().failNextUpload();
+    QTest::mouseClick(ovtest::childOf<QPushButton>(editor, "btnPublish"), Qt::LeftButton);
+    ASSERT_TRUE(ovtest::waitUntil([&] { return !editor || maskText("resultLabel") == "公告发送失败"; },
+                                  kNetworkWaitMs));
+    ASSERT_TRUE(editor);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(editor->findChildren<CBulletinMaskWnd*>().size(), 1);
 }
 
 TEST_F(BulletinEditorPublishTest, anotherBulletinsResultLeavesTheMask)

@@ -185,6 +185,12 @@ TEST_F(SettingWndTest, aRegisteredNumberGetsNoCode)
     click("btnGetValidate");
     EXPECT_EQ(child<QLabel>("labelTips")->text(), QString("该手机号已注册！"));
     EXPECT_EQ(session->cms().requestsOf(kUserType, 102).size(), before);
+    const QString red = child<QLabel>("labelTips")->styleSheet();
+    EXPECT_TRUE(red.contains("color:red")) << red.toStdString();
+    // The same tip again leaves the same look.
+    session->cms().script(kUserType, 101, ovtest::FakeCmsServer::Json(R"({"result":{"code":0},"exists":1})"));
+    click("btnGetValidate");
+    EXPECT_EQ(child<QLabel>("labelTips")->styleSheet(), red);
 }
 
 struct MobileCase {

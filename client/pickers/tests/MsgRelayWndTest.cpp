@@ -41,6 +41,7 @@ const uint32_t kChenJing = ContactsFixture::kChenJing;
 const uint32_t kZhaoMin = 10007;
 const char kDone[] = "转发|转发成功";
 const char kGone[] = "转发|此文件不存在，可能被删除或者被移动到其它位置。";
+const char kMsgGone[] = "转发|此消息不存在，可能已被删除。";
 
 IMBusinessMngr* im()
 {
@@ -345,7 +346,7 @@ TEST_F(MsgRelayWndTest, aFileIsForwardedByRowOrByMessageAndAMissingOneSendsNothi
     EXPECT_EQ(wang.calls.size(), 2);
 }
 
-TEST_F(MsgRelayWndTest, aMessageDeletedAfterOpeningIsNotSentAndGivesTheNotFoundText)
+TEST_F(MsgRelayWndTest, aMessageDeletedAfterOpeningIsNotSentAndSaysTheMessageIsGone)
 {
     const IMBusinessMngr::SendResult stored =
         im()->SendTextMsg(ContactsFixture::singleChat(kLiNa), Orvan::ROOM_TYPE_CHAT, "稍后删除", {});
@@ -355,7 +356,7 @@ TEST_F(MsgRelayWndTest, aMessageDeletedAfterOpeningIsNotSentAndGivesTheNotFoundT
     const size_t before = messageCount();
     const std::string lastToWang = latestId(ContactsFixture::singleChat(kWangLei));
     confirm();
-    EXPECT_EQ(askedBoxes(), QStringList{kGone});
+    EXPECT_EQ(askedBoxes(), QStringList{kMsgGone}) << "a text is no file";
     EXPECT_EQ(latestId(ContactsFixture::singleChat(kWangLei)), lastToWang);
     EXPECT_TRUE(messagesTo(ContactsFixture::singleChat(kWangLei), before).empty());
 }

@@ -11,6 +11,7 @@
 #include "testing/contacts/ContactsFixture.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/TopLevels.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -158,6 +159,17 @@ TEST_F(MsgRemindWndTest, theFirstReminderShowsThePopupAtTheBottomRightAndTheLast
     model->removeInviteRemind(RemindMsg::FriendRequests, 0);
     ASSERT_TRUE(closed(popup));
     EXPECT_FALSE(MsgRemindWnd::instance(false));
+}
+
+// Reminders dropped while none is shown (a conversation opened, an invitation
+// gone elsewhere) build no popup just to close it.
+TEST_F(MsgRemindWndTest, droppingRemindersWhileNoneIsShownBuildsNoPopup)
+{
+    model->removeRoomRemind(ContactsFixture::singleChat(ContactsFixture::kLiNa));
+    model->removeInviteRemind(RemindMsg::FriendRequests, 0);
+    EXPECT_FALSE(MsgRemindWnd::instance(false));
+    // A popup closed at once would still wait for its deletion here.
+    EXPECT_TRUE(ovtest::topLevels<MsgRemindWnd>().empty());
 }
 
 // The last reminder gone and a new one at once, before the closed popup is
