@@ -8,6 +8,7 @@
 #include "client/framework/InputTipWnd.h"
 #include "client/framework/PictureFile.h"
 #include "client/framework/PlainText.h"
+#include "client/framework/PoolWork.h"
 #include "client/framework/TreeItemDelegate.h"
 #include "client/framework/WidgetHelpers.h"
 #include "core/client/UserMngr.h"
@@ -113,9 +114,18 @@ void AddFriendWnd::on_treeOrg_currentItemChanged(QTreeWidgetItem* current, QTree
 
 void AddFriendWnd::showMember(uint32_t uid, const QString& name)
 {
-    Orvan::UserInfo info;
-    if (users()->GetUserInfoFromCMS(uid, info) == Orvan::OK)
-        m_mobile->setText(QString::fromStdString(info.mobile));
+    // The mobile number comes from the management server, off the GUI
+    // thread; it is shown while the member is still the one shown.
+    m_shownUid = uid;
+    runInPool(this, [this, uid]() -> GuiAnswer {
+        Orvan::UserInfo info;
+        if (users()->GetUserInfoFromCMS(uid, info) != Orvan::OK)
+            return nullptr;
+        return [this, uid, mobile = QString::fromStdString(info.mobile)] {
+            if (m_shownUid == uid)
+                m_mobile->setText(mobile);
+        };
+    });
     setPlainText(m_name, name);
     m_addMember->setEnabled(true);
     QPixmap avatar;

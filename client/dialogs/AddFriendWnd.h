@@ -47,4 +47,5 @@ private:
     QPushButton* m_isFriend = nullptr;
     QLineEdit* m_editMobile = nullptr;
     QTreeWidget* m_tree = nullptr;
+    uint32_t m_shownUid = 0; // the member on the details page
 };

@@ -4,6 +4,7 @@
 #include "client/app/User.h"
 #include "client/dialogs/PixmapLabel.h"
 #include "client/dialogs/SelectViewWnd.h"
+#include "client/framework/PoolWork.h"
 #include "client/framework/ShellFunctions.h"
 #include "core/base/LogWriter.h"
 #include "core/client/UserMngr.h"
@@ -121,21 +122,26 @@ void ChangeAvatarWnd::on_btnOK_clicked()
 
 void ChangeAvatarWnd::uploadResult()
 {
-    // A folder only the user can enter (0700), unique, so no other local user
-    // can read or swap the picture between saving and uploading.
-    QTemporaryDir folder(QDir::tempPath() + "/orvan_avatar_XXXXXX");
-    if (!folder.isValid()) {
-        LogWriter::WriteError("Avatar: no private temporary folder");
-        return;
-    }
-    const QString path = folder.filePath(
-        "orvan_avatar_" + QDateTime::currentDateTime().toString("yyyy_MM_dd_hh_mm_ss") + ".png");
-    if (!m_result.save(path, "PNG")) {
-        LogWriter::WriteError("Avatar: the picture could not be written");
-        return;
-    }
-    // The upload has reported when this returns; the folder goes with it.
-    QtOrvanClient::instance()->UsrMngr()->SetMyPhoto(path.toStdString());
+    // The upload runs off the GUI thread; its result reaches the windows as
+    // the core's photo events.
+    runInPool(nullptr, [picture = m_result.toImage()]() -> GuiAnswer {
+        // A folder only the user can enter (0700), unique, so no other local
+        // user can read or swap the picture between saving and uploading.
+        QTemporaryDir folder(QDir::tempPath() + "/orvan_avatar_XXXXXX");
+        if (!folder.isValid()) {
+            LogWriter::WriteError("Avatar: no private temporary folder");
+            return nullptr;
+        }
+        const QString path = folder.filePath(
+            "orvan_avatar_" + QDateTime::currentDateTime().toString("yyyy_MM_dd_hh_mm_ss") + ".png");
+        if (!picture.save(path, "PNG")) {
+            LogWriter::WriteError("Avatar: the picture could not be written");
+            return nullptr;
+        }
+        // The upload has reported when this returns; the folder goes with it.
+        QtOrvanClient::instance()->UsrMngr()->SetMyPhoto(path.toStdString());
+        return nullptr;
+    });
 }
 
 void ChangeAvatarWnd::on_btnCancel_clicked()

@@ -7,12 +7,14 @@
 #include "client/contacts/PYSearchView.h"
 #include "client/contacts/SessionModel.h"
 #include "client/framework/ListItemDelegate.h"
+#include "client/framework/PoolWork.h"
 #include "client/framework/TreeItemDelegate.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/UserMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
 
 #include <QListWidget>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -130,32 +132,54 @@ void CardSelectorWnd::slotRemoveSelectItem(const QModelIndex& index)
     removePickedRow(m_pickedList->item(index.row()));
 }
 
-bool CardSelectorWnd::fetchProfiles(std::vector<Orvan::UserInfo>& profiles)
-{
-    UserMngr* users = QtOrvanClient::instance()->UsrMngr();
-    for (int i = 0; i < m_pickedList->count(); ++i) {
-        Orvan::UserInfo profile;
-        if (users->GetUserInfoFromCMS(m_pickedList->item(i)->data(IdRole).toUInt(), profile) != Orvan::OK &&
-            msgBox(tr("提示"), tr("获取成员最新名片信息失败，是否重新获取？"), true) == 1)
-            return false;
-        profiles.push_back(profile);
-    }
-    return true;
-}
-
 void CardSelectorWnd::on_btnMainOK_clicked()
 {
-    std::vector<Orvan::UserInfo> profiles;
-    do {
-        if (refuseOffline())
+    if (refuseOffline())
+        return;
+    std::vector<uint32_t> uids;
+    for (int i = 0; i < m_pickedList->count(); ++i)
+        uids.push_back(m_pickedList->item(i)->data(IdRole).toUInt());
+    if (auto* ok = findChild<QPushButton*>(QStringLiteral("btnMainOK")))
+        ok->setEnabled(false);
+    fetchProfiles(uids);
+}
+
+void CardSelectorWnd::fetchProfiles(const std::vector<uint32_t>& uids)
+{
+    runInPool(this, [this, uids]() -> GuiAnswer {
+        UserMngr* users = QtOrvanClient::instance()->UsrMngr();
+        std::vector<Fetched> fetched;
+        for (uint32_t uid : uids) {
+            fetched.emplace_back();
+            // Without an answer the profile holds what the store knew.
+            fetched.back().ok = users->GetUserInfoFromCMS(uid, fetched.back().profile) == Orvan::OK;
+        }
+        return [this, uids, fetched] { sendCards(uids, fetched); };
+    });
+}
+
+void CardSelectorWnd::sendCards(const std::vector<uint32_t>& uids, const std::vector<Fetched>& fetched)
+{
+    for (const Fetched& one : fetched) {
+        if (one.ok || msgBox(tr("提示"), tr("获取成员最新名片信息失败，是否重新获取？"), true) != 1)
+            continue;
+        if (refuseOffline()) {
+            if (auto* ok = findChild<QPushButton*>(QStringLiteral("btnMainOK")))
+                ok->setEnabled(true);
             return;
-        profiles.clear();
-    } while (!fetchProfiles(profiles));
+        }
+        fetchProfiles(uids);
+        return;
+    }
     // Without an open window the room's stored type; nothing is written.
     IChatWnd* chat = dynamic_cast<IChatWnd*>(chatWndOfRoom(m_roomId));
     const int roomType = chat ? chat->chatRoomType() : im()->GetRoomType(m_roomId);
-    for (int i = 0; i < m_pickedList->count(); ++i)
-        sendCard(m_pickedList->item(i), profiles[static_cast<size_t>(i)], roomType, chat);
+    for (int i = 0; i < m_pickedList->count(); ++i) {
+        const QListWidgetItem* row = m_pickedList->item(i);
+        const auto at = std::find(uids.begin(), uids.end(), row->data(IdRole).toUInt());
+        if (at != uids.end())
+            sendCard(row, fetched[size_t(at - uids.begin())].profile, roomType, chat);
+    }
     close();
 }
 

@@ -2,11 +2,11 @@
 
 #include "client/pickers/ContactPickerWnd.h"
 
-#include <string>
+#include "core/db/DirectoryRecords.h"
 
-namespace Orvan {
-struct UserInfo;
-}
+#include <cstdint>
+#include <string>
+#include <vector>
 class IChatWnd;
 
 // "选择要发送的名片": up to six contact cards for the conversation the user
@@ -38,8 +38,16 @@ protected:
     void setPickedMark(uint32_t uid, int cardKind, bool on) override;
 
 private:
-    // Fetches the profiles in list order; false when the user chose to try again.
-    bool fetchProfiles(std::vector<Orvan::UserInfo>& profiles);
+    struct Fetched {
+        bool ok = false;
+        Orvan::UserInfo profile;
+    };
+    // The people's profiles from the management server, off the GUI thread;
+    // then sendCards with them, in the order of uids.
+    void fetchProfiles(const std::vector<uint32_t>& uids);
+    // A failed fetch asks whether to try again (all of them); else the cards
+    // go to the rows still picked and the window closes.
+    void sendCards(const std::vector<uint32_t>& uids, const std::vector<Fetched>& fetched);
     void sendCard(const QListWidgetItem* row, const Orvan::UserInfo& profile, int roomType, IChatWnd* chat);
 
     std::string m_roomId;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/CoreExport.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -12,7 +14,7 @@
 class ThreadTask;
 
 // Fixed set of worker threads over one first-in-first-out task queue.
-class ThreadPoolV2 {
+class ORVANCORE_API ThreadPoolV2 {
 public:
     // The process-wide pool with 5 workers, made on first use and never destroyed.
     static ThreadPoolV2& Instance();

@@ -32,12 +32,19 @@ struct FakeCmsServer::Impl {
     mutable std::mutex mutex;
     std::map<std::pair<int, int>, Responder> responders;
     Responder others;
+    std::function<void(const Json::Value&)> before;
     std::map<std::pair<int, int>, std::deque<HttpReply>> scripts;
 
     HttpReply answer(const RecordedRequest& request)
     {
         const Json::Value body = parseBody(request.body);
         std::unique_lock<std::mutex> lock(mutex);
+        if (before) {
+            const std::function<void(const Json::Value&)> hook = before;
+            lock.unlock();
+            hook(body);
+            lock.lock();
+        }
         const auto pair = typeOf(body);
         auto responder = responders.find(pair);
         auto it = scripts.find(pair);
@@ -92,6 +99,12 @@ void FakeCmsServer::respond(int type, int subtype, Responder responder)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->responders[{type, subtype}] = std::move(responder);
+}
+
+void FakeCmsServer::beforeAnswer(std::function<void(const Json::Value& body)> hook)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->before = std::move(hook);
 }
 
 void FakeCmsServer::respondToOthers(Responder responder)

@@ -37,6 +37,9 @@ public:
     // A responder wins over a script of the same pair.
     void respond(int type, int subtype, Responder responder);
     void respondToOthers(Responder responder);
+    // Runs with every posted body before it is answered (null: none), on the
+    // connection's thread: a test holds a reply back until it lets it go.
+    void beforeAnswer(std::function<void(const Json::Value& body)> hook);
     void script(int type, int subtype, std::vector<HttpReply> replies);
     void script(int type, int subtype, HttpReply reply)
     {

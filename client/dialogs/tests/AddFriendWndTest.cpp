@@ -13,11 +13,14 @@
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
 #include "core/client/UserMngr.h"
+#include "testing/cms/HeldCmsReply.h"
+#include "testing/devserver/DevServer.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -88,6 +91,11 @@ protected:
         return nullptr;
     }
     void click(QTreeWidgetItem* item) { emit tree->itemClicked(item, 0); }
+    // The mobile number arrives from the management server after the row was chosen.
+    bool mobileShows(const QString& number) const
+    {
+        return QTest::qWaitFor([&] { return child<QLineEdit>("textMobile")->text() == number; }, 10000);
+    }
     // Opens the group rows along the path and gives the last one.
     QTreeWidgetItem* open(std::initializer_list<uint32_t> path)
     {
@@ -149,7 +157,7 @@ TEST_F(AddFriendWndTest, chosenMemberShowsHisDetailsAndAFriendTheMark)
     tree->setCurrentItem(yangFan);
     EXPECT_EQ(child<QStackedWidget>("stackedInfo")->currentIndex(), 1);
     EXPECT_EQ(child<QLabel>("labelName")->text(), "杨帆");
-    EXPECT_EQ(child<QLineEdit>("textMobile")->text(), "13912340006");
+    EXPECT_TRUE(mobileShows("13912340006"));
     auto* add = child<QPushButton>("btnAddOrgMemb");
     EXPECT_TRUE(add->isVisibleTo(wnd) && add->isEnabled());
     EXPECT_FALSE(child<QPushButton>("btnIsFriend")->isVisibleTo(wnd));
@@ -167,6 +175,7 @@ TEST_F(AddFriendWndTest, chosenMemberShowsHisDetailsAndAFriendTheMark)
     ASSERT_TRUE(chen);
     tree->setCurrentItem(chen);
     EXPECT_EQ(child<QLabel>("labelName")->text(), "陈静");
+    EXPECT_TRUE(mobileShows("13912340005"));
     EXPECT_TRUE(child<QPushButton>("btnIsFriend")->isVisibleTo(wnd));
     EXPECT_FALSE(add->isVisibleTo(wnd));
     ovtest::saveScreenshot(wnd->grab().toImage(), "add-friend-is-friend");
@@ -174,8 +183,16 @@ TEST_F(AddFriendWndTest, chosenMemberShowsHisDetailsAndAFriendTheMark)
     // The server knows no such user: the mobile number shown stays.
     QTreeWidgetItem* thousand = open({OrgTestData::kBig, OrgTestData::kThousand});
     ASSERT_TRUE(thousand);
-    tree->setCurrentItem(thousand->child(0));
-    EXPECT_EQ(child<QLabel>("labelName")->text(), "成员0");
+    {
+        ovtest::HeldCmsReply held(contacts->stack().cms(), 11000, 511);
+        tree->setCurrentItem(thousand->child(0));
+        EXPECT_EQ(child<QLabel>("labelName")->text(), "成员0");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return held.arrived(); }, 10000));
+        EXPECT_FALSE(held.answered()) << "the window did not wait for the server";
+        held.release();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return held.answered(); }, 10000));
+    }
+    QCoreApplication::processEvents();
     EXPECT_EQ(child<QLineEdit>("textMobile")->text(), "13912340005");
 }
 

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -43,6 +45,11 @@ struct SeenAtUpload {
     QStringList folders;
     QStringList files;
     bool privateFolder = false;
+    // The upload came; the test lets its answer go.
+    std::condition_variable released;
+    bool arrived = false;
+    bool open = false;
+    bool answered = false;
 };
 
 class ChangeAvatarWndTest : public ::testing::Test {
@@ -131,7 +138,7 @@ TEST_F(ChangeAvatarWndTest, uploadsTheTurnedSelectionAsASquarePngFromAPrivateFol
     auto seen = std::make_shared<SeenAtUpload>();
     const std::string tmpPath = tmp->path();
     session->files().setHandler([seen, tmpPath](const ovtest::RecordedRequest&) {
-        std::lock_guard<std::mutex> hold(seen->lock);
+        std::unique_lock<std::mutex> hold(seen->lock);
         QDir folder(QString::fromStdString(tmpPath));
         seen->folders = folder.entryList({"orvan_avatar_*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
         if (seen->folders.size() == 1) {
@@ -141,6 +148,11 @@ TEST_F(ChangeAvatarWndTest, uploadsTheTurnedSelectionAsASquarePngFromAPrivateFol
                 ::stat(inner.toUtf8().constData(), &info) == 0 && (info.st_mode & 0777) == 0700;
             seen->files = QDir(inner).entryList(QDir::Files);
         }
+        // The window does not wait for the file server: the answer waits for the test.
+        seen->arrived = true;
+        seen->released.notify_all();
+        seen->released.wait_for(hold, std::chrono::seconds(10), [&] { return seen->open; });
+        seen->answered = true;
         ovtest::HttpReply reply;
         reply.body = "http://files.test/avatar/57101.png";
         return reply;
@@ -163,6 +175,25 @@ TEST_F(ChangeAvatarWndTest, uploadsTheTurnedSelectionAsASquarePngFromAPrivateFol
     QSignalSpy changed(wnd.data(), &ChangeAvatarWnd::avatarChanged);
     ovtest::clickOn(button(wnd, "btnOK"));
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 5000));
+    {
+        std::unique_lock<std::mutex> hold(seen->lock);
+        EXPECT_FALSE(seen->answered) << "the window did not wait for the upload";
+        EXPECT_TRUE(seen->released.wait_for(hold, std::chrono::seconds(10), [&] { return seen->arrived; }));
+        seen->open = true;
+        seen->released.notify_all();
+    }
+    // The upload has reported, and its folder has gone, once the core's
+    // photo holds the picture.
+    const QString photo =
+        QString::fromStdString(QtOrvanClient::instance()->UsrMngr()->GetUserPhotoPath(kMe, false));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QImage(photo, "PNG").size() == side && QDir(QString::fromStdString(tmpPath))
+                                                              .entryList({"orvan_avatar_*"}, QDir::AllEntries)
+                                                              .isEmpty();
+        },
+        10000));
     const auto sent = uploads();
     ASSERT_EQ(sent.size(), before + 1);
     EXPECT_EQ(sent.back().target, "/upload/upload.do?type=avatar&uid=57101");
@@ -175,15 +206,6 @@ TEST_F(ChangeAvatarWndTest, uploadsTheTurnedSelectionAsASquarePngFromAPrivateFol
         EXPECT_TRUE(seen->files.front().startsWith("orvan_avatar_"));
         EXPECT_TRUE(seen->files.front().endsWith(".png"));
     }
-    // The core keeps the uploaded picture as the own photo.
-    const QString photo =
-        QString::fromStdString(QtOrvanClient::instance()->UsrMngr()->GetUserPhotoPath(kMe, false));
-    const QImage saved(photo, "PNG");
-    EXPECT_EQ(saved.size(), side);
-    // Nothing left behind, and the window is gone.
-    EXPECT_TRUE(
-        QDir(QString::fromStdString(tmpPath)).entryList({"orvan_avatar_*"}, QDir::AllEntries).isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 5000));
     EXPECT_EQ(ChangeAvatarWnd::instance(false), nullptr);
 }
 
