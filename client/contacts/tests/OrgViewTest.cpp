@@ -13,14 +13,13 @@
 #include "core/client/UserMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/chat/ProfileCardRecorder.h"
+#include "testing/gui/MenuReader.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
 
 #include <QCoreApplication>
-#include <QMenu>
 #include <QStringList>
-#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -371,25 +370,11 @@ TEST_P(OrgMenuTest, commandsActOnTheRowChosenWhileTheTreeChanges)
     model->loadGroup(c.root);
     const QModelIndex index = c.member ? memberIndex(c.group, c.member) : groupIndex(c.group);
     ASSERT_TRUE(index.isValid());
-    view->tree()->setCurrentIndex(index);
-    ovtest::ModalDriver driver(ovtest::ModalDriver::popup, [&c](QWidget* popup) {
-        refresh(c.root, c.rootName);
-        auto* menu = static_cast<QMenu*>(popup);
-        for (QAction* action : menu->actions()) {
-            if (action->isVisible() && action->text() == QString::fromUtf8(c.entry)) {
-                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
-                                  menu->actionGeometry(action).center());
-                return;
-            }
-        }
-        ADD_FAILURE() << "no entry " << c.entry;
-        popup->hide();
-    });
-    emit view->tree()->customContextMenuRequested(view->tree()->visualRect(index).center());
-    EXPECT_TRUE(driver.acted());
+    EXPECT_TRUE(ovtest::pickFromRowMenu(view->tree(), index, QString::fromUtf8(c.entry),
+                                        [&c] { refresh(c.root, c.rootName); }));
     ASSERT_EQ(MsgBoxAnswerer::instance().asked().size(), c.boxes);
-    if (c.boxes > 0)
-        EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].text.toStdString(), c.firstQuestion);
+    const QString first = c.boxes > 0 ? MsgBoxAnswerer::instance().asked()[0].text : QString();
+    EXPECT_EQ(first.toStdString(), c.firstQuestion);
     EXPECT_EQ(c.opened, windows->take());
     EXPECT_TRUE(model->isRootGroup(OrgTestData::kOthers));
     EXPECT_TRUE(model->isRootGroup(OrgTestData::kBig));

@@ -12,15 +12,13 @@
 #include "testing/chat/ChatOpenerRecorder.h"
 #include "testing/chat/ProfileCardRecorder.h"
 #include "testing/contacts/ContactsFixture.h"
-#include "testing/gui/ModalDriver.h"
+#include "testing/gui/MenuReader.h"
 #include "testing/gui/Screenshots.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
-#include <QMenu>
 #include <QStringList>
-#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -272,23 +270,10 @@ TEST_F(RosterViewTest, menuEntriesActOnTheFriendTheMenuOpenedOnThoughItsRowMoved
     const std::string name = model()->findFriend(uid)->name.toStdString();
     QtOrvanClient* client = QtOrvanClient::instance();
     for (const char* entry : {"删除好友", "消息记录"}) {
-        const QModelIndex row = friendRow(uid);
-        view->tree()->setCurrentIndex(row);
-        ovtest::ModalDriver driver(ovtest::ModalDriver::popup, [&](QWidget* popup) {
+        EXPECT_TRUE(ovtest::pickFromRowMenu(view->tree(), friendRow(uid), QString::fromUtf8(entry), [&] {
             emit client->userNameChanged(uid, std::string(entry) == "删除好友" ? "阿刘" : name);
             QCoreApplication::processEvents();
-            auto* menu = static_cast<QMenu*>(popup);
-            for (QAction* action : menu->actions()) {
-                if (action->text() == QString::fromUtf8(entry)) {
-                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
-                                      menu->actionGeometry(action).center());
-                    return;
-                }
-            }
-            popup->hide();
-        });
-        emit view->tree()->customContextMenuRequested(view->tree()->visualRect(row).center());
-        EXPECT_TRUE(driver.acted());
+        }));
     }
     EXPECT_EQ("delete 10004|history 1 " + ContactsFixture::singleChat(uid), windows->take());
 }
