@@ -11,30 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-// One group of a tree. Nodes and members are named by their slot in the tree.
-struct OrgGroupNode {
-    static constexpr uint32_t kNoParent = SlotTable::kNone;
-    uint32_t parent = kNoParent;
-    std::vector<uint32_t> children;
-    std::vector<uint32_t> members; // member slots, each once
-    unsigned id = 0;
-    int location = 0;
-    uint32_t name = 0; // in the tree's texts
-};
-
-// One member of a tree: its first record, texts in the tree's pool, and the
-// groups that hold it (firstGroup alone, or the tree's list of its groups).
-struct OrgMemberEntry {
-    uint64_t memberId = 0;
-    unsigned uid = 0;
-    int location = 0;
-    uint32_t name = 0;
-    uint32_t userName = 0;
-    uint32_t mobile = 0;
-    unsigned firstGroup = 0;
-    unsigned groupCount = 0;
-};
-
 // One organisation of the account in memory: groups with their parents, the
 // members of each group, and name indexes over groups and members.
 class MemoryOrgTree {
@@ -61,6 +37,31 @@ public:
     std::vector<Orvan::MemberNameUid> SearchMembers(const std::string& text) const;
 
 private:
+    // One group of the tree, a type of the tree's own (the organisation view
+    // has a node type of that name). Nodes and members are named by their slot.
+    struct OrgGroupNode {
+        static constexpr uint32_t kNoParent = SlotTable::kNone;
+        uint32_t parent = kNoParent;
+        std::vector<uint32_t> children;
+        std::vector<uint32_t> members; // member slots, each once
+        unsigned id = 0;
+        int location = 0;
+        uint32_t name = 0; // in the tree's texts
+    };
+
+    // One member of a tree: its first record, texts in the tree's pool, and the
+    // groups that hold it (firstGroup alone, or the tree's list of its groups).
+    struct OrgMemberEntry {
+        uint64_t memberId = 0;
+        unsigned uid = 0;
+        int location = 0;
+        uint32_t name = 0;
+        uint32_t userName = 0;
+        uint32_t mobile = 0;
+        unsigned firstGroup = 0;
+        unsigned groupCount = 0;
+    };
+
     // Handles of the name indexes: odd for members, even for groups.
     static unsigned memberHandle(uint32_t slot) { return 2 * slot + 1; }
     static unsigned groupHandle(uint32_t slot) { return 2 * slot + 2; }
