@@ -6,9 +6,9 @@
 #include <QMouseEvent>
 
 AbstractViewEventFilter::AbstractViewEventFilter(QAbstractItemView* view, int flags)
-    : MyEventFliter(view), m_view(view), m_flags(flags)
+    : MyEventFliter(view), m_view(view), m_viewport(view->viewport()), m_flags(flags)
 {
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 AbstractViewEventFilter::~AbstractViewEventFilter() = default;
@@ -19,7 +19,7 @@ bool AbstractViewEventFilter::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
             emit keyEntered(m_view->currentIndex());
-    } else if (watched == m_view->viewport() && managesWidget()) {
+    } else if (watched == m_viewport && managesWidget()) {
         if (event->type() == QEvent::MouseMove)
             mouseMoved(static_cast<QMouseEvent*>(event)->pos());
         else if (event->type() == QEvent::Leave)
@@ -50,9 +50,8 @@ void AbstractViewEventFilter::viewportLeft()
 {
     if (!m_itemWidget || !m_itemWidget->isVisible())
         return;
-    QWidget* viewport = m_view->viewport();
     // A leave into the hover widget, which lies over the viewport, keeps it.
-    if (viewport->rect().contains(viewport->mapFromGlobal(QCursor::pos())))
+    if (m_viewport->rect().contains(m_viewport->mapFromGlobal(QCursor::pos())))
         return;
     m_itemWidget->hide();
     m_hoveredIndex = QModelIndex();

@@ -34,6 +34,9 @@ private:
     void viewportLeft();
 
     QAbstractItemView* m_view;
+    // Held from the start: a view being destroyed sends its viewport a last
+    // leave when it is no longer a view.
+    QWidget* m_viewport;
     QModelIndex m_hoveredIndex;
     QWidget* m_itemWidget = nullptr;
     int m_flags;
