@@ -24,14 +24,15 @@
 #include "client/pickers/MsgRemindWnd.h"
 #include "core/client/LwBusiness.h"
 #include "core/messaging/IMBusinessMngr.h"
+#include "testing/TestSelection.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/TopLevels.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
-#include <QLineEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -41,7 +42,8 @@
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
-const bool g_factory = [] {
+// The main windows are made as the program makes them.
+const bool g_factory = ovtest::isSelectedFile(__FILE__) && [] {
     AppMainFrame::setMainWndFactory([]() -> MainWnd* { return new MainWnd(); });
     return true;
 }();
