@@ -1,6 +1,7 @@
 #include "richcore/rich/RichCore.h"
 
 #include "common/util/CSMd5.h"
+#include "common/util/OHelperString.h"
 #include "testing/HostileInput.h"
 #include "testing/ResidentPeak.h"
 #include "testing/TempDir.h"
@@ -140,7 +141,10 @@ TEST_F(RichCoreTest, downloadConnectionsLiveAsLongAsTheirParser)
     ASSERT_TRUE(RichCore::ParseHtml2(body, html, ovtest::ParseRecorder::callback, recorder.context()));
     ASSERT_TRUE(RichCore::ParseHtml2(body, html, ovtest::ParseRecorder::callback, recorder.context()));
     ASSERT_EQ(recorder.texts(2).size(), 2u);
-    EXPECT_EQ(body, "<img src=\"" + recorder.texts(2)[1] + "\"/>");
+    // Picture names are random and may hold a "&", which the attribute escapes.
+    std::string attribute = recorder.texts(2)[1];
+    OHelper::ReplaceAll(attribute, "&", "&amp;");
+    EXPECT_EQ(body, "<img src=\"" + attribute + "\"/>");
     EXPECT_EQ(recorder.texts(2)[1].rfind(cache.path() + "/images/", 0), 0u);
     EXPECT_EQ(server.connections(), 1);
 
