@@ -1,5 +1,7 @@
 #include "sdk/liteapp/ilite_app_module.h"
 
+#include "sdk/liteapp/lite_app_handler.h"
+
 namespace ov {
 namespace liteapp {
 
@@ -12,6 +14,8 @@ const char* ILiteAppModule::platform_version() const
 {
     return "1.1";
 }
+
+LiteAppHandler::~LiteAppHandler() = default;
 
 } // namespace liteapp
 } // namespace ov

@@ -6,6 +6,11 @@
 namespace ov {
 namespace liteapp {
 
+class LiteAppHandler;
+class IProxy;
+class IPlatformManager;
+class IReportManager;
+
 // The lite-app platform module ("liteapp").
 class OVSDK_API ILiteAppModule : public IModule {
 public:
@@ -13,6 +18,15 @@ public:
     ILiteAppModule(const ILiteAppModule& other);
     ILiteAppModule& operator=(const ILiteAppModule& other);
     ~ILiteAppModule() override;
+
+    // Installs the host's callbacks, prepares root_folder and its database and
+    // keeps the lite-app server settings. handler must not be null.
+    virtual void init(const char* root_folder, LiteAppHandler* handler, const char* host, int port, int uid,
+                      const char* token, bool tls) = 0;
+    // The process-wide parts; never deleted or released by the caller.
+    virtual IProxy* proxy() = 0;
+    virtual IPlatformManager* platform_manager() = 0;
+    virtual IReportManager* report_manager() = 0;
 
     // "1.1"
     const char* platform_version() const;

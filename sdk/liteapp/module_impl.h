@@ -15,6 +15,12 @@ public:
 
     int version() const override { return 1; }
     int min_version() const override { return 1; }
+
+    void init(const char* root_folder, LiteAppHandler* handler, const char* host, int port, int uid,
+              const char* token, bool tls) override;
+    IProxy* proxy() override;
+    IPlatformManager* platform_manager() override;
+    IReportManager* report_manager() override;
 };
 
 } // namespace liteapp

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ov {
+namespace liteapp {
+
+// Module-wide values that are not the server's: the built-in apps, which
+// alone may run their own statements and are never listed to the server.
+class LiteAppSettings {
+public:
+    static LiteAppSettings& instance();
+
+    std::vector<std::string> builtin_app_ids() const;
+    void set_builtin_app_ids(std::vector<std::string> ids);
+    bool is_builtin_app(const std::string& appid) const;
+
+private:
+    LiteAppSettings();
+
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_builtinAppIds;
+};
+
+// One path component that stays inside its folder: letters, digits, ".",
+// "_" and "-", neither empty nor "." nor "..".
+bool is_safe_app_id(const std::string& appid);
+
+} // namespace liteapp
+} // namespace ov

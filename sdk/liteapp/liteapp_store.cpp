@@ -1,0 +1,243 @@
+#include "sdk/liteapp/liteapp_store.h"
+
+#include "base/clock/clock.h"
+#include "base/filesystem/operations.h"
+#include "base/log/logger.h"
+#include "base/sqlite/sqlite3_command.h"
+#include "base/sqlite/sqlite3_query.h"
+#include "base/sqlite/sqlite3_row.h"
+#include "sdk/core/database/sdk_database.h"
+
+#include <sqlite3.h>
+
+namespace ov {
+namespace liteapp {
+namespace store {
+namespace {
+
+const char* const kTables[] = {"apps", "permissions", "cates", "push", "setting"};
+const char kDropTable[] = "DROP TABLE IF EXISTS %s";
+const char* const kCreateTables[] = {
+    "CREATE TABLE [apps] ([_id] INTEGER PRIMARY KEY AUTOINCREMENT, [appid] VARCHAR(256) NOT NULL UNIQUE, "
+    "[bind_orgid] VARCHAR(256) NOT NULL DEFAULT '', [bind_euid] VARCHAR(256) NOT NULL DEFAULT '', "
+    "[name] VARCHAR(256) NOT NULL DEFAULT '', [icon] VARCHAR(256) NOT NULL DEFAULT '', "
+    "[resource] VARCHAR(256) NOT NULL DEFAULT '', [cateid] VARCHAR(256) NOT NULL DEFAULT '', "
+    "[version] INTEGER NOT NULL DEFAULT 1, [common] INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE [permissions] ([_id] INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "[appid] VARCHAR(256) NOT NULL DEFAULT '', [permission] VARCHAR(256) NOT NULL DEFAULT '', "
+    "[grant] INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE [cates] ([_id] INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "[cateid] VARCHAR(256) NOT NULL UNIQUE DEFAULT '', [name] VARCHAR(256) NOT NULL DEFAULT '')",
+    "CREATE TABLE [push] ([_id] INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "[msgid] VARCHAR(256) NOT NULL UNIQUE DEFAULT '', [appid] VARCHAR(256) NOT NULL DEFAULT '', "
+    "[orgid] VARCHAR(256) NOT NULL DEFAULT '', [type] VARCHAR(256) NOT NULL DEFAULT 'notification', "
+    "[timestamp] VARCHAR(256) NOT NULL DEFAULT '0', [body] VARCHAR(256) NOT NULL DEFAULT '')",
+    "CREATE TABLE setting (name VARCHAR(32) UNIQUE, val VARCHAR(256) DEFAULT '')",
+    "replace into cates (cateid,name) values ('common','常用')",
+};
+
+const char kSelectApp[] = "select * from apps where appid = ?";
+const char kReadApp[] =
+    "select appid,bind_orgid,bind_euid,name,icon,resource,cateid,version from apps where appid = ?";
+const char kCheckPermission[] = "select grant from permissions where appid = ? and permission = ?";
+const char kFindPermission[] = "select * from permissions where appid = ? and permission = ?";
+const char kUpdatePermission[] = "update permissions set grant = ? where appid = ? and permission = ?";
+const char kInsertPermission[] = "replace into permissions (grant,appid,permission) values (?,?,?)";
+const char kPermissions[] = "select permission,grant from permissions where appid = ?";
+const char kPushBody[] = "select body from push where appid = ? and type = ?";
+const char kClearAllPush[] = "delete from push where appid = ?";
+const char kClearPushType[] = "delete from push where appid = ? and type = ?";
+
+kqwf::log::ILogAppender* db_log()
+{
+    return kqwf::log::get_logger("liteapp-database");
+}
+
+void bind_string(kqwf::SQlite3BasicStatement& statement, int index, const std::string& text)
+{
+    statement.bind_text(index, text.c_str(), static_cast<int>(text.size()));
+}
+
+// Built-in apps run their own statements: none of them may reach another file.
+int refuse_attach(void*, int action, const char*, const char*, const char*, const char*)
+{
+    return action == SQLITE_ATTACH ? SQLITE_DENY : SQLITE_OK;
+}
+
+void open_database()
+{
+    SdkDatabase& db = database();
+    if (db.open()) {
+        sqlite3_set_authorizer(db.connection().handle(), &refuse_attach, nullptr);
+    }
+}
+
+void close_database()
+{
+    if (database().connection().is_open()) {
+        database().connection().close();
+    }
+}
+
+// Whether a failed read of "db_init_time" means the file is no lite-app
+// database (no row, no such table, not a database) rather than one that
+// could not be read just now (busy, locked, I/O).
+bool needs_rebuild(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+    case SQLITE_ERROR:
+    case SQLITE_NOTADB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+SdkDatabase& database()
+{
+    static SdkDatabase* db = SdkDatabase::create();
+    return *db;
+}
+
+void check_database(const std::string& path)
+{
+    SdkDatabase& db = database();
+    db_log()->log(kqwf::log::LV_INFO, "start check liteapp database");
+    db.set_path(path);
+    close_database();
+    open_database();
+    std::string initTime;
+    if (db.get_setting("db_init_time", initTime)) {
+        db_log()->log(kqwf::log::LV_INFO, "database exists");
+        return;
+    }
+    const int code = db.connection().errcode();
+    if (db.connection().is_open() && !needs_rebuild(code)) {
+        db_log()->log(kqwf::log::LV_ERROR, "liteapp database not readable now, code %d, kept", code);
+        return;
+    }
+    close_database();
+    db_log()->log(kqwf::log::LV_INFO, "start fixed liteapp database");
+    kqwf::filesystem::remove(path);
+    close_database();
+    open_database();
+    create_tables();
+    db_log()->log(kqwf::log::LV_INFO, "end fixed liteapp database");
+}
+
+void create_tables()
+{
+    kqwf::SQlite3Connection& connection = database().connection();
+    for (const char* table : kTables) {
+        char sql[64];
+        std::snprintf(sql, sizeof sql, kDropTable, table);
+        kqwf::SQlite3Command(connection, sql).execute();
+    }
+    for (const char* sql : kCreateTables) {
+        kqwf::SQlite3Command(connection, sql).execute();
+    }
+    database().set_setting("db_init_time", static_cast<int64_t>(kqwf::tick_count_ms()));
+}
+
+void run_app_statement(const std::string& sql)
+{
+    kqwf::SQlite3Command(database().connection(), sql.c_str()).execute();
+}
+
+bool has_app(const std::string& appid)
+{
+    kqwf::SQlite3Query query(database().connection());
+    query.prepare(kSelectApp);
+    bind_string(query, 0, appid);
+    return query.count_rows() > 0;
+}
+
+bool read_app(const std::string& appid, AppRow& row)
+{
+    kqwf::SQlite3Query query(database().connection());
+    query.prepare(kReadApp);
+    bind_string(query, 0, appid);
+    const kqwf::SQlite3Row found = query.next_row();
+    if (!found.is_valid()) {
+        return false;
+    }
+    row.appid = appid;
+    row.bind_orgid = found.get_text(1, "");
+    row.bind_euid = found.get_text(2, "");
+    row.name = found.get_text(3, "");
+    row.icon = found.get_text(4, "");
+    row.resource = found.get_text(5, "");
+    row.cateid = found.get_text(6, "");
+    row.version = static_cast<int32_t>(found.get_int64(7));
+    return true;
+}
+
+int32_t check_permission(const std::string& appid, const std::string& permission)
+{
+    kqwf::SQlite3Query query(database().connection());
+    query.prepare(kCheckPermission);
+    bind_string(query, 0, appid);
+    bind_string(query, 1, permission);
+    const kqwf::SQlite3Row row = query.next_row();
+    return row.is_valid() ? static_cast<int32_t>(row.get_int64(0)) : 0;
+}
+
+void set_permission(const std::string& appid, const std::string& permission, int32_t grant)
+{
+    kqwf::SQlite3Query find(database().connection());
+    find.prepare(kFindPermission);
+    bind_string(find, 0, appid);
+    bind_string(find, 1, permission);
+    const bool exists = find.count_rows() > 0;
+    kqwf::SQlite3Command write(database().connection(), exists ? kUpdatePermission : kInsertPermission);
+    write.bind_int(0, grant);
+    bind_string(write, 1, appid);
+    bind_string(write, 2, permission);
+    write.execute();
+}
+
+std::vector<std::pair<std::string, int64_t>> permissions(const std::string& appid)
+{
+    std::vector<std::pair<std::string, int64_t>> rows;
+    kqwf::SQlite3Query query(database().connection());
+    query.prepare(kPermissions);
+    bind_string(query, 0, appid);
+    for (kqwf::SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
+        rows.emplace_back(row.get_text(0, ""), row.get_int64(1));
+    }
+    return rows;
+}
+
+bool push_body(const std::string& appid, const std::string& type, std::string& body)
+{
+    kqwf::SQlite3Query query(database().connection());
+    query.prepare(kPushBody);
+    bind_string(query, 0, appid);
+    bind_string(query, 1, type);
+    const kqwf::SQlite3Row row = query.next_row();
+    if (!row.is_valid()) {
+        return false;
+    }
+    body = row.get_text(0, "");
+    return true;
+}
+
+void clear_push(const std::string& appid, const std::string& type)
+{
+    const bool all = type == "all";
+    kqwf::SQlite3Command command(database().connection(), all ? kClearAllPush : kClearPushType);
+    bind_string(command, 0, appid);
+    if (!all) {
+        bind_string(command, 1, type);
+    }
+    command.execute();
+}
+
+} // namespace store
+} // namespace liteapp
+} // namespace ov
