@@ -48,6 +48,32 @@ const char kPushBody[] = "select body from push where appid = ? and type = ?";
 const char kClearAllPush[] = "delete from push where appid = ?";
 const char kClearPushType[] = "delete from push where appid = ? and type = ?";
 
+const char kLastSyncTime[] = "SELECT val from setting WHERE name = 'last_sync_time'";
+const char kAppVersions[] = "select appid,version from apps";
+const char kReplaceApp[] = "replace into apps (appid,bind_orgid,bind_euid,name,icon,resource,cateid,version) "
+                           "values (?,?,?,?,?,?,?,?)";
+const char* const kRemoveApp[] = {"delete from permissions where appid = ?",
+                                  "delete from push where appid = ?", "delete from apps where appid = ?"};
+const char kReplaceCate[] = "replace into cates (cateid,name) values (?,?)";
+const char kOrgApps[] =
+    "select apps.appid,apps.name,apps.icon,apps.version,apps.common,apps.cateid,cates.name"
+    " \t\t\t\t\t from apps,cates where (cates.cateid = apps.cateid)"
+    " \t\t\t\t\t and (apps.bind_orgid = ? or apps.bind_orgid = '0')"
+    " \t\t\t\t\t order by apps.cateid";
+const char kCateName[] = "select name from cates where cateid = ?";
+const char kCommonMark[] = "select common from apps where appid = ?";
+const char kSetCommonMark[] = "update apps set common = ? where appid = ?";
+const char kStorePush[] = "replace into push (msgid,orgid,appid,type,timestamp,body) values (?,?,?,?,?,?)";
+const char kOrgPushAll[] =
+    "select msgid,appid,type,timestamp,body from push where orgid = ? or orgid = '0' order by timestamp desc";
+const char kOrgPushType[] =
+    "select msgid,appid,type,timestamp,body from push where (orgid = ? or orgid = '0') "
+    "and type = ? order by timestamp desc";
+const char kCountOrgPush[] = "select count(*) from push where (orgid = ? or orgid = '0') and type = ?";
+const char kOrgPushBodies[] = "select body from push where (orgid = ? or orgid = '0') and type = ?";
+const char kClearOrgPush[] = "delete from push where orgid = ? or orgid = ?";
+const char kDeletePush[] = "delete from push where msgid = ?";
+
 kqwf::log::ILogAppender* db_log()
 {
     return kqwf::log::get_logger("liteapp-database");
@@ -235,6 +261,184 @@ void clear_push(const std::string& appid, const std::string& type)
     if (!all) {
         bind_string(command, 1, type);
     }
+    command.execute();
+}
+
+bool last_sync_time(int64_t& value)
+{
+    kqwf::SQlite3Query query(database().connection());
+    query.prepare(kLastSyncTime);
+    const kqwf::SQlite3Row row = query.next_row();
+    if (!row.is_valid()) {
+        return false;
+    }
+    value = row.get_int64(0);
+    return true;
+}
+
+void set_last_sync_time(int64_t value)
+{
+    database().set_setting("last_sync_time", value);
+}
+
+std::vector<std::pair<std::string, int32_t>> app_versions()
+{
+    std::vector<std::pair<std::string, int32_t>> rows;
+    kqwf::SQlite3Query query(database().connection());
+    query.prepare(kAppVersions);
+    for (kqwf::SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
+        rows.emplace_back(row.get_text(0, ""), static_cast<int32_t>(row.get_int64(1)));
+    }
+    return rows;
+}
+
+void replace_app(const AppRow& row)
+{
+    kqwf::SQlite3Command command(database().connection(), kReplaceApp);
+    int index = 0;
+    for (const std::string* text :
+         {&row.appid, &row.bind_orgid, &row.bind_euid, &row.name, &row.icon, &row.resource, &row.cateid}) {
+        bind_string(command, index++, *text);
+    }
+    command.bind_int(index, row.version);
+    command.execute();
+}
+
+void remove_app(const std::string& appid)
+{
+    for (const char* sql : kRemoveApp) {
+        kqwf::SQlite3Command command(database().connection(), sql);
+        bind_string(command, 0, appid);
+        command.execute();
+    }
+}
+
+void replace_cate(const std::string& cateid, const std::string& name)
+{
+    kqwf::SQlite3Command command(database().connection(), kReplaceCate);
+    bind_string(command, 0, cateid);
+    bind_string(command, 1, name);
+    command.execute();
+}
+
+std::vector<OrgAppRow> org_apps(const std::string& orgid, uint64_t& counted)
+{
+    std::vector<OrgAppRow> rows;
+    kqwf::SQlite3Query query(database().connection());
+    query.prepare(kOrgApps);
+    bind_string(query, 0, orgid);
+    counted = query.count_rows();
+    for (kqwf::SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
+        OrgAppRow app;
+        app.appid = row.get_text(0, "");
+        app.name = row.get_text(1, "");
+        app.icon = row.get_text(2, "");
+        app.version = static_cast<int32_t>(row.get_int64(3));
+        app.common = static_cast<int32_t>(row.get_int64(4));
+        app.cateid = row.get_text(5, "");
+        app.cate_name = row.get_text(6, "");
+        rows.push_back(app);
+    }
+    return rows;
+}
+
+bool cate_name(const std::string& cateid, std::string& name)
+{
+    kqwf::SQlite3Query query(database().connection());
+    query.prepare(kCateName);
+    bind_string(query, 0, cateid);
+    const kqwf::SQlite3Row row = query.next_row();
+    if (!row.is_valid()) {
+        return false;
+    }
+    name = row.get_text(0, "");
+    return true;
+}
+
+bool common_mark(const std::string& appid, int32_t& mark)
+{
+    kqwf::SQlite3Query query(database().connection());
+    query.prepare(kCommonMark);
+    bind_string(query, 0, appid);
+    const kqwf::SQlite3Row row = query.next_row();
+    if (!row.is_valid()) {
+        return false;
+    }
+    mark = static_cast<int32_t>(row.get_int64(0));
+    return true;
+}
+
+void set_common_mark(const std::string& appid, int32_t mark)
+{
+    kqwf::SQlite3Command command(database().connection(), kSetCommonMark);
+    command.bind_int(0, mark);
+    bind_string(command, 1, appid);
+    command.execute();
+}
+
+bool store_push(const std::string& msgid, const std::string& orgid, const std::string& appid,
+                const std::string& type, const std::string& timestamp, const std::string& body)
+{
+    kqwf::SQlite3Command command(database().connection(), kStorePush);
+    int index = 0;
+    for (const std::string* text : {&msgid, &orgid, &appid, &type, &timestamp, &body}) {
+        bind_string(command, index++, *text);
+    }
+    return command.execute() == 0;
+}
+
+std::vector<PushRow> org_push(const std::string& orgid, const std::string& type)
+{
+    const bool all = type == "all";
+    std::vector<PushRow> rows;
+    kqwf::SQlite3Query query(database().connection());
+    query.prepare(all ? kOrgPushAll : kOrgPushType);
+    bind_string(query, 0, orgid);
+    if (!all) {
+        bind_string(query, 1, type);
+    }
+    for (kqwf::SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
+        rows.push_back({row.get_text(0, ""), row.get_text(1, ""), row.get_text(2, ""), row.get_text(3, ""),
+                        row.get_text(4, "")});
+    }
+    return rows;
+}
+
+int64_t count_org_push(const std::string& orgid, const std::string& type)
+{
+    kqwf::SQlite3Query query(database().connection());
+    query.prepare(kCountOrgPush);
+    bind_string(query, 0, orgid);
+    bind_string(query, 1, type);
+    const kqwf::SQlite3Row row = query.next_row();
+    return row.is_valid() ? row.get_int64(0) : 0;
+}
+
+std::vector<std::string> org_push_bodies(const std::string& orgid, const std::string& type)
+{
+    std::vector<std::string> bodies;
+    kqwf::SQlite3Query query(database().connection());
+    query.prepare(kOrgPushBodies);
+    bind_string(query, 0, orgid);
+    bind_string(query, 1, type);
+    for (kqwf::SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
+        bodies.emplace_back(row.get_text(0, ""));
+    }
+    return bodies;
+}
+
+void clear_org_push(const std::string& orgid)
+{
+    kqwf::SQlite3Command command(database().connection(), kClearOrgPush);
+    bind_string(command, 0, orgid);
+    bind_string(command, 1, "0");
+    command.execute();
+}
+
+void delete_push(const std::string& msgid)
+{
+    kqwf::SQlite3Command command(database().connection(), kDeletePush);
+    bind_string(command, 0, msgid);
     command.execute();
 }
 

@@ -85,11 +85,13 @@ void PlatformManager::init(std::string root)
     }
     store::check_database(dbFile);
     if (moved) {
-        // Managers handed out before keep their address but follow the new root.
+        // Managers of the old root stay valid for whoever holds one; the new
+        // root gets its own.
         std::lock_guard<std::mutex> lock(m_registryLock);
         for (auto& entry : m_apps) {
-            entry.second->load();
+            m_retired.push_back(std::move(entry.second));
         }
+        m_apps.clear();
     }
     kqwf::log::get_logger("liteapp-platfoem-manager")->log(kqwf::log::LV_INFO, "init success");
 }

@@ -231,14 +231,18 @@ TEST_F(AppManagerTest, hasAppFollowsTheAppsTable)
     EXPECT_FALSE(module->platform_manager()->has_app("h1' or '1'='1"));
 }
 
-TEST_F(AppManagerTest, managersFollowANewRoot)
+TEST_F(AppManagerTest, aNewRootGetsManagersOfItsOwn)
 {
     const std::string id = appId("moving");
     IAppManager* manager = app(id);
     ovtest::TempDir other;
     module->init(other.file("root").c_str(), &handler, "", 0, 0, "", false);
-    EXPECT_EQ(app(id), manager);
-    EXPECT_EQ(std::string(manager->log_path()), other.file("root") + "/apps/" + id + "/log");
+    EXPECT_TRUE(ovtest::listFolder(other.file("root") + "/apps").empty());
+    IAppManager* moved = app(id);
+    EXPECT_EQ(std::string(moved->log_path()), other.file("root") + "/apps/" + id + "/log");
     EXPECT_EQ(ovtest::listFolder(other.file("root") + "/apps/" + id),
               (std::vector<std::string>{"cache", "log"}));
+    // The manager handed out before stays usable where it was.
+    EXPECT_EQ(std::string(manager->log_path()), root() + "/apps/" + id + "/log");
+    EXPECT_EQ(manager->check_permission("none"), 0);
 }
