@@ -13,22 +13,13 @@ EventNotifier& EventNotifier::instance()
 
 void EventNotifier::set_callback(Callback callback)
 {
-    std::shared_ptr<const Callback> fresh;
-    if (callback) {
-        fresh = std::make_shared<const Callback>(std::move(callback));
-    }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_callback.swap(fresh);
+    m_callback.set(std::move(callback));
 }
 
 void EventNotifier::notify(const std::string& action, int code, const std::string& errmsg,
                            const Json::Value& rawdata)
 {
-    std::shared_ptr<const Callback> callback;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        callback = m_callback;
-    }
+    const std::shared_ptr<const Callback> callback = m_callback.get();
     if (!callback) {
         return;
     }

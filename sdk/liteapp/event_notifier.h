@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sdk/liteapp/callback_slot.h"
+
 #include <json/value.h>
 
 #include <functional>
@@ -28,8 +30,7 @@ public:
                                   const Json::Value& rawdata);
 
 private:
-    std::mutex m_mutex;
-    std::shared_ptr<const Callback> m_callback;
+    CallbackSlot<Callback> m_callback;
 };
 
 } // namespace liteapp

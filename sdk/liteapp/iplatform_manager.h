@@ -21,6 +21,11 @@ public:
     // Brings the apps in step with the server; the outcome is the event
     // "sync_user_apps", delivered before this returns.
     virtual void check_update() = 0;
+    // Downloads and unpacks the app's package; progress arrives as events
+    // "install_app" on other threads.
+    virtual void install_app(const char* appid) = 0;
+    // Deletes the installed package first.
+    virtual void reinstall_app(const char* appid) = 0;
     // The organisation's apps by category as styled JSON.
     virtual const char* user_apps(const char* orgid) = 0;
     // "unknown" for a category without a row.

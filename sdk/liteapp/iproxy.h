@@ -13,6 +13,15 @@ public:
     IProxy(const IProxy& other);
     IProxy& operator=(const IProxy& other);
     ~IProxy() override;
+
+    // Listens on 127.0.0.1 with a port the system picks; the port, the same
+    // while running, -1 before any start succeeded.
+    virtual int start() = 0;
+    // Closes the listener; open connections stay.
+    virtual void stop() = 0;
+    // Answers the request of the pairing text with a JSON body; nothing for a
+    // pairing that names no open connection.
+    virtual void reply(const char* pairing, int pairing_length, const char* body, int body_length) = 0;
 };
 
 } // namespace liteapp

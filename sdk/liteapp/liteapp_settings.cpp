@@ -13,6 +13,8 @@ const char* const kBuiltinAppIds[] = {
     "c8d9e0f1a2b34c5d6e7f8091a2b3c4d5",
 };
 
+const std::size_t kMaxRequestBody = std::size_t(4) << 20;
+
 bool safe_char(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -21,7 +23,9 @@ bool safe_char(char c)
 
 } // namespace
 
-LiteAppSettings::LiteAppSettings() : m_builtinAppIds(std::begin(kBuiltinAppIds), std::end(kBuiltinAppIds)) {}
+LiteAppSettings::LiteAppSettings()
+    : m_builtinAppIds(std::begin(kBuiltinAppIds), std::end(kBuiltinAppIds)), m_maxRequestBody(kMaxRequestBody)
+{}
 
 LiteAppSettings& LiteAppSettings::instance()
 {
@@ -46,6 +50,30 @@ bool LiteAppSettings::is_builtin_app(const std::string& appid) const
     std::lock_guard<std::mutex> lock(m_mutex);
     return !appid.empty() &&
            std::find(m_builtinAppIds.begin(), m_builtinAppIds.end(), appid) != m_builtinAppIds.end();
+}
+
+std::size_t LiteAppSettings::max_request_body() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_maxRequestBody;
+}
+
+void LiteAppSettings::set_max_request_body(std::size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_maxRequestBody = bytes;
+}
+
+std::string LiteAppSettings::allowed_origin() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_allowedOrigin;
+}
+
+void LiteAppSettings::set_allowed_origin(std::string origin)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_allowedOrigin = std::move(origin);
 }
 
 bool is_safe_app_id(const std::string& appid)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,11 +18,20 @@ public:
     void set_builtin_app_ids(std::vector<std::string> ids);
     bool is_builtin_app(const std::string& appid) const;
 
+    // The longest request body the local endpoint takes.
+    std::size_t max_request_body() const;
+    void set_max_request_body(std::size_t bytes);
+    // "Access-Control-Allow-Origin" of the endpoint's replies; "*" unless set.
+    std::string allowed_origin() const;
+    void set_allowed_origin(std::string origin);
+
 private:
     LiteAppSettings();
 
     mutable std::mutex m_mutex;
     std::vector<std::string> m_builtinAppIds;
+    std::size_t m_maxRequestBody;
+    std::string m_allowedOrigin = "*";
 };
 
 // One path component that stays inside its folder: letters, digits, ".",

@@ -50,7 +50,10 @@ void ModuleImpl::init(const char* root_folder, LiteAppHandler* handler, const ch
             kqwf::log::LV_ERROR, "sdk server and password init error host[%s], port[%d],uid[%d],token[%s]",
             hostText.c_str(), port, uid, tokenText.empty() ? "" : "***");
     }
-    kqwf::http::download::run_context_pool();
+    // Once: a second set of threads would run each download context on two
+    // threads at once, and the downloads' connections are not made for that.
+    static std::once_flag downloads;
+    std::call_once(downloads, [] { kqwf::http::download::run_context_pool(); });
 }
 
 IProxy* ModuleImpl::proxy()

@@ -3,10 +3,13 @@
 #include "base/filesystem/operations.h"
 #include "base/json/json_limits.h"
 #include "base/log/logger.h"
+#include "base/shared/shared_ptr.h"
 #include "sdk/core/database/sdk_database.h"
 #include "sdk/liteapp/app_manager.h"
+#include "sdk/liteapp/build_request.h"
 #include "sdk/liteapp/liteapp_settings.h"
 #include "sdk/liteapp/liteapp_store.h"
+#include "sdk/liteapp/request_executor.h"
 #include "sdk/litework/lenient_json.h"
 
 #include <fcntl.h>
@@ -133,6 +136,20 @@ AppManager* PlatformManager::app_manager(const std::string& appid)
 IAppManager* PlatformManager::app(const char* appid)
 {
     return app_manager(appid ? appid : "");
+}
+
+void PlatformManager::install_app(const char* appid)
+{
+    kqwf::SharedPtr<BuildRequest> request(new BuildRequest(appid ? appid : ""));
+    RequestExecutor::instance()->build_app(request.get());
+}
+
+void PlatformManager::reinstall_app(const char* appid)
+{
+    if (AppManager* manager = app_manager(appid ? appid : "")) {
+        manager->remove_source();
+    }
+    install_app(appid);
 }
 
 bool PlatformManager::has_app(const char* appid)

@@ -23,6 +23,8 @@ public:
 
     void execute_app_sql(const char* json) override;
     void check_update() override;
+    void install_app(const char* appid) override;
+    void reinstall_app(const char* appid) override;
     const char* user_apps(const char* orgid) override;
     const char* cate_name(const char* cateid) override;
     bool has_app(const char* appid) override;

@@ -8,6 +8,7 @@
 #include "http/sync_requester/secret_mask.h"
 #include "sdk/core/errors/ov_error_code.h"
 #include "sdk/core/json/json_read.h"
+#include "sdk/liteapp/build_request.h"
 #include "sdk/litework/lenient_json.h"
 
 #include <json/writer.h>
@@ -80,6 +81,11 @@ Json::Value RequestExecutor::envelope(const std::string& action, const Json::Val
     root["rawdata"] = rawdata;
     root["reqid"] = kqwf::random_hex_id();
     return root;
+}
+
+void RequestExecutor::build_app(BuildRequest* request) const
+{
+    request->start();
 }
 
 RequestResult RequestExecutor::request(const std::string& action, const Json::Value& rawdata) const

@@ -18,6 +18,8 @@ struct RequestResult {
 
 // The lite-app server client: one blocking POST "/" per request, over plain
 // TCP or verified TLS.
+class BuildRequest;
+
 class RequestExecutor {
 public:
     static const int32_t kNotInitialised = 16001;
@@ -28,6 +30,8 @@ public:
     void init(const std::string& host, int port, int uid, const std::string& token, bool tls);
     bool is_valid() const;
     RequestResult request(const std::string& action, const Json::Value& rawdata) const;
+    // Starts the package download of the request's app; returns at once.
+    void build_app(BuildRequest* request) const;
 
     // The envelope of one request, with a fresh "reqid".
     Json::Value envelope(const std::string& action, const Json::Value& rawdata) const;

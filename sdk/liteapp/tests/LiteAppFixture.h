@@ -17,6 +17,7 @@
 #include <json/json.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -124,20 +125,36 @@ inline void dbExec(const std::string& path, const std::string& sql)
 
 class LiteAppFixture : public ::testing::Test {
 protected:
-    void SetUp() override { kqwf::log::set_root_rolling(kqwf::log::LV_DEBUG, logPath(), 1 << 22, 2); }
+    void SetUp() override { m_logStart = ovtest::readLogLines(logPath()).size(); }
     void TearDown() override
     {
         // Leave the module pointing at nothing of this test.
         ov::liteapp::EventNotifier::instance().set_callback(nullptr);
         ov::liteapp::Proxy::instance()->set_request_callback(nullptr);
         ov::liteapp::RequestExecutor::instance()->init("", 0, 0, "", false);
-        kqwf::log::set_root_console(kqwf::log::LV_NOTSET);
     }
 
     std::string root() const { return dir.file("root"); }
     std::string dbPath() const { return root() + "/config"; }
-    std::string logPath() const { return logs.file("root.log"); }
-    std::vector<std::string> logLines() const { return ovtest::readLogLines(logPath()); }
+    // One root log for the process: replacing the root while pool threads of
+    // an earlier test still log would pull it from under them.
+    static const std::string& logPath()
+    {
+        static const std::string path = [] {
+            static ovtest::TempDir* folder = new ovtest::TempDir();
+            const std::string file = folder->file("root.log");
+            kqwf::log::set_root_rolling(kqwf::log::LV_DEBUG, file, 1u << 30, 2);
+            return file;
+        }();
+        return path;
+    }
+    // The log lines written since the test began.
+    std::vector<std::string> logLines() const
+    {
+        const std::vector<std::string> all = ovtest::readLogLines(logPath());
+        return std::vector<std::string>(all.begin() + static_cast<long>(std::min(m_logStart, all.size())),
+                                        all.end());
+    }
 
     // Initialises the module under root() as a host does.
     void initModule(const std::string& host = "", int port = 0, int uid = 0, const std::string& token = "",
@@ -147,7 +164,7 @@ protected:
     }
 
     ovtest::TempDir dir;
-    ovtest::TempDir logs;
+    size_t m_logStart = 0;
     RecordingHandler handler;
     ov::liteapp::ModuleImpl* module = ov::liteapp::ModuleImpl::instance();
 };

@@ -1,0 +1,152 @@
+#include "sdk/liteapp/build_request.h"
+
+#include "base/filesystem/operations.h"
+#include "base/log/logger.h"
+#include "http/download/downloader.h"
+#include "sdk/core/manager/task_runner.h"
+#include "sdk/liteapp/app_manager.h"
+#include "sdk/liteapp/event_notifier.h"
+#include "sdk/liteapp/liteapp_settings.h"
+#include "sdk/liteapp/liteapp_store.h"
+#include "sdk/liteapp/package_unpacker.h"
+#include "sdk/liteapp/platform_manager.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ov {
+namespace liteapp {
+namespace {
+
+namespace dl = kqwf::http::download;
+
+const char kAction[] = "install_app";
+const double kDownloadShare = 80.0;
+const uint16_t kMaxRedirects = 1;
+
+kqwf::log::ILogAppender* log()
+{
+    return kqwf::log::get_logger("liteapp_exector");
+}
+
+// Packages come over HTTP or HTTPS only.
+bool web_address(const std::string& url)
+{
+    std::string head = url.substr(0, 8);
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+    return head.rfind("http://", 0) == 0 || head == "https://";
+}
+
+} // namespace
+
+BuildRequest::BuildRequest(std::string appid) : m_appid(std::move(appid)) {}
+
+std::string BuildRequest::package_name(const std::string& appid, int version)
+{
+    return appid + "_v" + std::to_string(version) + ".la";
+}
+
+Json::Value BuildRequest::payload(int percent) const
+{
+    Json::Value data(Json::objectValue);
+    data["appid"] = m_appid;
+    if (percent >= 0) {
+        data["percent"] = percent;
+    }
+    return data;
+}
+
+void BuildRequest::fail(int code)
+{
+    EventNotifier::instance().notify(kAction, code, "unknown error", payload());
+    EventNotifier::instance().notify(kAction, 0, "done", payload());
+}
+
+void BuildRequest::start()
+{
+    AppRow row;
+    store::read_app(m_appid, row);
+    if (!is_safe_app_id(m_appid) || !web_address(row.resource)) {
+        log()->log(kqwf::log::LV_ERROR, "build app %s: no package address (%s)", m_appid.c_str(),
+                   row.resource.c_str());
+        fail(-2);
+        return;
+    }
+    const std::string path =
+        PlatformManager::instance()->store_folder() + "/" + package_name(m_appid, row.version);
+    log()->log(kqwf::log::LV_INFO, "build app %s path is %s", m_appid.c_str(), path.c_str());
+    dl::DownloadOptions options{};
+    options.callback = &BuildRequest::on_download;
+    options.url = row.resource.c_str();
+    options.referer = row.resource.c_str();
+    options.path = path.c_str();
+    options.resume = false;
+    options.max_redirects = kMaxRedirects;
+    options.user_data = this;
+    add_ref(); // the download's reference, released with its last notification
+    dl::start_download(options);
+}
+
+void BuildRequest::on_download(dl::DownloadStatus* status)
+{
+    auto* request = static_cast<BuildRequest*>(status->user_data);
+    request->progress(status);
+    if (status->status == dl::DL_RELEASED) {
+        request->release();
+    }
+}
+
+void BuildRequest::progress(dl::DownloadStatus* status)
+{
+    switch (status->status) {
+    case dl::DL_COMPLETE:
+    case dl::DL_PROGRESS:
+    case dl::DL_CONNECTING: {
+        if (status->total == 0) {
+            return;
+        }
+        const int percent = static_cast<int>(static_cast<double>(status->received) /
+                                             static_cast<double>(status->total) * kDownloadShare);
+        if (percent > 5) {
+            EventNotifier::instance().notify(kAction, 1, "downloading", payload(percent));
+        }
+        return;
+    }
+    case dl::DL_RELEASED:
+        if (status->completed) {
+            EventNotifier::instance().notify(kAction, 2, "download completed", payload(80));
+            m_packagePath = status->path ? status->path : "";
+            post_task_to_shared_pool(this);
+        } else {
+            fail(-2);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+int BuildRequest::run()
+{
+    AppManager* app = PlatformManager::instance()->app_manager(m_appid);
+    if (!app) {
+        fail(-1);
+        return 0;
+    }
+    const std::string source = app->source_dir();
+    if (!kqwf::filesystem::exists(source)) {
+        kqwf::filesystem::create_directory(source);
+    }
+    log()->log(kqwf::log::LV_INFO, "app path is %s , zip path is %s", source.c_str(), m_packagePath.c_str());
+    if (!PackageUnpacker(m_packagePath, source).unpack()) {
+        fail(-1);
+        return 0;
+    }
+    app->load_package();
+    EventNotifier::instance().notify(kAction, 3, "build completed", payload(100));
+    EventNotifier::instance().notify(kAction, 0, "done", payload(100));
+    return 0;
+}
+
+} // namespace liteapp
+} // namespace ov
