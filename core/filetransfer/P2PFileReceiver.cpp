@@ -12,15 +12,6 @@ namespace p2pfile {
 
 namespace {
 
-struct FdCloser {
-    int fd;
-    ~FdCloser()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
 bool writeAll(int fd, const char* bytes, size_t count)
 {
     while (count > 0) {

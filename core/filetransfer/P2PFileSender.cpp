@@ -11,16 +11,6 @@ namespace p2pfile {
 
 namespace {
 
-// Closes the descriptor on every way out.
-struct FdCloser {
-    int fd;
-    ~FdCloser()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
 std::string lastComponent(const std::string& path)
 {
     const size_t cut = path.find_last_of('/');

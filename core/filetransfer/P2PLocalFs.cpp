@@ -131,6 +131,12 @@ bool removeTree(const std::string& path)
     return nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
+FdCloser::~FdCloser()
+{
+    if (fd >= 0)
+        close(fd);
+}
+
 FileLockGuard::FileLockGuard(int fd) : m_fd(fd)
 {
     while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {

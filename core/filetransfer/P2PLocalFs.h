@@ -39,6 +39,12 @@ bool makeFolder(const std::string& path, bool existingOk);
 // A missing path is no error.
 bool removeTree(const std::string& path);
 
+// Closes the descriptor on every way out.
+struct FdCloser {
+    int fd;
+    ~FdCloser();
+};
+
 // Holds an exclusive whole-file lock on an open descriptor until destroyed.
 class FileLockGuard {
 public:

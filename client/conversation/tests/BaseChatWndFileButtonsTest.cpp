@@ -92,6 +92,18 @@ protected:
             },
             kWaitMs);
     }
+    // Opens the chat on an offered file whose download stalls on `stalling`
+    // and clicks 接收; the message id, or "" when the download did not start.
+    std::string receiveStalled(const char* name, const std::string& data, ovtest::FakeHttpServer& stalling)
+    {
+        const std::string msgId = offered(name, data);
+        ovtest::FakeFileServer::stallDownload(stalling, data);
+        files()->setFileServer("127.0.0.1", static_cast<uint16_t>(stalling.port()));
+        open();
+        if (!click(msgId, TxBlockFileData::ReceiveId) || !stalling.waitForRequests(2, kWaitMs))
+            return std::string();
+        return msgId;
+    }
     // The newest file block whose path is that one.
     TxBlockFileData* blockWithPath(const QString& path) const
     {
@@ -155,13 +167,9 @@ INSTANTIATE_TEST_SUITE_P(Roads, ReceiveRoadTest,
 TEST_F(BaseChatWndFileButtonsTest, cancelStopsARunningDownloadAndReceiveAgainFetchesIt)
 {
     const std::string data = pattern(50000);
-    const std::string msgId = offered("合同.docx", data);
     ovtest::FakeHttpServer stalling;
-    ovtest::FakeFileServer::stallDownload(stalling, data);
-    files()->setFileServer("127.0.0.1", static_cast<uint16_t>(stalling.port()));
-    open();
-    ASSERT_TRUE(click(msgId, TxBlockFileData::ReceiveId));
-    ASSERT_TRUE(stalling.waitForRequests(2, kWaitMs));
+    const std::string msgId = receiveStalled("合同.docx", data, stalling);
+    ASSERT_FALSE(msgId.empty());
     ASSERT_TRUE(reaches(msgId, 21));
 
     ASSERT_TRUE(click(msgId, TxBlockFileData::CancelId));
@@ -178,13 +186,9 @@ TEST_F(BaseChatWndFileButtonsTest, cancelStopsARunningDownloadAndReceiveAgainFet
 TEST_F(BaseChatWndFileButtonsTest, closingTheWindowOnARunningDownloadAsksThenStopsIt)
 {
     const std::string data = pattern(50000);
-    const std::string msgId = offered("报表.xlsx", data);
     ovtest::FakeHttpServer stalling;
-    ovtest::FakeFileServer::stallDownload(stalling, data);
-    files()->setFileServer("127.0.0.1", static_cast<uint16_t>(stalling.port()));
-    open();
-    ASSERT_TRUE(click(msgId, TxBlockFileData::ReceiveId));
-    ASSERT_TRUE(stalling.waitForRequests(2, kWaitMs));
+    const std::string msgId = receiveStalled("报表.xlsx", data, stalling);
+    ASSERT_FALSE(msgId.empty());
     const std::string transid = block(msgId)->transferId;
     ov::ft::IFTModule* module = QtOrvanClient::instance()->GetFtMdl();
     ASSERT_TRUE(module->has_transfer(transid.c_str()));
