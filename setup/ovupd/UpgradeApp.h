@@ -2,7 +2,7 @@
 
 #include "setup/dx/dxMsg.h"
 #include "setup/dx/dxSkinResource.h"
-#include "setup/ovupd/CloseEvent.h"
+#include "setup/platform/CEvent.h"
 
 #include <atomic>
 #include <chrono>
@@ -69,7 +69,7 @@ private:
     IUpgradeEngine& m_engine;
     dxSkinResource m_skin;
     TrayFactory m_makeTray;
-    CloseEvent m_close;
+    CEvent m_close;
     std::thread::id m_mainThread;
     std::atomic<dxHwnd> m_hwnd{0};
     std::unique_ptr<CMainWnd> m_window;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "setup/platform/CEvent.h"
 #include "setup/platform/MsiInstaller.h"
-#include "setup/updater/CEvent.h"
 #include "setup/updater/CLog.h"
 #include "setup/updater/CThread.h"
 #include "setup/updater/UpgradeEnv.h"

@@ -13,7 +13,7 @@
 namespace {
 
 const char kTag[] = "COVUpgrade::thd_run_download";
-constexpr int kRetryWaitMs = 1000;
+constexpr std::chrono::milliseconds kRetryWait{1000};
 // A transfer that moves less than this for the time below has stalled.
 constexpr long kLowSpeedBytes = 512;
 constexpr long kLowSpeedSeconds = 60;
@@ -148,7 +148,7 @@ int COVUpgrade::DownloadAttempts(const std::string& url, const std::string& path
     for (;;) {
         if (DownloadFile(url.c_str(), path.c_str()) == 0)
             return 0;
-        if (!IsDownloadRunning() || m_hDownloadCancel.Wait(kRetryWaitMs) || made >= retries)
+        if (!IsDownloadRunning() || m_hDownloadCancel.Wait(kRetryWait) || made >= retries)
             return -1;
         ++made;
         if (!IsDownloadRunning())

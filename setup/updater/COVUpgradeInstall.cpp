@@ -17,7 +17,7 @@ namespace {
 
 const char kTag[] = "COVUpgrade::thd_run_install";
 const char kTagMsi[] = "COVUpgrade::reinstall_orvan";
-constexpr int kInstallCancelWaitMs = 1000;
+constexpr std::chrono::milliseconds kInstallCancelWait{1000};
 
 // The extension of the file name (not of a folder), lower case; "" without a dot.
 std::string fileExtension(const std::string& path)
@@ -76,7 +76,7 @@ int COVUpgrade::thd_run_install(int)
         }
     } else {
         wait_orvan_quit(nullptr);
-        if (!m_hInstallCancel.Wait(kInstallCancelWaitMs))
+        if (!m_hInstallCancel.Wait(kInstallCancelWait))
             result = pack ? InstallPackage(path) : InstallPatch(path);
     }
     Emit(evt_inst_progress, 100);

@@ -1,5 +1,4 @@
 #include "setup/dx/dxProgressCtrl.h"
-#include "setup/ovupd/CloseEvent.h"
 #include "setup/ovupd/CommandLine.h"
 #include "setup/ovupd/InstanceLock.h"
 #include "setup/ovupd/UpdaterMain.h"
@@ -64,15 +63,6 @@ TEST(InstanceLockTest, aSecondUpdaterEndsAtOnceWithZeroWhileTheLockIsHeld)
         argv.push_back(arg.data());
     EXPECT_EQ(UpdaterMain(static_cast<int>(argv.size()), argv.data(), engine, path), 0);
     EXPECT_TRUE(engine.Calls().empty()); // no check, no restart
-}
-
-TEST(CloseEventTest, oneSignalReleasesOneWait)
-{
-    CloseEvent event;
-    EXPECT_FALSE(event.Wait(std::chrono::milliseconds(0)));
-    event.Set();
-    EXPECT_TRUE(event.Wait(std::chrono::milliseconds(0)));
-    EXPECT_FALSE(event.Wait(std::chrono::milliseconds(0)));
 }
 
 } // namespace

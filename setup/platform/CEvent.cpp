@@ -1,6 +1,4 @@
-#include "setup/updater/CEvent.h"
-
-#include <chrono>
+#include "setup/platform/CEvent.h"
 
 void CEvent::Set()
 {
@@ -17,10 +15,10 @@ void CEvent::Reset()
     m_signalled = false;
 }
 
-bool CEvent::Wait(int timeoutMs)
+bool CEvent::Wait(std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_signalled; }))
+    if (!m_cond.wait_for(lock, timeout, [this] { return m_signalled; }))
         return false;
     m_signalled = false;
     return true;

@@ -1,15 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
-// An auto-reset event: a successful wait takes the signal.
+// An auto-reset event: one Set releases one wait (or the next one).
 class CEvent {
 public:
     void Set();
     void Reset();
-    // True when signalled within timeoutMs.
-    bool Wait(int timeoutMs);
+    // True when the event was set within the time; the event is then reset.
+    bool Wait(std::chrono::milliseconds timeout);
 
 private:
     std::mutex m_mutex;
