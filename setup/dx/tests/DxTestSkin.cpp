@@ -1,8 +1,8 @@
 #include "setup/dx/tests/DxTestSkin.h"
 
 #include "testing/TempDir.h"
+#include "testing/upgrade/ZipBuilder.h"
 
-#include <minizip/zip.h>
 #include <stb/stb_image_write.h>
 
 #include <stdexcept>
@@ -124,18 +124,8 @@ std::string Zip(const Entries& entries)
 {
     ovtest::TempDir dir;
     const std::string path = dir.file("skin.zip");
-    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
-    if (!zip)
-        throw std::runtime_error("zip not created");
-    for (const auto& [name, bytes] : entries) {
-        zip_fileinfo info{};
-        if (zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION) != ZIP_OK ||
-            zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) != ZIP_OK ||
-            zipCloseFileInZip(zip) != ZIP_OK)
-            throw std::runtime_error("zip entry not written");
-    }
-    zipClose(zip, nullptr);
+    if (!ovtest::writeZip(path, entries))
+        throw std::runtime_error("zip not written");
     return ovtest::readFile(path);
 }
 
