@@ -82,7 +82,9 @@ private:
     // The last DownloadFile result; made counts the retries.
     int DownloadAttempts(const std::string& url, const std::string& path, int retries, int& made);
     bool VerifyDownload(int type, const std::string& expected);
-    int HttpDownload(const std::string& url, const std::string& path, int64_t total);
+    // protocols: what curl may speak, as DownloadFile read it from the settings.
+    int HttpDownload(const std::string& url, const std::string& path, int64_t total,
+                     const std::string& protocols);
     // Install steps.
     int InstallPackage(const std::string& path);
     int InstallPatch(const std::string& path);

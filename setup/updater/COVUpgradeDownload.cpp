@@ -187,21 +187,24 @@ int COVUpgrade::DownloadFile(const char* url, const char* localPath)
 {
     if (!url || !localPath)
         return -1;
+    const std::string protocols =
+        UpgradeSettings::Read(m_env.programFolder).allowHttp ? "http,https" : "https";
     int64_t total = -1;
     {
         CurlHttpClient probe;
         probe.url = url;
-        probe.protocols = UpgradeSettings::Read(m_env.programFolder).allowHttp ? "http,https" : "https";
+        probe.protocols = protocols;
         total = probe.GetContentLength();
     }
     if (total <= 0)
         return -1;
-    const int rc = HttpDownload(url, localPath, total);
+    const int rc = HttpDownload(url, localPath, total, protocols);
     Log("COVUpgrade::DownloadFile", "%d", rc);
     return rc;
 }
 
-int COVUpgrade::HttpDownload(const std::string& url, const std::string& path, int64_t total)
+int COVUpgrade::HttpDownload(const std::string& url, const std::string& path, int64_t total,
+                             const std::string& protocols)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -215,7 +218,7 @@ int COVUpgrade::HttpDownload(const std::string& url, const std::string& path, in
     };
     CurlHttpClient http;
     http.url = url;
-    http.protocols = UpgradeSettings::Read(m_env.programFolder).allowHttp ? "http,https" : "https";
+    http.protocols = protocols;
     http.followRedirects = false;
     http.timeoutMs = 0; // no limit on the whole transfer; stalls end it
     http.lowSpeedBytes = kLowSpeedBytes;
