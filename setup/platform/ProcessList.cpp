@@ -33,12 +33,16 @@ char processState(int pid)
     return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
 }
 
-bool hasEnded(int pid)
+// Gone, a zombie or dead: nothing left to end.
+bool isGone(int pid)
 {
-    if (::kill(pid, 0) != 0 && errno == ESRCH)
-        return true;
     const char state = processState(pid);
     return state == '\0' || state == 'Z' || state == 'X';
+}
+
+bool hasEnded(int pid)
+{
+    return (::kill(pid, 0) != 0 && errno == ESRCH) || isGone(pid);
 }
 
 bool waitEnded(int pid, int timeoutMs)
@@ -84,10 +88,7 @@ void FindProcessesByName(const std::string& programName, std::vector<int>& pids)
         const long pid = std::strtol(entry->d_name, &end, 10);
         if (pid <= 0 || *end != '\0')
             continue;
-        const char state = processState(static_cast<int>(pid));
-        if (state == '\0' || state == 'Z' || state == 'X')
-            continue;
-        if (matches(static_cast<int>(pid), wanted))
+        if (!isGone(static_cast<int>(pid)) && matches(static_cast<int>(pid), wanted))
             pids.push_back(static_cast<int>(pid));
     }
     ::closedir(proc);
