@@ -67,13 +67,15 @@ QImage readPictureFile(const QString& path, const QSize& box, qint64 maxPixels)
 }
 
 PictureRead readPictureFileSoon(QObject* receiver, const QString& path, const QSize& box, QImage* now,
-                                QSize* shown, std::function<void(const QImage&)> later)
+                                QSize* shown, std::function<void(const QImage&)> later, QSize* source)
 {
-    QSize source;
-    *shown = pictureFileSize(path, box, kPicturePixelCap, &source);
+    QSize own;
+    *shown = pictureFileSize(path, box, kPicturePixelCap, &own);
+    if (source)
+        *source = own;
     if (!shown->isValid())
         return PictureRead::None;
-    if (qint64(source.width()) * source.height() <= kReadAtOncePixels) {
+    if (qint64(own.width()) * own.height() <= kReadAtOncePixels) {
         *now = readPictureFile(path, box, kPicturePixelCap);
         return PictureRead::Now;
     }

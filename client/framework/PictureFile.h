@@ -48,7 +48,9 @@ void readPictureFileLater(QObject* receiver, const QString& path, const QSize& b
 constexpr qint64 kReadAtOncePixels = 512 * 1024;
 // A small picture read at once into now (Now); a larger one read by
 // readPictureFileLater, which hands it to later (Later); nothing read when the
-// header already refuses it (None). shown receives the size from the header.
+// header already refuses it (None). shown receives the size from the header;
+// source, when given, the picture's own size.
 enum class PictureRead { None, Now, Later };
 PictureRead readPictureFileSoon(QObject* receiver, const QString& path, const QSize& box, QImage* now,
-                                QSize* shown, std::function<void(const QImage&)> later);
+                                QSize* shown, std::function<void(const QImage&)> later,
+                                QSize* source = nullptr);

@@ -147,8 +147,8 @@ void LwWorkListModel::readCover(LwTaskItem& row, const QString& path)
         }
     };
     QSize shown;
-    QSize source = pictureFileSize(path, QSize(), kPicturePixelCap);
-    const PictureRead read = readPictureFileSoon(this, path, box, &row.image, &shown, arrived);
+    QSize source;
+    const PictureRead read = readPictureFileSoon(this, path, box, &row.image, &shown, arrived, &source);
     if (read == PictureRead::Later)
         row.image = getStatusPixmap(kImageLoadingPixmap).toImage();
     if (read == PictureRead::None) {
