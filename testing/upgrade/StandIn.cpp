@@ -1,13 +1,12 @@
 #include "testing/upgrade/StandIn.h"
 
 #include "testing/TempDir.h"
+#include "testing/asyncnet/Polling.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace ovtest {
@@ -27,10 +26,7 @@ std::string installStandIn(const std::string& folder, const std::string& name)
 
 std::string waitForRecord(const std::string& file, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!fileExists(file) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return fileExists(file) ? readFile(file) : std::string();
+    return waitUntil([&file] { return fileExists(file); }, timeoutMs) ? readFile(file) : std::string();
 }
 
 int startLingering(const std::string& path)
