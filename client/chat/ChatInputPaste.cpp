@@ -6,9 +6,9 @@
 
 #include "client/chat/ChatImage.h"
 #include "client/framework/OutsideTextDocument.h"
+#include "client/framework/PoolWork.h"
 #include "richcore/rich/RichCore.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
@@ -86,16 +86,10 @@ void ChatTextEdit::pasteHtml(const QMimeData* source)
     // Only remote pictures take time (they download while RichCore parses).
     if (html.find("http://") == std::string::npos)
         return insertPasted(parsePasted(html, body, emoticonsOnly));
-    QPointer<ChatTextEdit> guard(this);
-    QThreadPool::globalInstance()->start(QRunnable::create([guard, html, body, emoticonsOnly] {
+    QPointer<QObject> guard(this);
+    QThreadPool::globalInstance()->start(QRunnable::create([this, guard, html, body, emoticonsOnly] {
         PastedHtml pasted = parsePasted(html, body, emoticonsOnly);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, pasted = std::move(pasted)] {
-                if (guard)
-                    guard->insertPasted(pasted);
-            },
-            Qt::QueuedConnection);
+        answerOnGuiThread(guard, [this, pasted = std::move(pasted)] { insertPasted(pasted); });
     }));
 }
 

@@ -1,6 +1,7 @@
 #include "client/framework/PictureFile.h"
 
-#include <QCoreApplication>
+#include "client/framework/PoolWork.h"
+
 #include <QImage>
 #include <QImageReader>
 #include <QPointer>
@@ -89,13 +90,6 @@ void readPictureFileLater(QObject* receiver, const QString& path, const QSize& b
     QPointer<QObject> guard(receiver);
     QThreadPool::globalInstance()->start(QRunnable::create([guard, path, box, done = std::move(done)] {
         const QImage image = readPictureFile(path, box, kPicturePixelCap);
-        // Handed over on the GUI thread, where the receiver is checked.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, image, done] {
-                if (guard)
-                    done(image);
-            },
-            Qt::QueuedConnection);
+        answerOnGuiThread(guard, [image, done] { done(image); });
     }));
 }

@@ -4,7 +4,6 @@
 #include "core/base/ThreadTask.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include <utility>
 
@@ -19,17 +18,7 @@ public:
     bool Run() override
     {
         GuiAnswer answer = m_work();
-        if (!answer)
-            return true;
-        // The application outlives every window: the receiver is looked at
-        // again on the GUI thread, where it is destroyed.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [receiver = std::move(m_receiver), answer = std::move(answer)] {
-                if (receiver)
-                    answer();
-            },
-            Qt::QueuedConnection);
+        answerOnGuiThread(std::move(m_receiver), std::move(answer));
         return true;
     }
     void Release() override { delete this; }
@@ -44,4 +33,19 @@ private:
 void runInPool(QObject* receiver, std::function<GuiAnswer()> work)
 {
     ThreadPoolV2::Instance().AddTask(new PoolWork(receiver, std::move(work)));
+}
+
+void answerOnGuiThread(QPointer<QObject> receiver, GuiAnswer answer)
+{
+    if (!answer)
+        return;
+    // The application outlives every window: the receiver is looked at again
+    // on the GUI thread, where it is destroyed.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [receiver = std::move(receiver), answer = std::move(answer)] {
+            if (receiver)
+                answer();
+        },
+        Qt::QueuedConnection);
 }
