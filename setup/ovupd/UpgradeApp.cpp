@@ -89,9 +89,7 @@ int UpgradeApp::CreateMainWindow()
     m_window = std::make_unique<CMainWnd>(*this, [this] { OnWindowGone(); });
     if (!m_window->Create(0, nullptr, L"Orvan升级", dxRect{},
                           WS_VISIBLE | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, 0)) {
-        m_window.reset();
-        dxLabel::SetTextAttributeFilter(nullptr);
-        dxSkin::Instance().Close();
+        CloseMainWindow();
         return -1;
     }
     m_hwnd = m_window->GetHwnd();
@@ -103,6 +101,11 @@ void UpgradeApp::RunMainWindow()
     dxMSG msg;
     while (dxUser::GetMessage(msg))
         dxUser::DispatchMessage(msg);
+    CloseMainWindow();
+}
+
+void UpgradeApp::CloseMainWindow()
+{
     m_hwnd = 0;
     m_window.reset();
     dxLabel::SetTextAttributeFilter(nullptr);

@@ -64,6 +64,8 @@ private:
     // Waits for the first update-type message; 0 when the queue ends.
     int WaitForType();
     void OnWindowGone();
+    // Drops the window, the version filter and the skin that CreateMainWindow set up.
+    void CloseMainWindow();
     bool WaitForClose(int type, int ms);
 
     IUpgradeEngine& m_engine;
