@@ -24,6 +24,16 @@ dxNativeWindow* dxUserState::Find(dxHwnd hwnd)
     return it->second.get();
 }
 
+bool dxUserState::OwnerThread(dxHwnd hwnd, std::thread::id& thread)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto it = windows.find(hwnd);
+    if (it == windows.end())
+        return false;
+    thread = it->second->thread;
+    return true;
+}
+
 std::vector<dxHwnd> dxUserState::ThreadWindows()
 {
     std::vector<dxHwnd> out;
@@ -237,29 +247,17 @@ intptr_t dxUser::SendMessage(dxHwnd hwnd, uint32_t msg, uintptr_t wp, intptr_t l
 {
     if (dxNativeWindow* w = Window(hwnd))
         return w->proc(hwnd, msg, wp, lp);
-    auto& s = dxUserState::Instance();
     std::thread::id thread;
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        const auto it = s.windows.find(hwnd);
-        if (it == s.windows.end())
-            return 0;
-        thread = it->second->thread;
-    }
+    if (!dxUserState::Instance().OwnerThread(hwnd, thread))
+        return 0;
     return dxMessageQueue::ForThread(thread)->Send(dxMSG{hwnd, msg, wp, lp}).get();
 }
 
 bool dxUser::PostMessage(dxHwnd hwnd, uint32_t msg, uintptr_t wp, intptr_t lp)
 {
-    auto& s = dxUserState::Instance();
     std::thread::id thread;
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        const auto it = s.windows.find(hwnd);
-        if (it == s.windows.end())
-            return false;
-        thread = it->second->thread;
-    }
+    if (!dxUserState::Instance().OwnerThread(hwnd, thread))
+        return false;
     dxMessageQueue::ForThread(thread)->Post(dxMSG{hwnd, msg, wp, lp});
     return true;
 }

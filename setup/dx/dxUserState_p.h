@@ -16,6 +16,8 @@ struct dxUserState {
 
     // The window when it belongs to the calling thread.
     dxNativeWindow* Find(dxHwnd hwnd);
+    // The thread that owns the window, of any thread; false when there is no such window.
+    bool OwnerThread(dxHwnd hwnd, std::thread::id& thread);
     std::vector<dxHwnd> ThreadWindows();
 
     std::mutex mutex;
