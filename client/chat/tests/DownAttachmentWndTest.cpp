@@ -74,6 +74,16 @@ protected:
         mouse(card, QEvent::MouseButtonRelease, QPoint(20, 20), Qt::LeftButton, Qt::NoButton);
     }
     static std::string storeFolder() { return User::instance(true)->config.fileStorePath.toStdString(); }
+    // Runs the transfer's reports into the strip until the card reaches the
+    // state, for a minute at the most.
+    static void waitForState(AttachmentObj* card, DownAttachmentWnd* wnd, int state)
+    {
+        QDeadlineTimer deadline(60000);
+        while (card->state() != state && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            deliver(wnd);
+        }
+    }
 
     static ovtest::ChatAccount account;
     static int serial;
@@ -99,11 +109,7 @@ TEST_F(DownAttachmentWndTest, aRealDownloadLandsInTheFileFolderAndOpens)
     AttachmentObj* card = wnd->cards().front();
 
     click(card);
-    QDeadlineTimer deadline(60000);
-    while (card->state() != 1 && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        deliver(wnd.get());
-    }
+    waitForState(card, wnd.get(), 1);
     files->setFileServer("", 0);
 
     const std::string target = storeFolder() + "/会议纪要.txt";
@@ -128,11 +134,7 @@ TEST_F(DownAttachmentWndTest, aDownloadedDesktopEntryOpensOnlyAfterTheQuestion)
 
     MsgBoxAnswerer::instance().setNextAnswer(2);
     click(card);
-    QDeadlineTimer deadline(60000);
-    while (card->state() != 1 && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        deliver(wnd.get());
-    }
+    waitForState(card, wnd.get(), 1);
     files->setFileServer("", 0);
     ASSERT_EQ(card->state(), 1);
     EXPECT_TRUE(lastAsked().contains(QStringLiteral("说明.txt.desktop"))) << lastAsked().toStdString();
@@ -182,11 +184,7 @@ TEST_F(DownAttachmentWndTest, downloadGoesIntoTheFileFolderAndOpensOnceFinished)
     FileMngr* files = QtOrvanClient::instance()->FTMngr();
     EXPECT_EQ(files->getFileInfo(id).file_path, target);
     // No file server is set: the transfer cannot connect and reports the download failed.
-    QDeadlineTimer deadline(60000);
-    while (card->state() != 22 && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        deliver(wnd.get());
-    }
+    waitForState(card, wnd.get(), 22);
     EXPECT_EQ(card->statusText(), "下载失败");
 
     report(id, "T", 21, 37.6);
