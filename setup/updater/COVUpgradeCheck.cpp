@@ -7,6 +7,7 @@
 #include "core/base/SecretMask.h"
 #include "core/cms/ClientConfig.h"
 #include "setup/platform/AdapterList.h"
+#include "setup/updater/UpgradeJson.h"
 
 #include <json/json.h>
 
@@ -19,26 +20,16 @@ const char kTagData[] = "COVUpgrade::GetUpgradeData";
 const char kTagInfo[] = "COVUpgrade::JsonUpgradeInfo";
 const char kTagParse[] = "COVUpgrade::parse_upg_info";
 
-// A member of an object; null for anything else.
-const Json::Value& member(const Json::Value& object, const char* name)
-{
-    static const Json::Value none;
-    if (!object.isObject())
-        return none;
-    const Json::Value* found = object.find(name, name + std::char_traits<char>::length(name));
-    return found ? *found : none;
-}
-
 void takeInt(const Json::Value& object, const char* name, int& out)
 {
-    const Json::Value& value = member(object, name);
+    const Json::Value& value = JsonMember(object, name);
     if (value.isInt())
         out = value.asInt();
 }
 
 bool takeString(const Json::Value& object, const char* name, std::string& out)
 {
-    const Json::Value& value = member(object, name);
+    const Json::Value& value = JsonMember(object, name);
     if (!value.isString())
         return false;
     out = value.asString();
@@ -126,20 +117,20 @@ bool COVUpgrade::GetUpgradeData(UpgradeRequest& req)
     Json::Value root;
     if (!JsonText::Parse(reply, root) || !root.isObject() || root.size() != 4)
         return fail("json err parse");
-    const Json::Value& rawdata = member(root, "rawdata");
+    const Json::Value& rawdata = JsonMember(root, "rawdata");
     if (rawdata.empty())
         return fail("json err root rawdata empty");
     if (rawdata.isNull())
         return fail("json err obj null");
-    const Json::Value& code = member(member(rawdata, "result"), "code");
+    const Json::Value& code = JsonMember(JsonMember(rawdata, "result"), "code");
     if (code.empty() || !code.isInt())
         return fail("json err result code err");
     if (code.asInt() != 0) {
-        const Json::Value& msg = member(member(rawdata, "result"), "msg");
+        const Json::Value& msg = JsonMember(JsonMember(rawdata, "result"), "msg");
         Log(kTagData, "json err [%s]", msg.isString() ? msg.asCString() : "");
         return fail(nullptr);
     }
-    const Json::Value& upgrade = member(rawdata, "upgrade");
+    const Json::Value& upgrade = JsonMember(rawdata, "upgrade");
     if (!upgrade.isObject())
         return fail("json err upgrade null");
     req.upgradeText = upgrade.toStyledString();

@@ -1,10 +1,9 @@
 // The client program: its name, ending it and starting it again.
 #include "setup/updater/COVUpgrade.h"
 
-#include "core/base/JsonText.h"
 #include "setup/platform/ProcessList.h"
 #include "setup/platform/ProcessStart.h"
-#include "setup/platform/SetupFiles.h"
+#include "setup/updater/UpgradeJson.h"
 
 #include <json/json.h>
 
@@ -20,14 +19,11 @@ constexpr int kTestEnvironment = 110;
 
 bool COVUpgrade::IsProductionEnv() const
 {
-    std::string text;
-    if (!setup::ReadFileText(m_env.programFolder + "config/appcfg.json", text))
-        return true;
     Json::Value root;
-    if (!JsonText::Parse(text, root) || !root.isObject())
+    if (!ReadJsonObject(m_env.programFolder + "config/appcfg.json", root))
         return true;
-    const Json::Value* env = root.find("app_env", "app_env" + 7);
-    return !(env && env->isInt() && env->asInt() == kTestEnvironment);
+    const Json::Value& env = JsonMember(root, "app_env");
+    return !(env.isInt() && env.asInt() == kTestEnvironment);
 }
 
 std::string COVUpgrade::ClientProgramName() const

@@ -1,9 +1,9 @@
 #include "setup/updater/UpgradeEnv.h"
 
 #include "common/util/OHelperSystem.h"
-#include "core/base/JsonText.h"
 #include "core/client/XdgUserPaths.h"
 #include "setup/platform/SetupFiles.h"
+#include "setup/updater/UpgradeJson.h"
 
 #include <json/json.h>
 
@@ -28,16 +28,14 @@ std::string UserDataFolder()
 UpgradeSettings UpgradeSettings::Read(const std::string& programFolder)
 {
     UpgradeSettings settings;
-    std::string text;
     Json::Value root;
-    if (!setup::ReadFileText(programFolder + "config/app.cfg", text) || !JsonText::Parse(text, root) ||
-        !root.isObject())
+    if (!ReadJsonObject(programFolder + "config/app.cfg", root))
         return settings;
-    const Json::Value* allow = root.find("update_allow_http", "update_allow_http" + 17);
-    if (allow && allow->isBool())
-        settings.allowHttp = allow->asBool();
-    const Json::Value* start = root.find("update_start_packages", "update_start_packages" + 21);
-    if (start && start->isBool())
-        settings.startPackages = start->asBool();
+    const Json::Value& allow = JsonMember(root, "update_allow_http");
+    if (allow.isBool())
+        settings.allowHttp = allow.asBool();
+    const Json::Value& start = JsonMember(root, "update_start_packages");
+    if (start.isBool())
+        settings.startPackages = start.asBool();
     return settings;
 }
