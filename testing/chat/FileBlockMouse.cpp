@@ -3,10 +3,8 @@
 #include "client/chat/TxBlockFileData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxButton.h"
+#include "testing/chat/ViewMouse.h"
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -45,7 +43,7 @@ QPoint FileBlockMouse::buttonAt(int id) const
     paint();
     for (const auto& button : m_block.buttons) {
         if (button && button->id == id && !button->rect.isEmpty())
-            return button->rect.center() - QPoint(0, m_view.verticalScrollBar()->value());
+            return ViewMouse(m_view).onButton(*button);
     }
     return QPoint();
 }
@@ -64,9 +62,7 @@ bool FileBlockMouse::hover(int id) const
     const QPoint at = buttonAt(id);
     if (at.isNull())
         return false;
-    QMouseEvent move(QEvent::MouseMove, at, m_view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(m_view.viewport(), &move);
+    ViewMouse(m_view).move(at);
     return true;
 }
 
