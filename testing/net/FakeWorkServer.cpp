@@ -1,14 +1,9 @@
 #include "testing/net/FakeWorkServer.h"
 
+#include "testing/net/ActionScript.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/LoopbackAcceptor.h"
 
-#include <json/reader.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 
 namespace ovtest {
@@ -17,35 +12,11 @@ namespace {
 const int kPortCount = 6;
 const int kBindAttempts = 200;
 
-std::string actionOf(const std::string& body)
-{
-    Json::Value envelope;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(body.data(), body.data() + body.size(), &envelope, &errors) || !envelope.isObject())
-        return std::string();
-    const Json::Value& action = envelope["action"];
-    return action.isString() ? action.asString() : std::string();
-}
-
-HttpReply jsonReply(const std::string& json)
-{
-    HttpReply reply = HttpReply::make(200, json);
-    reply.headers.emplace_back("Content-Type", "application/json");
-    return reply;
-}
-
 } // namespace
 
 struct FakeWorkServer::Impl {
     std::vector<std::unique_ptr<FakeHttpServer>> servers;
-    mutable std::mutex mutex;
-    mutable std::condition_variable arrived;
-    std::map<std::string, HttpReply> replies;
-    std::map<std::string, Hook> hooks;
-    std::map<std::string, Responder> responders;
-    std::vector<Request> requests;
+    ActionScript<Request> script;
 
     void listen(const FakeHttpServer::Tls& tls);
     // Throws std::runtime_error when one of the six is taken.
@@ -84,35 +55,15 @@ HttpReply FakeWorkServer::Impl::answer(int port, const RecordedRequest& http)
     Request request;
     request.port = port;
     request.body = http.body;
-    request.action = actionOf(http.body);
+    request.action = envelopeAction(parseJsonBody(http.body));
     request.http = http;
-    Hook hook;
-    Responder responder;
-    HttpReply reply = HttpReply::make(404, "no script for this action");
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        requests.push_back(request);
-        auto scripted = replies.find(request.action);
-        if (scripted != replies.end())
-            reply = scripted->second;
-        auto hooked = hooks.find(request.action);
-        if (hooked != hooks.end())
-            hook = hooked->second;
-        auto built = responders.find(request.action);
-        if (built != responders.end())
-            responder = built->second;
-    }
-    arrived.notify_all();
-    if (hook)
-        hook(request);
-    if (responder)
-        reply = jsonReply(responder(request));
-    return reply;
+    return script.answer(request.action, request, HttpReply::make(404, "no script for this action"));
 }
 
 FakeWorkServer::FakeWorkServer(const TestCa::ServerCert& cert) : FakeWorkServer(cert, 0) {}
 
-FakeWorkServer::FakeWorkServer(const TestCa::ServerCert& cert, int firstPort) : m_impl(std::make_unique<Impl>())
+FakeWorkServer::FakeWorkServer(const TestCa::ServerCert& cert, int firstPort)
+    : m_impl(std::make_unique<Impl>())
 {
     const FakeHttpServer::Tls tls{cert.certPath, cert.keyPath};
     if (firstPort == 0)
@@ -138,26 +89,22 @@ void FakeWorkServer::setReply(const std::string& action, const std::string& json
 
 void FakeWorkServer::setResponder(const std::string& action, Responder responder)
 {
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->responders[action] = std::move(responder);
+    m_impl->script.setResponder(action, std::move(responder));
 }
 
 void FakeWorkServer::setReply(const std::string& action, HttpReply reply)
 {
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->replies[action] = std::move(reply);
+    m_impl->script.setReply(action, std::move(reply));
 }
 
 void FakeWorkServer::setHook(const std::string& action, Hook hook)
 {
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->hooks[action] = std::move(hook);
+    m_impl->script.setHook(action, std::move(hook));
 }
 
 std::vector<FakeWorkServer::Request> FakeWorkServer::requests() const
 {
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    return m_impl->requests;
+    return m_impl->script.requests();
 }
 
 std::vector<std::string> FakeWorkServer::bodies() const
@@ -170,9 +117,7 @@ std::vector<std::string> FakeWorkServer::bodies() const
 
 bool FakeWorkServer::waitForRequests(size_t n, int timeoutMs) const
 {
-    std::unique_lock<std::mutex> lock(m_impl->mutex);
-    return m_impl->arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                    [&] { return m_impl->requests.size() >= n; });
+    return m_impl->script.waitForRequests(n, timeoutMs);
 }
 
 void FakeWorkServer::stop()
