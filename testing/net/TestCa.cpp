@@ -121,13 +121,19 @@ struct TestCa::Impl {
 
     // New key and certificate files; signed by the CA unless self-signed.
     ServerCert issue(const CertSpec& spec, bool selfSigned);
+    // A new CA key and certificate.
+    void makeCa();
 };
+
+void TestCa::Impl::makeCa()
+{
+    caKey = makeKey();
+    caCert = makeCert({"Orvan Test CA", nullptr, -kDay, 30 * kDay}, caKey.get(), nullptr, nullptr);
+}
 
 TestCa::TestCa() : m_impl(std::make_unique<Impl>())
 {
-    m_impl->caKey = makeKey();
-    m_impl->caCert =
-        makeCert({"Orvan Test CA", nullptr, -kDay, 30 * kDay}, m_impl->caKey.get(), nullptr, nullptr);
+    m_impl->makeCa();
     m_impl->caPath = m_impl->dir.file("ca.pem");
     writePem(m_impl->caPath, m_impl->caCert.get(), nullptr);
     m_impl->server = issue(Kind::Valid);
@@ -138,9 +144,7 @@ TestCa::TestCa(const std::string& keepIn) : m_impl(std::make_unique<Impl>())
     const std::string certPath = keepIn + "/ca.pem";
     const std::string keyPath = keepIn + "/ca-key.pem";
     if (!readCa(certPath, keyPath, m_impl->caCert, m_impl->caKey)) {
-        m_impl->caKey = makeKey();
-        m_impl->caCert =
-            makeCert({"Orvan Test CA", nullptr, -kDay, 30 * kDay}, m_impl->caKey.get(), nullptr, nullptr);
+        m_impl->makeCa();
         const mode_t before = ::umask(077);
         writePem(keyPath, nullptr, m_impl->caKey.get());
         ::umask(before);
