@@ -1,5 +1,6 @@
 #include "sdk/liteapp/package_unpacker.h"
 
+#include "base/filesystem/file.h"
 #include "base/filesystem/operations.h"
 #include "base/log/logger.h"
 
@@ -21,22 +22,6 @@ const size_t kPieceSize = 64 * 1024;
 kqwf::log::ILogAppender* log()
 {
     return kqwf::log::get_logger("liteapp_exector");
-}
-
-bool write_all(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // The current entry's name, whatever its length.
@@ -154,7 +139,8 @@ bool PackageUnpacker::write_file(void* zip, const std::string& target)
     bool ok = true;
     for (;;) {
         const int read = unzReadCurrentFile(zip, piece.data(), static_cast<unsigned>(piece.size()));
-        if (read < 0 || (read > 0 && !write_all(fd, piece.data(), static_cast<size_t>(read)))) {
+        const size_t got = read > 0 ? static_cast<size_t>(read) : 0;
+        if (read < 0 || fs::write_all(fd, piece.data(), got) != got) {
             ok = false;
             break;
         }

@@ -1,6 +1,7 @@
 #include "sdk/liteapp/report_manager.h"
 
 #include "base/clock/clock.h"
+#include "base/filesystem/file.h"
 #include "base/log/logger.h"
 #include "sdk/liteapp/app_manager.h"
 #include "sdk/liteapp/platform_manager.h"
@@ -9,7 +10,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
 namespace ov {
@@ -19,22 +19,6 @@ namespace {
 const char kPlatformAppId[] = "LiteAppPlatform";
 const size_t kMessageLimit = 255;
 const size_t kLoggerNameLimit = 31;
-
-bool write_all(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -106,7 +90,8 @@ void ReportManager::write_app_log(const std::string& appid, const std::string& t
             ->log(kqwf::log::LV_ERROR, "app[%s] create log file[%s] failed", appid.c_str(), path.c_str());
         return;
     }
-    write_all(fd, std::string(time) + "-" + tag + "-" + level + ":" + message + "\n");
+    const std::string line = std::string(time) + "-" + tag + "-" + level + ":" + message + "\n";
+    kqwf::filesystem::write_all(fd, line.data(), line.size());
     ::close(fd);
 }
 

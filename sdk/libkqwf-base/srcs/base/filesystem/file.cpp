@@ -28,6 +28,21 @@ int setByteLock(int fd, short type, bool wait)
 
 }  // namespace
 
+size_t write_all(int fd, const void* buffer, size_t n)
+{
+    const char* bytes = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t put = ::write(fd, bytes + done, n - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break;
+        done += static_cast<size_t>(put);
+    }
+    return done;
+}
+
 file::~file()
 {
     close();
@@ -72,19 +87,7 @@ size_t file::read(void* buffer, size_t n)
 
 size_t file::write(const void* buffer, size_t n)
 {
-    if (!is_open())
-        return 0;
-    const char* bytes = static_cast<const char*>(buffer);
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t put = ::write(m_fd, bytes + done, n - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            break;
-        done += static_cast<size_t>(put);
-    }
-    return done;
+    return is_open() ? write_all(m_fd, buffer, n) : 0;
 }
 
 bool file::seek(uint64_t offset)

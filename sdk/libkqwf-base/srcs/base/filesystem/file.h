@@ -15,6 +15,10 @@ constexpr uint32_t GENERIC_WRITE = 0x40000000u;
 // Operation codes of file::lock, as with flock.
 enum lock_operation : int { LOCK_SHARED = 1, LOCK_EXCLUSIVE = 2, LOCK_NONBLOCK = 4, LOCK_RELEASE = 8 };
 
+// Writes all n bytes to a descriptor, again after a signal; the bytes written
+// (fewer when writing fails).
+size_t write_all(int fd, const void* buffer, size_t n);
+
 // One open file with a whole-file advisory lock.
 class file {
 public:
