@@ -1,13 +1,12 @@
 #include "base/log/rolling_file_appender.h"
 
 #include "base/clock/clock.h"
+#include "base/filesystem/file.h"
 #include "base/filesystem/operations.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdarg>
 #include <set>
-#include <unistd.h>
 #include <vector>
 
 namespace kqwf {
@@ -109,20 +108,8 @@ void RollingFileAppender::write_line(const char* header, const char* format, va_
 // Writes what the file takes; the rest of a text cut short stays for later.
 bool RollingFileAppender::write_text(std::string& text)
 {
-    const int fd = fileno(m_stream);
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            text.erase(0, done);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    text.clear();
-    return true;
+    text.erase(0, filesystem::write_all(fileno(m_stream), text.data(), text.size()));
+    return text.empty();
 }
 
 bool RollingFileAppender::write_backlog()
