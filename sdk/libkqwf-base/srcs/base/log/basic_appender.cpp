@@ -2,9 +2,11 @@
 
 #include "base/clock/clock.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace kqwf {
 namespace log {
@@ -50,11 +52,28 @@ const char* BasicAppender::shown_file(const char* file)
     return last && last[1] != '\0' ? last + 1 : file;
 }
 
+std::string BasicAppender::format_line(const char* header, const char* format, va_list args)
+{
+    std::string line = std::string(header) + " - ";
+    char room[1024];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(room, sizeof(room), format, copy);
+    va_end(copy);
+    if (n > 0 && static_cast<size_t>(n) < sizeof(room)) {
+        line.append(room, static_cast<size_t>(n));
+    } else if (n > 0) {
+        std::vector<char> big(static_cast<size_t>(n) + 1);
+        std::vsnprintf(big.data(), big.size(), format, args);
+        line.append(big.data(), static_cast<size_t>(n));
+    }
+    return line + "\r\n";
+}
+
 bool BasicAppender::write_to(FILE* stream, const char* header, const char* format, va_list args)
 {
-    bool ok = std::fprintf(stream, "%s - ", header) >= 0;
-    ok = std::vfprintf(stream, format, args) >= 0 && ok;
-    ok = std::fputs("\r\n", stream) >= 0 && ok;
+    const std::string line = format_line(header, format, args);
+    const bool ok = std::fwrite(line.data(), 1, line.size(), stream) == line.size();
     return std::fflush(stream) == 0 && ok;
 }
 

@@ -3,6 +3,8 @@
 #include "base/log/appender_base.h"
 #include "base/log/logger.h"
 
+#include <string>
+
 namespace kqwf {
 namespace log {
 
@@ -31,7 +33,9 @@ public:
     static const char* shown_file(const char* file);
 
 protected:
-    // Writes header, " - ", the formatted message and "\r\n" to stream.
+    // Header, " - ", the formatted message and "\r\n", as one text.
+    static std::string format_line(const char* header, const char* format, va_list args);
+    // Writes that line to stream.
     static bool write_to(FILE* stream, const char* header, const char* format, va_list args);
 
 private:

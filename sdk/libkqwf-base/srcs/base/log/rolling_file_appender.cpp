@@ -28,25 +28,6 @@ bool isStamp(const std::string& text)
     return true;
 }
 
-// Header, " - ", the formatted message and "\r\n", as one text.
-std::string formatLine(const char* header, const char* format, va_list args)
-{
-    std::string line = std::string(header) + " - ";
-    char room[1024];
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(room, sizeof(room), format, copy);
-    va_end(copy);
-    if (n > 0 && static_cast<size_t>(n) < sizeof(room)) {
-        line.append(room, static_cast<size_t>(n));
-    } else if (n > 0) {
-        std::vector<char> big(static_cast<size_t>(n) + 1);
-        std::vsnprintf(big.data(), big.size(), format, args);
-        line.append(big.data(), static_cast<size_t>(n));
-    }
-    return line + "\r\n";
-}
-
 }  // namespace
 
 RollingFileAppender::RollingFileAppender(int level, const std::string& file, uint32_t size_limit,
@@ -87,7 +68,7 @@ void RollingFileAppender::write_line(const char* header, const char* format, va_
     if (m_count % kCheckInterval == 0 && needs_switch())
         switch_file();
     ++m_count;
-    std::string line = formatLine(header, format, args);
+    std::string line = format_line(header, format, args);
     // A file that cannot be opened moves beside the program; this line is lost.
     if (!m_stream && !open_stream())
         return;
