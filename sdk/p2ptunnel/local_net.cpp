@@ -4,11 +4,10 @@
 #include "base/socket/socket_helpers.h"
 #include "sdk/p2ptunnel/p2p_log.h"
 #include "sdk/p2ptunnel/packet_io.h"
+#include "sdk/p2ptunnel/tunnel_creation.h"
 #include "sdk/p2ptunnel/tunnel_socket.h"
 
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <sys/socket.h>
 #include <thread>
 
@@ -20,17 +19,15 @@ const int kStepMs = 10;
 const size_t kReplyMax = 1000;
 const int kReplyTimeoutS = 5;
 const int kRegisterTimeoutS = 10;
-const uint16_t kRegister = 1;
 
 bool scanReply(const char* reply, std::string& wan_ip, uint16_t& wan_port, std::string* turn_ip,
                uint16_t* turn_port)
 {
-    char wan[50] = {0};
-    char turn[50] = {0};
+    std::string wan;
+    std::string turn;
     unsigned short wanPort = 0;
     unsigned short turnPort = 0;
-    // Widths keep a longer address from overrunning the 50-byte fields.
-    if (std::sscanf(reply, "(%49[^:]:%hu)(%49[^:]:%hu)", wan, &wanPort, turn, &turnPort) != 4)
+    if (!scan_address_pair(reply, wan, wanPort, turn, turnPort))
         return false;
     wan_ip = wan;
     wan_port = wanPort;
@@ -39,13 +36,6 @@ bool scanReply(const char* reply, std::string& wan_ip, uint16_t& wan_port, std::
     if (turn_port)
         *turn_port = turnPort;
     return true;
-}
-
-void copyEndpoint(endpoint_type& to, const std::string& ip, uint16_t port)
-{
-    std::memset(&to, 0, sizeof(to));
-    std::snprintf(to.ip, sizeof(to.ip), "%s", ip.c_str());
-    to.port = port;
 }
 
 int listenOnMappedPort(LocalNet& net)
@@ -124,7 +114,7 @@ int init_local_net(const endpoint_type& stun, char side, const char* transid, Lo
         return -1;
     }
     if (turn)
-        copyEndpoint(*turn, turnIp, turnPort);
+        *turn = make_endpoint(turnIp, turnPort);
     p2p_log("detected wan (%s:%d), turn(%s:%d)", net.wan_ip.c_str(), net.wan_port, turnIp.c_str(), turnPort);
     net.listen_fd = listenOnMappedPort(net);
 
@@ -132,19 +122,19 @@ int init_local_net(const endpoint_type& stun, char side, const char* transid, Lo
     if (relay_override)
         relay = *relay_override;
     else
-        copyEndpoint(relay, turnIp, turnPort);
+        relay = make_endpoint(turnIp, turnPort);
     relay.ip[sizeof(relay.ip) - 1] = '\0';
     net.relay_fd = kqwf::create_socket(SOCK_STREAM);
     if (!is_open_socket(net.relay_fd) || !connect_with_timeout(net.relay_fd, relay.ip, relay.port, 0)) {
         p2p_log("cant connect to relay server (%s:%hu)", relay.ip, relay.port);
         return failed(net, -1);
     }
-    kqwf::SharedPtr<Packet> packet(new_packet(side, transid, kRegister));
+    kqwf::SharedPtr<Packet> packet(new_packet(side, transid, REGISTER));
     if (!write_packet(net.relay_fd, kRegisterTimeoutS, packet, nullptr)) {
         p2p_log("register to relay server (%s:%hu) error write", relay.ip, relay.port);
         return failed(net, -1);
     }
-    if (!read_packet(net.relay_fd, kRegisterTimeoutS, packet, nullptr) || packet->param1() != kRegister) {
+    if (!read_packet(net.relay_fd, kRegisterTimeoutS, packet, nullptr) || packet->param1() != REGISTER) {
         p2p_log("register to relay server (%s:%hu) error read rep", relay.ip, relay.port);
         return failed(net, -2);
     }
