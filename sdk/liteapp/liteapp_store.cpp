@@ -321,13 +321,12 @@ void replace_cate(const std::string& cateid, const std::string& name)
     command.execute();
 }
 
-std::vector<OrgAppRow> org_apps(const std::string& orgid, uint64_t& counted)
+std::vector<OrgAppRow> org_apps(const std::string& orgid)
 {
     std::vector<OrgAppRow> rows;
     kqwf::SQlite3Query query(database().connection());
     query.prepare(kOrgApps);
     bind_string(query, 0, orgid);
-    counted = query.count_rows();
     for (kqwf::SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
         OrgAppRow app;
         app.appid = row.get_text(0, "");

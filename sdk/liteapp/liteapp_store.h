@@ -79,9 +79,8 @@ void replace_app(const AppRow& row);       // locked
 void remove_app(const std::string& appid); // locked: permissions, push, then the app
 void replace_cate(const std::string& cateid, const std::string& name); // locked
 
-// The apps of the organisation and of "0" joined with their categories;
-// counted is the row count (locked).
-std::vector<OrgAppRow> org_apps(const std::string& orgid, uint64_t& counted);
+// The apps of the organisation and of "0" joined with their categories (locked).
+std::vector<OrgAppRow> org_apps(const std::string& orgid);
 bool cate_name(const std::string& cateid, std::string& name);
 bool common_mark(const std::string& appid, int32_t& mark);
 void set_common_mark(const std::string& appid, int32_t mark); // locked

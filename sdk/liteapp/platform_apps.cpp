@@ -29,11 +29,10 @@ const char* PlatformManager::user_apps(const char* orgid)
     std::lock_guard<std::mutex> lock(store::database().mutex());
     log->log(kqwf::log::LV_INFO, "start get user_apps , org %s", org.c_str());
     log->log(kqwf::log::LV_INFO, "start query database , org %s", org.c_str());
-    uint64_t counted = 0;
-    const std::vector<OrgAppRow> rows = store::org_apps(org, counted);
+    const std::vector<OrgAppRow> rows = store::org_apps(org);
     for (const char* step : {" 1", " 2", ""}) {
         log->log(kqwf::log::LV_INFO, "query database success%s num %d, org %s , start parse data", step,
-                 static_cast<int>(counted), org.c_str());
+                 static_cast<int>(rows.size()), org.c_str());
     }
     Json::Value document(Json::objectValue);
     document["action"] = "get_user_apps";
