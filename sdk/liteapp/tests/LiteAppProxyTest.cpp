@@ -3,9 +3,8 @@
 #include "sdk/liteapp/iproxy.h"
 #include "sdk/liteapp/liteapp_settings.h"
 #include "sdk/liteapp/proxy.h"
+#include "testing/net/LoopbackAcceptor.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,14 +22,15 @@ class RawClient {
 public:
     explicit RawClient(int port)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        m_fd = ovtest::connectLoopback(port);
+        EXPECT_GE(m_fd, 0) << "no connection to port " << port;
     }
-    ~RawClient() { ::close(m_fd); }
+    ~RawClient()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
 
