@@ -240,6 +240,18 @@ bool CurlHttpClient::Perform()
     return lastCode == CURLE_OK;
 }
 
+bool CurlHttpClient::PerformForBody()
+{
+    if (!Perform())
+        return false;
+    // A redirect not followed is no body either.
+    if (httpStatus < 200 || httpStatus > 299) {
+        lastCode = CURLE_HTTP_RETURNED_ERROR;
+        return false;
+    }
+    return true;
+}
+
 bool CurlHttpClient::Post(const std::string& body, std::string* reply)
 {
     lastCode = 0;
@@ -306,12 +318,7 @@ bool CurlHttpClient::DownloadFile(const std::string& localPath)
         .set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     if (maxBytes > 0)
         options.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
-    bool ok = options.ok() && Perform();
-    // A redirect not followed is no file either.
-    if (ok && (httpStatus < 200 || httpStatus > 299)) {
-        lastCode = CURLE_HTTP_RETURNED_ERROR;
-        ok = false;
-    }
+    bool ok = options.ok() && PerformForBody();
     if (ok && std::fflush(file.GetHandle()) != 0) {
         lastCode = CURLE_WRITE_ERROR;
         ok = false;
@@ -342,13 +349,7 @@ bool CurlHttpClient::Fetch(const std::function<bool(const char*, size_t)>& sink,
         .set(CURLOPT_XFERINFODATA, static_cast<void*>(&context))
         .set(CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytes)
         .set(CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
-    bool ok = options.ok() && Perform();
-    // A redirect not followed is no body either.
-    if (ok && (httpStatus < 200 || httpStatus > 299)) {
-        lastCode = CURLE_HTTP_RETURNED_ERROR;
-        ok = false;
-    }
-    return ok;
+    return options.ok() && PerformForBody();
 }
 
 int CurlHttpClient::GetContentLength()

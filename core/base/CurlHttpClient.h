@@ -85,6 +85,8 @@ private:
 
     void* Curl() const; // the easy handle (libcurl's CURL is void)
     bool Perform();
+    // Perform for a body: also fails on a status other than 2xx.
+    bool PerformForBody();
 
     std::unique_ptr<void, HandleDeleter> m_handle;
 };
