@@ -28,20 +28,17 @@ int32_t json_int(const Json::Value& root, const char* path, int32_t fallback)
     return value && value->isInt() ? value->asInt() : fallback;
 }
 
-uint32_t json_uint(const Json::Value& root, const char* path, uint32_t fallback)
-{
-    const Json::Value* value = json_member(root, path);
-    if (!value || !value->isIntegral() || !value->isUInt64()) {
-        return fallback;
-    }
-    const uint64_t number = value->asUInt64();
-    return number <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(number) : fallback;
-}
-
 uint64_t json_uint64(const Json::Value& root, const char* path, uint64_t fallback)
 {
     const Json::Value* value = json_member(root, path);
     return value && value->isIntegral() && value->isUInt64() ? value->asUInt64() : fallback;
+}
+
+uint32_t json_uint(const Json::Value& root, const char* path, uint32_t fallback)
+{
+    // Past 32 bits, like a missing value, gives the fallback.
+    const uint64_t number = json_uint64(root, path, std::numeric_limits<uint64_t>::max());
+    return number <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(number) : fallback;
 }
 
 std::string json_text(const Json::Value& root, const char* path, const std::string& fallback)
