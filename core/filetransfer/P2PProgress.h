@@ -1,6 +1,7 @@
 #pragma once
 // Progress of a direct transfer's data phase, counted the same way on both sides.
-#include <chrono>
+#include "common/util/OHelperTime.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,14 +20,14 @@ struct P2PProgress {
 class P2PProgressCounter {
 public:
     explicit P2PProgressCounter(int64_t total) : m_total(total) {}
-    void start() { m_start = nowMs(); }
+    void start() { m_start = OHelper::GetTickMs(); }
     // Adds count bytes of a file that now has fileDone of fileSize bytes.
     P2PProgress add(int64_t count, int64_t fileDone, int64_t fileSize, const std::string& name)
     {
         P2PProgress p;
         m_bytes += count;
         p.bytes = m_bytes;
-        p.elapsed = (nowMs() - m_start) / 1000.0;
+        p.elapsed = (OHelper::GetTickMs() - m_start) / 1000.0;
         p.speed = p.elapsed > 0 ? m_bytes / p.elapsed : 0;
         p.percent = m_total > 0 ? m_bytes * 100.0 / m_total : 100;
         p.filePercent = fileSize > 0 ? fileDone * 100.0 / fileSize : 100;
@@ -35,11 +36,6 @@ public:
     }
 
 private:
-    static int64_t nowMs()
-    {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    }
     int64_t m_total;
     int64_t m_start = 0;
     int64_t m_bytes = 0;

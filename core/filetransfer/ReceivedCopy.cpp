@@ -1,10 +1,10 @@
 #include "core/filetransfer/ReceivedCopy.h"
 
 #include "common/util/FsOperations.h"
+#include "common/util/OHelperTime.h"
 #include "sdk/ft/file_transfer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <vector>
 
@@ -12,12 +12,6 @@ namespace {
 
 // Attempts at a free time-stamped name.
 constexpr int kStampAttempts = 10;
-
-uint64_t nowMs()
-{
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-}
 
 bool replaceWithCopy(const std::string& held, const std::string& requested)
 {
@@ -60,7 +54,8 @@ std::string placeReceivedCopy(const std::string& held, const std::string& reques
     if (sameFileContent(held, requested))
         return requested;
     for (int i = 0; i < kStampAttempts; ++i) {
-        const std::string stamped = ov::ft::stamped_path(requested, nowMs() + static_cast<uint64_t>(i));
+        const std::string stamped =
+            ov::ft::stamped_path(requested, static_cast<uint64_t>(OHelper::GetTimeMs() + i));
         if (OHelper::fs::copy_file(OHelper::fs::path(held), OHelper::fs::path(stamped), true))
             return stamped;
     }
