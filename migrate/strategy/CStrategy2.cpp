@@ -93,17 +93,11 @@ void CStrategy2::BackupDb(const std::string& accountFolder)
 
 bool CStrategy2::ClearOrgMember(const std::string& accountFolder)
 {
-    try {
-        MigSqlDB db;
-        db.open(MigFiles::join(accountFolder, "1001.db3").c_str());
-        db.execDML("delete from orgmember;");
-        db.close();
+    const bool cleared = WorkOnDb(accountFolder, "1001.db3", "ClearOrgMember ",
+                                  [](MigSqlDB& db) { db.execDML("delete from orgmember;"); });
+    if (cleared)
         MigOutput::print("ClearOrgMember-suc!");
-        return true;
-    } catch (const MigSqlException& e) {
-        MigOutput::printSqlError("ClearOrgMember ", e, accountFolder);
-        return false;
-    }
+    return cleared;
 }
 
 bool CStrategy2::RenameFailedMsgDb(const std::string& accountFolder)

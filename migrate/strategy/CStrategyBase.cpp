@@ -9,7 +9,6 @@
 #include "migrate/strategy/MigOutput.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -23,12 +22,6 @@ const char* const kBackupFolder = "databasebackup";
 bool isAccountFolderName(const std::string& name)
 {
     return name.size() == 11 && name[0] == '1';
-}
-
-bool isDirectory(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 } // namespace
@@ -72,7 +65,7 @@ void CStrategyBase::GetDirs()
         if (name == "." || name == "..")
             continue;
         const std::string full = MigFiles::join(root, name);
-        if (MigFiles::isHidden(name) || !isAccountFolderName(name) || !isDirectory(full))
+        if (MigFiles::isHidden(name) || !isAccountFolderName(name) || !OHelper::fs::exists_directory(full))
             continue;
         MigOutput::print("CStrategyBase::GetDirs", " ", full);
         m_accountFolders.push_back(full);
