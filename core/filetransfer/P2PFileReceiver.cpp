@@ -34,41 +34,17 @@ std::string lastWireComponent(const std::string& wire)
 
 P2PFileReceiver::P2PFileReceiver(P2PLink& link, const std::string& transId, int64_t totalSize,
                                  const std::string& root, const std::string& offeredName, bool isFolder)
-    : m_link(link), m_transId(transId), m_isFolder(isFolder), m_counter(totalSize)
+    : P2PFileSide(link, transId, totalSize, kFromReceiver), m_isFolder(isFolder)
 {
     std::string leaf;
     if (peerLeaf(offeredName, leaf))
         m_local = root + "/" + leaf;
-    m_link.setTimeout(kTimeoutSeconds);
-    m_out.direction = kFromReceiver;
-    m_out.transId = transId;
-}
-
-void P2PFileReceiver::fail(const char* what, int myError)
-{
-    throw P2pNetException(what, m_link.lastError(), myError);
 }
 
 void P2PFileReceiver::report(const std::string& text)
 {
     if (stage)
         stage(text);
-}
-
-void P2PFileReceiver::sendAck(uint16_t step, uint16_t result, const char* bytes, size_t count,
-                              const char* error)
-{
-    m_out.step = step;
-    m_out.result = result;
-    m_out.setPayload(bytes, count);
-    if (!m_link.send(m_out))
-        fail(error, kNetError);
-}
-
-void P2PFileReceiver::recvStep(const char* error)
-{
-    if (!recvOwn(m_link, m_transId, m_in))
-        fail(error, kNetError);
 }
 
 void P2PFileReceiver::receiveFile()
@@ -90,20 +66,20 @@ void P2PFileReceiver::receiveFolder(bool replace)
         report("正在清理本地目录...");
         removeTree(m_local);
     }
-    recvStep("recv folder_list net error!");
+    recv("recv folder_list net error!");
     if (m_in.step != folder_list)
         fail("recv folder_list type error!", kNetError);
     report("正在创建本地目录...");
     createFolders();
-    sendAck(folder_list, 0, kFolderListAck, sizeof kFolderListAck, "send folder_list_ack net error!");
+    send(folder_list, 0, kFolderListAck, sizeof kFolderListAck, "send folder_list_ack net error!");
 
-    recvStep("recv file_cnt net error!");
+    recv("recv file_cnt net error!");
     int32_t count = 0;
     const bool isCount = m_in.step == files_count && m_in.payload.size() >= sizeof count;
     if (isCount)
         std::memcpy(&count, m_in.payload.data(), sizeof count);
-    sendAck(files_count, isCount ? 0 : 1, kFilesCountAck, sizeof kFilesCountAck,
-            "send files_count_ack net error!");
+    send(files_count, isCount ? 0 : 1, kFilesCountAck, sizeof kFilesCountAck,
+         "send files_count_ack net error!");
     m_counter.start();
     for (int32_t i = 0; i < count; ++i) {
         const P2PSingleFileInfo record = recvInfo();
@@ -141,14 +117,14 @@ void P2PFileReceiver::createFolders()
 
 P2PSingleFileInfo P2PFileReceiver::recvInfo()
 {
-    recvStep("recv single_file_info net error!");
+    recv("recv single_file_info net error!");
     P2PSingleFileInfo record;
     std::memset(&record, 0, sizeof record);
     const bool isInfo = m_in.step == single_file_info && m_in.payload.size() >= sizeof record;
     if (isInfo)
         std::memcpy(&record, m_in.payload.data(), sizeof record);
-    sendAck(single_file_info, isInfo ? 0 : 1, kFileInfoAck, sizeof kFileInfoAck,
-            "send single_file_info_ack net error!");
+    send(single_file_info, isInfo ? 0 : 1, kFileInfoAck, sizeof kFileInfoAck,
+         "send single_file_info_ack net error!");
     // The sender stops on the 1; a file from an empty record is not made.
     if (!isInfo)
         fail("recv single_file_info type error!", kNetError);
@@ -168,7 +144,7 @@ void P2PFileReceiver::recvFileData(const std::string& path, const P2PSingleFileI
         const std::string name = lastWireComponent(recordPath(record));
         int64_t done = 0;
         while (done < record.size) {
-            recvStep("recv single_file net error!");
+            recv("recv single_file net error!");
             int64_t got = 0;
             uint16_t result = 1;
             if (m_in.step == single_file) {
@@ -179,10 +155,10 @@ void P2PFileReceiver::recvFileData(const std::string& path, const P2PSingleFileI
             }
             done += got;
             if (cancelled && cancelled()) {
-                sendAck(cancel, m_out.result, kCancel, sizeof kCancel, "send cancel net error!");
+                send(cancel, m_out.result, kCancel, sizeof kCancel, "send cancel net error!");
                 fail("send cancel paket.", kLocalCancel);
             }
-            sendAck(single_file, result, kFileAck, sizeof kFileAck, "send single_file_ack net error!");
+            send(single_file, result, kFileAck, sizeof kFileAck, "send single_file_ack net error!");
             if (progress)
                 progress(m_counter.add(got, done, record.size, name));
         }
@@ -209,8 +185,8 @@ int64_t P2PFileReceiver::writeChunk(int fd)
 
 void P2PFileReceiver::finish()
 {
-    sendAck(complete, m_out.result, kComplete, sizeof kComplete, "send complete net error!");
-    recvStep("rcv complete ack net error!");
+    send(complete, m_out.result, kComplete, sizeof kComplete, "send complete net error!");
+    recv("rcv complete ack net error!");
     if (m_in.step != complete)
         fail("rcv complete ack type error!", kNetError);
     if (m_in.result != 0)

@@ -20,32 +20,14 @@ std::string lastComponent(const std::string& path)
 } // namespace
 
 P2PFileSender::P2PFileSender(P2PLink& link, const std::string& transId, int64_t totalSize)
-    : m_link(link), m_transId(transId), m_counter(totalSize)
+    : P2PFileSide(link, transId, totalSize, kFromSender)
 {
-    m_link.setTimeout(kTimeoutSeconds);
     m_buffer.resize(chunkSize(m_link.pathKind()));
-    m_out.direction = kFromSender;
-    m_out.transId = transId;
-}
-
-void P2PFileSender::fail(const char* what, int myError)
-{
-    throw P2pNetException(what, m_link.lastError(), myError);
-}
-
-void P2PFileSender::sendStep(uint16_t step, const void* bytes, size_t count, const char* error)
-{
-    m_out.step = step;
-    m_out.result = 0;
-    m_out.setPayload(bytes, count);
-    if (!m_link.send(m_out))
-        fail(error, kNetError);
 }
 
 void P2PFileSender::recvAck(uint16_t step, const char* netError, const char* typeError, const char* failed)
 {
-    if (!recvOwn(m_link, m_transId, m_in))
-        fail(netError, kNetError);
+    recv(netError);
     if (m_in.step != step)
         fail(typeError, kNetError);
     if (m_in.result != 0)
@@ -64,11 +46,11 @@ void P2PFileSender::sendFolder(const std::vector<P2PFolderEntry>& folders,
                                const std::vector<P2PSendFile>& files)
 {
     const std::vector<char> list = encodeFolderList(folders);
-    sendStep(folder_list, list.data(), list.size(), "send folder_list net error!");
+    send(folder_list, 0, list.data(), list.size(), "send folder_list net error!");
     recvAck(folder_list, "recv folder_list_ack net_error!", "recv folder_list_ack type error!",
             "recv folder_list_ack failed!");
     const int32_t count = static_cast<int32_t>(files.size());
-    sendStep(files_count, &count, sizeof count, "send files_count net_error!");
+    send(files_count, 0, &count, sizeof count, "send files_count net_error!");
     recvAck(files_count, "rcv files_count_ack net error!", "rcv files_count_ack type error!",
             "rcv files_count_ack failed!");
     m_counter.start();
@@ -82,7 +64,7 @@ void P2PFileSender::sendFolder(const std::vector<P2PFolderEntry>& folders,
 void P2PFileSender::sendInfo(const P2PSendFile& file)
 {
     const P2PSingleFileInfo record = makeRecord(file.wirePath, file.size, file.time, file.hidden);
-    sendStep(single_file_info, &record, sizeof record, "send single_file_info net error!");
+    send(single_file_info, 0, &record, sizeof record, "send single_file_info net error!");
     recvAck(single_file_info, "rcv single_file_info net error!", "rcv single_file_info type error!",
             "rcv single_file_info recv failed!");
 }
@@ -117,9 +99,8 @@ void P2PFileSender::sendData(const P2PSendFile& file)
 void P2PFileSender::sendChunk(uint32_t count)
 {
     std::memcpy(m_buffer.data(), &count, 4);
-    sendStep(single_file, m_buffer.data(), count + 4, "send single_file net error!");
-    if (!recvOwn(m_link, m_transId, m_in))
-        fail("rcv single_file_ack net error!", kNetError);
+    send(single_file, 0, m_buffer.data(), count + 4, "send single_file net error!");
+    recv("rcv single_file_ack net error!");
     if (m_in.step == single_file && m_in.result != 0)
         fail("recv single_file_info_ack failed!", kNetError);
     if (m_in.step == cancel)
@@ -128,19 +109,15 @@ void P2PFileSender::sendChunk(uint32_t count)
 
 void P2PFileSender::sendCancel()
 {
-    sendStep(cancel, kCancel, sizeof kCancel, "send cancel net error!");
+    send(cancel, 0, kCancel, sizeof kCancel, "send cancel net error!");
     fail("send cancel paket.", kLocalCancel);
 }
 
 void P2PFileSender::finish()
 {
-    if (!recvOwn(m_link, m_transId, m_in))
-        fail("recv complete net error!", kNetError);
-    m_out.step = complete;
-    m_out.result = m_in.step == complete ? 0 : 1;
-    m_out.setPayload(kCompleteAck, sizeof kCompleteAck);
-    if (!m_link.send(m_out))
-        fail("send complete_ack net error!", kNetError);
+    recv("recv complete net error!");
+    send(complete, m_in.step == complete ? 0 : 1, kCompleteAck, sizeof kCompleteAck,
+         "send complete_ack net error!");
 }
 
 } // namespace p2pfile

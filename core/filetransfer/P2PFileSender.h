@@ -1,8 +1,7 @@
 #pragma once
 // The sending side of a direct transfer: drives every exchange of one file or
 // one folder over a connected link and raises P2pNetException on any failure.
-#include "core/filetransfer/P2PFileProtocol.h"
-#include "core/filetransfer/P2PProgress.h"
+#include "core/filetransfer/P2PFileSide.h"
 
 namespace p2pfile {
 
@@ -16,32 +15,22 @@ struct P2PSendFile {
     bool hidden = false;
 };
 
-class P2PFileSender {
+class P2PFileSender : public P2PFileSide {
 public:
     P2PFileSender(P2PLink& link, const std::string& transId, int64_t totalSize);
-
-    CancelCheck cancelled;
-    ProgressSink progress;
 
     void sendFile(const P2PSendFile& file);
     void sendFolder(const std::vector<P2PFolderEntry>& folders, const std::vector<P2PSendFile>& files);
 
 private:
-    void sendStep(uint16_t step, const void* bytes, size_t count, const char* error);
     void recvAck(uint16_t step, const char* netError, const char* typeError, const char* failed);
     void sendInfo(const P2PSendFile& file);
     void sendData(const P2PSendFile& file);
     void sendChunk(uint32_t count);
     void sendCancel();
     void finish();
-    [[noreturn]] void fail(const char* what, int myError);
 
-    P2PLink& m_link;
-    std::string m_transId;
-    P2PProgressCounter m_counter;
     std::vector<char> m_buffer;
-    P2PPacket m_out;
-    P2PPacket m_in;
 };
 
 } // namespace p2pfile
