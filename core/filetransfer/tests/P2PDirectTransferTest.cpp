@@ -4,13 +4,12 @@
 #include "core/filetransfer/P2PFileSender.h"
 #include "core/filetransfer/P2PLocalFs.h"
 #include "core/filetransfer/tests/P2PStreamLink.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <dirent.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -39,16 +38,12 @@ template <typename F> Outcome runSide(F f)
     return outcome;
 }
 
+using ovtest::readFile;
+
 void writeFile(const std::string& path, const std::string& bytes, int64_t time)
 {
-    std::ofstream(path, std::ios::binary) << bytes;
+    ovtest::writeFile(path, bytes);
     setWriteTime(path, time);
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct stat statOf(const std::string& path)
@@ -87,15 +82,12 @@ class P2PDirectTransfer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/p2pdirectXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
+        m_dir = m_tmp.path();
         m_src = m_dir + "/src";
         m_dst = m_dir + "/dst";
         ASSERT_TRUE(makeFolder(m_src, false));
         ASSERT_TRUE(makeFolder(m_dst, false));
     }
-    void TearDown() override { removeTree(m_dir); }
 
     void connect(int pathKind)
     {
@@ -140,6 +132,7 @@ protected:
         return file;
     }
 
+    ovtest::TempDir m_tmp;
     std::string m_dir, m_src, m_dst;
     std::unique_ptr<P2PStreamLink> m_sendLink, m_recvLink;
     std::atomic<bool> m_sendCancel{false}, m_recvCancel{false};
@@ -427,9 +420,8 @@ TEST_F(ScriptedSender, ForgedFilePathsStayInside)
 
 TEST(P2PLocalFs, RemoveTreeDoesNotFollowLinks)
 {
-    char tmpl[] = "/tmp/p2prmXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    const ovtest::TempDir tmp;
+    const std::string& dir = tmp.path();
     ASSERT_TRUE(makeFolder(dir + "/keep", false));
     writeFile(dir + "/keep/precious", "x", 1);
     ASSERT_TRUE(makeFolder(dir + "/gone", false));
@@ -438,7 +430,6 @@ TEST(P2PLocalFs, RemoveTreeDoesNotFollowLinks)
     EXPECT_FALSE(exists(dir + "/gone"));
     EXPECT_EQ(readFile(dir + "/keep/precious"), "x");
     EXPECT_TRUE(removeTree(dir + "/gone"));
-    removeTree(dir);
 }
 
 } // namespace
