@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -20,22 +19,6 @@
 namespace migtest {
 
 namespace {
-
-void remember(const char* name, std::string& saved, bool& had)
-{
-    const char* value = std::getenv(name);
-    had = value != nullptr;
-    if (had)
-        saved = value;
-}
-
-void restore(const char* name, const std::string& saved, bool had)
-{
-    if (had)
-        ::setenv(name, saved.c_str(), 1);
-    else
-        ::unsetenv(name);
-}
 
 // Data format 0: the tables the strategies read, as that client made them.
 const char* const kUserDbFormat0 =
@@ -114,19 +97,13 @@ void runStoppingAt(const char* key, const std::function<void()>& run)
 
 MigTestHome::MigTestHome()
 {
-    remember("HOME", m_savedHome, m_hadHome);
-    remember("XDG_CONFIG_HOME", m_savedConfig, m_hadConfig);
-    ::setenv("HOME", m_dir.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", m_dir.file("config").c_str(), 1);
+    m_env.set("HOME", m_dir.path());
+    m_env.set("XDG_CONFIG_HOME", m_dir.file("config"));
     ::mkdir(m_dir.file("Documents").c_str(), 0700);
     ::mkdir(dataRoot().c_str(), 0700);
 }
 
-MigTestHome::~MigTestHome()
-{
-    restore("HOME", m_savedHome, m_hadHome);
-    restore("XDG_CONFIG_HOME", m_savedConfig, m_hadConfig);
-}
+MigTestHome::~MigTestHome() = default;
 
 std::string MigTestHome::dataRoot() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "migrate/strategy/RoomDomains.h"
+#include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
 
 #include <functional>
@@ -29,10 +30,7 @@ public:
 
 private:
     ovtest::TempDir m_dir;
-    std::string m_savedHome;
-    std::string m_savedConfig;
-    bool m_hadHome = false;
-    bool m_hadConfig = false;
+    ovtest::ScopedEnv m_env;
 };
 
 // Runs strategy 2 (from version 1 to 2) as the migration thread does; returns
