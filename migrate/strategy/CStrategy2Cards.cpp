@@ -56,14 +56,14 @@ std::list<std::string> readTexts(MigSqlDB& db, const char* sql)
 
 void InsertCardIcon(MigSqlDB& db, const std::list<std::string>& paths, int type)
 {
+    MigSqlStatement insert = db.compileStatement(kInsertCardIcon);
     for (const std::string& path : paths) {
-        MigSqlStatement insert = db.compileStatement(kInsertCardIcon);
         insert.bind(1, type);
         insert.bind(2, path.c_str());
         insert.bind(3, 0);
         insert.execDML();
-        insert.finalize();
     }
+    insert.finalize();
 }
 
 bool CheckMoveCardIconTable(const std::string& account)
@@ -125,8 +125,8 @@ bool OrgcardTrans(const std::string& account)
             }))
             return false;
         return RunPhase(account, "OrgcardTrans insert data ", nullptr, nullptr, [&] {
+            MigSqlStatement insert = db.compileStatement(kInsertOrgcard);
             for (const OldCard& card : cards) {
-                MigSqlStatement insert = db.compileStatement(kInsertOrgcard);
                 insert.bind(1, card.id);
                 insert.bind(2, card.uid);
                 insert.bind(3, card.name.c_str());
@@ -142,8 +142,8 @@ bool OrgcardTrans(const std::string& account)
                 insert.bind(13, card.department.c_str());
                 insert.bind(14, "");
                 insert.execDML();
-                insert.finalize();
             }
+            insert.finalize();
         });
     });
 }
@@ -162,8 +162,8 @@ bool UsercardTrans(const std::string& account)
             }))
             return false;
         return RunPhase(account, "UsercardTrans insert data ", nullptr, nullptr, [&] {
+            MigSqlStatement insert = db.compileStatement(kInsertUsercard);
             for (const OldCard& card : cards) {
-                MigSqlStatement insert = db.compileStatement(kInsertUsercard);
                 insert.bind(1, card.id);
                 insert.bind(2, card.uid);
                 insert.bind(3, card.name.c_str());
@@ -172,8 +172,8 @@ bool UsercardTrans(const std::string& account)
                 insert.bind(6, "");
                 insert.bind(7, "");
                 insert.execDML();
-                insert.finalize();
             }
+            insert.finalize();
         });
     });
 }

@@ -130,15 +130,15 @@ bool CStrategy2::SaveRoomNeedChanged(const std::string& accountFolder)
         std::vector<std::pair<int, std::string>> rooms;
         for (MigSqlQuery q = db.execQuery(kSelectChangingRooms); !q.eof(); q.nextRow())
             rooms.emplace_back(q.getIntField(0, 0), q.getStringField(1, ""));
+        MigSqlStatement insert = db.compileStatement(kInsertStrategyTwo);
         for (const auto& [type, id] : rooms) {
-            MigSqlStatement insert = db.compileStatement(kInsertStrategyTwo);
             insert.bind(1, type);
             insert.bind(2, id.c_str());
             insert.bind(3, MakeNewRoomId(rootGroups, type, id).c_str());
             insert.bind(4, 0);
             insert.execDML();
-            insert.finalize();
         }
+        insert.finalize();
         return true;
     });
 }
@@ -161,8 +161,8 @@ bool CStrategy2::Room(const std::string& accountFolder)
         std::map<int, int> rootGroups;
         GetOrgGrp(account, rootGroups); // an unreadable table leaves bulletins by their old number
         return RunPhase(account, "RoomTrans insert data ", nullptr, nullptr, [&] {
+            MigSqlStatement insert = db.compileStatement(kInsertRoom);
             for (const OldRoom& room : rooms) {
-                MigSqlStatement insert = db.compileStatement(kInsertRoom);
                 insert.bind(1, MakeNewRoomId(rootGroups, room.type, room.id).c_str());
                 insert.bind(2, room.name.c_str());
                 insert.bind(3, room.type);
@@ -173,8 +173,8 @@ bool CStrategy2::Room(const std::string& accountFolder)
                 insert.bind(10, 0);
                 insert.bind(11, 1);
                 insert.execDML();
-                insert.finalize();
             }
+            insert.finalize();
         });
     };
     return RunGroupStep(

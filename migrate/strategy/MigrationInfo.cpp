@@ -62,14 +62,14 @@ void create(MigSqlDB& db)
 
 void insert(MigSqlDB& db, const std::list<MigrationItem>& items)
 {
+    MigSqlStatement statement = db.compileStatement(kInsert);
     for (const MigrationItem& item : items) {
-        MigSqlStatement statement = db.compileStatement(kInsert);
         statement.bind(1, item.data_ver);
         statement.bind(2, item.opr_table_name.c_str());
         statement.bind(3, item.result);
         statement.execDML();
-        statement.finalize();
     }
+    statement.finalize();
 }
 
 void update(MigSqlDB& db, const MigrationItem& item)
