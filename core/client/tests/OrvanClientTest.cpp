@@ -14,6 +14,7 @@
 #include "core/im/IMData.h"
 #include "sdk/litework/ilite_work_module.h"
 #include "testing/TempDir.h"
+#include "testing/asyncnet/Polling.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/net/FakeFileServer.h"
 #include "testing/net/FakeSocksServer.h"
@@ -304,11 +305,7 @@ TEST_F(OrvanClientProxyTest, theProxyInUseCarriesFileTransfersAndWorkRequestsUnt
     ovtest::TempDir work;
     const std::string path = work.file("notes.txt");
     ovtest::writeFile(path, "notes");
-    const auto waitUntil = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 3000 && !done(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return done();
-    };
+    const auto waitUntil = [](const std::function<bool()>& done) { return ovtest::waitUntil(done, 30000); };
     // The work server's address: nothing listens there, only the way counts.
     const int workPort = closedPort();
     client->GetLiteWorkMdl()->set_server("127.0.0.1", workPort);
