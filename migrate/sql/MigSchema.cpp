@@ -33,4 +33,15 @@ bool addMissingColumn(MigSqlDB& db, const std::string& table, const std::string&
     return true;
 }
 
+bool readDataFormat(MigSqlDB& db, int& version)
+{
+    version = 0;
+    if (!hasTable(db, "DataFormat"))
+        return false;
+    MigSqlQuery rows = db.execQuery("select version from DataFormat;");
+    if (!rows.eof())
+        version = rows.getIntField(0, 0);
+    return true;
+}
+
 } // namespace MigSchema

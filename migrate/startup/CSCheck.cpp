@@ -32,11 +32,7 @@ int readVersion(const std::string& path, const Side& side)
     try {
         MigSqlDB db;
         db.open(path.c_str());
-        if (MigSchema::hasTable(db, "DataFormat")) {
-            MigSqlQuery rows = db.execQuery("select version from DataFormat;");
-            if (!rows.eof())
-                version = rows.getIntField(0, 0);
-        }
+        MigSchema::readDataFormat(db, version);
         db.close();
     } catch (const MigSqlException& e) {
         std::printf("%s%s", side.error, e.errorMessage());

@@ -14,7 +14,6 @@
 
 namespace {
 
-const char* const kSelectVersion = "select version from DataFormat;";
 const char* const kCreateDataFormat = "CREATE TABLE DataFormat (version INT);";
 const char* const kClearDataFormat = "delete from DataFormat;";
 const char* const kBackupFolder = "databasebackup";
@@ -119,13 +118,7 @@ bool CStrategyBase::DataFormatOk(const std::string& databasePath, int& version)
     try {
         MigSqlDB db;
         db.open(databasePath.c_str());
-        version = 0;
-        if (!MigSchema::hasTable(db, "DataFormat"))
-            return false;
-        MigSqlQuery rows = db.execQuery(kSelectVersion);
-        if (!rows.eof())
-            version = rows.getIntField(0, 0);
-        return version >= m_latestDataVer;
+        return MigSchema::readDataFormat(db, version) && version >= m_latestDataVer;
     } catch (const MigSqlException& e) {
         MigOutput::printSqlError("DataFormatOk ", e, databasePath);
         return false;
