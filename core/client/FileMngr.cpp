@@ -82,11 +82,9 @@ void FileMngr::applyProxy()
     if (!m_module)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_proxyHost.empty() && m_proxyPort >= 1)
-        m_module->set_proxy(m_proxyHost.c_str(), m_proxyPort, m_proxyType, m_proxyUser.c_str(),
-                            m_proxyPassword.c_str());
-    else
-        m_module->set_proxy("", 0, 0, "", "");
+    // The module takes an empty host or port 0 as no proxy.
+    m_module->set_proxy(m_proxyHost.c_str(), m_proxyPort, m_proxyType, m_proxyUser.c_str(),
+                        m_proxyPassword.c_str());
 }
 
 ov::ILOG* FileMngr::GetSDKLog()

@@ -20,7 +20,8 @@ public:
     ~IFTModule() override;
 
     virtual void set_server(const char* host, int port) = 0;
-    // Enables the proxy: type 4 (SOCKS4) stays, any other becomes 5.
+    // Enables the proxy: type 4 (SOCKS4) stays, any other becomes 5. An empty
+    // host or a port below 1 is no proxy.
     virtual void set_proxy(const char* host, int port, int type, const char* user, const char* password) = 0;
     // Opens the transfer database there; a failure is only logged.
     virtual void open_db(const char* path) = 0;

@@ -35,7 +35,8 @@ public:
 
     // The work-collaboration server; the host is cut to 49 characters.
     virtual void set_server(const char* host, int port) = 0;
-    // Enables a SOCKS proxy: type 4 stays 4, any other becomes 5.
+    // Enables a SOCKS proxy: type 4 stays 4, any other becomes 5. An empty
+    // host or a port below 1 is no proxy.
     virtual void set_proxy(const char* host, int port, int type, const char* user, const char* password) = 0;
     // Never owned; null clears it.
     virtual void set_event_handler(ILWEventHandler* handler) = 0;
