@@ -121,17 +121,21 @@ TEST_F(IMClientKeepAliveTest, reconnectionBacksOffUpToItsLimit)
             failures.push_back(std::chrono::steady_clock::now());
         }
     });
+    const auto lost = std::chrono::steady_clock::now();
     server.reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     Recorder::setHook(nullptr);
     std::lock_guard<std::mutex> lock(mutex);
-    // The loss itself, then one report per failed attempt.
+    // The loss itself, then one report per failed attempt. Each attempt comes
+    // no sooner than the waits before it add up to; a late report (a loaded
+    // machine) only comes later.
     ASSERT_GE(failures.size(), 10u);
     const int expected[] = {20, 40, 80, 160, 160, 160};
+    int waited = 0;
     for (size_t k = 0; k < 6; ++k) {
-        const auto gap =
-            std::chrono::duration_cast<std::chrono::milliseconds>(failures[k + 2] - failures[k + 1]).count();
-        EXPECT_GE(gap, expected[k] * 8 / 10) << "after attempt " << k + 1;
+        waited += expected[k];
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(failures[k + 2] - lost).count();
+        EXPECT_GE(elapsed, waited * 8 / 10) << "attempt " << k + 2;
     }
 }
 

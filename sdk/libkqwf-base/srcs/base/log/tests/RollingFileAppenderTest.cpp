@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <regex>
 #include <unistd.h>
 
@@ -177,10 +178,13 @@ TEST_F(RollingFileAppenderTest, retentionTouchesOnlyStampedCopies)
 
 TEST_F(RollingFileAppenderTest, failedRenameKeepsActiveFile)
 {
-    // Occupy every name a switch in the next seconds could take.
-    const uint64_t now = kqwf::tick_count_ms();
-    for (uint64_t ms = now; ms < now + 3000; ++ms)
-        writeFile(logFile() + "-" + stampAt(ms), "");
+    // Occupy every name a switch in the next seconds could take, however long
+    // making them takes on a loaded machine.
+    for (uint64_t ms = kqwf::tick_count_ms(); ms < kqwf::tick_count_ms() + 3000; ++ms) {
+        const int fd = ::open((logFile() + "-" + stampAt(ms)).c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
     writeFile(logFile(), std::string(200, 'x'));
     RollingFileAppender out(8, logFile(), 100, 0);
     out.log(6, "after");
