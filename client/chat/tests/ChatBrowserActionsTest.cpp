@@ -107,7 +107,8 @@ TEST_P(RecallRuleTest, RecallFollowsTheServerClock)
     const Orvan::RoomMsg msg = storeText(c.group ? seed.group : seed.single, 0, now - c.ageMs, c.read);
     HostWnd host(c.group ? Orvan::ROOM_TYPE_GROUPCHAT : Orvan::ROOM_TYPE_CHAT);
     host.write(msg);
-    QAction* recall = find(host.menuOn(msg.id).get(), "撤回");
+    const auto menu = host.menuOn(msg.id);
+    QAction* recall = find(menu.get(), "撤回");
     ASSERT_TRUE(recall);
     EXPECT_EQ(c.recallable, recall->isEnabled());
 }

@@ -282,7 +282,8 @@ TEST_F(ChatEmoticonWndTest, clickOutsideClosesThePopupWithoutAChoice)
     ChatEmoticonWnd* wnd = shown(1);
     QSignalSpy spy(wnd, &ChatEmoticonWnd::emoSelected);
     QTest::mouseClick(wnd->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(-20, 40));
-    EXPECT_FALSE(wnd->isVisible());
+    // The click may already have freed it.
+    EXPECT_TRUE(m_wnd.isNull() || !m_wnd->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_wnd.isNull());
     EXPECT_EQ(0, spy.count());
