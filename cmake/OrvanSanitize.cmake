@@ -23,7 +23,8 @@ if(ORVAN_SANITIZE STREQUAL "address")
   set(_orvan_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined)
   set(ORVAN_SANITIZE_ENV
     "ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=1:new_delete_type_mismatch=1:detect_stack_use_after_return=1:strict_init_order=1"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp:print_suppressions=0")
   set(ORVAN_TEST_TIMEOUT_FACTOR 3)
 elseif(ORVAN_SANITIZE STREQUAL "thread")
   set(_orvan_sanitizers -fsanitize=thread)

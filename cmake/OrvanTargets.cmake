@@ -60,11 +60,15 @@ function(orvan_component name)
 endfunction()
 
 set(ORVAN_TEST_FOLDERS "" CACHE STRING
-  "Only the tests of these source folders and their sub-folders, e.g. core/xmpp;core/im (empty: all)")
+  "Only the tests of these source folders and their sub-folders, or of single test files \
+(core/xmpp;client/chat/tests/ChatTextEditTest); empty: all")
 
-# orvan_tests_wanted(<var>): whether the calling folder's tests are built.
-function(orvan_tests_wanted var)
+# orvan_tests_wanted(<var> <files var>): whether the calling folder's tests are
+# built; <files var> names the only test files wanted, when the folder is
+# wanted for single files alone.
+function(orvan_tests_wanted var files_var)
   set(wanted FALSE)
+  set(files)
   if(ORVAN_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
     file(RELATIVE_PATH here ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     if(NOT ORVAN_TEST_FOLDERS)
@@ -73,15 +77,23 @@ function(orvan_tests_wanted var)
     foreach(folder IN LISTS ORVAN_TEST_FOLDERS)
       if(here STREQUAL folder OR here MATCHES "^${folder}/")
         set(wanted TRUE)
+      elseif(folder MATCHES "^${here}/tests/([^/]+)$")
+        list(APPEND files ${CMAKE_MATCH_1})
       endif()
     endforeach()
+    if(wanted)
+      set(files)
+    elseif(files)
+      set(wanted TRUE)
+    endif()
   endif()
   set(${var} ${wanted} PARENT_SCOPE)
+  set(${files_var} ${files} PARENT_SCOPE)
 endfunction()
 
 # orvan_add_tests(): adds the tests/ folder beside the calling CMakeLists, if any.
 macro(orvan_add_tests)
-  orvan_tests_wanted(_orvan_tests_wanted)
+  orvan_tests_wanted(_orvan_tests_wanted _orvan_test_files)
   if(_orvan_tests_wanted)
     add_subdirectory(tests)
   endif()
@@ -166,13 +178,25 @@ function(_orvan_test_program var kind)
       target_link_options(${program} PRIVATE -Wl,--strip-debug)
     endif()
     target_compile_options(${program} PRIVATE ${_orvan_test_options})
-    add_dependencies(orvan_tests ${program})
     file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     foreach(header IN LISTS headers)
       _orvan_check_test_source(${header})
     endforeach()
   endif()
   set(${var} ${program} PARENT_SCOPE)
+endfunction()
+
+# _orvan_unwanted_test(<var> <name> <libraries>...): when the build wants single
+# test files of the folder and not this one, its target is made for the
+# settings that follow, neither built nor run, and <var> is true.
+function(_orvan_unwanted_test var name)
+  set(unwanted FALSE)
+  if(_orvan_test_files AND NOT name IN_LIST _orvan_test_files)
+    add_library(${name} OBJECT EXCLUDE_FROM_ALL ${name}.cpp)
+    target_link_libraries(${name} PUBLIC ${ARGN} orvan_testing PRIVATE orvan_warnings)
+    set(unwanted TRUE)
+  endif()
+  set(${var} ${unwanted} PARENT_SCOPE)
 endfunction()
 
 # _orvan_program_test(<name> <program> LIBS <targets>... [SOURCES <extra>...]
@@ -201,6 +225,7 @@ function(_orvan_program_test name program)
     endif()
   endforeach()
   _orvan_check_test_source(${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  add_dependencies(orvan_tests ${program})
   add_library(${name} OBJECT ${name}.cpp ${own})
   target_link_libraries(${name} PUBLIC ${A_LIBS} orvan_testing PRIVATE orvan_warnings)
   # Its objects only: the program's link line stays the files' own.
@@ -229,6 +254,10 @@ endfunction()
 # settings (target_link_libraries, add_dependencies, ...) as before.
 function(orvan_unit_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "LIBS;SOURCES;LAUNCHER;LABELS" ${ARGN})
+  _orvan_unwanted_test(unwanted ${name} ${A_LIBS})
+  if(unwanted)
+    return()
+  endif()
   _orvan_test_program(program tests LIBS ${A_LIBS} FILES ${A_SOURCES})
   _orvan_program_test(${name} ${program} ${ARGN})
 endfunction()
@@ -237,6 +266,9 @@ endfunction()
 # entry of its own, "<test>.<case>", reported as skipped (not passed) when the
 # case skips itself; the test's main entry leaves it out.
 function(orvan_skippable_case test case)
+  if(NOT TEST ${test})
+    return()
+  endif()
   add_test(NAME ${test}.${case} COMMAND ${CMAKE_BINARY_DIR}/tests/${test} --gtest_filter=${test}.${case})
   get_test_property(${test} TIMEOUT timeout)
   get_test_property(${test} ENVIRONMENT environment)
