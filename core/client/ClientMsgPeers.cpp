@@ -54,16 +54,19 @@ int ClientMsgPeers::SendOfflineFile(IMFileData* data, const std::string& room_id
     return files ? files->sendOfflineFile(data, room_id, path, store_msg) : kNoTransferModule;
 }
 
-int ClientMsgPeers::SendOnlineP2PFile(IMP2PFTAskData*, const std::string&, const std::string&,
-                                      const std::string&, const OHelper::fs::stcFileInfo&)
+int ClientMsgPeers::SendOnlineP2PFile(IMP2PFTAskData* ask, const std::string& room_id,
+                                      const std::string& msg_id, const std::string& path,
+                                      const OHelper::fs::stcFileInfo& info)
 {
-    return kNoTransferModule;
+    FileMngr* files = m_client->FTMngr();
+    return files ? files->sendOnlineP2PFile(ask, room_id, msg_id, path, info) : kNoTransferModule;
 }
 
-int ClientMsgPeers::SendOnlineP2PFolder(IMP2PFTAskData*, const std::string&, const std::string&,
-                                        const std::string&)
+int ClientMsgPeers::SendOnlineP2PFolder(IMP2PFTAskData* ask, const std::string& room_id,
+                                        const std::string& msg_id, const std::string& path)
 {
-    return kNoTransferModule;
+    FileMngr* files = m_client->FTMngr();
+    return files ? files->sendOnlineP2PFolder(ask, room_id, msg_id, path) : kNoTransferModule;
 }
 
 int ClientMsgPeers::NotifyFileManager(const IMData::file_t& file, const std::string& msg_id)

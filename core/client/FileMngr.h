@@ -42,6 +42,15 @@ class IMData;
 class IMP2PFTAskData;
 class P2PFtRecvEvent;
 class P2PFtSendEvent;
+class FileRecvOnLine;
+class FileSendOnLine;
+class P2PTunnels;
+struct P2PEndpoint;
+namespace OHelper {
+namespace fs {
+struct stcFileInfo;
+}
+} // namespace OHelper
 
 // The file-transfer manager: the account's transfer database folder, the
 // servers of the login allocation, the file rows of offline files and their
@@ -127,6 +136,21 @@ public:
     int recvOnlineFile(const std::string& msgId, const std::string& roomId, const std::string& targetFolder,
                        const std::string& filePath, bool isFolder, std::string name, std::string transId,
                        uint64_t size, const Orvan::stP2PChannel& channel, bool replace);
+    // Offers a file or folder to roomId's peer: writes its file row (status
+    // 11) and starts the transfer's thread, which sends ask once the tunnel
+    // knows its endpoints; the row id.
+    int sendOnlineP2PFile(IMP2PFTAskData* ask, const std::string& roomId, const std::string& msgId,
+                          const std::string& localPath, const OHelper::fs::stcFileInfo& fileInfo);
+    int sendOnlineP2PFolder(IMP2PFTAskData* ask, const std::string& roomId, const std::string& msgId,
+                            const std::string& localPath);
+    // Thread procedures of one transfer (a FileSendOnLine or FileRecvOnLine); 0.
+    static unsigned long ThreadP2PSendProc(void* param);
+    static unsigned long ThreadP2PRecvProc(void* param);
+    // Where direct transfers get their tunnels; without any they end as a
+    // failed local network set-up (-104).
+    void SetP2PTunnels(std::shared_ptr<P2PTunnels> tunnels);
+    // The address-discovery server used when the login gave none (port 3478 when 0).
+    void setBuiltInStunServer(const std::string& host, uint16_t port);
     // Cancels a direct transfer: without transfer id, or while its tunnel is
     // being created, the peer is answered and the own side ends as cancelled
     // (-108); while it runs, its state becomes 2 so that the protocol sends
@@ -159,6 +183,12 @@ public:
 
 private:
     friend class FileEventOffline;
+    friend class FileRecvOnLine;
+    friend class FileSendOnLine;
+
+    void startSend(FileSendOnLine* send);
+    P2PEndpoint stunEndpoint();
+    std::shared_ptr<P2PTunnels> p2pTunnels();
 
     std::string CreateTransid();
     int checkSendOfflineFileParam(const IMFileData* stanza, const std::string& roomId,
@@ -219,6 +249,9 @@ private:
     std::mutex m_channelMutex;
     std::map<int, std::pair<int, Orvan::stP2PChannel>> m_p2pChannels;
     IMSender m_imSender;
+    std::shared_ptr<P2PTunnels> m_p2pTunnels;
+    std::string m_builtInStunHost;
+    uint16_t m_builtInStunPort = 0;
     std::mutex m_liveMutex;
     std::condition_variable m_liveChanged;
     int m_liveTransfers = 0;

@@ -5,6 +5,7 @@
 #include "core/base/LogWriter.h"
 #include "core/client/OrvanClient.h"
 #include "core/db/OrvanDataModel.h"
+#include "core/filetransfer/P2PTunnels.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMP2PRecords.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -17,20 +18,7 @@ const int kAnswerTimeoutMs = 15000;
 const int kSendStopped = 12;
 const int kRecvStopped = 22;
 const int kPeerCancelled = -100;
-const int kNetInitFailed = -104;
 const int kLocalCancel = -108;
-
-// The last component of a path that the peer gave (either separator; a
-// folder's trailing one is not a component); empty for "", "." and "..", so
-// that nothing lands beside the folder.
-std::string peerLeaf(std::string name)
-{
-    while (!name.empty() && (name.back() == '/' || name.back() == '\\'))
-        name.pop_back();
-    const size_t cut = name.find_last_of("/\\");
-    const std::string leaf = cut == std::string::npos ? name : name.substr(cut + 1);
-    return leaf == "." || leaf == ".." ? std::string() : leaf;
-}
 
 } // namespace
 
@@ -74,55 +62,6 @@ int FileMngr::checkRecvOnlineFileParam(const std::string& msgId, const std::stri
     return checkRecvOfflineFileParam(msgId, filePath);
 }
 
-int FileMngr::recvOnlineFile(const std::string& msgId, const std::string& roomId, const std::string& targetFolder,
-                             const std::string& filePath, bool isFolder, std::string name, std::string transId,
-                             uint64_t size, const Orvan::stP2PChannel& channel, bool replace)
-{
-    (void)replace;
-    if (checkRecvOnlineFileParam(msgId, filePath) != 0)
-        return -1;
-    auto* event = new P2PFtRecvEvent();
-    event->room_id = roomId;
-    Orvan::P2PFtRecvInfo& info = event->info;
-    info.msg_id = msgId;
-    info.room_id = roomId;
-    info.trans_id = transId;
-    info.is_folder = isFolder ? 1 : 0;
-    info.file_path = name;
-    info.file_size = static_cast<int64_t>(size);
-    info.channel = channel;
-
-    // The SDK of this build has no accepting tunnel: the transfer ends as a
-    // failed local network set-up does, before anything is written.
-    LogWriter::WriteInfor("FileMngr::recvOnlineFile rc local net init failed!, trans id " + transId + "\r\n");
-    std::string local = targetFolder;
-    const std::string leaf = peerLeaf(name);
-    if (!leaf.empty())
-        local += "/" + leaf;
-    if (isFolder)
-        local += "\\";
-    if (OrvanDataModel* model = DataModel()) {
-        Orvan::FileInfo file;
-        model->GetMsgDB().GetFileInfoByMsgId(msgId, file);
-        if (file.id != 0) {
-            file.file_name = local;
-            file.file_path = local;
-            file.file_size = info.file_size;
-            file.finished = kRecvStopped;
-            file.offline = 0;
-            file.server_expires = -1;
-            file.trans_id = transId;
-            file.error_type = kNetInitFailed;
-            model->GetMsgDB().SaveFileInfo(file);
-        }
-    }
-    sendP2PAnswer(roomId, msgId, std::string(), kNetInitFailed, false);
-    info.state = kRecvStopped;
-    info.error = kNetInitFailed;
-    Notify(event);
-    return 0;
-}
-
 void FileMngr::CancelOnLine(const std::string& transId, const std::string& msgId, bool isSender,
                             const std::string& roomId)
 {
@@ -131,8 +70,10 @@ void FileMngr::CancelOnLine(const std::string& transId, const std::string& msgId
     } else {
         switch (GetP2pState(transId)) {
         case 0:
-            // No tunnel of this build is ever being created, so there is no
-            // creation to call off; the peer and the own side are told.
+            if (const std::shared_ptr<P2PTunnels> tunnels = p2pTunnels()) {
+                tunnels->cancel(0, transId);
+                tunnels->cancel(1, transId);
+            }
             endCancelled(transId, msgId, isSender, roomId);
             break;
         case 1:

@@ -1,7 +1,9 @@
 #include "core/client/ClientMsgPeers.h"
+#include "core/client/FileMngr.h"
 
 #include "core/client/tests/UserMngrTestSupport.h"
 #include "core/im/IMMsgRecords.h"
+#include "core/im/IMP2PRecords.h"
 
 #include "common/util/FsFileInfo.h"
 
@@ -40,15 +42,18 @@ TEST_F(ClientMsgPeersTest, uploadAddressesAreTheClients)
     EXPECT_EQ(peers()->UploadAudioUrl(), "https://files.test/upload/upload.do?uid=42");
 }
 
-TEST_F(ClientMsgPeersTest, offlineFilesReachTheFileManagerAndDirectOnesReportNoModule)
+TEST_F(ClientMsgPeersTest, offlineAndDirectFilesReachTheFileManager)
 {
     IMFileData file;
     IMData::file_t part;
     OHelper::fs::stcFileInfo info;
     // The file manager refuses a stanza without message id and an empty file part.
     EXPECT_EQ(peers()->SendOfflineFile(&file, "7@x", "/tmp/a", [](int) { return true; }), -2);
-    EXPECT_EQ(peers()->SendOnlineP2PFile(nullptr, "7@x", "M1", "/tmp/a", info), -1);
-    EXPECT_EQ(peers()->SendOnlineP2PFolder(nullptr, "7@x", "M1", "/tmp"), -1);
+    // A direct offer gets its file row, busy (11) until its transfer ends.
+    const int fileRow = peers()->SendOnlineP2PFile(new IMP2PFTAskData(), "7@x", "M1", "/nonexistent/a", info);
+    ASSERT_GT(fileRow, 0);
+    EXPECT_EQ(client->FTMngr()->getFileInfo(fileRow).file_path, "/nonexistent/a");
+    EXPECT_GT(peers()->SendOnlineP2PFolder(new IMP2PFTAskData(), "7@x", "M2", "/nonexistent"), fileRow);
     EXPECT_EQ(peers()->NotifyFileManager(part, "M1"), -1);
     EXPECT_EQ(peers()->P2PNotifyFileManager(nullptr, "M1"), -1);
 }

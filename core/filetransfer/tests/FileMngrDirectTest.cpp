@@ -1,0 +1,299 @@
+// Direct transfers through the manager: both sides of one client over
+// loopback tunnels, with the offer passed on as the messaging manager does.
+#include "core/client/FileMngr.h"
+#include "core/client/tests/ClientTestSupport.h"
+#include "core/db/OrvanDataModel.h"
+#include "core/filetransfer/P2PLocalFs.h"
+#include "core/filetransfer/tests/LoopbackTunnels.h"
+#include "core/im/IMMsgRecords.h"
+#include "core/im/IMP2PRecords.h"
+#include "core/messaging/P2PFtRecvEvent.h"
+#include "core/messaging/P2PFtSendEvent.h"
+#include "testing/TempDir.h"
+#include "testing/cms/FakeCmsServer.h"
+
+#include "common/util/FsFileInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace clienttest;
+
+namespace {
+
+const char* const kPeer = "peer@orvan";
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const std::string& bytes, int64_t time)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    p2pfile::setWriteTime(path, time);
+}
+
+class FileMngrDirectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        client = std::make_unique<RecordingClient>(TestPaths());
+        ASSERT_TRUE(client->Init(1, 2, 3));
+        client->SetAccount("13800000000");
+        CMSData::passport_t passport;
+        passport.uid = 42;
+        passport.token = "TOKEN";
+        client->DataModel()->SetCurrentUser(passport);
+        files = client->FTMngr();
+        files->SetP2PTunnels(tunnels);
+        files->SetIMSender([this](IMData* data, int timeoutMs) {
+            EXPECT_EQ(timeoutMs, 15000);
+            std::lock_guard<std::mutex> lock(sent);
+            if (auto* ask = dynamic_cast<IMP2PFTAskData*>(data))
+                asks.emplace_back(ask);
+            else if (auto* answer = dynamic_cast<IMP2PFTAnswerData*>(data))
+                answers.emplace_back(answer);
+            else if (auto* sync = dynamic_cast<IMP2PFTDoneSyncData*>(data))
+                syncs.emplace_back(sync);
+            else
+                return false;
+            return true;
+        });
+        Orvan::RoomInfo room;
+        room.id = kPeer;
+        room.type = Orvan::ROOM_TYPE_CHAT;
+        db().SaveRoom(room);
+    }
+    void TearDown() override { client.reset(); }
+
+    MsgDB& db() { return client->DataModel()->GetMsgDB(); }
+
+    // The chat message whose text is the file row's id, as the messaging manager stores it.
+    void storeMessage(const std::string& msgId, int fileId)
+    {
+        Orvan::RoomMsg msg;
+        msg.id = msgId;
+        msg.time = 1000 + ++serial;
+        msg.room_id = kPeer;
+        msg.type = 5;
+        msg.text = std::to_string(fileId);
+        ASSERT_TRUE(db().AddMsg(msg));
+    }
+    Orvan::FileInfo rowOf(const std::string& msgId)
+    {
+        Orvan::FileInfo file;
+        db().GetFileInfoByMsgId(msgId, file);
+        return file;
+    }
+    // The offer as the peer's client gets it.
+    IMP2PFTAskData* waitForOffer()
+    {
+        for (int i = 0; i < 3000; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(sent);
+                if (!asks.empty())
+                    return asks.front().get();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return nullptr;
+    }
+    // Accepts the offer into target, as the chat window does.
+    void accept(const IMP2PFTAskData& offer, const std::string& msgId, const std::string& target,
+                bool replace)
+    {
+        const int rowId = files->P2PnotifyFileManager(&offer, msgId);
+        ASSERT_GT(rowId, 0);
+        storeMessage(msgId, rowId);
+        EXPECT_EQ(files->recvOnlineFile(msgId, kPeer, target, target, offer.isFolder != 0, offer.fileName,
+                                        offer.transId, offer.size, files->GetP2pCh(rowId), replace),
+                  0);
+    }
+    // The state of the last event of that type once one ended (1, 12 or 22).
+    template <typename E> Orvan::P2PFtInfo endOf(int type)
+    {
+        for (size_t n = 1; client->waitFor(type, n, 60000); ++n) {
+            const Orvan::P2PFtInfo info = client->events<E>(type)[n - 1]->info;
+            if (info.state == 1 || info.state == 12 || info.state == 22)
+                return info;
+        }
+        return Orvan::P2PFtInfo();
+    }
+    std::vector<int> statesOf(int type)
+    {
+        std::vector<int> states;
+        for (const P2PFtSendEvent* e : client->events<P2PFtSendEvent>(type))
+            states.push_back(e->info.state);
+        return states;
+    }
+
+    ovtest::FakeCmsServer cms;
+    ClientFolders folders{cms.url()};
+    ovtest::TempDir work;
+    std::shared_ptr<LoopbackTunnels> tunnels = std::make_shared<LoopbackTunnels>(0);
+    std::unique_ptr<RecordingClient> client;
+    FileMngr* files = nullptr;
+    std::mutex sent;
+    std::vector<std::unique_ptr<IMP2PFTAskData>> asks;
+    std::vector<std::unique_ptr<IMP2PFTAnswerData>> answers;
+    std::vector<std::unique_ptr<IMP2PFTDoneSyncData>> syncs;
+    int serial = 0;
+};
+
+} // namespace
+
+TEST_F(FileMngrDirectTest, fileArrivesWholeAndBothRowsEndDone)
+{
+    const std::string path = work.file("report.bin");
+    std::string bytes(2 * (3145728 - 4), '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 4099);
+    writeAll(path, bytes, 1600000000);
+    OHelper::fs::stcFileInfo info;
+    ASSERT_TRUE(OHelper::fs::GetFileInfo(path, info));
+    const std::string target = work.file("in");
+    ASSERT_TRUE(p2pfile::makeFolder(target, false));
+
+    testing::internal::CaptureStdout();
+    const int rowId = files->sendOnlineP2PFile(new IMP2PFTAskData(), kPeer, "MS", path, info);
+    ASSERT_GT(rowId, 0);
+    storeMessage("MS", rowId);
+    EXPECT_EQ(rowOf("MS").finished, 11);
+    EXPECT_EQ(rowOf("MS").offline, 0);
+    IMP2PFTAskData* offer = waitForOffer();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->transId.size(), 16u);
+    EXPECT_EQ(offer->fileId, offer->transId);
+    EXPECT_EQ(offer->fileName, p2pfile::toWirePath(path));
+    EXPECT_EQ(offer->size, static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(offer->channel.turnIp, "127.0.0.1");
+    EXPECT_EQ(offer->channel.wanPort, 3001);
+    EXPECT_EQ(offer->channel.lanIp, "127.0.0.3");
+    EXPECT_EQ(tunnels->stunSeen.port, 3478);
+
+    accept(*offer, "MR", target, false);
+    const Orvan::P2PFtInfo sendEnd = endOf<P2PFtSendEvent>(OrvanEvent::P2P_FT_SEND);
+    const Orvan::P2PFtInfo recvEnd = endOf<P2PFtRecvEvent>(OrvanEvent::P2P_FT_RECV);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sendEnd.state, 1);
+    EXPECT_EQ(recvEnd.state, 1);
+    EXPECT_EQ(recvEnd.file_path, target + "/report.bin");
+    EXPECT_EQ(statesOf(OrvanEvent::P2P_FT_SEND).front(), 10);
+    EXPECT_NE(out.find("----------------------p2p sync ok------------------------\n"), std::string::npos);
+    EXPECT_TRUE(readAll(target + "/report.bin") == bytes);
+    struct stat st {};
+    ASSERT_EQ(stat((target + "/report.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1600000000);
+    EXPECT_EQ(tunnels->wanSeen.ip, "127.0.0.2");
+    for (const char* msgId : {"MS", "MR"}) {
+        const Orvan::FileInfo row = rowOf(msgId);
+        EXPECT_EQ(row.finished, 1) << msgId;
+        EXPECT_EQ(row.offline, 0);
+        EXPECT_EQ(row.server_expires, -1);
+        EXPECT_EQ(row.trans_id, offer->transId);
+    }
+    EXPECT_EQ(rowOf("MS").file_path, path);
+    EXPECT_EQ(rowOf("MR").file_path, target + "/report.bin");
+    std::lock_guard<std::mutex> lock(sent);
+    ASSERT_EQ(syncs.size(), 1u);
+    EXPECT_EQ(syncs[0]->to, kPeer);
+    EXPECT_EQ(syncs[0]->fileName, "report.bin");
+    EXPECT_EQ(syncs[0]->fileSize, static_cast<int64_t>(bytes.size()));
+    EXPECT_TRUE(answers.empty());
+}
+
+TEST_F(FileMngrDirectTest, folderTreeArrivesWithItsEmptyFoldersAndTimes)
+{
+    const std::string root = work.file("tree");
+    for (const char* folder : {"", "/a", "/a/b", "/.h"})
+        ASSERT_TRUE(p2pfile::makeFolder(root + folder, false));
+    writeAll(root + "/a/x.txt", "x data", 1500000000);
+    writeAll(root + "/zero", "", 1500000001);
+    writeAll(root + "/.h/y", "y", 1500000002);
+    p2pfile::setWriteTime(root + "/a/b", 1400000000);
+    const std::string target = work.file("in");
+    ASSERT_TRUE(p2pfile::makeFolder(target, false));
+
+    const int rowId = files->sendOnlineP2PFolder(new IMP2PFTAskData(), kPeer, "MS", root);
+    storeMessage("MS", rowId);
+    IMP2PFTAskData* offer = waitForOffer();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->isFolder, 1);
+    EXPECT_EQ(offer->fileName, p2pfile::toWirePath(root) + "\\");
+    EXPECT_EQ(offer->size, 7);
+    EXPECT_EQ(rowOf("MS").file_name, "tree\\");
+
+    accept(*offer, "MR", target, false);
+    EXPECT_EQ(endOf<P2PFtSendEvent>(OrvanEvent::P2P_FT_SEND).state, 1);
+    const Orvan::P2PFtInfo recvEnd = endOf<P2PFtRecvEvent>(OrvanEvent::P2P_FT_RECV);
+    EXPECT_EQ(recvEnd.state, 1);
+    EXPECT_EQ(recvEnd.file_path, target + "/tree\\");
+    EXPECT_EQ(readAll(target + "/tree/a/x.txt"), "x data");
+    EXPECT_EQ(readAll(target + "/tree/.h/y"), "y");
+    struct stat st {};
+    ASSERT_EQ(stat((target + "/tree/a/b").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mtime, 1400000000);
+    ASSERT_EQ(stat((target + "/tree/zero").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    std::lock_guard<std::mutex> lock(sent);
+    ASSERT_EQ(syncs.size(), 1u);
+    EXPECT_EQ(syncs[0]->folderName, "tree");
+    EXPECT_EQ(syncs[0]->folderSize, 7);
+}
+
+TEST_F(FileMngrDirectTest, aFailedReceiveAnswersTheOffererAndBothRowsEndFailed)
+{
+    const std::string path = work.file("f.bin");
+    writeAll(path, "some bytes", 1);
+    OHelper::fs::stcFileInfo info;
+    ASSERT_TRUE(OHelper::fs::GetFileInfo(path, info));
+    const int rowId = files->sendOnlineP2PFile(new IMP2PFTAskData(), kPeer, "MS", path, info);
+    storeMessage("MS", rowId);
+    IMP2PFTAskData* offer = waitForOffer();
+    ASSERT_NE(offer, nullptr);
+    // The target folder is missing: the file cannot be created.
+    accept(*offer, "MR", work.file("missing"), false);
+    const Orvan::P2PFtInfo recvEnd = endOf<P2PFtRecvEvent>(OrvanEvent::P2P_FT_RECV);
+    const Orvan::P2PFtInfo sendEnd = endOf<P2PFtSendEvent>(OrvanEvent::P2P_FT_SEND);
+    EXPECT_EQ(recvEnd.state, 22);
+    EXPECT_EQ(recvEnd.error, -107);
+    EXPECT_EQ(sendEnd.state, 12);
+    EXPECT_EQ(sendEnd.error, -103);
+    EXPECT_EQ(rowOf("MR").finished, 22);
+    EXPECT_EQ(rowOf("MR").error_type, -107);
+    EXPECT_EQ(rowOf("MS").finished, 12);
+    EXPECT_EQ(rowOf("MS").error_type, -103);
+    std::lock_guard<std::mutex> lock(sent);
+    ASSERT_EQ(answers.size(), 2u);
+    for (const auto& answer : answers) {
+        EXPECT_EQ(answer->accept, 0);
+        EXPECT_TRUE(answer->transId.empty());
+        EXPECT_EQ(answer->errorType, answer->sendRecv == "0" ? -107 : -103);
+        EXPECT_EQ(answer->messageId, answer->sendRecv == "0" ? "MR" : "MS");
+    }
+    EXPECT_TRUE(syncs.empty());
+}
+
+TEST_F(FileMngrDirectTest, withoutTunnelsTheTransferEndsAsALocalNetworkFailure)
+{
+    files->SetP2PTunnels(nullptr);
+    const std::string path = work.file("f.bin");
+    writeAll(path, "x", 1);
+    OHelper::fs::stcFileInfo info;
+    ASSERT_TRUE(OHelper::fs::GetFileInfo(path, info));
+    const int rowId = files->sendOnlineP2PFile(new IMP2PFTAskData(), kPeer, "MS", path, info);
+    storeMessage("MS", rowId);
+    const Orvan::P2PFtInfo end = endOf<P2PFtSendEvent>(OrvanEvent::P2P_FT_SEND);
+    EXPECT_EQ(end.state, 12);
+    EXPECT_EQ(end.error, -104);
+    std::lock_guard<std::mutex> lock(sent);
+    EXPECT_TRUE(asks.empty());
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]->errorType, -104);
+}
