@@ -23,7 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QEventLoop>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -162,6 +164,25 @@ protected:
         return files()->getFileInfo(atoi(account.message(msgId).text.c_str()));
     }
     static QString lastText() { return atttest::lastAsked(); }
+    // The state and error of the accepted direct transfer's final event 36
+    // (bounded wait; state 0 when none came).
+    static std::pair<int, int> recvOutcome(const std::string& msgId)
+    {
+        std::pair<int, int> outcome{0, 0};
+        QEventLoop loop;
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        const QMetaObject::Connection c = QObject::connect(
+            QtOrvanClient::instance(), &QtOrvanClient::p2pFtRecv, &loop,
+            [&](std::string, Orvan::P2PFtRecvInfo info) {
+                if (info.msg_id == msgId && (info.state == 1 || info.state == 22)) {
+                    outcome = {info.state, info.error};
+                    loop.quit();
+                }
+            });
+        loop.exec();
+        QObject::disconnect(c);
+        return outcome;
+    }
 
     static ovtest::ChatAccount account;
     static int serial;
@@ -211,6 +232,9 @@ TEST_F(ChatFileActionsTest, acceptedPeerNamesStayInsideTheReceiveFolder)
                 continue;
             }
             EXPECT_EQ(states, std::vector<int>{21});
+            // No address-discovery server is set: the accepted offer ends as
+            // a failed local network set-up and the peer is told.
+            const std::pair<int, int> outcome = offline ? std::pair<int, int>{0, 0} : recvOutcome(file.msgId);
             const Orvan::FileInfo row = rowOf(file.msgId);
             EXPECT_EQ(QString::fromStdString(row.file_path), receive + "/" + c.inside);
             if (offline) {
@@ -219,10 +243,11 @@ TEST_F(ChatFileActionsTest, acceptedPeerNamesStayInsideTheReceiveFolder)
             } else {
                 EXPECT_EQ(lastText(), "存在同名文件，是否替换该文件。");
                 EXPECT_FALSE(QFileInfo::exists(receive + "/" + c.inside));
-                // This build has no tunnel: the accepted offer fails at once and the peer is told.
+                EXPECT_EQ(outcome, (std::pair<int, int>{22, -104}));
                 ASSERT_EQ(answers.size(), 1u);
                 EXPECT_EQ(answers[0]->errorType, -104);
                 EXPECT_EQ(row.finished, 22);
+                EXPECT_EQ(row.error_type, -104);
             }
         }
     }
@@ -253,6 +278,7 @@ TEST_F(ChatFileActionsTest, cancellingTheSameNameQuestionStartsNothing)
     MsgBoxAnswerer::instance().setNextAnswer(1);
     handler.fileAction(3, folder);
     EXPECT_EQ(states, std::vector<int>{21});
+    EXPECT_EQ(recvOutcome(folder.msgId), (std::pair<int, int>{22, -104}));
     EXPECT_EQ(rowOf(folder.msgId).file_path, (receive + "/docs\\").toStdString());
 }
 
@@ -338,6 +364,7 @@ TEST_F(ChatFileActionsTest, saveAsDownloadsToTheChosenPath)
     FileDialogAnswerer::instance().setNextAnswer(QStringList{QString::fromStdString(dir.path()) + "/out/z2.txt"});
     handler.fileAction(5, direct);
     EXPECT_EQ(states, std::vector<int>{21});
+    EXPECT_EQ(recvOutcome(direct.msgId), (std::pair<int, int>{22, -104}));
     EXPECT_EQ(QString::fromStdString(rowOf(direct.msgId).file_path),
               QString::fromStdString(dir.path()) + "/out/z2.txt");
 }
@@ -359,6 +386,7 @@ TEST_F(ChatFileActionsTest, saveAsOfADirectFolderAsksBeforeReplacingTheChosenFol
     handler.fileAction(5, folder);
     EXPECT_FALSE(QFileInfo::exists(chosen + "/photos"));
     EXPECT_EQ(states, std::vector<int>{21});
+    EXPECT_EQ(recvOutcome(folder.msgId), (std::pair<int, int>{22, -104}));
     EXPECT_EQ(FileDialogAnswerer::instance().asked().at(0).title, "select path");
 
     // A folder without a usable name is not received.
