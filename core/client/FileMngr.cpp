@@ -3,6 +3,7 @@
 #include "core/base/LogWriter.h"
 #include "core/client/OrvanClient.h"
 #include "core/db/OrvanDataModel.h"
+#include "core/filetransfer/SdkP2PTunnels.h"
 #include "core/im/IMP2PRecords.h"
 
 #include "common/util/FsOperations.h"
@@ -14,7 +15,7 @@
 #include <algorithm>
 #include <chrono>
 
-FileMngr::FileMngr(OrvanClient* client) : BusinessMngr(client)
+FileMngr::FileMngr(OrvanClient* client) : BusinessMngr(client), m_p2pTunnels(std::make_shared<SdkP2PTunnels>())
 {
     if (client) {
         m_sdk = client->GetSDKMgr();

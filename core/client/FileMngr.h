@@ -146,8 +146,8 @@ public:
     // Thread procedures of one transfer (a FileSendOnLine or FileRecvOnLine); 0.
     static unsigned long ThreadP2PSendProc(void* param);
     static unsigned long ThreadP2PRecvProc(void* param);
-    // Where direct transfers get their tunnels; without any they end as a
-    // failed local network set-up (-104).
+    // Where direct transfers get their tunnels (the SDK's until set);
+    // without any they end as a failed local network set-up (-104).
     void SetP2PTunnels(std::shared_ptr<P2PTunnels> tunnels);
     // The address-discovery server used when the login gave none (port 3478 when 0).
     void setBuiltInStunServer(const std::string& host, uint16_t port);

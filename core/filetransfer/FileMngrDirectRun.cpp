@@ -105,9 +105,9 @@ unsigned long FileMngr::ThreadP2PSendProc(void* param)
 {
     std::unique_ptr<FileSendOnLine> send(static_cast<FileSendOnLine*>(param));
     FileMngr* self = send->m_owner;
-    send->info.trans_id = OHelper::RandomHex16().substr(0, 16);
     const P2PEndpoint stun = self->stunEndpoint();
     const std::shared_ptr<P2PTunnels> tunnels = self->p2pTunnels();
+    send->info.trans_id = tunnels ? tunnels->createTransId() : OHelper::RandomHex16().substr(0, 16);
     const P2PEndpoint none;
     if (!tunnels || stun.ip.size() > kEndpointHostMax) {
         LogWriter::WriteInfor("FileMngr::ThreadP2PSendProc no tunnel for " + send->info.trans_id + "\r\n");

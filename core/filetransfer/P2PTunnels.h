@@ -23,6 +23,8 @@ public:
                                             const P2PEndpoint& lan, p2pfile::P2PLink* link)>;
     using AcceptReport = std::function<void(int code, p2pfile::P2PLink* link)>;
 
+    // A new transfer id: 16 upper-case hexadecimal characters.
+    virtual std::string createTransId() = 0;
     virtual void launch(const std::string& transId, const P2PEndpoint& stun, const LaunchReport& report) = 0;
     virtual void accept(const std::string& transId, const P2PEndpoint& stun, const P2PEndpoint& relay,
                         const P2PEndpoint& wan, const P2PEndpoint& lan, const AcceptReport& report) = 0;

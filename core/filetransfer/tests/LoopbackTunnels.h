@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -13,6 +14,12 @@ class LoopbackTunnels : public P2PTunnels {
 public:
     explicit LoopbackTunnels(int pathKind = 0) : m_pathKind(pathKind) {}
 
+    std::string createTransId() override
+    {
+        char id[17];
+        std::snprintf(id, sizeof id, "%016X", ++m_serial);
+        return id;
+    }
     void launch(const std::string& transId, const P2PEndpoint& stun, const LaunchReport& report) override
     {
         stunSeen = stun;
@@ -60,6 +67,7 @@ private:
         int arrived = 0;
     };
     int m_pathKind;
+    unsigned m_serial = 0;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::map<std::string, Pair> m_pairs;
