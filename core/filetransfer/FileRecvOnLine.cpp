@@ -67,9 +67,9 @@ void FileRecvOnLine::saveRow(int finished, int error)
 void FileRecvOnLine::OnTunnel(int code, p2pfile::P2PLink* link)
 {
     try {
-        if (code == 2) {
+        if (code == 1 || code == 2 || code == 3) {
+            // Still being built: the accepting tunnel reports 1 and then 3.
             m_owner->SetP2pState(info.trans_id, 0);
-        } else if (code == 1) {
         } else if (code == 0 && link) {
             run(*link);
         } else {

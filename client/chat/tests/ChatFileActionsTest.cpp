@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -101,6 +102,12 @@ protected:
         receive = QString::fromStdString(dir.path()) + "/home/user/Received";
         User::instance(true)->config.fileStorePath = receive;
         view = new QWidget(&window);
+        // Outcomes of accepted direct transfers, from before the accept on.
+        QObject::connect(QtOrvanClient::instance(), &QtOrvanClient::p2pFtRecv, view,
+                         [this](std::string, Orvan::P2PFtRecvInfo info) {
+                             if (info.state == 1 || info.state == 22)
+                                 outcomes[info.msg_id] = {info.state, info.error};
+                         });
         files()->SetIMSender([this](IMData* data, int) {
             answers.emplace_back(dynamic_cast<IMP2PFTAnswerData*>(data));
             return true;
@@ -166,24 +173,20 @@ protected:
     static QString lastText() { return atttest::lastAsked(); }
     // The state and error of the accepted direct transfer's final event 36
     // (bounded wait; state 0 when none came).
-    static std::pair<int, int> recvOutcome(const std::string& msgId)
+    std::pair<int, int> recvOutcome(const std::string& msgId)
     {
-        std::pair<int, int> outcome{0, 0};
         QEventLoop loop;
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         const QMetaObject::Connection c = QObject::connect(
-            QtOrvanClient::instance(), &QtOrvanClient::p2pFtRecv, &loop,
-            [&](std::string, Orvan::P2PFtRecvInfo info) {
-                if (info.msg_id == msgId && (info.state == 1 || info.state == 22)) {
-                    outcome = {info.state, info.error};
+            QtOrvanClient::instance(), &QtOrvanClient::p2pFtRecv, &loop, [&] {
+                if (outcomes.count(msgId))
                     loop.quit();
-                }
-            });
-        loop.exec();
+            }, Qt::QueuedConnection);
+        if (!outcomes.count(msgId))
+            loop.exec();
         QObject::disconnect(c);
-        return outcome;
+        return outcomes.count(msgId) ? outcomes[msgId] : std::pair<int, int>{0, 0};
     }
-
     static ovtest::ChatAccount account;
     static int serial;
     ovtest::TempDir dir;
@@ -192,6 +195,7 @@ protected:
     QWidget* view = nullptr;
     QString receive;
     std::vector<int> states;
+    std::map<std::string, std::pair<int, int>> outcomes;
     std::vector<std::unique_ptr<IMP2PFTAnswerData>> answers;
     ChatObjectClickHandler handler;
 };

@@ -1,0 +1,541 @@
+// Direct transfers between two clients with accounts of their own in one
+// process, over the SDK's tunnels to the address and relay servers on
+// loopback; the offer goes from one to the other as the IM server passes it.
+#include "core/client/FileMngr.h"
+#include "core/client/tests/ClientTestSupport.h"
+#include "core/db/OrvanDataModel.h"
+#include "core/filetransfer/P2PLocalFs.h"
+#include "core/filetransfer/SdkP2PTunnels.h"
+#include "core/im/IMMsgRecords.h"
+#include "core/im/IMP2PRecords.h"
+#include "core/messaging/P2PFtRecvEvent.h"
+#include "core/messaging/P2PFtSendEvent.h"
+#include "sdk/p2ptunnel/p2ptunnel.h"
+#include "testing/TempDir.h"
+#include "testing/cms/FakeCmsServer.h"
+#include "testing/net/FakeRelayServer.h"
+#include "testing/net/FakeStunServer.h"
+
+#include "common/util/FsFileInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace clienttest;
+
+namespace {
+
+const char* const kRoomOfA = "2002@orvan"; // A's chat with B
+const char* const kRoomOfB = "2001@orvan"; // B's chat with A
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const std::string& bytes, int64_t time)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    p2pfile::setWriteTime(path, time);
+}
+
+std::string pattern(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 4099);
+    return bytes;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int64_t mtimeOf(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : -1;
+}
+
+// One signed-in client: its manager and what it sent through the IM session.
+struct Side {
+    Side(const std::string& account, uint32_t uid, int stunPort, std::function<void(Side&, const OrvanEvent&)> onEvent)
+    {
+        client = std::make_unique<RecordingClient>(TestPaths());
+        // Before the session starts, which raises events from its own threads.
+        client->onEvent = [this, onEvent](const OrvanEvent& e) { onEvent(*this, e); };
+        EXPECT_TRUE(client->Init(1, 2, 3));
+        client->SetAccount(account);
+        CMSData::passport_t passport;
+        passport.uid = uid;
+        passport.token = "TOKEN";
+        client->DataModel()->SetCurrentUser(passport);
+        files = client->FTMngr();
+        files->setStunServer("127.0.0.1", static_cast<uint16_t>(stunPort));
+        files->SetIMSender([this](IMData* data, int) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (auto* ask = dynamic_cast<IMP2PFTAskData*>(data))
+                asks.emplace_back(ask);
+            else if (auto* answer = dynamic_cast<IMP2PFTAnswerData*>(data))
+                answers.emplace_back(answer);
+            else if (auto* sync = dynamic_cast<IMP2PFTDoneSyncData*>(data))
+                syncs.emplace_back(sync);
+            else
+                return false;
+            changed.notify_all();
+            return true;
+        });
+    }
+    MsgDB& db() { return client->DataModel()->GetMsgDB(); }
+    void storeMessage(const std::string& room, const std::string& msgId, int fileId)
+    {
+        Orvan::RoomMsg msg;
+        msg.id = msgId;
+        msg.time = 1000 + ++serial;
+        msg.room_id = room;
+        msg.type = 5;
+        msg.text = std::to_string(fileId);
+        ASSERT_TRUE(db().AddMsg(msg));
+    }
+    Orvan::FileInfo rowOf(const std::string& msgId)
+    {
+        Orvan::FileInfo file;
+        db().GetFileInfoByMsgId(msgId, file);
+        return file;
+    }
+    // The next offer this side sent (bounded wait).
+    std::unique_ptr<IMP2PFTAskData> nextOffer()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return !asks.empty(); });
+        if (asks.empty())
+            return nullptr;
+        std::unique_ptr<IMP2PFTAskData> offer = std::move(asks.front());
+        asks.erase(asks.begin());
+        return offer;
+    }
+    // The state and error of the first event of that type that ends a transfer.
+    template <typename E> Orvan::P2PFtInfo endOf(int type)
+    {
+        for (size_t n = 1; client->waitFor(type, n, 60000); ++n) {
+            const Orvan::P2PFtInfo info = client->events<E>(type)[n - 1]->info;
+            if (info.state == 1 || info.state == 12 || info.state == 22)
+                return info;
+        }
+        return Orvan::P2PFtInfo();
+    }
+    Orvan::P2PFtInfo sendEnd() { return endOf<P2PFtSendEvent>(OrvanEvent::P2P_FT_SEND); }
+    Orvan::P2PFtInfo recvEnd() { return endOf<P2PFtRecvEvent>(OrvanEvent::P2P_FT_RECV); }
+
+    std::unique_ptr<RecordingClient> client;
+    FileMngr* files = nullptr;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::unique_ptr<IMP2PFTAskData>> asks;
+    std::vector<std::unique_ptr<IMP2PFTAnswerData>> answers;
+    std::vector<std::unique_ptr<IMP2PFTDoneSyncData>> syncs;
+    int serial = 0;
+};
+
+class FileMngrTunnelTest : public ::testing::Test {
+protected:
+    FileMngrTunnelTest() { stun.setTurn("127.0.0.1", relay.port()); }
+    void SetUp() override
+    {
+        const auto onEvent = [this](Side& side, const OrvanEvent& e) { cancelOnProgress(side, e); };
+        a = std::make_unique<Side>("13600002001", 2001, stun.port(), onEvent);
+        b = std::make_unique<Side>("13600002002", 2002, stun.port(), onEvent);
+        target = work.file("in");
+        ASSERT_TRUE(p2pfile::makeFolder(target, false));
+    }
+    void TearDown() override
+    {
+        a.reset();
+        b.reset();
+    }
+
+    // Once armed for that side, its first progress event after a chunk
+    // cancels the transfer there, as a user clicking cancel while data flows.
+    void cancelOnProgress(Side& side, const OrvanEvent& e)
+    {
+        if (cancelArmed != &side)
+            return;
+        const bool sender = &side == a.get();
+        const Orvan::P2PFtInfo* info = nullptr;
+        if (sender && e.Type() == OrvanEvent::P2P_FT_SEND)
+            info = &static_cast<const P2PFtSendEvent&>(e).info;
+        else if (!sender && e.Type() == OrvanEvent::P2P_FT_RECV)
+            info = &static_cast<const P2PFtRecvEvent&>(e).info;
+        if (!info || info->state != (sender ? 11 : 21) || info->percent <= 0 || cancelArmed != &side)
+            return;
+        cancelArmed = nullptr;
+        side.files->CancelOnLine(info->trans_id, info->msg_id, sender, sender ? kRoomOfA : kRoomOfB);
+    }
+
+    // A offers the file; its row id.
+    int offerFile(const std::string& path, const std::string& msgId = "MS")
+    {
+        OHelper::fs::stcFileInfo info;
+        EXPECT_TRUE(OHelper::fs::GetFileInfo(path, info));
+        const int rowId = a->files->sendOnlineP2PFile(new IMP2PFTAskData(), kRoomOfA, msgId, path, info);
+        a->storeMessage(kRoomOfA, msgId, rowId);
+        return rowId;
+    }
+    // B records the offer as the messaging manager does and accepts it into target.
+    void accept(const IMP2PFTAskData& offer, const std::string& msgId, bool replace)
+    {
+        const int rowId = b->files->P2PnotifyFileManager(&offer, msgId);
+        ASSERT_GT(rowId, 0);
+        b->storeMessage(kRoomOfB, msgId, rowId);
+        EXPECT_EQ(b->files->recvOnlineFile(msgId, kRoomOfB, target, target, offer.isFolder != 0, offer.fileName,
+                                           offer.transId, offer.size, b->files->GetP2pCh(rowId), replace),
+                  0);
+    }
+    // A folder tree with an empty sub-folder, a 0-byte file and hidden entries, with times.
+    std::string makeTree()
+    {
+        const std::string root = work.file("tree");
+        for (const char* folder : {"", "/a", "/a/empty", "/.h"})
+            EXPECT_TRUE(p2pfile::makeFolder(root + folder, false));
+        writeAll(root + "/a/x.txt", "x data", 1500000000);
+        writeAll(root + "/zero", "", 1500000001);
+        writeAll(root + "/.h/.y", "y", 1500000002);
+        p2pfile::setWriteTime(root + "/a/empty", 1400000000);
+        p2pfile::setWriteTime(root + "/.h", 1400000001);
+        return root;
+    }
+
+    ovtest::FakeRelayServer relay;
+    ovtest::FakeStunServer stun;
+    ovtest::FakeCmsServer cms;
+    ClientFolders folders{cms.url()};
+    ovtest::TempDir work;
+    std::string target;
+    std::unique_ptr<Side> a, b;
+    std::atomic<Side*> cancelArmed{nullptr};
+    int rounds = 0;
+};
+
+// A peer that launches its tunnel through the SDK and then speaks the
+// packets itself: what a forged sender can put on the wire.
+class ScriptedPeer {
+public:
+    using Script = std::function<void(p2pfile::P2PLink&, const std::string& transId)>;
+
+    ScriptedPeer(int stunPort, const std::string& name, bool folder, int64_t size, Script script)
+    {
+        const std::string transId = m_tunnels.createTransId();
+        m_thread = std::thread([=] {
+            m_tunnels.launch(transId, P2PEndpoint{"127.0.0.1", static_cast<uint16_t>(stunPort)},
+                             [&](int code, const P2PEndpoint& relay, const P2PEndpoint& wan,
+                                 const P2PEndpoint& lan, p2pfile::P2PLink* link) {
+                                 if (code == 2) {
+                                     auto offer = std::make_unique<IMP2PFTAskData>();
+                                     offer->transId = offer->fileId = transId;
+                                     offer->fileName = name;
+                                     offer->isFolder = folder ? 1 : 0;
+                                     offer->size = size;
+                                     offer->channel = {wan.ip, wan.port, lan.ip, lan.port, relay.ip, relay.port};
+                                     std::lock_guard<std::mutex> lock(m_mutex);
+                                     m_offer = std::move(offer);
+                                     m_changed.notify_all();
+                                 } else if (code == 0 && link) {
+                                     script(*link, transId);
+                                 }
+                             });
+        });
+    }
+    ~ScriptedPeer() { m_thread.join(); }
+    std::unique_ptr<IMP2PFTAskData> offer()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_offer != nullptr; });
+        return std::move(m_offer);
+    }
+
+private:
+    SdkP2PTunnels m_tunnels;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::unique_ptr<IMP2PFTAskData> m_offer;
+    std::thread m_thread;
+};
+
+// Sends one packet of the sender and reads the receiver's answer.
+bool exchange(p2pfile::P2PLink& link, const std::string& transId, uint16_t step, const std::vector<char>& payload)
+{
+    p2pfile::P2PPacket out;
+    out.step = step;
+    out.transId = transId;
+    out.direction = p2pfile::kFromSender;
+    out.payload = payload;
+    p2pfile::P2PPacket in;
+    return link.send(out) && link.recv(in) && in.step == step;
+}
+
+std::vector<char> bytesOf(const void* data, size_t size)
+{
+    const char* at = static_cast<const char*>(data);
+    return std::vector<char>(at, at + size);
+}
+
+std::vector<char> recordOf(const std::string& wirePath, int64_t size)
+{
+    const p2pfile::P2PSingleFileInfo record = p2pfile::makeRecord(wirePath, size, 1500000000, false);
+    return bytesOf(&record, sizeof record);
+}
+
+} // namespace
+
+TEST_F(FileMngrTunnelTest, fileArrivesByteIdenticalWithItsTimeAndBothRowsEndDone)
+{
+    const std::string path = work.file("report.bin");
+    const std::string bytes = pattern(2 * (3145728 - 4));
+    writeAll(path, bytes, 1600000000);
+
+    testing::internal::CaptureStdout();
+    offerFile(path);
+    EXPECT_EQ(a->rowOf("MS").finished, 11);
+    std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->transId.size(), 16u);
+    EXPECT_EQ(offer->fileId, offer->transId);
+    EXPECT_EQ(offer->channel.turnIp, "127.0.0.1");
+    EXPECT_EQ(offer->channel.turnPort, relay.port());
+    EXPECT_EQ(offer->channel.wanIp, "127.0.0.1");
+    accept(*offer, "MR", false);
+    const Orvan::P2PFtInfo sent = a->sendEnd();
+    const Orvan::P2PFtInfo received = b->recvEnd();
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(sent.state, 1);
+    EXPECT_EQ(received.state, 1);
+    EXPECT_NE(out.find("----------------------p2p sync ok------------------------\n"), std::string::npos);
+    EXPECT_TRUE(readAll(target + "/report.bin") == bytes);
+    EXPECT_EQ(mtimeOf(target + "/report.bin"), 1600000000);
+    for (Side* side : {a.get(), b.get()}) {
+        const Orvan::FileInfo row = side->rowOf(side == a.get() ? "MS" : "MR");
+        EXPECT_EQ(row.finished, 1);
+        EXPECT_EQ(row.offline, 0);
+        EXPECT_EQ(row.server_expires, -1);
+        EXPECT_EQ(row.trans_id, offer->transId);
+    }
+    EXPECT_EQ(b->rowOf("MR").file_path, target + "/report.bin");
+    // A direct connection: no data went through the relay.
+    for (const ovtest::FakeRelayServer::Record& r : relay.forwarded())
+        EXPECT_NE(r.param1, p2pfile::single_file);
+    std::lock_guard<std::mutex> lock(a->mutex);
+    ASSERT_EQ(a->syncs.size(), 1u);
+    EXPECT_EQ(a->syncs[0]->to, kRoomOfA);
+    EXPECT_EQ(a->syncs[0]->syncSenderName, a->client->DataModel()->GetMyName());
+    EXPECT_EQ(a->syncs[0]->fileName, "report.bin");
+    EXPECT_TRUE(a->answers.empty());
+    EXPECT_TRUE(b->answers.empty());
+}
+
+TEST_F(FileMngrTunnelTest, folderTreeIsRecreatedAndReplacedOnlyWhenAsked)
+{
+    const std::string root = makeTree();
+    struct Round {
+        bool replace;
+        int state;
+        int error;
+    };
+    // The first round creates the tree; receiving it again needs replace.
+    for (const Round& round : {Round{false, 1, 0}, Round{false, 22, -102}, Round{true, 1, 0}}) {
+        SCOPED_TRACE(round.replace);
+        a->client->clear();
+        b->client->clear();
+        const std::string msgId = std::to_string(++rounds);
+        testing::internal::CaptureStdout();
+        const int rowId = a->files->sendOnlineP2PFolder(new IMP2PFTAskData(), kRoomOfA, "S" + msgId, root);
+        a->storeMessage(kRoomOfA, "S" + msgId, rowId);
+        std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
+        ASSERT_NE(offer, nullptr);
+        EXPECT_EQ(offer->isFolder, 1);
+        EXPECT_EQ(offer->size, 7);
+        if (isFolder(target + "/tree"))
+            writeAll(target + "/tree/stale", "old", 1);
+        accept(*offer, "R" + msgId, round.replace);
+        const Orvan::P2PFtInfo received = b->recvEnd();
+        const Orvan::P2PFtInfo sent = a->sendEnd();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(received.state, round.state);
+        EXPECT_EQ(received.error, round.error);
+        EXPECT_EQ(b->rowOf("R" + msgId).finished, round.state);
+        if (round.state != 1) {
+            EXPECT_NE(out.find("error des: create folder error!"), std::string::npos);
+            EXPECT_EQ(sent.state, 12);
+            continue;
+        }
+        EXPECT_EQ(sent.state, 1);
+        EXPECT_EQ(received.file_path, target + "/tree\\");
+        EXPECT_EQ(readAll(target + "/tree/a/x.txt"), "x data");
+        EXPECT_EQ(readAll(target + "/tree/.h/.y"), "y");
+        EXPECT_TRUE(isFolder(target + "/tree/a/empty"));
+        EXPECT_EQ(mtimeOf(target + "/tree/a/empty"), 1400000000);
+        EXPECT_EQ(mtimeOf(target + "/tree/.h"), 1400000001);
+        EXPECT_EQ(mtimeOf(target + "/tree/a/x.txt"), 1500000000);
+        EXPECT_EQ(p2pfile::hiddenFlag(target + "/tree/.h"), 2);
+        struct stat st {};
+        ASSERT_EQ(lstat((target + "/tree/zero").c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 0);
+        // A replacing receive cleans what was there.
+        if (round.replace)
+            EXPECT_FALSE(exists(target + "/tree/stale"));
+    }
+}
+
+TEST_F(FileMngrTunnelTest, cancelInTheDataPhaseFromEitherSide)
+{
+    const std::string path = work.file("big.bin");
+    writeAll(path, pattern(3 * (3145728 - 4)), 1);
+    for (const bool bySender : {true, false}) {
+        SCOPED_TRACE(bySender ? "sender" : "receiver");
+        a->client->clear();
+        b->client->clear();
+        a->answers.clear();
+        b->answers.clear();
+        const std::string msgId = bySender ? "1" : "2";
+        cancelArmed = bySender ? a.get() : b.get();
+        offerFile(path, "S" + msgId);
+        std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
+        ASSERT_NE(offer, nullptr);
+        accept(*offer, "R" + msgId, true);
+        const Orvan::P2PFtInfo sent = a->sendEnd();
+        const Orvan::P2PFtInfo received = b->recvEnd();
+        EXPECT_EQ(cancelArmed, nullptr);
+        EXPECT_EQ(sent.state, 12);
+        EXPECT_EQ(received.state, 22);
+        EXPECT_EQ(sent.error, bySender ? -108 : -100);
+        EXPECT_EQ(received.error, bySender ? -100 : -108);
+        EXPECT_EQ(a->rowOf("S" + msgId).finished, 12);
+        EXPECT_EQ(a->rowOf("S" + msgId).error_type, bySender ? -108 : -100);
+        EXPECT_EQ(b->rowOf("R" + msgId).finished, 22);
+        EXPECT_EQ(b->rowOf("R" + msgId).error_type, bySender ? -100 : -108);
+        std::lock_guard<std::mutex> lockA(a->mutex);
+        std::lock_guard<std::mutex> lockB(b->mutex);
+        EXPECT_TRUE(a->answers.empty());
+        EXPECT_TRUE(a->syncs.empty());
+        if (bySender) {
+            EXPECT_TRUE(b->answers.empty());
+        } else {
+            ASSERT_EQ(b->answers.size(), 1u);
+            EXPECT_EQ(b->answers[0]->errorType, -100);
+            EXPECT_EQ(b->answers[0]->sendRecv, "0");
+        }
+    }
+}
+
+TEST_F(FileMngrTunnelTest, dataOfAnotherSizeThanItsRecordFailsTheCheck)
+{
+    // The record says 5 bytes; the one chunk carries 8.
+    ScriptedPeer peer(stun.port(), "C:\\x.bin", false, 5, [](p2pfile::P2PLink& link, const std::string& id) {
+        const uint32_t count = 8;
+        std::vector<char> chunk = bytesOf(&count, 4);
+        chunk.insert(chunk.end(), {'1', '2', '3', '4', '5', '6', '7', '8'});
+        exchange(link, id, p2pfile::single_file_info, recordOf("\\x.bin", 5)) &&
+            exchange(link, id, p2pfile::single_file, chunk);
+    });
+    std::unique_ptr<IMP2PFTAskData> offer = peer.offer();
+    ASSERT_NE(offer, nullptr);
+    testing::internal::CaptureStdout();
+    accept(*offer, "MR", false);
+    const Orvan::P2PFtInfo received = b->recvEnd();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(received.state, 22);
+    EXPECT_EQ(received.error, -105);
+    EXPECT_NE(out.find("error des: single_file check error!"), std::string::npos);
+    EXPECT_EQ(b->rowOf("MR").error_type, -105);
+    std::lock_guard<std::mutex> lock(b->mutex);
+    ASSERT_EQ(b->answers.size(), 1u);
+    EXPECT_EQ(b->answers[0]->errorType, -105);
+}
+
+TEST_F(FileMngrTunnelTest, forgedNamesAndPathsStayInsideTheChosenFolder)
+{
+    ASSERT_TRUE(p2pfile::makeFolder(target + "/box", false));
+    writeAll(target + "/keep", "mine", 1);
+    writeAll(work.file("keep"), "mine", 1);
+    const std::vector<char> noFolders{'n', 'u', 'l', 'l', '\0'};
+    struct Case {
+        const char* name; // the offer's name
+        bool folder;
+        const char* pth;  // a sub-folder in the folder list, or null
+        const char* file; // the one file record's path, or null
+        int error;
+    };
+    const Case cases[] = {
+        {"..\\", true, nullptr, nullptr, -102},
+        {"C:\\a\\.\\", true, nullptr, nullptr, -102},
+        {"..", false, nullptr, nullptr, -107},
+        {"C:\\box\\", true, "\\..\\..\\evil", nullptr, -102},
+        {"C:\\box\\", true, "\\C:\\evil", nullptr, -102},
+        {"C:\\box\\", true, nullptr, "\\..\\evil", -107},
+        {"C:\\box\\", true, nullptr, "\\/evil", -107},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + (c.pth ? c.pth : "") + (c.file ? c.file : ""));
+        b->client->clear();
+        b->answers.clear();
+        ScriptedPeer peer(stun.port(), c.name, c.folder, 5, [&](p2pfile::P2PLink& link, const std::string& id) {
+            std::vector<char> list = noFolders;
+            if (c.pth)
+                list = p2pfile::encodeFolderList({p2pfile::P2PFolderEntry{c.pth, 1, 0}});
+            const int32_t count = 1;
+            exchange(link, id, p2pfile::folder_list, list) &&
+                exchange(link, id, p2pfile::files_count, bytesOf(&count, 4)) &&
+                exchange(link, id, p2pfile::single_file_info, recordOf(c.file ? c.file : "\\f", 5));
+        });
+        std::unique_ptr<IMP2PFTAskData> offer = peer.offer();
+        ASSERT_NE(offer, nullptr);
+        // Replace is asked for: it may clean only the chosen folder's copy.
+        accept(*offer, "M" + std::to_string(++n), true);
+        const Orvan::P2PFtInfo received = b->recvEnd();
+        EXPECT_EQ(received.state, 22);
+        EXPECT_EQ(received.error, c.error);
+        std::lock_guard<std::mutex> lock(b->mutex);
+        ASSERT_EQ(b->answers.size(), 1u);
+        EXPECT_EQ(b->answers[0]->errorType, c.error);
+    }
+    EXPECT_EQ(readAll(target + "/keep"), "mine");
+    EXPECT_EQ(readAll(work.file("keep")), "mine");
+    EXPECT_FALSE(exists(work.file("evil")));
+    EXPECT_FALSE(exists(target + "/evil"));
+    EXPECT_FALSE(exists(target + "/box/evil"));
+}
+
+// force2userelay lasts for the process: this case runs in a process of its own.
+TEST_F(FileMngrTunnelTest, relayCarriesTheFileIn51200ByteChunks)
+{
+    ov::p2ptunnel::force2userelay();
+    const std::string path = work.file("r.bin");
+    const std::string bytes = pattern(3 * (51200 - 4));
+    writeAll(path, bytes, 1600000000);
+    offerFile(path);
+    std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
+    ASSERT_NE(offer, nullptr);
+    accept(*offer, "MR", false);
+    EXPECT_EQ(a->sendEnd().state, 1);
+    EXPECT_EQ(b->recvEnd().state, 1);
+    EXPECT_TRUE(readAll(target + "/r.bin") == bytes);
+    std::vector<size_t> chunks;
+    for (const ovtest::FakeRelayServer::Record& r : relay.forwarded())
+        if (r.param1 == p2pfile::single_file && r.type == p2pfile::kFromSender)
+            chunks.push_back(r.payload.size());
+    EXPECT_EQ(chunks, (std::vector<size_t>{51200, 51200, 51200}));
+}
