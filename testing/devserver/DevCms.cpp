@@ -148,6 +148,7 @@ HttpReply DevCms::login(const Json::Value& raw)
     allocations.append(ovtest::FakeCmsServer::Allocation("file.https", m_servers.filePort, "https"));
     allocations.append(ovtest::FakeCmsServer::Allocation("offlinefile", m_servers.offlineFilePort, "tcp"));
     allocations.append(ovtest::FakeCmsServer::Allocation("litework", m_servers.workPort, "https"));
+    allocations.append(ovtest::FakeCmsServer::Allocation("stun", m_servers.stunPort, "tcp"));
     Log("sign-in: " + user->name + " (" + user->mobile + ")");
     return Ok(reply);
 }

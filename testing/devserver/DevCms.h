@@ -25,6 +25,7 @@ public:
         int filePort = 0;
         int offlineFilePort = 0;
         int workPort = 0;
+        int stunPort = 0;
     };
     // Hands a management-server notice (JSON text) to a user over IM.
     using Notify = std::function<void(uint32_t uid, const std::string& body)>;

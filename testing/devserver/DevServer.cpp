@@ -17,6 +17,8 @@
 #include "testing/im/FakeImServer.h"
 #include "testing/net/FakeChatServer.h"
 #include "testing/net/FakeFileServer.h"
+#include "testing/net/FakeRelayServer.h"
+#include "testing/net/FakeStunServer.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/FakeWorkServer.h"
 #include "testing/net/TestCa.h"
@@ -139,6 +141,7 @@ struct DevServer::Impl {
           offlineFiles(OnPort(saved.offlineFiles, "offline file server",
                               [](int port) { return ovtest::FakeFileServer(port); }))
     {
+        stun.setTurn("127.0.0.1", relay.port());
         SavePorts(stateDir,
                   Ports{cms.port(), im.port(), files.port(), offlineFiles.port(), work.port(), chat.port()});
     }
@@ -166,6 +169,8 @@ struct DevServer::Impl {
         im.xmpp().stop();
         files.stop();
         offlineFiles.http().stop();
+        stun.stop();
+        relay.stop();
     }
 
     std::string stateDir;
@@ -182,6 +187,9 @@ struct DevServer::Impl {
     ovtest::FakeChatServer chat;
     // Offline files travel over plain HTTP, apart from the pictures' HTTPS server.
     ovtest::FakeFileServer offlineFiles;
+    // Direct transfers' address and relay servers; clients learn them at sign-in.
+    ovtest::FakeRelayServer relay;
+    ovtest::FakeStunServer stun;
     std::unique_ptr<DevFiles> fileService;
     std::unique_ptr<DevIm> imService;
     std::unique_ptr<DevCms> cmsService;
@@ -230,7 +238,7 @@ DevServer::DevServer(const Options& options)
                                   [im](uint32_t uid, const std::string& body) { im->workNotice(uid, body); });
     d.cmsService = std::make_unique<DevCms>(
         d.cms, d.users, d.org,
-        DevCms::Servers{d.im.port(), d.files.port(), d.offlineFiles.port(), d.work.port()},
+        DevCms::Servers{d.im.port(), d.files.port(), d.offlineFiles.port(), d.work.port(), d.stun.port()},
         [im](uint32_t uid, const std::string& body) { im->notice(uid, body); },
         d.stateDir + "/sms-codes.txt");
     if (!options.configPath.empty())
@@ -252,6 +260,11 @@ int DevServer::imPort() const
 int DevServer::filePort() const
 {
     return m_impl->files.port();
+}
+
+int DevServer::stunPort() const
+{
+    return m_impl->stun.port();
 }
 
 int DevServer::workPort() const

@@ -37,6 +37,8 @@ public:
 
     std::string cmsUrl() const;
     int imPort() const;
+    // The address server of direct transfers (it names the relay server).
+    int stunPort() const;
     int filePort() const;
     int workPort() const;
     std::string caFile() const;

@@ -53,6 +53,7 @@ void WriteReadyFile(const std::string& path, const devserver::DevServer& server)
     ready["cms_url"] = server.cmsUrl();
     ready["im_port"] = server.imPort();
     ready["file_port"] = server.filePort();
+    ready["stun_port"] = server.stunPort();
     ready["ca_file"] = server.caFile();
     const std::string temporary = path + ".tmp";
     ovtest::writeFile(temporary, ready.toStyledString());
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
         devserver::Log("IM server 127.0.0.1:" + std::to_string(server.imPort()) + " (domain " +
                        devserver::kDomain + ")");
         devserver::Log("file server https://127.0.0.1:" + std::to_string(server.filePort()));
+        devserver::Log("direct-transfer address server 127.0.0.1:" + std::to_string(server.stunPort()));
         devserver::Log("CA certificate " + server.caFile());
         if (!args.configPath.empty())
             devserver::Log("client configuration written to " + args.configPath);

@@ -16,12 +16,18 @@
 #include "core/im/IMJid.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "core/messaging/MsgSendResultEvent.h"
+#include "core/messaging/P2PFtRecvEvent.h"
+#include "core/messaging/P2PFtSendEvent.h"
 #include "core/messaging/RoomCreateEvent.h"
 #include "testing/ChildPeer.h"
 #include "testing/TempDir.h"
 #include "testing/asyncnet/Polling.h"
 #include "testing/devserver/DevServerProcess.h"
 #include "testing/devserver/tests/DevClientSupport.h"
+
+#include "common/util/FsFileInfo.h"
+
+#include <json/json.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -106,6 +112,54 @@ bool ReceiveFile(RecordingClient& client, const std::string& folder, const std::
     return done && ovtest::readFile(target) == content;
 }
 
+// The final state of the first direct transfer of that kind (35 or 36) that ended.
+int DirectEnd(RecordingClient& client, int type)
+{
+    int state = 0;
+    waitUntil(
+        [&] {
+            for (const OrvanEvent* e : client.events(type)) {
+                const Orvan::P2PFtInfo& info =
+                    type == OrvanEvent::P2P_FT_SEND
+                        ? static_cast<const Orvan::P2PFtInfo&>(static_cast<const P2PFtSendEvent*>(e)->info)
+                        : static_cast<const Orvan::P2PFtInfo&>(static_cast<const P2PFtRecvEvent*>(e)->info);
+                if (info.state == 1 || info.state == 12 || info.state == 22)
+                    state = info.state;
+            }
+            return state != 0;
+        },
+        kWaitMs);
+    return state;
+}
+
+// Accepts 张伟's direct file offer, as the chat window's "接收" does; true
+// when the file arrives with the content.
+bool ReceiveDirectFile(RecordingClient& client, const std::string& folder, const std::string& room,
+                       const std::string& content)
+{
+    Orvan::P2PFtRecvInfo offer;
+    if (!waitUntil(
+            [&] {
+                for (const P2PFtRecvEvent* e : client.events<P2PFtRecvEvent>(OrvanEvent::P2P_FT_RECV))
+                    if (e->info.state == 0)
+                        offer = e->info;
+                return !offer.trans_id.empty();
+            },
+            kWaitMs))
+        return false;
+    FileMngr* files = client.FTMngr();
+    for (const Orvan::RoomMsg& msg : client.IMMngr()->GetMsgsTimePeriod(room, 0, INT64_MAX)) {
+        const int rowId = std::atoi(msg.text.c_str());
+        if (msg.type != 5 || msg.from_uid != kZhang || files->getFileInfo(rowId).trans_id != offer.trans_id)
+            continue;
+        if (files->recvOnlineFile(msg.id, room, folder, folder, false, offer.file_path, offer.trans_id,
+                                  static_cast<uint64_t>(offer.file_size), files->GetP2pCh(rowId), false) != 0)
+            return false;
+        return DirectEnd(client, OrvanEvent::P2P_FT_RECV) == 1 && ovtest::readFile(folder + "/direct.txt") == content;
+    }
+    return false;
+}
+
 // 李娜: answers each command of the parent with one line, "ok ..." or "fail ...".
 int RunPeer(LineChannel& parent)
 {
@@ -143,6 +197,8 @@ int RunPeer(LineChannel& parent)
                 kWaitMs);
         } else if (cmd == "file") {
             ok = ReceiveFile(*client, folders.dataFolder(), room, text);
+        } else if (cmd == "direct") {
+            ok = ReceiveDirectFile(*client, folders.dataFolder(), room, text);
         } else if (cmd == "signature") {
             ok = waitUntil([&] { return FriendSignature(*client, JidToUid(room)) == text; }, kWaitMs);
         } else if (cmd == "unfriend" || cmd == "befriend") {
@@ -264,6 +320,19 @@ TEST(DevServerTest, seededAccountsSignInFindTheirDirectoryAndHistoryAndMessageEa
     ovtest::writeFile(report, words);
     zhang->IMMngr()->SendFile(chat, Orvan::ROOM_TYPE_CHAT, report);
     EXPECT_EQ("ok", li.ask("file " + me + " " + words));
+    // A direct file goes over a tunnel through the address and relay servers of the allocation.
+    Json::Value ready;
+    std::istringstream(ovtest::readFile(server.readyFile())) >> ready;
+    EXPECT_EQ("127.0.0.1", zhang->FTMngr()->StunServerHost());
+    EXPECT_EQ(ready["stun_port"].asInt(), zhang->FTMngr()->StunServerPort());
+    const std::string direct = folders.dataFolder() + "/direct.txt";
+    const std::string plan = std::string(30000, 'p') + "下周计划";
+    ovtest::writeFile(direct, plan);
+    OHelper::fs::stcFileInfo directInfo;
+    ASSERT_TRUE(OHelper::fs::GetFileInfo(direct, directInfo));
+    zhang->IMMngr()->SendP2PFile(chat, Orvan::ROOM_TYPE_CHAT, direct, directInfo);
+    EXPECT_EQ("ok", li.ask("direct " + me + " " + plan));
+    EXPECT_EQ(1, DirectEnd(*zhang, OrvanEvent::P2P_FT_SEND));
     zhang->UsrMngr()->SetMySignature("今天加班");
     EXPECT_TRUE(zhang->waitFor(OrvanEvent::SET_SIGNATURE_RESULT, 1, kWaitMs));
     EXPECT_EQ("ok", li.ask("signature " + me + " 今天加班"));
