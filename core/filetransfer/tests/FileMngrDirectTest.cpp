@@ -103,6 +103,19 @@ protected:
         }
         return nullptr;
     }
+    // The done-sync goes out after the sender's last event: true once one came.
+    bool waitForSync()
+    {
+        for (int i = 0; i < 3000; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(sent);
+                if (!syncs.empty())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     // Accepts the offer into target, as the chat window does.
     void accept(const IMP2PFTAskData& offer, const std::string& msgId, const std::string& target,
                 bool replace)
@@ -199,6 +212,7 @@ TEST_F(FileMngrDirectTest, fileArrivesWholeAndBothRowsEndDone)
     }
     EXPECT_EQ(rowOf("MS").file_path, path);
     EXPECT_EQ(rowOf("MR").file_path, target + "/report.bin");
+    ASSERT_TRUE(waitForSync());
     std::lock_guard<std::mutex> lock(sent);
     ASSERT_EQ(syncs.size(), 1u);
     EXPECT_EQ(syncs[0]->to, kPeer);
@@ -241,6 +255,7 @@ TEST_F(FileMngrDirectTest, folderTreeArrivesWithItsEmptyFoldersAndTimes)
     EXPECT_EQ(st.st_mtime, 1400000000);
     ASSERT_EQ(stat((target + "/tree/zero").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 0);
+    ASSERT_TRUE(waitForSync());
     std::lock_guard<std::mutex> lock(sent);
     ASSERT_EQ(syncs.size(), 1u);
     EXPECT_EQ(syncs[0]->folderName, "tree");

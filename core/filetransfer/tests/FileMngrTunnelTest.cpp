@@ -127,6 +127,12 @@ struct Side {
         asks.erase(asks.begin());
         return offer;
     }
+    // The done-sync goes out after the sender's last event: true once one came.
+    bool waitForSync()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return !syncs.empty(); });
+    }
     // The state and error of the first event of that type that ends a transfer.
     template <typename E> Orvan::P2PFtInfo endOf(int type)
     {
@@ -150,30 +156,53 @@ struct Side {
     int serial = 0;
 };
 
+// The two clients and the servers live for the whole suite: the IM session
+// their managers register with is one per process.
 class FileMngrTunnelTest : public ::testing::Test {
 protected:
-    FileMngrTunnelTest() { stun.setTurn("127.0.0.1", relay.port()); }
+    static void SetUpTestSuite()
+    {
+        relay = new ovtest::FakeRelayServer();
+        stun = new ovtest::FakeStunServer();
+        stun->setTurn("127.0.0.1", relay->port());
+        cms = new ovtest::FakeCmsServer();
+        folders = new ClientFolders(cms->url());
+        a = new Side("13600002001", 2001, stun->port(), cancelOnProgress);
+        b = new Side("13600002002", 2002, stun->port(), cancelOnProgress);
+    }
+    static void TearDownTestSuite()
+    {
+        delete b;
+        delete a;
+        delete folders;
+        delete cms;
+        delete stun;
+        delete relay;
+        a = b = nullptr;
+    }
     void SetUp() override
     {
-        const auto onEvent = [this](Side& side, const OrvanEvent& e) { cancelOnProgress(side, e); };
-        a = std::make_unique<Side>("13600002001", 2001, stun.port(), onEvent);
-        b = std::make_unique<Side>("13600002002", 2002, stun.port(), onEvent);
+        ++testNo;
+        for (Side* side : {a, b}) {
+            side->client->clear();
+            std::lock_guard<std::mutex> lock(side->mutex);
+            side->asks.clear();
+            side->answers.clear();
+            side->syncs.clear();
+        }
         target = work.file("in");
         ASSERT_TRUE(p2pfile::makeFolder(target, false));
     }
-    void TearDown() override
-    {
-        a.reset();
-        b.reset();
-    }
+    // A message id of this test.
+    static std::string id(const std::string& name) { return name + "-" + std::to_string(testNo); }
 
     // Once armed for that side, its first progress event after a chunk
     // cancels the transfer there, as a user clicking cancel while data flows.
-    void cancelOnProgress(Side& side, const OrvanEvent& e)
+    static void cancelOnProgress(Side& side, const OrvanEvent& e)
     {
         if (cancelArmed != &side)
             return;
-        const bool sender = &side == a.get();
+        const bool sender = &side == a;
         const Orvan::P2PFtInfo* info = nullptr;
         if (sender && e.Type() == OrvanEvent::P2P_FT_SEND)
             info = &static_cast<const P2PFtSendEvent&>(e).info;
@@ -186,7 +215,7 @@ protected:
     }
 
     // A offers the file; its row id.
-    int offerFile(const std::string& path, const std::string& msgId = "MS")
+    int offerFile(const std::string& path, const std::string& msgId)
     {
         OHelper::fs::stcFileInfo info;
         EXPECT_TRUE(OHelper::fs::GetFileInfo(path, info));
@@ -218,16 +247,27 @@ protected:
         return root;
     }
 
-    ovtest::FakeRelayServer relay;
-    ovtest::FakeStunServer stun;
-    ovtest::FakeCmsServer cms;
-    ClientFolders folders{cms.url()};
+    static ovtest::FakeRelayServer* relay;
+    static ovtest::FakeStunServer* stun;
+    static ovtest::FakeCmsServer* cms;
+    static ClientFolders* folders;
+    static Side* a;
+    static Side* b;
+    static std::atomic<Side*> cancelArmed;
+    static int testNo;
     ovtest::TempDir work;
     std::string target;
-    std::unique_ptr<Side> a, b;
-    std::atomic<Side*> cancelArmed{nullptr};
     int rounds = 0;
 };
+
+ovtest::FakeRelayServer* FileMngrTunnelTest::relay = nullptr;
+ovtest::FakeStunServer* FileMngrTunnelTest::stun = nullptr;
+ovtest::FakeCmsServer* FileMngrTunnelTest::cms = nullptr;
+ClientFolders* FileMngrTunnelTest::folders = nullptr;
+Side* FileMngrTunnelTest::a = nullptr;
+Side* FileMngrTunnelTest::b = nullptr;
+std::atomic<Side*> FileMngrTunnelTest::cancelArmed{nullptr};
+int FileMngrTunnelTest::testNo = 0;
 
 // A peer that launches its tunnel through the SDK and then speaks the
 // packets itself: what a forged sender can put on the wire.
@@ -307,16 +347,16 @@ TEST_F(FileMngrTunnelTest, fileArrivesByteIdenticalWithItsTimeAndBothRowsEndDone
     writeAll(path, bytes, 1600000000);
 
     testing::internal::CaptureStdout();
-    offerFile(path);
-    EXPECT_EQ(a->rowOf("MS").finished, 11);
+    offerFile(path, id("MS"));
+    EXPECT_EQ(a->rowOf(id("MS")).finished, 11);
     std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
     ASSERT_NE(offer, nullptr);
     EXPECT_EQ(offer->transId.size(), 16u);
     EXPECT_EQ(offer->fileId, offer->transId);
     EXPECT_EQ(offer->channel.turnIp, "127.0.0.1");
-    EXPECT_EQ(offer->channel.turnPort, relay.port());
+    EXPECT_EQ(offer->channel.turnPort, relay->port());
     EXPECT_EQ(offer->channel.wanIp, "127.0.0.1");
-    accept(*offer, "MR", false);
+    accept(*offer, id("MR"), false);
     const Orvan::P2PFtInfo sent = a->sendEnd();
     const Orvan::P2PFtInfo received = b->recvEnd();
     const std::string out = testing::internal::GetCapturedStdout();
@@ -326,17 +366,18 @@ TEST_F(FileMngrTunnelTest, fileArrivesByteIdenticalWithItsTimeAndBothRowsEndDone
     EXPECT_NE(out.find("----------------------p2p sync ok------------------------\n"), std::string::npos);
     EXPECT_TRUE(readAll(target + "/report.bin") == bytes);
     EXPECT_EQ(mtimeOf(target + "/report.bin"), 1600000000);
-    for (Side* side : {a.get(), b.get()}) {
-        const Orvan::FileInfo row = side->rowOf(side == a.get() ? "MS" : "MR");
+    for (Side* side : {a, b}) {
+        const Orvan::FileInfo row = side->rowOf(side == a ? id("MS") : id("MR"));
         EXPECT_EQ(row.finished, 1);
         EXPECT_EQ(row.offline, 0);
         EXPECT_EQ(row.server_expires, -1);
         EXPECT_EQ(row.trans_id, offer->transId);
     }
-    EXPECT_EQ(b->rowOf("MR").file_path, target + "/report.bin");
+    EXPECT_EQ(b->rowOf(id("MR")).file_path, target + "/report.bin");
     // A direct connection: no data went through the relay.
-    for (const ovtest::FakeRelayServer::Record& r : relay.forwarded())
+    for (const ovtest::FakeRelayServer::Record& r : relay->forwarded())
         EXPECT_NE(r.param1, p2pfile::single_file);
+    ASSERT_TRUE(a->waitForSync());
     std::lock_guard<std::mutex> lock(a->mutex);
     ASSERT_EQ(a->syncs.size(), 1u);
     EXPECT_EQ(a->syncs[0]->to, kRoomOfA);
@@ -361,21 +402,21 @@ TEST_F(FileMngrTunnelTest, folderTreeIsRecreatedAndReplacedOnlyWhenAsked)
         b->client->clear();
         const std::string msgId = std::to_string(++rounds);
         testing::internal::CaptureStdout();
-        const int rowId = a->files->sendOnlineP2PFolder(new IMP2PFTAskData(), kRoomOfA, "S" + msgId, root);
-        a->storeMessage(kRoomOfA, "S" + msgId, rowId);
+        const int rowId = a->files->sendOnlineP2PFolder(new IMP2PFTAskData(), kRoomOfA, id("S" + msgId), root);
+        a->storeMessage(kRoomOfA, id("S" + msgId), rowId);
         std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
         ASSERT_NE(offer, nullptr);
         EXPECT_EQ(offer->isFolder, 1);
         EXPECT_EQ(offer->size, 7);
         if (isFolder(target + "/tree"))
             writeAll(target + "/tree/stale", "old", 1);
-        accept(*offer, "R" + msgId, round.replace);
+        accept(*offer, id("R" + msgId), round.replace);
         const Orvan::P2PFtInfo received = b->recvEnd();
         const Orvan::P2PFtInfo sent = a->sendEnd();
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(received.state, round.state);
         EXPECT_EQ(received.error, round.error);
-        EXPECT_EQ(b->rowOf("R" + msgId).finished, round.state);
+        EXPECT_EQ(b->rowOf(id("R" + msgId)).finished, round.state);
         if (round.state != 1) {
             EXPECT_NE(out.find("error des: create folder error!"), std::string::npos);
             EXPECT_EQ(sent.state, 12);
@@ -410,11 +451,11 @@ TEST_F(FileMngrTunnelTest, cancelInTheDataPhaseFromEitherSide)
         a->answers.clear();
         b->answers.clear();
         const std::string msgId = bySender ? "1" : "2";
-        cancelArmed = bySender ? a.get() : b.get();
-        offerFile(path, "S" + msgId);
+        cancelArmed = bySender ? a : b;
+        offerFile(path, id("S" + msgId));
         std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
         ASSERT_NE(offer, nullptr);
-        accept(*offer, "R" + msgId, true);
+        accept(*offer, id("R" + msgId), true);
         const Orvan::P2PFtInfo sent = a->sendEnd();
         const Orvan::P2PFtInfo received = b->recvEnd();
         EXPECT_EQ(cancelArmed, nullptr);
@@ -422,10 +463,10 @@ TEST_F(FileMngrTunnelTest, cancelInTheDataPhaseFromEitherSide)
         EXPECT_EQ(received.state, 22);
         EXPECT_EQ(sent.error, bySender ? -108 : -100);
         EXPECT_EQ(received.error, bySender ? -100 : -108);
-        EXPECT_EQ(a->rowOf("S" + msgId).finished, 12);
-        EXPECT_EQ(a->rowOf("S" + msgId).error_type, bySender ? -108 : -100);
-        EXPECT_EQ(b->rowOf("R" + msgId).finished, 22);
-        EXPECT_EQ(b->rowOf("R" + msgId).error_type, bySender ? -100 : -108);
+        EXPECT_EQ(a->rowOf(id("S" + msgId)).finished, 12);
+        EXPECT_EQ(a->rowOf(id("S" + msgId)).error_type, bySender ? -108 : -100);
+        EXPECT_EQ(b->rowOf(id("R" + msgId)).finished, 22);
+        EXPECT_EQ(b->rowOf(id("R" + msgId)).error_type, bySender ? -100 : -108);
         std::lock_guard<std::mutex> lockA(a->mutex);
         std::lock_guard<std::mutex> lockB(b->mutex);
         EXPECT_TRUE(a->answers.empty());
@@ -443,7 +484,7 @@ TEST_F(FileMngrTunnelTest, cancelInTheDataPhaseFromEitherSide)
 TEST_F(FileMngrTunnelTest, dataOfAnotherSizeThanItsRecordFailsTheCheck)
 {
     // The record says 5 bytes; the one chunk carries 8.
-    ScriptedPeer peer(stun.port(), "C:\\x.bin", false, 5, [](p2pfile::P2PLink& link, const std::string& id) {
+    ScriptedPeer peer(stun->port(), "C:\\x.bin", false, 5, [](p2pfile::P2PLink& link, const std::string& id) {
         const uint32_t count = 8;
         std::vector<char> chunk = bytesOf(&count, 4);
         chunk.insert(chunk.end(), {'1', '2', '3', '4', '5', '6', '7', '8'});
@@ -453,13 +494,13 @@ TEST_F(FileMngrTunnelTest, dataOfAnotherSizeThanItsRecordFailsTheCheck)
     std::unique_ptr<IMP2PFTAskData> offer = peer.offer();
     ASSERT_NE(offer, nullptr);
     testing::internal::CaptureStdout();
-    accept(*offer, "MR", false);
+    accept(*offer, id("MR"), false);
     const Orvan::P2PFtInfo received = b->recvEnd();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(received.state, 22);
     EXPECT_EQ(received.error, -105);
     EXPECT_NE(out.find("error des: single_file check error!"), std::string::npos);
-    EXPECT_EQ(b->rowOf("MR").error_type, -105);
+    EXPECT_EQ(b->rowOf(id("MR")).error_type, -105);
     std::lock_guard<std::mutex> lock(b->mutex);
     ASSERT_EQ(b->answers.size(), 1u);
     EXPECT_EQ(b->answers[0]->errorType, -105);
@@ -492,7 +533,7 @@ TEST_F(FileMngrTunnelTest, forgedNamesAndPathsStayInsideTheChosenFolder)
         SCOPED_TRACE(std::string(c.name) + " " + (c.pth ? c.pth : "") + (c.file ? c.file : ""));
         b->client->clear();
         b->answers.clear();
-        ScriptedPeer peer(stun.port(), c.name, c.folder, 5, [&](p2pfile::P2PLink& link, const std::string& id) {
+        ScriptedPeer peer(stun->port(), c.name, c.folder, 5, [&](p2pfile::P2PLink& link, const std::string& id) {
             std::vector<char> list = noFolders;
             if (c.pth)
                 list = p2pfile::encodeFolderList({p2pfile::P2PFolderEntry{c.pth, 1, 0}});
@@ -504,7 +545,7 @@ TEST_F(FileMngrTunnelTest, forgedNamesAndPathsStayInsideTheChosenFolder)
         std::unique_ptr<IMP2PFTAskData> offer = peer.offer();
         ASSERT_NE(offer, nullptr);
         // Replace is asked for: it may clean only the chosen folder's copy.
-        accept(*offer, "M" + std::to_string(++n), true);
+        accept(*offer, id("M" + std::to_string(++n)), true);
         const Orvan::P2PFtInfo received = b->recvEnd();
         EXPECT_EQ(received.state, 22);
         EXPECT_EQ(received.error, c.error);
@@ -526,15 +567,15 @@ TEST_F(FileMngrTunnelTest, relayCarriesTheFileIn51200ByteChunks)
     const std::string path = work.file("r.bin");
     const std::string bytes = pattern(3 * (51200 - 4));
     writeAll(path, bytes, 1600000000);
-    offerFile(path);
+    offerFile(path, id("MS"));
     std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
     ASSERT_NE(offer, nullptr);
-    accept(*offer, "MR", false);
+    accept(*offer, id("MR"), false);
     EXPECT_EQ(a->sendEnd().state, 1);
     EXPECT_EQ(b->recvEnd().state, 1);
     EXPECT_TRUE(readAll(target + "/r.bin") == bytes);
     std::vector<size_t> chunks;
-    for (const ovtest::FakeRelayServer::Record& r : relay.forwarded())
+    for (const ovtest::FakeRelayServer::Record& r : relay->forwarded())
         if (r.param1 == p2pfile::single_file && r.type == p2pfile::kFromSender)
             chunks.push_back(r.payload.size());
     EXPECT_EQ(chunks, (std::vector<size_t>{51200, 51200, 51200}));
