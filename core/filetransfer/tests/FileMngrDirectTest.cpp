@@ -4,6 +4,7 @@
 #include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/P2PLocalFs.h"
+#include "core/filetransfer/tests/DirectTransferKit.h"
 #include "core/filetransfer/tests/LoopbackTunnels.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMP2PRecords.h"
@@ -26,19 +27,10 @@ namespace {
 
 const char* const kPeer = "peer@orvan";
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using directkit::readAll;
+using directkit::writeAll;
 
-void writeAll(const std::string& path, const std::string& bytes, int64_t time)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-    p2pfile::setWriteTime(path, time);
-}
-
-class FileMngrDirectTest : public ::testing::Test {
+class FileMngrDirectTest : public ::testing::Test, protected directkit::SentStanzas {
 protected:
     void SetUp() override
     {
@@ -51,19 +43,7 @@ protected:
         client->DataModel()->SetCurrentUser(passport);
         files = client->FTMngr();
         files->SetP2PTunnels(tunnels);
-        files->SetIMSender([this](IMData* data, int timeoutMs) {
-            EXPECT_EQ(timeoutMs, 15000);
-            std::lock_guard<std::mutex> lock(sent);
-            if (auto* ask = dynamic_cast<IMP2PFTAskData*>(data))
-                asks.emplace_back(ask);
-            else if (auto* answer = dynamic_cast<IMP2PFTAnswerData*>(data))
-                answers.emplace_back(answer);
-            else if (auto* sync = dynamic_cast<IMP2PFTDoneSyncData*>(data))
-                syncs.emplace_back(sync);
-            else
-                return false;
-            return true;
-        });
+        files->SetIMSender(recorder());
         Orvan::RoomInfo room;
         room.id = kPeer;
         room.type = Orvan::ROOM_TYPE_CHAT;
@@ -76,45 +56,21 @@ protected:
     // The chat message whose text is the file row's id, as the messaging manager stores it.
     void storeMessage(const std::string& msgId, int fileId)
     {
-        Orvan::RoomMsg msg;
-        msg.id = msgId;
-        msg.time = 1000 + ++serial;
-        msg.room_id = kPeer;
-        msg.type = 5;
-        msg.text = std::to_string(fileId);
-        ASSERT_TRUE(db().AddMsg(msg));
+        directkit::storeFileMessage(db(), kPeer, msgId, fileId, 1000 + ++serial);
     }
-    Orvan::FileInfo rowOf(const std::string& msgId)
-    {
-        Orvan::FileInfo file;
-        db().GetFileInfoByMsgId(msgId, file);
-        return file;
-    }
+    Orvan::FileInfo rowOf(const std::string& msgId) { return directkit::rowOf(db(), msgId); }
     // The offer as the peer's client gets it.
     IMP2PFTAskData* waitForOffer()
     {
         for (int i = 0; i < 3000; ++i) {
             {
-                std::lock_guard<std::mutex> lock(sent);
+                std::lock_guard<std::mutex> lock(mutex);
                 if (!asks.empty())
                     return asks.front().get();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return nullptr;
-    }
-    // The done-sync goes out after the sender's last event: true once one came.
-    bool waitForSync()
-    {
-        for (int i = 0; i < 3000; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(sent);
-                if (!syncs.empty())
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
     }
     // Accepts the offer into target, as the chat window does.
     void accept(const IMP2PFTAskData& offer, const std::string& msgId, const std::string& target,
@@ -127,16 +83,7 @@ protected:
                                         offer.transId, offer.size, files->GetP2pCh(rowId), replace),
                   0);
     }
-    // The state of the last event of that type once one ended (1, 12 or 22).
-    template <typename E> Orvan::P2PFtInfo endOf(int type)
-    {
-        for (size_t n = 1; client->waitFor(type, n, 60000); ++n) {
-            const Orvan::P2PFtInfo info = client->events<E>(type)[n - 1]->info;
-            if (info.state == 1 || info.state == 12 || info.state == 22)
-                return info;
-        }
-        return Orvan::P2PFtInfo();
-    }
+    template <typename E> Orvan::P2PFtInfo endOf(int type) { return directkit::endOf<E>(*client, type); }
     std::vector<int> statesOf(int type)
     {
         std::vector<int> states;
@@ -151,10 +98,6 @@ protected:
     std::shared_ptr<LoopbackTunnels> tunnels = std::make_shared<LoopbackTunnels>(0);
     std::unique_ptr<RecordingClient> client;
     FileMngr* files = nullptr;
-    std::mutex sent;
-    std::vector<std::unique_ptr<IMP2PFTAskData>> asks;
-    std::vector<std::unique_ptr<IMP2PFTAnswerData>> answers;
-    std::vector<std::unique_ptr<IMP2PFTDoneSyncData>> syncs;
     int serial = 0;
 };
 
@@ -213,7 +156,7 @@ TEST_F(FileMngrDirectTest, fileArrivesWholeAndBothRowsEndDone)
     EXPECT_EQ(rowOf("MS").file_path, path);
     EXPECT_EQ(rowOf("MR").file_path, target + "/report.bin");
     ASSERT_TRUE(waitForSync());
-    std::lock_guard<std::mutex> lock(sent);
+    std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(syncs.size(), 1u);
     EXPECT_EQ(syncs[0]->to, kPeer);
     EXPECT_EQ(syncs[0]->fileName, "report.bin");
@@ -256,7 +199,7 @@ TEST_F(FileMngrDirectTest, folderTreeArrivesWithItsEmptyFoldersAndTimes)
     ASSERT_EQ(stat((target + "/tree/zero").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 0);
     ASSERT_TRUE(waitForSync());
-    std::lock_guard<std::mutex> lock(sent);
+    std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(syncs.size(), 1u);
     EXPECT_EQ(syncs[0]->folderName, "tree");
     EXPECT_EQ(syncs[0]->folderSize, 7);
@@ -284,7 +227,7 @@ TEST_F(FileMngrDirectTest, aFailedReceiveAnswersTheOffererAndBothRowsEndFailed)
     EXPECT_EQ(rowOf("MR").error_type, -107);
     EXPECT_EQ(rowOf("MS").finished, 12);
     EXPECT_EQ(rowOf("MS").error_type, -103);
-    std::lock_guard<std::mutex> lock(sent);
+    std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(answers.size(), 2u);
     for (const auto& answer : answers) {
         EXPECT_EQ(answer->accept, 0);
@@ -307,7 +250,7 @@ TEST_F(FileMngrDirectTest, withoutTunnelsTheTransferEndsAsALocalNetworkFailure)
     const Orvan::P2PFtInfo end = endOf<P2PFtSendEvent>(OrvanEvent::P2P_FT_SEND);
     EXPECT_EQ(end.state, 12);
     EXPECT_EQ(end.error, -104);
-    std::lock_guard<std::mutex> lock(sent);
+    std::lock_guard<std::mutex> lock(mutex);
     EXPECT_TRUE(asks.empty());
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0]->errorType, -104);

@@ -6,6 +6,7 @@
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/P2PLocalFs.h"
 #include "core/filetransfer/SdkP2PTunnels.h"
+#include "core/filetransfer/tests/DirectTransferKit.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMP2PRecords.h"
 #include "core/messaging/P2PFtRecvEvent.h"
@@ -32,17 +33,8 @@ namespace {
 const char* const kRoomOfA = "2002@orvan"; // A's chat with B
 const char* const kRoomOfB = "2001@orvan"; // B's chat with A
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const std::string& path, const std::string& bytes, int64_t time)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-    p2pfile::setWriteTime(path, time);
-}
+using directkit::readAll;
+using directkit::writeAll;
 
 std::string pattern(size_t size)
 {
@@ -71,8 +63,9 @@ int64_t mtimeOf(const std::string& path)
 }
 
 // One signed-in client: its manager and what it sent through the IM session.
-struct Side {
-    Side(const std::string& account, uint32_t uid, int stunPort, std::function<void(Side&, const OrvanEvent&)> onEvent)
+struct Side : directkit::SentStanzas {
+    Side(const std::string& account, uint32_t uid, int stunPort,
+         std::function<void(Side&, const OrvanEvent&)> onEvent)
     {
         client = std::make_unique<RecordingClient>(TestPaths());
         // Before the session starts, which raises events from its own threads.
@@ -85,37 +78,14 @@ struct Side {
         client->DataModel()->SetCurrentUser(passport);
         files = client->FTMngr();
         files->setStunServer("127.0.0.1", static_cast<uint16_t>(stunPort));
-        files->SetIMSender([this](IMData* data, int) {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (auto* ask = dynamic_cast<IMP2PFTAskData*>(data))
-                asks.emplace_back(ask);
-            else if (auto* answer = dynamic_cast<IMP2PFTAnswerData*>(data))
-                answers.emplace_back(answer);
-            else if (auto* sync = dynamic_cast<IMP2PFTDoneSyncData*>(data))
-                syncs.emplace_back(sync);
-            else
-                return false;
-            changed.notify_all();
-            return true;
-        });
+        files->SetIMSender(recorder());
     }
     MsgDB& db() { return client->DataModel()->GetMsgDB(); }
     void storeMessage(const std::string& room, const std::string& msgId, int fileId)
     {
-        Orvan::RoomMsg msg;
-        msg.id = msgId;
-        msg.time = 1000 + ++serial;
-        msg.room_id = room;
-        msg.type = 5;
-        msg.text = std::to_string(fileId);
-        ASSERT_TRUE(db().AddMsg(msg));
+        directkit::storeFileMessage(db(), room, msgId, fileId, 1000 + ++serial);
     }
-    Orvan::FileInfo rowOf(const std::string& msgId)
-    {
-        Orvan::FileInfo file;
-        db().GetFileInfoByMsgId(msgId, file);
-        return file;
-    }
+    Orvan::FileInfo rowOf(const std::string& msgId) { return directkit::rowOf(db(), msgId); }
     // The next offer this side sent (bounded wait).
     std::unique_ptr<IMP2PFTAskData> nextOffer()
     {
@@ -127,32 +97,11 @@ struct Side {
         asks.erase(asks.begin());
         return offer;
     }
-    // The done-sync goes out after the sender's last event: true once one came.
-    bool waitForSync()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return !syncs.empty(); });
-    }
-    // The state and error of the first event of that type that ends a transfer.
-    template <typename E> Orvan::P2PFtInfo endOf(int type)
-    {
-        for (size_t n = 1; client->waitFor(type, n, 60000); ++n) {
-            const Orvan::P2PFtInfo info = client->events<E>(type)[n - 1]->info;
-            if (info.state == 1 || info.state == 12 || info.state == 22)
-                return info;
-        }
-        return Orvan::P2PFtInfo();
-    }
-    Orvan::P2PFtInfo sendEnd() { return endOf<P2PFtSendEvent>(OrvanEvent::P2P_FT_SEND); }
-    Orvan::P2PFtInfo recvEnd() { return endOf<P2PFtRecvEvent>(OrvanEvent::P2P_FT_RECV); }
+    Orvan::P2PFtInfo sendEnd() { return directkit::endOf<P2PFtSendEvent>(*client, OrvanEvent::P2P_FT_SEND); }
+    Orvan::P2PFtInfo recvEnd() { return directkit::endOf<P2PFtRecvEvent>(*client, OrvanEvent::P2P_FT_RECV); }
 
     std::unique_ptr<RecordingClient> client;
     FileMngr* files = nullptr;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::unique_ptr<IMP2PFTAskData>> asks;
-    std::vector<std::unique_ptr<IMP2PFTAnswerData>> answers;
-    std::vector<std::unique_ptr<IMP2PFTDoneSyncData>> syncs;
     int serial = 0;
 };
 
@@ -229,8 +178,9 @@ protected:
         const int rowId = b->files->P2PnotifyFileManager(&offer, msgId);
         ASSERT_GT(rowId, 0);
         b->storeMessage(kRoomOfB, msgId, rowId);
-        EXPECT_EQ(b->files->recvOnlineFile(msgId, kRoomOfB, target, target, offer.isFolder != 0, offer.fileName,
-                                           offer.transId, offer.size, b->files->GetP2pCh(rowId), replace),
+        EXPECT_EQ(b->files->recvOnlineFile(msgId, kRoomOfB, target, target, offer.isFolder != 0,
+                                           offer.fileName, offer.transId, offer.size,
+                                           b->files->GetP2pCh(rowId), replace),
                   0);
     }
     // A folder tree with an empty sub-folder, a 0-byte file and hidden entries, with times.
@@ -288,7 +238,8 @@ public:
                                      offer->fileName = name;
                                      offer->isFolder = folder ? 1 : 0;
                                      offer->size = size;
-                                     offer->channel = {wan.ip, wan.port, lan.ip, lan.port, relay.ip, relay.port};
+                                     offer->channel = {wan.ip,   wan.port, lan.ip,
+                                                       lan.port, relay.ip, relay.port};
                                      std::lock_guard<std::mutex> lock(m_mutex);
                                      m_offer = std::move(offer);
                                      m_changed.notify_all();
@@ -315,7 +266,8 @@ private:
 };
 
 // Sends one packet of the sender and reads the receiver's answer.
-bool exchange(p2pfile::P2PLink& link, const std::string& transId, uint16_t step, const std::vector<char>& payload)
+bool exchange(p2pfile::P2PLink& link, const std::string& transId, uint16_t step,
+              const std::vector<char>& payload)
 {
     p2pfile::P2PPacket out;
     out.step = step;
@@ -402,7 +354,8 @@ TEST_F(FileMngrTunnelTest, folderTreeIsRecreatedAndReplacedOnlyWhenAsked)
         b->client->clear();
         const std::string msgId = std::to_string(++rounds);
         testing::internal::CaptureStdout();
-        const int rowId = a->files->sendOnlineP2PFolder(new IMP2PFTAskData(), kRoomOfA, id("S" + msgId), root);
+        const int rowId =
+            a->files->sendOnlineP2PFolder(new IMP2PFTAskData(), kRoomOfA, id("S" + msgId), root);
         a->storeMessage(kRoomOfA, id("S" + msgId), rowId);
         std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
         ASSERT_NE(offer, nullptr);
@@ -435,8 +388,9 @@ TEST_F(FileMngrTunnelTest, folderTreeIsRecreatedAndReplacedOnlyWhenAsked)
         ASSERT_EQ(lstat((target + "/tree/zero").c_str(), &st), 0);
         EXPECT_EQ(st.st_size, 0);
         // A replacing receive cleans what was there.
-        if (round.replace)
+        if (round.replace) {
             EXPECT_FALSE(exists(target + "/tree/stale"));
+        }
     }
 }
 
@@ -533,15 +487,16 @@ TEST_F(FileMngrTunnelTest, forgedNamesAndPathsStayInsideTheChosenFolder)
         SCOPED_TRACE(std::string(c.name) + " " + (c.pth ? c.pth : "") + (c.file ? c.file : ""));
         b->client->clear();
         b->answers.clear();
-        ScriptedPeer peer(stun->port(), c.name, c.folder, 5, [&](p2pfile::P2PLink& link, const std::string& id) {
-            std::vector<char> list = noFolders;
-            if (c.pth)
-                list = p2pfile::encodeFolderList({p2pfile::P2PFolderEntry{c.pth, 1, 0}});
-            const int32_t count = 1;
-            exchange(link, id, p2pfile::folder_list, list) &&
-                exchange(link, id, p2pfile::files_count, bytesOf(&count, 4)) &&
-                exchange(link, id, p2pfile::single_file_info, recordOf(c.file ? c.file : "\\f", 5));
-        });
+        ScriptedPeer peer(
+            stun->port(), c.name, c.folder, 5, [&](p2pfile::P2PLink& link, const std::string& id) {
+                std::vector<char> list = noFolders;
+                if (c.pth)
+                    list = p2pfile::encodeFolderList({p2pfile::P2PFolderEntry{c.pth, 1, 0}});
+                const int32_t count = 1;
+                exchange(link, id, p2pfile::folder_list, list) &&
+                    exchange(link, id, p2pfile::files_count, bytesOf(&count, 4)) &&
+                    exchange(link, id, p2pfile::single_file_info, recordOf(c.file ? c.file : "\\f", 5));
+            });
         std::unique_ptr<IMP2PFTAskData> offer = peer.offer();
         ASSERT_NE(offer, nullptr);
         // Replace is asked for: it may clean only the chosen folder's copy.
