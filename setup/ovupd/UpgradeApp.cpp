@@ -15,7 +15,13 @@ UpgradeApp::UpgradeApp(IUpgradeEngine& engine, dxSkinResource skin, TrayFactory 
 
 UpgradeApp::~UpgradeApp()
 {
+    // A worker may still wait in UpgradeNotify (the type event after a run
+    // without window): release it and wait for the workers before the state
+    // they use goes.
+    m_ending = true;
+    m_close.Set();
     m_engine.SetCallback(nullptr);
+    m_engine.Cancel();
     dxLabel::SetTextAttributeFilter(nullptr);
 }
 
@@ -28,6 +34,8 @@ void UpgradeApp::ReadArguments(const std::vector<std::string>& args)
 
 bool UpgradeApp::WaitForClose(int type, int ms)
 {
+    if (m_ending)
+        return true;
     const std::chrono::milliseconds timeout(ms);
     return m_wait ? m_wait(type, timeout) : m_close.Wait(timeout);
 }

@@ -80,6 +80,7 @@ void FakeEngine::Record(const std::string& call)
 void FakeEngine::Play(Events events, int kindAfter)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_playing;
     m_workers.emplace_back([this, events = std::move(events), kindAfter] {
         Callback callback;
         {
@@ -91,5 +92,6 @@ void FakeEngine::Play(Events events, int kindAfter)
         for (const auto& [type, value] : events)
             if (callback)
                 callback(type, value);
+        --m_playing;
     });
 }

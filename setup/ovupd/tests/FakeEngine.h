@@ -2,6 +2,7 @@
 
 #include "setup/ovupd/IUpgradeEngine.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,6 +36,8 @@ public:
 
     std::vector<std::string> Calls() const;
     int Count(const std::string& call) const;
+    // Workers still reporting their events.
+    int Playing() const { return m_playing; }
 
 private:
     void Record(const std::string& call);
@@ -46,4 +49,5 @@ private:
     std::vector<std::thread> m_workers;
     Callback m_callback;
     int m_installKind = 0;
+    std::atomic<int> m_playing{0};
 };

@@ -139,6 +139,19 @@ TEST_F(UpgradeRunTest, withoutTheRunningVersionTheUpdaterEndsAsWithoutAnUpdate)
     EXPECT_EQ(scripted->Count("RestartClient"), 1);
 }
 
+// Without an update the run ends while the type event's worker still waits
+// to forward it; the end releases that worker and waits for it.
+TEST_F(UpgradeRunTest, theEndReleasesTheWorkerStillWaitingWithItsEvent)
+{
+    scripted = std::make_unique<FakeEngine>(FakeEngine::Script{0, {}, {}, 0});
+    run = std::make_unique<UpgradeApp>(*scripted, skin, [] { return std::make_unique<TrayRecorder>(); });
+    EXPECT_EQ(run->Run({"ovupd", "-v", "2.7.3", "-d", "2.7.4"}), 0);
+    EXPECT_EQ(scripted->Count("RestartClient"), 1);
+    run.reset();
+    EXPECT_EQ(scripted->Playing(), 0);
+    EXPECT_EQ(scripted->Count("Cancel"), 1);
+}
+
 TEST_F(UpgradeRunTest, aMissingSkinEndsWithMinusOneWithoutRestart)
 {
     skin = dxSkinResource{};

@@ -101,8 +101,9 @@ TEST_P(ProgressTest, downloadFillsTheFirstHalfAndInstallTheSecond)
     const int filledEnd = r.left + r.Width() * GetParam().bar / 100;
     EXPECT_GT(dxPixelB(shown.At(filledEnd - 5, y)), 200);
     EXPECT_LT(dxPixelR(shown.At(filledEnd - 5, y)), 80);
-    if (GetParam().bar < 100)
+    if (GetParam().bar < 100) {
         EXPECT_GT(dxPixelR(shown.At(filledEnd + 5, y)), 200);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,8 +128,9 @@ TEST_P(EventActionTest, engineEventsCloseTheWindowOrStartTheNextStage)
     Open();
     Event(GetParam().type, GetParam().value);
     EXPECT_EQ(!dxUser::IsWindow(hwnd), GetParam().closes);
-    if (GetParam().call)
+    if (GetParam().call) {
         EXPECT_EQ(engine.Count(GetParam().call), 1);
+    }
     EXPECT_EQ(engine.Count("Download 3") + engine.Count("Install"), GetParam().call ? 1 : 0);
     if (GetParam().closes) {
         dxMSG msg;
