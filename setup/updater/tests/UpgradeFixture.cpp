@@ -1,5 +1,6 @@
 #include "UpgradeFixture.h"
 
+#include "common/util/CSMd5.h"
 #include "testing/LogReader.h"
 
 #include <sys/stat.h>
@@ -32,6 +33,14 @@ void UpgradeFixture::WriteAppCfg(const std::string& extraMembers)
     ovtest::writeFile(program.file("config/app.cfg"), "{\"cms_url\": \"" + server.url("/cms") +
                                                           "\", \"tls_ca_file\": \"" + Ca().caCertPath() +
                                                           "\"" + extraMembers + "}\n");
+}
+
+void UpgradeFixture::OfferFile(const std::string& name, const std::string& content, bool package)
+{
+    server.serveFile("/p/" + name, content);
+    const std::string url = server.url("/p/" + name);
+    const std::string md5 = OHelper::Md5Upper(content);
+    server.setOffer(ovtest::FakeUpgradeServer::Offer(3, 0, 10, package ? 1 : 0, url + "$$" + url, md5, md5));
 }
 
 COVUpgrade& UpgradeFixture::Engine()

@@ -26,6 +26,9 @@ protected:
     static ovtest::TestCa& Ca();
     // config/app.cfg with the server's URL, the CA and further members.
     void WriteAppCfg(const std::string& extraMembers = std::string());
+    // Serves the content as "/p/<name>" and offers 3.0.10 with its digest,
+    // critical (the second URL, an install package) when package is set.
+    void OfferFile(const std::string& name, const std::string& content, bool package);
     // The engine, reporting into events; made on first use.
     COVUpgrade& Engine();
     std::vector<std::string> LogLines();

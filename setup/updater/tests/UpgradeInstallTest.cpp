@@ -1,6 +1,5 @@
 #include "UpgradeFixture.h"
 
-#include "common/util/CSMd5.h"
 #include "setup/platform/IPackageInstaller.h"
 #include "testing/LogReader.h"
 #include "testing/upgrade/StandIn.h"
@@ -13,8 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-using ovtest::FakeUpgradeServer;
 
 // The package installer of the platform, recording what it is asked.
 class RecordingInstaller : public setup::IPackageInstaller {
@@ -56,13 +53,10 @@ protected:
         ::chmod(ProgramFile("ovupd").c_str(), 0755);
     }
     ~UpgradeInstallTest() override { ovtest::endLingering(lingering); }
-    // Serves the content as the file name and offers it (critical for a package).
+    // Offers the file to 3.0.9 (critical for a package).
     void Offer(const std::string& name, const std::string& content, bool package)
     {
-        server.serveFile("/p/" + name, content);
-        const std::string url = server.url("/p/" + name);
-        const std::string md5 = OHelper::Md5Upper(content);
-        server.setOffer(FakeUpgradeServer::Offer(3, 0, 10, package ? 1 : 0, url + "$$" + url, md5, md5));
+        OfferFile(name, content, package);
         Engine().LocalAppVer("3.0.9");
     }
     // Download, then install; the install's result.

@@ -1,0 +1,81 @@
+#include "setup/ovupd/tests/UpdaterProgramFixture.h"
+
+#include "testing/LogReader.h"
+#include "testing/asyncnet/Polling.h"
+#include "testing/upgrade/StandIn.h"
+#include "testing/upgrade/ZipBuilder.h"
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+UpdaterProgramFixture::UpdaterProgramFixture()
+{
+    env.set("XDG_RUNTIME_DIR", runtime.path());
+    ovtest::writeFile(ProgramFile("ovupd"), ovtest::readFile(ORVAN_OVUPD));
+    ::chmod(ProgramFile("ovupd").c_str(), 0755);
+    ovtest::installStandIn(program.path(), "Orvan");
+}
+
+UpdaterProgramFixture::~UpdaterProgramFixture()
+{
+    for (pid_t pid : m_running) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
+pid_t UpdaterProgramFixture::Start(const std::vector<std::string>& args)
+{
+    std::vector<std::string> texts{ProgramFile("ovupd")};
+    texts.insert(texts.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    m_running.push_back(pid);
+    return pid;
+}
+
+int UpdaterProgramFixture::Wait(pid_t pid, int timeoutMs)
+{
+    int status = 0;
+    bool reaped = false;
+    const bool ended = ovtest::waitUntil(
+        [&] { return reaped || (reaped = ::waitpid(pid, &status, WNOHANG) == pid); }, timeoutMs);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    m_running.erase(std::remove(m_running.begin(), m_running.end(), pid), m_running.end());
+    return ended && WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -1;
+}
+
+std::string UpdaterProgramFixture::PatchArchive()
+{
+    const std::string zip = home.file("patch.zip");
+    EXPECT_TRUE(ovtest::writeZip(zip, {{"files\\readme.txt", "patched"}}));
+    return ovtest::readFile(zip);
+}
+
+std::string UpdaterProgramFixture::ClientArguments(int timeoutMs)
+{
+    return ovtest::waitForRecord(ProgramFile("Orvan.args"), timeoutMs);
+}
+
+std::vector<std::string> UpdaterProgramFixture::RunLogLines() const
+{
+    const std::string folder = home.path() + "/Documents/orvan/sys/log/";
+    std::vector<std::string> lines;
+    for (const std::string& name : ovtest::listFolder(folder)) {
+        const std::vector<std::string> more = ovtest::readLogLines(folder + name);
+        lines.insert(lines.end(), more.begin(), more.end());
+    }
+    return lines;
+}
