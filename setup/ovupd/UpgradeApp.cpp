@@ -67,6 +67,7 @@ int UpgradeApp::Run(const std::vector<std::string>& args)
         if (type != 0) {
             if (CreateMainWindow() != 0)
                 return -1;
+            dxUser::PostMessage(m_hwnd, kUpgradeEvent, IUpgradeEngine::kEvtType, type);
             RunMainWindow();
         }
     }
@@ -131,7 +132,13 @@ void UpgradeApp::UpgradeNotify(int type, int value)
     bool forward = true;
     switch (type) {
     case IUpgradeEngine::kEvtType:
-        dxUser::PostThreadMessage(m_mainThread, kUpgradeEvent, static_cast<uintptr_t>(type), value);
+        // Without a window the type goes to the main thread, which hands it to
+        // the window it then creates, however long that takes; with one (a
+        // retry) it waits for the user's close like the others.
+        if (!m_hwnd || !dxUser::IsWindow(m_hwnd)) {
+            dxUser::PostThreadMessage(m_mainThread, kUpgradeEvent, static_cast<uintptr_t>(type), value);
+            return;
+        }
         forward = !WaitForClose(type, 1500);
         break;
     case IUpgradeEngine::kEvtDlDone:

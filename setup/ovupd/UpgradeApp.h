@@ -34,7 +34,7 @@ public:
     void UpgradeNotify(int type, int value);
 
     // The wait of an event for the user's close before it reaches the window
-    // (1500 ms for the type, 300 for download done, 500 for install done);
+    // (1500 ms for a retry's type, 300 for download done, 500 for install done);
     // true when the close came. Replaceable so tests decide when time is up.
     using ForwardWait = std::function<bool(int type, std::chrono::milliseconds timeout)>;
     void SetForwardWait(ForwardWait wait) { m_wait = std::move(wait); }

@@ -6,8 +6,6 @@
 
 #include "testing/TempDir.h"
 
-#include <atomic>
-
 namespace {
 
 using Events = FakeEngine::Events;
@@ -68,7 +66,8 @@ TEST(InstanceLockTest, aSecondUpdaterEndsAtOnceWithZeroWhileTheLockIsHeld)
 } // namespace
 
 // The whole run with a scripted engine on its own worker threads. The
-// forwarding waits end when the window exists (the type event) or at once.
+// forwarding waits end at once, as when their time ran out before the window
+// came up: the type event still reaches the window.
 class UpgradeRunTest : public UpgradeWindowFixture {
 protected:
     int RunWith(FakeEngine::Script script,
@@ -76,14 +75,8 @@ protected:
     {
         scripted = std::make_unique<FakeEngine>(std::move(script));
         run = std::make_unique<UpgradeApp>(*scripted, skin, [] { return std::make_unique<TrayRecorder>(); });
-        run->SetForwardWait([this](int type, std::chrono::milliseconds) {
-            if (type == IUpgradeEngine::kEvtType)
-                while (!run->WindowHandle() && !typeWaitOver)
-                    std::this_thread::yield();
-            return false;
-        });
+        run->SetForwardWait([](int, std::chrono::milliseconds) { return false; });
         const int code = run->Run(args);
-        typeWaitOver = true;
         scripted->Cancel();
         return code;
     }
@@ -97,7 +90,6 @@ protected:
     dxSkinResource skin = OvupdSkin();
     std::unique_ptr<FakeEngine> scripted;
     std::unique_ptr<UpgradeApp> run;
-    std::atomic<bool> typeWaitOver{false};
 };
 
 struct RunCase {
@@ -111,8 +103,6 @@ class UpgradeRunCaseTest : public UpgradeRunTest, public ::testing::WithParamInt
 
 TEST_P(UpgradeRunCaseTest, theRunEndsAndRestartsTheClientUnlessAPackageTookOver)
 {
-    // With no update, the type wait has nothing to wait for.
-    typeWaitOver = GetParam().script.type == 0;
     EXPECT_EQ(RunWith(GetParam().script), 0);
     EXPECT_EQ(scripted->Count("RestartClient"), GetParam().restarts ? 1 : 0);
     EXPECT_EQ(scripted->Count("LocalAppVer 2.7.3"), 1);
@@ -170,4 +160,18 @@ TEST_F(UpgradeWindowFixture, aCloseSignalStopsTheForwardingOfTheWaitingEvent)
     app->UpgradeNotify(IUpgradeEngine::kEvtDlProgress, 40);
     dxUser::PumpPending();
     EXPECT_EQ(Wnd().Progress().Bar()->Pos(), 20);
+}
+
+TEST_F(UpgradeWindowFixture, aRetrysTypeEventReachesTheOpenWindowAfterItsWait)
+{
+    Open();
+    std::vector<int> waited;
+    app->SetForwardWait([&waited](int type, std::chrono::milliseconds) {
+        waited.push_back(type);
+        return false;
+    });
+    app->UpgradeNotify(IUpgradeEngine::kEvtType, 1);
+    dxUser::PumpPending();
+    EXPECT_EQ(waited, std::vector<int>{IUpgradeEngine::kEvtType});
+    EXPECT_EQ(engine.Count("Download 3"), 1);
 }
