@@ -66,7 +66,7 @@ void CMainWnd::OnCreate()
 {
     const dxBitmap* icon = programIcon();
     if (!m_tray && (m_tray = m_app.MakeTray()))
-        m_tray->Add(m_hWnd, L"Orvan升级", UpgradeApp::kTrayNotify, icon);
+        m_inTray = m_tray->Add(m_hWnd, L"Orvan升级", UpgradeApp::kTrayNotify, icon);
     dxUser::SendMessage(m_hWnd, WM_SETICON, 1, reinterpret_cast<intptr_t>(icon));
     dxUser::SendMessage(m_hWnd, WM_SETICON, 0, reinterpret_cast<intptr_t>(icon));
     LoadSkinLayout("main_wnd");
@@ -82,7 +82,10 @@ void CMainWnd::OnCreate()
 void CMainWnd::OnMinimize(dxControl*)
 {
     dxUser::SendMessage(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    dxUser::ShowWindow(m_hWnd, SW_HIDE);
+    // Without a tray (desktops that have none) the window stays minimised
+    // where the desktop shows it, since nothing could bring it back.
+    if (m_inTray)
+        dxUser::ShowWindow(m_hWnd, SW_HIDE);
 }
 
 void CMainWnd::OnClose(dxControl*)

@@ -40,4 +40,5 @@ private:
     dxTabControl* m_tab = nullptr;
     UpgradeProgressView m_progress;
     std::unique_ptr<ITrayIcon> m_tray;
+    bool m_inTray = false; // the icon was added: a hidden window comes back through it
 };

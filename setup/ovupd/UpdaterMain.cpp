@@ -5,12 +5,10 @@
 #include "setup/ovupd/InstanceLock.h"
 #include "setup/ovupd/OvupdSkin.h"
 #include "setup/ovupd/QtTrayIcon.h"
-#include "setup/ovupd/TrayRecorder.h"
 #include "setup/ovupd/UpgradeApp.h"
 
 #include <QApplication>
 #include <QScreen>
-#include <QSystemTrayIcon>
 
 #include <cstdlib>
 #include <vector>
@@ -31,11 +29,8 @@ int UpdaterMain(int argc, char** argv, IUpgradeEngine& engine, const std::string
         const QRect area = screen->availableGeometry();
         dxUser::SetWorkArea(dxRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
     }
-    UpgradeApp app(engine, OvupdSkin(), []() -> std::unique_ptr<ITrayIcon> {
-        if (QSystemTrayIcon::isSystemTrayAvailable())
-            return std::make_unique<QtTrayIcon>();
-        return std::make_unique<TrayRecorder>();
-    });
+    // The icon is added only where the desktop has a tray.
+    UpgradeApp app(engine, OvupdSkin(), [] { return std::make_unique<QtTrayIcon>(); });
     const std::vector<std::string> args(argv, argv + argc);
     const int code = app.Run(args);
     dxUser::SetDisplay(nullptr);

@@ -191,6 +191,21 @@ TEST_F(UpgradeWindowTest, minimiseHidesTheWindowAndATrayClickBringsItBack)
     EXPECT_EQ(dxUser::GetActiveWindow(), hwnd);
 }
 
+// A desktop without a tray: the icon cannot be added.
+class NoTray : public ITrayIcon {
+public:
+    bool Add(dxHwnd, const std::wstring&, uint32_t, const dxBitmap*) override { return false; }
+};
+
+TEST_F(UpgradeWindowTest, withoutATrayMinimiseLeavesTheWindowWhereTheDesktopShowsIt)
+{
+    app = std::make_unique<UpgradeApp>(engine, OvupdSkin(), [] { return std::make_unique<NoTray>(); });
+    Open();
+    ClickControl(Wnd().FindControl(1001));
+    EXPECT_TRUE(dxUser::IsIconic(hwnd));
+    EXPECT_TRUE(dxUser::IsWindowVisible(hwnd));
+}
+
 TEST_F(UpgradeWindowTest, theMinimiseButtonShowsItsTooltipAfterHalfASecond)
 {
     Open();
