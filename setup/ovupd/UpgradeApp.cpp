@@ -15,9 +15,9 @@ UpgradeApp::UpgradeApp(IUpgradeEngine& engine, dxSkinResource skin, TrayFactory 
 
 UpgradeApp::~UpgradeApp()
 {
-    // A worker may still wait in UpgradeNotify (the type event after a run
-    // without window): release it and wait for the workers before the state
-    // they use goes.
+    // Workers may still report (the version after the type of a run without
+    // window, or wait with an event): release a waiting one and wait for them
+    // before the state they use goes.
     m_ending = true;
     m_close.Set();
     m_engine.SetCallback(nullptr);

@@ -129,9 +129,9 @@ TEST_F(UpgradeRunTest, withoutTheRunningVersionTheUpdaterEndsAsWithoutAnUpdate)
     EXPECT_EQ(scripted->Count("RestartClient"), 1);
 }
 
-// Without an update the run ends while the type event's worker still waits
-// to forward it; the end releases that worker and waits for it.
-TEST_F(UpgradeRunTest, theEndReleasesTheWorkerStillWaitingWithItsEvent)
+// Without an update the run ends while the engine's worker may still report;
+// the end waits for it before the state it uses goes.
+TEST_F(UpgradeRunTest, theEndWaitsForTheWorkersStillReporting)
 {
     scripted = std::make_unique<FakeEngine>(FakeEngine::Script{0, {}, {}, 0});
     run = std::make_unique<UpgradeApp>(*scripted, skin, [] { return std::make_unique<TrayRecorder>(); });
