@@ -3,6 +3,7 @@
 #include "core/client/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/P2PLocalFs.h"
+#include "core/filetransfer/P2PTunnelCode.h"
 
 #include <cstdio>
 
@@ -12,12 +13,7 @@ const int kBusy = 21;
 const int kFailed = 22;
 const int kDone = 1;
 
-struct CodeError {
-    int code;
-    const char* what;
-    int myError;
-};
-const CodeError kCodeErrors[] = {
+const p2pfile::TunnelCodeError kCodeErrors[] = {
     {-1, "rc local net init failed!", p2pfile::kNetInitFailed},
     {-2, "rc handshake failed!", p2pfile::kNetInitFailed},
     {-3, "rc net broken!", p2pfile::kNetError},
@@ -72,11 +68,11 @@ void FileRecvOnLine::OnTunnel(int code, p2pfile::P2PLink* link)
             m_owner->SetP2pState(info.trans_id, 0);
         } else if (code == 0 && link) {
             run(*link);
+        } else if (code == p2pfile::kTunnelCancelled) {
+            // The cancel that stopped the creation has ended the transfer and told the peer.
         } else {
-            for (const CodeError& e : kCodeErrors)
-                if (e.code == code)
-                    throw p2pfile::P2pNetException(e.what, 200, e.myError);
-            throw p2pfile::P2pNetException("rc net broken!", 200, p2pfile::kNetError);
+            p2pfile::throwTunnelCode(code, kCodeErrors, sizeof kCodeErrors / sizeof kCodeErrors[0],
+                                     "rc net broken!");
         }
     } catch (const p2pfile::P2pNetException& error) {
         failed(error);

@@ -3,6 +3,7 @@
 #include "core/client/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/P2PLocalFs.h"
+#include "core/filetransfer/P2PTunnelCode.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMP2PRecords.h"
 
@@ -19,12 +20,7 @@ const int kFailed = 12;
 const int kDone = 1;
 
 // Result codes of the launching tunnel as transfer errors.
-struct CodeError {
-    int code;
-    const char* what;
-    int myError;
-};
-const CodeError kCodeErrors[] = {
+const p2pfile::TunnelCodeError kCodeErrors[] = {
     {-1, "sd local net init failed!", p2pfile::kNetInitFailed},
     {-2, "sd handshake failed!", p2pfile::kNetError},
     {-3, "sd net broken!", p2pfile::kNetError},
@@ -111,11 +107,11 @@ void FileSendOnLine::OnTunnel(int code, const P2PEndpoint& relay, const P2PEndpo
             m_owner->SetP2pState(info.trans_id, 0);
         } else if (code == 0 && link) {
             run(*link);
+        } else if (code == p2pfile::kTunnelCancelled) {
+            // The cancel that stopped the creation has ended the transfer and told the peer.
         } else {
-            for (const CodeError& e : kCodeErrors)
-                if (e.code == code)
-                    throw p2pfile::P2pNetException(e.what, 200, e.myError);
-            throw p2pfile::P2pNetException("sd net broken!", 200, p2pfile::kNetError);
+            p2pfile::throwTunnelCode(code, kCodeErrors, sizeof kCodeErrors / sizeof kCodeErrors[0],
+                                     "sd net broken!");
         }
     } catch (const p2pfile::P2pNetException& error) {
         failed(error);

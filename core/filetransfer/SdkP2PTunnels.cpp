@@ -21,8 +21,8 @@ public:
     bool send(const p2pfile::P2PPacket& packet) override
     {
         const std::string id = packet.transId.substr(0, p2pfile::kTransIdSize);
-        kqwf::SharedPtr<Packet> out(ov::p2ptunnel::new_packet(static_cast<char>(packet.direction), id.c_str(),
-                                                              packet.step));
+        kqwf::SharedPtr<Packet> out(
+            ov::p2ptunnel::new_packet(static_cast<char>(packet.direction), id.c_str(), packet.step));
         out->set_param2(packet.result);
         if (!packet.payload.empty())
             out->append(packet.payload.data(), static_cast<uint32_t>(packet.payload.size()));
@@ -106,7 +106,8 @@ void SdkP2PTunnels::accept(const std::string& transId, const P2PEndpoint& stun, 
                            const P2PEndpoint& wan, const P2PEndpoint& lan, const AcceptReport& report)
 {
     ov::p2ptunnel::create_accept_tunnel(transId.c_str(), toEndpoint(stun), toEndpoint(relay), toEndpoint(wan),
-                                        toEndpoint(lan), onAccept, const_cast<AcceptReport*>(&report), nullptr);
+                                        toEndpoint(lan), onAccept, const_cast<AcceptReport*>(&report),
+                                        nullptr);
 }
 
 void SdkP2PTunnels::cancel(int side, const std::string& transId)

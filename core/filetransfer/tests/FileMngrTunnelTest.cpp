@@ -219,6 +219,32 @@ Side* FileMngrTunnelTest::b = nullptr;
 std::atomic<Side*> FileMngrTunnelTest::cancelArmed{nullptr};
 int FileMngrTunnelTest::testNo = 0;
 
+// The SDK's tunnels, telling when a creation has returned (after its final report).
+class ReturningTunnels : public SdkP2PTunnels {
+public:
+    void launch(const std::string& transId, const P2PEndpoint& stun, const LaunchReport& report) override
+    {
+        SdkP2PTunnels::launch(transId, stun, report);
+        returned();
+    }
+    bool waitReturned()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_returned > 0; });
+    }
+
+private:
+    void returned()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_returned;
+        m_changed.notify_all();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_returned = 0;
+};
+
 // A peer that launches its tunnel through the SDK and then speaks the
 // packets itself: what a forged sender can put on the wire.
 class ScriptedPeer {
@@ -433,6 +459,31 @@ TEST_F(FileMngrTunnelTest, cancelInTheDataPhaseFromEitherSide)
             EXPECT_EQ(b->answers[0]->sendRecv, "0");
         }
     }
+}
+
+TEST_F(FileMngrTunnelTest, cancelWhileTheTunnelWaitsEndsTheTransferOnce)
+{
+    const auto tunnels = std::make_shared<ReturningTunnels>();
+    a->files->SetP2PTunnels(tunnels);
+    const std::string path = work.file("wait.bin");
+    writeAll(path, "waiting", 1);
+    offerFile(path, id("MS"));
+    std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
+    ASSERT_NE(offer, nullptr);
+    // Nobody accepts; the sender withdraws the offer.
+    a->files->CancelOnLine(offer->transId, id("MS"), true, kRoomOfA);
+    ASSERT_TRUE(tunnels->waitReturned());
+    a->files->SetP2PTunnels(std::make_shared<SdkP2PTunnels>());
+    const std::vector<P2PFtSendEvent*> events = a->client->events<P2PFtSendEvent>(OrvanEvent::P2P_FT_SEND);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()->info.state, 12);
+    EXPECT_EQ(events.back()->info.error, -108);
+    EXPECT_EQ(a->rowOf(id("MS")).finished, 12);
+    EXPECT_EQ(a->rowOf(id("MS")).error_type, -108);
+    std::lock_guard<std::mutex> lock(a->mutex);
+    ASSERT_EQ(a->answers.size(), 1u);
+    EXPECT_EQ(a->answers[0]->errorType, -100);
+    EXPECT_EQ(a->answers[0]->sendRecv, "1");
 }
 
 TEST_F(FileMngrTunnelTest, dataOfAnotherSizeThanItsRecordFailsTheCheck)
