@@ -15,7 +15,8 @@
 #include <algorithm>
 #include <chrono>
 
-FileMngr::FileMngr(OrvanClient* client) : BusinessMngr(client), m_p2pTunnels(std::make_shared<SdkP2PTunnels>())
+FileMngr::FileMngr(OrvanClient* client)
+    : BusinessMngr(client), m_p2pTunnels(std::make_shared<SdkP2PTunnels>())
 {
     if (client) {
         m_sdk = client->GetSDKMgr();

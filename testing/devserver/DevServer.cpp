@@ -17,9 +17,9 @@
 #include "testing/im/FakeImServer.h"
 #include "testing/net/FakeChatServer.h"
 #include "testing/net/FakeFileServer.h"
+#include "testing/net/FakeHttpServer.h"
 #include "testing/net/FakeRelayServer.h"
 #include "testing/net/FakeStunServer.h"
-#include "testing/net/FakeHttpServer.h"
 #include "testing/net/FakeWorkServer.h"
 #include "testing/net/TestCa.h"
 

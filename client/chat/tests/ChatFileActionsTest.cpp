@@ -21,9 +21,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -178,10 +178,12 @@ protected:
         QEventLoop loop;
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         const QMetaObject::Connection c = QObject::connect(
-            QtOrvanClient::instance(), &QtOrvanClient::p2pFtRecv, &loop, [&] {
+            QtOrvanClient::instance(), &QtOrvanClient::p2pFtRecv, &loop,
+            [&] {
                 if (outcomes.count(msgId))
                     loop.quit();
-            }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
         if (!outcomes.count(msgId))
             loop.exec();
         QObject::disconnect(c);

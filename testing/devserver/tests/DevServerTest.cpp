@@ -155,7 +155,8 @@ bool ReceiveDirectFile(RecordingClient& client, const std::string& folder, const
         if (files->recvOnlineFile(msg.id, room, folder, folder, false, offer.file_path, offer.trans_id,
                                   static_cast<uint64_t>(offer.file_size), files->GetP2pCh(rowId), false) != 0)
             return false;
-        return DirectEnd(client, OrvanEvent::P2P_FT_RECV) == 1 && ovtest::readFile(folder + "/direct.txt") == content;
+        return DirectEnd(client, OrvanEvent::P2P_FT_RECV) == 1 &&
+               ovtest::readFile(folder + "/direct.txt") == content;
     }
     return false;
 }
