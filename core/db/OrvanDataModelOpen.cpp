@@ -31,8 +31,13 @@ bool setAside(const std::string& path)
     return true;
 }
 
-// "Open" of each class: MsgDB's own, OpenAndUpgrade for the others.
+// "Open" of each class: MsgDB's and UserDB's own, OpenAndUpgrade for the others.
 bool openDatabase(MsgDB& db, const std::string& path)
+{
+    return db.Open(path);
+}
+
+bool openDatabase(UserDB& db, const std::string& path)
 {
     return db.Open(path);
 }

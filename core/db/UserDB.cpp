@@ -61,6 +61,25 @@ void UserDB::dbUpgrade(const std::string& path, bool& opened)
     opened = OpenByName(path);
 }
 
+bool UserDB::Open(const std::string& path)
+{
+    DBGuard guard(lock);
+    if (!OpenAndUpgrade(path))
+        return false;
+    SQlite3Query exists(&connection);
+    for (const LookupIndex& index : kLookupIndexes) {
+        if (exists.prepare_cached(kTableExists) != 0)
+            break;
+        BindText(exists, 1, index.table);
+        const SQlite3Row row = exists.next_row();
+        const bool found = row.is_valid() && row.get_int(0) > 0;
+        exists.reset();
+        if (found)
+            ExecuteSQL(index.sql);
+    }
+    return IsOpen();
+}
+
 std::string UserDB::MaskMobile(const std::string& mobile)
 {
     std::string masked = mobile;
@@ -92,7 +111,7 @@ int UserDB::InsertUserRow(const Orvan::UserInfo& info)
     std::string pinyin;
     OHelper::GetPinyin(info.name, pinyin);
     SQlite3Command command(&connection);
-    if (command.prepare(kInsertUser) != 0)
+    if (command.prepare_cached(kInsertUser) != 0)
         return -1;
     BindId(command, 1, info.uid);
     BindText(command, 2, hasMask(orgMobile) ? orgMobile : info.mobile);
@@ -134,7 +153,7 @@ int UserDB::UpsertUserNameSex(unsigned uid, const std::string& name, int sex)
 {
     {
         SQlite3Command update(&connection);
-        if (update.prepare(kUpdateUserNameSex) == 0) {
+        if (update.prepare_cached(kUpdateUserNameSex) == 0) {
             BindText(update, 1, name);
             update.bind_int(2, sex);
             BindId(update, 3, uid);
@@ -157,7 +176,7 @@ bool UserDB::GetUserInfo(unsigned uid, Orvan::UserInfo& out)
         return false;
     const std::string orgMobile = QueryTextById(&connection, kOrgMobileOfUser, uid);
     SQlite3Query query(&connection);
-    if (query.prepare(kSelectUser) != 0)
+    if (query.prepare_cached(kSelectUser) != 0)
         return false;
     BindId(query, 1, uid);
     const SQlite3Row row = query.next_row();

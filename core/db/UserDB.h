@@ -28,6 +28,8 @@ public:
     bool dbUpgradeCheckdb(const std::string& path) override;
     void dbUpgrade(const std::string& path, bool& opened) override;
     static constexpr const char* kTemplateFile = "1001.db3";
+    // OpenAndUpgrade, then the lookup indexes that an older file lacks.
+    bool Open(const std::string& path);
 
     // Users.
     bool GetUserInfo(unsigned uid, Orvan::UserInfo& out);

@@ -44,7 +44,7 @@ std::string shownMobile(const std::string& mobile, int openMobile)
 void insertMemberRow(SQlite3Connection* connection, unsigned orgid, const MemberRow& row)
 {
     SQlite3Command insert(connection);
-    if (insert.prepare(kInsertOrgMember) != 0)
+    if (insert.prepare_cached(kInsertOrgMember) != 0)
         return;
     BindMemberId(insert, 1, row.id);
     BindId(insert, 2, orgid);
@@ -65,7 +65,7 @@ void insertGroupMember(SQlite3Connection* connection, unsigned orgid, unsigned g
                        int location)
 {
     SQlite3Command insert(connection);
-    if (insert.prepare(kInsertGroupMember) != 0)
+    if (insert.prepare_cached(kInsertGroupMember) != 0)
         return;
     BindId(insert, 1, orgid);
     BindId(insert, 2, grpid);
@@ -120,6 +120,9 @@ void UserDB::LoadOrgTrees()
         for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
             roots.emplace_back(row.get_uint(0), row.get_uint(1));
     }
+    // One read for all groups: the file is locked and checked once, not
+    // for each of their statements.
+    SQlite3Transaction read(&connection);
     for (const auto& root : roots) {
         MemoryOrgTree& tree = orgTrees[root.first];
         tree.SetOrgId(root.first);
@@ -157,7 +160,7 @@ void UserDB::LoadGroupIntoTree(unsigned grpid, MemoryOrgTree& tree)
 void UserDB::loadOneGroup(SQlite3Query& query, SQlite3Query& userName, unsigned grpid, MemoryOrgTree& tree,
                           std::vector<unsigned>& children)
 {
-    if (query.prepare(kTreeGroup) == 0) {
+    if (query.prepare_cached(kTreeGroup) == 0) {
         BindId(query, 1, grpid);
         const SQlite3Row row = query.next_row();
         if (row.is_valid()) {
@@ -173,8 +176,7 @@ void UserDB::loadOneGroup(SQlite3Query& query, SQlite3Query& userName, unsigned 
                 tree.SetRoot(info);
         }
     }
-    query.reset();
-    if (query.prepare(kTreeMembers) == 0) {
+    if (query.prepare_cached(kTreeMembers) == 0) {
         BindId(query, 1, grpid);
         for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
             Orvan::MemberNameUid record = ReadMemberHead(row);
@@ -184,8 +186,7 @@ void UserDB::loadOneGroup(SQlite3Query& query, SQlite3Query& userName, unsigned 
             tree.AddMember(record, grpid);
         }
     }
-    query.reset();
-    if (query.prepare(kChildGroupIds) == 0) {
+    if (query.prepare_cached(kChildGroupIds) == 0) {
         BindId(query, 1, grpid);
         for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
             children.push_back(row.get_uint(0));
@@ -339,7 +340,7 @@ void UserDB::SaveGroup(unsigned orgid, const CMSData::group_t& group, const PinM
     for (const CMSData::group_t& child : group.children)
         SaveGroup(orgid, child, pins, tree);
     SQlite3Command insert(&connection);
-    if (insert.prepare(kInsertGroup) != 0)
+    if (insert.prepare_cached(kInsertGroup) != 0)
         return;
     const auto pin = pins.find(group.grpid);
     BindId(insert, 1, group.grpid);

@@ -12,6 +12,18 @@
 
 namespace UserDBSql {
 
+// Lookup indexes that files made before them gain at their next open.
+struct LookupIndex {
+    const char* table;
+    const char* sql;
+};
+constexpr LookupIndex kLookupIndexes[] = {
+    {"orgmember", "create index if not exists [orgmember_uid] on [orgmember] ([uid]);"},
+    {"group_member", "create index if not exists [group_member_grpid] on [group_member] ([grpid], [mid]);"},
+    {"group_member", "create index if not exists [group_member_mid] on [group_member] ([mid]);"},
+};
+constexpr const char* kTableExists = "select count(*) from sqlite_master where type='table' and name=?;";
+
 // Users.
 constexpr const char* kOrgMobileOfUser = "select mobile from orgmember where uid=?;";
 constexpr const char* kSelectUser = "select * from user where id=?;";

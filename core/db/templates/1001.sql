@@ -26,7 +26,10 @@ CREATE TABLE [orgmember] (
   [telephone] VARCHAR(24), [position] VARCHAR(128), [uid] INT, [location] INT, [pinyin] VARCHAR,
   [custom_data] VARCHAR,
   PRIMARY KEY ([id] COLLATE BINARY ASC) ON CONFLICT REPLACE);
+CREATE INDEX [orgmember_uid] ON [orgmember] ([uid]);
 CREATE TABLE [group_member] ([orgid] INT, [grpid] INT, [mid] INT64, [location] INT NOT NULL DEFAULT 0);
+CREATE INDEX [group_member_grpid] ON [group_member] ([grpid], [mid]);
+CREATE INDEX [group_member_mid] ON [group_member] ([mid]);
 CREATE TABLE [org_admin] ([orgid] INT, [admin_id] INT);
 CREATE TABLE [orginvite] (
   [orgid] INT, [org_name] VARCHAR(128), [grpid] INT, [grp_name] VARCHAR, [from_uid] INT,

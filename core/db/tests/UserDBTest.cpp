@@ -35,6 +35,29 @@ INSTANTIATE_TEST_SUITE_P(UserDBTest, UserDBMobileRuleTest,
                                            MaskCase{"open", "13800000000", "13812345678"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The lookups of members by user id and of groups' members are indexed; a
+// file made before the indexes gains them when it is opened.
+TEST_F(UserDBTest, aFileWithoutTheLookupIndexesGainsThemAtItsOpen)
+{
+    const std::vector<std::string> indexes = {"group_member_grpid", "group_member_mid", "orgmember_uid"};
+    const auto present = [&] {
+        std::vector<std::string> found;
+        for (const std::string& name : indexes) {
+            if (db.QueryIntByText("select count(*) from sqlite_master where type='index' and name=?;",
+                                  name) == 1)
+                found.push_back(name);
+        }
+        return found;
+    };
+    EXPECT_EQ(indexes, present()) << "the template has them";
+    for (const std::string& name : indexes)
+        db.ExecuteSQL("drop index " + name + ";");
+    EXPECT_TRUE(present().empty());
+    db.CloseDB();
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_EQ(indexes, present());
+}
+
 TEST_F(UserDBTest, userRoundTripAndLookups)
 {
     UserInfo user = User(7, "\xE5\xBC\xA0\xE4\xB8\x89", "139");
