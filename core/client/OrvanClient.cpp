@@ -146,6 +146,15 @@ void OrvanClient::Wait()
         m_lwModule->wait_idle();
 }
 
+void OrvanClient::CloseAccount()
+{
+    if (!m_dataModel)
+        return;
+    if (m_imMngr)
+        m_imMngr->FlushSends();
+    m_dataModel->CloseAccount();
+}
+
 std::string OrvanClient::GetOrvanPath() const
 {
     return m_dataModel ? m_dataModel->GetOrvanPath() : std::string();

@@ -52,6 +52,11 @@ public:
     // Joins the IM session's and the pool's threads, then waits for the work
     // module's requests still running.
     void Wait();
+    // Closes the current account after its logout or the client's stop: own
+    // messages still queued are stored, then every database of the account
+    // is closed with its clean-close mark and its lock file released, so the
+    // next sign-in need not check the files. SetAccount opens one again.
+    void CloseAccount();
 
     UserMngr* UsrMngr() const { return m_userMngr.get(); }
     OrganizationMngr* OrgMngr() const { return m_orgMngr.get(); }

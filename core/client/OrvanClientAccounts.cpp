@@ -76,11 +76,8 @@ bool OrvanClient::RemoveAccount(const std::string& account, bool remove_data)
     if (!remove_data)
         return true;
     // Another account's folder goes without closing the current account.
-    if (account == m_dataModel->account) {
-        if (m_imMngr)
-            m_imMngr->FlushSends();
-        m_dataModel->CloseAccount();
-    }
+    if (account == m_dataModel->account)
+        CloseAccount();
     const std::string folder = m_dataModel->GetAccountFolder(account);
     return !folder.empty() && OHelper::RemoveDir(folder);
 }

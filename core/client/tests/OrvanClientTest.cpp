@@ -160,6 +160,21 @@ TEST_F(OrvanClientTest, removingTheCurrentAccountClosesItAndDeletesItsFolder)
     EXPECT_TRUE(client->RemoveAccount("13700000000", true));
 }
 
+TEST_F(OrvanClientTest, closingTheAccountClosesItsDatabasesCleanlyUntilTheNextSelection)
+{
+    selectAccount("13800000000", 42);
+    const std::string folder = folders.accountFolder("13800000000");
+    client->CloseAccount();
+    EXPECT_EQ(client->GetAccount(), "");
+    EXPECT_FALSE(client->DataModel()->GetUserDB().IsOpen());
+    EXPECT_FALSE(client->DataModel()->GetMsgDB().IsOpen());
+    for (const char* file : {"1001.db3", "1002.db3", "lwswap.db3"})
+        EXPECT_TRUE(ovtest::fileExists(folder + "/" + file + ".cleanclose")) << file;
+    client->SetAccount("13800000000");
+    EXPECT_TRUE(client->DataModel()->GetMsgDB().IsOpen());
+    EXPECT_FALSE(ovtest::fileExists(folder + "/1002.db3.cleanclose")) << "taken by the open";
+}
+
 class OrvanClientAccountNameTest : public OrvanClientTest,
                                    public ::testing::WithParamInterface<const char*> {};
 
