@@ -55,7 +55,9 @@ std::vector<Orvan::RoomInfo> MsgDB::GetUserInGrpRooms(uint32_t uid)
     Exclusive guard(lock);
     if (!IsOpen())
         return {};
-    return readRooms(connection, MsgSql::kUserInGrpRooms, kGroupRoomType, uid);
+    // Asked once per person found by a search: prepared once.
+    return MsgStmt::collect<Orvan::RoomInfo>(connection, MsgStmt::Prepared::Cached, MsgSql::kUserInGrpRooms,
+                                             readRoom, kGroupRoomType, uid);
 }
 
 std::vector<uint32_t> MsgDB::GetLatestContacts()
@@ -109,9 +111,9 @@ void MsgDB::SaveRoom(const Orvan::RoomInfo& info)
             alert = pending->second;
             pendingAlerts.erase(pending);
         }
-        stored = MsgStmt::exec(connection, MsgSql::kInsertRoom, info.id, info.name, info.type, info.active,
-                               info.subject, info.description, info.mode, info.level, info.create_time,
-                               alert) > 0;
+        stored =
+            MsgStmt::exec(connection, MsgSql::kInsertRoom, info.id, info.name, info.type, info.active,
+                          info.subject, info.description, info.mode, info.level, info.create_time, alert) > 0;
     }
     if (RoomCacheEntry* entry = cached(info.id))
         entry->active = info.active;

@@ -76,12 +76,18 @@ template <class F, class... A> void forEachRow(SQlite3Connection& c, const char*
 
 // Every row turned into a value by read(row), in row order.
 template <class T, class F, class... A>
-std::vector<T> collect(SQlite3Connection& c, const char* sql, F&& read, const A&... args)
+std::vector<T> collect(SQlite3Connection& c, Prepared how, const char* sql, F&& read, const A&... args)
 {
     std::vector<T> values;
     forEachRow(
-        c, sql, [&](const SQlite3Row& row) { values.push_back(read(row)); }, args...);
+        c, how, sql, [&](const SQlite3Row& row) { values.push_back(read(row)); }, args...);
     return values;
+}
+
+template <class T, class F, class... A>
+std::vector<T> collect(SQlite3Connection& c, const char* sql, F&& read, const A&... args)
+{
+    return collect<T>(c, Prepared::Fresh, sql, std::forward<F>(read), args...);
 }
 
 // Calls f(row) for the first row; false when there is none.
