@@ -2,6 +2,7 @@
 
 #include "client/app/LogInWindow.h"
 #include "client/app/MainWnd.h"
+#include "client/app/QtOrvanClient.h"
 #include "client/app/SessionWindows.h"
 #include "client/app/TrayIcon.h"
 
@@ -69,7 +70,11 @@ int AppMainFrame::run()
         closeSessionWindows();
         if (result != 1)
             break;
-        // Switched account: logged out until the next login.
+        // Switched account: logged out until the next login. The windows of
+        // the login, and what they left to delete later, are gone before its
+        // account is closed cleanly.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QtOrvanClient::instance()->CloseAccount();
         m_trayIcon->updateStatusIcon();
     }
     // The frame ends with its run.

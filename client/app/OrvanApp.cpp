@@ -4,7 +4,9 @@
 #include "client/app/CrashHandlers.h"
 #include "client/app/GlobalHotKey.h"
 #include "client/app/QtOrvanClient.h"
+#include "client/app/StopSignals.h"
 #include "client/app/UpdateCheck.h"
+#include "client/app/User.h"
 #include "client/app/VersionText.h"
 #include "client/framework/NumberText.h"
 #include "client/framework/Picview.h"
@@ -61,9 +63,21 @@ int OrvanApp::run()
 
     installTranslators();
     Picview::picview()->setIMMngr(client->IMMngr());
+    StopSignals stopSignals;
+    connect(&stopSignals, &StopSignals::stopRequested, this, &OrvanApp::stopOnSignal);
     const int result = AppMainFrame::instance(true)->run();
     shutDownCore();
     return result;
+}
+
+void OrvanApp::stopOnSignal()
+{
+    if (User* user = User::instance(false))
+        user->quit(true);
+    else
+        closeAllWindows();
+    // Also while an account switch was under way: the program ends.
+    exit(0);
 }
 
 bool OrvanApp::updateCheckWanted() const
@@ -97,6 +111,8 @@ void OrvanApp::shutDownCore()
     QtOrvanClient* client = QtOrvanClient::instance();
     client->Stop();
     client->Wait();
+    // The next start then need not check the account's files.
+    client->CloseAccount();
     ov::IManager* sdk = manager();
     sdk->stop();
     sdk->shutdown();

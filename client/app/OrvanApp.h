@@ -4,7 +4,8 @@
 
 // The application object: one, on main's stack. Construction prepares fonts,
 // skin and hot key; run() checks for updates, starts the core, runs the login
-// and main-window loop and shuts the core down, returning the exit code.
+// and main-window loop and shuts the core down, closing the account cleanly,
+// returning the exit code. SIGTERM, SIGHUP and SIGINT end it the same way.
 class OrvanApp : public QApplication {
 public:
     // Before the application exists: high-DPI scaling on.
@@ -22,6 +23,8 @@ private:
     bool handOverToUpdater() const;
     void installTranslators();
     static void shutDownCore();
+    // A stop signal ends the program as the quit command does.
+    static void stopOnSignal();
 
     int& m_argc;
     char** m_argv;

@@ -90,6 +90,13 @@ void Client::start()
     ASSERT_TRUE(m_process.waitForStarted(kWaitMs));
 }
 
+bool Client::terminate()
+{
+    m_process.terminate();
+    return m_process.waitForFinished(kWaitMs) && m_process.exitStatus() == QProcess::NormalExit &&
+           m_process.exitCode() == 0;
+}
+
 bool Client::running()
 {
     return !m_process.waitForFinished(0) && m_process.state() == QProcess::Running;

@@ -73,6 +73,9 @@ public:
     void putOnPath(const QString& folder) { m_path = folder; }
     void start();
     QString home() const { return QString::fromStdString(m_home.path()); }
+    // Asks the program to end as a logout does (SIGTERM); true when it ended
+    // by itself with exit code 0.
+    bool terminate();
     // The test runs no event loop: the wait takes in the process's end.
     bool running();
 

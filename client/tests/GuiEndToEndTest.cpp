@@ -10,6 +10,7 @@
 
 #include "testing/gui/Screenshots.h"
 
+#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,17 @@ TEST_F(GuiEndToEndTest, aSeededAccountSignsInThroughTheLoginWindowAndTheMainWind
     ASSERT_TRUE(DesktopDriver::key("Escape"));
     EXPECT_FALSE(DesktopDriver::waitUntilGone(main, 1000));
     EXPECT_TRUE(zhang.running());
+
+    // Asked to end, the program closes the account's databases cleanly, so
+    // that the next sign-in does not check them.
+    ASSERT_TRUE(zhang.terminate());
+    QStringList marked;
+    QDirIterator marks(zhang.home(), {"*.cleanclose"}, QDir::Files, QDirIterator::Subdirectories);
+    while (marks.hasNext())
+        marked << marks.next().section('/', -1);
+    for (const char* database : {"1001.db3.cleanclose", "1002.db3.cleanclose", "lwswap.db3.cleanclose"})
+        EXPECT_TRUE(marked.contains(QString::fromLatin1(database)))
+            << database << " in " << marked.join(' ').toStdString();
 }
 
 // 张伟 finds 李娜 by the search box, Enter opens the single chat, Ctrl+Enter

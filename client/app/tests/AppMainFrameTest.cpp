@@ -1,6 +1,7 @@
 // The login and main-window loop as the program runs it: closing the first
 // login window ends it with 0 and no main window; a switch of account goes
-// back to the login window, and closing that one ends it with the switch's 1;
+// back to the login window with the account left closed cleanly, and closing
+// that one ends it with the switch's 1;
 // quitting from the tray ends it with 0.
 #include "client/app/AppMainFrame.h"
 
@@ -17,6 +18,7 @@
 #include "testing/gui/SignedInClient.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -57,6 +59,7 @@ TEST(AppMainFrameTest, afterASwitchOfAccountClosingTheLoginWindowEndsWith1)
     session->scriptLogin(50001, "张无忌");
     bool switched = false;
     QString mainTitle;
+    QString accountFolder;
     QTimer mainWatch;
     QObject::connect(&mainWatch, &QTimer::timeout, [&] {
         MainWnd* main = appMainWnd();
@@ -64,6 +67,7 @@ TEST(AppMainFrameTest, afterASwitchOfAccountClosingTheLoginWindowEndsWith1)
             return;
         switched = true;
         mainTitle = main->windowTitle();
+        accountFolder = QString::fromStdString(QtOrvanClient::instance()->GetUserPath());
         MsgBoxAnswerer::instance().setNextAnswer(1);
         main->slotSwitchUser();
     });
@@ -72,14 +76,23 @@ TEST(AppMainFrameTest, afterASwitchOfAccountClosingTheLoginWindowEndsWith1)
         [&]() -> QWidget* { return switched ? nullptr : logInWindow(); },
         [](QWidget* window) { ovtest::logInThrough(static_cast<LogInWindow*>(window), "13600000001"); },
         15000);
+    // Back at the login window, the account left is closed cleanly.
+    QStringList marked;
     ovtest::ModalDriver second([&]() -> QWidget* { return switched ? logInWindow() : nullptr; },
-                               [](QWidget* window) { window->close(); }, 15000);
+                               [&](QWidget* window) {
+                                   marked = QDir(accountFolder).entryList({"*.cleanclose"}, QDir::Files);
+                                   window->close();
+                               },
+                               15000);
 
     EXPECT_EQ(1, AppMainFrame::instance(true)->run());
     EXPECT_TRUE(switched);
     EXPECT_EQ(QStringLiteral("Orvan"), mainTitle);
+    for (const char* database : {"1001.db3.cleanclose", "1002.db3.cleanclose", "lwswap.db3.cleanclose"})
+        EXPECT_TRUE(marked.contains(QString::fromLatin1(database))) << database;
     ASSERT_EQ(1u, MsgBoxAnswerer::instance().asked().size());
-    EXPECT_EQ(QStringLiteral("您确定要退出，更换其它帐号登录吗？"), MsgBoxAnswerer::instance().asked()[0].text);
+    EXPECT_EQ(QStringLiteral("您确定要退出，更换其它帐号登录吗？"),
+              MsgBoxAnswerer::instance().asked()[0].text);
 }
 
 TEST(AppMainFrameTest, quittingFromTheTrayWhileTheWindowIsHiddenEndsWith0)

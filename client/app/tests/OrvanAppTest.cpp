@@ -1,6 +1,7 @@
 // The program from start to exit: update check and hand-over, the version
 // split and the core's start, each run as its own process on the test's X
-// display; a start that reaches the login window ends when the user closes it.
+// display; a start that reaches the login window ends when the user closes it,
+// or, shutting down normally with exit code 0, on SIGTERM, SIGHUP or SIGINT.
 #include "testing/TempDir.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/ArgLogScript.h"
@@ -15,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <csignal>
 #include <cstdlib>
 
 using ovtest::FakeCmsServer;
@@ -52,15 +56,19 @@ protected:
         ovtest::installArgLogScript(folder, "ovupd");
         ovtest::installArgLogScript(folder, "faultsend");
     }
-    int run(const QStringList& arguments)
+    void start(QProcess& process, const QStringList& arguments)
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", QString::fromStdString(home.path()));
         environment.insert("QT_QPA_PLATFORM", "xcb");
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(programFolder() + "/Orvan", arguments);
+    }
+    int run(const QStringList& arguments)
+    {
+        QProcess process;
+        start(process, arguments);
         closeLogInWindow(process);
         EXPECT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(60000));
         EXPECT_EQ(QProcess::NormalExit, process.exitStatus());
@@ -82,6 +90,18 @@ protected:
                 }
             }
         }
+    }
+    // True once the login window shows, within a minute.
+    static bool waitForLogInWindow(QProcess& process)
+    {
+        const qint64 end = QDateTime::currentMSecsSinceEpoch() + 60000;
+        while (!process.waitForFinished(200) && QDateTime::currentMSecsSinceEpoch() < end) {
+            for (const ovtest::DesktopWindow& window : ovtest::DesktopDriver::windows("Orvan")) {
+                if (window.geometry.size() == QSize(550, 320))
+                    return true;
+            }
+        }
+        return false;
     }
     // The core created the account database of its data folder.
     bool coreStarted() const { return ovtest::fileExists(home.file("Documents/Orvan/1000.db3")); }
@@ -180,4 +200,29 @@ TEST_P(OrvanAppResourceTest, startsWithWhatTheResourceFolderHolds)
 INSTANTIATE_TEST_SUITE_P(OrvanAppTest, OrvanAppResourceTest,
                          ::testing::Values(ResourceCase{"emptyResourceFolder", false},
                                            ResourceCase{"shippedPacks", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct StopSignalCase {
+    const char* name;
+    int signal;
+};
+
+class OrvanAppStopSignalTest : public OrvanAppTest, public ::testing::WithParamInterface<StopSignalCase> {};
+
+TEST_P(OrvanAppStopSignalTest, aStopSignalEndsTheProgramWithItsNormalShutDown)
+{
+    install("2.7.2");
+    QProcess process;
+    start(process, {"/noupd"});
+    ASSERT_TRUE(waitForLogInWindow(process));
+    ASSERT_EQ(0, ::kill(static_cast<pid_t>(process.processId()), GetParam().signal));
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(QProcess::NormalExit, process.exitStatus());
+    EXPECT_EQ(0, process.exitCode());
+}
+
+INSTANTIATE_TEST_SUITE_P(OrvanAppTest, OrvanAppStopSignalTest,
+                         ::testing::Values(StopSignalCase{"terminate", SIGTERM},
+                                           StopSignalCase{"hangUp", SIGHUP},
+                                           StopSignalCase{"interrupt", SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
