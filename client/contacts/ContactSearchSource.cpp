@@ -12,9 +12,9 @@ public:
     {
         return QtOrvanClient::instance()->UsrMngr()->SearchForFriends(key);
     }
-    std::vector<Orvan::MemberNameUid> members(const std::string& key) override
+    std::vector<Orvan::MemberNameUid> members(const std::string& key, size_t most) override
     {
-        return QtOrvanClient::instance()->OrgMngr()->SearchForMembers(key);
+        return QtOrvanClient::instance()->OrgMngr()->SearchForMembers(key, most);
     }
     std::vector<Orvan::RoomInfo> roomsOfUser(uint32_t uid) override
     {

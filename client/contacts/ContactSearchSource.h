@@ -3,6 +3,7 @@
 #include "core/db/DirectoryRecords.h"
 #include "core/db/msgdb/MsgRecords.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@ class ContactSearchSource {
 public:
     virtual ~ContactSearchSource() = default;
     virtual std::vector<Orvan::FriendInfo> friends(const std::string& key) = 0;
-    virtual std::vector<Orvan::MemberNameUid> members(const std::string& key) = 0;
+    // At most `most` records.
+    virtual std::vector<Orvan::MemberNameUid> members(const std::string& key, size_t most) = 0;
     virtual std::vector<Orvan::RoomInfo> roomsOfUser(uint32_t uid) = 0;
     virtual std::vector<Orvan::RoomInfo> roomsByName(const std::string& key) = 0;
 

@@ -6,6 +6,7 @@
 #include <QSize>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -55,6 +56,12 @@ QVariant PYSearchModel::data(const QModelIndex& index, int role) const
 const SearchCategoryNode& PYSearchModel::category(SearchCategory mask) const
 {
     return m_categories[slotOf(mask)];
+}
+
+bool PYSearchModel::cut() const
+{
+    return std::any_of(m_categories.begin(), m_categories.end(),
+                       [](const SearchCategoryNode& category) { return category.more; });
 }
 
 SearchCategoryNode& PYSearchModel::node(SearchCategory mask)
@@ -133,7 +140,9 @@ void PYSearchModel::searchFriends(const QString& keyword, const std::string& key
 bool PYSearchModel::searchMembers(const QString& keyword, const std::string& key)
 {
     SearchCategoryNode& members = node(kSearchMembers);
-    std::vector<Orvan::MemberNameUid> found = m_source->members(key);
+    // One more than the limit tells whether the category is cut.
+    const std::vector<Orvan::MemberNameUid> found =
+        m_source->members(key, m_limit == -1 ? SIZE_MAX : static_cast<size_t>(m_limit) + 1);
     int count = 0;
     for (const Orvan::MemberNameUid& member : found) {
         SearchItemNode* item =
@@ -146,18 +155,27 @@ bool PYSearchModel::searchMembers(const QString& keyword, const std::string& key
     }
     attach(members);
 
-    std::stable_sort(
-        found.begin(), found.end(),
-        [](const Orvan::MemberNameUid& a, const Orvan::MemberNameUid& b) { return a.uid < b.uid; });
-    found.erase(std::unique(found.begin(), found.end(),
-                            [](const Orvan::MemberNameUid& a, const Orvan::MemberNameUid& b) {
-                                return a.uid == b.uid;
-                            }),
-                found.end());
+    // Each person once, by uid, under the name of his first record.
+    std::vector<std::pair<uint32_t, size_t>> people;
+    people.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        people.emplace_back(found[i].uid, i);
+    std::stable_sort(people.begin(), people.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    people.erase(std::unique(people.begin(), people.end(),
+                             [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 people.end());
     SearchCategoryNode& rooms = node(kSearchGroupChats);
-    for (const Orvan::MemberNameUid& member : found)
-        appendRooms(m_source->roomsOfUser(member.uid), count, keyword,
-                    QString::fromStdString(member.ShownName()));
+    for (const auto& person : people) {
+        // The rooms' rows count on from the members': once the limit is
+        // reached no room row fits. The rest may have rooms: cut, unread.
+        if (m_limit != -1 && count >= m_limit) {
+            rooms.more = true;
+            break;
+        }
+        appendRooms(m_source->roomsOfUser(person.first), count, keyword,
+                    QString::fromStdString(found[person.second].ShownName()));
+    }
     attach(rooms);
     return !rooms.children.isEmpty();
 }

@@ -29,6 +29,8 @@ public:
     int limit() const { return m_limit; }
 
     const SearchCategoryNode& category(SearchCategory mask) const;
+    // Whether the limit cut any category of the last search.
+    bool cut() const;
 
 private:
     SearchCategoryNode& node(SearchCategory mask);

@@ -5,6 +5,16 @@
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+const int kRowHeight = 36;
+const int kMinPageRows = 20;
+
+} // namespace
 
 PYSearchView::PYSearchView(QWidget* parent) : QTreeView(parent), m_model(new PYSearchModel(this))
 {
@@ -16,6 +26,7 @@ PYSearchView::PYSearchView(QWidget* parent) : QTreeView(parent), m_model(new PYS
     setIndentation(0);
     m_delegate = new PYSearchListDelegate(this);
     setItemDelegate(m_delegate);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &PYSearchView::showMoreAtEnd);
 }
 
 PYSearchView::~PYSearchView() = default;
@@ -37,9 +48,34 @@ void PYSearchView::search(const QString& keyword)
     if (trimmed.isEmpty())
         return;
     m_keyword = trimmed;
+    m_model->setLimit(pageRows());
     m_model->search(m_keyword, kSearchAll);
     expandAll();
     m_delegate->setCurrent(firstResult());
+}
+
+int PYSearchView::pageRows() const
+{
+    return std::max(kMinPageRows, height() / kRowHeight + 1);
+}
+
+void PYSearchView::showMoreAtEnd(int scrolled)
+{
+    if (m_growing || m_keyword.isEmpty() || m_model->limit() == -1 ||
+        scrolled < verticalScrollBar()->maximum() || !m_model->cut())
+        return;
+    m_growing = true;
+    const QModelIndex current = m_delegate->current();
+    const int currentRow = current.row();
+    const int currentParent = current.parent().row();
+    m_model->setLimit(m_model->limit() + pageRows());
+    m_model->search(m_keyword, kSearchAll);
+    expandAll();
+    // The rows listed before keep their places.
+    m_delegate->setCurrent(current.isValid() ? m_model->index(currentRow, 0, m_model->index(currentParent, 0))
+                                             : QModelIndex());
+    verticalScrollBar()->setValue(scrolled);
+    m_growing = false;
 }
 
 void PYSearchView::clearSearch()

@@ -10,7 +10,8 @@ class PYSearchModel;
 // The local search results under the main window's search box and in every
 // picker: searches all categories for the owner's keyword, lets the search
 // box's arrow and Return keys walk the results, and reports a chosen result
-// with keyEnter or doubleClicked.
+// with keyEnter or doubleClicked. A search lists a page of each category;
+// scrolling to the end of a cut list lists another page.
 class PYSearchView : public QTreeView, public SearchResultView {
     Q_OBJECT
 public:
@@ -46,10 +47,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Rows per category a search lists: what the view shows, and more as it
+    // is scrolled to the end of a cut list.
+    int pageRows() const;
+    void showMoreAtEnd(int scrolled);
     QModelIndex firstResult() const;
     bool isHeader(const QModelIndex& index) const;
 
     PYSearchModel* m_model;
     PYSearchListDelegate* m_delegate;
     QString m_keyword;
+    bool m_growing = false;
 };

@@ -63,7 +63,8 @@ public:
     bool IsLocalOrgInvite(unsigned grpid);
     void ClearOrgInviteList();
     std::vector<Orvan::GroupInfo> SearchForGroups(const std::string& key);
-    std::vector<Orvan::MemberNameUid> SearchForMembers(const std::string& key);
+    // At most `most` records (a list of results cut for the screen).
+    std::vector<Orvan::MemberNameUid> SearchForMembers(const std::string& key, size_t most = SIZE_MAX);
     int GetOrgInviteFlag(unsigned grpid);
     bool IsLimitViewMember(unsigned root_grpid);
     bool IsUserInLocalOrgs(unsigned uid);

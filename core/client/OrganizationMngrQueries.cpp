@@ -134,9 +134,9 @@ std::vector<Orvan::GroupInfo> OrganizationMngr::SearchForGroups(const std::strin
     return Users().SearchForGroups(key);
 }
 
-std::vector<Orvan::MemberNameUid> OrganizationMngr::SearchForMembers(const std::string& key)
+std::vector<Orvan::MemberNameUid> OrganizationMngr::SearchForMembers(const std::string& key, size_t most)
 {
-    return Users().SearchForMembers(key);
+    return Users().SearchForMembers(key, most);
 }
 
 int OrganizationMngr::GetOrgInviteFlag(unsigned grpid)

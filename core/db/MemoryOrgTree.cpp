@@ -203,7 +203,7 @@ Orvan::MemberNameUid MemoryOrgTree::recordOf(uint32_t member) const
     return record;
 }
 
-std::vector<Orvan::MemberNameUid> MemoryOrgTree::SearchMembers(const std::string& text) const
+std::vector<Orvan::MemberNameUid> MemoryOrgTree::SearchMembers(const std::string& text, size_t most) const
 {
     const std::vector<unsigned> byName = memberIndex.Search(text);
     // Mobile numbers from four bytes on, in member order.
@@ -224,6 +224,8 @@ std::vector<Orvan::MemberNameUid> MemoryOrgTree::SearchMembers(const std::string
     for (const unsigned handle : byName)
         order.push_back((handle - 1) / 2);
     order.insert(order.end(), byMobile.begin(), byMobile.end());
+    if (order.size() > most)
+        order.resize(most);
     return recordsOf(order);
 }
 

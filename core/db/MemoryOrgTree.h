@@ -34,7 +34,8 @@ public:
     std::vector<unsigned> GetGroupIdsOfUid(unsigned uid) const;
     uint64_t GetMemberIdOfUid(unsigned uid) const;
     std::vector<Orvan::GroupInfo> SearchGroups(const std::string& text) const;
-    std::vector<Orvan::MemberNameUid> SearchMembers(const std::string& text) const;
+    // At most `most` records, the first in the order found.
+    std::vector<Orvan::MemberNameUid> SearchMembers(const std::string& text, size_t most = SIZE_MAX) const;
 
 private:
     // One group of the tree, a type of the tree's own (the organisation view

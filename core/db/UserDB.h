@@ -107,7 +107,8 @@ public:
     bool IsUserInGroup(unsigned uid, unsigned grpid);
     unsigned long long GetMemberId(unsigned grpid, unsigned uid);
     std::vector<unsigned> GetAllMembersOfGroup(unsigned grpid);
-    std::vector<Orvan::MemberNameUid> SearchForMembers(const std::string& key);
+    // At most `most` records, the first found in the organisations in turn.
+    std::vector<Orvan::MemberNameUid> SearchForMembers(const std::string& key, size_t most = SIZE_MAX);
 
     // Organisation invitations.
     bool IsOrgInviteStored(unsigned grpid);

@@ -230,12 +230,14 @@ std::vector<unsigned> UserDB::GetAllMembersOfGroup(unsigned grpid)
     return tree ? tree->GetAllMemberUids(grpid) : std::vector<unsigned>();
 }
 
-std::vector<Orvan::MemberNameUid> UserDB::SearchForMembers(const std::string& key)
+std::vector<Orvan::MemberNameUid> UserDB::SearchForMembers(const std::string& key, size_t most)
 {
     std::vector<Orvan::MemberNameUid> found;
     ReadGuard memory(memoryLock);
     for (const auto& tree : orgTrees) {
-        auto members = tree.second.SearchMembers(key);
+        if (found.size() >= most)
+            break;
+        auto members = tree.second.SearchMembers(key, most - found.size());
         found.insert(found.end(), std::make_move_iterator(members.begin()),
                      std::make_move_iterator(members.end()));
     }

@@ -9,6 +9,8 @@
 
 #include <QSize>
 
+#include <QAbstractItemModelTester>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -44,6 +46,7 @@ protected:
         ovtest::prepareSearchData();
     }
     PYSearchModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 struct SearchCase {
@@ -121,9 +124,14 @@ public:
     std::map<uint32_t, std::vector<Orvan::RoomInfo>> rooms;
     std::vector<Orvan::RoomInfo> named;
     std::vector<uint32_t> roomQueries;
+    std::vector<size_t> mostAsked;
 
     std::vector<Orvan::FriendInfo> friends(const std::string&) override { return friendList; }
-    std::vector<Orvan::MemberNameUid> members(const std::string&) override { return memberList; }
+    std::vector<Orvan::MemberNameUid> members(const std::string&, size_t most) override
+    {
+        mostAsked.push_back(most);
+        return {memberList.begin(), memberList.begin() + std::min(most, memberList.size())};
+    }
     std::vector<Orvan::RoomInfo> roomsOfUser(uint32_t uid) override
     {
         roomQueries.push_back(uid);
@@ -162,6 +170,7 @@ protected:
     }
     TableSource source;
     PYSearchModel model{nullptr, &source};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 TEST_F(PYSearchTableTest, personInTwoOrganisationsGivesTwoMemberRowsAndHisRoomsOnce)
@@ -179,6 +188,8 @@ TEST_F(PYSearchTableTest, limitCutsEachCategoryAndMarksMore)
                          Orvan::FriendInfo{30002, "乙", "", "", 0}};
     model.setLimit(2);
     model.search("x", kSearchAll);
+    // One more than the limit tells that the category is cut.
+    EXPECT_EQ(3u, source.mostAsked.back());
     EXPECT_EQ(2u, model.category(kSearchFriends).entries.size());
     EXPECT_FALSE(model.category(kSearchFriends).more);
     EXPECT_EQ(2u, model.category(kSearchMembers).entries.size());
@@ -191,6 +202,7 @@ TEST_F(PYSearchTableTest, limitCutsEachCategoryAndMarksMore)
 
     model.setLimit(-1);
     model.search("x", kSearchAll);
+    EXPECT_EQ(SIZE_MAX, source.mostAsked.back());
     EXPECT_EQ(3u, model.category(kSearchMembers).entries.size());
     EXPECT_FALSE(model.category(kSearchMembers).more);
     EXPECT_FALSE(model.category(kSearchGroupChats).more);

@@ -52,6 +52,19 @@ TEST_F(MemoryOrgTreeTest, memberInTwoGroupsIsOneRecordWithTwoLinks)
     EXPECT_EQ(tree.SearchMembers("Alice").size(), 1u);
 }
 
+// A search asked for at most n records gives the first n of the full answer.
+TEST_F(MemoryOrgTreeTest, aSearchCutToAFewGivesTheFirstOfTheFullAnswer)
+{
+    const std::vector<MemberNameUid> all = tree.SearchMembers("0000");
+    ASSERT_EQ(2u, all.size());
+    for (size_t most : {size_t(0), size_t(1), size_t(2), size_t(5)}) {
+        const std::vector<MemberNameUid> cut = tree.SearchMembers("0000", most);
+        ASSERT_EQ(std::min(most, all.size()), cut.size()) << most;
+        for (size_t i = 0; i < cut.size(); ++i)
+            EXPECT_EQ(all[i].id, cut[i].id) << most;
+    }
+}
+
 TEST_F(MemoryOrgTreeTest, rootCollectsEveryJoinedUidOnceIncludingZero)
 {
     EXPECT_EQ(tree.GetAllMemberUids(1), (std::vector<unsigned>{0, 100, 101}));
