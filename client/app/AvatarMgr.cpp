@@ -65,6 +65,13 @@ QImage AvatarMgr::userAvatar(uint32_t uid, const QSize& size) const
     return scaledCopy(photo != m_photos.constEnd() ? *photo : m_builtins.value(Person), size);
 }
 
+QImage AvatarMgr::shownAvatar(uint32_t uid, const QSize& size)
+{
+    if (!m_photos.contains(uid))
+        requestAvatar(uid, true);
+    return userAvatar(uid, size);
+}
+
 QImage AvatarMgr::toGrey(const QImage& image)
 {
     const QImage source = image.depth() == 32 ? image : image.convertToFormat(QImage::Format_ARGB32);
@@ -122,7 +129,10 @@ bool AvatarMgr::requestAvatar(uint32_t uid, bool deferred)
 {
     if (m_photos.contains(uid))
         return false;
-    m_requests.append(qMakePair(uid, deferred));
+    if (!m_queued.contains(uid)) {
+        m_queued.insert(uid);
+        m_requests.append(qMakePair(uid, deferred));
+    }
     if (!deferred) {
         loadPhoto(uid, false);
         return true;
@@ -153,7 +163,19 @@ void AvatarMgr::slotTimeout()
         m_loadTimer->stop();
         return;
     }
-    loadPhoto(m_requests.takeFirst().first, true);
+    const uint32_t uid = m_requests.takeFirst().first;
+    m_queued.remove(uid);
+    loadPhoto(uid, true);
+}
+
+void AvatarMgr::cachePhoto(uint32_t uid, const QImage& photo)
+{
+    if (!m_photos.contains(uid)) {
+        m_photoOrder.append(uid);
+        if (m_photoOrder.size() > kCachedPhotos)
+            m_photos.remove(m_photoOrder.takeFirst());
+    }
+    m_photos.insert(uid, photo);
 }
 
 bool AvatarMgr::loadPhoto(uint32_t uid, bool download)
@@ -169,9 +191,10 @@ bool AvatarMgr::loadPhoto(uint32_t uid, bool download)
         OHelper::fs::remove(path);
         return false;
     }
-    QImage& photo = m_photos[uid];
+    QImage photo;
     reader.setScaledSize(QSize(kPhotoSide, kPhotoSide));
     reader.read(&photo);
+    cachePhoto(uid, photo);
     emit avatarUpdate(uid);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 
 #include <cstdint>
 
@@ -15,8 +16,9 @@ class QTimer;
 // (person, group, bulletin, device, customer service, mass message, topic)
 // and a cache of user photos, read from the core's photo files at 40 x 40,
 // either at once or one per tick of a 1 ms timer so that a list full of
-// avatars does not block the GUI. A loaded photo is announced with
-// avatarUpdate. GUI thread.
+// avatars does not block the GUI. A user waits in the queue once, however
+// often he is asked for; the cache keeps the photos read last, up to
+// kCachedPhotos. A loaded photo is announced with avatarUpdate. GUI thread.
 class AvatarMgr : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +33,9 @@ public:
     // A copy of the cached photo of uid, or of the person picture when none
     // is cached, scaled like builtinAvatar.
     QImage userAvatar(uint32_t uid, const QSize& size) const;
+    // As userAvatar, for a row being painted: a photo not cached is asked
+    // for (deferred), so that photos are read for the rows shown only.
+    QImage shownAvatar(uint32_t uid, const QSize& size);
     // The grey rendering of an avatar (of a user who is offline): 8-bit
     // indexed without a colour table of its own, so each index shows as
     // that grey; the index is the pixel's green value, alpha dropped.
@@ -44,14 +49,18 @@ public:
     static void drawGreyAvatar(QPainter* painter, int x, int y, int w, int h, const QImage& image);
 
     // Asks for the photo of uid: false when it is cached; otherwise queues
-    // the request (served by the timer, with download) and, not deferred,
-    // also reads the photo at once. True.
+    // the request (served by the timer, with download) unless it waits
+    // already and, not deferred, also reads the photo at once. True.
     bool requestAvatar(uint32_t uid, bool deferred);
     // Stops and frees the load timer; queued requests wait for the next
     // deferred request.
     void stopTimer();
 
     bool hasLoadTimer() const { return m_loadTimer != nullptr; }
+    int queuedRequests() const { return m_requests.size(); }
+    int cachedPhotos() const { return m_photos.size(); }
+
+    static constexpr int kCachedPhotos = 1024;
 
 signals:
     void avatarUpdate(unsigned uid);
@@ -69,7 +78,12 @@ private:
     bool loadPhoto(uint32_t uid, bool download);
 
     QMap<int, QImage> m_builtins;
+    // Caches the photo, the oldest one going when the cache is full.
+    void cachePhoto(uint32_t uid, const QImage& photo);
+
     QMap<uint32_t, QImage> m_photos;
+    QList<uint32_t> m_photoOrder; // oldest first
     QList<QPair<uint32_t, bool>> m_requests;
+    QSet<uint32_t> m_queued;
     QTimer* m_loadTimer = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "client/contacts/OrgModel.h"
 
-#include "client/app/AvatarMgr.h"
 #include "client/contacts/ContactsCore_p.h"
 #include "client/contacts/MsgRemindModel.h"
 #include "client/contacts/OrgInviteModel.h"
@@ -113,7 +112,7 @@ void OrgModel::fillMemberNode(OrgMemberNode& node, const Orvan::MemberNameUid& m
         name = QtOrvanClient::instance()->UsrMngr()->GetUserNameFromDB(member.uid);
     node.name = contacts::qs(name);
     node.pinyin = contacts::pinyinOf(node.name);
-    AvatarMgr::instance(true)->requestAvatar(member.uid, false);
+    // The photo is read when the row is painted (OrgTreeDelegate).
 }
 
 bool OrgModel::loadGroup(unsigned groupId)
@@ -130,9 +129,18 @@ bool OrgModel::loadGroup(unsigned groupId)
     else
         loadFullGroup(group, uids);
     group.members.sort();
+    // Departments before members; the views learn of them as inserted rows.
+    QList<NodeData*> rows;
+    for (OrgGroupNode& child : group.childGroups)
+        rows.append(&child);
     for (OrgMemberNode& member : group.members) {
         member.parent = &group;
-        group.children.append(&member);
+        rows.append(&member);
+    }
+    if (!rows.isEmpty()) {
+        beginInsertRows(indexOfNode(&group), 0, rows.size() - 1);
+        group.children = rows;
+        endInsertRows();
     }
     if (!uids.empty())
         QtOrvanClient::instance()->UsrMngr()->UpdateUserInfoBat(uids);
@@ -146,7 +154,6 @@ void OrgModel::loadFullGroup(OrgGroupNode& group, std::vector<uint32_t>& uids)
         OrgGroupNode& child = group.childGroups.back();
         fillGroupNode(child, info);
         child.parent = &group;
-        group.children.append(&child);
         m_groups[info.id] = &child;
     }
     for (const Orvan::MemberNameUid& member : contacts::orgs()->GetMembers(group.groupId)) {

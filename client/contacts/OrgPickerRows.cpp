@@ -15,6 +15,23 @@ void setHeight(QTreeWidgetItem* row, int height)
         row->setSizeHint(0, QSize(0, height));
 }
 
+// A member row whose avatar is made when something reads it (the painter, for
+// the rows shown), not stored: a department of thousands costs no pictures.
+class PersonRow : public QTreeWidgetItem {
+public:
+    explicit PersonRow(uint32_t uid) : m_uid(uid) {}
+    QVariant data(int column, int role) const override
+    {
+        if (role == TreeItemDelegate::AvatarRole && column == 0)
+            return QPixmap::fromImage(AvatarMgr::instance(true)->shownAvatar(m_uid, QSize(26, 26)));
+        return QTreeWidgetItem::data(column, role);
+    }
+    QTreeWidgetItem* clone() const override { return new PersonRow(*this); }
+
+private:
+    uint32_t m_uid;
+};
+
 } // namespace
 
 namespace OrgPickerRows {
@@ -45,19 +62,21 @@ void addOrganisations(QTreeWidget* tree, int groupHeight)
 
 void addGroupContent(QTreeWidgetItem* item, const OrgGroupNode& group, int groupHeight, int personHeight)
 {
+    // Added in one step: the view takes them in once.
+    QList<QTreeWidgetItem*> rows;
     for (const OrgGroupNode& child : group.childGroups)
-        item->addChild(groupRow(child, groupHeight));
+        rows.append(groupRow(child, groupHeight));
     for (const OrgMemberNode& member : group.members) {
         if (member.uid == 0 || !member.joined())
             continue;
-        auto* row = new QTreeWidgetItem;
+        auto* row = new PersonRow(member.uid);
         row->setData(0, TreeItemDelegate::GroupRole, false);
         row->setData(0, TreeItemDelegate::UidRole, member.uid);
         row->setData(0, TreeItemDelegate::NameRole, member.name);
-        row->setData(0, TreeItemDelegate::AvatarRole, avatar(member.uid));
         setHeight(row, personHeight);
-        item->addChild(row);
+        rows.append(row);
     }
+    item->addChildren(rows);
 }
 
 } // namespace OrgPickerRows

@@ -9,7 +9,8 @@ class QTreeWidgetItem;
 struct OrgGroupNode;
 
 // Rows of the organisation tree in the pickers' tree widgets, with the roles
-// their row painter reads: group flag, id, name and, for members, avatar.
+// their row painter reads: group flag, id, name and, for members, the avatar,
+// made when it is read (for the rows painted).
 // A height of 0 leaves a row the painter's own height.
 namespace OrgPickerRows {
 

@@ -1,5 +1,6 @@
 // Photo loading of the avatar manager from the photo files of a signed-in
-// account (the core hands out their paths only while logged in).
+// account (the core hands out their paths only while logged in): the queue
+// holds a user once, painted rows ask for their photos, the cache is bounded.
 #include "client/app/AvatarMgr.h"
 
 #include "client/app/QtOrvanClient.h"
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -105,6 +108,55 @@ TEST_F(AvatarMgrTest, aPhotoFileThatIsNoPictureIsDeletedSoThatItIsFetchedAgain)
     EXPECT_TRUE(avatars.requestAvatar(401, false));
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(updates.isEmpty());
+}
+
+TEST_F(AvatarMgrTest, aUserAskedForOftenWaitsInTheQueueOnceAndIsReadOnce)
+{
+    avatars.stopTimer();
+    writePhoto(501);
+    writePhoto(502);
+    QSignalSpy updates(&avatars, &AvatarMgr::avatarUpdate);
+    const int before = avatars.queuedRequests();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(avatars.requestAvatar(501, true));
+        EXPECT_TRUE(avatars.requestAvatar(502, true));
+    }
+    EXPECT_EQ(before + 2, avatars.queuedRequests());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return avatars.queuedRequests() == 0; }, 5000));
+    std::vector<unsigned> ours = announced(updates);
+    ours.erase(
+        std::remove_if(ours.begin(), ours.end(), [](unsigned uid) { return uid != 501 && uid != 502; }),
+        ours.end());
+    EXPECT_EQ((std::vector<unsigned>{501, 502}), ours);
+}
+
+TEST_F(AvatarMgrTest, aRowPaintedWithoutAPhotoShowsThePersonAndAsksForItOnce)
+{
+    avatars.stopTimer();
+    writePhoto(601);
+    QSignalSpy updates(&avatars, &AvatarMgr::avatarUpdate);
+    const QImage person = avatars.builtinAvatar(AvatarMgr::Person, QSize(26, 26));
+    const int before = avatars.queuedRequests();
+    EXPECT_EQ(person, avatars.shownAvatar(601, QSize(26, 26)));
+    EXPECT_EQ(person, avatars.shownAvatar(601, QSize(26, 26)));
+    EXPECT_EQ(before + 1, avatars.queuedRequests());
+    ASSERT_TRUE(updates.wait(5000));
+    EXPECT_NE(person, avatars.shownAvatar(601, QSize(26, 26)));
+}
+
+TEST_F(AvatarMgrTest, theCacheKeepsTheNewestPhotosUpToItsBound)
+{
+    const uint32_t first = 10000;
+    const uint32_t count = AvatarMgr::kCachedPhotos + 10;
+    for (uint32_t uid = first; uid < first + count; ++uid) {
+        ASSERT_NO_FATAL_FAILURE(writePhoto(uid));
+        avatars.requestAvatar(uid, true);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return avatars.queuedRequests() == 0; }, 30000));
+    EXPECT_EQ(AvatarMgr::kCachedPhotos, avatars.cachedPhotos());
+    EXPECT_FALSE(avatars.requestAvatar(first + count - 1, true));
+    EXPECT_TRUE(avatars.requestAvatar(first, true));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return avatars.queuedRequests() == 0; }, 5000));
 }
 
 struct BuiltinCase {
