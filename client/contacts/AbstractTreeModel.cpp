@@ -1,12 +1,14 @@
 #include "client/contacts/AbstractTreeModel.h"
 
 #include "client/contacts/NodeData.h"
+#include "client/contacts/RowRecordTexts.h"
 
 #include <QSize>
 
 AbstractTreeModel::AbstractTreeModel(QObject* parent) : QAbstractItemModel(parent)
 {
     qRegisterMetaType<NodeData*>("NodeData*");
+    registerRowRecordTexts();
 }
 
 AbstractTreeModel::~AbstractTreeModel() = default;

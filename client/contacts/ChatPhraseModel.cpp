@@ -42,7 +42,7 @@ QVariant ChatPhraseModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         return int(Qt::AlignVCenter | Qt::AlignLeft);
     case Qt::DisplayRole:
-        return displayText(index.row(), true);
+        return displayText(index.row(), false);
     default:
         return QVariant();
     }

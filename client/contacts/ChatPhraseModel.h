@@ -5,9 +5,10 @@
 #include <list>
 #include <string>
 
-// The quick-reply phrases numbered from 1, for the phrase settings dialog;
-// every edit reaches the quick-reply store (a newly added row when its text is
-// first set). 310 x 27 rows, text centred vertically at the left.
+// The quick-reply phrases, for the phrase settings dialog, shown numbered
+// from 1 (ChatPhraseDelegate); every edit reaches the quick-reply store (a
+// newly added row when its text is first set). 310 x 27 rows, text centred
+// vertically at the left.
 class ChatPhraseModel : public QAbstractListModel {
     Q_OBJECT
 public:

@@ -36,9 +36,10 @@ FriendInviteModel* FriendInviteModel::current()
     return s_current;
 }
 
-int FriendInviteModel::rowCount(const QModelIndex&) const
+int FriendInviteModel::rowCount(const QModelIndex& parent) const
 {
-    return int(m_invites.size());
+    // A list: its rows have no rows below them.
+    return parent.isValid() ? 0 : int(m_invites.size());
 }
 
 QVariant FriendInviteModel::data(const QModelIndex& index, int role) const

@@ -3,6 +3,7 @@
 #include "client/app/AvatarMgr.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/contacts/ContactsCore_p.h"
+#include "client/contacts/RowRecordTexts.h"
 #include "core/client/UserMngr.h"
 
 namespace {
@@ -17,6 +18,7 @@ bool byPinyin(const RoomMemb& a, const RoomMemb& b)
 MembListModel::MembListModel(QObject* parent) : QAbstractListModel(parent)
 {
     qRegisterMetaType<RoomMemb*>("RoomMemb*");
+    registerRowRecordTexts();
 }
 
 MembListModel::~MembListModel() = default;

@@ -1,6 +1,7 @@
 #include "client/contacts/MsgRemindModel.h"
 
 #include "client/contacts/ContactsCore_p.h"
+#include "client/contacts/RowRecordTexts.h"
 #include "client/contacts/SessionData.h"
 #include "client/contacts/SessionModel.h"
 #include "core/client/OrganizationMngr.h"
@@ -55,6 +56,7 @@ void MsgRemindModel::setPopupRefresh(PopupRefresh refresh)
 
 MsgRemindModel::MsgRemindModel()
 {
+    registerRowRecordTexts();
     QtOrvanClient* client = QtOrvanClient::instance();
     const auto queued = Qt::QueuedConnection;
     connect(client, &QtOrvanClient::orgChanged, this, &MsgRemindModel::slotEvent_orgChanged, queued);
@@ -64,9 +66,10 @@ MsgRemindModel::MsgRemindModel()
             queued);
 }
 
-int MsgRemindModel::rowCount(const QModelIndex&) const
+int MsgRemindModel::rowCount(const QModelIndex& parent) const
 {
-    return int(m_rows.size());
+    // A list: its rows have no rows below them.
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant MsgRemindModel::data(const QModelIndex& index, int role) const

@@ -3,6 +3,7 @@
 #include "client/app/ShellWindows.h"
 #include "client/contacts/ContactsCore_p.h"
 #include "client/contacts/MsgRemindModel.h"
+#include "client/contacts/RowRecordTexts.h"
 
 using namespace contacts;
 
@@ -46,7 +47,10 @@ SessionModel* SessionModel::instance(bool create)
     return g_model;
 }
 
-SessionModel::SessionModel() = default;
+SessionModel::SessionModel()
+{
+    registerRowRecordTexts();
+}
 
 SessionModel::~SessionModel()
 {
@@ -54,9 +58,10 @@ SessionModel::~SessionModel()
         g_model = nullptr;
 }
 
-int SessionModel::rowCount(const QModelIndex&) const
+int SessionModel::rowCount(const QModelIndex& parent) const
 {
-    return int(m_rows.size());
+    // A list: its rows have no rows below them.
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant SessionModel::data(const QModelIndex& index, int role) const

@@ -1,5 +1,6 @@
 #include "client/dialogs/ChatPhraseSetting.h"
 
+#include "client/contacts/ChatPhraseDelegate.h"
 #include "client/contacts/ChatPhraseModel.h"
 #include "client/framework/ChatPhraseStore.h"
 #include "client/framework/UiLoader.h"
@@ -50,6 +51,7 @@ void ChatPhraseSetting::setupUi()
     listPhrase = findChild<QListView*>(QStringLiteral("listPhrase"));
     model = new ChatPhraseModel(this);
     listPhrase->setModel(model);
+    listPhrase->setItemDelegate(new ChatPhraseDelegate(listPhrase));
     connect(listPhrase, &QListView::clicked, this, &ChatPhraseSetting::itemClicked);
     setupEditor();
     restoreSelection();

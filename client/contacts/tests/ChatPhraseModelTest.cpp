@@ -2,12 +2,16 @@
 // numbered rows and every edit written to reply.ini.
 #include "client/contacts/ChatPhraseModel.h"
 
+#include "client/contacts/ChatPhraseDelegate.h"
 #include "client/framework/ChatPhraseStore.h"
 #include "testing/TempDir.h"
 
+#include <QAbstractItemModelTester>
 #include <QSize>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -40,9 +44,12 @@ protected:
 TEST_F(ChatPhraseModelTest, rowsAreNumberedFromOne)
 {
     ChatPhraseModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(10, model.rowCount());
-    EXPECT_EQ("1     短语1", model.index(0).data().toString().toStdString());
-    EXPECT_EQ("10     短语10", model.index(9).data().toString().toStdString());
+    EXPECT_EQ("1     短语1", ChatPhraseDelegate::shownText(model.index(0)).toStdString());
+    EXPECT_EQ("10     短语10", ChatPhraseDelegate::shownText(model.index(9)).toStdString());
+    EXPECT_EQ("短语10", model.index(9).data().toString().toStdString())
+        << "the number is the place, not data";
     EXPECT_EQ("短语10", model.displayText(9, false).toStdString());
     EXPECT_EQ(QSize(310, 27), model.index(0).data(Qt::SizeHintRole).toSize());
     EXPECT_EQ(129, model.index(0).data(Qt::TextAlignmentRole).toInt());
@@ -53,12 +60,13 @@ TEST_F(ChatPhraseModelTest, rowsAreNumberedFromOne)
 TEST_F(ChatPhraseModelTest, addedRowIsEmptyUntilItsTextIsSet)
 {
     ChatPhraseModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.addPhrase();
     ASSERT_EQ(11, model.rowCount());
     EXPECT_EQ("", model.index(10).data().toString().toStdString());
     EXPECT_EQ(10u, saved().size());
     model.setPhrase(10, QString::fromUtf8("稍后回复"), false);
-    EXPECT_EQ("11     稍后回复", model.index(10).data().toString().toStdString());
+    EXPECT_EQ("11     稍后回复", ChatPhraseDelegate::shownText(model.index(10)).toStdString());
     EXPECT_EQ("稍后回复", saved().back());
 }
 
@@ -74,6 +82,7 @@ class ChatPhraseEditCases : public ChatPhraseModelTest, public ::testing::WithPa
 TEST_P(ChatPhraseEditCases, editReachesTheFile)
 {
     ChatPhraseModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     GetParam().edit(model);
     Phrases shown;
     for (int i = 0; i < 3; ++i)
@@ -110,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Edits, ChatPhraseEditCases,
 TEST_F(ChatPhraseModelTest, editedRowShowsBlankAndEmptyPhraseHasNoNumber)
 {
     ChatPhraseModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.beginEdit(2);
     EXPECT_EQ("", model.index(2).data().toString().toStdString());
     EXPECT_EQ("短语3", saved()[2]);

@@ -8,6 +8,7 @@
 #include "core/client/UserMngr.h"
 #include "testing/contacts/ContactsFixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QSize>
@@ -15,13 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using ovtest::ContactsFixture;
 
 ContactsFixture* const contacts = ContactsFixture::install();
 
-Orvan::FriendInfo friendInfo(uint32_t uid, const std::string& name, const std::string& signature = "", int star = 0)
+Orvan::FriendInfo friendInfo(uint32_t uid, const std::string& name, const std::string& signature = "",
+                             int star = 0)
 {
     Orvan::FriendInfo info;
     info.uid = uid;
@@ -52,9 +56,11 @@ protected:
         ASSERT_TRUE(ovtest::waitUntil([users] { return users->GetFriendList().size() >= 5; }));
         model = FriendModel::instance(true);
     }
-    static void TearDownTestSuite()
+    static void TearDownTestSuite() { delete model; }
+    void SetUp() override
     {
-        delete model;
+        tester = std::make_unique<QAbstractItemModelTester>(
+            model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
 
     static NodeData* node(const QModelIndex& index) { return index.data().value<NodeData*>(); }
@@ -91,7 +97,8 @@ protected:
         return names.join(",").toStdString();
     }
     static void deliver() { QCoreApplication::processEvents(); }
-    static void emitChanged(Orvan::DATA_CHANGE_TYPE type, const Orvan::FriendInfo& info, bool onlySignature = false)
+    static void emitChanged(Orvan::DATA_CHANGE_TYPE type, const Orvan::FriendInfo& info,
+                            bool onlySignature = false)
     {
         emit QtOrvanClient::instance()->friendChanged(type, info, onlySignature);
         deliver();
@@ -103,6 +110,8 @@ protected:
     }
 
     static FriendModel* model;
+    // Every change the model makes is checked as it happens.
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 FriendModel* FriendModelTest::model = nullptr;
@@ -189,7 +198,7 @@ TEST_F(FriendModelTest, renamesMoveTheFriendInBothGroupsAndKeepTheStar)
     EXPECT_EQ("陈静,刘洋,*王磊,赵敏,*周娜", friendsUnder("我的好友"));
     EXPECT_EQ("*王磊,*周娜", friendsUnder("星标好友"));
 
-    emitRename(ContactsFixture::kLiNa, ""); // ignored
+    emitRename(ContactsFixture::kLiNa, "");        // ignored
     emitRename(ContactsFixture::kYangFan, "阿帆"); // no friend: ignored
     EXPECT_EQ("陈静,刘洋,*王磊,赵敏,*周娜", friendsUnder("我的好友"));
 
@@ -291,6 +300,7 @@ TEST_F(FriendModelTest, invitationsGoToTheValidationListOrTheRemindersAndLeaveWi
 TEST(FriendInviteModelTest, repeatedInvitationRisesHandledRowStaysAndClearingAnEmptyListIsQuiet)
 {
     FriendInviteModel invites;
+    QAbstractItemModelTester tester(&invites, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(2, invites.rowCount());
     const QModelIndex first = invites.index(0);
     EXPECT_EQ(QSize(400, 135), first.data(Qt::SizeHintRole).toSize());

@@ -12,11 +12,14 @@
 #include "testing/gui/RowProbe.h"
 #include "testing/gui/Screenshots.h"
 
+#include <QAbstractItemModelTester>
 #include <QListView>
 #include <QPainter>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -47,6 +50,7 @@ protected:
         User::instance(true)->init();
     }
     MembListModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 TEST_F(MembListModelTest, idsTakeTheirNamesFromTheUserDatabaseInPinyinOrder)

@@ -9,6 +9,7 @@
 #include "testing/contacts/ContactsFixture.h"
 #include "testing/gui/CoreSignalSpy.h"
 
+#include <QAbstractItemModelTester>
 
 #include <gtest/gtest.h>
 
@@ -35,18 +36,23 @@ protected:
         sessions.reset(SessionModel::instance(true));
         model = MsgRemindModel::instance(true);
         model->clearAll(false);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         MsgRemindModel::setPopupRefresh([this](bool shake) { refreshes.push_back(shake); });
     }
     void TearDown() override
     {
         MsgRemindModel::setPopupRefresh(nullptr);
         model->clearAll(false);
+        tester.reset();
     }
 
     RemindMsg* row(int r) const { return model->index(r).data().value<RemindMsg*>(); }
 
     std::unique_ptr<SessionModel> sessions;
     MsgRemindModel* model = nullptr;
+    // Every change the model makes is checked as it happens.
+    std::unique_ptr<QAbstractItemModelTester> tester;
     std::vector<bool> refreshes;
 };
 

@@ -8,8 +8,8 @@
 #include "client/framework/Skin.h"
 #include "testing/gui/PaintRecorder.h"
 
+#include <QAbstractItemModelTester>
 #include <QPainter>
-
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -48,6 +48,11 @@ protected:
         model = OrgTestData::makeModel();
     }
     static void TearDownTestSuite() { delete model; }
+    void SetUp() override
+    {
+        tester = std::make_unique<QAbstractItemModelTester>(
+            model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
 
     static NodeData* node(const QModelIndex& index) { return index.data().value<NodeData*>(); }
     static OrgGroupNode* group(uint32_t id) { return static_cast<OrgGroupNode*>(model->findGroupNode(id)); }
@@ -82,6 +87,8 @@ protected:
     }
 
     static OrgModel* model;
+    // Every change the model makes is checked as it happens.
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 OrgModel* OrgModelTest::model = nullptr;
@@ -142,6 +149,8 @@ TEST_F(OrgModelTest, invitationRowComesWithTheFirstInvitationAndGoesWithTheLast)
     // With the validation window open, invitations go to its list instead.
     {
         OrgInviteModel validation;
+        QAbstractItemModelTester validationTester(&validation,
+                                                  QAbstractItemModelTester::FailureReportingMode::Fatal);
         emit QtOrvanClient::instance()->orgInvite(stored);
         QCoreApplication::processEvents();
         EXPECT_EQ(1, validation.rowCount());
@@ -340,6 +349,7 @@ TEST_F(OrgModelTest, painterMarksMembersWhoHaveNotJoined)
 TEST(OrgInviteModelTest, pendingRowRisesAnsweredRowStaysAndClearingAnEmptyListIsQuiet)
 {
     OrgInviteModel invites;
+    QAbstractItemModelTester tester(&invites, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(1, invites.rowCount());
     EXPECT_EQ(QSize(400, 135), invites.index(0).data(Qt::SizeHintRole).toSize());
     EXPECT_EQ(ContactsFixture::kPlatformGroup, invites.index(0).data(256).value<OrgInviteData*>()->groupId);

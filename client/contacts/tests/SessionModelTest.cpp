@@ -8,6 +8,7 @@
 #include "testing/contacts/ContactsFixture.h"
 #include "testing/gui/CoreSignalSpy.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QSignalSpy>
 
@@ -28,7 +29,12 @@ class SessionModelTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { User::instance(true)->init(); }
 
-    void SetUp() override { model.reset(SessionModel::instance(true)); }
+    void SetUp() override
+    {
+        model.reset(SessionModel::instance(true));
+        tester = std::make_unique<QAbstractItemModelTester>(
+            model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
 
     int rowOf(const std::string& roomId) const
     {
@@ -58,6 +64,8 @@ protected:
     }
 
     std::unique_ptr<SessionModel> model;
+    // Every change the model makes is checked as it happens.
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 TEST_F(SessionModelTest, loadsEveryActiveRoomWithItsLatestMessageAndOneMassRow)

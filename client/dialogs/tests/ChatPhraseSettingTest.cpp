@@ -2,6 +2,7 @@
 // what reaches the file.
 #include "client/dialogs/ChatPhraseSetting.h"
 
+#include "client/contacts/ChatPhraseDelegate.h"
 #include "client/framework/ChatPhraseStore.h"
 #include "client/framework/MsgBox.h"
 #include "client/framework/MsgBoxAnswerer.h"
@@ -115,7 +116,7 @@ TEST_F(ChatPhraseSettingTest, withoutPhrasesOnlyAddIsOnAndTheFirstPhraseBecomesC
     EXPECT_EQ(currentRow(), 0);
     EXPECT_EQ(buttons(), "11100");
     EXPECT_EQ(fileBytes(), replyIni({"abc"}, -1));
-    EXPECT_EQ(list()->model()->index(0, 0).data().toString(), QString("1     abc"));
+    EXPECT_EQ(ChatPhraseDelegate::shownText(list()->model()->index(0, 0)), QString("1     abc"));
 }
 
 TEST_F(ChatPhraseSettingTest, anAddedPhraseIsAppendedAndAnEmptyOneIsRefusedWhileTheEditGoesOn)
@@ -160,7 +161,8 @@ TEST_F(ChatPhraseSettingTest, modifyingEditsTheBareTextAndReplacesThatPhraseOnly
     click("btnModify");
     EXPECT_EQ(buttons(), "00000");
     EXPECT_EQ(edit()->text(), QString::fromStdString(kFive[1]));
-    EXPECT_TRUE(list()->model()->index(1, 0).data().toString().isEmpty()); // blank under the editor
+    EXPECT_TRUE(
+        ChatPhraseDelegate::shownText(list()->model()->index(1, 0)).isEmpty()); // blank under the editor
     // A click on another row meanwhile keeps the buttons off and the edit on its row.
     clickRow(2);
     EXPECT_EQ(buttons(), "00000");
@@ -168,7 +170,7 @@ TEST_F(ChatPhraseSettingTest, modifyingEditsTheBareTextAndReplacesThatPhraseOnly
     edit()->setText("马上到");
     confirm();
     EXPECT_EQ(fileBytes(), replyIni({kFive[0], "马上到", kFive[2]}, 0));
-    EXPECT_EQ(list()->model()->index(1, 0).data().toString(), QString("2     马上到"));
+    EXPECT_EQ(ChatPhraseDelegate::shownText(list()->model()->index(1, 0)), QString("2     马上到"));
     EXPECT_EQ(buttons(), "11110");
 }
 
@@ -205,7 +207,8 @@ TEST_F(ChatPhraseSettingTest, movesStopAtTheEndsAndTheSelectedPhraseTravelsWithI
     EXPECT_EQ(currentRow(), 2);
     EXPECT_EQ(buttons(), "11110");
     EXPECT_EQ(fileBytes(), replyIni({kFive[0], kFive[2], kFive[1]}, 2));
-    EXPECT_EQ(list()->model()->index(2, 0).data().toString(), "3     " + QString::fromStdString(kFive[1]));
+    EXPECT_EQ(ChatPhraseDelegate::shownText(list()->model()->index(2, 0)),
+              "3     " + QString::fromStdString(kFive[1]));
 }
 
 TEST_F(ChatPhraseSettingTest, aClickBesideTheListEndsTheChoiceOfARow)
