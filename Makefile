@@ -45,7 +45,7 @@ test-sanitize: bootstrap
 run:
 	$(if $(DISPLAY),,$(error make run: no display; set DISPLAY, or run it under xvfb-run (xvfb-run -a make run)))
 	@$(MAKE) --no-print-directory build
-	@HOSTILE=$(HOSTILE) bash scripts/run.sh $(BUILD)
+	@HOSTILE=$(HOSTILE) DEVSERVER_ARGS="$(DEVSERVER_ARGS)" bash scripts/run.sh $(BUILD)
 
 
 # Every benchmark program runs, even after one fails; make fails if any did.

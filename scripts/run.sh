@@ -4,6 +4,7 @@
 # Orvan and stops the development server when the client exits.
 #   scripts/run.sh <build folder> [arguments for Orvan...]
 # HOSTILE=1 seeds other people's hostile texts as well (orvan-devserver --hostile).
+# DEVSERVER_ARGS holds further arguments for orvan-devserver (the large seed).
 set -uo pipefail
 
 build="${1:-build}"
@@ -16,7 +17,7 @@ rm -f "$state/ready"
 seed=()
 [ -n "${HOSTILE:-}" ] && seed=(--hostile)
 "$bin/orvan-devserver" --state-dir "$state" --write-config "$bin/config/app.cfg" \
-  --ready-file "$state/ready" "${seed[@]}" >"$state/devserver.log" 2>&1 &
+  --ready-file "$state/ready" "${seed[@]}" ${DEVSERVER_ARGS:-} >"$state/devserver.log" 2>&1 &
 server=$!
 stop_server() {
   kill -TERM "$server" 2>/dev/null && wait "$server" 2>/dev/null

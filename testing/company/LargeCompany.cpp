@@ -52,7 +52,8 @@ std::string teamName(uint64_t index)
 LargeCompany::LargeCompany(int members, uint32_t rootGrpid, uint32_t firstGrpid, uint32_t firstUid)
     : m_members(std::max(members, 0)), m_firstUid(firstUid)
 {
-    const int departments = std::max(1, (m_members + kPeoplePerDepartment - 1) / kPeoplePerDepartment);
+    const int inTeams = m_members - m_members / kLargeDepartmentEvery;
+    const int departments = std::max(1, (inTeams + kPeoplePerDepartment - 1) / kPeoplePerDepartment);
     const int divisions = (departments + kDepartmentsPerDivision - 1) / kDepartmentsPerDivision;
     uint32_t next = firstGrpid;
     for (int d = 0; d < divisions; ++d) {
@@ -66,11 +67,16 @@ LargeCompany::LargeCompany(int members, uint32_t rootGrpid, uint32_t firstGrpid,
         m_departments.push_back({next, division, teamName(static_cast<uint64_t>(t / divisions))});
         m_leaves.push_back(next++);
     }
+    m_large = next;
+    m_departments.push_back({m_large, rootGrpid, "客户服务热线部"});
 }
 
 uint32_t LargeCompany::departmentOf(int i) const
 {
-    return m_leaves[static_cast<size_t>(i / kPeoplePerDepartment) % m_leaves.size()];
+    if (i % kLargeDepartmentEvery == kLargeDepartmentEvery - 1)
+        return m_large;
+    const int inTeams = i - i / kLargeDepartmentEvery;
+    return m_leaves[static_cast<size_t>(inTeams / kPeoplePerDepartment) % m_leaves.size()];
 }
 
 CompanyPerson LargeCompany::person(int i) const

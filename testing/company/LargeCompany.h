@@ -22,10 +22,11 @@ struct CompanyPerson {
 };
 
 // A company of `members` people below an existing root group: about one
-// division per forty departments, one department per fifty people, each
-// person with a two- or three-character Chinese name (common surnames and
-// given names, so pinyin searches find many), a mobile number and a position.
-// The same arguments always give the same company.
+// division per forty departments, one department per fifty people, and one
+// large department of its own under the root holding every fifth person (a
+// service line); each person with a two- or three-character Chinese name
+// (common surnames and given names, so pinyin searches find many), a mobile
+// number and a position. The same arguments always give the same company.
 class LargeCompany {
 public:
     LargeCompany(int members, uint32_t rootGrpid, uint32_t firstGrpid, uint32_t firstUid);
@@ -37,15 +38,19 @@ public:
     CompanyPerson person(int i) const;
     // The department that person i belongs to.
     uint32_t departmentOf(int i) const;
+    // The large department under the root.
+    uint32_t largeDepartment() const { return m_large; }
 
     static constexpr int kPeoplePerDepartment = 50;
     static constexpr int kDepartmentsPerDivision = 40;
+    static constexpr int kLargeDepartmentEvery = 5;
 
 private:
     int m_members;
     uint32_t m_firstUid;
     std::vector<CompanyDepartment> m_departments;
-    std::vector<uint32_t> m_leaves; // the departments people belong to
+    std::vector<uint32_t> m_leaves; // the departments of fifty
+    uint32_t m_large = 0;
 };
 
 } // namespace ovtest

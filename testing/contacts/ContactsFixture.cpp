@@ -4,8 +4,8 @@
 #include "core/client/OrganizationMngr.h"
 #include "core/client/ProgramDir.h"
 #include "core/im/IMClient.h"
-#include "sdk/litework/ilite_work_module.h"
 #include "core/messaging/IMBusinessMngr.h"
+#include "sdk/litework/ilite_work_module.h"
 #include "testing/TempDir.h"
 #include "testing/TestSelection.h"
 #include "testing/devserver/DevServer.h"
@@ -49,16 +49,23 @@ struct ContactsFixture::Impl {
     TempDir program;
     TempDir state;
     std::unique_ptr<devserver::DevServer> stack;
+    int largeMembers = 0;
 };
 
 ContactsFixture* ContactsFixture::install(bool hostile, const char* file)
 {
-    return addEnvironment(new ContactsFixture(hostile), file);
+    return addEnvironment(new ContactsFixture(hostile, 0), file);
 }
 
-ContactsFixture::ContactsFixture(bool hostile) : m_impl(std::make_unique<Impl>())
+ContactsFixture* ContactsFixture::installLarge(int largeMembers, const char* file)
+{
+    return addEnvironment(new ContactsFixture(false, largeMembers), file);
+}
+
+ContactsFixture::ContactsFixture(bool hostile, int largeMembers) : m_impl(std::make_unique<Impl>())
 {
     m_impl->hostile = hostile;
+    m_impl->largeMembers = largeMembers;
 }
 
 ContactsFixture::~ContactsFixture() = default;
@@ -74,6 +81,7 @@ void ContactsFixture::SetUp()
     options.recordIm = true;
     options.hostile = d.hostile;
     options.seedWorks = d.hostile; // the lists start empty, but for the hostile works
+    options.largeMembers = d.largeMembers;
     d.stack = std::make_unique<devserver::DevServer>(options);
     d.stack->requestFriend(kYangFan, kMe, "我是杨帆");
     d.stack->requestFriend(kHuangYong, kMe, "我是黄勇");

@@ -24,7 +24,9 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // the client's own send calls, a bulletin to the organisation, a mass message,
 // a message in the own-devices room and one to customer service; two friend
 // requests (杨帆, 黄勇) and an invitation into 平台组 (from 陈静) wait
-// unanswered. One per test file, registered before the tests run:
+// unanswered. With largeMembers, the stack's large seed adds a company of that
+// many people (testing/company) to the organisation. One per test file,
+// registered before the tests run:
 //   ContactsFixture* const contacts = ContactsFixture::install();
 class ContactsFixture : public ::testing::Environment {
 public:
@@ -43,6 +45,8 @@ public:
     // hostile: the development stack's seed with other people's hostile texts,
     // works included (devserver::HostileSeed).
     static ContactsFixture* install(bool hostile = false, const char* file = __BASE_FILE__);
+    // The usual seed and a large company of that many people more.
+    static ContactsFixture* installLarge(int largeMembers, const char* file = __BASE_FILE__);
     ~ContactsFixture() override;
 
     void SetUp() override;
@@ -58,7 +62,7 @@ public:
     devserver::DevServer& stack();
 
 private:
-    explicit ContactsFixture(bool hostile);
+    ContactsFixture(bool hostile, int largeMembers);
     void seedOwnRooms();
 
     struct Impl;

@@ -40,6 +40,9 @@ public:
     // The next request of that type and subtype is refused as a server failure.
     void failNext(int type, int subtype);
 
+    // Writes the organisation's structure ahead of the first request.
+    void prepareStructure() { structureText(); }
+
 private:
     using Handler = ovtest::HttpReply (DevCms::*)(const Json::Value& rawdata);
     // The reply with result code 0, or the refusal with the code.
@@ -58,6 +61,9 @@ private:
     ovtest::HttpReply appVersion(const Json::Value& raw);
     ovtest::HttpReply orgInfo(const Json::Value& raw);
     ovtest::HttpReply structure(const Json::Value& raw);
+    // The organisation's structure as the reply lists it, made again only
+    // after the organisation or a user changed (a large company takes seconds).
+    std::string structureText();
     ovtest::HttpReply quitOrg(const Json::Value& raw);
     ovtest::HttpReply updateMember(const Json::Value& raw);
     ovtest::HttpReply invite(const Json::Value& raw);
@@ -77,6 +83,9 @@ private:
     std::string m_smsFile;
     std::mutex m_failMutex;
     std::map<std::pair<int, int>, int> m_failures;
+    std::mutex m_structureMutex;
+    std::pair<uint64_t, uint64_t> m_structureMark{UINT64_MAX, UINT64_MAX}; // org version, user changes
+    std::string m_structureText;
 };
 
 } // namespace devserver

@@ -73,18 +73,29 @@ HttpReply DevCms::structure(const Json::Value& raw)
     Json::Value reply(Json::objectValue);
     reply["orgs"] = Json::Value(Json::arrayValue);
     // An organisation the client holds but the user left is not listed: the client drops it.
-    if (m_org.hasMember(me)) {
-        if (holds && held == m_org.version()) {
-            Json::Value unchanged(Json::objectValue);
-            unchanged["grpid"] = m_org.rootGroup();
-            unchanged["orgid"] = m_org.orgid();
-            unchanged["version"] = Json::UInt64(held);
-            reply["orgs"].append(unchanged);
-        } else {
-            reply["orgs"].append(m_org.structure([this](uint32_t uid) { return m_users.nameOf(uid); }));
-        }
+    if (!m_org.hasMember(me))
+        return Reply(0, reply);
+    if (holds && held == m_org.version()) {
+        Json::Value unchanged(Json::objectValue);
+        unchanged["grpid"] = m_org.rootGroup();
+        unchanged["orgid"] = m_org.orgid();
+        unchanged["version"] = Json::UInt64(held);
+        reply["orgs"].append(unchanged);
+        return Reply(0, reply);
     }
-    return Reply(0, reply);
+    // As Reply writes it, around the structure written once.
+    return FakeCmsServer::Json("{\"orgs\":[" + structureText() + "],\"result\":{\"code\":0,\"msg\":\"\"}}");
+}
+
+std::string DevCms::structureText()
+{
+    std::lock_guard<std::mutex> lock(m_structureMutex);
+    const std::pair<uint64_t, uint64_t> mark{m_org.version(), m_users.changes()};
+    if (mark != m_structureMark) {
+        m_structureText = Compact(m_org.structure([this](uint32_t uid) { return m_users.nameOf(uid); }));
+        m_structureMark = mark;
+    }
+    return m_structureText;
 }
 
 HttpReply DevCms::quitOrg(const Json::Value& raw)

@@ -24,6 +24,16 @@ void DevDirectory::addUser(const DevUser& user)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_users[user.uid] = user;
+    ++m_changes;
+    saveLocked();
+}
+
+void DevDirectory::addUsers(const std::vector<DevUser>& users)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const DevUser& user : users)
+        m_users[user.uid] = user;
+    ++m_changes;
     saveLocked();
 }
 
@@ -39,6 +49,7 @@ DevUser DevDirectory::createUser(const std::string& mobile, std::string& digest)
     digest = RandomHex(16, false);
     user.passwordDigest = digest;
     m_users[user.uid] = user;
+    ++m_changes;
     saveLocked();
     return user;
 }
@@ -66,8 +77,15 @@ bool DevDirectory::update(uint32_t uid, const std::function<void(DevUser&)>& cha
     if (it == m_users.end())
         return false;
     change(it->second);
+    ++m_changes;
     saveLocked();
     return true;
+}
+
+uint64_t DevDirectory::changes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_changes;
 }
 
 std::string DevDirectory::nameOf(uint32_t uid) const

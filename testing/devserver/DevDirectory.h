@@ -43,11 +43,15 @@ public:
     static std::string PasswordDigest(const std::string& password);
 
     void addUser(const DevUser& user);
+    // Many users at once, written to the state file once.
+    void addUsers(const std::vector<DevUser>& users);
     // A new user for a sign-up; its initial "passwd" value goes into digest.
     DevUser createUser(const std::string& mobile, std::string& digest);
     std::optional<DevUser> user(uint32_t uid) const;
     std::optional<DevUser> userByMobile(const std::string& mobile) const;
     bool update(uint32_t uid, const std::function<void(DevUser&)>& change);
+    // Moves with every change of a user: what was read from the users before is stale.
+    uint64_t changes() const;
     std::string nameOf(uint32_t uid) const;
 
     // Passports: a token per sign-in, checked on every request that carries one.
@@ -88,6 +92,7 @@ private:
     std::map<uint32_t, std::map<uint32_t, std::string>> m_requests;
     std::map<std::string, std::pair<std::string, uint64_t>> m_codes;
     uint32_t m_nextUid = 20001;
+    uint64_t m_changes = 0;
     ovtest::StateFile m_file;
 };
 

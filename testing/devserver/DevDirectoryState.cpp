@@ -52,6 +52,7 @@ void DevDirectory::keepIn(const std::string& path)
 void DevDirectory::readLocked(const Json::Value& kept)
 {
     m_users.clear();
+    ++m_changes;
     for (const Json::Value& user : kept["users"])
         m_users[user.get("uid", 0).asUInt()] = userFromJson(user);
     m_tokens.clear();

@@ -148,10 +148,13 @@ void DevIm::serviceNotice(const char* service, uint32_t uid, const std::string& 
         Element("application", {},
                 {TextElement("type", "notify"), TextElement("domain", Component(service)),
                  TextElement("version", "1.0")});
-    const XmlElement message = Element(
-        "message",
-        {{"type", "custom"}, {"id", NewId()}, {"from", Component(service)}, {"to", Jid(uid)}, {"ask", "false"}},
-        {TextElement("body", body), application});
+    const XmlElement message = Element("message",
+                                       {{"type", "custom"},
+                                        {"id", NewId()},
+                                        {"from", Component(service)},
+                                        {"to", Jid(uid)},
+                                        {"ask", "false"}},
+                                       {TextElement("body", body), application});
     m_im.deliver(std::to_string(uid), message);
 }
 
@@ -192,6 +195,34 @@ void DevIm::seedHistory(const Seed& seed, uint64_t seededAt, bool deliver)
                 copy.attrs["echo"] = "true";
             m_im.deliver(std::to_string(member), copy);
         }
+    }
+}
+
+void DevIm::keepHistory(const std::string& node, size_t count,
+                        const std::function<uint32_t(size_t)>& senderOf,
+                        const std::function<std::string(size_t)>& textOf,
+                        const std::vector<uint32_t>& readers, uint64_t stepMs)
+{
+    const uint64_t newest = NowMs() - stepMs;
+    DevDirectory* users = &m_users;
+    for (const uint32_t reader : readers) {
+        ovtest::OfflineSeries series;
+        series.type = "groupchat";
+        series.conversation = RoomJid(node);
+        series.count = count;
+        series.message = [=](size_t i) {
+            const uint32_t from = senderOf(i);
+            const std::string text = textOf(i);
+            const SeedMessage m{from, 0, node.c_str(), 0, text.c_str()};
+            const uint64_t stamp = newest - static_cast<uint64_t>(count - 1 - i) * stepMs;
+            const std::string id = Md5Hex("orvan-devserver-large-" + node + "-" + std::to_string(i), true);
+            XmlElement message = SeedMessageElement(id, "groupchat", RoomJid(node), Jid(reader), m,
+                                                    users->nameOf(from), stamp);
+            if (from == reader)
+                message.attrs["echo"] = "true";
+            return message;
+        };
+        m_im.keepSeries(std::to_string(reader), std::move(series));
     }
 }
 

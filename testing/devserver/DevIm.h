@@ -3,6 +3,7 @@
 #include "testing/im/FakeImServer.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ public:
     // The times count back from seededAt; deliver is false when an earlier run
     // of the same state folder has put the messages into the stores already.
     void seedHistory(const Seed& seed, uint64_t seededAt, bool deliver);
+    // A long history of a group room for each reader: message i (0 the
+    // oldest) from senderOf(i) with the text textOf(i), stepMs apart, the
+    // newest stepMs ago; made as it is handed over, in batches.
+    void keepHistory(const std::string& node, size_t count, const std::function<uint32_t(size_t)>& senderOf,
+                     const std::function<std::string(size_t)>& textOf, const std::vector<uint32_t>& readers,
+                     uint64_t stepMs);
     // A management-server notice (JSON text) to a user who is signed in.
     void notice(uint32_t uid, const std::string& body);
     // A work-server change notice (JSON text) to a user who is signed in.

@@ -1,5 +1,6 @@
 #include "testing/devserver/DevOrg.h"
 
+#include "testing/company/LargeCompany.h"
 #include "testing/devserver/DevJson.h"
 #include "testing/devserver/DevSeed.h"
 
@@ -44,6 +45,30 @@ void DevOrg::load(const Seed& seed)
         m.sex = p.sex;
         m.telephone = Telephone(p.uid);
         m.email = std::string(p.handle) + "@xinghe.example";
+        m.position = p.position;
+        m_groups[p.grpid].mids.push_back(m.mid);
+    }
+}
+
+void DevOrg::addCompany(const ovtest::LargeCompany& company)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const ovtest::CompanyDepartment& d : company.departments()) {
+        Group& group = m_groups[d.grpid];
+        group.grpid = d.grpid;
+        group.pid = d.parent;
+        group.name = d.name;
+        m_order.push_back(d.grpid);
+    }
+    for (int i = 0; i < company.size(); ++i) {
+        const ovtest::CompanyPerson p = company.person(i);
+        Member& m = m_members[m_nextMid];
+        m.mid = m_nextMid++;
+        m.uid = p.uid;
+        m.name = p.name;
+        m.mobile = p.mobile;
+        m.sex = p.sex;
+        m.telephone = Telephone(p.uid);
         m.position = p.position;
         m_groups[p.grpid].mids.push_back(m.mid);
     }

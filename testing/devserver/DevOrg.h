@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace ovtest {
+class LargeCompany;
+}
+
 namespace devserver {
 
 struct Seed;
@@ -21,6 +25,8 @@ public:
     using NameOf = std::function<std::string(uint32_t uid)>;
 
     void load(const Seed& seed);
+    // Adds the company's departments and people below the root group.
+    void addCompany(const ovtest::LargeCompany& company);
 
     uint32_t orgid() const;
     uint32_t rootGroup() const;

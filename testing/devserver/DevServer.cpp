@@ -9,6 +9,7 @@
 #include "testing/devserver/DevIm.h"
 #include "testing/devserver/DevJson.h"
 #include "testing/devserver/DevLog.h"
+#include "testing/devserver/DevLargeSeed.h"
 #include "testing/devserver/DevOrg.h"
 #include "testing/devserver/DevRooms.h"
 #include "testing/devserver/DevSeed.h"
@@ -214,6 +215,11 @@ DevServer::DevServer(const Options& options)
     d.users.keepIn(d.stateDir + "/directory.json");
     d.rooms.keepIn(d.stateDir + "/rooms.json");
     d.offlineFiles.keepIn(d.stateDir + "/offline-files");
+    const LargeSeed large{options.largeMembers, options.largeMessages};
+    ovtest::FakeHttpServer* files = &d.files;
+    AddLargeCompany(
+        large, uploads, [files](const std::string& name) { return files->url("/files/" + name); }, d.users,
+        d.org);
     d.fileService = std::make_unique<DevFiles>(d.files, uploads);
     DevDirectory* users = &d.users;
     d.offlineFiles.http().setRecording(false);
@@ -232,6 +238,7 @@ DevServer::DevServer(const Options& options)
         state["seededAt"] = static_cast<Json::UInt64>(now);
         seeded.save(state);
     }
+    AddLargeHistory(large, d.rooms, *d.imService);
     DevIm* im = d.imService.get();
     d.workService =
         std::make_unique<DevWork>(d.work, d.chat, d.users, seed, options.seedWorks,
@@ -241,6 +248,9 @@ DevServer::DevServer(const Options& options)
         DevCms::Servers{d.im.port(), d.files.port(), d.offlineFiles.port(), d.work.port(), d.stun.port()},
         [im](uint32_t uid, const std::string& body) { im->notice(uid, body); },
         d.stateDir + "/sms-codes.txt");
+    // A large company's structure takes seconds to write: not while a client waits.
+    if (large.members > 0)
+        d.cmsService->prepareStructure();
     if (!options.configPath.empty())
         WriteClientConfig(options.configPath, cmsUrl(), d.caFile);
 }

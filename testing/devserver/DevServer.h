@@ -29,6 +29,8 @@ public:
         bool recordIm = false;  // the IM server keeps what it receives (tests)
         bool seedWorks = true;  // the work server starts with the seeded templates and works
         bool hostile = false;   // the seed with other people's hostile texts (HostileSeed)
+        int largeMembers = 0;   // a company of that many people more (the large seed)
+        int largeMessages = 0;  // that many messages of history in its rooms
     };
 
     // Starts everything; throws std::runtime_error when it cannot.

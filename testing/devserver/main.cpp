@@ -1,8 +1,11 @@
 // orvan-devserver: the local development stack that the client runs against.
 //   orvan-devserver --state-dir DIR [--write-config FILE] [--ready-file FILE] [--hostile]
+//                   [--large-company MEMBERS] [--large-history MESSAGES]
 // Prints its servers, writes the ready file (JSON: pid and addresses) once it
 // listens, and stops cleanly on SIGINT or SIGTERM. --hostile seeds other
-// people's hostile texts as well (DevSeed.h).
+// people's hostile texts as well (DevSeed.h). The large seed adds a company of
+// that many people to the organisation and that many messages of history in
+// three rooms of the sign-in accounts.
 #include "testing/TempDir.h"
 #include "testing/devserver/DevJson.h"
 #include "testing/devserver/DevLog.h"
@@ -25,7 +28,17 @@ struct Arguments {
     std::string configPath;
     std::string readyFile;
     bool hostile = false;
+    std::string largeMembers = "0";
+    std::string largeMessages = "0";
 };
+
+// A count of at most eight decimal digits; -1 for anything else.
+int Count(const std::string& text)
+{
+    if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoi(text);
+}
 
 bool Parse(int argc, char** argv, Arguments& args)
 {
@@ -35,15 +48,17 @@ bool Parse(int argc, char** argv, Arguments& args)
             args.hostile = true;
             continue;
         }
-        std::string* value = flag == "--state-dir"      ? &args.stateDir
-                             : flag == "--write-config" ? &args.configPath
-                             : flag == "--ready-file"   ? &args.readyFile
-                                                        : nullptr;
+        std::string* value = flag == "--state-dir"       ? &args.stateDir
+                             : flag == "--write-config"  ? &args.configPath
+                             : flag == "--ready-file"    ? &args.readyFile
+                             : flag == "--large-company" ? &args.largeMembers
+                             : flag == "--large-history" ? &args.largeMessages
+                                                         : nullptr;
         if (!value || i + 1 >= argc)
             return false;
         *value = argv[++i];
     }
-    return !args.stateDir.empty();
+    return !args.stateDir.empty() && Count(args.largeMembers) >= 0 && Count(args.largeMessages) >= 0;
 }
 
 void WriteReadyFile(const std::string& path, const devserver::DevServer& server)
@@ -77,7 +92,8 @@ int main(int argc, char** argv)
     Arguments args;
     if (!Parse(argc, argv, args)) {
         std::fprintf(stderr,
-                     "usage: %s --state-dir DIR [--write-config FILE] [--ready-file FILE] [--hostile]\n",
+                     "usage: %s --state-dir DIR [--write-config FILE] [--ready-file FILE] [--hostile]\n"
+                     "       [--large-company MEMBERS] [--large-history MESSAGES]\n",
                      argv[0]);
         return 2;
     }
@@ -91,6 +107,11 @@ int main(int argc, char** argv)
     try {
         devserver::DevServer::Options options{args.stateDir, args.configPath};
         options.hostile = args.hostile;
+        options.largeMembers = Count(args.largeMembers);
+        options.largeMessages = Count(args.largeMessages);
+        if (options.largeMembers > 0 || options.largeMessages > 0)
+            devserver::Log("large seed: " + std::to_string(options.largeMembers) + " more people, " +
+                           std::to_string(options.largeMessages) + " messages of history");
         devserver::DevServer server(options);
         devserver::Log("management server " + server.cmsUrl());
         devserver::Log("IM server 127.0.0.1:" + std::to_string(server.imPort()) + " (domain " +

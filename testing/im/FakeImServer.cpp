@@ -128,7 +128,7 @@ struct FakeImServer::Impl {
             return true;
         }
         if (action.attr("method") == "detail") {
-            reply = owner->replyTo(e, "result", OfflineStore::Detail(e));
+            reply = owner->replyTo(e, "result", offline.detail(userOf(jidOfConnection()), e));
             return true;
         }
         return false;
@@ -364,6 +364,12 @@ std::string FakeImServer::requester() const
 bool FakeImServer::deliver(const std::string& user, const XmlElement& message)
 {
     return m_impl->deliver(user, message);
+}
+
+void FakeImServer::keepSeries(const std::string& user, OfflineSeries series)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->offline.keepSeries(user, std::move(series));
 }
 
 void FakeImServer::inject(const std::string& xml)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testing/im/OfflineStore.h"
 #include "testing/net/TestCa.h"
 #include "testing/xmpp/FakeXmppServer.h"
 
@@ -81,6 +82,9 @@ public:
     // offline list; a chat kind is kept until his client acknowledges it. False when
     // it was neither sent nor kept.
     bool deliver(const std::string& user, const XmlElement& message);
+    // Keeps a long history for a user who is away, handed over in batches:
+    // the newest with his offline list, older ones as his client asks for them.
+    void keepSeries(const std::string& user, OfflineSeries series);
 
     void inject(const std::string& xml);
     void endStream(const std::string& streamError = std::string());

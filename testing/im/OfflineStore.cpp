@@ -111,9 +111,24 @@ void OfflineStore::handedOver(const std::string& user, XmlElement message, int c
     save(user);
 }
 
+std::string OfflineStore::takeBatch(Series& series, size_t most)
+{
+    std::string batch;
+    for (size_t n = 0; n < most && series.left > 0; ++n)
+        batch += series.source.message(--series.left).xml();
+    return batch;
+}
+
+void OfflineStore::keepSeries(const std::string& user, OfflineSeries series)
+{
+    const size_t left = series.count;
+    m_series[user].push_back({std::move(series), left});
+}
+
 std::string OfflineStore::takeList(const std::string& user, int connection)
 {
-    std::map<std::pair<std::string, std::string>, std::vector<const XmlElement*>> byConversation;
+    using Conversation = std::pair<std::string, std::string>;
+    std::map<Conversation, std::vector<const XmlElement*>> byConversation;
     auto kept = m_kept.find(user);
     size_t total = 0;
     if (kept != m_kept.end()) {
@@ -122,9 +137,15 @@ std::string OfflineStore::takeList(const std::string& user, int connection)
                 continue;
             k.connection = connection;
             byConversation[conversationOf(k.message)].push_back(&k.message);
-            ++total;
         }
     }
+    std::map<Conversation, Series*> series;
+    for (Series& s : m_series[user]) {
+        if (s.left > 0)
+            series[{s.source.type, s.source.conversation}] = &s;
+    }
+    for (const auto& s : series)
+        byConversation[s.first];
     std::string list;
     for (const auto& conversation : byConversation) {
         int unread = 0;
@@ -132,15 +153,21 @@ std::string OfflineStore::takeList(const std::string& user, int connection)
         std::string batch;
         // Newest first: the messages were kept in the order they came. The
         // user's own message from another device answers, so has read, the
-        // messages before it.
+        // messages before it. A series is history, read before it was kept.
         for (auto it = conversation.second.rbegin(); it != conversation.second.rend(); ++it) {
             batch += (*it)->xml();
             answered = answered || (*it)->attr("echo") == "true";
             unread += answered ? 0 : 1;
         }
+        size_t count = conversation.second.size();
+        const auto older = series.find(conversation.first);
+        if (older != series.end()) {
+            count += older->second->left;
+            batch += takeBatch(*older->second, kListBatch);
+        }
+        total += count;
         list += "<object>" + textChild("type", conversation.first.first) +
-                textChild("conversation", conversation.first.second) +
-                textChild("count", std::to_string(conversation.second.size())) +
+                textChild("conversation", conversation.first.second) + textChild("count", std::to_string(count)) +
                 textChild("unread", std::to_string(unread)) + "<list>" + batch + "</list></object>";
     }
     return "<action class='offline' method='list'>" + textChild("messagecount", std::to_string(total)) +
@@ -185,28 +212,48 @@ void OfflineStore::confirm(const std::string& user, const std::string& type, con
     save(user);
 }
 
-std::string OfflineStore::Detail(const XmlElement& request)
+std::string OfflineStore::detail(const std::string& user, const XmlElement& request)
 {
     const XmlElement* type = request.find("action/type");
     const XmlElement* conversation = request.find("action/conversation");
-    return "<action class='offline' method='detail'>" + textChild("type", type ? type->text : std::string()) +
-           textChild("conversation", conversation ? conversation->text : std::string()) +
-           "<count>0</count><unread>0</unread><list/></action>";
+    const std::string typeText = type ? type->text : std::string();
+    const std::string address = conversation ? conversation->text : std::string();
+    size_t count = 0;
+    std::string batch;
+    for (Series& s : m_series[user]) {
+        if (s.source.type == typeText && s.source.conversation == address && s.left > 0) {
+            count = s.left;
+            batch = takeBatch(s, kDetailBatch);
+            break;
+        }
+    }
+    return "<action class='offline' method='detail'>" + textChild("type", typeText) +
+           textChild("conversation", address) + textChild("count", std::to_string(count)) +
+           "<unread>0</unread><list>" + batch + "</list></action>";
 }
 
 size_t OfflineStore::count(const std::string& user) const
 {
+    size_t total = 0;
+    const auto series = m_series.find(user);
+    if (series != m_series.end()) {
+        for (const Series& s : series->second)
+            total += s.left;
+    }
     auto kept = m_kept.find(user);
     if (kept == m_kept.end())
-        return 0;
-    return static_cast<size_t>(std::count_if(kept->second.begin(), kept->second.end(),
-                                             [](const Kept& k) { return k.connection == 0; }));
+        return total;
+    return total + static_cast<size_t>(std::count_if(kept->second.begin(), kept->second.end(),
+                                                     [](const Kept& k) { return k.connection == 0; }));
 }
 
 size_t OfflineStore::unconfirmed(const std::string& user) const
 {
     auto kept = m_kept.find(user);
-    return kept == m_kept.end() ? 0 : kept->second.size() - count(user);
+    if (kept == m_kept.end())
+        return 0;
+    return static_cast<size_t>(std::count_if(kept->second.begin(), kept->second.end(),
+                                             [](const Kept& k) { return k.connection != 0; }));
 }
 
 void OfflineStore::save(const std::string& user) const

@@ -2,12 +2,23 @@
 
 #include "testing/xmpp/XmlElement.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace ovtest {
+
+// A long history of one conversation whose messages are made as they are
+// handed over, so that it costs no memory while it waits.
+struct OfflineSeries {
+    std::string type;         // the stanza type of the conversation ("groupchat")
+    std::string conversation; // its bare address
+    size_t count = 0;         // messages 0 (the oldest) to count - 1
+    std::function<XmlElement(size_t index)> message;
+};
 
 // The messages kept for users: those that wait while the user is away, handed
 // over as the answer to his offline list (by conversation, newest first), and
@@ -15,9 +26,14 @@ namespace ovtest {
 // message "ack") or confirms their batch (an "offack"). What a client has not
 // acknowledged is offered again in the list of a later connection. Not locked:
 // its owner is. With a folder, every user's messages are written there at each
-// change and read at the start, all waiting again.
+// change and read at the start, all waiting again. A series goes in batches,
+// the newest with the list and older ones with each detail request, as a
+// server holding more than a list carries does; it is handed over once.
 class OfflineStore {
 public:
+    static constexpr size_t kListBatch = 20;
+    static constexpr size_t kDetailBatch = 200;
+
     explicit OfflineStore(std::string folder = std::string());
 
     // Whether messages of this stanza type wait for a user who is away.
@@ -29,9 +45,11 @@ public:
     // The inner XML of the answer to the user's offline list on that connection: what
     // waits, and what earlier connections left unacknowledged.
     std::string takeList(const std::string& user, int connection = -1);
-    // The inner XML of the answer to a detail request: the list hands everything over,
-    // so no further batch is held back.
-    static std::string Detail(const XmlElement& request);
+    // Keeps a series for a user, after what he has kept of that conversation.
+    void keepSeries(const std::string& user, OfflineSeries series);
+    // The inner XML of the answer to a user's detail request: the next older
+    // batch of his series of that conversation; nothing else is held back.
+    std::string detail(const std::string& user, const XmlElement& request);
     // The user's client stored the message with that id.
     void acknowledge(const std::string& user, const std::string& id);
     // The user's client took over the listed messages of a conversation from start
@@ -48,11 +66,19 @@ private:
         XmlElement message;
         int connection = 0; // where it was handed over; 0: waiting
     };
+    struct Series {
+        OfflineSeries source;
+        size_t left = 0; // messages not handed over: 0 to left - 1
+    };
+    // The XML of the newest `most` messages the series still holds, newest
+    // first; they are handed over.
+    static std::string takeBatch(Series& series, size_t most);
     void save(const std::string& user) const;
     void load();
 
     std::string m_folder;
     std::map<std::string, std::vector<Kept>> m_kept;
+    std::map<std::string, std::vector<Series>> m_series;
 };
 
 } // namespace ovtest

@@ -108,4 +108,49 @@ TEST(OfflineStoreTest, storeMadeAgainOnItsFolderOffersWhatWasNotAcknowledged)
     EXPECT_EQ(list.find("id=\"p2\""), std::string::npos);
 }
 
+// A long history goes in batches, newest first: the list carries the newest
+// with the messages kept for the conversation and counts them all; each
+// detail request the next older batch and what is left before it.
+TEST(OfflineStoreTest, aSeriesIsHandedOverInBatchesNewestFirst)
+{
+    ovtest::OfflineStore store;
+    store.keep("me", chat("live", "room@im.test", false));
+    ovtest::OfflineSeries series;
+    series.type = "chat";
+    series.conversation = "room@im.test";
+    series.count = 250;
+    series.message = [](size_t i) { return chat("h" + std::to_string(i), "room@im.test", false); };
+    store.keepSeries("me", series);
+    EXPECT_EQ(251u, store.count("me"));
+
+    const std::string list = store.takeList("me");
+    EXPECT_EQ("<count>251</count><unread>1</unread>", countsOf(list, "room@im.test"));
+    EXPECT_LT(list.find("id=\"live\""), list.find("id=\"h249\""));
+    EXPECT_LT(list.find("id=\"h249\""), list.find("id=\"h230\""));
+    EXPECT_EQ(std::string::npos, list.find("id=\"h229\""));
+
+    ovtest::XmlElement request;
+    request.name = "iq";
+    ovtest::XmlElement action;
+    action.name = "action";
+    for (const char* field : {"type", "conversation"}) {
+        ovtest::XmlElement child;
+        child.name = field;
+        child.text = field == std::string("type") ? "chat" : "room@im.test";
+        action.children.push_back(child);
+    }
+    request.children.push_back(action);
+    const std::string second = store.detail("me", request);
+    EXPECT_NE(std::string::npos, second.find("<count>230</count>"));
+    EXPECT_LT(second.find("id=\"h229\""), second.find("id=\"h30\""));
+    EXPECT_EQ(std::string::npos, second.find("id=\"h29\""));
+    const std::string third = store.detail("me", request);
+    EXPECT_NE(std::string::npos, third.find("<count>30</count>"));
+    EXPECT_NE(std::string::npos, third.find("id=\"h0\""));
+    const std::string last = store.detail("me", request);
+    EXPECT_NE(std::string::npos, last.find("<count>0</count>"));
+    EXPECT_EQ(std::string::npos, last.find("<message"));
+    EXPECT_EQ(0u, store.count("me"));
+}
+
 } // namespace

@@ -1,0 +1,118 @@
+// The organisation tree, the search results and the pickers' organisation
+// rows with the development stack's large seed (a company of 5,000 people),
+// every model under QAbstractItemModelTester: the department of every fifth
+// person loads whole as inserted rows with no photo read; a search lists a
+// page of each category, and scrolling to the end of a cut list lists the
+// next page; picker rows make their avatars only when read.
+#include "client/app/AvatarMgr.h"
+#include "client/app/QtOrvanClient.h"
+#include "client/app/User.h"
+#include "client/contacts/OrgModel.h"
+#include "client/contacts/OrgNodes.h"
+#include "client/contacts/OrgPickerRows.h"
+#include "client/contacts/PYSearchModel.h"
+#include "client/contacts/PYSearchView.h"
+#include "client/framework/Skin.h"
+#include "client/framework/TreeItemDelegate.h"
+#include "core/client/OrganizationMngr.h"
+#include "testing/company/LargeCompany.h"
+#include "testing/contacts/ContactsFixture.h"
+#include "testing/devserver/DevLargeSeed.h"
+
+#include <QAbstractItemModelTester>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using ovtest::ContactsFixture;
+
+constexpr int kPeople = 5000;
+constexpr auto kFatal = QAbstractItemModelTester::FailureReportingMode::Fatal;
+
+ContactsFixture* const contacts = ContactsFixture::installLarge(kPeople);
+
+const ovtest::LargeCompany& company()
+{
+    static const ovtest::LargeCompany made(kPeople, ContactsFixture::kRootGroup,
+                                           devserver::LargeSeed::kFirstGroup,
+                                           devserver::LargeSeed::kFirstUid);
+    return made;
+}
+
+class LargeCompanyModelsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Skin::instance(true)->init();
+        User::instance(true)->init();
+        OrganizationMngr* orgs = QtOrvanClient::instance()->OrgMngr();
+        // The company arrived with the structure of the first sign-in.
+        ASSERT_TRUE(
+            ovtest::waitUntil([orgs] { return !orgs->GetMembers(company().largeDepartment()).empty(); }));
+    }
+};
+
+TEST_F(LargeCompanyModelsTest, theLargeDepartmentLoadsEveryPersonAsInsertedRowsWithoutReadingPhotos)
+{
+    std::unique_ptr<OrgModel> model(OrgModel::instance(true));
+    QAbstractItemModelTester tester(model.get(), kFatal);
+    ASSERT_TRUE(model->loadGroup(ContactsFixture::kRootGroup));
+    const uint32_t department = company().largeDepartment();
+    const QModelIndex index = model->indexOfNode(model->findGroupNode(department));
+    ASSERT_TRUE(index.isValid());
+    EXPECT_EQ(0, model->rowCount(index));
+    const int cachedBefore = AvatarMgr::instance(true)->cachedPhotos();
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    ASSERT_TRUE(model->loadGroup(department));
+    ASSERT_EQ(1, inserted.size());
+    EXPECT_EQ(index, inserted.at(0).at(0).value<QModelIndex>());
+    EXPECT_EQ(kPeople / ovtest::LargeCompany::kLargeDepartmentEvery, model->rowCount(index));
+    EXPECT_EQ(cachedBefore, AvatarMgr::instance(true)->cachedPhotos())
+        << "photos wait for their rows to show";
+}
+
+TEST_F(LargeCompanyModelsTest, aSearchListsAPageAndScrollingToTheEndListsTheNext)
+{
+    PYSearchView view;
+    QAbstractItemModelTester tester(view.searchModel(), kFatal);
+    view.resize(280, 400);
+    view.show();
+    view.search(QStringLiteral("1510"));
+    const PYSearchModel& model = *view.searchModel();
+    const int page = model.limit();
+    ASSERT_GT(page, 0);
+    const int firstPage = static_cast<int>(model.category(kSearchMembers).entries.size());
+    EXPECT_EQ(page, firstPage);
+    EXPECT_TRUE(model.category(kSearchMembers).more);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    EXPECT_EQ(2 * page, static_cast<int>(model.category(kSearchMembers).entries.size()));
+    EXPECT_EQ("1510", view.keyword().toStdString());
+}
+
+TEST_F(LargeCompanyModelsTest, pickerRowsOfTheLargeDepartmentMakeTheirAvatarsWhenRead)
+{
+    std::unique_ptr<OrgModel> model(OrgModel::instance(true));
+    model->loadGroup(ContactsFixture::kRootGroup);
+    const uint32_t department = company().largeDepartment();
+    model->loadGroup(department);
+    QTreeWidget tree;
+    QAbstractItemModelTester tester(tree.model(), kFatal);
+    auto* row = new QTreeWidgetItem;
+    tree.addTopLevelItem(row);
+    const auto* group = static_cast<const OrgGroupNode*>(model->findGroupNode(department));
+    OrgPickerRows::addGroupContent(row, *group);
+    ASSERT_EQ(kPeople / ovtest::LargeCompany::kLargeDepartmentEvery, row->childCount());
+    QTreeWidgetItem* person = row->child(0);
+    EXPECT_FALSE(person->data(0, TreeItemDelegate::GroupRole).toBool());
+    const QPixmap avatar = person->data(0, TreeItemDelegate::AvatarRole).value<QPixmap>();
+    EXPECT_EQ(QSize(26, 26), avatar.size());
+}
+
+} // namespace
