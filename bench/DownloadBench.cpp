@@ -117,15 +117,15 @@ BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    orvanbench::Initialize(&argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     // Per-read debug lines would measure the console, not the download.
     kqwf::log::set_root_console(kqwf::log::LV_ERROR);
     kqwf::http::download::run_context_pool();
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const double ratio = reporter.ratio("BM_Downloader/real_time", "BM_Curl/real_time"))
-        std::printf("downloader / libcurl time ratio: %.2f\n", ratio);
+    orvanbench::PrintAgainstGoal("download", "downloader / libcurl time ratio",
+                                 reporter.ratio("BM_Downloader/real_time", "BM_Curl/real_time"), 1.3);
     kqwf::http::download::stop_context_pool();
     curl_global_cleanup();
     benchmark::Shutdown();

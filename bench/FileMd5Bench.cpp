@@ -24,8 +24,8 @@ const std::string& benchFile()
 {
     static const std::string path = [] {
         const char* base = std::getenv("TMPDIR");
-        std::string p = std::string(base && *base ? base : "/tmp") + "/orvan-md5-bench-"
-                        + std::to_string(getpid()) + ".bin";
+        std::string p = std::string(base && *base ? base : "/tmp") + "/orvan-md5-bench-" +
+                        std::to_string(getpid()) + ".bin";
         std::ofstream out(p, std::ios::binary);
         std::vector<char> block(1 << 20);
         uint32_t x = 2463534242u;
@@ -152,21 +152,22 @@ BENCHMARK(BM_SdkMd5Memory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CSMd5Memory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenSslMd5Memory)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    orvanbench::Initialize(&argc, argv);
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const double ratio = reporter.ratio("BM_SdkFileMd5", "BM_OpenSslFileMd5"))
-        std::printf("file MD5 / OpenSSL MD5 time ratio: %.2f\n", ratio);
-    if (const double ratio = reporter.ratio("BM_CSMd5File", "BM_OpenSslFileMd5"))
-        std::printf("CSMd5 file / OpenSSL MD5 time ratio: %.2f\n", ratio);
-    if (const double ratio = reporter.ratio("BM_SdkMd5Memory", "BM_OpenSslMd5Memory"))
-        std::printf("SDK MD5 / OpenSSL MD5 in memory time ratio: %.2f\n", ratio);
-    if (const double ratio = reporter.ratio("BM_CSMd5Memory", "BM_OpenSslMd5Memory"))
-        std::printf("CSMd5 / OpenSSL MD5 in memory time ratio: %.2f\n", ratio);
+    const double goal = 1.3;
+    orvanbench::PrintAgainstGoal("file MD5", "SDK / OpenSSL MD5 time ratio",
+                                 reporter.ratio("BM_SdkFileMd5", "BM_OpenSslFileMd5"), goal);
+    orvanbench::PrintAgainstGoal("file MD5", "CSMd5 / OpenSSL MD5 time ratio",
+                                 reporter.ratio("BM_CSMd5File", "BM_OpenSslFileMd5"), goal);
+    orvanbench::PrintAgainstGoal("MD5 in memory", "SDK / OpenSSL MD5 time ratio",
+                                 reporter.ratio("BM_SdkMd5Memory", "BM_OpenSslMd5Memory"), goal);
+    orvanbench::PrintAgainstGoal("MD5 in memory", "CSMd5 / OpenSSL MD5 time ratio",
+                                 reporter.ratio("BM_CSMd5Memory", "BM_OpenSslMd5Memory"), goal);
     std::remove(benchFile().c_str());
     benchmark::Shutdown();
     return 0;

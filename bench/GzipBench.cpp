@@ -153,13 +153,6 @@ BENCHMARK(BM_SdkCompress)->Apply(frameSizes);
 BENCHMARK(BM_ZlibCompress)->Apply(frameSizes);
 BENCHMARK(BM_Uncompress)->Apply(frameSizes);
 
-// A ratio without a goal; none when it was not measured.
-void printRatio(const char* label, double ratio)
-{
-    if (ratio > 0)
-        std::printf("%s: SDK / zlib time ratio %.2f\n", label, ratio);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -167,17 +160,15 @@ int main(int argc, char** argv)
     orvanbench::Initialize(&argc, argv);
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double goal = 1.2;
     for (int size : kFrameSizes) {
         const std::string arg = "/" + std::to_string(size);
-        printRatio(("compress " + std::to_string(size) + " B").c_str(),
-                   reporter.ratio("BM_SdkCompress" + arg, "BM_ZlibCompress" + arg));
-        const std::string label = "uncompress " + std::to_string(size) + " B";
-        const double ratio = reporter.counterOf("BM_Uncompress" + arg, "ratio");
-        // Chat frames of 512 to 8192 bytes are the ones that count.
-        if (size >= 512 && size <= 8192)
-            orvanbench::PrintAgainstGoal(label.c_str(), "SDK / zlib time ratio", ratio, 1.2);
-        else
-            printRatio(label.c_str(), ratio);
+        orvanbench::PrintAgainstGoal(("compress " + std::to_string(size) + " B").c_str(),
+                                     "SDK / zlib time ratio",
+                                     reporter.ratio("BM_SdkCompress" + arg, "BM_ZlibCompress" + arg), goal);
+        orvanbench::PrintAgainstGoal(("uncompress " + std::to_string(size) + " B").c_str(),
+                                     "SDK / zlib time ratio",
+                                     reporter.counterOf("BM_Uncompress" + arg, "ratio"), goal);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,8 +1,9 @@
 // The message database on its hot paths, each set against raw sqlite3 running
-// the same statements in the same transactions: storing 100,000 messages,
-// the newest page of a room of that store and paging through the room, and
-// searching a store of 1,000,000 messages. Prints the time ratios at the end;
-// reading pages, the store and raw sqlite3 take turns.
+// the same statements in the same transactions: storing 100,000 messages (both
+// with a write-ahead log, one commit per message), the newest page of a room
+// of that store and paging through the room, and searching a store of
+// 1,000,000 messages. Prints the time ratios against their goals; reading
+// pages and searching, the store and raw sqlite3 take turns.
 #include "core/db/msgdb/MsgDB.h"
 
 #include "bench/InTurns.h"
@@ -81,12 +82,19 @@ void rawAddMsg(Raw& raw, const Orvan::RoomMsg& msg, std::map<std::string, std::p
     sqlite3_step(update);
 }
 
-// The insert store's messages, with their room stats kept up to date.
-void rawAddMsgs(Raw& raw)
+// The insert store's messages, with their room stats kept up to date; with
+// commitEach each message and its stat row in a transaction of their own, one
+// commit per message as the store makes it.
+void rawAddMsgs(Raw& raw, bool commitEach)
 {
     std::map<std::string, std::pair<int64_t, int>> stats;
-    for (int i = 0; i < kInsertMessages; ++i)
+    for (int i = 0; i < kInsertMessages; ++i) {
+        if (commitEach)
+            sqlite3_step(raw.get("begin;"));
         rawAddMsg(raw, makeMsg(i), stats);
+        if (commitEach)
+            sqlite3_step(raw.get("commit;"));
+    }
 }
 
 void BM_MsgDBInsert(benchmark::State& state)
@@ -118,9 +126,11 @@ void BM_RawInsert(benchmark::State& state)
         state.PauseTiming();
         const std::string file = freshCopy("raw-insert.db3");
         Raw raw(file);
+        // The store's journal: a write-ahead log.
+        sqlite3_exec(raw.db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
         orvanbench::AddStoreRooms(raw);
         state.ResumeTiming();
-        rawAddMsgs(raw);
+        rawAddMsgs(raw, true);
     }
     state.SetItemsProcessed(state.iterations() * kInsertMessages);
 }
@@ -135,7 +145,7 @@ std::string pagingStore()
         Raw raw(file);
         sqlite3_exec(raw.db, "begin;", nullptr, nullptr, nullptr);
         orvanbench::AddStoreRooms(raw);
-        rawAddMsgs(raw);
+        rawAddMsgs(raw, false);
         sqlite3_exec(raw.db, "commit;", nullptr, nullptr, nullptr);
     }
     return file;
@@ -300,55 +310,61 @@ std::string searchStore()
 constexpr int64_t kFrom = 1600000000000;
 constexpr int64_t kTo = kFrom + kSearchMessages;
 
-void BM_MsgDBSearch(benchmark::State& state)
+// The hits of the search key over the whole store, counted and then listed,
+// as the history window asks for them.
+size_t storeSearch(MsgDB& db)
+{
+    const int count = db.GetSrchMsgPeriodCount("needle", kFrom, kTo);
+    benchmark::DoNotOptimize(count);
+    return db.GetSrchMsgsTimePeriod("needle", kFrom, kTo).size();
+}
+
+size_t rawSearch(Raw& raw)
+{
+    sqlite3_stmt* count =
+        raw.get("select count(*) from msg where text like ? escape '\\' and time>=? and time<=?;");
+    raw.text(count, 1, "%needle%");
+    sqlite3_bind_int64(count, 2, kFrom);
+    sqlite3_bind_int64(count, 3, kTo);
+    sqlite3_step(count);
+    benchmark::DoNotOptimize(sqlite3_column_int(count, 0));
+    Raw::done(count);
+    sqlite3_stmt* list = raw.get("select id,time,room_id,from_uid,type,text from msg where text like ? "
+                                 "escape '\\' and time>=? and time<=? order by time asc;");
+    raw.text(list, 1, "%needle%");
+    sqlite3_bind_int64(list, 2, kFrom);
+    sqlite3_bind_int64(list, 3, kTo);
+    std::vector<Orvan::MsgSearchItem> items;
+    while (sqlite3_step(list) == SQLITE_ROW) {
+        Orvan::MsgSearchItem item;
+        item.id = column(list, 0);
+        item.time = sqlite3_column_int64(list, 1);
+        item.room_id = column(list, 2);
+        item.from_uid = static_cast<uint32_t>(sqlite3_column_int(list, 3));
+        item.type = sqlite3_column_int(list, 4);
+        item.text = column(list, 5);
+        items.push_back(std::move(item));
+    }
+    Raw::done(list);
+    return items.size();
+}
+
+// The store and raw sqlite3 take turns on the same file.
+void BM_Search(benchmark::State& state)
 {
     MsgDB db;
     db.SetTemplateDir(TemplateDir());
     db.Open(searchStore());
-    size_t hits = 0;
-    for (auto _ : state) {
-        const int count = db.GetSrchMsgPeriodCount("needle", kFrom, kTo);
-        hits = db.GetSrchMsgsTimePeriod("needle", kFrom, kTo).size();
-        benchmark::DoNotOptimize(count);
-    }
-    state.counters["hits"] = static_cast<double>(hits);
-}
-BENCHMARK(BM_MsgDBSearch)->Unit(benchmark::kMillisecond);
-
-void BM_RawSearch(benchmark::State& state)
-{
     Raw raw(searchStore());
-    size_t hits = 0;
-    for (auto _ : state) {
-        sqlite3_stmt* count =
-            raw.get("select count(*) from msg where text like ? escape '\\' and time>=? and time<=?;");
-        raw.text(count, 1, "%needle%");
-        sqlite3_bind_int64(count, 2, kFrom);
-        sqlite3_bind_int64(count, 3, kTo);
-        sqlite3_step(count);
-        benchmark::DoNotOptimize(sqlite3_column_int(count, 0));
-        sqlite3_stmt* list = raw.get("select id,time,room_id,from_uid,type,text from msg where text like ? "
-                                     "escape '\\' and time>=? and time<=? order by time asc;");
-        raw.text(list, 1, "%needle%");
-        sqlite3_bind_int64(list, 2, kFrom);
-        sqlite3_bind_int64(list, 3, kTo);
-        hits = 0;
-        std::vector<Orvan::MsgSearchItem> items;
-        while (sqlite3_step(list) == SQLITE_ROW) {
-            Orvan::MsgSearchItem item;
-            item.id = column(list, 0);
-            item.time = sqlite3_column_int64(list, 1);
-            item.room_id = column(list, 2);
-            item.from_uid = static_cast<uint32_t>(sqlite3_column_int(list, 3));
-            item.type = sqlite3_column_int(list, 4);
-            item.text = column(list, 5);
-            items.push_back(std::move(item));
-        }
-        hits = items.size();
-    }
-    state.counters["hits"] = static_cast<double>(hits);
+    size_t stored = 0;
+    size_t read = 0;
+    orvanbench::TimeInTurns(
+        state, "msgdb", [&] { stored = storeSearch(db); }, "raw", [&] { read = rawSearch(raw); });
+    if (stored != read)
+        state.SkipWithError("the store and raw sqlite3 found different hits");
+    state.counters["hits"] = static_cast<double>(stored);
 }
-BENCHMARK(BM_RawSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
 
 // Opening the account's store of 1,000,000 messages: the room cache comes from
 // the statistics rows, no room is read through.
@@ -393,17 +409,18 @@ int main(int argc, char** argv)
     orvanbench::Initialize(&argc, argv);
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto print = [&](const char* label, const std::string& mine, const std::string& raw) {
-        if (const double ratio = reporter.ratio(mine, raw))
-            std::printf("%s: MsgDB / raw sqlite3 time ratio %.2f\n", label, ratio);
-    };
-    print("insert 100000 messages", "BM_MsgDBInsert/iterations:1", "BM_RawInsert/iterations:1");
+    const char* const what = "MsgDB / raw sqlite3 time ratio";
+    orvanbench::PrintAgainstGoal("insert 100000 messages", what,
+                                 reporter.ratio("BM_MsgDBInsert/iterations:1", "BM_RawInsert/iterations:1"),
+                                 1.3);
     orvanbench::PrintAgainstGoal("newest page of a room", "MsgDB / raw sqlite3 time ratio",
                                  reporter.counterOf("BM_NewestPage", "ratio"), 1.3);
     orvanbench::PrintAgainstGoal("page through a room", "MsgDB / raw sqlite3 time ratio",
                                  reporter.counterOf("BM_PageRoom", "ratio"), 1.3);
-    print("search 1000000 messages", "BM_MsgDBSearch", "BM_RawSearch");
-    print("open a store of 1000000 messages", "BM_MsgDBOpen", "BM_RawOpen");
+    orvanbench::PrintAgainstGoal("search 1000000 messages", what, reporter.counterOf("BM_Search", "ratio"),
+                                 1.0);
+    orvanbench::PrintAgainstGoal("open a store of 1000000 messages", what,
+                                 reporter.ratio("BM_MsgDBOpen", "BM_RawOpen"), 1.3);
     benchmark::Shutdown();
     std::filesystem::remove_all(g_workDir);
     return 0;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace orvanbench {
 
@@ -147,6 +148,47 @@ inline void MakeStore(const std::string& path, int count)
         RawStore::text(stat, 3, room);
         sqlite3_step(stat);
     }
+    sqlite3_exec(raw.db, "commit;", nullptr, nullptr, nullptr);
+}
+
+// Adds a group room to the store at path: its room and statistics rows and
+// count messages from the senders in turn, newer than MakeStore's, every
+// hundredth with the search key.
+inline void AddGroupRoom(const std::string& path, const std::string& roomId, const std::string& name,
+                         int count, const std::vector<uint32_t>& senders)
+{
+    RawStore raw(path);
+    sqlite3_exec(raw.db, "begin;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* room = raw.get("insert into room(id,name,type) values(?,?,2);");
+    RawStore::text(room, 1, roomId);
+    RawStore::text(room, 2, name);
+    sqlite3_step(room);
+    sqlite3_stmt* insert = raw.get("insert into msg values(?,?,?,?,?,?,?,?,?,?,?);");
+    const int64_t first = 1700000000000;
+    for (int i = 0; i < count; ++i) {
+        Orvan::RoomMsg msg = MakeStoreMsg(i);
+        msg.time = first + static_cast<int64_t>(i) * 1000;
+        msg.from_uid = senders[static_cast<size_t>(i) % senders.size()];
+        sqlite3_reset(insert);
+        RawStore::text(insert, 1, roomId + "-" + std::to_string(i));
+        sqlite3_bind_int64(insert, 2, msg.time);
+        RawStore::text(insert, 3, roomId);
+        sqlite3_bind_int(insert, 4, static_cast<int>(msg.from_uid));
+        sqlite3_bind_int(insert, 5, 0);
+        sqlite3_bind_int(insert, 6, msg.type);
+        RawStore::text(insert, 7, msg.text);
+        sqlite3_bind_int(insert, 8, 1);
+        RawStore::text(insert, 9, "null\n");
+        RawStore::text(insert, 10, msg.url);
+        sqlite3_bind_int(insert, 11, 250);
+        sqlite3_step(insert);
+    }
+    const int64_t last = first + static_cast<int64_t>(count - 1) * 1000;
+    sqlite3_stmt* stat = raw.get("insert into roomstat values(?,?,?,'',0,0);");
+    RawStore::text(stat, 1, roomId);
+    sqlite3_bind_int64(stat, 2, last);
+    sqlite3_bind_int64(stat, 3, last);
+    sqlite3_step(stat);
     sqlite3_exec(raw.db, "commit;", nullptr, nullptr, nullptr);
 }
 

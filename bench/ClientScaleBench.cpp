@@ -1,0 +1,241 @@
+// The GUI program with a company of 100,000 people: the development stack runs
+// in this process with the large seed, and each measurement runs the program's
+// own start-up (OrvanApp, offscreen) in a child process of this benchmark that
+// signs in through the login window and ends the way a logout does (SIGTERM).
+// - Quit, then sign in again: from the click on the login button to the main
+//   window painted, for an account of 1,000,000 messages and one of 10,000,
+//   each after a normal exit; the ratio and the private memory after sign-in.
+// - The views, in an account of 1,000,000 messages with a group room of
+//   100,000 and 20,000 photos on disk: the organisation tab, the organisation
+//   and its department of 20,000 people, search keystrokes, the contact picker
+//   on that department, the chat of 100,000 messages and 40 older pages, steps
+//   of a history search of 10,000 hits, and the private memory after the
+//   searches and after the pages.
+// Prints each figure against its goal.
+#include "bench/MsgStoreData.h"
+#include "bench/RatioReporter.h"
+#include "bench/ScaleChild.h"
+
+#include "testing/TempDir.h"
+#include "testing/devserver/DevLargeSeed.h"
+#include "testing/devserver/DevServer.h"
+#include "testing/gui/ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kMembers = orvanbench::ScaleChild::kMembers;
+constexpr int kBigStore = 1000000;
+constexpr int kSmallStore = 10000;
+constexpr int kRoomMessages = 100000;
+
+using Results = std::map<std::string, double>;
+
+struct Stack {
+    ovtest::TempDir work;
+    std::string program;
+    std::unique_ptr<devserver::DevServer> server;
+    std::map<std::string, std::string> homes; // account -> HOME
+};
+
+Stack& stack()
+{
+    static Stack s;
+    return s;
+}
+
+std::string storePath(const std::string& home, const std::string& account)
+{
+    return home + "/Documents/Orvan/" + account + "/1002.db3";
+}
+
+// A HOME whose account holds the store, made once.
+std::string homeWith(const std::string& account, int messages, int roomMessages)
+{
+    Stack& s = stack();
+    auto found = s.homes.find(account);
+    if (found != s.homes.end())
+        return found->second;
+    const std::string home = s.work.path() + "/home-" + account;
+    const std::string store = storePath(home, account);
+    std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+    orvanbench::MakeStore(store, messages - roomMessages);
+    if (roomMessages > 0) {
+        std::vector<uint32_t> senders;
+        for (uint32_t i = 0; i < 50; ++i)
+            senders.push_back(devserver::LargeSeed::kFirstUid + i);
+        orvanbench::AddGroupRoom(store, orvanbench::ScaleChild::kBigRoom, "全员交流群", roomMessages,
+                                 senders);
+    }
+    s.homes[account] = home;
+    return home;
+}
+
+// Runs a child of this program; its results, empty when it failed.
+Results runChild(const char* mode, const std::string& account, const std::string& home)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(home));
+    for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.remove(xdg);
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--scale-child", mode, QString::fromStdString(stack().program),
+                 QString::fromStdString(account), "/noupd"});
+    Results results;
+    const bool finished = child.waitForFinished(600000);
+    const QByteArray output = child.readAllStandardOutput();
+    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        child.kill();
+        child.waitForFinished();
+        std::fprintf(stderr, "scale child %s of %s failed (exit %d, %s); it printed:\n%s\n", mode,
+                     account.c_str(), child.exitCode(),
+                     child.exitStatus() == QProcess::NormalExit ? "normal" : "crashed", output.constData());
+        return results;
+    }
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 3 && parts[0] == "RESULT")
+            results[parts[1].toStdString()] = parts[2].toDouble();
+    }
+    return results;
+}
+
+// The first sign-in of an account stores the organisation and checks the
+// store that no normal exit closed yet; the measured ones come after it.
+void warmUp(const std::string& account, const std::string& home)
+{
+    static std::map<std::string, bool> done;
+    if (!done[account])
+        runChild(orvanbench::ScaleChild::kSignIn, account, home);
+    done[account] = true;
+}
+
+void BM_SignInAfterQuit(benchmark::State& state)
+{
+    const int messages = static_cast<int>(state.range(0));
+    const std::string account = messages == kBigStore ? "13800000001" : "13800000002";
+    const std::string home = homeWith(account, messages, 0);
+    warmUp(account, home);
+    for (auto _ : state) {
+        const Results r = runChild(orvanbench::ScaleChild::kSignIn, account, home);
+        if (!r.count("signin_ms")) {
+            state.SkipWithError("the child did not sign in");
+            break;
+        }
+        state.SetIterationTime(r.at("signin_ms") / 1000.0);
+        state.counters["memory_MB"] = r.at("memory_MB");
+    }
+}
+BENCHMARK(BM_SignInAfterQuit)
+    ->Arg(kSmallStore)
+    ->Arg(kBigStore)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Views(benchmark::State& state)
+{
+    const std::string account = "13800000003";
+    const std::string home = homeWith(account, kBigStore, kRoomMessages);
+    warmUp(account, home);
+    for (auto _ : state) {
+        const Results r = runChild(orvanbench::ScaleChild::kViews, account, home);
+        if (!r.count("chat_open_ms")) {
+            state.SkipWithError("the child did not get through the views");
+            break;
+        }
+        state.SetIterationTime(r.at("chat_open_ms") / 1000.0);
+        for (const auto& [key, value] : r)
+            state.counters[key] = value;
+    }
+}
+BENCHMARK(BM_Views)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+bool startStack()
+{
+    Stack& s = stack();
+    s.program = s.work.file("program");
+    const QString program = QString::fromStdString(s.program);
+    // The build's templates sit in bin/ beside this folder.
+    qputenv("ORVAN_TEST_BINARY_DIR",
+            QFile::encodeName(QFileInfo(QString::fromStdString(orvanbench::TemplateDir())).path()));
+    if (!QDir().mkpath(program + "/config"))
+        return false;
+    if (!ovtest::copyTemplateDatabases(program) || !ovtest::copyPageTemplates(program))
+        return false;
+    devserver::DevServer::Options options;
+    options.stateDir = s.work.file("state");
+    options.configPath = s.work.file("program/config/app.cfg");
+    options.largeMembers = kMembers;
+    // The rooms of the large seed with a few messages: the history is in the stores.
+    options.largeMessages = 10;
+    options.seedWorks = false;
+    s.server = std::make_unique<devserver::DevServer>(options);
+    return true;
+}
+
+void printResults(const orvanbench::RatioReporter& r)
+{
+    using orvanbench::PrintAgainstGoal;
+    const std::string small =
+        "BM_SignInAfterQuit/" + std::to_string(kSmallStore) + "/iterations:1/manual_time";
+    const std::string big = "BM_SignInAfterQuit/" + std::to_string(kBigStore) + "/iterations:1/manual_time";
+    PrintAgainstGoal("quit, then sign in again (1000000 against 10000 messages)", "time ratio",
+                     r.ratio(big, small), 1.2);
+    std::printf("sign in after a normal exit: %.0f ms with 1000000 messages, %.0f ms with 10000\n",
+                r.time(big), r.time(small));
+    PrintAgainstGoal("private memory after sign-in (100000 members)", "anonymous",
+                     r.counterOf(big, "memory_MB"), 150, " MB");
+    const std::string views = "BM_Views/iterations:1/manual_time";
+    const auto view = [&](const char* label, const char* key, double goal, const char* unit) {
+        PrintAgainstGoal(label, "median", r.counterOf(views, key), goal, unit);
+    };
+    view("open the organisation tab", "org_tab_ms", 300, " ms");
+    view("open the organisation of 100000 people", "org_open_ms", 300, " ms");
+    view("open its department of 20000 people (20000 photos on disk)", "org_department_ms", 300, " ms");
+    view("search keystroke, the slowest", "search_key_max_ms", 16, " ms");
+    view("contact picker: open the department of 20000 people", "picker_department_ms", 300, " ms");
+    std::printf("chat open with 100000 messages: %.0f ms; pages 1 to 10: %.0f ms each\n",
+                r.counterOf(views, "chat_open_ms"), r.counterOf(views, "older_page_first_ms"));
+    view("older chat page at page 40", "older_page_40_ms", 100, " ms");
+    view("history search page step over 1000000 messages", "history_step_ms", 100, " ms");
+    view("private memory after the searches", "memory_after_searches_MB", 100, " MB");
+    view("private memory after 40 older pages", "memory_after_pages_MB", 100, " MB");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string(argv[1]) == orvanbench::ScaleChild::kFlag)
+        return orvanbench::ScaleChild::run(argc, argv);
+    QCoreApplication app(argc, argv);
+    if (!startStack())
+        return 1;
+    orvanbench::Initialize(&argc, argv);
+    orvanbench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printResults(reporter);
+    benchmark::Shutdown();
+    stack().server.reset();
+    return 0;
+}
