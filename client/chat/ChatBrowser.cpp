@@ -4,6 +4,7 @@
 #include "client/chat/ChatBrowserActions.h"
 #include "client/chat/ChatMsgItem.h"
 #include "client/chat/ChatMsgToolTip.h"
+#include "client/chat/DocumentBlocks.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockDateTime.h"
 #include "client/chat/TxBlockKinds.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -22,6 +24,8 @@
 namespace {
 
 const int64_t kHeaderGapMs = 60000;
+// How far a bubble, its avatar and the sender's name reach past their block.
+const int kBubbleReach = 64;
 const QColor kGrey(128, 128, 128);
 const char* const kReminderPicture = ":/Res/ChatFrame/msg_remind.png";
 
@@ -320,11 +324,15 @@ void ChatBrowser::paintEvent(QPaintEvent* event)
         QPainter painter(viewport());
         const int scrolled = verticalScrollBar()->value();
         QAbstractTextDocumentLayout* layout = document()->documentLayout();
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        // The bubbles of the blocks in the area, which reach a little past their blocks.
+        const QRect area = event->rect().translated(0, scrolled).adjusted(0, -kBubbleReach, 0, kBubbleReach);
+        for (QTextBlock block = firstBlockReaching(document(), area.top()); block.isValid(); block = block.next()) {
+            const QRect rect = layout->blockBoundingRect(block).toRect();
+            if (rect.top() > area.bottom())
+                break;
             auto* data = static_cast<TxBlockData*>(block.userData());
             if (data && data->kind != TxPlainBlock)
-                data->paintBubble(&painter, layout->blockBoundingRect(block).toRect().translated(0, -scrolled),
-                                  block);
+                data->paintBubble(&painter, rect.translated(0, -scrolled), block);
         }
     }
     BaseChatBrowser::paintEvent(event);
