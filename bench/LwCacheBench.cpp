@@ -1,8 +1,7 @@
 // The work-collaboration cache saving one pull page (works with their
 // attributes, then personal attributes, in one transaction) against raw sqlite3
 // running the same statements in one transaction with each statement prepared
-// once; prints the time ratio at the end. The cache prepares its statements per
-// row, so the ratio shows what that costs.
+// once; prints the time ratio against its goal at the end.
 #include "sdk/litework/cache/lw_database.h"
 #include "sdk/litework/cache/lw_records.h"
 
@@ -150,8 +149,9 @@ int main(int argc, char** argv)
     orvanbench::Initialize(&argc, argv);
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const double ratio = reporter.ratio("BM_CacheSaveWorkPull", "BM_RawSaveWorkPull"))
-        std::printf("save a pull of %d works: cache / raw sqlite3 time ratio %.2f\n", kWorks, ratio);
+    const std::string label = "save a pull of " + std::to_string(kWorks) + " works, cache against raw sqlite3";
+    orvanbench::PrintAgainstGoal(label.c_str(), "time ratio",
+                                 reporter.ratio("BM_CacheSaveWorkPull", "BM_RawSaveWorkPull"), 1.3);
     benchmark::Shutdown();
     std::filesystem::remove_all(g_workDir);
     return 0;

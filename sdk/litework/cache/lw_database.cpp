@@ -74,21 +74,6 @@ int32_t CLWDatabase::work_type(int64_t workid)
     return row.is_valid() ? row.get_int(0) : -1;
 }
 
-void CLWDatabase::save_attribute(int64_t cateid, int32_t attrid, int64_t masterid, int64_t slaveid,
-                                 int64_t value, const char* strval, int64_t ctime, int64_t mtime)
-{
-    kqwf::SQlite3Command command(connection(), sql::kSaveAttribute);
-    command.bind_int64(0, cateid);
-    command.bind_int(1, attrid);
-    command.bind_int64(2, masterid);
-    command.bind_int64(3, slaveid);
-    command.bind_int64(4, value);
-    command.bind_text(5, strval ? strval : "", 0);
-    command.bind_int64(6, ctime);
-    command.bind_int64(7, mtime);
-    count_failure(command.execute() == 0);
-}
-
 void CLWDatabase::remove_work(int64_t workid, int64_t mtime)
 {
     kqwf::SQlite3Command command(connection(), sql::kRemoveWork);

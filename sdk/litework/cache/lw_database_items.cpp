@@ -16,17 +16,38 @@ namespace {
 
 // A work or reply row: five values in column order, binding stops at the
 // first failure. False when the row was not written.
-bool replace_row(kqwf::SQlite3Connection& connection, const char* statement, int64_t first, int64_t second,
-                 int64_t third, int64_t fourth, int64_t fifth)
+bool run_row(kqwf::SQlite3Command& command, const int64_t (&values)[5])
 {
-    kqwf::SQlite3Command command(connection, statement);
-    const int64_t values[] = {first, second, third, fourth, fifth};
+    command.reset();
     for (int i = 0; i < 5; ++i) {
         if (!command.bind_int64(i, values[i])) {
             break;
         }
     }
     return command.execute() == 0;
+}
+
+// An attribute row through the prepared replace statement; false when it was not written.
+bool run_attribute(kqwf::SQlite3Command& command, int64_t cateid, int32_t attrid, int64_t masterid,
+                   int64_t slaveid, int64_t value, const char* strval, int64_t ctime, int64_t mtime)
+{
+    command.reset();
+    command.bind_int64(0, cateid);
+    command.bind_int(1, attrid);
+    command.bind_int64(2, masterid);
+    command.bind_int64(3, slaveid);
+    command.bind_int64(4, value);
+    command.bind_text(5, strval ? strval : "", 0);
+    command.bind_int64(6, ctime);
+    command.bind_int64(7, mtime);
+    return command.execute() == 0;
+}
+
+bool run_attribute(kqwf::SQlite3Command& command, const IAttribute& attribute)
+{
+    return run_attribute(command, attribute.cateid(), static_cast<int32_t>(attribute.attrid()),
+                         attribute.masterid(), attribute.slaveid(), attribute.value(), attribute.strval(),
+                         attribute.ctime(), attribute.mtime());
 }
 
 int64_t now_ms()
@@ -38,13 +59,22 @@ int64_t now_ms()
 
 void CLWDatabase::replace_work_row(int64_t workid, int32_t type, int32_t status, int64_t ctime, int64_t mtime)
 {
-    count_failure(replace_row(connection(), sql::kSaveWork, workid, type, status, ctime, mtime));
+    kqwf::SQlite3Command command(connection(), sql::kSaveWork);
+    count_failure(run_row(command, {workid, type, status, ctime, mtime}));
 }
 
 void CLWDatabase::replace_reply_row(int64_t workid, int64_t replyid, int32_t status, int64_t ctime,
                                     int64_t mtime)
 {
-    count_failure(replace_row(connection(), sql::kSaveReply, workid, replyid, status, ctime, mtime));
+    kqwf::SQlite3Command command(connection(), sql::kSaveReply);
+    count_failure(run_row(command, {workid, replyid, status, ctime, mtime}));
+}
+
+void CLWDatabase::save_attribute(int64_t cateid, int32_t attrid, int64_t masterid, int64_t slaveid,
+                                 int64_t value, const char* strval, int64_t ctime, int64_t mtime)
+{
+    kqwf::SQlite3Command command(connection(), sql::kSaveAttribute);
+    count_failure(run_attribute(command, cateid, attrid, masterid, slaveid, value, strval, ctime, mtime));
 }
 
 void CLWDatabase::save_attribute(const IAttribute* attribute)
@@ -52,15 +82,20 @@ void CLWDatabase::save_attribute(const IAttribute* attribute)
     if (!attribute) {
         return;
     }
-    save_attribute(attribute->cateid(), static_cast<int32_t>(attribute->attrid()), attribute->masterid(),
-                   attribute->slaveid(), attribute->value(), attribute->strval(), attribute->ctime(),
-                   attribute->mtime());
+    kqwf::SQlite3Command command(connection(), sql::kSaveAttribute);
+    count_failure(run_attribute(command, *attribute));
 }
 
 void CLWDatabase::save_attributes(const std::vector<AttributePtr>& attributes)
 {
+    if (attributes.empty()) {
+        return;
+    }
+    kqwf::SQlite3Command command(connection(), sql::kSaveAttribute);
     for (const AttributePtr& attribute : attributes) {
-        save_attribute(attribute.get());
+        if (attribute) {
+            count_failure(run_attribute(command, *attribute));
+        }
     }
 }
 
@@ -74,9 +109,19 @@ void CLWDatabase::save_work(int64_t workid, int32_t type, int64_t ctime,
 
 void CLWDatabase::save_work_records(const std::vector<work_record>& works)
 {
+    if (works.empty()) {
+        return;
+    }
+    // A pull brings thousands of rows: each statement is prepared once.
+    kqwf::SQlite3Command row(connection(), sql::kSaveWork);
+    kqwf::SQlite3Command attribute(connection(), sql::kSaveAttribute);
     for (const work_record& work : works) {
-        replace_work_row(work.workid, work.type, work.status, work.ctime, work.mtime);
-        save_attributes(work.attributes);
+        count_failure(run_row(row, {work.workid, work.type, work.status, work.ctime, work.mtime}));
+        for (const AttributePtr& value : work.attributes) {
+            if (value) {
+                count_failure(run_attribute(attribute, *value));
+            }
+        }
     }
 }
 
