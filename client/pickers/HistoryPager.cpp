@@ -124,6 +124,7 @@ void HistoryPager::setSearch(const std::string& key, int scopeDays, const std::s
     m_key = key;
     m_scopeDays = scopeDays;
     m_searchRoom = roomId;
+    m_counted = false;
 }
 
 std::pair<int64_t, int64_t> HistoryPager::searchTimeRange(int scopeDays)
@@ -148,6 +149,8 @@ int HistoryPager::scopeDays(int scopeIndex)
 
 int HistoryPager::searchCount()
 {
+    if (m_counted)
+        return m_hits;
     m_oldest = {};
     m_newest = {};
     if (!m_im)
@@ -155,22 +158,17 @@ int HistoryPager::searchCount()
     const auto range = searchTimeRange(m_scopeDays);
     uint64_t newest = 0;
     uint64_t oldest = 0;
-    const int count = m_searchRoom.empty()
-                          ? m_im->GetSearchResultCntON(m_key, range.first, range.second, newest, oldest)
-                          : m_im->GetSearchResultCntONByRoom(m_key, m_searchRoom, range.first, range.second,
-                                                             newest, oldest);
+    m_hits = m_searchRoom.empty()
+                 ? m_im->GetSearchResultCntON(m_key, range.first, range.second, newest, oldest)
+                 : m_im->GetSearchResultCntONByRoom(m_key, m_searchRoom, range.first, range.second, newest,
+                                                    oldest);
     m_oldest = {static_cast<int64_t>(oldest), 0};
     m_newest = {static_cast<int64_t>(newest), 0};
-    return count;
+    m_counted = true;
+    return m_hits;
 }
 
-int HistoryPager::searchPeriodCount(int64_t begin, int64_t end) const
-{
-    return m_searchRoom.empty() ? m_im->GetSrchMsgPeriodCnt(m_key, begin, end)
-                                : m_im->GetSrchMsgPeriodCntByRoom(m_key, m_searchRoom, begin, end);
-}
-
-// Counts hits from 1: the n-th hit from the time on (forward) or back.
+// Counts hits from 1: the n-th hit from the time on (forward) or back; 0 when there is none.
 int64_t HistoryPager::searchShift(int64_t from, int count, bool forward) const
 {
     return m_searchRoom.empty()
@@ -179,6 +177,8 @@ int64_t HistoryPager::searchShift(int64_t from, int count, bool forward) const
                                                forward);
 }
 
+// A step finds at most a page of hits from its boundary instead of counting
+// every hit up to the end, which over a long history takes seconds.
 void HistoryPager::searchStep(Step step)
 {
     const int count = searchCount();
@@ -193,16 +193,18 @@ void HistoryPager::searchStep(Step step)
         m_start = m_oldest;
         m_end = {searchShift(m_oldest.time, pageOf(count) - 1, true), 0};
         break;
-    case Next: {
-        const int after = pageOf(searchPeriodCount(m_end.time, m_newest.time));
+    case Next:
+        // The rest reaches the newest hit when it fits on the page.
         m_start = m_end;
-        m_end = {searchShift(m_start.time, after - 1, true), 0};
+        m_end = searchShift(m_start.time, kPageSize + 1, true) == 0
+                    ? m_newest
+                    : Orvan::MsgPlace{searchShift(m_start.time, kPageSize - 1, true), 0};
         break;
-    }
     case Previous: {
-        const int before = pageOf(searchPeriodCount(m_oldest.time, m_start.time));
+        // Fewer than a page before: the page starts at the oldest hit.
         m_end = m_start;
-        m_start = {searchShift(m_end.time, before, false), 0};
+        const int64_t start = searchShift(m_end.time, kPageSize, false);
+        m_start = start != 0 ? Orvan::MsgPlace{start, 0} : m_oldest;
         break;
     }
     }
@@ -214,16 +216,16 @@ bool HistoryPager::growSearch(bool older)
     if (!m_im)
         return false;
     if (older) {
-        const int before = std::min(searchPeriodCount(m_oldest.time, m_start.time), 2);
-        if (before <= 0)
+        if (m_start.time < m_oldest.time)
             return false;
-        m_start = {searchShift(m_start.time, before, false), 0};
+        const int64_t start = searchShift(m_start.time, 2, false);
+        m_start = start != 0 ? Orvan::MsgPlace{start, 0} : m_oldest;
         return true;
     }
-    const int after = std::min(searchPeriodCount(m_end.time, m_newest.time), 2);
-    if (after <= 1)
+    const int64_t end = searchShift(m_end.time, 2, true);
+    if (end == 0)
         return false;
-    m_end = {searchShift(m_end.time, 2, true), 0};
+    m_end = {end, 0};
     return true;
 }
 

@@ -14,8 +14,9 @@ class IMBusinessMngr;
 // then the order stored, so messages of one millisecond are neither repeated
 // nor skipped) or through the hits of a search by time, of every room or of
 // one (search pages).
-// Every step reads the oldest and newest times again, so messages stored
-// meanwhile extend the range. A page holds up to 60 messages or hits and
+// Every record step reads the oldest and newest times again, so messages
+// stored meanwhile extend the range; a search counts its hits and reads their
+// oldest and newest times once. A page holds up to 60 messages or hits and
 // shares its boundary with its neighbours. Widget-free; GUI thread.
 class HistoryPager {
 public:
@@ -41,7 +42,8 @@ public:
     // less: all), over every room (empty room id) or one room.
     void setSearch(const std::string& key, int scopeDays, const std::string& roomId);
     const std::string& searchRoom() const { return m_searchRoom; }
-    // The number of hits in the scope; refreshes the oldest and newest hit times.
+    // The number of hits in the scope, counted once per setSearch, which also
+    // reads the oldest and newest hit times.
     int searchCount();
     void searchStep(Step step);
     bool growSearch(bool older);
@@ -59,7 +61,6 @@ public:
 
 private:
     void readRoomEnds();
-    int searchPeriodCount(int64_t begin, int64_t end) const;
     int64_t searchShift(int64_t from, int count, bool forward) const;
 
     IMBusinessMngr* m_im;
@@ -67,6 +68,8 @@ private:
     std::string m_key;
     std::string m_searchRoom;
     int m_scopeDays = 0;
+    bool m_counted = false;
+    int m_hits = 0;
     // Search pages use the times alone.
     Orvan::MsgPlace m_oldest;
     Orvan::MsgPlace m_newest;

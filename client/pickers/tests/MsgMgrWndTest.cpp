@@ -408,15 +408,17 @@ TEST_F(MsgMgrWndTest, allHitsPageFromTheNewestAndShareTheirBoundaries)
         const char* button;
         int first, last;
     };
-    const Step steps[] = {{"btnPrePage", 62, 121},   {"btnPrePage", 3, 62},   {"btnPrePage", 1, 3},
-                          {"btnLastPage", 121, 130}, {"btnFirstPage", 1, 59}, {"btnNextPage", 59, 117}};
+    // The rest that fits on a page reaches the newest hit.
+    const Step steps[] = {{"btnPrePage", 62, 121},   {"btnPrePage", 3, 62},    {"btnPrePage", 1, 3},
+                          {"btnLastPage", 121, 130}, {"btnFirstPage", 1, 59},  {"btnNextPage", 59, 117},
+                          {"btnNextPage", 117, 130}, {"btnPrePage", 58, 117}};
     for (const Step& step : steps) {
         button(wnd, step.button)->click();
         EXPECT_EQ(shownIds(wnd->view()), hitRange(step.first, step.last)) << step.button << " " << step.first;
-        if (step.first == 1) {
-            EXPECT_FALSE(button(wnd, "btnPrePage")->isEnabled());
-            EXPECT_FALSE(button(wnd, "btnFirstPage")->isEnabled());
-        }
+        for (const char* older : {"btnPrePage", "btnFirstPage"})
+            EXPECT_EQ(button(wnd, older)->isEnabled(), step.first != 1) << step.button << " " << older;
+        for (const char* newer : {"btnNextPage", "btnLastPage"})
+            EXPECT_EQ(button(wnd, newer)->isEnabled(), step.last != 130) << step.button << " " << newer;
     }
 
     search(wnd, "没有这个词");
