@@ -1,0 +1,390 @@
+#include "bench/ScaleChild.h"
+
+#include "client/app/AppMainFrame.h"
+#include "client/app/ChatOpeners.h"
+#include "client/app/LogInSheet.h"
+#include "client/app/LogInWindow.h"
+#include "client/app/MainWnd.h"
+#include "client/app/OrvanApp.h"
+#include "client/app/QtOrvanClient.h"
+#include "client/chat/BaseChatBrowser.h"
+#include "client/contacts/OrgNodes.h"
+#include "client/contacts/OrgView.h"
+#include "client/framework/SearchBarWidget.h"
+#include "client/framework/TreeItemDelegate.h"
+#include "client/pickers/HistoryPager.h"
+#include "client/pickers/RoomInviteWnd.h"
+#include "core/client/OrganizationMngr.h"
+#include "core/client/ProgramDir.h"
+#include "core/client/UserMngr.h"
+#include "testing/company/LargeCompany.h"
+#include "testing/devserver/DevLargeSeed.h"
+#include "testing/gui/ResourcePacks.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QWheelEvent>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace orvanbench {
+namespace ScaleChild {
+namespace {
+
+class Driver : public QObject {
+public:
+    Driver(const char* mode, const char* account) : m_mode(mode), m_account(account)
+    {
+        connect(&m_poll, &QTimer::timeout, this, &Driver::poll);
+        m_poll.start(10);
+    }
+
+private:
+    static void result(const char* key, double value)
+    {
+        std::printf("RESULT %s %.3f\n", key, value);
+        std::fflush(stdout);
+    }
+
+    static double elapsedMs(const QElapsedTimer& clock) { return clock.nsecsElapsed() / 1e6; }
+
+    // Private memory: the process's anonymous pages, in megabytes.
+    static double anonymousMB()
+    {
+        std::ifstream rollup("/proc/self/smaps_rollup");
+        std::string key;
+        double kb = 0;
+        while (rollup >> key) {
+            if (key == "Anonymous:" && rollup >> kb)
+                return kb / 1024.0;
+        }
+        return 0;
+    }
+
+    // What the action left to do is done and the window painted.
+    static void settle(QWidget* window)
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        window->repaint();
+    }
+
+    void poll()
+    {
+        if (!m_loginClicked) {
+            auto* login = qobject_cast<LogInWindow*>(QApplication::activeModalWidget());
+            if (login && login->isVisible())
+                logIn(login);
+            return;
+        }
+        MainWnd* main = appMainWnd();
+        if (!main || !main->isVisible())
+            return;
+        m_poll.stop();
+        settle(main);
+        result("signin_ms", elapsedMs(m_clock));
+        result("memory_shown_MB", anonymousMB());
+        // The first sign-in stores the organisation after the main window shows.
+        QElapsedTimer waited;
+        waited.start();
+        if (!waitForOrganisation()) {
+            std::fprintf(stderr, "the organisation did not arrive in %.0f s (%zu organisations)\n",
+                         waited.elapsed() / 1000.0,
+                         QtOrvanClient::instance()->OrgMngr()->GetRootGroups().size());
+            QCoreApplication::exit(3);
+            return;
+        }
+        result("memory_MB", anonymousMB());
+        if (m_mode == kViews && !views(main))
+            QCoreApplication::exit(4);
+        else
+            ::raise(SIGTERM); // as a logout ends it: the program's own shut-down follows
+    }
+
+    static uint32_t largeDepartment()
+    {
+        static const ovtest::LargeCompany company(kMembers, 1000, devserver::LargeSeed::kFirstGroup,
+                                                  devserver::LargeSeed::kFirstUid);
+        return company.largeDepartment();
+    }
+
+    static bool waitForOrganisation()
+    {
+        OrganizationMngr* orgs = QtOrvanClient::instance()->OrgMngr();
+        return QTest::qWaitFor([orgs] { return !orgs->GetMembers(largeDepartment()).empty(); }, 300000);
+    }
+
+    void logIn(LogInWindow* window)
+    {
+        LogInSheet* sheet = window->logInSheet();
+        sheet->findChild<QComboBox*>()->lineEdit()->setText(QString::fromStdString(m_account));
+        for (QLineEdit* edit : sheet->findChildren<QLineEdit*>()) {
+            if (edit->echoMode() == QLineEdit::Password)
+                edit->setText(QStringLiteral("orvan123"));
+        }
+        m_loginClicked = true;
+        m_clock.start();
+        QTest::mouseClick(sheet->findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
+    }
+
+    // False when a step did not find what it works on.
+    bool views(MainWnd* main)
+    {
+        writePhotos();
+        result("memory_photos_MB", anonymousMB());
+        if (!organisation(main))
+            return false;
+        search(main);
+        result("memory_after_searches_MB", anonymousMB());
+        if (!picker() || !chat())
+            return false;
+        result("memory_after_pages_MB", anonymousMB());
+        history();
+        return true;
+    }
+
+    // The photos of the large department's people, as downloads leave them.
+    static void writePhotos()
+    {
+        QImage photo(64, 64, QImage::Format_ARGB32);
+        photo.fill(Qt::darkCyan);
+        UserMngr* users = QtOrvanClient::instance()->UsrMngr();
+        for (int i = 0; i < kPhotos; ++i) {
+            const uint32_t uid =
+                devserver::LargeSeed::kFirstUid + static_cast<uint32_t>(i * 5 + 4); // every fifth person
+            const QString path = QString::fromStdString(users->GetUserPhotoPath(uid, false));
+            if (path.isEmpty() || QFileInfo::exists(path))
+                continue;
+            QDir().mkpath(QFileInfo(path).path());
+            photo.save(path, "PNG");
+        }
+    }
+
+    static QModelIndex rowNamed(const QAbstractItemModel* model, const QModelIndex& parent,
+                                const QString& name)
+    {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            const auto* node = index.data(Qt::DisplayRole).value<NodeData*>();
+            if (node && node->flags == kOrgGroupFlags && static_cast<const OrgGroupNode*>(node)->name == name)
+                return index;
+        }
+        return QModelIndex();
+    }
+
+    static void clickRow(QTreeView* tree, const QModelIndex& index)
+    {
+        tree->scrollTo(index);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(index).center());
+    }
+
+    bool organisation(MainWnd* main)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(main->findChild<QAbstractButton*>(QStringLiteral("tabOrg")), Qt::LeftButton);
+        settle(main);
+        result("org_tab_ms", elapsedMs(clock));
+        QTreeView* tree = main->orgView()->tree();
+        const QAbstractItemModel* model = tree->model();
+        QModelIndex org;
+        for (int row = 0; row < model->rowCount() && !org.isValid(); ++row) {
+            const auto* node = model->index(row, 0).data(Qt::DisplayRole).value<NodeData*>();
+            if (node && node->flags == kOrgGroupFlags)
+                org = model->index(row, 0);
+        }
+        if (!org.isValid())
+            return false;
+        clock.restart();
+        clickRow(tree, org);
+        settle(main);
+        result("org_open_ms", elapsedMs(clock));
+        const QModelIndex department = rowNamed(model, org, QString::fromUtf8(kLargeDepartment));
+        if (!department.isValid())
+            return false;
+        const double before = anonymousMB();
+        clock.restart();
+        clickRow(tree, department);
+        settle(main);
+        result("org_department_ms", elapsedMs(clock));
+        result("org_department_rows", model->rowCount(department));
+        result("org_department_MB", anonymousMB() - before);
+        return true;
+    }
+
+    static void search(MainWnd* main)
+    {
+        QLineEdit* edit = main->findChild<SearchBarWidget*>()->edit();
+        double slowest = 0;
+        double total = 0;
+        int keys = 0;
+        for (const char* query : {"1510", "zhang", "wangfang", "z", "li"}) {
+            edit->setFocus();
+            edit->clear();
+            settle(main);
+            for (const QChar key : QString::fromUtf8(query)) {
+                QElapsedTimer clock;
+                clock.start();
+                QTest::keyClicks(edit, QString(key));
+                settle(main);
+                const double ms = elapsedMs(clock);
+                slowest = std::max(slowest, ms);
+                total += ms;
+                ++keys;
+            }
+        }
+        edit->clear();
+        settle(main);
+        result("search_key_max_ms", slowest);
+        result("search_key_mean_ms", total / keys);
+    }
+
+    static QTreeWidgetItem* childNamed(QTreeWidgetItem* item, const QString& name)
+    {
+        for (int i = 0; i < item->childCount(); ++i) {
+            if (item->child(i)->data(0, TreeItemDelegate::NameRole).toString() == name)
+                return item->child(i);
+        }
+        return nullptr;
+    }
+
+    static void clickItem(QTreeWidget* tree, QTreeWidgetItem* item)
+    {
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(item).center());
+    }
+
+    static bool picker()
+    {
+        RoomInviteWnd* picker = RoomInviteWnd::instance(true);
+        picker->show();
+        settle(picker);
+        // The organisation tab, as the user picks it.
+        if (auto* tab = picker->findChild<QPushButton*>("tabInviteGroup"))
+            QTest::mouseClick(tab, Qt::LeftButton);
+        settle(picker);
+        auto* tree = picker->findChild<QTreeWidget*>("treeOrg");
+        QTreeWidgetItem* org = tree ? tree->topLevelItem(0) : nullptr;
+        if (!org)
+            return false;
+        clickItem(tree, org);
+        settle(picker);
+        QTreeWidgetItem* department = childNamed(org, QString::fromUtf8(kLargeDepartment));
+        if (!department)
+            return false;
+        const double before = anonymousMB();
+        QElapsedTimer clock;
+        clock.start();
+        clickItem(tree, department);
+        settle(picker);
+        result("picker_department_ms", elapsedMs(clock));
+        result("picker_department_rows", department->childCount());
+        result("picker_department_MB", anonymousMB() - before);
+        picker->close();
+        settle(picker);
+        return true;
+    }
+
+    static bool chat()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        openGroupChat(kBigRoom, QStringLiteral("全员交流群"), 0);
+        QWidget* window = chatWndOfRoom(kBigRoom);
+        auto* view = window ? window->findChild<BaseChatBrowser*>() : nullptr;
+        if (!view)
+            return false;
+        settle(window);
+        result("chat_open_ms", elapsedMs(clock));
+        std::vector<double> pages;
+        for (int page = 1; page <= 40; ++page) {
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+            settle(window);
+            const QPoint at = view->viewport()->rect().center();
+            QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 480), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            clock.restart();
+            QApplication::sendEvent(view->viewport(), &wheel);
+            settle(window);
+            pages.push_back(elapsedMs(clock));
+        }
+        const auto mean = [&](size_t from) {
+            double sum = 0;
+            for (size_t i = from; i < from + 10; ++i)
+                sum += pages[i];
+            return sum / 10;
+        };
+        result("older_page_first_ms", mean(0));
+        result("older_page_40_ms", mean(30));
+        window->close();
+        return true;
+    }
+
+    static void history()
+    {
+        HistoryPager pager(QtOrvanClient::instance()->IMMngr());
+        pager.setSearch("needle", 0, std::string());
+        QElapsedTimer clock;
+        clock.start();
+        const int hits = pager.searchCount();
+        pager.searchStep(HistoryPager::Last);
+        pager.searchHits();
+        result("history_search_ms", elapsedMs(clock));
+        result("history_hits", hits);
+        double total = 0;
+        for (int step = 0; step < 10; ++step) {
+            clock.restart();
+            pager.searchStep(HistoryPager::Previous);
+            pager.searchHits();
+            total += elapsedMs(clock);
+        }
+        result("history_step_ms", total / 10);
+    }
+
+    std::string m_mode;
+    std::string m_account;
+    QTimer m_poll;
+    QElapsedTimer m_clock;
+    bool m_loginClicked = false;
+};
+
+} // namespace
+
+int run(int argc, char** argv)
+{
+    if (argc < 5)
+        return 2;
+    SetProgramDir(argv[3]);
+    OrvanApp::prepareProcess();
+    ovtest::mountResourcePacks();
+    AppMainFrame::setMainWndFactory([]() -> MainWnd* { return new MainWnd(); });
+    OrvanApp app(argc, argv);
+    Driver driver(argv[2], argv[4]);
+    return app.run();
+}
+
+} // namespace ScaleChild
+} // namespace orvanbench
