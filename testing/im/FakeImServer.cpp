@@ -128,7 +128,7 @@ struct FakeImServer::Impl {
             return true;
         }
         if (action.attr("method") == "detail") {
-            reply = owner->replyTo(e, "result", offline.detail(userOf(jidOfConnection()), e));
+            reply = owner->replyTo(e, "result", offline->detail(userOf(jidOfConnection()), e));
             return true;
         }
         return false;
@@ -369,7 +369,7 @@ bool FakeImServer::deliver(const std::string& user, const XmlElement& message)
 void FakeImServer::keepSeries(const std::string& user, OfflineSeries series)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->offline.keepSeries(user, std::move(series));
+    m_impl->offline->keepSeries(user, std::move(series));
 }
 
 void FakeImServer::inject(const std::string& xml)
