@@ -9,20 +9,22 @@
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockFileData.h"
 #include "client/chat/TxBlockKinds.h"
-#include "testing/chat/AttachmentTestKit.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
 #include "core/db/msgdb/MsgRecords.h"
 #include "testing/TempDir.h"
 #include "testing/TestSelection.h"
+#include "testing/chat/AttachmentTestKit.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/chat/ViewMouse.h"
 #include "testing/gui/SignedInClient.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QImage>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -71,18 +73,28 @@ public:
     }
     TxBlockData* blockOf(const std::string& msgId) const
     {
+        return static_cast<TxBlockData*>(textBlockOf(msgId).userData());
+    }
+    QTextBlock textBlockOf(const std::string& msgId) const
+    {
         for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
             auto* data = static_cast<TxBlockData*>(block.userData());
             if (data && isMsgBlockKind(data->kind) && data->msgId == msgId)
-                return data;
+                return block;
         }
-        return nullptr;
+        return QTextBlock();
     }
     // Paints the view, which lays out the bubbles and buttons.
     void paint() { view->grab(); }
-    // The mouse rests on the message's bubble; answers the point.
+    // The message scrolled into view, then the mouse rests on its bubble, as
+    // only painted bubbles take the mouse; answers the point.
     QPoint paintAndAim(const std::string& msgId)
     {
+        const QTextBlock block = textBlockOf(msgId);
+        if (block.isValid()) {
+            const QRectF rect = view->document()->documentLayout()->blockBoundingRect(block);
+            view->verticalScrollBar()->setValue(qRound(rect.top()) - view->viewport()->height() / 3);
+        }
         paint();
         TxBlockData* data = blockOf(msgId);
         EXPECT_TRUE(data) << msgId;
