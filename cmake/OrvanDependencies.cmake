@@ -10,6 +10,7 @@ find_package(Boost REQUIRED COMPONENTS filesystem system)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(LIBMSI REQUIRED IMPORTED_TARGET libmsi-1.0)
+pkg_check_modules(GCAB REQUIRED IMPORTED_TARGET libgcab-1.0)
 
 # Header-only or plain-library packages without CMake configs.
 # asio picks aligned_alloc or operator new from what was included before it;

@@ -8,7 +8,7 @@ packages=(
   libjsoncpp-dev libcurl4-openssl-dev libssl-dev openssl libsqlite3-dev sqlite3
   libexpat1-dev libboost-filesystem-dev libboost-system-dev libasio-dev
   libhttp-parser-dev zlib1g-dev libminizip-dev librapidxml-dev libstb-dev libfreetype-dev libfontconfig-dev
-  libmsi-dev msitools wixl
+  libmsi-dev libgcab-dev msitools wixl
   unicode-data bzip2 unzip prosody microsocks
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libqt5x11extras5-dev qtmultimedia5-dev qttranslations5-l10n qtwebengine5-dev

@@ -2,7 +2,7 @@
 
 #include "setup/dx/dxUser.h"
 #include "setup/dx/qt/dxQtDisplay.h"
-#include "setup/ovupd/InstanceLock.h"
+#include "setup/platform/InstanceLock.h"
 #include "setup/ovupd/OvupdSkin.h"
 #include "setup/ovupd/QtTrayIcon.h"
 #include "setup/ovupd/UpgradeApp.h"

@@ -10,20 +10,6 @@ namespace {
 
 constexpr size_t kMaxCommandLine = 1024;
 
-// Fields "1: " to "4: " of a progress text; the first one missing ends the reading.
-void readProgressFields(const char* text, int64_t fields[4])
-{
-    const char* at = text;
-    for (int n = 0; n < 4; ++n) {
-        const char key[] = {static_cast<char>('1' + n), ':', ' ', '\0'};
-        const char* found = std::strstr(at, key);
-        if (!found)
-            return;
-        fields[n] = std::atoll(found + 3);
-        at = found + 3;
-    }
-}
-
 int cancelAnswer(const MsiInstaller* installer)
 {
     return installer && installer->IsCancelled() ? msi::kIdCancel : msi::kIdOk;
@@ -35,6 +21,19 @@ void moveProgress(MsiProgressContext& progress, int64_t ticks)
 }
 
 } // namespace
+
+void ReadProgressFields(const char* text, int64_t fields[4])
+{
+    const char* at = text;
+    for (int n = 0; n < 4; ++n) {
+        const char key[] = {static_cast<char>('1' + n), ':', ' ', '\0'};
+        const char* found = std::strstr(at, key);
+        if (!found)
+            return;
+        fields[n] = std::atoll(found + 3);
+        at = found + 3;
+    }
+}
 
 MsiInstaller::MsiInstaller(IPackageInstaller* backend) : m_backend(backend) {}
 
@@ -90,7 +89,7 @@ int MsiInstallUiHandler(void* context, uint32_t messageType, const char* message
     if (!message || !*message || !installer || !installer->Listener())
         return msi::kIdOk;
     int64_t fields[4] = {0, 0, 0, 0};
-    readProgressFields(message, fields);
+    ReadProgressFields(message, fields);
     switch (fields[0]) {
     case 0: // reset: the first one with a total sets it
         if (fields[1] != 0 && progress->total == 0)

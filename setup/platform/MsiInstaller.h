@@ -49,6 +49,11 @@ struct MsiProgressContext {
     MsiInstaller* installer = nullptr;
 };
 
+// Fields "1: " to "4: " of a progress text (each search starts where the
+// previous field's text began); the first one missing ends the reading and
+// leaves the rest as they were.
+void ReadProgressFields(const char* text, int64_t fields[4]);
+
 // External user-interface handlers: the install one takes a MsiProgressContext,
 // the uninstall one the MsiInstaller.
 int MsiInstallUiHandler(void* context, uint32_t messageType, const char* message);

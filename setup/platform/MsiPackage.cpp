@@ -85,30 +85,41 @@ bool ResolveComponentDir(const MsiDatabase& db, const std::string& component, st
     return ResolveDirPath(db, directory, folder);
 }
 
-bool ListPackageFiles(const std::string& package, std::vector<std::string>& files)
+bool ListPackageFileEntries(const MsiDatabase& db, std::vector<PackageFile>& files)
 {
-    if (package.empty())
-        return false;
-    MsiDatabase db(package);
     MsiQuery query(db, "SELECT * FROM `File`");
     files.clear();
     if (!query.ok())
         return false;
-    bool any = false;
     for (MsiRow row = query.fetch(); row.valid(); row = query.fetch()) {
+        PackageFile file;
         std::string component;
-        std::string folder;
         std::string fileName;
-        if (!row.getString(2, component, kKeyLength) || !ResolveComponentDir(db, component, folder) ||
-            !row.getString(3, fileName, kNameLength))
+        if (!row.getString(1, file.key, kKeyLength) || !row.getString(2, component, kKeyLength) ||
+            !ResolveComponentDir(db, component, file.path) || !row.getString(3, fileName, kNameLength))
             return false;
         const std::string name = longName(fileName);
         if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
             return false;
-        files.push_back(folder + name);
-        any = true;
+        file.path += name;
+        file.size = row.isNull(4) ? 0 : row.getInt(4);
+        file.sequence = row.getInt(8);
+        files.push_back(std::move(file));
     }
-    return any;
+    return !files.empty();
+}
+
+bool ListPackageFiles(const std::string& package, std::vector<std::string>& files)
+{
+    files.clear();
+    if (package.empty())
+        return false;
+    MsiDatabase db(package);
+    std::vector<PackageFile> entries;
+    const bool ok = ListPackageFileEntries(db, entries);
+    for (const PackageFile& entry : entries)
+        files.push_back(entry.path);
+    return ok;
 }
 
 int64_t SumPackageFileSizes(const std::string& package)

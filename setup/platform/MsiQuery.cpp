@@ -50,6 +50,27 @@ int MsiRow::getInt(unsigned field) const
     return m_record ? libmsi_record_get_int(m_record, field) : 0;
 }
 
+bool MsiRow::getStream(unsigned field, std::string& bytes, size_t maxBytes) const
+{
+    if (!m_record)
+        return false;
+    GError* error = nullptr;
+    GInputStream* stream = libmsi_record_get_stream(m_record, field);
+    if (!stream)
+        return false;
+    bytes.clear();
+    char block[65536];
+    gssize n = 0;
+    while ((n = g_input_stream_read(stream, block, sizeof block, nullptr, &error)) > 0 &&
+           bytes.size() + static_cast<size_t>(n) <= maxBytes)
+        bytes.append(block, static_cast<size_t>(n));
+    const bool ok = n == 0 && !error;
+    if (error)
+        g_error_free(error);
+    g_object_unref(stream);
+    return ok;
+}
+
 MsiDatabase::MsiDatabase(const std::string& path)
 {
     GError* error = nullptr;

@@ -24,6 +24,8 @@ public:
     // False for a null field or one longer than maxLength bytes.
     bool getString(unsigned field, std::string& text, size_t maxLength) const;
     int getInt(unsigned field) const;
+    // A stream field's bytes; false when it is no stream or exceeds maxBytes.
+    bool getStream(unsigned field, std::string& bytes, size_t maxBytes) const;
 
 private:
     LibmsiRecord* m_record;

@@ -1,6 +1,6 @@
 #include "setup/dx/dxProgressCtrl.h"
 #include "setup/ovupd/CommandLine.h"
-#include "setup/ovupd/InstanceLock.h"
+#include "setup/platform/InstanceLock.h"
 #include "setup/ovupd/UpdaterMain.h"
 #include "setup/ovupd/tests/UpgradeWindowFixture.h"
 

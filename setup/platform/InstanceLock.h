@@ -2,14 +2,18 @@
 
 #include <string>
 
-// The updater's single-instance lock: an exclusive flock on a file named
-// after a fixed GUID in the user's runtime folder, held until destruction.
+// A single-instance lock (the named mutex of the setup programs): an
+// exclusive flock on a file named after the mutex in the user's runtime
+// folder, held until destruction.
 class InstanceLock {
 public:
+    // The updater's mutex.
     static constexpr const char* kName = "{5B0E7C3A-94D1-4F62-A8B3-2E61C07D9F15}";
 
-    // The lock file: $XDG_RUNTIME_DIR, else the temporary folder with the user id.
-    static std::string DefaultPath();
+    // The lock file of a mutex name: $XDG_RUNTIME_DIR, else the temporary
+    // folder with the user id.
+    static std::string PathFor(const std::string& name);
+    static std::string DefaultPath() { return PathFor(kName); }
 
     explicit InstanceLock(std::string path = DefaultPath());
     ~InstanceLock();

@@ -1,4 +1,4 @@
-#include "setup/ovupd/InstanceLock.h"
+#include "setup/platform/InstanceLock.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,13 +6,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-std::string InstanceLock::DefaultPath()
+std::string InstanceLock::PathFor(const std::string& name)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime)
-        return std::string(runtime) + "/" + kName + ".lock";
+        return std::string(runtime) + "/" + name + ".lock";
     const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + kName + "-" + std::to_string(getuid()) + ".lock";
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name + "-" + std::to_string(getuid()) + ".lock";
 }
 
 InstanceLock::InstanceLock(std::string path) : m_path(std::move(path)) {}

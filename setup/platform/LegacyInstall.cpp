@@ -1,0 +1,83 @@
+#include "setup/platform/LegacyInstall.h"
+
+#include "setup/platform/RegistryFile.h"
+#include "setup/platform/UserFolders.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace setup {
+namespace {
+
+constexpr size_t kMaxPathValue = 259;
+constexpr const char* kProductName = "Orvan";
+
+} // namespace
+
+const std::vector<std::string>& LegacyFiles()
+{
+    static const std::vector<std::string> files{
+        "Rsc/ICON.png",      "Rsc/qt_zh_CN.qm",  "avcodec-54.dll",        "avdevice-54.dll",
+        "avfilter-3.dll",    "avformat-54.dll",  "avutil-51.dll",         "msiexec.exe",
+        "postproc-52.dll",   "swresample-0.dll", "swscale-2.dll",         "update.exe",
+        "crashrpt_lang.ini", "CrashRpt1300.dll", "CrashRptProbe1300.dll", "CrashSender1300.exe"};
+    return files;
+}
+
+void DeleteFilesIn(const std::string& folder, const std::vector<std::string>& names,
+                   const DeleteReport& report)
+{
+    if (folder.empty())
+        return;
+    const std::string base = folder.back() == '/' ? folder : folder + "/";
+    for (const std::string& name : names) {
+        const std::string path = base + name;
+        const int error = ::unlink(path.c_str()) == 0 ? 0 : errno;
+        if (report)
+            report(path, error);
+    }
+}
+
+bool ReadLegacyInstallPath(const RegistryFile& registry, std::string& folder)
+{
+    std::string value;
+    if (!registry.ReadString(RegHive::CurrentUser, kLegacyProductKey, kLegacyInstallPathValue, value,
+                             kMaxPathValue) ||
+        value.empty())
+        return false;
+    folder = value.back() == '/' ? value : value + "/";
+    return true;
+}
+
+void RemoveLegacyKeys(RegistryFile& registry)
+{
+    registry.DeleteKey(RegHive::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                       kProductName);
+    registry.DeleteKey(RegHive::CurrentUser, "Software", kProductName);
+}
+
+std::string DesktopShortcutPath()
+{
+    const std::string desktop = UserDesktopFolder();
+    return desktop.empty() ? std::string() : desktop + "/" + kProductName + ".desktop";
+}
+
+std::string ProgramsShortcutPath()
+{
+    const std::string programs = UserApplicationsFolder();
+    return programs.empty() ? std::string() : programs + "/" + kProductName + "/" + kProductName + ".desktop";
+}
+
+void DeleteLegacyShortcuts()
+{
+    const std::string programs = ProgramsShortcutPath();
+    if (!programs.empty()) {
+        ::unlink(programs.c_str());
+        ::rmdir(programs.substr(0, programs.rfind('/')).c_str());
+    }
+    const std::string desktop = DesktopShortcutPath();
+    if (!desktop.empty())
+        ::unlink(desktop.c_str());
+}
+
+} // namespace setup

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace setup {
+
+class RegistryFile;
+
+// What older installations of the client left behind, and its removal, shared
+// by the installer and the updater.
+
+// The 16 files of older installations, relative to their folder, in the order
+// they are deleted.
+const std::vector<std::string>& LegacyFiles();
+// The old product key of the user's hive and its value naming the old folder.
+constexpr const char* kLegacyProductKey = "Software\\Orvan";
+constexpr const char* kLegacyInstallPathValue = "InstallPath";
+
+// Called for each file deleted or not: its path and 0 or the errno.
+using DeleteReport = std::function<void(const std::string& path, int error)>;
+// Deletes each name from folder ("/" appended when missing); folders stay and
+// failures are only reported.
+void DeleteFilesIn(const std::string& folder, const std::vector<std::string>& names,
+                   const DeleteReport& report = DeleteReport());
+// The old folder from the user's hive, ending with "/"; false when the value
+// is missing, empty or 260 characters or longer.
+bool ReadLegacyInstallPath(const RegistryFile& registry, std::string& folder);
+// Deletes the key "Orvan" under the machine's uninstall key and under the
+// user's "Software" (a key with sub-keys stays).
+void RemoveLegacyKeys(RegistryFile& registry);
+
+// The shortcuts: "<desktop>/Orvan.desktop", and "<programs>/Orvan/Orvan.desktop"
+// in the menu's programs folder.
+std::string DesktopShortcutPath();
+std::string ProgramsShortcutPath();
+// Deletes the programs shortcut and its folder when that is empty, and the
+// desktop shortcut.
+void DeleteLegacyShortcuts();
+
+} // namespace setup

@@ -1,0 +1,226 @@
+#include "setup/platform/LocalPackageInstaller.h"
+
+#include "common/util/OHelperString.h"
+#include "setup/platform/MsiPackage.h"
+#include "setup/platform/MsiQuery_p.h"
+#include "setup/platform/PackageCabinet.h"
+#include "setup/platform/RegistryFile.h"
+#include "setup/platform/SetupFiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+#include <unistd.h>
+
+namespace setup {
+namespace {
+
+// The files of one package together, in memory while they are copied.
+constexpr size_t kMaxPackageBytes = size_t(2) << 30;
+constexpr const char* kInstallLocation = "InstallLocation";
+constexpr const char* kInstalledFiles = "InstalledFiles";
+
+// Programs keep their execute bits: ELF images and scripts.
+unsigned fileMode(const std::string& bytes)
+{
+    const bool program = bytes.compare(0, 4,
+                                       "\x7f"
+                                       "ELF") == 0 ||
+                         bytes.compare(0, 2, "#!") == 0;
+    return program ? 0755 : 0644;
+}
+
+// A relative path that stays inside the folder it is appended to.
+bool insideFolder(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return false;
+    std::istringstream parts(path);
+    std::string part;
+    while (std::getline(parts, part, '/'))
+        if (part.empty() || part == "." || part == "..")
+            return false;
+    return true;
+}
+
+// The folders of path below root, deepest first, removed when empty.
+void removeEmptyFolders(const std::string& root, const std::string& path)
+{
+    for (size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = path.rfind('/', slash - 1))
+        if (::rmdir((root + path.substr(0, slash)).c_str()) != 0)
+            return;
+}
+
+} // namespace
+
+LocalPackageInstaller::LocalPackageInstaller(RegistryFile& registry) : m_registry(registry) {}
+
+void LocalPackageInstaller::SetExternalUi(UiHandler handler, uint32_t messageFilter, void* context)
+{
+    m_handler = handler;
+    m_filter = messageFilter;
+    m_context = context;
+}
+
+int LocalPackageInstaller::Report(uint32_t type, const std::string& text)
+{
+    const uint32_t bit = 1u << (type >> 24);
+    if (!m_handler || !(m_filter & bit))
+        return msi::kIdOk;
+    return m_handler(m_context, type, text.c_str());
+}
+
+unsigned LocalPackageInstaller::Fail(const std::string& text, unsigned code)
+{
+    Report(msi::kMessageError, text);
+    return code;
+}
+
+bool LocalPackageInstaller::IsProductCode(const std::string& code)
+{
+    static const char kForm[] = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+    if (code.size() != sizeof kForm - 1)
+        return false;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const bool ok =
+            kForm[i] == 'X' ? std::isxdigit(static_cast<unsigned char>(code[i])) != 0 : code[i] == kForm[i];
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool LocalPackageInstaller::ParseCommandLine(const std::string& commandLine,
+                                             std::map<std::string, std::string>& properties)
+{
+    size_t i = 0;
+    const size_t n = commandLine.size();
+    while (i < n) {
+        if (commandLine[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const size_t eq = commandLine.find('=', i);
+        if (eq == std::string::npos || eq == i || commandLine.find(' ', i) < eq)
+            return false;
+        const std::string name = OHelper::ToUpper(commandLine.substr(i, eq - i));
+        std::string value;
+        i = eq + 1;
+        if (i < n && commandLine[i] == '"') {
+            // A quoted value; "" inside it is one quote.
+            for (++i;; ++i) {
+                if (i >= n)
+                    return false;
+                if (commandLine[i] == '"') {
+                    if (i + 1 < n && commandLine[i + 1] == '"') {
+                        value += '"';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += commandLine[i];
+            }
+        } else {
+            const size_t end = std::min(commandLine.find(' ', i), n);
+            value = commandLine.substr(i, end - i);
+            i = end;
+        }
+        properties[name] = value;
+    }
+    return true;
+}
+
+unsigned LocalPackageInstaller::CopyFiles(const std::string& target, const std::vector<PackageFile>& files,
+                                          const std::map<std::string, std::string>& contents,
+                                          std::vector<std::string>& written)
+{
+    for (const PackageFile& file : files) {
+        const auto found = contents.find(file.key);
+        if (found == contents.end())
+            return Fail("file " + file.key + " is not in the package's cabinets", kErrorInstallFailure);
+        const std::string path = target + file.path;
+        const std::string& bytes = found->second;
+        if (!insideFolder(file.path) || !MakeDirs(path) ||
+            !ReplaceFile(path, bytes.data(), bytes.size(), fileMode(bytes)))
+            return Fail("cannot write " + path, kErrorInstallFailure);
+        written.push_back(file.path);
+        if (Report(msi::kMessageProgress, "1: 2 2: " + std::to_string(bytes.size())) == msi::kIdCancel)
+            return kErrorUserExit;
+    }
+    return msi::kSuccess;
+}
+
+unsigned LocalPackageInstaller::InstallProduct(const std::string& package, const std::string& commandLine)
+{
+    std::map<std::string, std::string> properties;
+    if (!ParseCommandLine(commandLine, properties))
+        return Fail("invalid command line", kErrorCommandLine);
+    const std::string action = OHelper::ToUpper(properties["ACTION"]);
+    std::string target = properties["TARGETDIR"];
+    if ((!action.empty() && action != "INSTALL") || target.empty() || target[0] != '/')
+        return Fail("invalid command line", kErrorCommandLine);
+    if (target.back() != '/')
+        target += '/';
+    MsiDatabase db(package);
+    std::string code;
+    if (!db.isOpen() || !ReadPackageProductCode(package, code) || !IsProductCode(code))
+        return Fail("cannot open package " + package, kErrorPackageOpen);
+    std::vector<PackageFile> files;
+    std::map<std::string, std::string> contents;
+    const size_t slash = package.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : package.substr(0, slash + 1);
+    if (!ListPackageFileEntries(db, files) || !ReadPackageCabinets(db, folder, contents, kMaxPackageBytes))
+        return Fail("damaged package " + package, kErrorInstallFailure);
+    std::stable_sort(files.begin(), files.end(),
+                     [](const PackageFile& a, const PackageFile& b) { return a.sequence < b.sequence; });
+    int64_t total = 0;
+    for (const PackageFile& file : files)
+        total += file.size;
+    if (Report(msi::kMessageProgress, "1: 0 2: " + std::to_string(total) + " 3: 0") == msi::kIdCancel)
+        return kErrorUserExit;
+    if (!MakeDirs(target))
+        return Fail("cannot create " + target, kErrorInstallFailure);
+    std::vector<std::string> written;
+    const unsigned result = CopyFiles(target, files, contents, written);
+    // What was written is recorded even when the copy stopped, so that
+    // removing the product takes it away again.
+    std::string list;
+    for (const std::string& path : written)
+        list += (list.empty() ? "" : "\n") + path;
+    const std::string key = std::string(kUninstallKey) + "\\" + code;
+    if (!m_registry.WriteString(RegHive::LocalMachine, key, kInstallLocation, target) ||
+        !m_registry.WriteString(RegHive::LocalMachine, key, kInstalledFiles, list))
+        return result == msi::kSuccess ? Fail("cannot record the product", kErrorInstallFailure) : result;
+    return result;
+}
+
+unsigned LocalPackageInstaller::ConfigureProduct(const std::string& productCode, int, int installState)
+{
+    if (installState != msi::kInstallStateAbsent)
+        return kErrorInvalidParameter;
+    const std::string key = std::string(kUninstallKey) + "\\" + productCode;
+    std::string location;
+    std::string list;
+    if (!IsProductCode(productCode) ||
+        !m_registry.ReadString(RegHive::LocalMachine, key, kInstallLocation, location, 4096) ||
+        !m_registry.ReadString(RegHive::LocalMachine, key, kInstalledFiles, list, size_t(16) << 20))
+        return Fail("unknown product " + productCode, kErrorUnknownProduct);
+    if (location.empty() || location[0] != '/' || location.back() != '/')
+        return Fail("unknown product " + productCode, kErrorUnknownProduct);
+    std::istringstream paths(list);
+    std::string path;
+    while (std::getline(paths, path)) {
+        if (!insideFolder(path))
+            continue;
+        ::unlink((location + path).c_str());
+        removeEmptyFolders(location, path);
+    }
+    m_registry.DeleteKey(RegHive::LocalMachine, kUninstallKey, productCode);
+    return msi::kSuccess;
+}
+
+} // namespace setup

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "setup/platform/IPackageInstaller.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace setup {
+
+class RegistryFile;
+struct PackageFile;
+
+// The package installer of this platform: copies a package's files out of
+// its cabinets into TARGETDIR by the Directory table, reports progress in
+// the installer's text form ("1: 0 2: <total> 3: 0", then "1: 2 2: <bytes>"
+// per file) and records the product under its uninstall key, so that
+// removing it deletes the files it installed.
+class LocalPackageInstaller : public IPackageInstaller {
+public:
+    static constexpr unsigned kErrorInvalidParameter = 87;
+    static constexpr unsigned kErrorUserExit = 1602;
+    static constexpr unsigned kErrorInstallFailure = 1603;
+    static constexpr unsigned kErrorUnknownProduct = 1605;
+    static constexpr unsigned kErrorPackageOpen = 1619;
+    static constexpr unsigned kErrorCommandLine = 1639;
+    // The uninstall keys, under the machine hive.
+    static constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+    explicit LocalPackageInstaller(RegistryFile& registry);
+
+    void SetInternalUi(int uiLevel) override { m_uiLevel = uiLevel; }
+    void SetExternalUi(UiHandler handler, uint32_t messageFilter, void* context) override;
+    unsigned InstallProduct(const std::string& package, const std::string& commandLine) override;
+    unsigned ConfigureProduct(const std::string& productCode, int installLevel, int installState) override;
+
+    // "NAME=value NAME="quoted value"": the properties by upper-case name;
+    // false for text that is no such list.
+    static bool ParseCommandLine(const std::string& commandLine,
+                                 std::map<std::string, std::string>& properties);
+    // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with hexadecimal digits.
+    static bool IsProductCode(const std::string& code);
+
+private:
+    // The handler's answer; kIdOk without a handler or when the filter drops it.
+    int Report(uint32_t type, const std::string& text);
+    unsigned Fail(const std::string& text, unsigned code);
+    unsigned CopyFiles(const std::string& target, const std::vector<PackageFile>& files,
+                       const std::map<std::string, std::string>& contents, std::vector<std::string>& written);
+
+    RegistryFile& m_registry;
+    int m_uiLevel = msi::kUiLevelDefault;
+    UiHandler m_handler = nullptr;
+    uint32_t m_filter = 0;
+    void* m_context = nullptr;
+};
+
+} // namespace setup
