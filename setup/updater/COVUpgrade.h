@@ -53,6 +53,8 @@ public:
     int DownloadFile(const char* url, const char* localPath);
     bool UnzipFile(const char* archive, const char* targetFolder);
     bool reinstall_orvan(const char* package);
+    // Ends the client of an old installation and deletes its files, keys and shortcuts.
+    void RemoveLegacyInstall(const char* package);
     bool CheckFileMd5(const char* expected, const char* path);
     bool MoveSelfAside();
 

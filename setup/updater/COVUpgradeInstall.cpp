@@ -3,9 +3,11 @@
 #include "setup/updater/COVUpgrade.h"
 
 #include "common/util/OHelperString.h"
+#include "setup/platform/LegacyInstall.h"
 #include "setup/platform/MsiPackage.h"
 #include "setup/platform/ProcessList.h"
 #include "setup/platform/ProcessStart.h"
+#include "setup/platform/RegistryFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -163,5 +165,32 @@ bool COVUpgrade::reinstall_orvan(const char* package)
         Log(kTagMsi, "uninstall msi ok %s", code.c_str());
     else
         Log(kTagMsi, "uninstall msi failed %s", code.c_str());
+    RemoveLegacyInstall(package);
     return m_msi.Install(package, m_env.programFolder, true, false);
+}
+
+void COVUpgrade::RemoveLegacyInstall(const char* package)
+{
+    setup::RegistryFile registry;
+    std::string folder;
+    setup::ReadLegacyInstallPath(registry, folder);
+    Log(kTagMsi, "old install dir:%s", folder.c_str());
+    struct stat st {};
+    if (!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        wait_orvan_quit((folder + ClientProgramName()).c_str());
+        const auto report = [this](const char* kind) {
+            return [this, kind](const std::string& path, int error) {
+                if (error == 0)
+                    Log(kTagMsi, "delete file -%s- ok %s", kind, path.c_str());
+                else
+                    Log(kTagMsi, "delete file -%s- failed errcode:%d, %s", kind, error, path.c_str());
+            };
+        };
+        setup::DeleteFilesIn(folder, setup::LegacyFiles(), report("d"));
+        std::vector<std::string> files;
+        setup::ListPackageFiles(package, files);
+        setup::DeleteFilesIn(folder, files, report("m"));
+    }
+    setup::RemoveLegacyKeys(registry);
+    setup::DeleteLegacyShortcuts();
 }

@@ -1,6 +1,9 @@
 #include "UpgradeFixture.h"
 
 #include "setup/platform/IPackageInstaller.h"
+#include "setup/platform/LegacyInstall.h"
+#include "setup/platform/RegistryFile.h"
+#include "setup/platform/SetupFiles.h"
 #include "testing/LogReader.h"
 #include "testing/upgrade/StandIn.h"
 #include "testing/upgrade/ToolRun.h"
@@ -195,6 +198,49 @@ TEST_F(UpgradePackageTest, failedMsiInstallPutsTheUpdaterBack)
     EXPECT_EQ((std::vector<int>{err_install}), events.Values(evt_error));
     EXPECT_EQ("old updater", ovtest::readFile(ProgramFile("ovupd")));
     EXPECT_FALSE(ovtest::fileExists(ProgramFile("u.old")));
+}
+
+// An older installation named by the old product key: its client is ended,
+// its old files and the package's files deleted, the old keys and shortcuts removed.
+TEST_F(UpgradePackageTest, msiInstallRemovesTheOldInstallation)
+{
+    const std::string old = home.file("old install");
+    ASSERT_TRUE(setup::MakeDirs(old + "/Rsc/"));
+    ASSERT_TRUE(setup::MakeDirs(old + "/config/"));
+    const std::vector<std::string>& legacy = setup::LegacyFiles();
+    for (size_t i = 1; i < legacy.size(); ++i)
+        ovtest::writeFile(old + "/" + legacy[i], "x");
+    ovtest::writeFile(old + "/config/app.cfg", "{}");
+    ovtest::writeFile(old + "/notes.txt", "mine");
+    const int client = StartLingering(old + "/Orvan");
+    setup::RegistryFile registry;
+    ASSERT_TRUE(registry.WriteString(setup::RegHive::CurrentUser, "Software\\Orvan", "InstallPath", old));
+    ASSERT_TRUE(registry.WriteString(setup::RegHive::LocalMachine,
+                                     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvan",
+                                     "DisplayName", "Orvan"));
+    for (const std::string& link : {setup::DesktopShortcutPath(), setup::ProgramsShortcutPath()}) {
+        ASSERT_TRUE(setup::MakeDirs(link));
+        ovtest::writeFile(link, "[Desktop Entry]");
+    }
+    EngineWithInstaller();
+    Offer("setup.msi", ClientPackage(), true);
+    ASSERT_EQ(0, DownloadAndInstall());
+
+    EXPECT_FALSE(Running(client));
+    EXPECT_EQ((std::vector<std::string>{"Orvan.args", "Orvan.uid", "Rsc", "config", "notes.txt"}),
+              ovtest::listFolder(old));
+    EXPECT_TRUE(ovtest::listFolder(old + "/Rsc").empty());
+    EXPECT_FALSE(registry.KeyExists(setup::RegHive::CurrentUser, "Software\\Orvan"));
+    EXPECT_FALSE(registry.KeyExists(setup::RegHive::LocalMachine,
+                                    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvan"));
+    EXPECT_FALSE(ovtest::fileExists(setup::DesktopShortcutPath()));
+    EXPECT_FALSE(ovtest::fileExists(home.file(".local/share/applications/Orvan")));
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_TRUE(ovtest::logHasLine(lines, {"old install dir:" + old + "/"}));
+    EXPECT_TRUE(ovtest::logHasLine(lines, {"delete file -d- failed errcode:2, " + old + "/Rsc/ICON.png"}));
+    EXPECT_TRUE(ovtest::logHasLine(lines, {"delete file -d- ok " + old + "/CrashSender1300.exe"}));
+    EXPECT_TRUE(ovtest::logHasLine(lines, {"delete file -m- ok " + old + "/Orvan"}));
+    EXPECT_TRUE(ovtest::logHasLine(lines, {"delete file -m- ok " + old + "/config/app.cfg"}));
 }
 
 TEST_F(UpgradePackageTest, otherPackagesAreStartedAsTheUser)
