@@ -1,0 +1,270 @@
+#include "setup/installer/tests/InstallerWindowFixture.h"
+
+#include "setup/dx/dxLabel.h"
+#include "setup/dx/dxProgressCtrl.h"
+#include "setup/installer/PathBox.h"
+#include "setup/platform/DesktopEntry.h"
+#include "setup/platform/InstanceLock.h"
+#include "setup/platform/LegacyInstall.h"
+#include "setup/platform/UserFolders.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace {
+
+using InstallerWindowTest = InstallerWindowFixture;
+
+TEST_F(InstallerWindowTest, theAgreementBoxEnablesTheInstallButton)
+{
+    Open();
+    EXPECT_EQ(0, Page());
+    EXPECT_TRUE(Control(2001)->HasState(dxStateChecked));
+    EXPECT_TRUE(Enabled(1015));
+    Click(2001);
+    EXPECT_FALSE(Enabled(1015));
+    Click(1015); // disabled: nothing happens
+    EXPECT_EQ(0, Page());
+    Click(2001);
+    EXPECT_TRUE(Enabled(1015));
+}
+
+TEST_F(InstallerWindowTest, theCustomLinkShowsAndHidesTheAreaWithThePathBox)
+{
+    Open();
+    const int height = dxUser::GetWindowRect(hwnd).Height();
+    const int tabHeight = Wnd().Tabs()->Height();
+    ASSERT_NE(nullptr, Wnd().Box());
+    EXPECT_FALSE(Wnd().Box()->IsVisible());
+    Click(3002);
+    EXPECT_EQ(height + 50, dxUser::GetWindowRect(hwnd).Height());
+    EXPECT_EQ(tabHeight + 50, Wnd().Tabs()->Height());
+    EXPECT_TRUE(Wnd().Box()->IsVisible());
+    const dxRect window = dxUser::GetWindowRect(hwnd);
+    EXPECT_EQ(QPoint(window.left + 40, window.top + 453), Wnd().Box()->Edit()->pos());
+    Click(3002);
+    EXPECT_EQ(height, dxUser::GetWindowRect(hwnd).Height());
+    EXPECT_EQ(tabHeight, Wnd().Tabs()->Height());
+    EXPECT_FALSE(Wnd().Box()->IsVisible());
+}
+
+TEST_F(InstallerWindowTest, thePathBoxShowsThePreviousLocationElseTheProgramFolder)
+{
+    Open();
+    EXPECT_EQ(setup::ProgramFilesFolder() + "/Orvan", Wnd().Box()->Text());
+    app.reset();
+    ASSERT_TRUE(
+        registry.WriteString(setup::RegHive::CurrentUser, "Software\\Orvan", "InstallPath", "/old/Orvan"));
+    Open();
+    EXPECT_EQ("/old/Orvan", Wnd().Box()->Text());
+}
+
+TEST_F(InstallerWindowTest, theBrowseButtonPutsTheChosenFolderInThePathBox)
+{
+    Open();
+    Click(3002);
+    const std::string before = Wnd().Box()->Text();
+    Click(1013); // cancelled
+    EXPECT_EQ(before, Wnd().Box()->Text());
+    chosenFolder = "/srv/my apps";
+    Click(1013);
+    EXPECT_EQ("/srv/my apps", Wnd().Box()->Text());
+    EXPECT_EQ((std::vector<std::string>{"请选择安装路径|" + before, "请选择安装路径|" + before}),
+              chooserCalls);
+}
+
+TEST_F(InstallerWindowTest, theTermsLinkOpensTheTermsPage)
+{
+    Open();
+    Click(3001);
+    ASSERT_EQ(1u, urls.size());
+    EXPECT_NE(std::string::npos, urls[0].rfind("/index/index/foot?t=terms"));
+}
+
+TEST_F(InstallerWindowTest, anInvalidFolderIsRefusedWithAMessage)
+{
+    Open();
+    Wnd().Box()->SetText("relative/Orvan");
+    BoxSeen seen;
+    AnswerBox(1002, &seen);
+    Click(1015);
+    EXPECT_EQ(L"您选择的安装路径无效，请重新选择。", seen.text);
+    EXPECT_EQ(L"Orvan安装向导", seen.caption);
+    EXPECT_FALSE(seen.cancelVisible);
+    EXPECT_EQ(0, Page());
+    EXPECT_FALSE(display.ranDry);
+}
+
+struct FinishCase {
+    const char* name;
+    bool autostart;
+};
+
+class InstallerFinishTest : public InstallerWindowFixture,
+                            public ::testing::WithParamInterface<FinishCase> {};
+
+TEST_P(InstallerFinishTest, installsShowsTheFinishPageAndSetsTheAutostartEntry)
+{
+    const std::string entry = setup::AutostartEntryPath("Orvan");
+    ASSERT_TRUE(setup::WriteDesktopEntry(entry, "/old/Orvan", "/old"));
+    Open();
+    const std::string folder = home.file("my apps/Orvan"); // typed without the separator
+    Wnd().Box()->SetText(folder);
+    Click(3002);
+    Click(1015);
+    EXPECT_EQ(1, Page());
+    EXPECT_FALSE(Enabled(1002));
+    EXPECT_EQ(nullptr, Wnd().Box());
+    EXPECT_FALSE(Wnd().CustomAreaShown());
+    EXPECT_EQ(folder + "/", app->Session()->InstallFolder());
+    ASSERT_TRUE(PumpUntil([&] { return Page() == 2; }));
+    EXPECT_TRUE(Enabled(1002));
+    EXPECT_EQ(100, static_cast<dxProgressCtrl*>(Control(2005))->Pos());
+    EXPECT_EQ(L"正在安装...", static_cast<dxLabel*>(Control(2004))->Text());
+    EXPECT_EQ("client", ovtest::readFile(folder + "/Orvan"));
+    EXPECT_NE(std::string::npos,
+              ovtest::readFile(setup::DesktopShortcutPath()).find("Exec=\"" + folder + "/Orvan\"\n"));
+    if (!GetParam().autostart)
+        Click(2002);
+    Click(1018);
+    EXPECT_TRUE(PumpUntil([&] { return !dxUser::IsWindow(hwnd); }));
+    EXPECT_FALSE(display.ranDry); // closed without asking
+    if (GetParam().autostart)
+        EXPECT_NE(std::string::npos, ovtest::readFile(entry).find("Exec=\"" + folder + "/Orvan\"\n"));
+    else
+        EXPECT_FALSE(ovtest::fileExists(entry));
+    app->Finish();
+    EXPECT_EQ((std::vector<std::string>{folder + "/"}), started);
+}
+
+INSTANTIATE_TEST_SUITE_P(Autostart, InstallerFinishTest,
+                         ::testing::Values(FinishCase{"checked", true}, FinishCase{"unchecked", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InstallerWindowTest, aFailedInstallShowsAFailureAndNoFinishPage)
+{
+    withPackage = false;
+    Open();
+    Wnd().Box()->SetText(home.file("Orvan"));
+    BoxSeen seen;
+    AnswerBox(1002, &seen);
+    Click(1015);
+    std::vector<int> pages;
+    EXPECT_TRUE(PumpUntil([&] {
+        if (dxUser::IsWindow(hwnd))
+            pages.push_back(Page());
+        return !dxUser::IsWindow(hwnd);
+    }));
+    EXPECT_EQ(pages.end(), std::find(pages.begin(), pages.end(), 2));
+    EXPECT_NE(std::wstring::npos, seen.text.find(L"安装失败"));
+    EXPECT_FALSE(ovtest::fileExists(setup::DesktopShortcutPath()));
+    app->Finish();
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(InstallerWindowTest, closingOnTheWelcomePageAsksFirst)
+{
+    Open();
+    BoxSeen seen;
+    AnswerBox(1003, &seen);
+    Click(1002);
+    EXPECT_EQ(L"您确定要退出Orvan的安装吗?", seen.text);
+    EXPECT_EQ(L"提示", seen.caption);
+    EXPECT_TRUE(seen.cancelVisible);
+    EXPECT_TRUE(dxUser::IsWindow(hwnd));
+    AnswerBox(1002);
+    Click(1002);
+    dxUser::PumpPending();
+    EXPECT_FALSE(dxUser::IsWindow(hwnd));
+    app->Finish();
+    EXPECT_TRUE(started.empty());
+}
+
+// Closing while the worker runs waits for it: the window stays until the
+// installation ended, then closes without the finish page.
+TEST_F(InstallerWindowTest, closingDuringTheInstallWaitsForTheWorker)
+{
+    Open();
+    Wnd().Box()->SetText(home.file("Orvan"));
+    Click(1015);
+    AnswerBox(1002);
+    dxUser::PostMessage(hwnd, WM_CLOSE);
+    dxUser::PumpPending();
+    std::vector<int> pages;
+    EXPECT_TRUE(PumpUntil([&] {
+        if (dxUser::IsWindow(hwnd))
+            pages.push_back(Page());
+        return !dxUser::IsWindow(hwnd);
+    }));
+    EXPECT_EQ(pages.end(), std::find(pages.begin(), pages.end(), 2));
+    EXPECT_FALSE(Wnd().Worker().Running());
+    EXPECT_EQ("client", ovtest::readFile(home.file("Orvan/Orvan")));
+}
+
+struct WidthCase {
+    const char* name;
+    int textWidth;
+    int boxWidth;
+    bool multiLine;
+};
+
+class MsgBoxWidthTest : public InstallerWindowFixture, public ::testing::WithParamInterface<WidthCase> {};
+
+TEST_P(MsgBoxWidthTest, theBoxWidthFollowsTheText)
+{
+    MakeApp();
+    ASSERT_TRUE(dxSkin::Instance().Open(InstallerSkin().data, InstallerSkin().size));
+    textWidth = GetParam().textWidth;
+    BoxSeen seen;
+    AnswerBox(1002, &seen);
+    EXPECT_EQ(1, CMsgBox::Show(0, L"text", L"caption", true));
+    EXPECT_EQ(GetParam().boxWidth, seen.width);
+    EXPECT_EQ(GetParam().multiLine, seen.multiLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, MsgBoxWidthTest,
+                         ::testing::Values(WidthCase{"wide", 230, 402, true},
+                                           WidthCase{"narrow", 100, 280, false},
+                                           WidthCase{"limit", 222, 402, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InstallerWindowTest, theMessageBoxAnswers)
+{
+    ASSERT_TRUE(dxSkin::Instance().Open(InstallerSkin().data, InstallerSkin().size));
+    BoxSeen withCancel;
+    AnswerBox(1003, &withCancel);
+    EXPECT_EQ(2, CMsgBox::Show(0, L"t", L"c", true));
+    AnswerBox(1001);
+    EXPECT_EQ(2, CMsgBox::Show(0, L"t", L"c", true));
+    BoxSeen withoutCancel;
+    AnswerBox(1002, &withoutCancel);
+    EXPECT_EQ(1, CMsgBox::Show(0, L"t", L"c", false));
+    // Without cancel, OK sits where cancel would be.
+    EXPECT_TRUE(withCancel.cancelVisible);
+    EXPECT_FALSE(withoutCancel.cancelVisible);
+    EXPECT_EQ(withCancel.okX + 168 - 89, withoutCancel.okX);
+}
+
+TEST_F(InstallerWindowTest, aSecondInstanceSaysSoAndEndsWithZero)
+{
+    const std::string lock = home.file("installer.lock");
+    InstanceLock running(lock);
+    ASSERT_TRUE(running.Acquire());
+    MakeApp();
+    BoxSeen seen;
+    AnswerBox(1003, &seen);
+    EXPECT_EQ(0, app->Run(lock));
+    EXPECT_EQ(L"Orvan安装程序正在运行", seen.text);
+    EXPECT_EQ(L"Orvan安装向导", seen.caption);
+    EXPECT_EQ(nullptr, app->Window());
+    EXPECT_FALSE(dxSkin::Instance().IsOpen());
+}
+
+TEST_F(InstallerWindowTest, noSkinEndsWithMinusOne)
+{
+    app = std::make_unique<InstallerApp>(dxSkinResource{}, Env(), seams);
+    EXPECT_EQ(-1, app->Run(home.file("installer.lock")));
+}
+
+} // namespace
