@@ -6,7 +6,7 @@
 namespace installer {
 
 // The package's ProductCode; it names the product's uninstall key too.
-constexpr const char* kProductCode = "{6F3A2C1D-8B47-4E59-A0C2-1D7E5B93F264}";
+constexpr const char* kProductCode = ORVAN_INSTALLER_PRODUCT_CODE;
 constexpr const char* kProductName = "Orvan";
 constexpr const char* kClientProgram = "Orvan";
 constexpr const char* kMutexName = "installer";

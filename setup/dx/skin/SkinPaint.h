@@ -150,8 +150,28 @@ inline Canvas button(Rgba colour)
     return c;
 }
 
+using Pictures = std::vector<std::pair<std::string, Canvas>>;
+
+// The pictures both skins draw alike: the window face, the minimise button,
+// the progress bar and the push buttons.
+inline Pictures SharedPictures()
+{
+    return {
+        {"main_bkg.png", background(80, 90)},
+        {"min_default.png", minButton(0)},
+        {"min_hot.png", minButton(0.2)},
+        {"min_down.png", minButton(0.35)},
+        {"bar_bkgnd.png", bar(Rgba{0.9, 0.91, 0.93, 1})},
+        {"bar_foregnd.png", bar(kTheme)},
+        {"btn_up.png", button(kTheme)},
+        {"btn_hot.png", button(mix(kTheme, kWhite, 0.15))},
+        {"btn_down.png", button(kThemeDark)},
+        {"btn_disabled.png", button(Rgba{0.75, 0.77, 0.8, 1})},
+    };
+}
+
 // Writes each picture to <folder>/Default/<name>; the tool's exit code.
-inline int SavePictures(int argc, char** argv, const std::vector<std::pair<std::string, Canvas>>& pictures)
+inline int SavePictures(int argc, char** argv, const Pictures& pictures)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);

@@ -105,30 +105,22 @@ Canvas icon()
 
 int main(int argc, char** argv)
 {
-    return SavePictures(argc, argv,
-                        {
-                            {"main_bkg.png", background(80, 90)},
-                            {"banner.png", banner()},
-                            {"min_default.png", minButton(0)},
-                            {"min_hot.png", minButton(0.2)},
-                            {"min_down.png", minButton(0.35)},
-                            {"close_default.png", closeButton(0)},
-                            {"close_hot.png", closeButton(0.2)},
-                            {"close_down.png", closeButton(0.35)},
-                            {"close_disabled.png", closeButton(0, 0.4)},
-                            {"bar_bkgnd.png", bar(Rgba{0.9, 0.91, 0.93, 1})},
-                            {"bar_foregnd.png", bar(kTheme)},
-                            {"btn_up.png", button(kTheme)},
-                            {"btn_hot.png", button(mix(kTheme, kWhite, 0.15))},
-                            {"btn_down.png", button(kThemeDark)},
-                            {"btn_disabled.png", button(Rgba{0.75, 0.77, 0.8, 1})},
-                            {"check_off.png", checkBox(false, false)},
-                            {"check_off_hot.png", checkBox(false, true)},
-                            {"check_on.png", checkBox(true, false)},
-                            {"check_on_hot.png", checkBox(true, true)},
-                            {"edit_bkg.png", editBackground()},
-                            {"dlg_bkg.png", dialogBackground()},
-                            {"warning.png", warning()},
-                            {"icon.png", icon()},
-                        });
+    Pictures pictures = SharedPictures();
+    const Pictures own{
+        {"dlg_bkg.png", dialogBackground()},
+        {"banner.png", banner()},
+        {"close_default.png", closeButton(0)},
+        {"close_hot.png", closeButton(0.2)},
+        {"close_down.png", closeButton(0.35)},
+        {"close_disabled.png", closeButton(0, 0.4)},
+        {"check_off.png", checkBox(false, false)},
+        {"check_off_hot.png", checkBox(false, true)},
+        {"check_on.png", checkBox(true, false)},
+        {"check_on_hot.png", checkBox(true, true)},
+        {"edit_bkg.png", editBackground()},
+        {"warning.png", warning()},
+        {"icon.png", icon()},
+    };
+    pictures.insert(pictures.end(), own.begin(), own.end());
+    return SavePictures(argc, argv, pictures);
 }

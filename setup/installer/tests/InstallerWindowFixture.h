@@ -6,6 +6,7 @@
 #include "setup/dx/dxSkin.h"
 #include "setup/dx/dxTabControl.h"
 #include "setup/dx/dxUser.h"
+#include "setup/dx/tests/ScriptedDisplay.h"
 #include "setup/installer/CMainWnd.h"
 #include "setup/installer/CMsgBox.h"
 #include "setup/installer/InstallerApp.h"
@@ -23,33 +24,6 @@
 #include <functional>
 #include <memory>
 #include <unistd.h>
-
-// A display whose wait runs the test's next step, as a user acting while a
-// modal loop waits; without steps left it ends the loop with a quit.
-class ScriptedDisplay : public dxDisplay {
-public:
-    void WindowCreated(dxHwnd) override {}
-    void WindowDestroyed(dxHwnd) override {}
-    void WindowShown(dxHwnd, bool, bool) override {}
-    void WindowMoved(dxHwnd, const dxRect&) override {}
-    void ContentUpdated(dxHwnd) override {}
-    void TooltipChanged(dxHwnd) override {}
-    void CursorChanged(dxHwnd) override {}
-    void Wake() override {}
-    void Pump(int) override
-    {
-        if (steps.empty()) {
-            ranDry = true;
-            dxUser::PostQuitMessage(99);
-            return;
-        }
-        auto step = std::move(steps.front());
-        steps.pop_front();
-        step();
-    }
-    std::deque<std::function<void()>> steps;
-    bool ranDry = false;
-};
 
 // What a message box showed, and the button the step pressed.
 struct BoxSeen {
@@ -172,6 +146,17 @@ protected:
             ::usleep(10000);
         }
         return false;
+    }
+    // Dispatches until the window is gone; the pages it showed meanwhile.
+    std::vector<int> PumpUntilClosed()
+    {
+        std::vector<int> pages;
+        EXPECT_TRUE(PumpUntil([&] {
+            if (dxUser::IsWindow(hwnd))
+                pages.push_back(Page());
+            return !dxUser::IsWindow(hwnd);
+        }));
+        return pages;
     }
     int Page() { return Wnd().Tabs()->CurrentIndex(); }
     bool Enabled(int id) { return !Control(id)->HasState(dxStateDisabled); }

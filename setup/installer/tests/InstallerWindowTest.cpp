@@ -150,12 +150,7 @@ TEST_F(InstallerWindowTest, aFailedInstallShowsAFailureAndNoFinishPage)
     BoxSeen seen;
     AnswerBox(1002, &seen);
     Click(1015);
-    std::vector<int> pages;
-    EXPECT_TRUE(PumpUntil([&] {
-        if (dxUser::IsWindow(hwnd))
-            pages.push_back(Page());
-        return !dxUser::IsWindow(hwnd);
-    }));
+    const std::vector<int> pages = PumpUntilClosed();
     EXPECT_EQ(pages.end(), std::find(pages.begin(), pages.end(), 2));
     EXPECT_NE(std::wstring::npos, seen.text.find(L"安装失败"));
     EXPECT_FALSE(ovtest::fileExists(setup::DesktopShortcutPath()));
@@ -191,12 +186,7 @@ TEST_F(InstallerWindowTest, closingDuringTheInstallWaitsForTheWorker)
     AnswerBox(1002);
     dxUser::PostMessage(hwnd, WM_CLOSE);
     dxUser::PumpPending();
-    std::vector<int> pages;
-    EXPECT_TRUE(PumpUntil([&] {
-        if (dxUser::IsWindow(hwnd))
-            pages.push_back(Page());
-        return !dxUser::IsWindow(hwnd);
-    }));
+    const std::vector<int> pages = PumpUntilClosed();
     EXPECT_EQ(pages.end(), std::find(pages.begin(), pages.end(), 2));
     EXPECT_FALSE(Wnd().Worker().Running());
     EXPECT_EQ("client", ovtest::readFile(home.file("Orvan/Orvan")));

@@ -34,19 +34,8 @@ Canvas icon()
 
 int main(int argc, char** argv)
 {
-    return SavePictures(argc, argv,
-                        {
-                            {"main_bkg.png", background(80, 90)},
-                            {"logo.png", logo()},
-                            {"min_default.png", minButton(0)},
-                            {"min_hot.png", minButton(0.2)},
-                            {"min_down.png", minButton(0.35)},
-                            {"bar_bkgnd.png", bar(Rgba{0.9, 0.91, 0.93, 1})},
-                            {"bar_foregnd.png", bar(kTheme)},
-                            {"btn_up.png", button(kTheme)},
-                            {"btn_hot.png", button(mix(kTheme, kWhite, 0.15))},
-                            {"btn_down.png", button(kThemeDark)},
-                            {"btn_disabled.png", button(Rgba{0.75, 0.77, 0.8, 1})},
-                            {"icon.png", icon()},
-                        });
+    Pictures pictures = SharedPictures();
+    pictures.push_back({"logo.png", logo()});
+    pictures.push_back({"icon.png", icon()});
+    return SavePictures(argc, argv, pictures);
 }

@@ -1,0 +1,61 @@
+// OrvanSetup: installs the client from the package it carries.
+#include "setup/dx/dxUser.h"
+#include "setup/dx/qt/dxQtDisplay.h"
+#include "setup/installer/InstallerApp.h"
+#include "setup/installer/InstallerNames.h"
+#include "setup/installer/InstallerPackage.h"
+#include "setup/installer/InstallerSkin.h"
+#include "setup/platform/InstanceLock.h"
+#include "setup/platform/LocalPackageInstaller.h"
+#include "setup/platform/RegistryFile.h"
+#include "setup/platform/UserFolders.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QScreen>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "OrvanSetup needs a display: set DISPLAY, or run it under xvfb-run\n");
+        return 1;
+    }
+    QApplication qapp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    dxQtDisplay display;
+    dxUser::SetDisplay(&display);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        dxUser::SetWorkArea(dxRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+    }
+    setup::RegistryFile registry;
+    setup::LocalPackageInstaller packageInstaller(registry);
+    const dxSkinResource package = InstallerPackage();
+    InstallerEnv env;
+    env.packageInstaller = &packageInstaller;
+    env.registry = &registry;
+    env.package = package.data;
+    env.packageSize = package.size;
+    env.dataFolder = setup::UserDataFolder();
+    env.productCode = installer::kProductCode;
+    InstallerSeams seams;
+    seams.chooseFolder = [](const std::string& title, const std::string& initial, std::string& chosen) {
+        const QString folder =
+            QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(title),
+                                              QString::fromStdString(initial), QFileDialog::ShowDirsOnly);
+        chosen = folder.toStdString();
+        return !folder.isEmpty();
+    };
+    seams.openUrl = [](const std::string& url) {
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    };
+    InstallerApp app(InstallerSkin(), env, seams);
+    const int code = app.Run(InstanceLock::PathFor(installer::kMutexName));
+    dxUser::SetDisplay(nullptr);
+    return code;
+}
