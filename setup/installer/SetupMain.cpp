@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QScreen>
 #include <QUrl>
 
 #include <cstdio>
@@ -29,10 +28,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     dxQtDisplay display;
     dxUser::SetDisplay(&display);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        dxUser::SetWorkArea(dxRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
-    }
+    dxQtDisplay::UsePrimaryScreenWorkArea();
     setup::RegistryFile registry;
     setup::LocalPackageInstaller packageInstaller(registry);
     const dxSkinResource package = InstallerPackage();

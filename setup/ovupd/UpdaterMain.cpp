@@ -2,13 +2,12 @@
 
 #include "setup/dx/dxUser.h"
 #include "setup/dx/qt/dxQtDisplay.h"
-#include "setup/platform/InstanceLock.h"
 #include "setup/ovupd/OvupdSkin.h"
 #include "setup/ovupd/QtTrayIcon.h"
 #include "setup/ovupd/UpgradeApp.h"
+#include "setup/platform/InstanceLock.h"
 
 #include <QApplication>
-#include <QScreen>
 
 #include <cstdlib>
 #include <vector>
@@ -25,10 +24,7 @@ int UpdaterMain(int argc, char** argv, IUpgradeEngine& engine, const std::string
     QApplication::setQuitOnLastWindowClosed(false);
     dxQtDisplay display;
     dxUser::SetDisplay(&display);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        dxUser::SetWorkArea(dxRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
-    }
+    dxQtDisplay::UsePrimaryScreenWorkArea();
     // The icon is added only where the desktop has a tray.
     UpgradeApp app(engine, OvupdSkin(), [] { return std::make_unique<QtTrayIcon>(); });
     const std::vector<std::string> args(argv, argv + argc);

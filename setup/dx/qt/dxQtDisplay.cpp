@@ -8,6 +8,8 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 
@@ -106,4 +108,12 @@ dxQtSurface* dxQtDisplay::Surface(dxHwnd hwnd) const
 {
     const auto it = m_surfaces.find(hwnd);
     return it == m_surfaces.end() ? nullptr : it->second.get();
+}
+
+void dxQtDisplay::UsePrimaryScreenWorkArea()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        dxUser::SetWorkArea(dxRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+    }
 }

@@ -28,6 +28,8 @@ public:
 
     // The Qt window that shows a native window; null when none.
     dxQtSurface* Surface(dxHwnd hwnd) const;
+    // Gives the native window layer the primary screen's work area.
+    static void UsePrimaryScreenWorkArea();
 
 private:
     std::map<dxHwnd, std::unique_ptr<dxQtSurface>> m_surfaces;

@@ -25,7 +25,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -141,8 +140,7 @@ TEST(InstallerScreenshotTest, theThreePagesOnAPlainXServer)
 
     dxQtDisplay display;
     dxUser::SetDisplay(&display);
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    dxUser::SetWorkArea(dxRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+    dxQtDisplay::UsePrimaryScreenWorkArea();
     auto app = std::make_unique<InstallerApp>(InstallerSkin(), installerEnv, seams);
     // A failed step must not leave the worker waiting at the gate.
     struct OpenOnExit {

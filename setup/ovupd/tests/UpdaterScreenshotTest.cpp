@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,8 +39,7 @@ TEST(UpdaterScreenshotTest, progressAndFailurePagesOnAPlainXServer)
     ASSERT_EQ(QString("xcb"), QGuiApplication::platformName());
     dxQtDisplay display;
     dxUser::SetDisplay(&display);
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    dxUser::SetWorkArea(dxRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+    dxQtDisplay::UsePrimaryScreenWorkArea();
     FakeEngine engine;
     auto app =
         std::make_unique<UpgradeApp>(engine, OvupdSkin(), [] { return std::make_unique<TrayRecorder>(); });
