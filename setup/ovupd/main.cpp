@@ -2,13 +2,20 @@
 // version>", it updates the program folder it lives in and starts the client
 // again.
 #include "setup/ovupd/COVUpgradeEngine.h"
-#include "setup/ovupd/InstanceLock.h"
 #include "setup/ovupd/UpdaterMain.h"
+#include "setup/platform/InstanceLock.h"
+#include "setup/platform/LocalPackageInstaller.h"
+#include "setup/platform/RegistryFile.h"
 #include "setup/updater/COVUpgrade.h"
 
 int main(int argc, char** argv)
 {
-    COVUpgrade upgrade;
+    // MSI updates go through this platform's package installer.
+    setup::RegistryFile registry;
+    setup::LocalPackageInstaller installer(registry);
+    UpgradeEnv env = UpgradeEnv::ForRunningProgram();
+    env.packageInstaller = &installer;
+    COVUpgrade upgrade(env);
     COVUpgradeEngine engine(upgrade);
     return UpdaterMain(argc, argv, engine, InstanceLock::DefaultPath());
 }

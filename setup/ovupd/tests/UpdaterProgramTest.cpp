@@ -6,6 +6,7 @@
 #include "testing/LogReader.h"
 #include "testing/asyncnet/Polling.h"
 #include "testing/upgrade/StandIn.h"
+#include "testing/upgrade/ToolRun.h"
 
 #include <sys/wait.h>
 
@@ -49,6 +50,20 @@ TEST_F(UpdaterProgramTest, aSecondUpdaterEndsAtOnceWhileTheFirstRuns)
     EXPECT_EQ(Requests("GET"), 1u);
     EXPECT_FALSE(ovtest::fileExists(ProgramFile("Orvan.args")));
     EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0); // the first one runs on, untold
+}
+
+// An MSI update goes through the platform's package installer, which puts the
+// package's files into the program folder.
+TEST_F(UpdaterProgramTest, anMsiUpdateIsInstalledIntoTheProgramFolder)
+{
+    ovtest::TempDir build;
+    ASSERT_TRUE(ovtest::buildClientPackage(build.path(), "setup"));
+    OfferFile("setup.msi", ovtest::readFile(build.file("setup.msi")), true);
+    Wait(Start());
+    const std::vector<std::string> lines = RunLogLines();
+    EXPECT_TRUE(ovtest::logHasLine(lines, {"COVUpgrade::thd_run_install", "end [r]:0"}));
+    EXPECT_EQ(ovtest::readFile(ProgramFile("config/app.cfg")), "{}\n");
+    EXPECT_EQ(ovtest::readFile(ProgramFile("Orvan")), "client");
 }
 
 struct EndCase {
