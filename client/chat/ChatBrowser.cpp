@@ -179,9 +179,25 @@ void ChatBrowser::writeNameLine(const QString& name)
     setInsertCursor(cursor);
 }
 
+void ChatBrowser::setBatch(bool on)
+{
+    if (on == m_batch)
+        return;
+    m_batch = on;
+    // Each insertion out of an edit lays out the document from there on, so
+    // a page written above a long history moved all of it once per insertion.
+    if (on) {
+        m_batchEdit = QTextCursor(document());
+        m_batchEdit.beginEditBlock();
+    } else {
+        m_batchEdit.endEditBlock();
+        m_batchEdit = QTextCursor();
+    }
+}
+
 void ChatBrowser::beginUpdate()
 {
-    m_batch = true;
+    setBatch(true);
     setUpdatesEnabled(false);
 }
 
@@ -192,7 +208,7 @@ void ChatBrowser::endUpdate()
     QTextCursor cursor = insertCursor();
     cursor.deleteChar();
     setInsertCursor(cursor);
-    m_batch = false;
+    setBatch(false);
     setUpdatesEnabled(true);
 }
 
@@ -326,7 +342,8 @@ void ChatBrowser::paintEvent(QPaintEvent* event)
         QAbstractTextDocumentLayout* layout = document()->documentLayout();
         // The bubbles of the blocks in the area, which reach a little past their blocks.
         const QRect area = event->rect().translated(0, scrolled).adjusted(0, -kBubbleReach, 0, kBubbleReach);
-        for (QTextBlock block = firstBlockReaching(document(), area.top()); block.isValid(); block = block.next()) {
+        for (QTextBlock block = firstBlockReaching(document(), area.top()); block.isValid();
+             block = block.next()) {
             const QRect rect = layout->blockBoundingRect(block).toRect();
             if (rect.top() > area.bottom())
                 break;

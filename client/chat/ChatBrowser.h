@@ -4,12 +4,12 @@
 #include "client/chat/ChatMsgToolTip.h"
 
 #include <QPointer>
+#include <QTextCursor>
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
-
 
 // The message view of the conversation windows: own messages in bubbles on
 // the right, others' on the left, a centred time header above a message
@@ -31,8 +31,9 @@ public:
                          int64_t timeMs) override;
     void formatBlock(QTextBlockFormat& format, TxBlockData* data) override;
     void applyBlock(QTextBlockFormat& format, TxBlockData* data) override;
-    // Writes with the view's updates off; endUpdate drops the character after
-    // the insertion cursor (the empty paragraph a batch leaves) and repaints.
+    // Writes with the view's updates off, as one edit of the document, which
+    // is laid out once at its end; endUpdate drops the character after the
+    // insertion cursor (the empty paragraph a batch leaves) and repaints.
     virtual void beginUpdate();
     virtual void endUpdate();
 
@@ -64,7 +65,8 @@ public slots:
 protected:
     // Grey 9-point text of headers and name lines.
     static QTextCharFormat headerCharFormat();
-    void setBatch(bool on) { m_batch = on; }
+    // A batch is one edit of the document.
+    void setBatch(bool on);
 
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -79,6 +81,7 @@ private:
     void writeNameLine(const QString& name);
 
     bool m_batch = false;
+    QTextCursor m_batchEdit;
     QPointer<ChatMsgToolTip> m_toolTip;
     uint32_t m_lastHeaderSender = 0;
     int64_t m_lastHeaderTime = 0;

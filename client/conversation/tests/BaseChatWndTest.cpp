@@ -39,6 +39,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -180,6 +181,26 @@ TEST_F(BaseChatWndTest, FastWheelTurnsAtTheTopAddTwentyOlderMessagesAboveWithout
     // Layout positions are fractional; the scroll bar's are whole pixels.
     EXPECT_LE(std::abs(wnd.blockRect(firstShown).top() - before.top()), 1) << "the shown messages stay in place";
     EXPECT_EQ(wnd.blocksOfKind(TxInlineObjectBlock), 1) << "50 older remain behind the link";
+}
+
+// The document lays itself out again after each change from the change on:
+// an older page is one change, or every message written above a long
+// history would move all of it once more.
+TEST_F(BaseChatWndTest, AnOlderPageIsWrittenAsOneChangeOfTheDocument)
+{
+    const std::string room = roomWith(100, 0);
+    TestChatWnd wnd(room, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    wnd.chatBrowser()->verticalScrollBar()->setValue(0);
+    QSignalSpy changes(wnd.chatBrowser()->document(), &QTextDocument::contentsChange);
+    ovtest::TestClock clock(1700000000000);
+    turnWheel(wnd.chatBrowser(), clock, 40);
+    ASSERT_EQ(wnd.shownIds().size(), 50u);
+    EXPECT_EQ(changes.count(), 1);
+    wnd.chatBrowser()->verticalScrollBar()->setValue(0);
+    turnWheel(wnd.chatBrowser(), clock, 40);
+    ASSERT_EQ(wnd.shownIds().size(), 70u);
+    EXPECT_EQ(changes.count(), 2);
 }
 
 TEST_F(BaseChatWndTest, TheLinkGoesWithTheLastOlderPage)
