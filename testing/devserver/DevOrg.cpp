@@ -36,18 +36,24 @@ void DevOrg::load(const Seed& seed)
         if (d.parent == 0)
             m_root = d.grpid;
     }
-    for (const SeedPerson& p : seed.people) {
-        Member& m = m_members[m_nextMid];
-        m.mid = m_nextMid++;
-        m.uid = p.uid;
-        m.name = p.name;
-        m.mobile = p.mobile;
-        m.sex = p.sex;
-        m.telephone = Telephone(p.uid);
-        m.email = std::string(p.handle) + "@xinghe.example";
-        m.position = p.position;
-        m_groups[p.grpid].mids.push_back(m.mid);
-    }
+    for (const SeedPerson& p : seed.people)
+        addMember(p.grpid, p.uid, p.name, p.mobile, p.sex, p.position).email =
+            std::string(p.handle) + "@xinghe.example";
+}
+
+DevOrg::Member& DevOrg::addMember(uint32_t grpid, uint32_t uid, const std::string& name,
+                                  const std::string& mobile, int sex, const std::string& position)
+{
+    Member& m = m_members[m_nextMid];
+    m.mid = m_nextMid++;
+    m.uid = uid;
+    m.name = name;
+    m.mobile = mobile;
+    m.sex = sex;
+    m.telephone = Telephone(uid);
+    m.position = position;
+    m_groups[grpid].mids.push_back(m.mid);
+    return m;
 }
 
 void DevOrg::addCompany(const ovtest::LargeCompany& company)
@@ -62,15 +68,7 @@ void DevOrg::addCompany(const ovtest::LargeCompany& company)
     }
     for (int i = 0; i < company.size(); ++i) {
         const ovtest::CompanyPerson p = company.person(i);
-        Member& m = m_members[m_nextMid];
-        m.mid = m_nextMid++;
-        m.uid = p.uid;
-        m.name = p.name;
-        m.mobile = p.mobile;
-        m.sex = p.sex;
-        m.telephone = Telephone(p.uid);
-        m.position = p.position;
-        m_groups[p.grpid].mids.push_back(m.mid);
+        addMember(p.grpid, p.uid, p.name, p.mobile, p.sex, p.position);
     }
 }
 

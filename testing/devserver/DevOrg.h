@@ -87,6 +87,10 @@ private:
     std::vector<uint32_t> childrenOf(uint32_t grpid) const;
     uint32_t midOf(uint32_t uid) const;
     void changed(Group& group);
+    // A new member of the group with the next member id, its telephone
+    // number made from the user id.
+    Member& addMember(uint32_t grpid, uint32_t uid, const std::string& name, const std::string& mobile,
+                      int sex, const std::string& position);
 
     mutable std::mutex m_mutex;
     uint32_t m_orgid = 0;
