@@ -3,6 +3,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Build settings for a first, uncached build: line tables only as debug
+# information.
+BUILD_FLAGS ?= -DORVAN_DEBUG_LINES_ONLY=ON
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 # Test folders (or single test files) of each sanitizer build (empty: every
@@ -19,7 +22,7 @@ bootstrap:
 	@bash scripts/bootstrap.sh
 
 configure: bootstrap
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	@cmake -S . -B $(BUILD) -G Ninja $(BUILD_FLAGS) $(CMAKE_FLAGS)
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
