@@ -2,10 +2,10 @@
 // message, resumed uploads, forwarding, accepting and cancelling direct
 // transfers.
 #include "core/client/FileMngr.h"
-#include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileEvent.h"
 #include "core/filetransfer/tests/FileEventWait.h"
+#include "core/filetransfer/tests/SignedInClient.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMP2PRecords.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -34,12 +34,7 @@ protected:
     void SetUp() override
     {
         client = std::make_unique<RecordingClient>(TestPaths());
-        ASSERT_TRUE(client->Init(1, 2, 3));
-        client->SetAccount("13800000000");
-        CMSData::passport_t passport;
-        passport.uid = 42;
-        passport.token = "TOKEN";
-        client->DataModel()->SetCurrentUser(passport);
+        ASSERT_TRUE(signIn(*client));
         files = client->FTMngr();
         files->setFileServer("127.0.0.1", static_cast<uint16_t>(fileServer.port()));
         files->SetIMSender([this](IMData* data, int timeoutMs) {

@@ -1,11 +1,11 @@
 // Direct transfers through the manager: both sides of one client over
 // loopback tunnels, with the offer passed on as the messaging manager does.
 #include "core/client/FileMngr.h"
-#include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/P2PLocalFs.h"
 #include "core/filetransfer/tests/DirectTransferKit.h"
 #include "core/filetransfer/tests/LoopbackTunnels.h"
+#include "core/filetransfer/tests/SignedInClient.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMP2PRecords.h"
 #include "core/messaging/P2PFtRecvEvent.h"
@@ -35,12 +35,7 @@ protected:
     void SetUp() override
     {
         client = std::make_unique<RecordingClient>(TestPaths());
-        ASSERT_TRUE(client->Init(1, 2, 3));
-        client->SetAccount("13800000000");
-        CMSData::passport_t passport;
-        passport.uid = 42;
-        passport.token = "TOKEN";
-        client->DataModel()->SetCurrentUser(passport);
+        ASSERT_TRUE(signIn(*client));
         files = client->FTMngr();
         files->SetP2PTunnels(tunnels);
         files->SetIMSender(recorder());

@@ -1,8 +1,8 @@
 #include "core/client/FileMngr.h"
-#include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileEvent.h"
 #include "core/filetransfer/tests/FileEventWait.h"
+#include "core/filetransfer/tests/SignedInClient.h"
 #include "sdk/core/errors/ov_error_code_detail.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/net/FakeFileServer.h"
@@ -32,12 +32,7 @@ protected:
     void SetUp() override
     {
         client = std::make_unique<RecordingClient>(TestPaths());
-        ASSERT_TRUE(client->Init(1, 2, 3));
-        client->SetAccount("13800000000");
-        CMSData::passport_t passport;
-        passport.uid = 42;
-        passport.token = "TOKEN";
-        client->DataModel()->SetCurrentUser(passport);
+        ASSERT_TRUE(signIn(*client));
         files = client->FTMngr();
         files->setFileServer("127.0.0.1", static_cast<uint16_t>(fileServer.port()));
     }

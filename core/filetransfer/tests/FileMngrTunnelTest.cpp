@@ -7,6 +7,7 @@
 #include "core/filetransfer/P2PLocalFs.h"
 #include "core/filetransfer/SdkP2PTunnels.h"
 #include "core/filetransfer/tests/DirectTransferKit.h"
+#include "core/filetransfer/tests/SignedInClient.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMP2PRecords.h"
 #include "core/messaging/P2PFtRecvEvent.h"
@@ -70,12 +71,7 @@ struct Side : directkit::SentStanzas {
         client = std::make_unique<RecordingClient>(TestPaths());
         // Before the session starts, which raises events from its own threads.
         client->onEvent = [this, onEvent](const OrvanEvent& e) { onEvent(*this, e); };
-        EXPECT_TRUE(client->Init(1, 2, 3));
-        client->SetAccount(account);
-        CMSData::passport_t passport;
-        passport.uid = uid;
-        passport.token = "TOKEN";
-        client->DataModel()->SetCurrentUser(passport);
+        EXPECT_TRUE(signIn(*client, account, uid));
         files = client->FTMngr();
         files->setStunServer("127.0.0.1", static_cast<uint16_t>(stunPort));
         files->SetIMSender(recorder());
