@@ -69,7 +69,7 @@ int InstallerApp::Run(const std::string& lockPath)
 
 bool InstallerApp::StopRunningClient()
 {
-    const int pid = findRunningClient();
+    const int pid = m_seams.runningClient ? m_seams.runningClient() : findRunningClient();
     if (pid == 0)
         return true;
     if (CMsgBox::Show(0, L"安装程序需要先关闭正在运行的Orvan才能继续，点击确定继续安装。", kTitle, true) != 1)

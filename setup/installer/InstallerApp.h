@@ -19,6 +19,8 @@ struct InstallerSeams {
     std::function<void(const std::string& url)> openUrl;
     // Starts the installed client; none: StartClient.
     std::function<bool(const std::string& installFolder)> startClient;
+    // The pid of a running client, 0 for none; none: the process table.
+    std::function<int()> runningClient;
 };
 
 // The installer program: the skin, the single-instance and running-client

@@ -72,6 +72,8 @@ protected:
             return !chosenFolder.empty();
         };
         seams.openUrl = [this](const std::string& url) { urls.push_back(url); };
+        // Clients that other programs on this machine run are none of the test's.
+        seams.runningClient = [this] { return runningClient; };
         seams.startClient = [this](const std::string& folder) {
             started.push_back(folder);
             return true;
@@ -169,6 +171,7 @@ protected:
     setup::LocalPackageInstaller msi{registry};
     ScriptedDisplay display;
     int textWidth = 0;
+    int runningClient = 0;
     std::string chosenFolder;
     std::vector<std::string> chooserCalls;
     std::vector<std::string> urls;

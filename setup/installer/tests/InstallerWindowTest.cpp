@@ -11,6 +11,9 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -249,6 +252,26 @@ TEST_F(InstallerWindowTest, aSecondInstanceSaysSoAndEndsWithZero)
     EXPECT_EQ(L"Orvan安装向导", seen.caption);
     EXPECT_EQ(nullptr, app->Window());
     EXPECT_FALSE(dxSkin::Instance().IsOpen());
+}
+
+TEST_F(InstallerWindowTest, aRunningClientKeptByCancelEndsTheInstallerUntouched)
+{
+    const pid_t client = ::fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    runningClient = client;
+    MakeApp();
+    BoxSeen seen;
+    AnswerBox(1003, &seen);
+    EXPECT_EQ(0, app->Run(home.file("installer.lock")));
+    EXPECT_EQ(L"安装程序需要先关闭正在运行的Orvan才能继续，点击确定继续安装。", seen.text);
+    EXPECT_EQ(nullptr, app->Window());
+    EXPECT_EQ(0, ::waitpid(client, nullptr, WNOHANG)); // still running
+    ::kill(client, SIGKILL);
+    ::waitpid(client, nullptr, 0);
 }
 
 TEST_F(InstallerWindowTest, noSkinEndsWithMinusOne)
