@@ -139,8 +139,7 @@ void CardSelectorWnd::on_btnMainOK_clicked()
     std::vector<uint32_t> uids;
     for (int i = 0; i < m_pickedList->count(); ++i)
         uids.push_back(m_pickedList->item(i)->data(IdRole).toUInt());
-    if (auto* ok = findChild<QPushButton*>(QStringLiteral("btnMainOK")))
-        ok->setEnabled(false);
+    m_ok->setEnabled(false);
     fetchProfiles(uids);
 }
 
@@ -164,8 +163,7 @@ void CardSelectorWnd::sendCards(const std::vector<uint32_t>& uids, const std::ve
         if (one.ok || msgBox(tr("提示"), tr("获取成员最新名片信息失败，是否重新获取？"), true) != 1)
             continue;
         if (refuseOffline()) {
-            if (auto* ok = findChild<QPushButton*>(QStringLiteral("btnMainOK")))
-                ok->setEnabled(true);
+            m_ok->setEnabled(true);
             return;
         }
         fetchProfiles(uids);
