@@ -67,8 +67,7 @@ QImage AvatarMgr::userAvatar(uint32_t uid, const QSize& size) const
 
 QImage AvatarMgr::shownAvatar(uint32_t uid, const QSize& size)
 {
-    if (!m_photos.contains(uid))
-        requestAvatar(uid, true);
+    requestAvatar(uid, true); // nothing when the photo is here
     return userAvatar(uid, size);
 }
 
