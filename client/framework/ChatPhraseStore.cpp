@@ -1,5 +1,7 @@
 #include "client/framework/ChatPhraseStore.h"
 
+#include "common/util/FsOperations.h"
+
 #include <QString>
 #include <QTextCodec>
 
@@ -100,8 +102,8 @@ bool replaceFile(const std::string& path, const std::string& text)
 {
     struct stat old {};
     const mode_t mode = ::stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0600;
-    const std::string part = path + ".part";
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string part = OHelper::fs::partial_path(path);
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     size_t written = 0;
