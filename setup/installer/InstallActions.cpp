@@ -5,7 +5,6 @@
 #include "setup/platform/ProcessStart.h"
 #include "setup/platform/SetupFiles.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,11 +20,8 @@ bool MakeDirectories(const std::string& path)
 {
     if (path.empty() || path[0] != '/')
         return false;
-    const std::string folder = withSlash(path);
-    if (!setup::MakeDirs(folder))
-        return false;
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    // With the separator, the last folder counts too.
+    return setup::MakeDirs(withSlash(path));
 }
 
 bool CreateShortcut(const std::string& target, const std::string& linkPath)
