@@ -457,6 +457,9 @@ TEST_F(ChatTunnelTest, taskRoomPingsAfterMoreThan280SilentSecondsOthersAreClosed
         g_now += 281;
         ASSERT_TRUE(ovtest::waitUntil([&] { return pings(*server) >= round; }))
             << "a ping each time the silence passes 280 seconds";
+        // The tunnel marks its ping as traffic on its own ticks: the clock
+        // moves on only after they ran, as it would on a real clock.
+        EXPECT_TRUE(waitForTicks());
     }
     Json::Value ping;
     for (const FakeChatServer::Frame& f : server->frames())
