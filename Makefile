@@ -3,9 +3,11 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-# Build settings for a first, uncached build: line tables only as debug
-# information.
-BUILD_FLAGS ?= -DORVAN_DEBUG_LINES_ONLY=ON
+# Build settings for a first, uncached build: unity units and line tables only
+# as debug information. UNITY_FLAGS=-DORVAN_UNITY_BUILD=OFF builds file by
+# file, which rebuilds quicker after a change to one file.
+UNITY_FLAGS ?= -DORVAN_UNITY_BUILD=ON
+BUILD_FLAGS ?= -DORVAN_DEBUG_LINES_ONLY=ON $(UNITY_FLAGS)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 # Test folders (or single test files) of each sanitizer build (empty: every
@@ -34,7 +36,7 @@ test: build
 # folders with the sanitizer in a build folder of its own and runs them.
 define sanitize
 	@cmake -S . -B $(2) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DORVAN_SANITIZE=$(1) \
-	  -DORVAN_BUILD_BENCH=OFF -DORVAN_TEST_FOLDERS="$(3)" $(CMAKE_FLAGS)
+	  -DORVAN_BUILD_BENCH=OFF -DORVAN_TEST_FOLDERS="$(3)" $(UNITY_FLAGS) $(CMAKE_FLAGS)
 	@cmake --build $(2) --target orvan_tests -j $(JOBS)
 	@cd $(2) && ctest --output-on-failure -j $(JOBS) || { bash $(CURDIR)/scripts/test-failures.sh .; exit 1; }
 endef

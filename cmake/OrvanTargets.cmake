@@ -52,6 +52,9 @@ function(orvan_component name)
   set_target_properties(${name} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(ORVAN_UNITY_BUILD AND NOT name IN_LIST ORVAN_NOT_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVAN_UNITY_BATCH})
+  endif()
   target_link_libraries(${name} PUBLIC ${A_OF}_api PRIVATE orvan_warnings)
   # Raw flags rather than the WHOLE_ARCHIVE feature: sibling components may
   # link each other plainly, which CMake refuses to mix with the feature.
@@ -59,6 +62,14 @@ function(orvan_component name)
   target_link_libraries(${A_OF}_static INTERFACE ${name})
 endfunction()
 
+# Unity builds compile the sources of each test program (and of each component
+# not listed in ORVAN_NOT_UNITY) in units of up to ORVAN_UNITY_BATCH files, so
+# the heavy headers are parsed once per unit: a first build takes about half
+# the time, while a change to one file rebuilds its whole unit.
+option(ORVAN_UNITY_BUILD "Compile test programs and components in unity units" OFF)
+set(ORVAN_UNITY_BATCH 16 CACHE STRING "Files per unity unit")
+# Components whose sources still share file-local names, built file by file.
+set(ORVAN_NOT_UNITY client_framework core_client core_db core_filetransfer core_messaging)
 set(ORVAN_TEST_FOLDERS "" CACHE STRING
   "Only the tests of these source folders and their sub-folders, or of single test files \
 (core/xmpp;client/chat/tests/ChatTextEditTest); empty: all")
@@ -169,6 +180,9 @@ function(_orvan_test_program var kind)
   endif()
   if(NOT TARGET ${program})
     add_executable(${program} ${A_SOURCES})
+    if(ORVAN_UNITY_BUILD)
+      set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVAN_UNITY_BATCH})
+    endif()
     # The files' own link line, in its order.
     target_link_libraries(${program} PRIVATE ${A_LIBS} orvan_testing orvan_warnings)
     set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -219,6 +233,10 @@ function(_orvan_program_test name program)
       get_property(shared TARGET ${program} PROPERTY SOURCES)
       if(NOT source IN_LIST shared)
         target_sources(${program} PRIVATE ${source})
+        # Shared sources keep their file-local names apart from the tests'.
+        if(NOT source MATCHES "^\\$<")
+          set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
       endif()
     else()
       list(APPEND own ${source})
@@ -226,11 +244,23 @@ function(_orvan_program_test name program)
   endforeach()
   _orvan_check_test_source(${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
   add_dependencies(orvan_tests ${program})
-  add_library(${name} OBJECT ${name}.cpp ${own})
-  target_link_libraries(${name} PUBLIC ${A_LIBS} orvan_testing PRIVATE orvan_warnings)
-  # Its objects only: the program's link line stays the files' own.
-  target_sources(${program} PRIVATE $<TARGET_OBJECTS:${name}>)
-  target_compile_options(${name} PRIVATE ${_orvan_test_options})
+  if(ORVAN_UNITY_BUILD)
+    # The file is the program's own source, so it compiles in one unit with the
+    # folder's other test files; <name> remains a target for the dependencies
+    # and settings the folder gives it.
+    target_sources(${program} PRIVATE ${name}.cpp ${own})
+    add_custom_target(${name})
+    add_dependencies(${program} ${name})
+    if(own MATCHES "\\.qrc(;|$)")
+      set_target_properties(${program} PROPERTIES AUTORCC ON)
+    endif()
+  else()
+    add_library(${name} OBJECT ${name}.cpp ${own})
+    target_link_libraries(${name} PUBLIC ${A_LIBS} orvan_testing PRIVATE orvan_warnings)
+    # Its objects only: the program's link line stays the files' own.
+    target_sources(${program} PRIVATE $<TARGET_OBJECTS:${name}>)
+    target_compile_options(${name} PRIVATE ${_orvan_test_options})
+  endif()
   set(link ${CMAKE_BINARY_DIR}/tests/${name})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   file(CREATE_LINK ${program} ${link} SYMBOLIC)

@@ -26,10 +26,10 @@ bool selectTests();
 // Registers a global environment of the test file being compiled (set up
 // before its tests, torn down after them), in place of AddGlobalTestEnvironment:
 // it is set up only in the processes that run that file. Takes ownership.
-::testing::Environment* addEnvironment(::testing::Environment* environment, const char* file = __BASE_FILE__);
+::testing::Environment* addEnvironment(::testing::Environment* environment, const char* file = __builtin_FILE());
 
 template <class T>
-T* addEnvironment(T* environment, const char* file = __BASE_FILE__)
+T* addEnvironment(T* environment, const char* file = __builtin_FILE())
 {
     addEnvironment(static_cast<::testing::Environment*>(environment), file);
     return environment;

@@ -39,6 +39,8 @@
 
 #include <vector>
 
+namespace account_switch_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -172,3 +174,5 @@ TEST(AccountSwitchTest, noWindowOfTheFirstAccountOutlivesTheSwitch)
 }
 
 } // namespace
+
+} // namespace account_switch_test

@@ -18,6 +18,8 @@
 
 #include <vector>
 
+namespace file_transfer_end_to_end_test {
+
 namespace {
 
 using namespace e2e;
@@ -255,3 +257,5 @@ TEST_F(FileTransferEndToEndTest, anOfflineFileArrivesWholeAndItsButtonsDoWhatThe
 }
 
 } // namespace
+
+} // namespace file_transfer_end_to_end_test

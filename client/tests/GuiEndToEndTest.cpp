@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gui_end_to_end_test {
+
 using namespace e2e;
 
 namespace {
@@ -316,3 +318,5 @@ TEST_F(GuiEndToEndTest, aNewNumberSignsUpAndASeededAccountResetsItsForgottenPass
 }
 
 } // namespace
+
+} // namespace gui_end_to_end_test

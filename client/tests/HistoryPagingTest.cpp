@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+namespace history_paging_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -240,3 +242,5 @@ INSTANTIATE_TEST_SUITE_P(Groups, HistoryPagingTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace history_paging_test

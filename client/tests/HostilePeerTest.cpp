@@ -48,6 +48,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+namespace hostile_peer_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -286,3 +288,5 @@ TEST_F(HostileFixture, aWorkBodyOfTenThousandUnclosedPictureTagsOpens)
 }
 
 } // namespace
+
+} // namespace hostile_peer_test

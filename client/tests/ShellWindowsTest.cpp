@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+namespace shell_windows_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -151,3 +153,5 @@ TEST_F(ShellWindowsTest, aSignInElsewhereShowsTheForcedOfflineNotice)
 }
 
 } // namespace
+
+} // namespace shell_windows_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace c_strategy1_test {
+
 namespace {
 
 using migtest::columns;
@@ -151,3 +153,5 @@ TEST_F(CStrategy1Test, skipsAccountsWithoutUserDatabaseOrAlreadyCurrentAndKeepsT
 }
 
 } // namespace
+
+} // namespace c_strategy1_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace c_strategy2_steps_test {
+
 namespace {
 
 using migtest::execSql;
@@ -191,3 +193,5 @@ INSTANTIATE_TEST_SUITE_P(Keys, CStrategy2StopTest,
                                            "msg_update_room", "msg_update"));
 
 } // namespace
+
+} // namespace c_strategy2_steps_test

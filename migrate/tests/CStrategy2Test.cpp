@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace c_strategy2_test {
+
 namespace {
 
 using migtest::queryOne;
@@ -122,3 +124,5 @@ TEST_F(CStrategy2Test, aStopBeforeTheLedgerIsMarkedLeavesNoRowsBehind)
 }
 
 } // namespace
+
+} // namespace c_strategy2_test

@@ -11,6 +11,8 @@
 #include <list>
 #include <string>
 
+namespace c_strategy_base_test {
+
 namespace {
 
 class CStrategyBaseTest : public ::testing::Test {
@@ -179,3 +181,5 @@ TEST_F(CStrategyBaseTest, insertMigrationWritesAllRowsOrNone)
 }
 
 } // namespace
+
+} // namespace c_strategy_base_test

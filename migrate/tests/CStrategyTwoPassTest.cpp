@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace c_strategy_two_pass_test {
+
 namespace {
 
 using migtest::columns;
@@ -203,3 +205,5 @@ TEST(CStrategyTwoPassTest, aStopBetweenWorkAndVersionIsHarmlessForTheNextRun)
 }
 
 } // namespace
+
+} // namespace c_strategy_two_pass_test

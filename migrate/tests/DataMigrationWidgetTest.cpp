@@ -17,6 +17,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace data_migration_widget_test {
+
 namespace {
 
 // The right end of the progress text: the last column right of the logo with
@@ -176,3 +178,5 @@ TEST(DataMigrationWidgetTest, anExceptionInTheChainIsShownThenTheLoopEndsWithMin
 }
 
 } // namespace
+
+} // namespace data_migration_widget_test

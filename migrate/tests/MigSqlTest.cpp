@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+namespace mig_sql_test {
+
 namespace {
 
 // The message of the exception that call throws; fails the test when none.
@@ -203,3 +205,5 @@ TEST_F(MigSqlTest, columnsAreKnownByExactName)
 }
 
 } // namespace
+
+} // namespace mig_sql_test

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace migrate_program_test {
+
 namespace {
 
 using migtest::queryOne;
@@ -107,3 +109,5 @@ TEST_F(MigrateProgramTest, anUnreadableUserDatabaseCountsAsVersionZero)
 }
 
 } // namespace
+
+} // namespace migrate_program_test

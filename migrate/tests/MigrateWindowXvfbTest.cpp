@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+namespace migrate_window_xvfb_test {
+
 namespace {
 
 using ovtest::DesktopDriver;
@@ -63,3 +65,5 @@ TEST(MigrateWindowXvfbTest, aFailedMigrationShowsItsBoxOverTheProgressWindowAndE
 }
 
 } // namespace
+
+} // namespace migrate_window_xvfb_test

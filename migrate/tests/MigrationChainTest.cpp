@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace migration_chain_test {
+
 namespace {
 
 using migtest::columns;
@@ -143,3 +145,5 @@ TEST(MigrationChainTest, anExceptionOrAnAccountLeftBehindEndsTheChain)
 }
 
 } // namespace
+
+} // namespace migration_chain_test

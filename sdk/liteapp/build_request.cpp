@@ -1,7 +1,6 @@
 #include "sdk/liteapp/build_request.h"
 
 #include "base/filesystem/operations.h"
-#include "base/log/logger.h"
 #include "http/download/downloader.h"
 #include "sdk/core/manager/task_runner.h"
 #include "sdk/liteapp/app_manager.h"
@@ -10,6 +9,7 @@
 #include "sdk/liteapp/liteapp_store.h"
 #include "sdk/liteapp/package_unpacker.h"
 #include "sdk/liteapp/platform_manager.h"
+#include "sdk/liteapp/liteapp_log.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,11 +23,6 @@ namespace dl = kqwf::http::download;
 const char kAction[] = "install_app";
 const double kDownloadShare = 80.0;
 const uint16_t kMaxRedirects = 1;
-
-kqwf::log::ILogAppender* log()
-{
-    return kqwf::log::get_logger("liteapp_exector");
-}
 
 // Packages come over HTTP or HTTPS only.
 bool web_address(const std::string& url)
@@ -67,14 +62,14 @@ void BuildRequest::start()
     AppRow row;
     store::read_app(m_appid, row);
     if (!is_safe_app_id(m_appid) || !web_address(row.resource)) {
-        log()->log(kqwf::log::LV_ERROR, "build app %s: no package address (%s)", m_appid.c_str(),
+        executor_log()->log(kqwf::log::LV_ERROR, "build app %s: no package address (%s)", m_appid.c_str(),
                    row.resource.c_str());
         fail(-2);
         return;
     }
     const std::string path =
         PlatformManager::instance()->store_folder() + "/" + package_name(m_appid, row.version);
-    log()->log(kqwf::log::LV_INFO, "build app %s path is %s", m_appid.c_str(), path.c_str());
+    executor_log()->log(kqwf::log::LV_INFO, "build app %s path is %s", m_appid.c_str(), path.c_str());
     dl::DownloadOptions options{};
     options.callback = &BuildRequest::on_download;
     options.url = row.resource.c_str();
@@ -137,7 +132,7 @@ int BuildRequest::run()
     if (!kqwf::filesystem::exists(source)) {
         kqwf::filesystem::create_directory(source);
     }
-    log()->log(kqwf::log::LV_INFO, "app path is %s , zip path is %s", source.c_str(), m_packagePath.c_str());
+    executor_log()->log(kqwf::log::LV_INFO, "app path is %s , zip path is %s", source.c_str(), m_packagePath.c_str());
     if (!PackageUnpacker(m_packagePath, source).unpack()) {
         fail(-1);
         return 0;

@@ -2,7 +2,7 @@
 
 #include "base/filesystem/file.h"
 #include "base/filesystem/operations.h"
-#include "base/log/logger.h"
+#include "sdk/liteapp/liteapp_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,11 +18,6 @@ namespace {
 namespace fs = kqwf::filesystem;
 
 const size_t kPieceSize = 64 * 1024;
-
-kqwf::log::ILogAppender* log()
-{
-    return kqwf::log::get_logger("liteapp_exector");
-}
 
 // The current entry's name, whatever its length.
 bool entry_name(unzFile zip, std::string& name)
@@ -77,7 +72,7 @@ bool PackageUnpacker::unpack()
     unzFile zip = unzOpen64(m_archive.c_str());
     unz_global_info64 global{};
     if (!zip || unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
-        log()->log(kqwf::log::LV_ERROR, "package %s cannot be opened", m_archive.c_str());
+        executor_log()->log(kqwf::log::LV_ERROR, "package %s cannot be opened", m_archive.c_str());
         if (zip) {
             unzClose(zip);
         }
@@ -92,7 +87,7 @@ bool PackageUnpacker::unpack()
     }
     // Anything but the end of the list is a damaged directory.
     if (ok && step != UNZ_END_OF_LIST_OF_FILE) {
-        log()->log(kqwf::log::LV_ERROR, "package %s is damaged after [%s]", m_archive.c_str(), name.c_str());
+        executor_log()->log(kqwf::log::LV_ERROR, "package %s is damaged after [%s]", m_archive.c_str(), name.c_str());
         ok = false;
     }
     unzClose(zip);
@@ -103,7 +98,7 @@ bool PackageUnpacker::unpack_entry(void* zip, const std::string& name)
 {
     std::string relative;
     if (!relative_path(name, relative)) {
-        log()->log(kqwf::log::LV_ERROR, "package entry [%s] leaves the app folder, refused", name.c_str());
+        executor_log()->log(kqwf::log::LV_ERROR, "package entry [%s] leaves the app folder, refused", name.c_str());
         return false;
     }
     const char last = name.empty() ? '/' : name.back();
@@ -116,7 +111,7 @@ bool PackageUnpacker::unpack_entry(void* zip, const std::string& name)
     }
     const std::string parent = target.substr(0, target.rfind('/'));
     if (!fs::is_directory(parent) && !fs::create_directories(parent)) {
-        log()->log(kqwf::log::LV_ERROR, "folder %s cannot be made", parent.c_str());
+        executor_log()->log(kqwf::log::LV_ERROR, "folder %s cannot be made", parent.c_str());
         return false;
     }
     return write_file(zip, target);
@@ -131,7 +126,7 @@ bool PackageUnpacker::write_file(void* zip, const std::string& target)
     // O_EXCL: a link left at the target is never followed.
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        log()->log(kqwf::log::LV_ERROR, "open(%s) failed, error=%d", target.c_str(), errno);
+        executor_log()->log(kqwf::log::LV_ERROR, "open(%s) failed, error=%d", target.c_str(), errno);
         unzCloseCurrentFile(zip);
         return false;
     }

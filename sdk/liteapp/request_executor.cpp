@@ -1,7 +1,6 @@
 #include "sdk/liteapp/request_executor.h"
 
 #include "base/json/json_limits.h"
-#include "base/log/logger.h"
 #include "base/random/random_id.h"
 #include "http/parser/parser.h"
 #include "http/sync_requester/http_base_sync_requester.h"
@@ -9,6 +8,7 @@
 #include "sdk/core/errors/ov_error_code.h"
 #include "sdk/core/json/json_read.h"
 #include "sdk/liteapp/build_request.h"
+#include "sdk/liteapp/liteapp_log.h"
 #include "sdk/litework/lenient_json.h"
 
 #include <json/writer.h>
@@ -20,11 +20,6 @@ namespace {
 const int kTlsClient = 5;
 const int kKeepAlive = 30;
 const int kHttpOk = 200;
-
-kqwf::log::ILogAppender* log()
-{
-    return kqwf::log::get_logger("liteapp");
-}
 
 RequestResult failure(int code)
 {
@@ -101,22 +96,22 @@ RequestResult RequestExecutor::request(const std::string& action, const Json::Va
     const Json::Value root = envelope(action, rawdata);
     const std::string styled = Json::StyledWriter().write(kqwf::http::mask_secrets(root));
     const char* host = current.host.c_str();
-    log()->log(kqwf::log::LV_INFO, "connect %s:%d ,json %s", host, current.port, styled.c_str());
+    requests_log()->log(kqwf::log::LV_INFO, "connect %s:%d ,json %s", host, current.port, styled.c_str());
     if (!http.connect(host, current.port)) {
         const int error = http.last_error();
-        log()->log(kqwf::log::LV_ERROR, "do request connect(%s:%d) faild, code %d , ", host, current.port,
+        requests_log()->log(kqwf::log::LV_ERROR, "do request connect(%s:%d) faild, code %d , ", host, current.port,
                    error);
         return failure(error);
     }
     if (!http.post_json("/", root, kKeepAlive)) {
         const int error = http.last_error();
-        log()->log(kqwf::log::LV_ERROR, "write json (%s:%d) faild, code %d , ", host, current.port, error);
+        requests_log()->log(kqwf::log::LV_ERROR, "write json (%s:%d) faild, code %d , ", host, current.port, error);
         return failure(error);
     }
     kqwf::SharedPtr<kqwf::http::Parser> parser;
     if (!http.read_response(parser)) {
         const int error = http.last_error();
-        log()->log(kqwf::log::LV_ERROR, "read json (%s:%d) faild, code %d , ", host, current.port, error);
+        requests_log()->log(kqwf::log::LV_ERROR, "read json (%s:%d) faild, code %d , ", host, current.port, error);
         return failure(error);
     }
     const auto* response = static_cast<const kqwf::http::ParseResponseResult*>(parser->result());

@@ -15,7 +15,6 @@ namespace ov {
 namespace p2ptunnel {
 namespace {
 
-const int kStepMs = 10;
 const size_t kReplyMax = 1000;
 const int kReplyTimeoutS = 5;
 const int kRegisterTimeoutS = 10;
@@ -74,8 +73,8 @@ bool connect_with_timeout(int& fd, const char* host, uint16_t port, int budget_m
     int spent = 0;
     int state = started;
     while (state == 1) {
-        state = kqwf::wait_connected(fd, kStepMs);
-        spent += kStepMs;
+        state = kqwf::wait_connected(fd, kWaitStepMs);
+        spent += kWaitStepMs;
         if (state == 1 && budget_ms > 0 && spent > budget_ms)
             return false;
     }

@@ -5,6 +5,7 @@
 #include "sdk/p2ptunnel/p2p_log.h"
 #include "sdk/p2ptunnel/packet_io.h"
 #include "sdk/p2ptunnel/transactions.h"
+#include "sdk/p2ptunnel/tunnel_creation.h"
 #include "sdk/p2ptunnel/tunnel_socket.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@ namespace ov {
 namespace p2ptunnel {
 namespace {
 
-const int kStepMs = 10;
 const int kAcceptWaitMs = 100;
 const int kIdlePassCost = 20;
 const int kRelayReadTimeoutS = 10;
@@ -33,8 +33,8 @@ struct Pending {
 // One visit of a pending connect: true when it is done (either way).
 bool visit(const Pending& p, int& spent, int budget_ms)
 {
-    const int state = kqwf::wait_connected(*p.slot, kStepMs);
-    spent += kStepMs;
+    const int state = kqwf::wait_connected(*p.slot, kWaitStepMs);
+    spent += kWaitStepMs;
     if (budget_ms > 0 && spent > budget_ms) {
         p2p_log("connect time out %s:%d", p.target.ip, p.target.port);
         p2p_log("connect failed %s:%d", p.target.ip, p.target.port);
@@ -115,7 +115,7 @@ bool waitForPeer(Waiter& w, const char* transid, int relay_fd, kqwf::SharedPtr<P
         w.acceptOnce();
         if (hasRead)
             return true;
-        if (kqwf::wait_readable(relay_fd, kStepMs)) {
+        if (kqwf::wait_readable(relay_fd, kWaitStepMs)) {
             p2p_log("read data from relay after peer connect finished.");
             if (!read_packet(relay_fd, kRelayReadTimeoutS, packet, nullptr))
                 return false;

@@ -22,6 +22,8 @@ constexpr int kRelayIndex = 4;
 constexpr int kCreationBudget = 300000;
 constexpr int kConnectBudgetMs = 2000;
 constexpr int kSignalTimeoutS = 30;
+// The step of the creation's socket waits.
+constexpr int kWaitStepMs = 10;
 
 // NET_LAN for 0 and 1, NET_WAN for 2 and 3, NET_RELAY for 4.
 int net_type_of_index(int index);

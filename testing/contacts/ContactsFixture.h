@@ -44,9 +44,9 @@ public:
     // Set up only where the calling test file runs (ovtest::addEnvironment).
     // hostile: the development stack's seed with other people's hostile texts,
     // works included (devserver::HostileSeed).
-    static ContactsFixture* install(bool hostile = false, const char* file = __BASE_FILE__);
+    static ContactsFixture* install(bool hostile = false, const char* file = __builtin_FILE());
     // The usual seed and a large company of that many people more.
-    static ContactsFixture* installLarge(int largeMembers, const char* file = __BASE_FILE__);
+    static ContactsFixture* installLarge(int largeMembers, const char* file = __builtin_FILE());
     ~ContactsFixture() override;
 
     void SetUp() override;

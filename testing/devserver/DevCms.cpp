@@ -16,7 +16,6 @@ using ovtest::HttpReply;
 
 namespace {
 
-constexpr int kParameterError = -4;
 constexpr int kPassportInvalid = -5;
 constexpr int kNotAUser = -21001;
 constexpr int kPasswordWrong = -22004;

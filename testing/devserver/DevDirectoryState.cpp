@@ -7,12 +7,12 @@ namespace devserver {
 
 namespace {
 
-struct TextField {
+struct UserTextField {
     const char* name;
     std::string DevUser::*field;
 };
 
-const TextField kTextFields[] = {
+const UserTextField kUserTextFields[] = {
     {"mobile", &DevUser::mobile},     {"name", &DevUser::name},
     {"email", &DevUser::email},       {"telephone", &DevUser::telephone},
     {"birthday", &DevUser::birthday}, {"fav", &DevUser::fav},
@@ -25,7 +25,7 @@ Json::Value userToJson(const DevUser& user)
     Json::Value value(Json::objectValue);
     value["uid"] = user.uid;
     value["sex"] = user.sex;
-    for (const TextField& text : kTextFields)
+    for (const UserTextField& text : kUserTextFields)
         value[text.name] = user.*text.field;
     return value;
 }
@@ -35,7 +35,7 @@ DevUser userFromJson(const Json::Value& value)
     DevUser user;
     user.uid = value.get("uid", 0).asUInt();
     user.sex = value.get("sex", 0).asInt();
-    for (const TextField& text : kTextFields)
+    for (const UserTextField& text : kUserTextFields)
         user.*text.field = value.get(text.name, "").asString();
     return user;
 }

@@ -6,6 +6,9 @@
 
 namespace devserver {
 
+// The management server's code for a request whose parameters it refuses.
+constexpr int kParameterError = -4;
+
 // JSON text without line breaks, as the management server writes it.
 std::string Compact(const Json::Value& value);
 // False when the text is not JSON.

@@ -10,7 +10,6 @@ namespace devserver {
 
 namespace {
 
-constexpr int kParameterError = -4;
 constexpr int kGroupMissing = -22007;
 constexpr int kInviteInvalid = -22012;
 

@@ -7,12 +7,12 @@ namespace devserver {
 
 namespace {
 
-struct TextField {
+struct RoomTextField {
     const char* name;
     std::string DevRoom::*field;
 };
 
-const TextField kTextFields[] = {
+const RoomTextField kRoomTextFields[] = {
     {"node", &DevRoom::node},
     {"name", &DevRoom::name},
     {"subject", &DevRoom::subject},
@@ -25,7 +25,7 @@ const TextField kTextFields[] = {
 Json::Value roomToJson(const DevRoom& room)
 {
     Json::Value value(Json::objectValue);
-    for (const TextField& text : kTextFields)
+    for (const RoomTextField& text : kRoomTextFields)
         value[text.name] = room.*text.field;
     value["creator"] = room.creator;
     value["members"] = Json::Value(Json::arrayValue);
@@ -37,7 +37,7 @@ Json::Value roomToJson(const DevRoom& room)
 DevRoom roomFromJson(const Json::Value& value)
 {
     DevRoom room;
-    for (const TextField& text : kTextFields)
+    for (const RoomTextField& text : kRoomTextFields)
         room.*text.field = value.get(text.name, room.*text.field).asString();
     room.creator = value.get("creator", 0).asUInt();
     for (const Json::Value& uid : value["members"])

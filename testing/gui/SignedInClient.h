@@ -33,9 +33,9 @@ public:
     };
     // Set up only where the calling test file runs (ovtest::addEnvironment).
     static SignedInClient* install(const std::string& webUrl = std::string(),
-                                   const char* file = __BASE_FILE__);
-    static SignedInClient* install(std::function<std::string()> webUrl, const char* file = __BASE_FILE__);
-    static SignedInClient* install(const Options& options, const char* file = __BASE_FILE__);
+                                   const char* file = __builtin_FILE());
+    static SignedInClient* install(std::function<std::string()> webUrl, const char* file = __builtin_FILE());
+    static SignedInClient* install(const Options& options, const char* file = __builtin_FILE());
     ~SignedInClient() override;
 
     void SetUp() override;

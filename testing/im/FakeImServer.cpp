@@ -15,7 +15,7 @@ namespace {
 const char kStartTls[] = "<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>";
 const char kIqAuth[] = "<auth xmlns='http://jabber.org/features/iq-auth'/>";
 
-std::string quoted(const std::string& value)
+std::string quotedAttribute(const std::string& value)
 {
     return "'" + XmlEscape(value) + "'";
 }
@@ -71,7 +71,7 @@ struct FakeImServer::Impl {
         if (e.name == "iq" && e.child("ping") && e.attr("id").empty()) {
             std::lock_guard<std::mutex> lock(mutex);
             if (answerPings)
-                reply = "<iq type='result' from=" + quoted(options.domain) + "/>";
+                reply = "<iq type='result' from=" + quotedAttribute(options.domain) + "/>";
             return true;
         }
         if (const XmlElement* action = e.child("action")) {
@@ -80,8 +80,8 @@ struct FakeImServer::Impl {
         }
         std::lock_guard<std::mutex> lock(mutex);
         if (e.name == "message" && e.attr("type") != "ack" && ackMessages) {
-            reply = "<message type='ack' id=" + quoted(e.attr("id")) + " from=" + quoted(options.domain) +
-                    " to=" + quoted(e.attr("from")) + "/>";
+            reply = "<message type='ack' id=" + quotedAttribute(e.attr("id")) + " from=" + quotedAttribute(options.domain) +
+                    " to=" + quotedAttribute(e.attr("from")) + "/>";
             return true;
         }
         return false;
@@ -265,8 +265,8 @@ FakeImServer::FakeImServer(Options options) : m_impl(std::make_unique<Impl>())
         }
         std::string inner = "<action><date>" + std::to_string(date) + "</date></action>";
         std::string to = (user ? user->text : std::string()) + "@" + m_impl->options.domain;
-        return "<iq type='result' id=" + quoted(e.attr("id")) + " from=" + quoted(e.attr("to")) +
-               " to=" + quoted(to) + ">" + inner + "</iq>";
+        return "<iq type='result' id=" + quotedAttribute(e.attr("id")) + " from=" + quotedAttribute(e.attr("to")) +
+               " to=" + quotedAttribute(to) + ">" + inner + "</iq>";
     };
     m_impl->login = m_impl->defaultLogin;
     Impl* impl = m_impl.get();
@@ -344,14 +344,14 @@ std::string FakeImServer::replyTo(const XmlElement& request, const std::string& 
 {
     std::string to = request.attr("from").empty() ? m_impl->options.domain : request.attr("from");
     std::string from = request.attr("to").empty() ? m_impl->options.domain : request.attr("to");
-    return "<" + request.name + " type=" + quoted(type) + " id=" + quoted(request.attr("id")) +
-           " from=" + quoted(from) + " to=" + quoted(to) + ">" + inner + "</" + request.name + ">";
+    return "<" + request.name + " type=" + quotedAttribute(type) + " id=" + quotedAttribute(request.attr("id")) +
+           " from=" + quotedAttribute(from) + " to=" + quotedAttribute(to) + ">" + inner + "</" + request.name + ">";
 }
 
 std::string FakeImServer::errorTo(const XmlElement& request, int code, const std::string& description) const
 {
     return replyTo(request, "error",
-                   "<error code=" + quoted(std::to_string(code)) + " description=" + quoted(description) +
+                   "<error code=" + quotedAttribute(std::to_string(code)) + " description=" + quotedAttribute(description) +
                        "/>");
 }
 

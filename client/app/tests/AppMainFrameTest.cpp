@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_main_frame_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -124,3 +126,5 @@ TEST(AppMainFrameTest, quittingFromTheTrayWhileTheWindowIsHiddenEndsWith0)
 }
 
 } // namespace
+
+} // namespace app_main_frame_test

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+namespace avatar_mgr_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -328,3 +330,5 @@ TEST_F(AvatarMgrTest, aPhotoUpdateEventReloadsTheCachedPhotoUnlessItFailed)
 }
 
 } // namespace
+
+} // namespace avatar_mgr_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace avatar_widget_test {
+
 namespace {
 
 // Counts the paint events of the widget it watches.
@@ -82,3 +84,5 @@ TEST_F(AvatarWidgetTest, setOfflineRepaintsOnlyForAChange)
 }
 
 } // namespace
+
+} // namespace avatar_widget_test

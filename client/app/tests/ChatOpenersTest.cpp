@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace chat_openers_test {
+
 namespace {
 
 struct RoomTypeCase {
@@ -61,3 +63,5 @@ TEST(ChatOpenersTest, theOpenWindowOfARoomComesFromTheInstalledWindows)
 }
 
 } // namespace
+
+} // namespace chat_openers_test

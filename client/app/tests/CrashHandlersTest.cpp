@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace crash_handlers_test {
+
 namespace {
 
 class CrashHandlersTest : public ::testing::Test {
@@ -149,3 +151,5 @@ TEST_F(CrashHandlersTest, noDumpFolderInstallsNothing)
     ::sigaction(SIGSEGV, nullptr, &action);
     EXPECT_EQ(SIG_DFL, action.sa_handler);
 }
+
+} // namespace crash_handlers_test

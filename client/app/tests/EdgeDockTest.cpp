@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace edge_dock_test {
+
 namespace {
 
 using EdgeDock::Edge;
@@ -83,3 +85,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace edge_dock_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace edge_docker_test {
+
 namespace {
 
 const QSize kSize(200, 300);
@@ -161,3 +163,5 @@ TEST_F(EdgeDockerTest, followsTheNumberOfScreens)
 }
 
 } // namespace
+
+} // namespace edge_docker_test

@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 
+namespace global_hot_key_test {
+
 namespace {
 
 struct KeyCase {
@@ -101,3 +103,5 @@ TEST(GlobalHotKeyTest, beforeTheFirstLoginNothingStarts)
 }
 
 } // namespace
+
+} // namespace global_hot_key_test

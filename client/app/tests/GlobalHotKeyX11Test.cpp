@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+namespace global_hot_key_x11_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -241,3 +243,5 @@ TEST_F(GlobalHotKeyX11Test, aNewShortcutTakesEffectAtTheNextStart)
 }
 
 } // namespace
+
+} // namespace global_hot_key_x11_test

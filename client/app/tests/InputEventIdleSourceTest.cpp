@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace input_event_idle_source_test {
+
 namespace {
 
 TEST(InputEventIdleSourceTest, offscreenTheProcessUsesTheInputFilter)
@@ -49,3 +51,5 @@ TEST(InputEventIdleSourceTest, testsReplaceTheSourceAndGetTheChoiceBack)
 }
 
 } // namespace
+
+} // namespace input_event_idle_source_test

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+namespace log_in_pages_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -398,3 +400,5 @@ TEST_F(LogInPagesTest, theWaitingPageKeepsItsAvatarForANullPicture)
 }
 
 } // namespace
+
+} // namespace log_in_pages_test

@@ -37,6 +37,8 @@
 
 #include <functional>
 
+namespace log_in_roads_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -396,3 +398,5 @@ INSTANTIATE_TEST_SUITE_P(LogInRoadsTest, ReEnterPswdTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace log_in_roads_test

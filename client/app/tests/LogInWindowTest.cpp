@@ -35,6 +35,8 @@
 
 #include <atomic>
 
+namespace log_in_window_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -256,3 +258,5 @@ TEST(LoadAvatarPixmapTest, aFileThatIsNoPictureIsDeletedAndTheDefaultAvatarDrawn
 }
 
 } // namespace
+
+} // namespace log_in_window_test

@@ -35,6 +35,8 @@
 
 #include <vector>
 
+namespace main_wnd_presence_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -452,3 +454,5 @@ TEST_F(MainWndPresenceTest, theStayOnTopHintFollowsTheSettingWithoutMovingTheWin
 }
 
 } // namespace
+
+} // namespace main_wnd_presence_test

@@ -47,6 +47,8 @@
 
 #include <memory>
 
+namespace main_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -351,3 +353,5 @@ TEST_F(MainWndTest, loggedOutAFinishedSignatureEditIsNotSaved)
 }
 
 } // namespace
+
+} // namespace main_wnd_test

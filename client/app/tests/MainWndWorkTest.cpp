@@ -29,6 +29,8 @@
 
 #include <memory>
 
+namespace main_wnd_work_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -259,3 +261,5 @@ TEST_F(MainWndWorkTest, theWorkTabLooksFinishedWithWorksOnEachList)
 }
 
 } // namespace
+
+} // namespace main_wnd_work_test

@@ -21,6 +21,8 @@
 #include <csignal>
 #include <cstdlib>
 
+namespace orvan_app_test {
+
 using ovtest::FakeCmsServer;
 using ovtest::HttpReply;
 
@@ -226,3 +228,5 @@ INSTANTIATE_TEST_SUITE_P(OrvanAppTest, OrvanAppStopSignalTest,
                                            StopSignalCase{"hangUp", SIGHUP},
                                            StopSignalCase{"interrupt", SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace orvan_app_test

@@ -52,6 +52,8 @@
 #include <map>
 #include <memory>
 
+namespace qt_orvan_client_events_test {
+
 namespace {
 
 // Events whose frees are counted: the bridge must free each exactly once.
@@ -730,3 +732,5 @@ TEST(QtOrvanClientEventsTest, latestMessageEmitsTheMessageThenItsGroupReadState)
 }
 
 } // namespace
+
+} // namespace qt_orvan_client_events_test

@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace qt_orvan_client_test {
+
 using ovtest::FakeCmsServer;
 
 namespace {
@@ -200,5 +202,7 @@ TEST(QtOrvanClientTest, forwardsTextsToTheCoreAndItsResultsBack)
 }
 
 } // namespace
+
+} // namespace qt_orvan_client_test
 
 #include "QtOrvanClientTest.moc"

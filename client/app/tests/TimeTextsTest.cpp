@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+namespace time_texts_test {
+
 namespace {
 
 using ovtest::localMs;
@@ -60,3 +62,5 @@ TEST_F(TimeTextsTest, fullDateAndTimeToTheMinute)
 }
 
 } // namespace
+
+} // namespace time_texts_test

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace tray_icon_test {
+
 namespace {
 
 const char kGrey[] = ":/Res/TrayIcon/ICON_16_Hui.png";
@@ -76,3 +78,5 @@ TEST(TrayIconTest, theIdlePictureIgnoresTheLoginUntilTheNextStatusUpdate)
 }
 
 } // namespace
+
+} // namespace tray_icon_test

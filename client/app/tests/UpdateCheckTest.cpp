@@ -18,6 +18,8 @@
 
 #include <sys/stat.h>
 
+namespace update_check_test {
+
 using ovtest::FakeCmsServer;
 using ovtest::HttpReply;
 
@@ -237,3 +239,5 @@ TEST_F(UpdateCheckTlsTest, checksOffByAppCfgAcceptAnyCertificate)
     configure(R"(,"tls_verify":false)");
     EXPECT_EQ(2, checkForUpdate());
 }
+
+} // namespace update_check_test

@@ -28,6 +28,8 @@
 
 #include <sys/stat.h>
 
+namespace user_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -307,3 +309,5 @@ TEST_F(UserTest, aNewSignatureHasNoLineFeeds)
 }
 
 } // namespace
+
+} // namespace user_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace version_text_test {
+
 namespace {
 
 using Pieces = std::vector<std::string>;
@@ -61,3 +63,5 @@ INSTANTIATE_TEST_SUITE_P(VersionTextTest, VersionTextCompareTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace version_text_test

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace wnd_registry_test {
+
 namespace {
 
 using Window = std::unique_ptr<QWidget>;
@@ -120,3 +122,5 @@ TEST(WndRegistryTest, theDefaultSizeFromTheSettingsSizesTheFirstWindow)
 }
 
 } // namespace
+
+} // namespace wnd_registry_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace x11_idle_source_test {
+
 namespace {
 
 TEST(X11IdleSourceTest, onX11TheProcessAsksTheScreenSaverExtensionAndTheTimeGrows)
@@ -24,3 +26,5 @@ TEST(X11IdleSourceTest, aDisplayThatCannotBeOpenedGivesNoSource)
 }
 
 } // namespace
+
+} // namespace x11_idle_source_test

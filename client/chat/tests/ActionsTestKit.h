@@ -252,7 +252,4 @@ private:
     int m_files = 0;
 };
 
-// One per test file that includes this header.
-const bool kSessionOffered = ActionsTest::installSession(__BASE_FILE__);
-
 } // namespace ovtest::actionstest

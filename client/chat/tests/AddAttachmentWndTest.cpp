@@ -23,6 +23,8 @@
 
 #include <unistd.h>
 
+namespace add_attachment_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -316,3 +318,5 @@ TEST_F(AddAttachmentWndTest, cardsShowProgressSizeAndFailure)
     const QPoint bar(running.rect.left() + 53 + 20, running.rect.bottom() - 10);
     EXPECT_EQ(image.pixelColor(bar * image.devicePixelRatio()).name(), "#2888e2");
 }
+
+} // namespace add_attachment_wnd_test

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+namespace announce_browser_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -169,3 +171,5 @@ TEST_F(AnnounceBrowserTest, aHeaderWithoutBodyStillGetsItsCard)
 }
 
 } // namespace
+
+} // namespace announce_browser_test

@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+namespace base_chat_browser_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -401,3 +403,5 @@ TEST_F(BaseChatBrowserTest, LocateMsgFindsTheFirstParagraphAndNothingAfterClear)
 }
 
 } // namespace
+
+} // namespace base_chat_browser_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace bulletin_title_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -42,3 +44,5 @@ TEST(BulletinTitleTest, aMessageThatIsNoBulletinLeavesAnEmptyTitle)
 }
 
 } // namespace
+
+} // namespace bulletin_title_test

@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+namespace chat_browser_actions_offline_test {
+
 namespace {
 
 using ovtest::actionstest::ActionsTest;
 using ovtest::actionstest::HostWnd;
+
+const bool kSessionOffered = ActionsTest::installSession(__FILE__);
 
 class ChatBrowserActionsOfflineTest : public ActionsTest {};
 
@@ -58,3 +62,5 @@ TEST_F(ChatBrowserActionsOfflineTest, OfflineNothingLeavesTheView)
 }
 
 } // namespace
+
+} // namespace chat_browser_actions_offline_test

@@ -20,10 +20,14 @@
 
 #include <gtest/gtest.h>
 
+namespace chat_browser_actions_remove_test {
+
 namespace {
 
 using ovtest::actionstest::ActionsTest;
 using ovtest::actionstest::HostWnd;
+
+const bool kSessionOffered = ActionsTest::installSession(__FILE__);
 
 using Kinds = std::vector<int>;
 
@@ -170,3 +174,5 @@ TEST_F(ChatBrowserActionsRemoveTest, AnAcknowledgedRecallTurnsTheBubbleIntoItsTi
 }
 
 } // namespace
+
+} // namespace chat_browser_actions_remove_test

@@ -39,10 +39,14 @@
 
 #include <algorithm>
 
+namespace chat_browser_actions_test {
+
 namespace {
 
 using ovtest::actionstest::ActionsTest;
 using ovtest::actionstest::HostWnd;
+
+const bool kSessionOffered = ActionsTest::installSession(__FILE__);
 
 const qint64 kGiB = 1073741824;
 
@@ -381,3 +385,5 @@ TEST_F(ChatBrowserActionsTest, ARightClickMenuIsFreedAfterItCloses)
 }
 
 } // namespace
+
+} // namespace chat_browser_actions_test

@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+namespace chat_browser_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -510,3 +512,5 @@ TEST_F(ChatBrowserTest, TheNewMessageStripHidesAtTheBottomOnResizeAndOnClick)
 }
 
 } // namespace
+
+} // namespace chat_browser_test

@@ -33,6 +33,8 @@
 #include <cstdlib>
 #include <map>
 
+namespace chat_file_actions_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -507,3 +509,5 @@ TEST_F(ChatFileActionsTest, questionsFitTheirMessageBox)
         EXPECT_LE(label->heightForWidth(label->width()), label->height());
     }
 }
+
+} // namespace chat_file_actions_test

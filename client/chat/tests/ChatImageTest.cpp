@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace chat_image_test {
+
 namespace {
 
 struct ImageCase {
@@ -49,3 +51,5 @@ TEST_F(ChatImageTest, aFileThatIsNoPictureOrIsMissingIsRefused)
 }
 
 } // namespace
+
+} // namespace chat_image_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace chat_msg_item_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -107,3 +109,5 @@ TEST_F(ChatMsgItemTest, senderNameOfAStoredMessageIsYouForOwnAndUnknownMessages)
 }
 
 } // namespace
+
+} // namespace chat_msg_item_test

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace chat_object_click_handler_test {
+
 namespace {
 
 uint64_t g_available = 0;
@@ -146,3 +148,5 @@ TEST_F(ChatObjectClickHandlerTest, OtherBlocksAreNotHandled)
 }
 
 } // namespace
+
+} // namespace chat_object_click_handler_test

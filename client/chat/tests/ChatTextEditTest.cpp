@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+namespace chat_text_edit_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -577,3 +579,5 @@ TEST_F(ChatTextEditTest, DragsReachTheEditOnlyWhenEnabled)
 }
 
 } // namespace
+
+} // namespace chat_text_edit_test

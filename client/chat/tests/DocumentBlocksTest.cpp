@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace document_blocks_test {
+
 namespace {
 
 // A document of lines, each its own block, laid out at a fixed width.
@@ -54,3 +56,5 @@ TEST(DocumentBlocksEmptyTest, anEmptyDocumentGivesItsOneEmptyBlock)
 }
 
 } // namespace
+
+} // namespace document_blocks_test

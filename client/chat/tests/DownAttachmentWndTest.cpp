@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+namespace down_attachment_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -306,3 +308,5 @@ TEST(CopyFileToTest, copiesReplacesOnlyWhenAskedAndRefusesAMissingSource)
     EXPECT_TRUE(copyFileTo(source, QString(target).replace('/', '\\'), true));
     EXPECT_EQ(ovtest::readFile(dir.file("b.txt")), "new");
 }
+
+} // namespace down_attachment_wnd_test

@@ -27,6 +27,8 @@
 
 #include <memory>
 
+namespace grp_send_msg_chat_browser_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -318,3 +320,5 @@ TEST_F(GrpSendMsgChatBrowserTest, eachMessageIsFramedAcrossTheViewWithItsRecipie
 }
 
 } // namespace
+
+} // namespace grp_send_msg_chat_browser_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace item_view_hover_test {
+
 namespace {
 
 // A list of rows 30 pixels high (y 0 to 29 for the first).
@@ -152,3 +154,5 @@ TEST_F(ItemViewHoverTest, NoHoverWidgetWithoutTheFlags)
 }
 
 } // namespace
+
+} // namespace item_view_hover_test

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+namespace msg_record_browser_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -197,3 +199,5 @@ TEST_F(MsgRecordBrowserTest, oneKeywordHighlighterAtATime)
 }
 
 } // namespace
+
+} // namespace msg_record_browser_test

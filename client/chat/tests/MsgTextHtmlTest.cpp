@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace msg_text_html_test {
+
 namespace {
 
 // RichCore's image fragment of a known emoticon of the test table.
@@ -60,3 +62,5 @@ TEST_F(MsgTextHtmlTest, codesOnlyLeavesTheRestOfHtmlAsItIs)
 }
 
 } // namespace
+
+} // namespace msg_text_html_test

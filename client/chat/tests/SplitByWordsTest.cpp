@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace split_by_words_test {
+
 namespace {
 
 using Segments = std::vector<std::pair<int, std::string>>;
@@ -78,3 +80,5 @@ TEST(OrvanMsgBlockTest, copiesOfASegmentVectorKeepKindAndTextAndHaveNoParent)
 }
 
 } // namespace
+
+} // namespace split_by_words_test

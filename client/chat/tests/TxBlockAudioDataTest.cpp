@@ -26,6 +26,8 @@
 #include <mutex>
 #include <thread>
 
+namespace tx_block_audio_data_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -195,3 +197,5 @@ TEST_F(TxBlockAudioDataTest, DestroyingThePlayingBlockStopsItsClipOnly)
 }
 
 } // namespace
+
+} // namespace tx_block_audio_data_test

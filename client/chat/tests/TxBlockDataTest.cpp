@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tx_block_data_test {
+
 namespace {
 
 struct MarkCase {
@@ -150,3 +152,5 @@ TEST_F(TxObjectDataTest, pictureButtonIsItsNormalPicture10PixelsWider)
 }
 
 } // namespace
+
+} // namespace tx_block_data_test

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tx_block_file_data_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -350,3 +352,5 @@ TEST_F(TxBlockFileDataTest, ADirectFolderOfferIsAFolderWithItsChannel)
 }
 
 } // namespace
+
+} // namespace tx_block_file_data_test

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tx_bubble_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -226,3 +228,5 @@ TEST_F(TxBubbleTest, theCustomerServiceAndOtherDevicesShowTheirBuiltInAvatars)
 }
 
 } // namespace
+
+} // namespace tx_bubble_test

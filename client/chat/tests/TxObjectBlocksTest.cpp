@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tx_object_blocks_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -282,3 +284,5 @@ TEST_F(TxObjectBlocksTest, BlocksPaintTheirParts)
 }
 
 } // namespace
+
+} // namespace tx_object_blocks_test

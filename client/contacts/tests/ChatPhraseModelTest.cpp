@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace chat_phrase_model_test {
+
 namespace {
 
 using Phrases = std::vector<std::string>;
@@ -127,3 +129,5 @@ TEST_F(ChatPhraseModelTest, editedRowShowsBlankAndEmptyPhraseHasNoNumber)
 }
 
 } // namespace
+
+} // namespace chat_phrase_model_test

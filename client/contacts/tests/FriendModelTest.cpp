@@ -18,6 +18,8 @@
 
 #include <memory>
 
+namespace friend_model_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -352,3 +354,5 @@ TEST(FriendInviteModelTest, repeatedInvitationRisesHandledRowStaysAndClearingAnE
 }
 
 } // namespace
+
+} // namespace friend_model_test

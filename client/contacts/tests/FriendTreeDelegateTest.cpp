@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace friend_tree_delegate_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -177,3 +179,5 @@ TEST_F(FriendTreeDelegateTest, rowWithoutNodeDrawsOnlyTheBackground)
 }
 
 } // namespace
+
+} // namespace friend_tree_delegate_test

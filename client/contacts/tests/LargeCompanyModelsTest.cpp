@@ -29,6 +29,8 @@
 
 #include <memory>
 
+namespace large_company_models_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -116,3 +118,5 @@ TEST_F(LargeCompanyModelsTest, pickerRowsOfTheLargeDepartmentMakeTheirAvatarsWhe
 }
 
 } // namespace
+
+} // namespace large_company_models_test

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace memb_list_model_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -216,3 +218,5 @@ TEST_F(MembListModelTest, screenshotOfARoomsMembers)
 }
 
 } // namespace
+
+} // namespace memb_list_model_test

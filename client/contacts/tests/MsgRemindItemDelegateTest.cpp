@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace msg_remind_item_delegate_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -171,3 +173,5 @@ TEST_F(MsgRemindItemDelegateTest, theReminderListLooksRight)
 }
 
 } // namespace
+
+} // namespace msg_remind_item_delegate_test

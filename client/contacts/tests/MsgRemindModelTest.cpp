@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+namespace msg_remind_model_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -156,3 +158,5 @@ TEST_F(MsgRemindModelTest, aFreshReminderMessageShakesThePopupAndARecalledOneDoe
 }
 
 } // namespace
+
+} // namespace msg_remind_model_test

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace org_info_about_card_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -230,3 +232,5 @@ TEST_F(OrgInfoAboutCardTest, updateRefreshesTheDetailsOfTheEditedRows)
 }
 
 } // namespace
+
+} // namespace org_info_about_card_test

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+namespace org_model_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -386,3 +388,5 @@ TEST(OrgInviteModelTest, pendingRowRisesAnsweredRowStaysAndClearingAnEmptyListIs
 }
 
 } // namespace
+
+} // namespace org_model_test

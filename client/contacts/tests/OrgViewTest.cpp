@@ -26,6 +26,8 @@
 
 #include <functional>
 
+namespace org_view_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -411,3 +413,5 @@ TEST_F(OrgViewTest, quittingRemovesTheRowOnlyWhenTheServerAgrees)
 }
 
 } // namespace
+
+} // namespace org_view_test

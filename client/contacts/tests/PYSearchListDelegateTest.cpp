@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace py_search_list_delegate_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -208,3 +210,5 @@ TEST_F(PYSearchListDelegateTest, ownRowsFollowSelfChecked)
 }
 
 } // namespace
+
+} // namespace py_search_list_delegate_test

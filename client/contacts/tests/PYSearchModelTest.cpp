@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace py_search_model_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -222,3 +224,5 @@ TEST_F(PYSearchTableTest, treeBaseWithoutResults)
 }
 
 } // namespace
+
+} // namespace py_search_model_test

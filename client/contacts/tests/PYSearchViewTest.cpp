@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace py_search_view_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -152,3 +154,5 @@ TEST_F(PYSearchViewTest, screenshotOfAPicker)
 }
 
 } // namespace
+
+} // namespace py_search_view_test

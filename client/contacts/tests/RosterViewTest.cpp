@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+namespace roster_view_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -298,3 +300,5 @@ TEST_F(RosterViewTest, starEntryStoresTheStarThenShowsItInTheTree)
 }
 
 } // namespace
+
+} // namespace roster_view_test

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace search_bar_results_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -190,3 +192,5 @@ TEST_F(SearchBarResultsTest, theClearButtonEmptiesTheBarAndKeepsTheFocusInIt)
 }
 
 } // namespace
+
+} // namespace search_bar_results_test

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace session_list_delegate_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -187,3 +189,5 @@ TEST_F(SessionListDelegateTest, theSessionListLooksRight)
 }
 
 } // namespace
+
+} // namespace session_list_delegate_test

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace session_model_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -252,3 +254,5 @@ TEST_F(SessionModelTest, theChatViewsReachTheRowsThroughTheShellEntries)
 }
 
 } // namespace
+
+} // namespace session_model_test

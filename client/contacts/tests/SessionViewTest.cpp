@@ -26,6 +26,8 @@
 
 #include <memory>
 
+namespace session_view_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -290,3 +292,5 @@ TEST_F(SessionViewTest, newMessagesSoundMarkReadOrOpenTheDevicesWindowByWhatIsOp
 }
 
 } // namespace
+
+} // namespace session_view_test

@@ -37,6 +37,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+namespace announce_wnd_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -275,3 +277,5 @@ TEST_F(AnnounceWndTest, aBulletinPublishedFromTheEditorShowsInTheOpenRoom)
 }
 
 } // namespace
+
+} // namespace announce_wnd_test

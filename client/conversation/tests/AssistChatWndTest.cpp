@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+namespace assist_chat_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -113,3 +115,5 @@ TEST_F(AssistChatWndTest, OneWindowSendsTextWithoutReadLabelAndRefusesFiles)
 }
 
 } // namespace
+
+} // namespace assist_chat_wnd_test

@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+namespace base_chat_wnd_file_buttons_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -268,3 +270,5 @@ TEST_F(BaseChatWndFileButtonsTest, theMoreListOpensOnItsButtonAndCopiesTheFile)
 }
 
 } // namespace
+
+} // namespace base_chat_wnd_file_buttons_test

@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+namespace base_chat_wnd_send_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -503,3 +505,5 @@ TEST_F(BaseChatWndSendTest, TheHistoryOpensOnTheRoom)
 }
 
 } // namespace
+
+} // namespace base_chat_wnd_send_test

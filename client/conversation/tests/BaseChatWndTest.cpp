@@ -50,12 +50,13 @@
 #include <set>
 #include <thread>
 
+namespace base_chat_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
 
 const uint32_t kMe = 60301;
-
 
 class BaseChatWndTest : public ::testing::Test {
 protected:
@@ -561,3 +562,5 @@ TEST_F(BaseChatWndTest, ARecalledMessageOfTheRoomBecomesItsTipInSingleAndGroupCh
 }
 
 } // namespace
+
+} // namespace base_chat_wnd_test

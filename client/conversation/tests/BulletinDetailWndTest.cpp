@@ -28,6 +28,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+namespace bulletin_detail_wnd_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -219,3 +221,5 @@ TEST_F(BulletinDetailWndTest, escapeClosesTheWindowAndItsEntry)
 }
 
 } // namespace
+
+} // namespace bulletin_detail_wnd_test

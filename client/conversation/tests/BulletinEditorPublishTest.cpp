@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+namespace bulletin_editor_publish_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -218,3 +220,5 @@ TEST_F(BulletinEditorPublishTest, finishedAttachmentsGoOutWithTheBulletin)
 }
 
 } // namespace
+
+} // namespace bulletin_editor_publish_test

@@ -38,6 +38,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+namespace bulletin_editor_wnd_test {
+
 namespace {
 
 using ovtest::askedBoxes;
@@ -375,3 +377,5 @@ TEST_F(BulletinEditorWndTest, aRenamedOrganisationRenamesItsEditorOnly)
 }
 
 } // namespace
+
+} // namespace bulletin_editor_wnd_test

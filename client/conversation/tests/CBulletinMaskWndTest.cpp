@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace c_bulletin_mask_wnd_test {
+
 namespace {
 
 struct ReportCase {
@@ -121,3 +123,5 @@ TEST_F(CBulletinMaskWndTest, failureClosesTheMaskHalfASecondLater)
 }
 
 } // namespace
+
+} // namespace c_bulletin_mask_wnd_test

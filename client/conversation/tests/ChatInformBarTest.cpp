@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace chat_inform_bar_test {
+
 namespace {
 
 using Tip = std::pair<int, const char*>;
@@ -163,3 +165,5 @@ TEST_F(ChatInformBarTest, BarHeightGrowsByLinesAndNeverDividesByZero)
 }
 
 } // namespace
+
+} // namespace chat_inform_bar_test

@@ -34,6 +34,8 @@
 #include <fstream>
 #include <memory>
 
+namespace chat_wnd_disk_full_test {
+
 namespace {
 
 ovtest::SignedInClient* session();
@@ -223,3 +225,5 @@ TEST_F(ChatWndDiskFullTest, messagesTheFullDiskTurnsAwayAreMarkedAndComeBackAtTh
 }
 
 } // namespace
+
+} // namespace chat_wnd_disk_full_test

@@ -43,6 +43,8 @@
 
 #include <set>
 
+namespace device_chat_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -297,3 +299,5 @@ TEST_F(DeviceChatWndTest, SendingAMessageToThePhoneOpensTheWindowWithIt)
 }
 
 } // namespace
+
+} // namespace device_chat_wnd_test

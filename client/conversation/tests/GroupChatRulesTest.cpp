@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+namespace group_chat_rules_test {
+
 using namespace GroupChatRules;
 
 namespace {
@@ -131,3 +133,5 @@ TEST(GroupChatRulesTest, renameSendsTheTrimmedNewNameOnly)
 }
 
 } // namespace
+
+} // namespace group_chat_rules_test

@@ -55,6 +55,8 @@
 
 #include <algorithm>
 
+namespace group_chat_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -729,3 +731,5 @@ TEST_F(GroupChatWndTest, theReadLabelOfAnOwnMessageOpensTheReadStatistics)
 }
 
 } // namespace
+
+} // namespace group_chat_wnd_test

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+namespace grp_read_stat_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -182,3 +184,5 @@ TEST_F(GrpReadStatWndTest, loggedOutTheMenuDisablesTheCardAndTheMention)
 }
 
 } // namespace
+
+} // namespace grp_read_stat_wnd_test

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+namespace grp_send_memb_select_wnd_test {
+
 namespace {
 
 using ovtest::askedBoxes;
@@ -303,3 +305,5 @@ TEST_F(GrpSendMembSelectWndTest, okOfflineKeepsTheChoiceAndOnlyReturnAndEnterPas
 }
 
 } // namespace
+
+} // namespace grp_send_memb_select_wnd_test

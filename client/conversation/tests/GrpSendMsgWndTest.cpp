@@ -40,6 +40,8 @@
 
 #include <memory>
 
+namespace grp_send_msg_wnd_test {
+
 namespace {
 
 using ovtest::askedBoxes;
@@ -393,3 +395,5 @@ TEST_F(GrpSendMsgWndTest, theOrganisationViewsMassMessageOpensANewWindowEachTime
 }
 
 } // namespace
+
+} // namespace grp_send_msg_wnd_test

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace modify_subject_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -134,3 +136,5 @@ TEST_F(ModifySubjectWndTest, CancelClosesWithoutSending)
 }
 
 } // namespace
+
+} // namespace modify_subject_wnd_test

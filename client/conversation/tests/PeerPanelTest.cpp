@@ -29,6 +29,8 @@
 
 #include <tuple>
 
+namespace peer_panel_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -222,3 +224,5 @@ TEST_F(PeerPanelTest, LooksFinishedInTheChatWindow)
 }
 
 } // namespace
+
+} // namespace peer_panel_test

@@ -39,6 +39,8 @@
 
 #include <memory>
 
+namespace read_grp_send_msg_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -352,3 +354,5 @@ TEST_F(ReadGrpSendMsgWndTest, theHiddenHistoryEndsWithTheAccountsSession)
 }
 
 } // namespace
+
+} // namespace read_grp_send_msg_wnd_test

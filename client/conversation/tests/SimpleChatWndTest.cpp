@@ -58,6 +58,8 @@
 #include <set>
 #include <tuple>
 
+namespace simple_chat_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -817,3 +819,5 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PastedPictureTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace simple_chat_wnd_test

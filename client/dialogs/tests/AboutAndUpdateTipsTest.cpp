@@ -25,6 +25,8 @@
 
 #include <memory>
 
+namespace about_and_update_tips_test {
+
 using ovtest::SignedInClient;
 
 namespace {
@@ -170,3 +172,5 @@ TEST_F(DialogWindowTest, closingOrvanFromTheTipMarksTheApplicationQuitting)
 }
 
 } // namespace
+
+} // namespace about_and_update_tips_test

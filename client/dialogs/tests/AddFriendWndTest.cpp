@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+namespace add_friend_wnd_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -259,3 +261,5 @@ TEST_F(AddFriendWndTest, mobilePageChecksTheNumberAndOpensTheRequestOfItsUser)
 }
 
 } // namespace
+
+} // namespace add_friend_wnd_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace auto_start_entry_test {
+
 namespace {
 
 struct ExecCase {
@@ -60,3 +62,5 @@ TEST(AccountFolderLinkTest, onlyTheFoldersOwnNameHasTheNumberReplaced)
 }
 
 } // namespace
+
+} // namespace auto_start_entry_test

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+namespace card_openers_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -169,3 +171,5 @@ TEST_F(CardOpenersTest, anAvatarIsReadByItsContentAndADamagedFileIsRemoved)
 }
 
 } // namespace
+
+} // namespace card_openers_test

@@ -33,6 +33,8 @@
 #include <mutex>
 #include <sys/stat.h>
 
+namespace change_avatar_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -251,3 +253,5 @@ TEST_F(ChangeAvatarWndTest, cancelAndOfflineSaveNothing)
 }
 
 } // namespace
+
+} // namespace change_avatar_wnd_test

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace change_pwd_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -218,3 +220,5 @@ TEST_F(ChangePwdWndTest, aServerFailureKeepsTheWindowAndItsFields)
 }
 
 } // namespace
+
+} // namespace change_pwd_wnd_test

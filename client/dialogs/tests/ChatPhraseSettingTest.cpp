@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace chat_phrase_setting_test {
+
 namespace {
 
 using Phrases = std::vector<std::string>;
@@ -288,3 +290,5 @@ TEST_F(ChatPhraseSettingTest, anEmptyConfirmAnsweredByClickLeavesThePopUpPanelEd
 }
 
 } // namespace
+
+} // namespace chat_phrase_setting_test

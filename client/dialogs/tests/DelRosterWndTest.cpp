@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace del_roster_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -118,3 +120,5 @@ TEST(AvatarWidgetTest, unreadableFileShowsThePersonAndOfflineIsGrey)
 }
 
 } // namespace
+
+} // namespace del_roster_wnd_test

@@ -28,6 +28,8 @@
 
 #include <functional>
 
+namespace msg_validation_wnd_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -343,3 +345,5 @@ TEST_F(MsgValidationWndTest, closingDeletesTheWindowWithItsLists)
 }
 
 } // namespace
+
+} // namespace msg_validation_wnd_test

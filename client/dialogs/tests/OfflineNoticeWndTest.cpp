@@ -21,6 +21,8 @@
 
 #include <memory>
 
+namespace offline_notice_wnd_test {
+
 using ovtest::CoreSignalSpy;
 using ovtest::SignedInClient;
 
@@ -218,3 +220,5 @@ TEST_F(OfflineNoticeWndTest, aPasswordTypedIntoAQuietDialogLogsInWithoutReportin
 }
 
 } // namespace
+
+} // namespace offline_notice_wnd_test

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+namespace org_card_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -180,3 +182,5 @@ TEST_F(OrgCardTest, avatarAndOwnCardOpenPersonalCards)
 }
 
 } // namespace
+
+} // namespace org_card_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace org_web_proxy_test {
+
 using ovtest::FakeHttpServer;
 using ovtest::SignedInClient;
 
@@ -73,3 +75,5 @@ TEST(OrgWebProxyTest, theProxyInUseCarriesThePages)
 }
 
 } // namespace
+
+} // namespace org_web_proxy_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace org_web_window_test {
+
 using ovtest::FakeHttpServer;
 using ovtest::SignedInClient;
 
@@ -136,3 +138,5 @@ TEST_F(OrgWebWindowTest, oneWindowAtATimeAndAFreshOneAfterClosing)
 }
 
 } // namespace
+
+} // namespace org_web_window_test

@@ -41,6 +41,8 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+namespace personal_card_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -486,3 +488,5 @@ TEST_F(PersonalCardTest, memberWhoHasNotJoinedOffersTheInvitationInsteadOfTheCha
 }
 
 } // namespace
+
+} // namespace personal_card_test

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+namespace roster_request_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -148,3 +150,5 @@ TEST_F(RosterRequestWndTest, oneWindowPerUserInACascade)
 }
 
 } // namespace
+
+} // namespace roster_request_wnd_test

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+namespace select_name_about_addto_grp_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -71,3 +73,5 @@ TEST_F(SelectNameAboutAddtoGrpTest, closingIsNoAnswer)
 }
 
 } // namespace
+
+} // namespace select_name_about_addto_grp_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace select_view_wnd_test {
+
 namespace {
 
 class SelectViewWndTest : public ::testing::Test {
@@ -163,3 +165,5 @@ TEST_F(SelectViewWndTest, unreadablePictureShowsNothing)
 }
 
 } // namespace
+
+} // namespace select_view_wnd_test

@@ -41,6 +41,8 @@
 
 #include <filesystem>
 
+namespace setting_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -377,3 +379,5 @@ TEST_F(SettingWndTest, theReminderSwitchesReachAnOpenReminderPopup)
 }
 
 } // namespace
+
+} // namespace setting_wnd_test

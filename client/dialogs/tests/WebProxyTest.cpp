@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace web_proxy_test {
+
 namespace {
 
 struct ProxyCase {
@@ -45,3 +47,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace web_proxy_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace answer_script_test {
+
 namespace {
 
 TEST(AnswerScriptTest, unarmedScriptWithoutAnswersLetsTheDialogShow)
@@ -84,3 +86,5 @@ TEST(AnswerScriptTest, programWideMessageBoxAnswererIsArmedInTests)
 }
 
 } // namespace
+
+} // namespace answer_script_test

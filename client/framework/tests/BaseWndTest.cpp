@@ -19,6 +19,8 @@
 
 #include <memory>
 
+namespace base_wnd_test {
+
 namespace {
 
 const char kEdits[] = ":/test/wnd/edits.xml";
@@ -385,5 +387,7 @@ TEST_F(BaseWndTest, shadowBandIsTranslucentAndThePaintedWindowOpaque)
 }
 
 } // namespace
+
+} // namespace base_wnd_test
 
 #include "BaseWndTest.moc"

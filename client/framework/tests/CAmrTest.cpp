@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace c_amr_test {
+
 namespace {
 
 // Runs first: nothing prepared the library yet.
@@ -141,3 +143,5 @@ TEST(CAmrTest, clipsOutsideTheAudioFolderOrUnreadableAreNotPlayed)
 }
 
 } // namespace
+
+} // namespace c_amr_test

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace c_font_color_btn_test {
+
 namespace {
 
 const QRect kBar(7, 16, 9, 2);
@@ -195,3 +197,5 @@ TEST_F(CFontColorBtnTest, screenshotOfTheButtonAndItsGrid)
 }
 
 } // namespace
+
+} // namespace c_font_color_btn_test

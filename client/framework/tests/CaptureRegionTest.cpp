@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace capture_region_test {
+
 namespace {
 
 const QRect kBounds(0, 0, 400, 300);
@@ -77,3 +79,5 @@ TEST(CaptureRegionTest, partsUnderThePoint)
 }
 
 } // namespace
+
+} // namespace capture_region_test

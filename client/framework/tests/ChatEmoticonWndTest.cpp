@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace chat_emoticon_wnd_test {
+
 namespace {
 
 const QColor kGridLine(211, 228, 240);
@@ -314,3 +316,5 @@ TEST_F(ChatEmoticonWndTest, screenshotsOfBothPages)
 }
 
 } // namespace
+
+} // namespace chat_emoticon_wnd_test

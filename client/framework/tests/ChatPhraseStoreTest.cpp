@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace chat_phrase_store_test {
+
 namespace {
 
 using Phrases = std::vector<std::string>;
@@ -273,3 +275,5 @@ TEST_F(ChatPhraseStoreTest, killedWhileWritingLeavesTheOldOrTheNewFileWhole)
 }
 
 } // namespace
+
+} // namespace chat_phrase_store_test

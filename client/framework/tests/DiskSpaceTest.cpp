@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace disk_space_test {
+
 namespace {
 
 // "/" and mount points count as disk roots, ordinary folders and everything
@@ -42,3 +44,5 @@ TEST(DiskSpaceTest, diskRootsAreTheRootAndMountPoints)
 }
 
 } // namespace
+
+} // namespace disk_space_test

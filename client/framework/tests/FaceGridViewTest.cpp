@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace face_grid_view_test {
+
 namespace {
 
 // Emoticons "e0", "e1", ... enough for every cell.
@@ -124,3 +126,5 @@ TEST(FaceGridViewTest, pickerOverAnEmptyTableShowsEmptyGrids)
 }
 
 } // namespace
+
+} // namespace face_grid_view_test

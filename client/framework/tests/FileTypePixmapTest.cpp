@@ -11,6 +11,8 @@
 
 #include <iterator>
 
+namespace file_type_pixmap_test {
+
 namespace {
 
 const char kIconFolder[] = ":/Res/FileTransfer/FileIcon/";
@@ -81,3 +83,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace file_type_pixmap_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace input_checker_test {
+
 namespace {
 
 enum class Check { Name, Phone, Email, Password };
@@ -78,3 +80,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace input_checker_test

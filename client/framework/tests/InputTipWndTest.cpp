@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace input_tip_wnd_test {
+
 namespace {
 
 const char kShort[] = "请输入您的密码";
@@ -115,3 +117,5 @@ TEST_F(InputTipWndTest, execEndsAtAClickOutsideTheTip)
 }
 
 } // namespace
+
+} // namespace input_tip_wnd_test

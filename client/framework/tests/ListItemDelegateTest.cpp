@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace list_item_delegate_test {
+
 namespace {
 
 const uint32_t kSelf = 1001;
@@ -209,3 +211,5 @@ TEST_F(ListItemDelegateTest, pickerListForReview)
 }
 
 } // namespace
+
+} // namespace list_item_delegate_test

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace msg_box_screenshot_test {
+
 namespace {
 
 const QColor kDesktop("#dfe4ea");
@@ -62,3 +64,5 @@ TEST(MsgBoxScreenshotTest, boxOnAPlainXServerIsSquareWithoutShadowBand)
 }
 
 } // namespace
+
+} // namespace msg_box_screenshot_test

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+namespace msg_box_test {
+
 namespace {
 
 const char kText[] = "您的Orvan处于离线状态，请登录再使用";
@@ -125,3 +127,5 @@ TEST_F(MsgBoxTest, paintsCaptionBodyAndButtonStrip)
 }
 
 } // namespace
+
+} // namespace msg_box_test

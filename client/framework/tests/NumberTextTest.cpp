@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace number_text_test {
+
 namespace {
 
 struct ToTextCase {
@@ -65,3 +67,5 @@ INSTANTIATE_TEST_SUITE_P(NumberTextTest, NumberTextParseTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace number_text_test

@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace outside_text_document_test {
+
 namespace {
 
 // A temporary HOME, so that the picture folders are fresh; the picture files
@@ -127,3 +129,5 @@ TEST_F(OutsideTextDocumentTest, aLargePictureStandsInBlankUntilItArrives)
 }
 
 } // namespace
+
+} // namespace outside_text_document_test

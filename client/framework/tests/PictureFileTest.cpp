@@ -14,6 +14,8 @@
 #include <fstream>
 #include <memory>
 
+namespace picture_file_test {
+
 namespace {
 
 struct CapCase {
@@ -124,3 +126,5 @@ TEST(PictureFileReadTest, aReceiverGoneMeanwhileHearsNothing)
 }
 
 } // namespace
+
+} // namespace picture_file_test

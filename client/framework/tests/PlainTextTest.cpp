@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace plain_text_test {
+
 namespace {
 
 using ovtest::HostileText;
@@ -94,3 +96,5 @@ TEST(PlainTextRulesTest, aToolTipWithoutMarkupStaysAsItIs)
 }
 
 } // namespace
+
+} // namespace plain_text_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace popup_screenshot_test {
+
 namespace {
 
 TEST(PopupScreenshotTest, aPopUpOverAWindowOfTheProgramReachesTheScreen)
@@ -55,3 +57,5 @@ TEST(PopupScreenshotTest, aPopUpOverAWindowOfTheProgramReachesTheScreen)
 }
 
 } // namespace
+
+} // namespace popup_screenshot_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace received_file_test {
+
 namespace {
 
 struct FileCase {
@@ -80,3 +82,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace received_file_test

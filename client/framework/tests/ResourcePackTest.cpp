@@ -17,6 +17,8 @@
 
 #include <functional>
 
+namespace resource_pack_test {
+
 namespace {
 
 constexpr quint32 kEntry = 22; // tree entries of the format the build writes
@@ -285,3 +287,5 @@ TEST(ResourcePackTest, skinStartsUnskinnedFromDamagedPacks)
 }
 
 } // namespace
+
+} // namespace resource_pack_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace save_folder_test {
+
 namespace {
 
 // Two kinds of window, as a chat and a daily-log panel each keep one.
@@ -30,3 +32,5 @@ TEST(SaveFolderTest, eachKindOfWindowKeepsItsOwnFolder)
 }
 
 } // namespace
+
+} // namespace save_folder_test

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace scale_grid_test {
+
 namespace {
 
 using ovtest::PaintRecorder;
@@ -70,3 +72,5 @@ TEST(ScaleGridNullTest, aNullPictureDrawsNothing)
 }
 
 } // namespace
+
+} // namespace scale_grid_test

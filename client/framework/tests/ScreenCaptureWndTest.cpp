@@ -26,6 +26,8 @@
 
 #include <functional>
 
+namespace screen_capture_wnd_test {
+
 namespace {
 
 const QColor kDesktop("#dfe4ea");
@@ -264,5 +266,7 @@ TEST_F(ScreenCaptureWndTest, aFileThatCannotBeWrittenIsReportedAndTheCaptureGoes
 }
 
 } // namespace
+
+} // namespace screen_capture_wnd_test
 
 #include "ScreenCaptureWndTest.moc"

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace search_bar_widget_test {
+
 namespace {
 
 // Records the keys it is given; takes all but Left.
@@ -79,3 +81,5 @@ TEST(SearchBarWidgetTest, navigationKeysGoToTheResultViewWhileAKeywordIsTyped)
 }
 
 } // namespace
+
+} // namespace search_bar_widget_test

@@ -17,6 +17,8 @@
 
 #include <cstdlib>
 
+namespace shell_functions_test {
+
 namespace {
 
 class ShellFunctionsTest : public ::testing::Test {
@@ -155,5 +157,7 @@ TEST_F(ShellFunctionsTest, runCmdMakesAFolderLinkAsTheSettingsWindowDoes)
 }
 
 } // namespace
+
+} // namespace shell_functions_test
 
 #include "ShellFunctionsTest.moc"

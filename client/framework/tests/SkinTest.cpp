@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace skin_test {
+
 namespace {
 
 // Runs first: the skin does not exist before it.
@@ -150,3 +152,5 @@ TEST(SkinTest, programFontResolvesToWenQuanYiMicroHei)
 }
 
 } // namespace
+
+} // namespace skin_test

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace sound_test {
+
 namespace {
 
 class RecordingPlayer : public ISoundPlayer {
@@ -92,3 +94,5 @@ TEST(SoundPlayerTest, theSoundBesideTheProgramIsShortMonoPcmThatIsNotSilent)
 }
 
 } // namespace
+
+} // namespace sound_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace srch_sytx_hlighter_test {
+
 namespace {
 
 const QColor kMark(255, 127, 39);
@@ -103,3 +105,5 @@ TEST(SrchSytxHlighterTest, settingTheSearchTextStartsNoPass)
 }
 
 } // namespace
+
+} // namespace srch_sytx_hlighter_test

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <functional>
 
+namespace standard_locations_test {
+
 namespace {
 
 class StandardLocationsTest : public ::testing::Test {
@@ -85,3 +87,5 @@ TEST_F(StandardLocationsTest, productSubFolderLiesUnderTheDocumentsFolderAndIsMa
 }
 
 } // namespace
+
+} // namespace standard_locations_test

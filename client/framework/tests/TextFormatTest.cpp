@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace text_format_test {
+
 namespace {
 
 struct SizeCase {
@@ -41,3 +43,5 @@ TEST(TextFormatTest, fontTaggedPutsTheValuesInUnchanged)
 }
 
 } // namespace
+
+} // namespace text_format_test

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace tree_item_delegate_test {
+
 namespace {
 
 const uint32_t kSelf = 1001;
@@ -182,3 +184,5 @@ TEST_F(TreeItemDelegateTest, pickerTreeForReview)
 }
 
 } // namespace
+
+} // namespace tree_item_delegate_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace url_syntax_highlighter_test {
+
 namespace {
 
 struct Link {
@@ -100,3 +102,5 @@ TEST(UrlSyntaxHighlighterBrowserTest, linksAndMarksForReview)
 }
 
 } // namespace
+
+} // namespace url_syntax_highlighter_test

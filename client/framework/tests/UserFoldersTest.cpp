@@ -17,6 +17,8 @@
 #include <memory>
 #include <sys/stat.h>
 
+namespace user_folders_test {
+
 namespace {
 
 QString text(const OHelper::fs::path& path)
@@ -141,3 +143,5 @@ TEST_F(UserFoldersSignedIn, accountFolderWithoutCreationIsOnlyAPath)
 }
 
 } // namespace
+
+} // namespace user_folders_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace usr_def_btn_test {
+
 namespace {
 
 const QSize kButtonSize(44, 28);
@@ -166,3 +168,5 @@ TEST_F(UsrDefBtnTest, buttonsForReview)
 }
 
 } // namespace
+
+} // namespace usr_def_btn_test

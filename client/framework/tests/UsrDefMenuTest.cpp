@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace usr_def_menu_test {
+
 namespace {
 
 const QRgb kSeparator = 0xb7c4cc;
@@ -162,3 +164,5 @@ TEST_F(UsrDefMenuTest, menuForReview)
 }
 
 } // namespace
+
+} // namespace usr_def_menu_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace widget_helpers_test {
+
 namespace {
 
 TEST(WidgetHelpersTest, makeFontGivesFamilyAndSizeAtNormalWeight)
@@ -51,3 +53,5 @@ TEST(WidgetHelpersTest, loadPictureTakesTheTwinForDoubleDensity)
 }
 
 } // namespace
+
+} // namespace widget_helpers_test

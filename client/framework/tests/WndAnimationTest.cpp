@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace wnd_animation_test {
+
 namespace {
 
 qreal opacityOf(QWidget* widget)
@@ -176,3 +178,5 @@ TEST(ShakeWindowTest, shakeEndsExactlyWhereItBegan)
 }
 
 } // namespace
+
+} // namespace wnd_animation_test

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+namespace wnd_description_test {
+
 namespace {
 
 const Qt::WindowFlags kMin = Qt::WindowMinimizeButtonHint;
@@ -253,3 +255,5 @@ TEST(WndDescriptionPaintTest, transparentAndUnsetColoursPaintNothing)
 }
 
 } // namespace
+
+} // namespace wnd_description_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace wnd_edges_test {
+
 namespace {
 
 using namespace WndEdges;
@@ -80,3 +82,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace wnd_edges_test

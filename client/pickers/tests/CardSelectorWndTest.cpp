@@ -20,6 +20,8 @@
 
 #include <memory>
 
+namespace card_selector_wnd_test {
+
 namespace {
 
 using ovtest::askedBoxes;
@@ -265,3 +267,5 @@ TEST_F(CardSelectorWndTest, withoutAnOpenWindowTheStoredRoomTypeIsUsedAndOffline
 }
 
 } // namespace
+
+} // namespace card_selector_wnd_test

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+namespace msg_mgr_wnd_files_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -117,3 +119,5 @@ TEST_F(MsgMgrWndFilesTest, pagingAndClosingTheHistoryLeaveARunningUploadAlone)
 }
 
 } // namespace
+
+} // namespace msg_mgr_wnd_files_test

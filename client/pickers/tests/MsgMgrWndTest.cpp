@@ -51,6 +51,8 @@
 #include <set>
 
 // Texts in failure messages as text.
+namespace msg_mgr_wnd_test {
+
 void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
@@ -724,3 +726,5 @@ TEST_F(MsgMgrWndTest, aFilesListShowsWhileThePointerIsOnItsMoreButton)
 }
 
 } // namespace
+
+} // namespace msg_mgr_wnd_test

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace msg_relay_wnd_test {
+
 namespace {
 
 using ovtest::askedBoxes;
@@ -362,3 +364,5 @@ TEST_F(MsgRelayWndTest, aMessageDeletedAfterOpeningIsNotSentAndSaysTheMessageIsG
 }
 
 } // namespace
+
+} // namespace msg_relay_wnd_test

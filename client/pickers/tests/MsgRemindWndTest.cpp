@@ -30,6 +30,8 @@
 #include <set>
 #include <utility>
 
+namespace msg_remind_wnd_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -378,3 +380,5 @@ TEST_F(MsgRemindWndTest, theIgnoreButtonStandsOnHoveredRoomRowsAndIgnoresTheRowU
 }
 
 } // namespace
+
+} // namespace msg_remind_wnd_test

@@ -24,6 +24,8 @@
 
 #include <memory>
 
+namespace room_invite_wnd_test {
+
 namespace {
 
 using ovtest::askedBoxes;
@@ -352,3 +354,5 @@ TEST_F(RoomInviteWndTest, escapeClosesAShownPickerAndReturnDoesNotConfirm)
 }
 
 } // namespace
+
+} // namespace room_invite_wnd_test

@@ -22,6 +22,8 @@
 #include <memory>
 
 // The login window's tree that the program carries, beside the packs.
+namespace resource_packs_test {
+
 static const bool kLogInTree = ovtest::isSelectedFile(__FILE__) && [] {
     Q_INIT_RESOURCE(LogIn);
     return true;
@@ -205,3 +207,5 @@ TEST(ResourcePacksTest, everyResourcePathThatTheTextsNameResolves)
 }
 
 } // namespace
+
+} // namespace resource_packs_test

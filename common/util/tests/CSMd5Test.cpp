@@ -5,6 +5,8 @@
 #include <openssl/evp.h>
 #include <random>
 
+namespace cs_md5_test {
+
 namespace {
 
 struct Md5Case {
@@ -87,3 +89,5 @@ TEST(CSMd5Test, tripleMd5IsTheDigestOfTheTextThreeTimes)
 }
 
 } // namespace
+
+} // namespace cs_md5_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cpp_file_test {
+
 namespace {
 
 using ovtest::TempDir;
@@ -72,3 +74,5 @@ TEST(CppFileTest, failedOpenReportsErrno)
 }
 
 } // namespace
+
+} // namespace cpp_file_test

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace file_lock_test {
+
 namespace {
 
 // Runs body in a child process; its result is the child's exit code. The
@@ -153,3 +155,5 @@ TEST(FileLockTest, lockInAMissingFolderFails)
 }
 
 } // namespace
+
+} // namespace file_lock_test

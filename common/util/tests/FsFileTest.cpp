@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 
+namespace fs_file_test {
+
 namespace {
 
 namespace fs = OHelper::fs;
@@ -119,3 +121,5 @@ TEST_F(FsFileTest, unknownLockCodesAreInvalid)
 }
 
 } // namespace
+
+} // namespace fs_file_test

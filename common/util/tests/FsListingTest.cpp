@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+namespace fs_listing_test {
+
 namespace {
 
 namespace fs = OHelper::fs;
@@ -87,3 +89,5 @@ TEST_F(FsListingTest, missingFolderListsNothing)
 }
 
 } // namespace
+
+} // namespace fs_listing_test

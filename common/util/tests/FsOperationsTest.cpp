@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace fs_operations_test {
+
 namespace {
 
 namespace fs = OHelper::fs;
@@ -229,3 +231,5 @@ TEST(FsOperationsTest, makeSubdirCreatesAndReturnsTheJoinedText)
 }
 
 } // namespace
+
+} // namespace fs_operations_test

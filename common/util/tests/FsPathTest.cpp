@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fs_path_test {
+
 namespace {
 
 using OHelper::fs::path;
@@ -159,3 +161,5 @@ TEST(FsPathTest, assignmentAndReparse)
 }
 
 } // namespace
+
+} // namespace fs_path_test

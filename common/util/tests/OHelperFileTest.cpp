@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace o_helper_file_test {
+
 namespace {
 
 using ovtest::TempDir;
@@ -234,3 +236,5 @@ TEST(OHelperFileTest, scanGoesOnPastFoldersThatCannotBeRead)
 }
 
 } // namespace
+
+} // namespace o_helper_file_test

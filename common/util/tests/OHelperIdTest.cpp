@@ -8,6 +8,8 @@
 #include <regex>
 #include <set>
 
+namespace o_helper_id_test {
+
 namespace {
 
 OHelper::Uuid sampleId()
@@ -90,3 +92,5 @@ TEST(OHelperIdTest, randomHexTexts)
 }
 
 } // namespace
+
+} // namespace o_helper_id_test

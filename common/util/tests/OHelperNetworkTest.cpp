@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <regex>
 
+namespace o_helper_network_test {
+
 namespace {
 
 // A loopback peer that accepts and hangs up at once.
@@ -86,3 +88,5 @@ TEST_F(OHelperNetworkTest, imHostIsUnsetByDefault)
 }
 
 } // namespace
+
+} // namespace o_helper_network_test

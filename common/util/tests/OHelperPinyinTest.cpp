@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace o_helper_pinyin_test {
+
 namespace {
 
 struct PinyinCase {
@@ -87,3 +89,5 @@ TEST(OHelperPinyinTest, splitKeepsAsciiRunsAndCutsAtTheEnd)
 }
 
 } // namespace
+
+} // namespace o_helper_pinyin_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace o_helper_string_test {
+
 namespace {
 
 struct TrimCase {
@@ -131,3 +133,5 @@ INSTANTIATE_TEST_SUITE_P(OHelperStringTest, OHelperStringStrictTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace o_helper_string_test

@@ -8,6 +8,8 @@
 #include <sys/utsname.h>
 #include <thread>
 
+namespace o_helper_system_test {
+
 namespace {
 
 OHelper::NetAdapter adapter(const std::string& name, bool up, bool loopback, bool hasAddress,
@@ -159,3 +161,5 @@ TEST_F(OHelperSystemTest, negativeSignedSleepReturnsAtOnce)
 }
 
 } // namespace
+
+} // namespace o_helper_system_test

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <gtest/gtest.h>
 
+namespace o_helper_time_test {
+
 namespace {
 
 int64_t g_wall = 0;
@@ -152,3 +154,5 @@ INSTANTIATE_TEST_SUITE_P(OHelperTimeTest, OHelperTimeRelativeWeekTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace o_helper_time_test

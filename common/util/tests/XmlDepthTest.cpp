@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace xml_depth_test {
+
 namespace {
 
 std::string nested(size_t depth)
@@ -48,3 +50,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace xml_depth_test

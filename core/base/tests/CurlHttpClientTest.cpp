@@ -12,6 +12,8 @@
 #include <chrono>
 #include <thread>
 
+namespace curl_http_client_test {
+
 namespace {
 
 using namespace ovtest;
@@ -395,3 +397,5 @@ TEST_F(CurlHttpClientTlsTest, explicitSwitchTurnsChecksOff)
 }
 
 } // namespace
+
+} // namespace curl_http_client_test

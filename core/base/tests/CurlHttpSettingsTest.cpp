@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+namespace curl_http_settings_test {
+
 namespace {
 
 TEST(CurlHttpSettingsTest, defaultsAreNoProxyAndVerifiedTls)
@@ -59,3 +61,5 @@ TEST(CurlHttpSettingsTest, readersNeverSeeHalfWrittenProxy)
 }
 
 } // namespace
+
+} // namespace curl_http_settings_test

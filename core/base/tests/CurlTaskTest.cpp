@@ -13,6 +13,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace curl_task_test {
+
 namespace {
 
 using namespace ovtest;
@@ -155,3 +157,5 @@ TEST_F(CurlTaskTest, derivedTaskRunsOnThePool)
 }
 
 } // namespace
+
+} // namespace curl_task_test

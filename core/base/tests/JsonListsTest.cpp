@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace json_lists_test {
+
 namespace {
 
 TEST(JsonListsTest, mentionListRoundTrips)
@@ -80,3 +82,5 @@ TEST(JsonListsTest, listsNestedTooDeepReadAsEmpty)
 }
 
 } // namespace
+
+} // namespace json_lists_test

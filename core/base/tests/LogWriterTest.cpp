@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace log_writer_test {
+
 namespace {
 
 using namespace ovtest;
@@ -184,3 +186,5 @@ TEST_F(LogWriterTest, concurrentLinesStayWhole)
 }
 
 } // namespace
+
+} // namespace log_writer_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace module_log_test {
+
 namespace {
 
 using namespace ovtest;
@@ -54,3 +56,5 @@ INSTANTIATE_TEST_SUITE_P(ModuleLogTest, ModuleLogTest,
                          });
 
 } // namespace
+
+} // namespace module_log_test

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace sq_lite3_bug_report_test {
+
 namespace {
 
 std::string g_reported;
@@ -49,3 +51,5 @@ TEST(SQLite3BugReportTest, fatalFailureReachesCallbackAndLeavesWrapperByExceptio
 }
 
 } // namespace
+
+} // namespace sq_lite3_bug_report_test

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+namespace s_qlite3_command_test {
+
 namespace {
 
 class SQlite3CommandTest : public ::testing::Test {
@@ -72,3 +74,5 @@ TEST_F(SQlite3CommandTest, failedPrepareIsReportedUnderCommandTagToo)
 }
 
 } // namespace
+
+} // namespace s_qlite3_command_test

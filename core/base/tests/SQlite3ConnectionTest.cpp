@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+namespace s_qlite3_connection_test {
+
 namespace {
 
 using ovtest::TempDir;
@@ -128,3 +130,5 @@ TEST(SQlite3ConnectionTest, opensSerializedWhateverTheProcessWideMode)
 }
 
 } // namespace
+
+} // namespace s_qlite3_connection_test

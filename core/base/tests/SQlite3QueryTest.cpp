@@ -9,6 +9,8 @@
 
 #include <thread>
 
+namespace s_qlite3_query_test {
+
 namespace {
 
 class SQlite3QueryTest : public ::testing::Test {
@@ -153,3 +155,5 @@ TEST_F(SQlite3QueryTest, closeWhileHeldEndsTheHoldsAndTheCache)
 }
 
 } // namespace
+
+} // namespace s_qlite3_query_test

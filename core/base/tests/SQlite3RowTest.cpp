@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace s_qlite3_row_test {
+
 namespace {
 
 class SQlite3RowTest : public ::testing::Test {
@@ -112,3 +114,5 @@ TEST_F(SQlite3RowTest, emptyRowGivesDefaults)
 }
 
 } // namespace
+
+} // namespace s_qlite3_row_test

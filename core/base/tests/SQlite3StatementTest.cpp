@@ -12,6 +12,8 @@
 #include <cstring>
 #include <functional>
 
+namespace s_qlite3_statement_test {
+
 namespace {
 
 class SQlite3StatementTest : public ::testing::Test {
@@ -170,3 +172,5 @@ TEST_F(SQlite3StatementTest, stringPrepareForwardsToOverride)
 }
 
 } // namespace
+
+} // namespace s_qlite3_statement_test

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+namespace s_qlite3_transaction_test {
+
 namespace {
 
 class SQlite3TransactionTest : public ::testing::Test {
@@ -107,3 +109,5 @@ TEST_F(SQlite3TransactionTest, guardThatCouldNotBeginLeavesOuterTransactionAlone
 }
 
 } // namespace
+
+} // namespace s_qlite3_transaction_test

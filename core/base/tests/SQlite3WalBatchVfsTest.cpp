@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+namespace s_qlite3_wal_batch_vfs_test {
+
 namespace {
 
 using ovtest::TempDir;
@@ -147,3 +149,5 @@ TEST_F(SQlite3WalBatchVfsTest, largeRolledBackAndRestartedLogsStayIntact)
 }
 
 } // namespace
+
+} // namespace s_qlite3_wal_batch_vfs_test

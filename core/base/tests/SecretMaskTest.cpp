@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace secret_mask_test {
+
 namespace {
 
 struct MaskCase {
@@ -53,3 +55,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace secret_mask_test

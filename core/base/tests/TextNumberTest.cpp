@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace text_number_test {
+
 namespace {
 
 struct NumberCase {
@@ -44,3 +46,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace text_number_test

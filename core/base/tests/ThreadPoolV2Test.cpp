@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace thread_pool_v2_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -252,3 +254,5 @@ TEST(ThreadPoolV2Test, instanceIsOneRunningPool)
 }
 
 } // namespace
+
+} // namespace thread_pool_v2_test

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+namespace business_mngr_test {
+
 namespace {
 
 // Keeps the events it receives, as the GUI's client would read them.
@@ -180,3 +182,5 @@ TEST(BusinessMngrTest, defaultsIgnoreDataAndClientFreesEvents)
     client.NotifyEvent(nullptr);
     mngr.NotifyResult(OrvanEvent::LOGIN_RESULT, Orvan::OK); // freed by the default client
 }
+
+} // namespace business_mngr_test

@@ -7,6 +7,8 @@
 
 #include "common/util/FsFileInfo.h"
 
+namespace client_msg_peers_test {
+
 using namespace clienttest;
 
 namespace {
@@ -62,3 +64,5 @@ TEST_F(ClientMsgPeersTest, nobodyIsAdminOfAnUnknownOrganisation)
 {
     EXPECT_FALSE(peers()->IsOrgAdmin(kMyUid, 100));
 }
+
+} // namespace client_msg_peers_test

@@ -2,6 +2,8 @@
 
 #include "core/client/tests/UserMngrTestSupport.h"
 
+namespace load_user_data_task_test {
+
 using namespace clienttest;
 
 namespace {
@@ -31,3 +33,5 @@ TEST_F(LoadUserDataTaskTest, loadsTheStoredFriendsIntoMemory)
     EXPECT_EQ(info.signature, "hey");
     EXPECT_TRUE(info.star);
 }
+
+} // namespace load_user_data_task_test

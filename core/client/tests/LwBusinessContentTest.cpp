@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace lw_business_content_test {
+
 using namespace clienttest;
 
 namespace {
@@ -187,3 +189,5 @@ TEST_F(LwBusinessContentTest, imageAddressesThatNameNoFileFetchNothing)
     EXPECT_FALSE(lw->DownBigImg(web.url("/a.png"), ""));
     EXPECT_TRUE(web.requests().empty());
 }
+
+} // namespace lw_business_content_test

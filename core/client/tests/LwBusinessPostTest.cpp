@@ -6,6 +6,8 @@
 #include "core/litework/LiteWorkReplyUpImgEvent.h"
 #include "core/litework/LiteWorkSendEvent.h"
 
+namespace lw_business_post_test {
+
 using namespace clienttest;
 
 namespace {
@@ -200,3 +202,5 @@ TEST_F(LwBusinessPostTest, failedWorkIsListedFirstUntilTheUserDropsIt)
     for (const LWCORE::LW_ARTICLE_DATA& w : listed)
         EXPECT_NE(w.myworkid, "A7");
 }
+
+} // namespace lw_business_post_test

@@ -4,6 +4,8 @@
 
 #include "core/litework/LiteWorkSendEvent.h"
 
+namespace lw_business_request_test {
+
 using namespace clienttest;
 
 namespace {
@@ -309,3 +311,5 @@ TEST_F(LwBusinessRequestTest, failedWorkIsPostedAgainAtTheNextLogin)
     EXPECT_EQ(body["type"].asInt(), 2);
     EXPECT_EQ(attrs(body["attributes"]["unique"]).substr(0, 17), "101/0/0/Tuesday ;");
 }
+
+} // namespace lw_business_request_test

@@ -13,6 +13,8 @@
 
 #include <atomic>
 
+namespace lw_business_test {
+
 using namespace clienttest;
 
 namespace {
@@ -469,3 +471,5 @@ TEST_F(LwBusinessTest, aCacheRebuiltDuringTheSessionIsTheOneTheCoreReads)
     }
     EXPECT_EQ(sentMax, (std::vector<int64_t>{0, 0})) << "its cursors start again too";
 }
+
+} // namespace lw_business_test

@@ -17,6 +17,8 @@
 
 #include "common/util/OHelperFile.h"
 
+namespace lw_handler_test {
+
 using namespace clienttest;
 
 namespace {
@@ -208,3 +210,5 @@ TEST_F(LwHandlerTest, onlyARefusedReplyIsReportedOfTheActionsWithoutAResultOfThe
     EXPECT_EQ(client->events<LwPostReplyEvent>(OrvanEvent::LW_POST_REPLY)[0]->result, 14006);
     EXPECT_EQ(client->types().size(), before + 1);
 }
+
+} // namespace lw_handler_test

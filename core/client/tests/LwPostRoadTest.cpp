@@ -12,6 +12,8 @@
 #include <csignal>
 #include <mutex>
 
+namespace lw_post_road_test {
+
 using namespace clienttest;
 
 namespace {
@@ -408,3 +410,5 @@ TEST_F(LwPostRoadTest, aResendStillWaitingForItsAnswerIsNotSentAgainByTheNextLog
     EXPECT_EQ(requestsOf("work.post").size(), 2u) << "the first post and one resend";
     EXPECT_TRUE(outboxRows().empty());
 }
+
+} // namespace lw_post_road_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace org_changed_event_test {
+
 struct ChangeCase {
     Orvan::DATA_CHANGE_TYPE change;
     int number;
@@ -38,3 +40,5 @@ TEST(OrgChangedEventTest, deleteThroughTheBaseFreesTheName)
     EXPECT_EQ(base->Type(), OrvanEvent::ORG_CHANGED);
     base->Delete();
 }
+
+} // namespace org_changed_event_test

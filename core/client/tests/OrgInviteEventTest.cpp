@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace org_invite_event_test {
+
 TEST(OrgInviteEventTest, defaultHoldsAnEmptyInvitation)
 {
     OrgInviteEvent event;
@@ -34,3 +36,5 @@ TEST(OrgInviteEventTest, keepsItsOwnCopyOfTheInvitation)
     EXPECT_EQ(event->invite.as_name, "Han Meimei");
     static_cast<OrvanEvent*>(event)->Delete();
 }
+
+} // namespace org_invite_event_test

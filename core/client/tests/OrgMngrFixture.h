@@ -54,9 +54,6 @@ public:
     }
 };
 
-// One per test file that includes this header, set up where that file runs.
-const auto* const kEnvironment = ovtest::addEnvironment(new ClientEnvironment);
-
 inline Json::Value Acme(uint64_t version = 5, int inviteFlag = 0, std::vector<uint32_t> admins = {kMe},
                         const std::string& salesName = "Sales")
 {

@@ -2,7 +2,11 @@
 
 #include "core/client/tests/OrgMngrFixture.h"
 
+namespace organization_mngr_queries_test {
+
 using namespace orgtest;
+
+const auto* const kEnvironment = ovtest::addEnvironment(new ClientEnvironment);
 
 namespace {
 
@@ -160,3 +164,5 @@ INSTANTIATE_TEST_SUITE_P(Ids, OrganizationMngrJoinedTest,
                          ::testing::Values(JoinedCase{0x100000000ull, false}, JoinedCase{0, false},
                                            JoinedCase{5, true}, JoinedCase{0x100000005ull, true},
                                            JoinedCase{0xFFFFFFFFull, true}));
+
+} // namespace organization_mngr_queries_test

@@ -2,7 +2,11 @@
 
 #include "core/client/tests/OrgMngrFixture.h"
 
+namespace organization_mngr_test {
+
 using namespace orgtest;
+
+const auto* const kEnvironment = ovtest::addEnvironment(new ClientEnvironment);
 
 // Structure requests and replies.
 
@@ -487,3 +491,5 @@ INSTANTIATE_TEST_SUITE_P(Rights, OrganizationMngrAuthTest,
                                            AuthCase{"admin", 0, {400, kMe}, true},
                                            AuthCase{"neither", 0, {400}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace organization_mngr_test

@@ -25,6 +25,8 @@
 #include <functional>
 #include <thread>
 
+namespace orvan_client_test {
+
 using namespace clienttest;
 using ovtest::FakeCmsServer;
 
@@ -409,3 +411,5 @@ TEST_F(OrvanClientTest, workItemInitialisationCompletesWithTheWorkModuleAndEndsW
 }
 
 } // namespace
+
+} // namespace orvan_client_test

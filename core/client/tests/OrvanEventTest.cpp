@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace orvan_event_test {
+
 namespace {
 
 int g_destroyed = 0;
@@ -83,3 +85,5 @@ TEST(OrvanEventTest, numbersAreFixed)
     EXPECT_EQ(Orvan::DATA_ADDED_BY_ACCEPT, 3);
     EXPECT_EQ(Orvan::OFFLINE_PASSWORD_CHANGED, 2);
 }
+
+} // namespace orvan_event_test

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace user_mngr_friends_test {
+
 using namespace clienttest;
 
 namespace {
@@ -312,3 +314,5 @@ TEST_F(UserMngrFriendsTest, starFlagIsStoredLocally)
     EXPECT_TRUE(list[0].star);
     EXPECT_TRUE(client->types().empty());
 }
+
+} // namespace user_mngr_friends_test

@@ -1,6 +1,8 @@
 #include "core/client/OfflineEvent.h"
 #include "core/client/tests/UserMngrTestSupport.h"
 
+namespace user_mngr_login_test {
+
 using namespace clienttest;
 using ovtest::FakeCmsServer;
 
@@ -170,3 +172,5 @@ TEST_F(UserMngrLoginTest, signupOutsideIdleIsIgnored)
     users->Signup("123456");
     EXPECT_TRUE(cms.requests().empty());
 }
+
+} // namespace user_mngr_login_test

@@ -6,6 +6,8 @@
 #include "core/client/tests/UserMngrTestSupport.h"
 #include "core/im/IMUserRecords.h"
 
+namespace user_mngr_profile_test {
+
 using namespace clienttest;
 using ovtest::FakeCmsServer;
 
@@ -441,3 +443,5 @@ INSTANTIATE_TEST_SUITE_P(Replies, UserMngrUploadFailureTest,
                                            UploadFailureCase{"notFound", 404, "http://looks.like/url"},
                                            UploadFailureCase{"emptyBody", 200, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace user_mngr_profile_test

@@ -20,6 +20,8 @@
 #include <future>
 #include <thread>
 
+namespace user_mngr_session_test {
+
 using namespace clienttest;
 using ovtest::FakeCmsServer;
 using ovtest::FakeImServer;
@@ -558,3 +560,5 @@ TEST_F(UserMngrSessionTest, loginWithoutImAllocationUsesTheServerGivenBefore)
     EXPECT_EQ(client->GetToken(), "T2");
     EXPECT_EQ(client->FileServerUrl(), "https://files2.test:9443");
 }
+
+} // namespace user_mngr_session_test

@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+namespace xdg_user_paths_test {
+
 namespace {
 
 // Runs each case with its own $HOME and no other XDG variables.
@@ -107,3 +109,5 @@ TEST_F(XdgUserPathsTest, everyEntryIsFilled)
         EXPECT_NE(entries[i], nullptr) << "entry " << i;
     static_assert(sizeof(OSUserPathsApi) == 20 * sizeof(OSUserPathsApi::PathFn), "a plain table of 20");
 }
+
+} // namespace xdg_user_paths_test

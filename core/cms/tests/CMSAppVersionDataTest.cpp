@@ -3,6 +3,8 @@
 
 #include "testing/StdoutCapture.h"
 
+namespace cms_app_version_data_test {
+
 TEST(CMSAppVersionDataTest, readsUpgradeAndPrintsUrl)
 {
     CMSAppVersionData data;
@@ -47,3 +49,5 @@ TEST(CMSAppVersionDataTest, refusalIsAcceptedWithoutUpgrade)
     EXPECT_EQ(out.take(), "");
     EXPECT_EQ(data.result_code, -1);
 }
+
+} // namespace cms_app_version_data_test

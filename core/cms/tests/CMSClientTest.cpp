@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cms_client_test {
+
 using ovtest::FakeCmsServer;
 
 namespace {
@@ -254,3 +256,5 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"textWhereNumber", R"({"rawdata":{"exists":"yes"}})", -2},
                       MalformedCase{"rawdataNumber", R"({"rawdata":5})", -2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace cms_client_test

@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 
+namespace cms_data_test {
+
 using cmstest::parseJson;
 
 namespace {
@@ -529,3 +531,5 @@ TEST(CMSDataTest, typeAndSubtypeOfNotice)
     EXPECT_FALSE(CMSData::ParseTypeSubtype("[]", type, subtype));
     EXPECT_FALSE(CMSData::ParseTypeSubtype("<x>", type, subtype));
 }
+
+} // namespace cms_data_test

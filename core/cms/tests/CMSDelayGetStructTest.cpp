@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+namespace cms_delay_get_struct_test {
+
 using ovtest::FakeCmsServer;
 
 namespace {
@@ -111,3 +113,5 @@ TEST_F(CMSDelayGetStructTest, laterRequestGoesOutAtTheEndOfANewCycle)
     EXPECT_GE(draws, 2);
     EXPECT_EQ(g_deleted, 0);
 }
+
+} // namespace cms_delay_get_struct_test

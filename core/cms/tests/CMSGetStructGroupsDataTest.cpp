@@ -1,6 +1,8 @@
 #include "core/cms/CMSGetStructGroupsData.h"
 #include "core/cms/tests/CMSTestUtil.h"
 
+namespace cms_get_struct_groups_data_test {
+
 using cmstest::parseJson;
 
 namespace {
@@ -185,3 +187,5 @@ TEST(CMSGetStructGroupsDataTest, orgsMustBeAnArrayAndListStartsEmpty)
     EXPECT_TRUE(data.Parse(R"({"rawdata":{"result":{"code":-5,"msg":"passport"}}})"));
     EXPECT_EQ(data.result_code, -5);
 }
+
+} // namespace cms_get_struct_groups_data_test

@@ -1,6 +1,8 @@
 #include "core/cms/CMSInvite2GroupV2.h"
 #include "core/cms/tests/CMSTestUtil.h"
 
+namespace cms_invite2_group_v2_test {
+
 using cmstest::parseJson;
 
 namespace {
@@ -87,3 +89,5 @@ TEST(CMSInvite2GroupV2Test, rejectsMalformedEnvelopeWithoutThrowing)
     EXPECT_FALSE(notice.Parse(R"({"rawdata":"x"})"));
     EXPECT_EQ(notice.ToJson(), "");
 }
+
+} // namespace cms_invite2_group_v2_test

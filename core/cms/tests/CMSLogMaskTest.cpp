@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cms_log_mask_test {
+
 TEST(CMSLogMaskTest, masksPassportsAndSecretKeysOfRequests)
 {
     const std::string text = MaskCmsText(R"({"pv":"1.0.0","rawdata":{"passport":{"uid":7,"token":"TOKEN123",
@@ -30,3 +32,5 @@ TEST(CMSLogMaskTest, textThatIsNotJsonStillHasSecretsMasked)
     EXPECT_EQ(broken.find("SECRET9"), std::string::npos);
     EXPECT_EQ(MaskCmsText(""), "");
 }
+
+} // namespace cms_log_mask_test

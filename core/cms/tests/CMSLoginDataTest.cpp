@@ -1,6 +1,8 @@
 #include "core/cms/CMSLoginData.h"
 #include "core/cms/tests/CMSTestUtil.h"
 
+namespace cms_login_data_test {
+
 using cmstest::parseJson;
 
 namespace {
@@ -108,3 +110,5 @@ TEST(CMSLoginDataTest, bothPasswordAndCodeSendsOnlyPassword)
     EXPECT_FALSE(raw.isMember("validcode"));
     EXPECT_FALSE(raw.isMember("passport"));
 }
+
+} // namespace cms_login_data_test

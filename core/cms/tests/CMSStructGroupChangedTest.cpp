@@ -1,6 +1,8 @@
 #include "core/cms/CMSStructGroupChanged.h"
 #include "core/cms/tests/CMSTestUtil.h"
 
+namespace cms_struct_group_changed_test {
+
 struct NoticeCase {
     const char* name;
     const char* text;
@@ -37,3 +39,5 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{"rawdataNotObject", R"({"rawdata":[1]})", false}, NoticeCase{"null", nullptr, false},
         NoticeCase{"notJson", "<x/>", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace cms_struct_group_changed_test

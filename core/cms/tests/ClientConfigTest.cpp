@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+namespace client_config_test {
+
 namespace {
 
 class ClientConfigTest : public ::testing::Test {
@@ -144,3 +146,5 @@ TEST(ClientConfigDefaultTest, defaultUrlIsTheOneOfANewFile)
     ASSERT_TRUE(Json::Reader().parse(ClientConfig::DefaultText(), root));
     EXPECT_EQ(ClientConfig::DefaultCmsUrl(), root["cms_url"].asString());
 }
+
+} // namespace client_config_test

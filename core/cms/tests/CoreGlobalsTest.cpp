@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace core_globals_test {
+
 TEST(CoreGlobalsTest, hardwareIdentifierIsFixedWireValue)
 {
     EXPECT_EQ(GetHardwareIdentifier(), "PC|Windows");
@@ -38,3 +40,5 @@ TEST(CoreGlobalsTest, processWideLocksAreSingletons)
     EXPECT_TRUE(stop.load());
     GetTransferStopRegistry().flags.erase("t1");
 }
+
+} // namespace core_globals_test

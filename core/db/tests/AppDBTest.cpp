@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace app_db_test {
+
 namespace {
 
 using namespace ovtest;
@@ -287,3 +289,5 @@ TEST_F(AppDBTest, closedDatabaseGivesEmptyResults)
 }
 
 } // namespace
+
+} // namespace app_db_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace directory_records_test {
+
 namespace {
 
 struct ShownNameCase {
@@ -52,3 +54,5 @@ INSTANTIATE_TEST_SUITE_P(DirectoryRecordsTest, DirectoryRecordsMemberIdTest,
                          [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
+
+} // namespace directory_records_test

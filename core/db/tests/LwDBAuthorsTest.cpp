@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace lw_db_authors_test {
+
 namespace {
 
 using namespace storagetest;
@@ -132,3 +134,5 @@ TEST_F(LwDBAuthorsTest, logsOfAnAuthorNewestFirstCutToTheCount)
 }
 
 } // namespace
+
+} // namespace lw_db_authors_test

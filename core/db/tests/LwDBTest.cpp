@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+namespace lw_db_test {
+
 namespace {
 
 using namespace storagetest;
@@ -363,3 +365,5 @@ TEST_F(LwDBTest, readsWaitForTheModuleLockAndSeeWhatWasWrittenUnderIt)
 }
 
 } // namespace
+
+} // namespace lw_db_test

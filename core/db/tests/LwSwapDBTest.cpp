@@ -9,6 +9,8 @@
 #include <memory>
 #include <set>
 
+namespace lw_swap_db_test {
+
 namespace {
 
 using namespace storagetest;
@@ -337,3 +339,5 @@ TEST_F(LwSwapDBTest, closedOutboxDoesNothing)
 }
 
 } // namespace
+
+} // namespace lw_swap_db_test

@@ -8,6 +8,8 @@
 #include <random>
 #include <set>
 
+namespace memory_org_tree_test {
+
 using Orvan::GroupInfo;
 using Orvan::MemberNameUid;
 
@@ -300,3 +302,5 @@ TEST(MemoryOrgTreeModelTest, searchFindsNamesRankedThenMobilesInArrivalOrder)
 }
 
 } // namespace
+
+} // namespace memory_org_tree_test

@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+namespace module_db_core_test {
+
 namespace {
 
 using namespace ovtest;
@@ -469,3 +471,5 @@ TEST_F(ModuleDBCoreTest, oneParameterQueries)
 }
 
 } // namespace
+
+} // namespace module_db_core_test

@@ -11,6 +11,8 @@
 #include <regex>
 #include <thread>
 
+namespace orvan_data_model_test {
+
 namespace {
 
 using namespace storagetest;
@@ -298,3 +300,5 @@ TEST_F(OrvanDataModelTest, myNameComesFromFriendsThenUsers)
 }
 
 } // namespace
+
+} // namespace orvan_data_model_test

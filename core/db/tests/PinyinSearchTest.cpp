@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace pinyin_search_test {
+
 namespace {
 
 // 张三, 李张, 张三丰
@@ -159,3 +161,5 @@ TEST(PinyinSearchModelTest, findsWhatThePlainSearchFindsInARankedOrder)
 }
 
 } // namespace
+
+} // namespace pinyin_search_test

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace secret_box_test {
+
 namespace {
 
 using namespace ovtest;
@@ -83,3 +85,5 @@ TEST_F(SecretBoxTest, noKeyFileNoSeal)
 }
 
 } // namespace
+
+} // namespace secret_box_test

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace user_db_org_test {
+
 namespace {
 
 using namespace storagetest;
@@ -326,3 +328,5 @@ TEST_F(UserDBOrgTest, parentCycleInFileEndsEveryWalk)
 }
 
 } // namespace
+
+} // namespace user_db_org_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace user_db_test {
+
 namespace {
 
 using namespace storagetest;
@@ -286,3 +288,5 @@ TEST_F(UserDBTest, fileOutOfLayoutStartsAgainFromTemplate)
 }
 
 } // namespace
+
+} // namespace user_db_test

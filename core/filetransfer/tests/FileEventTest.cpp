@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+namespace file_event_test {
+
 namespace {
 
 FileEvent uploadInProgress()
@@ -83,3 +85,5 @@ TEST(FileEventTest, expiryTextIsLocalTimeInMilliseconds)
 }
 
 } // namespace
+
+} // namespace file_event_test

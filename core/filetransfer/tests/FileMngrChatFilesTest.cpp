@@ -22,6 +22,8 @@
 
 #include <functional>
 
+namespace file_mngr_chat_files_test {
+
 using namespace clienttest;
 using ovtest::FakeCmsServer;
 
@@ -493,3 +495,5 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedUploadCase{"bulletin", kBulletinFile, IMBusinessMngr::GetBulletinRoomId(42)},
                       RefusedUploadCase{"mass", kMassFile, IMBusinessMngr::GetMassChatJid()}),
     [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace file_mngr_chat_files_test

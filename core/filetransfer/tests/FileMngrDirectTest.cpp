@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace file_mngr_direct_test {
+
 using namespace clienttest;
 
 namespace {
@@ -250,3 +252,5 @@ TEST_F(FileMngrDirectTest, withoutTunnelsTheTransferEndsAsALocalNetworkFailure)
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0]->errorType, -104);
 }
+
+} // namespace file_mngr_direct_test

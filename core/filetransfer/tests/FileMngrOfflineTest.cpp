@@ -22,6 +22,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace file_mngr_offline_test {
+
 using namespace clienttest;
 using ovtest::FakeCmsServer;
 
@@ -315,3 +317,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordedContentTest,
                          [](const ::testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
 
 } // namespace
+
+} // namespace file_mngr_offline_test

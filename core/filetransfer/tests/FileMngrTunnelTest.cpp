@@ -27,6 +27,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace file_mngr_tunnel_test {
+
 using namespace clienttest;
 
 namespace {
@@ -582,3 +584,5 @@ TEST_F(FileMngrTunnelTest, relayCarriesTheFileIn51200ByteChunks)
             chunks.push_back(r.payload.size());
     EXPECT_EQ(chunks, (std::vector<size_t>{51200, 51200, 51200}));
 }
+
+} // namespace file_mngr_tunnel_test

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace p2_p_direct_transfer_test {
+
 using namespace p2pfile;
 
 namespace {
@@ -433,3 +435,5 @@ TEST(P2PLocalFs, RemoveTreeDoesNotFollowLinks)
 }
 
 } // namespace
+
+} // namespace p2_p_direct_transfer_test

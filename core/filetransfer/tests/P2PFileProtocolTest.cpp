@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstring>
 
+namespace p2_p_file_protocol_test {
+
 using namespace p2pfile;
 
 TEST(P2PFileProtocol, RecordLayout)
@@ -177,3 +179,5 @@ TEST(P2PFileProtocol, PeerLeafNames)
         }
     }
 }
+
+} // namespace p2_p_file_protocol_test

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace cpp_stanza_test {
+
 namespace {
 
 class CppStanzaTest : public StanzaTestKit {};
@@ -136,3 +138,5 @@ TEST_F(CppStanzaTest, messageAndErrorChecks)
 }
 
 } // namespace
+
+} // namespace cpp_stanza_test

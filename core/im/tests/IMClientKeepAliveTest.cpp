@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace im_client_keep_alive_test {
+
 namespace {
 
 using namespace imclienttest;
@@ -225,3 +227,5 @@ TEST_F(IMClientClockWrapTest, requestExpiresAtItsDeadlineAcrossTheWrap)
 }
 
 } // namespace
+
+} // namespace im_client_keep_alive_test

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace im_client_message_test {
+
 namespace {
 
 using namespace imclienttest;
@@ -241,3 +243,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<IncomingCase>& info) { return std::string(info.param.label); });
 
 } // namespace
+
+} // namespace im_client_message_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace im_client_outbox_test {
+
 namespace {
 
 using namespace imclienttest;
@@ -167,3 +169,5 @@ TEST_F(IMClientOutboxExpiryTest, stoppedSessionRefusesAtOnceAndDropsWhatWaited)
 }
 
 } // namespace
+
+} // namespace im_client_outbox_test

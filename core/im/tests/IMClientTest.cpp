@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace im_client_test {
+
 namespace {
 
 using namespace imclienttest;
@@ -354,3 +356,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
 
 } // namespace
+
+} // namespace im_client_test

@@ -14,6 +14,8 @@
 #include <memory>
 #include <typeinfo>
 
+namespace im_data_factory_test {
+
 namespace {
 
 const std::string d = IMDomain::Service();
@@ -85,3 +87,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FactoryCase>& info) { return std::string(info.param.label); });
 
 } // namespace
+
+} // namespace im_data_factory_test

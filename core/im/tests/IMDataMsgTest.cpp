@@ -12,6 +12,8 @@
 #include <memory>
 #include <typeinfo>
 
+namespace im_data_msg_test {
+
 namespace {
 
 class IMDataMsgTest : public StanzaTestKit {};
@@ -210,3 +212,5 @@ TEST_F(IMDataMsgTest, listsNestedBeyondTheReadersDepthReadAsNoList)
 }
 
 } // namespace
+
+} // namespace im_data_msg_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace im_data_test {
+
 namespace {
 
 class IMDataTest : public StanzaTestKit {};
@@ -104,3 +106,5 @@ TEST_F(IMDataTest, parseRejectsNullAndNamelessStanzas)
 }
 
 } // namespace
+
+} // namespace im_data_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace im_domain_test {
+
 namespace {
 
 struct SenderCase {
@@ -44,3 +46,5 @@ TEST(IMDomainAddresses, componentsStandInFrontOfTheServiceDomain)
 }
 
 } // namespace
+
+} // namespace im_domain_test

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace im_jid_test {
+
 namespace {
 
 class IMJidTest : public StanzaTestKit {};
@@ -66,3 +68,5 @@ TEST_F(IMJidTest, timestampChild)
 }
 
 } // namespace
+
+} // namespace im_jid_test

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+namespace im_msg_records_test {
+
 namespace {
 
 const std::string d = IMDomain::Service();
@@ -264,3 +266,5 @@ TEST_F(IMMsgRecordsWireTest, contentIsNotReadFromAnErrorOrAnAck)
 }
 
 } // namespace
+
+} // namespace im_msg_records_test

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace im_offline_records_test {
+
 namespace {
 
 class IMOfflineRecordsTest : public StanzaTestKit {};
@@ -146,3 +148,5 @@ TEST_F(IMOfflineRecordsTest, onlyOfflineUpdatePushesMakeRecords)
 }
 
 } // namespace
+
+} // namespace im_offline_records_test

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace imp2_p_records_test {
+
 namespace {
 
 class IMP2PRecordsTest : public StanzaTestKit {};
@@ -110,3 +112,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FactoryCase>& info) { return std::string(info.param.label); });
 
 } // namespace
+
+} // namespace imp2_p_records_test

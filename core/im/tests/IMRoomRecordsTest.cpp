@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace im_room_records_test {
+
 namespace {
 
 class IMRoomRecordsTest : public StanzaTestKit {};
@@ -283,3 +285,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PushCase>& info) { return std::string(info.param.label); });
 
 } // namespace
+
+} // namespace im_room_records_test

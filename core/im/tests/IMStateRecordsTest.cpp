@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace im_state_records_test {
+
 namespace {
 
 class IMStateRecordsTest : public StanzaTestKit {};
@@ -135,3 +137,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NotifyCase>& info) { return std::string(info.param.label); });
 
 } // namespace
+
+} // namespace im_state_records_test

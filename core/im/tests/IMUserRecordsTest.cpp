@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace im_user_records_test {
+
 namespace {
 
 class IMUserRecordsTest : public StanzaTestKit {};
@@ -237,3 +239,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PushCase>& info) { return std::string(info.param.label); });
 
 } // namespace
+
+} // namespace im_user_records_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace stanza_text_prosody_test {
+
 namespace {
 
 using xmpptest::Client;
@@ -129,3 +131,5 @@ TEST_F(StanzaTextProsodyTest, markupInTextArrivesExactlyThroughBothApis)
 }
 
 } // namespace
+
+} // namespace stanza_text_prosody_test

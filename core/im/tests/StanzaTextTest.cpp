@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+namespace stanza_text_test {
+
 namespace {
 
 struct TextCase {
@@ -100,3 +102,5 @@ TEST(StanzaTextFunctions, firstTokenAndFlags)
 }
 
 } // namespace
+
+} // namespace stanza_text_test

@@ -18,6 +18,8 @@
 
 #include <functional>
 
+namespace lite_work_events_test {
+
 namespace {
 
 using ovtest::EventTypeCase;
@@ -73,3 +75,5 @@ TEST(LiteWorkEventsTest, copyOfAWorkRecordIsDeep)
 }
 
 } // namespace
+
+} // namespace lite_work_events_test

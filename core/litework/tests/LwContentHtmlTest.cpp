@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace lw_content_html_test {
+
 namespace {
 
 struct NameCase {
@@ -103,3 +105,5 @@ TEST(LwContentHtmlTest, firstImageOfAListEntry)
 }
 
 } // namespace
+
+} // namespace lw_content_html_test

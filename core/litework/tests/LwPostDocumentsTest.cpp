@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace lw_post_documents_test {
+
 namespace {
 
 Json::Value parse(const std::string& text)
@@ -102,3 +104,5 @@ INSTANTIATE_TEST_SUITE_P(
                       ScheduleCase{"beyond32Bits", 1893456000000LL, 900, R"({"advance_time":900,"expires":"1893456000000"})"},
                       ScheduleCase{"largest", INT64_MAX, -1, R"({"advance_time":-1,"expires":"9223372036854775807"})"}),
     [](const ::testing::TestParamInfo<ScheduleCase>& info) { return std::string(info.param.label); });
+
+} // namespace lw_post_documents_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_records_test {
+
 namespace {
 
 TEST(LwRecordsTest, defaultReplyIsEmptyWithContentVersionAndPlatform)
@@ -76,3 +78,5 @@ TEST(LwRecordsTest, copiesOfAReplyAndATemplateAreDeep)
 }
 
 } // namespace
+
+} // namespace lw_records_test

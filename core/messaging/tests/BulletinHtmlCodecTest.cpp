@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace bulletin_html_codec_test {
+
 namespace {
 
 std::string ImagePath(const std::string& id, const std::string& ext)
@@ -168,3 +170,5 @@ TEST(BulletinHtmlCodecTest, badMembersKeepDefaults)
 }
 
 } // namespace
+
+} // namespace bulletin_html_codec_test

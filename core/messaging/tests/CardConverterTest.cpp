@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace card_converter_test {
+
 namespace {
 
 Orvan::OrgCard SampleOrgCard()
@@ -81,3 +83,5 @@ TEST(CardConverterTest, invitedPersonWithoutAccountIsInvitedAndUnregistered)
 }
 
 } // namespace
+
+} // namespace card_converter_test

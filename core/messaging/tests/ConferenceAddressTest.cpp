@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace conference_address_test {
+
 namespace {
 
 struct AddressCase {
@@ -43,3 +45,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace conference_address_test

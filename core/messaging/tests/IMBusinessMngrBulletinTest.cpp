@@ -3,6 +3,8 @@
 #include "core/im/IMMsgRecords.h"
 #include "core/messaging/RoomActiveEvent.h"
 
+namespace im_business_mngr_bulletin_test {
+
 namespace msgtest {
 namespace {
 
@@ -78,3 +80,5 @@ TEST_F(IMBusinessMngrBulletinTest, fileWithoutTransferModuleIsStoredRefused)
 
 } // namespace
 } // namespace msgtest
+
+} // namespace im_business_mngr_bulletin_test

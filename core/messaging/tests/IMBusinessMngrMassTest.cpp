@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace im_business_mngr_mass_test {
+
 namespace msgtest {
 namespace {
 
@@ -80,3 +82,5 @@ TEST_F(IMBusinessMngrMassTest, massFileWithoutTransferModuleIsStoredRefused)
 
 } // namespace
 } // namespace msgtest
+
+} // namespace im_business_mngr_mass_test

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace im_business_mngr_offline_test {
+
 namespace msgtest {
 namespace {
 
@@ -217,3 +219,5 @@ TEST_F(IMBusinessMngrOfflineTest, updateForUnknownRoomCreatesItAndMarksRead)
 
 } // namespace
 } // namespace msgtest
+
+} // namespace im_business_mngr_offline_test

@@ -5,6 +5,8 @@
 #include "core/messaging/P2PFtRecvEvent.h"
 #include "core/messaging/P2PFtSendEvent.h"
 
+namespace im_business_mngr_p2_p_test {
+
 namespace msgtest {
 namespace {
 
@@ -126,3 +128,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, IMBusinessMngrP2PAnswerTest,
 
 } // namespace
 } // namespace msgtest
+
+} // namespace im_business_mngr_p2_p_test

@@ -2,6 +2,8 @@
 
 #include "core/im/IMOfflineRecords.h"
 
+namespace im_business_mngr_queries_test {
+
 namespace msgtest {
 namespace {
 
@@ -118,3 +120,5 @@ TEST_F(IMBusinessMngrQueriesTest, eventLineIsStoredReadAndAnnouncedWithoutTouchi
 
 } // namespace
 } // namespace msgtest
+
+} // namespace im_business_mngr_queries_test

@@ -7,6 +7,8 @@
 #include "core/messaging/MsgSentReadEvent.h"
 #include "core/messaging/MsgUnreadCountEvent.h"
 
+namespace im_business_mngr_recall_test {
+
 namespace msgtest {
 namespace {
 
@@ -289,3 +291,5 @@ TEST_F(IMBusinessMngrRecallTest, groupReportRaisingAMarkCarriesTheReadState)
 
 } // namespace
 } // namespace msgtest
+
+} // namespace im_business_mngr_recall_test

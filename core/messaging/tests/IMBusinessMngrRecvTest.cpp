@@ -19,6 +19,8 @@
 
 #include <filesystem>
 
+namespace im_business_mngr_recv_test {
+
 namespace msgtest {
 namespace {
 
@@ -347,3 +349,5 @@ TEST_F(IMBusinessMngrRecvTest, damagedStoreMetOnTheDispatchOrAPoolThreadIsRestor
 
 } // namespace
 } // namespace msgtest
+
+} // namespace im_business_mngr_recv_test

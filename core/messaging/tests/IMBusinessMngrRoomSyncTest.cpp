@@ -11,6 +11,8 @@
 #include "core/messaging/RoomMemberChangedEvent.h"
 #include "core/messaging/RoomNameChangedEvent.h"
 
+namespace im_business_mngr_room_sync_test {
+
 namespace msgtest {
 namespace {
 
@@ -205,3 +207,5 @@ TEST_F(IMBusinessMngrRoomSyncTest, roomSubTypesWithoutHandlerYieldFalse)
 
 } // namespace
 } // namespace msgtest
+
+} // namespace im_business_mngr_room_sync_test

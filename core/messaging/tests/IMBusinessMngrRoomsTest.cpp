@@ -6,6 +6,8 @@
 #include "core/im/IMRoomRecords.h"
 #include "testing/net/FakeHttpServer.h"
 
+namespace im_business_mngr_rooms_test {
+
 namespace msgtest {
 namespace {
 
@@ -141,3 +143,5 @@ TEST_F(IMBusinessMngrRoomsTest, bulletinImagesAreFetchedOnceAndTheLargeVariantOn
 
 } // namespace
 } // namespace msgtest
+
+} // namespace im_business_mngr_rooms_test

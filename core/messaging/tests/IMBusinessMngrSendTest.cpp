@@ -19,6 +19,8 @@
 #include <functional>
 #include <thread>
 
+namespace im_business_mngr_send_test {
+
 namespace msgtest {
 namespace {
 
@@ -376,3 +378,5 @@ INSTANTIATE_TEST_SUITE_P(Sends, UnstoredSendTest,
 
 } // namespace
 } // namespace msgtest
+
+} // namespace im_business_mngr_send_test

@@ -28,6 +28,8 @@
 #include <map>
 #include <thread>
 
+namespace messaging_end_to_end_test {
+
 using namespace clienttest;
 using ovtest::FakeCmsServer;
 using ovtest::FakeHttpServer;
@@ -412,3 +414,5 @@ TEST_F(MessagingEndToEndTest, clientStoppedWhileItsMessagesWaitForAGoneServerLea
 }
 
 } // namespace
+
+} // namespace messaging_end_to_end_test

@@ -22,6 +22,8 @@
 
 #include <functional>
 
+namespace messaging_events_test {
+
 namespace {
 
 using ovtest::EventTypeCase;
@@ -116,3 +118,5 @@ TEST(MessagingEventsTest, deleteThroughBaseFreesFilledPayload)
 }
 
 } // namespace
+
+} // namespace messaging_events_test

@@ -6,6 +6,8 @@
 #include "core/im/IMOfflineRecords.h"
 #include "core/im/IMStateRecords.h"
 
+namespace msg_read_state_task_test {
+
 namespace msgtest {
 namespace {
 
@@ -101,3 +103,5 @@ TEST_F(MsgReadStateTaskTest, managerQueuesTheTask)
 
 } // namespace
 } // namespace msgtest
+
+} // namespace msg_read_state_task_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace room_ids_test {
+
 namespace {
 
 using Orvan::ROOM_TYPE;
@@ -133,3 +135,5 @@ TEST(RoomIdsTest, freshRecordsHaveTheirDefaults)
 }
 
 } // namespace
+
+} // namespace room_ids_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace safe_file_name_test {
+
 namespace {
 
 struct StemCase {
@@ -58,3 +60,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ExtCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace safe_file_name_test

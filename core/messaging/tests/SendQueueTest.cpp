@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace send_queue_test {
+
 namespace {
 
 SendQueue::Item item(const std::string& id)
@@ -114,3 +116,5 @@ TEST(SendQueueTest, theHandlerMayDrainAndTheEndHandlesWhatIsQueued)
 }
 
 } // namespace
+
+} // namespace send_queue_test

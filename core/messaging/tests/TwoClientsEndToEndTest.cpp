@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+namespace two_clients_end_to_end_test {
+
 using namespace clienttest;
 using ovtest::ChildPeer;
 using ovtest::FakeCmsServer;
@@ -435,3 +437,5 @@ TEST(TwoClientsEndToEndTest, twoClientsExchangeAcknowledgeReadRecallAndCatchUpAf
 }
 
 } // namespace
+
+} // namespace two_clients_end_to_end_test

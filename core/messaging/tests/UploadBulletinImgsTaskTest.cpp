@@ -5,6 +5,8 @@
 #include "core/messaging/MsgSendResultEvent.h"
 #include "testing/net/FakeHttpServer.h"
 
+namespace upload_bulletin_imgs_task_test {
+
 namespace msgtest {
 namespace {
 
@@ -102,3 +104,5 @@ TEST_F(UploadBulletinImgsTaskTest, resentBulletinUploadsNothingAgain)
 
 } // namespace
 } // namespace msgtest
+
+} // namespace upload_bulletin_imgs_task_test

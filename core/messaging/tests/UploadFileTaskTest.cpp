@@ -5,6 +5,8 @@
 #include "core/messaging/MsgSendResultEvent.h"
 #include "testing/net/FakeHttpServer.h"
 
+namespace upload_file_task_test {
+
 namespace msgtest {
 namespace {
 
@@ -128,3 +130,5 @@ TEST_F(UploadFileTaskTest, sessionDownAfterUploadEndsFailed)
 
 } // namespace
 } // namespace msgtest
+
+} // namespace upload_file_task_test

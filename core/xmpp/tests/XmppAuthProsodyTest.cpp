@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace xmpp_auth_prosody_test {
+
 namespace {
 
 using xmpptest::Client;
@@ -127,3 +129,5 @@ TEST_F(XmppAuthProsodyTest, largeMessageIsRoutedAndReadInPieces)
 }
 
 } // namespace
+
+} // namespace xmpp_auth_prosody_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace xmpp_auth_sasl_test {
+
 namespace {
 
 using namespace xmpptest;
@@ -244,3 +246,5 @@ TEST_F(XmppAuthSaslTest, plainPayloadAndLegacyPasswordAreMaskedInLog)
 }
 
 } // namespace
+
+} // namespace xmpp_auth_sasl_test

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+namespace xmpp_auth_test {
+
 namespace {
 
 using namespace xmpptest;
@@ -383,3 +385,5 @@ TEST_F(XmppAuthTest, unparsableRejectionStillReportsLoginResult)
 }
 
 } // namespace
+
+} // namespace xmpp_auth_test

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace xmpp_codec_test {
+
 namespace {
 
 class XmppCodecTest : public ::testing::Test {
@@ -144,3 +146,5 @@ TEST(XmppCtxMemoryTest, versionCheckAndLoopState)
 }
 
 } // namespace
+
+} // namespace xmpp_codec_test

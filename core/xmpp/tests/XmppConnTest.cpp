@@ -19,6 +19,8 @@
 #include <sys/socket.h>
 #include <thread>
 
+namespace xmpp_conn_test {
+
 namespace {
 
 using ovtest::FakeXmppServer;
@@ -508,3 +510,5 @@ TEST(XmppConnLifeTest, releaseRemovesFromContextAfterLastReference)
 }
 
 } // namespace
+
+} // namespace xmpp_conn_test

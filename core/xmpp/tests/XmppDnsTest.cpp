@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace xmpp_dns_test {
+
 namespace {
 
 using ovtest::FakeDnsServer;
@@ -227,3 +229,5 @@ TEST_F(XmppDnsTest, noNameServersFallsBackAtOnce)
 }
 
 } // namespace
+
+} // namespace xmpp_dns_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+namespace xmpp_event_test {
+
 namespace {
 
 using ovtest::FakeXmppServer;
@@ -277,3 +279,5 @@ INSTANTIATE_TEST_SUITE_P(Server, XmppEventStopTest,
                          });
 
 } // namespace
+
+} // namespace xmpp_event_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace xmpp_handler_test {
+
 namespace {
 
 uint64_t g_now = 1000;
@@ -325,3 +327,5 @@ TEST_F(XmppHandlerTest, clockDoesNotWrapAfterThirtyTwoBits)
 }
 
 } // namespace
+
+} // namespace xmpp_handler_test

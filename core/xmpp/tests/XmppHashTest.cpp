@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace xmpp_hash_test {
+
 namespace {
 
 int g_released = 0;
@@ -88,3 +90,5 @@ TEST_F(XmppHashTest, iteratorKeepsTableAliveAfterOwnerRelease)
 }
 
 } // namespace
+
+} // namespace xmpp_hash_test

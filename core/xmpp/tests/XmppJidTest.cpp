@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace xmpp_jid_test {
+
 namespace {
 
 struct JidCase {
@@ -67,3 +69,5 @@ TEST(XmppJidNewTest, noDomainGivesNone)
 }
 
 } // namespace
+
+} // namespace xmpp_jid_test

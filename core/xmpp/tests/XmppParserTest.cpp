@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace xmpp_parser_test {
+
 namespace {
 
 // Collects what the parser reports.
@@ -415,3 +417,5 @@ TEST(XmppParserFuzzTest, mutatedStreamsNeverCrashAndReportErrors)
 }
 
 } // namespace
+
+} // namespace xmpp_parser_test

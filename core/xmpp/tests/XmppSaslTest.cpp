@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+namespace xmpp_sasl_test {
+
 namespace {
 
 class XmppSaslTest : public ::testing::Test {
@@ -175,3 +177,5 @@ TEST_F(XmppSaslTest, getValueAppendsPairsAndToleratesMissingKeys)
 }
 
 } // namespace
+
+} // namespace xmpp_sasl_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace xmpp_sock_test {
+
 namespace {
 
 TEST(XmppSockTest, connectsNonBlockingAndTransfers)
@@ -86,3 +88,5 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrnoCase{ECONNREFUSED, 10061, false}));
 
 } // namespace
+
+} // namespace xmpp_sock_test

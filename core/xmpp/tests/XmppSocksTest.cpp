@@ -10,6 +10,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace xmpp_socks_test {
+
 namespace {
 
 using ovtest::FakeSocksServer;
@@ -192,3 +194,5 @@ TEST(XmppSocks4Test, hostNameTargetFails)
 }
 
 } // namespace
+
+} // namespace xmpp_socks_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+namespace xmpp_stanza_test {
+
 namespace {
 
 class XmppStanzaTest : public ::testing::Test {
@@ -523,3 +525,5 @@ TEST(XmppStanzaMemoryTest, outOfMemoryGivesNoneOrMinusOneAndKeepsStanza)
 }
 
 } // namespace
+
+} // namespace xmpp_stanza_test

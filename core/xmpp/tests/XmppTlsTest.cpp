@@ -12,6 +12,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace xmpp_tls_test {
+
 namespace {
 
 using ovtest::TestCa;
@@ -230,3 +232,5 @@ TEST_F(XmppTlsTest, writingToClosedPeerFailsWithoutSigpipe)
 }
 
 } // namespace
+
+} // namespace xmpp_tls_test

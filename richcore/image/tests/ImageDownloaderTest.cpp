@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace image_downloader_test {
+
 namespace {
 
 const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR picture bytes", 29);
@@ -192,3 +194,5 @@ TEST_F(ImageDownloaderTest, followsARedirectOnTheSameHost)
 }
 
 } // namespace
+
+} // namespace image_downloader_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace image_id_test {
+
 namespace {
 
 TEST(ImageIdTest, isTheLowerCaseMd5OfTheSource)
@@ -13,3 +15,5 @@ TEST(ImageIdTest, isTheLowerCaseMd5OfTheSource)
 }
 
 } // namespace
+
+} // namespace image_id_test

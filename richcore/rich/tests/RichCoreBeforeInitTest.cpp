@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace rich_core_before_init_test {
+
 namespace {
 
 using RichCore::TextPairs;
@@ -58,3 +60,5 @@ TEST(RichCoreBeforeInitTest, answersBeforeInitThenKeepsTheFirstTable)
 }
 
 } // namespace
+
+} // namespace rich_core_before_init_test

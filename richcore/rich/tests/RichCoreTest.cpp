@@ -14,6 +14,8 @@
 
 #include <string>
 
+namespace rich_core_test {
+
 namespace {
 
 using RichCore::TextPairs;
@@ -188,3 +190,5 @@ TEST_F(RichCoreTest, editorDocumentRoundTrip)
 }
 
 } // namespace
+
+} // namespace rich_core_test

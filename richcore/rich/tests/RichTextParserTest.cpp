@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace rich_text_parser_test {
+
 namespace {
 
 using RichTags::imageTag;
@@ -118,3 +120,5 @@ TEST_F(RichTextParserTest, withoutCallbackResultsAreTheSame)
 }
 
 } // namespace
+
+} // namespace rich_text_parser_test

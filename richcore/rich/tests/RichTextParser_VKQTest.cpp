@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace rich_text_parser_vkq_test {
+
 namespace {
 
 using RichCore::TextPairs;
@@ -199,3 +201,5 @@ TEST_F(RichTextParser_VKQTest, documentWithoutBodyIsTakenWhole)
 }
 
 } // namespace
+
+} // namespace rich_text_parser_vkq_test

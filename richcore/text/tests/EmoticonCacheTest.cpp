@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+namespace emoticon_cache_test {
+
 namespace {
 
 std::string table(const std::string& sections)
@@ -186,3 +188,5 @@ TEST_F(EmoticonCacheTest, missingOrEmptyFileReadsTheProgramsResourceTable)
 }
 
 } // namespace
+
+} // namespace emoticon_cache_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace html_parser_test {
+
 namespace {
 
 // Records the hooks: "src=value@offset" and "id=value@offset".
@@ -120,3 +122,5 @@ TEST(HtmlParserTest, baseParseAppends)
 }
 
 } // namespace
+
+} // namespace html_parser_test

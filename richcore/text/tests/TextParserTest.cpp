@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace text_parser_test {
+
 namespace {
 
 struct TextCase {
@@ -79,3 +81,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace text_parser_test

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <sys/stat.h>
 
+namespace download_test {
+
 using ov::ft::DownloadImpl;
 using ov::ft::FileTransfer;
 using ov::ft::ModuleImpl;
@@ -313,3 +315,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SwapCase>& info) { return info.param.name; });
 
 } // namespace
+
+} // namespace download_test

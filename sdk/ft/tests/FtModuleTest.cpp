@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstring>
 
+namespace ft_module_test {
+
 using ov::ft::FileTransfer;
 using ov::ft::FileTransferImpl;
 using ov::ft::ModuleImpl;
@@ -142,3 +144,5 @@ TEST(FtModuleTest, expiresAtLocalMidnightOfTheDate)
 }
 
 } // namespace
+
+} // namespace ft_module_test

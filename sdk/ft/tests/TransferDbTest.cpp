@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace transfer_db_test {
+
 namespace {
 
 class TransferDbTest : public ::testing::Test {
@@ -84,3 +86,5 @@ TEST_F(TransferDbTest, deletesAndRecreates)
 }
 
 } // namespace
+
+} // namespace transfer_db_test

@@ -13,6 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace upload_test {
+
 using ov::ft::FileTransfer;
 using ov::ft::ModuleImpl;
 
@@ -402,3 +404,5 @@ TEST_F(ScriptedUploadTest, stopFromAnotherThreadEndsABlockedChunk)
 }
 
 } // namespace
+
+} // namespace upload_test

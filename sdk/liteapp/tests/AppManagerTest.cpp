@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+namespace app_manager_test {
+
 using latest::dbExec;
 using latest::dbRows;
 using ov::liteapp::IAppManager;
@@ -246,3 +248,5 @@ TEST_F(AppManagerTest, aNewRootGetsManagersOfItsOwn)
     EXPECT_EQ(std::string(manager->log_path()), root() + "/apps/" + id + "/log");
     EXPECT_EQ(manager->check_permission("none"), 0);
 }
+
+} // namespace app_manager_test

@@ -8,6 +8,8 @@
 
 #include <thread>
 
+namespace lite_app_database_test {
+
 using latest::dbExec;
 using latest::dbRows;
 
@@ -182,3 +184,5 @@ TEST_F(LiteAppDatabaseTest, builtInIdsAreASetting)
     EXPECT_EQ(dbRows(dbPath(), "select cateid from cates order by cateid"),
               (std::vector<std::string>{"common", "new"}));
 }
+
+} // namespace lite_app_database_test

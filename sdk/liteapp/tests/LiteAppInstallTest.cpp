@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace lite_app_install_test {
+
 using latest::dbExec;
 using latest::makeZip;
 using latest::ZipEntry;
@@ -260,3 +262,5 @@ TEST(PackageUnpackerTest, entryNamesStayBelowTheFolder)
         EXPECT_FALSE(ov::liteapp::PackageUnpacker::relative_path(bad, relative)) << bad;
     }
 }
+
+} // namespace lite_app_install_test

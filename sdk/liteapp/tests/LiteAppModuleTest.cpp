@@ -14,6 +14,8 @@
 #include <set>
 #include <thread>
 
+namespace lite_app_module_test {
+
 using latest::dbRows;
 using latest::LiteAppFixture;
 using latest::RecordingHandler;
@@ -186,3 +188,5 @@ TEST_F(LiteAppModuleTest, concurrentFirstRequestsForAnAppShareOneManager)
     }
     EXPECT_EQ(managers.size(), 1u);
 }
+
+} // namespace lite_app_module_test

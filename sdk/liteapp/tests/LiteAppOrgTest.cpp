@@ -2,6 +2,8 @@
 
 #include "sdk/liteapp/iplatform_manager.h"
 
+namespace lite_app_org_test {
+
 using latest::dbExec;
 using latest::dbRows;
 
@@ -94,3 +96,5 @@ TEST_F(LiteAppOrgTest, toggleCommonFlipsTheMark)
     EXPECT_FALSE(platform()->is_common("unknown-app"));
     EXPECT_EQ(dbRows(dbPath(), "select count(*) from apps"), std::vector<std::string>{"1"});
 }
+
+} // namespace lite_app_org_test

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <regex>
 
+namespace lite_app_proxy_test {
+
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -252,3 +254,5 @@ TEST_F(LiteAppProxyTest, allowedOriginIsASetting)
     settings.set_allowed_origin("*");
     EXPECT_NE(got.find("\r\nAccess-Control-Allow-Origin: http://127.0.0.1:9\r\n"), std::string::npos) << got;
 }
+
+} // namespace lite_app_proxy_test

@@ -2,6 +2,8 @@
 
 #include "sdk/liteapp/iplatform_manager.h"
 
+namespace lite_app_push_test {
+
 using latest::dbExec;
 using latest::dbRows;
 
@@ -165,3 +167,5 @@ TEST_F(LiteAppPushTest, clearAndDeleteRemoveTheirRows)
     platform()->delete_push("x' or '1'='1");
     EXPECT_EQ(dbRows(dbPath(), "select msgid from push"), std::vector<std::string>{"d"});
 }
+
+} // namespace lite_app_push_test

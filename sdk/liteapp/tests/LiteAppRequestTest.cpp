@@ -7,6 +7,8 @@
 
 #include <regex>
 
+namespace lite_app_request_test {
+
 using ov::liteapp::RequestExecutor;
 using ov::liteapp::RequestResult;
 using ovtest::FakeLiteAppServer;
@@ -192,3 +194,5 @@ TEST_F(LiteAppRequestTest, tlsFlagGivesVerifiedTls)
     EXPECT_EQ(trusted.requests().size(), 1u);
     kqwf::set_tls_verify_settings(kqwf::TlsVerifySettings());
 }
+
+} // namespace lite_app_request_test

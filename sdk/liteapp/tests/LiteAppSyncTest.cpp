@@ -7,6 +7,8 @@
 #include "sdk/liteapp/liteapp_settings.h"
 #include "testing/net/FakeLiteAppServer.h"
 
+namespace lite_app_sync_test {
+
 using latest::dbExec;
 using latest::dbRows;
 using ovtest::FakeLiteAppServer;
@@ -180,3 +182,5 @@ TEST_F(LiteAppSyncTest, codeGivenAsTextIsSuccess)
     EXPECT_EQ(texts(event["rawdata"]["insert"]), std::vector<std::string>{"t1"});
     EXPECT_EQ(dbRows(dbPath(), "select appid, version from apps"), std::vector<std::string>{"t1|1"});
 }
+
+} // namespace lite_app_sync_test

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+namespace report_manager_test {
+
 using ov::liteapp::IReportManager;
 
 namespace {
@@ -178,3 +180,5 @@ TEST_F(ReportManagerTest, modeTwoSendsAPayloadAndFallsBackToTheFile)
     EXPECT_TRUE(
         ovtest::logHasLine(logLines(), {"report to server failed tag sentapp value unsent code 16001"}));
 }
+
+} // namespace report_manager_test

@@ -2,20 +2,12 @@
 
 #include "sdk/core/json/json_read.h"
 #include "sdk/litework/lenient_json.h"
+#include "sdk/litework/list_index.h"
 
 #include <algorithm>
 
 namespace ov {
 namespace litework {
-
-namespace {
-
-template <class T> bool in_range(const std::vector<T>& list, int index)
-{
-    return index >= 0 && index < static_cast<int>(list.size());
-}
-
-} // namespace
 
 void CLWRequestWorkChatOnlineCount::add_workid(const int64_t& workid)
 {

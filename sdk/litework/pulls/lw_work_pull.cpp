@@ -3,6 +3,7 @@
 #include "sdk/litework/attribute_ids.h"
 #include "sdk/litework/attribute_json.h"
 #include "sdk/litework/lenient_json.h"
+#include "sdk/litework/list_index.h"
 #include "sdk/litework/pulls/lw_record_json.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@
 namespace ov {
 namespace litework {
 namespace {
-
-template <class T> bool in_range(const std::vector<T>& list, int index)
-{
-    return index >= 0 && static_cast<size_t>(index) < list.size();
-}
 
 // The numbers of an id array; other elements are skipped, reals truncated.
 std::set<int64_t> read_ids(const Json::Value& array)

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace attribute_test {
+
 using namespace ov::litework;
 
 namespace {
@@ -261,3 +263,5 @@ TEST(AttributeTest, collectionsWriteArraysEvenWhenEmpty)
     c.clear();
     EXPECT_EQ(compact(c.to_json()), R"({"custom_unique":[],"multi":[],"unique":[]})");
 }
+
+} // namespace attribute_test

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace chat_client_reply_message_test {
+
 using ov::litework::Client2ServerMessage::CChatClientReplyMessage;
 using ov::litework::IAttribute;
 
@@ -133,3 +135,5 @@ TEST(ChatClientReplyMessageTest, customAttributesOutsideTheirRangeAreIgnoredAndC
     EXPECT_EQ(message.reply_to(), nullptr);
     EXPECT_EQ(message.mention_count(), 0);
 }
+
+} // namespace chat_client_reply_message_test

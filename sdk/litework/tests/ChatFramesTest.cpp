@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace chat_frames_test {
+
 using ov::litework::ChatPacket;
 using ov::litework::make_chat_frame;
 using ov::litework::parse_chat_packets;
@@ -339,3 +341,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PiecesCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace chat_frames_test

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace chat_messages_test {
+
 using namespace ov::litework;
 
 namespace {
@@ -84,3 +86,5 @@ TEST_F(ChatMessagesTest, envelopeTakesTheSettingsAtTheMomentItIsBuilt)
     EXPECT_EQ(after["passport"]["expires"], 7);
     EXPECT_EQ(after["rawdata"]["username"], "Wang");
 }
+
+} // namespace chat_messages_test

@@ -18,6 +18,8 @@
 #include <mutex>
 #include <string>
 
+namespace chat_room_actions_test {
+
 using namespace ov::litework;
 using ovtest::ChatEvent;
 using ovtest::ChatEventRecorder;
@@ -258,3 +260,5 @@ TEST_F(Task2ChatTest, onlineCountRequestRunsAsAnyOtherAndReachesOnResponse)
     EXPECT_EQ(compact(parse(work.requests()[0].body)["rawdata"]), R"({"platform":"win","workids":[4,9]})");
     EXPECT_TRUE(recorder.events().empty());
 }
+
+} // namespace chat_room_actions_test

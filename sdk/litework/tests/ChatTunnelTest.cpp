@@ -24,6 +24,8 @@
 #include <atomic>
 #include <thread>
 
+namespace chat_tunnel_test {
+
 using ov::litework::ChatServiceHandler;
 using ov::litework::IChatTunnel;
 using ovtest::ChatEvent;
@@ -488,3 +490,5 @@ TEST_F(ChatTunnelTest, otherRoomsSendNoPingAndCloseAfter300SilentSeconds)
     ASSERT_TRUE(recorder.waitFor(ChatServiceHandler::kClosed));
     EXPECT_EQ(pings(*server), 0u);
 }
+
+} // namespace chat_tunnel_test

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace lite_work_cache_test {
+
 using ov::litework::CLWDatabase;
 using ov::litework::ModuleImpl;
 
@@ -163,3 +165,5 @@ TEST_F(LiteWorkCacheTest, anotherAccountsFileReplacesTheOpenOne)
 }
 
 } // namespace
+
+} // namespace lite_work_cache_test

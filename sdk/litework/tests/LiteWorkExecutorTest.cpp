@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+namespace lite_work_executor_test {
+
 using namespace probe;
 using ov::litework::ChatServiceHandler;
 using ov::litework::ModuleImpl;
@@ -436,3 +438,5 @@ TEST_F(LiteWorkExecutorTest, executorLetsGoOfBothAtItsEndAndLogsNoToken)
     EXPECT_NE(printed.find("response ref = 1"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("T0KEN"), std::string::npos) << "the passport token stays out of the log";
 }
+
+} // namespace lite_work_executor_test

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace lite_work_log_templates_test {
+
 using ov::litework::CLWRequestWorkLogTemplates;
 using ov::litework::CLWResponseWorkLogTemplates;
 using ov::litework::ILWResponseWorkLogTemplates;
@@ -141,3 +143,5 @@ TEST(LiteWorkLogTemplatesRequestTest, readsOnlyAnArrayOfTemplates)
 }
 
 } // namespace
+
+} // namespace lite_work_log_templates_test

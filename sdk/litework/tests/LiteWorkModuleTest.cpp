@@ -11,6 +11,8 @@
 #include <future>
 #include <thread>
 
+namespace lite_work_module_test {
+
 using ov::litework::ModuleImpl;
 
 TEST(LiteWorkModuleTest, versionsAndExport)
@@ -69,3 +71,5 @@ TEST(LiteWorkModuleTest, stopThreadsStopsTheModulePoolAfterItsJobs)
     ASSERT_EQ(drained.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_TRUE(late);
 }
+
+} // namespace lite_work_module_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace lite_work_notify_change_test {
+
 namespace {
 
 struct NoticeCase {
@@ -57,3 +59,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace lite_work_notify_change_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace lite_work_pull_test {
+
 using ov::litework::ILWRequestWorkPull;
 using ov::litework::ILWResponseWorkPull;
 
@@ -339,3 +341,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<lwtest::RefusedRow>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace lite_work_pull_test

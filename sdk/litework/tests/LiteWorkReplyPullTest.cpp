@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace lite_work_reply_pull_test {
+
 using ov::litework::ILWRequestReplyPull;
 using ov::litework::ILWResponseReplyPull;
 
@@ -263,3 +265,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<lwtest::RefusedRow>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace lite_work_reply_pull_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+namespace lite_work_request_test {
+
 using namespace probe;
 using ov::litework::ModuleImpl;
 
@@ -234,3 +236,5 @@ TEST(LiteWorkRequestTest, executeRefusesAnActionWithoutExecutorAndFreesTheReques
     EXPECT_EQ(held->use_count(), 1) << "the caller's reference stays";
     EXPECT_EQ(ModuleImpl::instance()->execute(nullptr), -1);
 }
+
+} // namespace lite_work_request_test

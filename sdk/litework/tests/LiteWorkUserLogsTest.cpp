@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace lite_work_user_logs_test {
+
 using ov::litework::ILWResponseWorkUserLogs;
 
 namespace {
@@ -117,3 +119,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NothingCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace lite_work_user_logs_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace lw_database_items_test {
+
 using ov::litework::AttributePtr;
 using ov::litework::CAttribute;
 using ov::litework::CLWDatabase;
@@ -175,3 +177,5 @@ TEST_F(LwDatabaseItemsTest, aFailedUpdateLeavesTheWorkAsItWas)
 }
 
 } // namespace
+
+} // namespace lw_database_items_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace lw_database_test {
+
 using ov::litework::CLWDatabase;
 
 namespace {
@@ -250,3 +252,5 @@ TEST_F(LwDatabaseTest, aFileThatCannotBeOpenedLeavesEveryOperationEmpty)
 }
 
 } // namespace
+
+} // namespace lw_database_test

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <regex>
 
+namespace lw_single_item_actions_test {
+
 using namespace ov::litework;
 using kqwf::SharedPtr;
 using ovtest::HttpReply;
@@ -300,3 +302,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailedReply>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace lw_single_item_actions_test

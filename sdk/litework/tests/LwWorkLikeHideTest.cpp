@@ -2,6 +2,8 @@
 #include "sdk/litework/actions/lw_work_like.h"
 #include "sdk/litework/tests/LwActionFixture.h"
 
+namespace lw_work_like_hide_test {
+
 using namespace ov::litework;
 using kqwf::SharedPtr;
 using ovtest::HttpReply;
@@ -150,3 +152,5 @@ INSTANTIATE_TEST_SUITE_P(Codes, LwWorkHideRefusedTest,
                          });
 
 } // namespace
+
+} // namespace lw_work_like_hide_test

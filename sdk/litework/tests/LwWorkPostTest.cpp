@@ -1,6 +1,8 @@
 #include "sdk/litework/actions/lw_work_post.h"
 #include "sdk/litework/tests/LwActionFixture.h"
 
+namespace lw_work_post_test {
+
 using namespace ov::litework;
 using kqwf::SharedPtr;
 using ovtest::HttpReply;
@@ -198,3 +200,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailedPost>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace lw_work_post_test

@@ -1,6 +1,8 @@
 #include "sdk/litework/actions/lw_work_reply.h"
 #include "sdk/litework/tests/LwActionFixture.h"
 
+namespace lw_work_reply_test {
+
 using namespace ov::litework;
 using kqwf::SharedPtr;
 using ovtest::HttpReply;
@@ -134,3 +136,5 @@ TEST_F(LwWorkReplyTest, failedReplyCachesNothing)
 }
 
 } // namespace
+
+} // namespace lw_work_reply_test

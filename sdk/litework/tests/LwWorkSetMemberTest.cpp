@@ -2,6 +2,8 @@
 #include "sdk/litework/actions/lw_work_set_member.h"
 #include "sdk/litework/tests/LwActionFixture.h"
 
+namespace lw_work_set_member_test {
+
 using namespace ov::litework;
 using kqwf::SharedPtr;
 using ovtest::HttpReply;
@@ -110,3 +112,5 @@ TEST_F(LwWorkSetMemberTest, failedChangeTouchesNoMember)
 }
 
 } // namespace
+
+} // namespace lw_work_set_member_test

@@ -4,6 +4,8 @@
 #include "sdk/litework/actions/lw_work_update.h"
 #include "sdk/litework/tests/LwActionFixture.h"
 
+namespace lw_work_update_test {
+
 using namespace ov::litework;
 using kqwf::SharedPtr;
 using ovtest::HttpReply;
@@ -168,3 +170,5 @@ TEST_F(LwWorkUpdateTest, failedUpdatesChangeNothing)
 }
 
 } // namespace
+
+} // namespace lw_work_update_test

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <future>
 
+namespace creation_test {
+
 namespace {
 
 using namespace ov::p2ptunnel;
@@ -138,3 +140,5 @@ TEST(CreateTransid, sixteenUpperHexWithoutTerminator)
 }
 
 } // namespace
+
+} // namespace creation_test

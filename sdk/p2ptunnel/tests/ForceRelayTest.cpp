@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sys/wait.h>
 
+namespace force_relay_test {
+
 namespace {
 
 using namespace ov::p2ptunnel;
@@ -73,3 +75,5 @@ TEST(ForceRelayTest, bothEndsTakeTheRelay)
 }
 
 } // namespace
+
+} // namespace force_relay_test

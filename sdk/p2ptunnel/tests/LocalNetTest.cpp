@@ -9,6 +9,8 @@
 
 #include <thread>
 
+namespace local_net_test {
+
 namespace {
 
 using namespace ov::p2ptunnel;
@@ -165,3 +167,5 @@ TEST_F(LocalNetTest, unreachableServerFailsDiscovery)
 }
 
 } // namespace
+
+} // namespace local_net_test

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace packet_test {
+
 namespace {
 
 using namespace ov::p2ptunnel;
@@ -152,3 +154,5 @@ TEST(PacketTest, parseDecodesWhatWasWrittenIntoData)
 }
 
 } // namespace
+
+} // namespace packet_test

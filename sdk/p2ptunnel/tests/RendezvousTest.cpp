@@ -15,6 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace rendezvous_test {
+
 namespace {
 
 using namespace ov::p2ptunnel;
@@ -210,3 +212,5 @@ TEST(ConnectCandidates, eachSlotEndsConnectedOrEmpty)
 }
 
 } // namespace
+
+} // namespace rendezvous_test

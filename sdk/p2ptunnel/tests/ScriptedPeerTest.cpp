@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace scripted_peer_test {
+
 namespace {
 
 using namespace ov::p2ptunnel;
@@ -180,3 +182,5 @@ TEST_F(ScriptedPeerTest, launcherIgnoresAConnectionFromAnUnannouncedAddress)
 }
 
 } // namespace
+
+} // namespace scripted_peer_test

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace tunnel_test {
+
 namespace {
 
 using namespace ov::p2ptunnel;
@@ -200,3 +202,5 @@ TEST(TunnelRelease, lastReleaseClosesTheSocket)
 }
 
 } // namespace
+
+} // namespace tunnel_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace controls_test {
+
 namespace {
 
 using dxtest::Stored;
@@ -230,3 +232,5 @@ TEST_F(ControlsTest, aControlWithoutAWindowChangesStateButAsksNoRepaint)
 }
 
 } // namespace
+
+} // namespace controls_test

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <functional>
 
+namespace damaged_skin_test {
+
 namespace {
 
 using dxtest::Entries;
@@ -183,3 +185,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace damaged_skin_test

@@ -6,6 +6,8 @@
 #include <deque>
 #include <functional>
 
+namespace dialog_test {
+
 using namespace dxtest;
 
 namespace {
@@ -151,3 +153,5 @@ TEST_F(DialogTest, theDialogIsCentredOverItsOwnerAndKeptOnScreen)
     EXPECT_EQ(dialog.DoModal(hwnd, L"dialog", dxRect{}), 1);
     EXPECT_EQ(shown, (dxRect{980, 170, 1280, 330})); // centred at 1200 would end past 1280
 }
+
+} // namespace dialog_test

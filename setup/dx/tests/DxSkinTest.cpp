@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace dx_skin_test {
+
 using dxtest::Entries;
 
 namespace {
@@ -149,3 +151,5 @@ TEST_F(DxSkinTest, aTextColorWithoutHashStaysBlack)
 }
 
 } // namespace
+
+} // namespace dx_skin_test

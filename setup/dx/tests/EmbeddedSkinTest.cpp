@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace embedded_skin_test {
+
 dxSkinResource EmbeddedTestSkin();
 
 namespace {
@@ -25,3 +27,5 @@ TEST(EmbeddedSkinTest, theBuildPacksAFolderIntoTheProgram)
 }
 
 } // namespace
+
+} // namespace embedded_skin_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace image_test {
+
 namespace {
 
 using dxtest::Rgba;
@@ -127,3 +129,5 @@ TEST(ImageTest, anImageThatDidNotDecodeDrawsNothing)
 }
 
 } // namespace
+
+} // namespace image_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace layout_test {
+
 namespace {
 
 class LayoutTest : public DxWindowFixture {
@@ -166,3 +168,5 @@ TEST_F(LayoutTest, nestsSixteenContainersButNoMore)
 }
 
 } // namespace
+
+} // namespace layout_test

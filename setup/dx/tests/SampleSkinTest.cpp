@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+namespace sample_skin_test {
+
 namespace {
 
 // The test skin's main window with real text, written as a PNG beside the
@@ -52,3 +54,5 @@ TEST(SampleSkinTest, rendersTheMainWindowWithText)
 }
 
 } // namespace
+
+} // namespace sample_skin_test

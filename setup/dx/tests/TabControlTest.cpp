@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tab_control_test {
+
 namespace {
 
 using dxtest::Stored;
@@ -153,3 +155,5 @@ TEST_F(TabControlTest, controlsOnAPageAnswerOnlyWhileItsTabIsSelected)
 }
 
 } // namespace
+
+} // namespace tab_control_test

@@ -5,6 +5,8 @@
 
 #include <climits>
 
+namespace text_renderer_test {
+
 namespace {
 
 // The bounding box of the pixels the text changed; empty when none.
@@ -118,3 +120,5 @@ TEST_F(TextRendererTest, underlinesTheLinkFont)
 }
 
 } // namespace
+
+} // namespace text_renderer_test

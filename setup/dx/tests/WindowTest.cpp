@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace window_test {
+
 using namespace dxtest;
 
 namespace {
@@ -266,3 +268,5 @@ TEST_F(WindowTest, destroyingTheObjectDestroysItsNativeWindow)
     EXPECT_FALSE(dxUser::IsWindow(hwnd));
     EXPECT_EQ(dxUser::PumpPending(), 0);
 }
+
+} // namespace window_test

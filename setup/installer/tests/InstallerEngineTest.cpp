@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace installer_engine_test {
+
 namespace {
 
 // Writes a file, making its folders first.
@@ -326,3 +328,5 @@ TEST_F(InstallWorkerTest, removesTheProductThenInstallsWithTheFixedCommandLine)
 }
 
 } // namespace
+
+} // namespace installer_engine_test

@@ -33,6 +33,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace installer_screenshot_test {
+
 namespace {
 
 // The platform's package installer behind a gate: the install reports part
@@ -226,3 +228,5 @@ TEST(InstallerScreenshotTest, theThreePagesOnAPlainXServer)
 }
 
 } // namespace
+
+} // namespace installer_screenshot_test

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace installer_window_test {
+
 namespace {
 
 using InstallerWindowTest = InstallerWindowFixture;
@@ -281,3 +283,5 @@ TEST_F(InstallerWindowTest, noSkinEndsWithMinusOne)
 }
 
 } // namespace
+
+} // namespace installer_window_test

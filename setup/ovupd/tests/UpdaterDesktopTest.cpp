@@ -17,6 +17,8 @@
 
 #include <QColor>
 
+namespace updater_desktop_test {
+
 namespace {
 
 using ovtest::DesktopDriver;
@@ -108,3 +110,5 @@ TEST_F(UpdaterDesktopTest, aFailedDownloadShowsTheFailurePageWhoseCloseEndsTheRu
     EXPECT_EQ(Wait(pid), 0);
     EXPECT_EQ(ClientArguments(10000), "/noupd\n");
 }
+
+} // namespace updater_desktop_test

@@ -10,6 +10,8 @@
 
 #include <sys/wait.h>
 
+namespace updater_program_test {
+
 namespace {
 
 class UpdaterProgramTest : public UpdaterProgramFixture {
@@ -100,3 +102,5 @@ INSTANTIATE_TEST_SUITE_P(Installs, UpdaterEndTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace updater_program_test

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace updater_screenshot_test {
+
 namespace {
 
 void pump()
@@ -85,3 +87,5 @@ TEST(UpdaterScreenshotTest, progressAndFailurePagesOnAPlainXServer)
 }
 
 } // namespace
+
+} // namespace updater_screenshot_test

@@ -6,6 +6,8 @@
 
 #include "testing/TempDir.h"
 
+namespace upgrade_app_test {
+
 namespace {
 
 using Events = FakeEngine::Events;
@@ -175,3 +177,5 @@ TEST_F(UpgradeWindowFixture, aRetrysTypeEventReachesTheOpenWindowAfterItsWait)
     EXPECT_EQ(waited, std::vector<int>{IUpgradeEngine::kEvtType});
     EXPECT_EQ(engine.Count("Download 3"), 1);
 }
+
+} // namespace upgrade_app_test

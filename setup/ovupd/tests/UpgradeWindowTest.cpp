@@ -5,6 +5,8 @@
 #include "setup/dx/dxTabControl.h"
 #include "setup/ovupd/tests/UpgradeWindowFixture.h"
 
+namespace upgrade_window_test {
+
 namespace {
 
 // The label that the layout places at (x, y).
@@ -218,3 +220,5 @@ TEST_F(UpgradeWindowTest, theMinimiseButtonShowsItsTooltipAfterHalfASecond)
     EXPECT_TRUE(dxUser::Window(hwnd)->tooltipActive);
     EXPECT_EQ(dxUser::Window(hwnd)->tooltipText, L"最小化");
 }
+
+} // namespace upgrade_window_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace c_event_test {
+
 namespace {
 
 TEST(CEventTest, oneSignalReleasesOneWait)
@@ -14,3 +16,5 @@ TEST(CEventTest, oneSignalReleasesOneWait)
 }
 
 } // namespace
+
+} // namespace c_event_test

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+namespace desktop_entry_test {
+
 using namespace setup;
 
 namespace {
@@ -55,3 +57,5 @@ TEST(DesktopEntryTest, autostartEntriesLiveInTheConfigFolder)
 }
 
 } // namespace
+
+} // namespace desktop_entry_test

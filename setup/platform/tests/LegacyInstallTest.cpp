@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace legacy_install_test {
+
 using namespace setup;
 
 namespace {
@@ -80,3 +82,5 @@ TEST(LegacyInstallTest, deletesTheShortcutsAndTheEmptyProgramsFolder)
 }
 
 } // namespace
+
+} // namespace legacy_install_test

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+namespace local_package_installer_test {
+
 using namespace setup;
 
 namespace {
@@ -168,3 +170,5 @@ TEST_F(LocalPackageInstallerTest, failsOnAMissingOrDamagedPackage)
 }
 
 } // namespace
+
+} // namespace local_package_installer_test

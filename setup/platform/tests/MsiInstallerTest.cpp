@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace msi_installer_test {
+
 using namespace setup;
 
 namespace {
@@ -165,3 +167,5 @@ TEST(MsiInstallerTest, cancelAnswersEveryLaterMessage)
 }
 
 } // namespace
+
+} // namespace msi_installer_test

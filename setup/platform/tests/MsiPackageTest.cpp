@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace msi_package_test {
+
 using namespace setup;
 
 namespace {
@@ -127,3 +129,5 @@ TEST_F(MsiPackageTest, packageWithoutFilesListsNothing)
 }
 
 } // namespace
+
+} // namespace msi_package_test

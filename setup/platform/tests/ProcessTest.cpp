@@ -15,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace process_test {
+
 using namespace setup;
 
 namespace {
@@ -125,3 +127,5 @@ TEST_F(ProcessTest, shellRunMakesTheFileExecutableAndStartsIt)
 }
 
 } // namespace
+
+} // namespace process_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace registry_file_test {
+
 using namespace setup;
 
 namespace {
@@ -74,3 +76,5 @@ TEST(RegistryFileDefaultTest, livesInTheConfigFolder)
 }
 
 } // namespace
+
+} // namespace registry_file_test

@@ -10,6 +10,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+namespace setup_files_test {
+
 using namespace setup;
 
 namespace {
@@ -108,3 +110,5 @@ TEST(SetupFilesTest, osVersionComesFromTheKernelRelease)
 }
 
 } // namespace
+
+} // namespace setup_files_test

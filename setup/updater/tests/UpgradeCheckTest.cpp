@@ -8,6 +8,8 @@
 
 #include <regex>
 
+namespace upgrade_check_test {
+
 namespace {
 
 const std::string kZip(32, 'A');
@@ -206,3 +208,5 @@ TEST_F(UpgradeCheckTest, withoutConfigurationThereIsNoEndpoint)
 }
 
 } // namespace
+
+} // namespace upgrade_check_test

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <chrono>
 
+namespace upgrade_download_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -203,3 +205,5 @@ TEST_F(UpgradeDownloadTest, typeThreadReportsTypeAndVersion)
 }
 
 } // namespace
+
+} // namespace upgrade_download_test

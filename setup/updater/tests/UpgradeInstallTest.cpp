@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace upgrade_install_test {
+
 namespace {
 
 // The package installer of the platform, recording what it is asked.
@@ -317,3 +319,5 @@ TEST_F(UpgradeInstallTest, restartStartsTheClientWithNoUpdate)
 }
 
 } // namespace
+
+} // namespace upgrade_install_test

@@ -4,6 +4,8 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+namespace fake_cms_server_test {
+
 namespace {
 
 struct Posted {
@@ -135,3 +137,5 @@ TEST(FakeCmsServerTest, respondersAnswerTheirPairFirstAndTheOthersResponderTheUn
     EXPECT_EQ(refusal["rawdata"]["result"]["code"].asInt(), -4);
     EXPECT_EQ(counted, 1);
 }
+
+} // namespace fake_cms_server_test

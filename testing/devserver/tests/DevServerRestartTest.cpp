@@ -22,6 +22,8 @@
 #include <sstream>
 #include <thread>
 
+namespace dev_server_restart_test {
+
 using namespace clienttest;
 using namespace devtest;
 using ovtest::ChildPeer;
@@ -209,3 +211,5 @@ TEST(DevServerRestartTest, clientsComeBackAfterTwoKillsAndNoSentMessageIsLost)
 }
 
 } // namespace
+
+} // namespace dev_server_restart_test

@@ -39,6 +39,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace dev_server_test {
+
 using namespace clienttest;
 using namespace devtest;
 using ovtest::ChildPeer;
@@ -371,3 +373,5 @@ TEST(DevServerTest, seededAccountsSignInFindTheirDirectoryAndHistoryAndMessageEa
 }
 
 } // namespace
+
+} // namespace dev_server_test

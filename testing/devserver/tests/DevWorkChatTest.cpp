@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace dev_work_chat_test {
+
 using namespace devserver;
 using ovtest::FakeChatServer;
 using ovtest::TlsTestClient;
@@ -202,3 +204,5 @@ TEST_F(DevWorkChatTest, aRoomCountsEachUserWithAnOpenTunnelInItOnce)
 }
 
 } // namespace
+
+} // namespace dev_work_chat_test

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace dev_work_service_test {
+
 using namespace devserver;
 
 namespace {
@@ -710,3 +712,5 @@ TEST_F(DevWorkServiceTest, anUpdatedReplyReachesThePullAndRoomCountsOnlyTheUsers
 }
 
 } // namespace
+
+} // namespace dev_work_service_test

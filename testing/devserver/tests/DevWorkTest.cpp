@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <sstream>
 
+namespace dev_work_test {
+
 using namespace clienttest;
 using namespace devtest;
 using ovtest::ChildPeer;
@@ -370,3 +372,5 @@ TEST_F(DevWorkTest, changesOfATaskReachItsMembersAndTheCreatorLearnsWhoReadIt)
 }
 
 } // namespace
+
+} // namespace dev_work_test

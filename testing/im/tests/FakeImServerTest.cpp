@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+namespace fake_im_server_test {
+
 namespace {
 
 // A plain TCP client on the loopback address.
@@ -211,3 +213,5 @@ TEST(FakeImServerTest, routesToGroupsKeepsForTheAwayAndChecksLogins)
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ((std::vector<std::string>{"1", "2", "3"}), signedIn);
 }
+
+} // namespace fake_im_server_test

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace offline_store_test {
+
 namespace {
 
 ovtest::XmlElement chat(const std::string& id, const std::string& peer, bool echo)
@@ -154,3 +156,5 @@ TEST(OfflineStoreTest, aSeriesIsHandedOverInBatchesNewestFirst)
 }
 
 } // namespace
+
+} // namespace offline_store_test

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+namespace fake_chat_server_test {
+
 using namespace ovtest;
 
 using Client = TlsTestClient;
@@ -110,3 +112,5 @@ TEST(FakeChatServerTest, handsEachFrameToTheHandlerWithItsConnectionAndAnswersTh
     EXPECT_FALSE(server.sendTo(3, toFirst));
     EXPECT_TRUE(server.sendTo(2, toSecond));
 }
+
+} // namespace fake_chat_server_test

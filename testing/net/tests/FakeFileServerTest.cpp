@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+namespace fake_file_server_test {
+
 namespace {
 
 // Files kept in a folder are there for a server started again on it; an id
@@ -36,3 +38,5 @@ TEST(FakeFileServerTest, filesKeptInAFolderComeBackWithTheNextServer)
 }
 
 } // namespace
+
+} // namespace fake_file_server_test

@@ -11,6 +11,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+namespace fake_http_server_test {
+
 using namespace ovtest;
 
 namespace {
@@ -190,3 +192,5 @@ TEST(FakeHttpServerTest, tlsServerPresentsTheTestCaCertificate)
     SSL_CTX_free(ctx);
     ::close(fd);
 }
+
+} // namespace fake_http_server_test

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace fake_socks_server_test {
+
 using namespace ovtest;
 
 namespace {
@@ -156,3 +158,5 @@ TEST(FakeSocksServerTest, unreachableTargetIsRefused)
     c.send(wireBytes({4, 1}) + portBytes(unusedLoopbackPort()) + wireBytes({127, 0, 0, 1, 0}));
     EXPECT_EQ(c.recv(8).substr(0, 2), wireBytes({0, 91}));
 }
+
+} // namespace fake_socks_server_test

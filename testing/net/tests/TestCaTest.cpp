@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace test_ca_test {
+
 using namespace ovtest;
 
 namespace {
@@ -125,3 +127,5 @@ TEST(TestCaTest, namedCertificateAlsoNamesTheGivenHostsAndStillLocalhost)
     EXPECT_EQ(X509_check_ip_asc(cert.get(), "127.0.0.1", 0), 1);
     EXPECT_NE(X509_check_host(cert.get(), "other.example.net", 0, 0, nullptr), 1);
 }
+
+} // namespace test_ca_test

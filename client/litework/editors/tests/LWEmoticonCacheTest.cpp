@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace lw_emoticon_cache_test {
+
 namespace {
 
 std::string table(const std::string& text, const std::string& id)
@@ -59,3 +61,5 @@ TEST(LWEmoticonCacheTest, oneTableForEveryCallerReadOnceFromTheCommonFolder)
 }
 
 } // namespace
+
+} // namespace lw_emoticon_cache_test

@@ -31,6 +31,8 @@
 
 #include <memory>
 
+namespace lw_daliy_edit_wnd_test {
+
 namespace {
 
 using ovtest::askedBoxes;
@@ -399,3 +401,5 @@ TEST_F(LwDaliyEditWndTest, aLogSentWhileAnotherAuthorsLogsAreListedStaysOutOfTha
 }
 
 } // namespace
+
+} // namespace lw_daliy_edit_wnd_test

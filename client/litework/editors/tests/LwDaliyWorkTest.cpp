@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_daliy_work_test {
+
 namespace {
 
 struct AnswerCase {
@@ -97,3 +99,5 @@ TEST(LwDaliyWorkTest, aNewLogIsSendingReadAndSentToTheOthersOnly)
 }
 
 } // namespace
+
+} // namespace lw_daliy_work_test

@@ -24,6 +24,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+namespace lw_know_edit_wnd_test {
+
 namespace {
 
 using ovtest::askedBoxes;
@@ -235,3 +237,5 @@ TEST_F(LwKnowEditWndTest, theEmoticonPickerBelongsToTheEditorAndGoesWithIt)
 }
 
 } // namespace
+
+} // namespace lw_know_edit_wnd_test

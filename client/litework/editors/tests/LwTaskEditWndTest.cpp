@@ -37,6 +37,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace lw_task_edit_wnd_test {
+
 namespace {
 
 using ovtest::askedBoxes;
@@ -375,3 +377,5 @@ TEST_F(LwTaskEditWndTest, aPickedEmoticonGoesIntoTheBodyFromAPickerOfItsOwn)
 }
 
 } // namespace
+
+} // namespace lw_task_edit_wnd_test

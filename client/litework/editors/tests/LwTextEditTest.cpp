@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_text_edit_test {
+
 namespace {
 
 struct PictureCase {
@@ -63,3 +65,5 @@ TEST(LwTextEditTest, withoutChatKeysEnterBreaksTheLineAndTheAtSignIsText)
 }
 
 } // namespace
+
+} // namespace lw_text_edit_test

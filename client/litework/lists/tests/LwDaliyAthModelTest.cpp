@@ -17,6 +17,8 @@
 
 #include <memory>
 
+namespace lw_daliy_ath_model_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -153,3 +155,5 @@ TEST_F(LwDaliyAthModelTest, rowsAre60HighWithTheUnreadMarkTagColourAndOneLineSum
 }
 
 } // namespace
+
+} // namespace lw_daliy_ath_model_test

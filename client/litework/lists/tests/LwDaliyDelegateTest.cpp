@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_daliy_delegate_test {
+
 namespace {
 
 using lwtest::fillOf;
@@ -199,3 +201,5 @@ TEST_F(LwtKnowledgeDelegateTest, aPinnedFailedArticleIsAGreyCardWithItsMarkAndNo
 }
 
 } // namespace
+
+} // namespace lw_daliy_delegate_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_daliy_model_test {
+
 namespace {
 
 using lwtest::titles;
@@ -107,3 +109,5 @@ TEST_F(LwDaliyModelTest, rolesAreTheKnowledgeListsAndNoPhotoIsAskedFor)
 }
 
 } // namespace
+
+} // namespace lw_daliy_model_test

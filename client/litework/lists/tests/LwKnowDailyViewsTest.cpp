@@ -17,6 +17,8 @@
 
 #include <QTest>
 
+namespace lw_know_daily_views_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -124,3 +126,5 @@ TEST_F(LwKnowDailyViewsTest, openingAnAuthorShowsHisLogPageAndRecordsHim)
 }
 
 } // namespace
+
+} // namespace lw_know_daily_views_test

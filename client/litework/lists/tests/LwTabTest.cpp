@@ -22,6 +22,8 @@
 
 #include <memory>
 
+namespace lw_tab_test {
+
 namespace {
 
 ovtest::ContactsFixture* const contacts = ovtest::ContactsFixture::install();
@@ -226,3 +228,5 @@ TEST_F(LwTabTest, anAuthorsLogsShowWithTheBackButtonWhichReturnsToTheAuthors)
 }
 
 } // namespace
+
+} // namespace lw_tab_test

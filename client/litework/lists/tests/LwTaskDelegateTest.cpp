@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_task_delegate_test {
+
 namespace {
 
 using lwtest::fillOf;
@@ -309,3 +311,5 @@ TEST_F(LwTaskDelegateTest, cardsForReview)
 }
 
 } // namespace
+
+} // namespace lw_task_delegate_test

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_task_dialogs_test {
+
 namespace {
 
 class LwTaskDialogsTest : public ::testing::Test {
@@ -143,3 +145,5 @@ TEST_F(LwTaskDialogsTest, reminderBoxShowsTheMessageTaskAndEndAndEndsOnItsButton
 }
 
 } // namespace
+
+} // namespace lw_task_dialogs_test

@@ -22,6 +22,8 @@
 #include <limits>
 #include <memory>
 
+namespace lw_task_model_test {
+
 namespace {
 
 using lwtest::titles;
@@ -359,3 +361,5 @@ TEST_F(LwTaskModelTest, loadingListsTheTasksThatFailedToPostFirst)
 }
 
 } // namespace
+
+} // namespace lw_task_model_test

@@ -24,6 +24,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
+namespace lw_task_view_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -288,3 +290,5 @@ TEST_F(LwTaskViewTest, taskSubTabWalksOverTheUnreadTasksThenStartsAgain)
 }
 
 } // namespace
+
+} // namespace lw_task_view_test

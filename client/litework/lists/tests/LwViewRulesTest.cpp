@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_view_rules_test {
+
 namespace {
 
 const QString kDueSoon = QStringLiteral("您有一个任务即将到期");
@@ -111,3 +113,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WheelCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace lw_view_rules_test

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lwt_knowledge_model_test {
+
 namespace {
 
 using lwtest::titles;
@@ -110,3 +112,5 @@ TEST_F(LwtKnowledgeModelTest, loadingListsTheArticlesOnly)
 }
 
 } // namespace
+
+} // namespace lwt_knowledge_model_test

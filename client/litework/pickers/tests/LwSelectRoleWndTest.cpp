@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 
+namespace lw_select_role_wnd_test {
+
 namespace {
 
 using ovtest::childOf;
@@ -199,3 +201,5 @@ TEST_F(LwSelectRoleWndTest, okGivesOneCancelAndCloseTwoEscapeZero)
 }
 
 } // namespace
+
+} // namespace lw_select_role_wnd_test

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace lw_select_task_member_wnd_test {
+
 namespace {
 
 using ovtest::childOf;
@@ -149,3 +151,5 @@ TEST_F(LwSelectTaskMemberWndTest, okGivesOneAndEveryPickedPersonOnceCancelAndEsc
 }
 
 } // namespace
+
+} // namespace lw_select_task_member_wnd_test

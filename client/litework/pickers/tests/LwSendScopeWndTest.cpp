@@ -29,6 +29,8 @@
 #include <memory>
 #include <vector>
 
+namespace lw_send_scope_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -255,3 +257,5 @@ TEST_F(LwSendScopeWndTest, loggedOutTheMenuDisablesTheCardAndTheMention)
 }
 
 } // namespace
+
+} // namespace lw_send_scope_wnd_test

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_attach_actions_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -190,3 +192,5 @@ TEST_F(LwAttachActionsTest, aMissingFileOrFolderOffersToDownloadItAgainIntoTheCa
 }
 
 } // namespace
+
+} // namespace lw_attach_actions_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_attach_grid_test {
+
 namespace {
 
 TEST(LwAttachGridTest, columnsAreWholeFileCellsAndAtLeastOne)
@@ -60,3 +62,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HeightCase>& info) { return info.param.name; });
 
 } // namespace
+
+} // namespace lw_attach_grid_test

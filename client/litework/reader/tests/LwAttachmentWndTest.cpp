@@ -31,6 +31,8 @@
 #include <chrono>
 #include <thread>
 
+namespace lw_attachment_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -490,3 +492,5 @@ TEST_F(LwAttachmentWndTest, itemsShowProgressSizeAndFailure)
     const QPoint bar(running.rect.left() + 24 + 3 + 10, running.rect.top() + 38);
     EXPECT_EQ(image.pixelColor(bar * ratio).name(), "#2888e2");
 }
+
+} // namespace lw_attachment_wnd_test

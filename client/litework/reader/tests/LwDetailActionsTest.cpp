@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_detail_actions_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -258,3 +260,5 @@ TEST_F(LwDetailActionsTest, theMoreRepliesLinkShowsWhatIsLeftAndAsksTheServer)
 }
 
 } // namespace
+
+} // namespace lw_detail_actions_test

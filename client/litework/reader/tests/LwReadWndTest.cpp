@@ -53,6 +53,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace lw_read_wnd_test {
+
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -777,3 +779,5 @@ TEST_F(LwReaderFromListsTest, aTaskOpenedAgainTwiceKeepsItsRoomAndShowsAnotherUs
 }
 
 } // namespace
+
+} // namespace lw_read_wnd_test

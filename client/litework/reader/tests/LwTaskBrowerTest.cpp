@@ -41,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_task_brower_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -618,3 +620,5 @@ TEST_F(LwTaskBrowerTest, aTaskWithAttachmentsAndRepliesLooksFinished)
 }
 
 } // namespace
+
+} // namespace lw_task_brower_test

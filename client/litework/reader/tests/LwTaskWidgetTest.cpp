@@ -36,6 +36,8 @@
 
 #include <condition_variable>
 
+namespace lw_task_widget_test {
+
 namespace {
 
 using namespace lwpanel;
@@ -664,3 +666,5 @@ TEST_F(LwTaskWidgetTest, aTaskWithRepliesPicturesAndAttachmentsLooksFinished)
 }
 
 } // namespace
+
+} // namespace lw_task_widget_test

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_tx_attach_data_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -180,3 +182,5 @@ TEST_F(LwTxAttachDataTest, aReplysAttachmentIsDrawn55PixelsFurtherRight)
 }
 
 } // namespace
+
+} // namespace lw_tx_attach_data_test

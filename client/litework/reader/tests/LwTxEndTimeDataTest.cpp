@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_tx_end_time_data_test {
+
 namespace {
 
 using ovtest::PaintRecorder;
@@ -129,3 +131,5 @@ TEST_F(LwTxEndTimeDataTest, aClosedTaskIsStamped)
 }
 
 } // namespace
+
+} // namespace lw_tx_end_time_data_test

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_tx_head_data_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -140,3 +142,5 @@ TEST_F(LwTxHeadDataTest, onlyTheCreatorSeesTheReadCountAsALink)
 }
 
 } // namespace
+
+} // namespace lw_tx_head_data_test

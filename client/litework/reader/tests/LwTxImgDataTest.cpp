@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_tx_img_data_test {
+
 namespace {
 
 const QRect kRow(10, 40, 400, 60);
@@ -116,3 +118,5 @@ TEST_F(LwTxImgDataTest, anEmptyRowPaintsNothing)
 }
 
 } // namespace
+
+} // namespace lw_tx_img_data_test

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lw_tx_reply_data_test {
+
 namespace {
 
 using ovtest::ContactsFixture;
@@ -147,3 +149,5 @@ TEST_F(LwTxReplyDataTest, theRepliesHeaderShowsTheCountAsALinkAndTheAnchorALine)
 }
 
 } // namespace
+
+} // namespace lw_tx_reply_data_test

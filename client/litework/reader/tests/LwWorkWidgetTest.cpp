@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 
+namespace lw_work_widget_test {
+
 namespace {
 
 using namespace lwpanel;
@@ -164,3 +166,5 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LwWorkWidgetTest,
                          });
 
 } // namespace
+
+} // namespace lw_work_widget_test

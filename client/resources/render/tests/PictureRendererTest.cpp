@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace picture_renderer_test {
+
 namespace {
 
 bool readTable(const QString& text, PictureTable& table)
@@ -204,3 +206,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace picture_renderer_test

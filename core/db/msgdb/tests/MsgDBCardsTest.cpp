@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace msg_db_cards_test {
+
 namespace {
 
 class MsgDBCardsTest : public MsgDBFixture {
@@ -163,3 +165,5 @@ TEST_F(MsgDBCardsTest, fileRecordOfAMessage)
 }
 
 } // namespace
+
+} // namespace msg_db_cards_test

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+namespace msg_db_messages_test {
+
 namespace {
 
 std::vector<std::string> ids(const std::vector<Orvan::RoomMsg>& msgs)
@@ -344,3 +346,5 @@ TEST_F(MsgDBMessagesTest, massMessageRoomsTogether)
 }
 
 } // namespace
+
+} // namespace msg_db_messages_test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace msg_db_places_test {
+
 namespace {
 
 constexpr int kPage = 20;
@@ -140,3 +142,5 @@ TEST_F(MsgDBPlaceEdgeTest, unknownMessagesAndEmptyRoomsHaveNoPlace)
 }
 
 } // namespace
+
+} // namespace msg_db_places_test

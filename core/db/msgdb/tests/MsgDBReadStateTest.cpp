@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace msg_db_read_state_test {
+
 namespace {
 
 class MsgDBReadStateTest : public MsgDBFixture {};
@@ -305,3 +307,5 @@ TEST_F(MsgDBReadStateTest, removingTheNewestMessageFallsBackWithinTheRoom)
 }
 
 } // namespace
+
+} // namespace msg_db_read_state_test

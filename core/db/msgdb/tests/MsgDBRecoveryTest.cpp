@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+namespace msg_db_recovery_test {
+
 namespace {
 
 using storagetest::DamagePages;
@@ -257,3 +259,5 @@ TEST_F(MsgDBRecoveryTest, readersOnOtherThreadsOutliveTheRestoreOfADamagedFile)
 }
 
 } // namespace
+
+} // namespace msg_db_recovery_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace msg_db_rooms_test {
+
 namespace {
 
 class MsgDBRoomsTest : public MsgDBFixture {
@@ -296,3 +298,5 @@ TEST_F(MsgDBRoomsTest, openLeavesMassRoomsOutOfTheCache)
 }
 
 } // namespace
+
+} // namespace msg_db_rooms_test

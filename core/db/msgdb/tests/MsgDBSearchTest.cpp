@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace msg_db_search_test {
+
 namespace {
 
 class MsgDBSearchTest : public MsgDBFixture {
@@ -120,3 +122,5 @@ TEST_F(MsgDBSearchTest, shiftWithinOneRoom)
 }
 
 } // namespace
+
+} // namespace msg_db_search_test

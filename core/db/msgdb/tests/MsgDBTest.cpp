@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace msg_db_test {
+
 namespace {
 
 using storagetest::RawRows;
@@ -505,3 +507,5 @@ TEST_F(MsgDBTest, closedStoreAnswersWithNothingAndChangesNothing)
 }
 
 } // namespace
+
+} // namespace msg_db_test

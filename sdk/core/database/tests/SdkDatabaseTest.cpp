@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sdk_database_test {
+
 namespace {
 
 TEST(SdkDatabaseTest, aClosedOrUnopenableDatabaseFindsNothing)
@@ -26,3 +28,5 @@ TEST(SdkDatabaseTest, aClosedOrUnopenableDatabaseFindsNothing)
 }
 
 } // namespace
+
+} // namespace sdk_database_test

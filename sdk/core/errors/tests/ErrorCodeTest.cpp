@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace error_code_test {
+
 namespace {
 
 const std::string kUndefined = "Undefined error, Please contact developer...";
@@ -117,3 +119,5 @@ TEST(ErrorCodeTest, sameTextIsOneStaticString)
     EXPECT_EQ(ov_err2str(3), ov_err2str(3));
     EXPECT_STREQ(ov_err2str(11500), ov_err2str(10103));
 }
+
+} // namespace error_code_test

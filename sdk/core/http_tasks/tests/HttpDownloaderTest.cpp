@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+namespace http_downloader_test {
+
 using ovtest::FakeHttpServer;
 using ovtest::HttpReply;
 
@@ -190,3 +192,5 @@ TEST(HttpDownloaderAsyncTest, asyncRunReportsFromItsOwnThreadAndEndsItself)
     EXPECT_EQ(recorder.code, 0);
     EXPECT_EQ(ovtest::readFile(dir.file("a")), "async");
 }
+
+} // namespace http_downloader_test

@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+namespace http_uploader_test {
+
 using ovtest::FakeHttpServer;
 using ovtest::HttpReply;
 
@@ -229,3 +231,5 @@ TEST(HttpUploaderAsyncTest, asyncUploadEndsWithItsResult)
     ASSERT_TRUE(recorder.waitForResult(5000));
     EXPECT_EQ(recorder.code, 0);
 }
+
+} // namespace http_uploader_test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+namespace json_read_test {
+
 namespace {
 
 Json::Value parse(const char* text)
@@ -47,3 +49,5 @@ TEST(JsonReadTest, aDocumentThatIsNoObjectHasNoMembers)
 }
 
 } // namespace
+
+} // namespace json_read_test

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace log_impl_test {
+
 namespace {
 
 using Writer = void (*)(ov::ILOG*, const char*);
@@ -74,3 +76,5 @@ TEST(LogImplTest, nullLoggerNameWritesToTheRoot)
     ov::LogImpl::instance()->info(nullptr, "%s", "rootless");
     EXPECT_NE(console.take().find("[INFO] - rootless"), std::string::npos);
 }
+
+} // namespace log_impl_test

@@ -23,6 +23,8 @@
 #include <set>
 #include <thread>
 
+namespace manager_test {
+
 namespace {
 
 int entries_in(const std::string& folder)
@@ -256,3 +258,5 @@ TEST(ManagerTest, shutdownDrainsLiteWorkThenJoinsItsPoolAndTheDownloadPool)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+} // namespace manager_test

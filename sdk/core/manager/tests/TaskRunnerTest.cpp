@@ -9,6 +9,8 @@
 #include <future>
 #include <thread>
 
+namespace task_runner_test {
+
 namespace {
 
 // What a task saw; owned by the test, written by the task.
@@ -98,3 +100,5 @@ TEST(TaskRunnerTest, sharedPoolSpreadsTasksOverItsThreads)
         EXPECT_NE(first.ranOn, second.ranOn) << "round-robin hands out another context";
     }
 }
+
+} // namespace task_runner_test

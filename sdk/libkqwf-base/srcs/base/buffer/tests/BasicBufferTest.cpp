@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace basic_buffer_test {
+
 namespace {
 
 kqwf::secure_buffer filled(const std::string& content)
@@ -208,3 +210,5 @@ TEST(BasicBufferTest, moveOfEmptySourceKeepsItsStorage)
     EXPECT_EQ(target.size(), 0u);
     EXPECT_EQ(source.capacity(), 16u);
 }
+
+} // namespace basic_buffer_test

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+namespace shared_buffer_test {
+
 namespace {
 
 // Counts calls and can refuse to allocate.
@@ -180,3 +182,5 @@ TEST(SharedBufferTest, standAllocatorIsOneProcessWideObject)
 {
     EXPECT_EQ(kqwf::StandAllocator::instance(), kqwf::StandAllocator::instance());
 }
+
+} // namespace shared_buffer_test

@@ -9,6 +9,8 @@
 #include <regex>
 #include <string>
 
+namespace clock_test {
+
 namespace {
 
 // 2016-05-04 09:08:07 UTC.
@@ -111,3 +113,5 @@ TEST(ClockNow, followsSystemClock)
 }
 
 }  // namespace
+
+} // namespace clock_test

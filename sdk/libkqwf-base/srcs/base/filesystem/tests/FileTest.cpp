@@ -12,6 +12,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace file_test {
+
 namespace {
 
 namespace fs = kqwf::filesystem;
@@ -189,3 +191,5 @@ TEST_F(FileLockTest, otherProcessFailsAtOnce)
 }
 
 }  // namespace
+
+} // namespace file_test

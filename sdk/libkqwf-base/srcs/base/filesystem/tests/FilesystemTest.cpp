@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <utime.h>
 
+namespace filesystem_test {
+
 namespace {
 
 namespace fs = kqwf::filesystem;
@@ -201,3 +203,5 @@ TEST_F(FilesystemTest, listFilesAppendsFilesOnly)
 }
 
 }  // namespace
+
+} // namespace filesystem_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace path_test {
+
 namespace {
 
 using kqwf::filesystem::path;
@@ -128,3 +130,5 @@ TEST(PathWide, convertsThroughUtf16)
 }
 
 }  // namespace
+
+} // namespace path_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace split_path_test {
+
 namespace {
 
 struct SplitCase {
@@ -49,3 +51,5 @@ TEST(SplitPathLimits, cutsOverlongFieldsAtCharacterBoundary)
 }
 
 }  // namespace
+
+} // namespace split_path_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace gzip_test {
+
 namespace {
 
 std::string random_bytes(std::size_t n, unsigned seed)
@@ -299,3 +301,5 @@ TEST(GzipTest, defaultCapStopsAnOversizedMember)
     EXPECT_EQ(out.result, -1);
     EXPECT_EQ(out.buffer, nullptr);
 }
+
+} // namespace gzip_test

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace json_limits_test {
+
 namespace {
 
 std::string nested(std::size_t depth)
@@ -97,3 +99,5 @@ TEST(JsonLimitsTest, hostileTextsAreRefusedBeforeTheReaderAllocates)
 }
 
 } // namespace
+
+} // namespace json_limits_test

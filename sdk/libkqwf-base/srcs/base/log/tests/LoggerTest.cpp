@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace logger_test {
+
 namespace {
 
 using kqwf::log::ConsoleAppender;
@@ -297,3 +299,5 @@ TEST(LoggerTest, logsFromManyThreadsWhileOutputsAreReplaced)
 }
 
 }  // namespace
+
+} // namespace logger_test

@@ -17,6 +17,8 @@
 #include <regex>
 #include <unistd.h>
 
+namespace rolling_file_appender_test {
+
 namespace {
 
 using kqwf::log::RollingFileAppender;
@@ -313,3 +315,5 @@ TEST_F(RollingFileAppenderTest, retiredOutputOpensNothing)
 }
 
 }  // namespace
+
+} // namespace rolling_file_appender_test

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace file_md5_test {
+
 namespace {
 
 using ovtest::TempDir;
@@ -142,3 +144,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+} // namespace file_md5_test

@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+namespace md5_test {
+
 namespace {
 
 std::string hexOf(const std::string& input, bool upper)
@@ -102,3 +104,5 @@ TEST(Md5Stream, countsBitsPerFullBlock)
 }
 
 }  // namespace
+
+} // namespace md5_test

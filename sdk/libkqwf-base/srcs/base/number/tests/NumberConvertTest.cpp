@@ -4,6 +4,8 @@
 
 #include <climits>
 
+namespace number_convert_test {
+
 namespace {
 
 struct ParseCase {
@@ -74,3 +76,5 @@ TEST(NumberConvertTest, unsignedMaximumKeepsAllDigits)
     EXPECT_EQ(kqwf::uint_to_string(4294967295u, 16), "FFFFFFFF");
     EXPECT_EQ(kqwf::uint_to_string(0, 7), "0");
 }
+
+} // namespace number_convert_test

@@ -5,6 +5,8 @@
 #include <regex>
 #include <set>
 
+namespace random_id_test {
+
 namespace {
 
 TEST(RandomIdTest, hexIdHas32UpperCaseHexDigits)
@@ -52,3 +54,5 @@ TEST(RandomIdTest, equalBoundsGiveThatValue)
 }
 
 }  // namespace
+
+} // namespace random_id_test

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace shared_object_test {
+
 namespace {
 
 class ICounted : public kqwf::ISharedObject {
@@ -178,3 +180,5 @@ TEST(SharedObjectTest, assigningAnotherObjectReleasesTheOldOne)
     EXPECT_EQ(destroyedB, 0);
     EXPECT_EQ(other->use_count(), 2);
 }
+
+} // namespace shared_object_test

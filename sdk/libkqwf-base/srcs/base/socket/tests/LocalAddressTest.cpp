@@ -7,6 +7,8 @@
 
 #include <map>
 
+namespace local_address_test {
+
 namespace {
 
 using namespace kqwf;
@@ -204,3 +206,5 @@ TEST(SystemNetworkInfoTest, listsLoopbackAdapter)
 }
 
 }  // namespace
+
+} // namespace local_address_test

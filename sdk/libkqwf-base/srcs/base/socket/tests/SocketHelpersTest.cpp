@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace socket_helpers_test {
+
 namespace {
 
 using namespace kqwf;
@@ -223,3 +225,5 @@ TEST_F(SocketHelpersTest, closedPeerFailsWithoutSignal)
 }
 
 }  // namespace
+
+} // namespace socket_helpers_test

@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 #include <string>
 
+namespace s_qlite3_test {
+
 namespace {
 
 using namespace kqwf;
@@ -310,3 +312,5 @@ TEST_F(SQlite3Test, innerTransactionLeavesOuterOpen)
 }
 
 }  // namespace
+
+} // namespace s_qlite3_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace utf_convert_test {
+
 namespace {
 
 struct Utf8Case {
@@ -67,3 +69,5 @@ TEST(UtfConvertRoundTrip, keepsEveryScalarValueClass)
 }
 
 }  // namespace
+
+} // namespace utf_convert_test

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <vector>
 
+namespace downloader_test {
+
 using namespace kqwf::http::download;
 using ovtest::FakeHttpServer;
 using ovtest::HttpReply;
@@ -399,3 +401,5 @@ TEST_F(DownloaderTlsTest, httpsDownloadVerifiesTheServer)
 }
 
 } // namespace
+
+} // namespace downloader_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace parser_test {
+
 using kqwf::SharedPtr;
 using kqwf::http::Parser;
 using kqwf::http::ParseRequestResult;
@@ -400,3 +402,5 @@ TEST(ParserTest, unknownKindGivesNoParser)
     SharedPtr<Parser> p = kqwf::http::create_parser(1);
     EXPECT_EQ(p->use_count(), 1);
 }
+
+} // namespace parser_test

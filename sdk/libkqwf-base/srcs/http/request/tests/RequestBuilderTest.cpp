@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+namespace request_builder_test {
+
 using kqwf::SharedPtr;
 using kqwf::http::Request;
 using kqwf::http::RequestBuilder;
@@ -273,3 +275,5 @@ TEST(RequestBuilderTest, secureBufferHasRoomForBodyPlusHead)
     EXPECT_GE(b.capacity(), 5000u + 1024u);
     EXPECT_EQ(std::string(b.data() + b.size() - 5000, 5000), body);
 }
+
+} // namespace request_builder_test

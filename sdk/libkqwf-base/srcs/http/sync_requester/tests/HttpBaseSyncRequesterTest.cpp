@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+namespace http_base_sync_requester_test {
+
 using kqwf::HTTPBaseSyncRequester;
 using ovtest::FakeHttpServer;
 using ovtest::HttpReply;
@@ -306,3 +308,5 @@ TEST(HttpBaseSyncRequesterTest, secretNamesAreMaskedAtAnyDepth)
     EXPECT_EQ(masked["tokens"]["inner"].asString(), "kept");
     EXPECT_EQ(v["Token"].asString(), "a");
 }
+
+} // namespace http_base_sync_requester_test

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace url_test {
+
 using kqwf::SharedPtr;
 using kqwf::http::Url;
 
@@ -97,3 +99,5 @@ TEST(UrlTest, textIsTakenByLength)
     SharedPtr<Url> url = kqwf::http::create_url(text, 12, 0);
     EXPECT_STREQ(url->path(), "/abc");
 }
+
+} // namespace url_test

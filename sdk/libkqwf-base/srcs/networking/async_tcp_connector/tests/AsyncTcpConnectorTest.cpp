@@ -16,6 +16,8 @@
 #include <functional>
 #include <thread>
 
+namespace async_tcp_connector_test {
+
 using namespace kqwf;
 using ovtest::EchoServer;
 using ovtest::RecordingHandler;
@@ -306,3 +308,5 @@ INSTANTIATE_TEST_SUITE_P(Values, AsyncTcpConnectorIdleTest,
                                            IdleCase{300, 300}));
 
 } // namespace
+
+} // namespace async_tcp_connector_test

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <thread>
 
+namespace async_tcp_session_test {
+
 using namespace kqwf;
 using ovtest::RecordingHandler;
 
@@ -154,3 +156,5 @@ TEST_F(AsyncTcpSessionTest, peerCloseEndsTheSessionWithReadErrorThenClose)
 }
 
 } // namespace
+
+} // namespace async_tcp_session_test

@@ -16,6 +16,8 @@
 #include <functional>
 #include <thread>
 
+namespace async_tls_connector_test {
+
 using namespace kqwf;
 using ovtest::EchoServer;
 using ovtest::RecordingHandler;
@@ -192,3 +194,5 @@ TEST(AsyncTlsContextTest, methodsOutsideOneToFourShareTheTls12Context)
 }
 
 } // namespace
+
+} // namespace async_tls_connector_test

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <set>
 
+namespace context_pool_test {
+
 namespace {
 
 using kqwf::ContextPool;
@@ -198,3 +200,5 @@ TEST(ContextPoolTest, unstartedPoolIsDestroyedAtOnce)
     EXPECT_EQ(pool->size(), 4u);
     pool.reset();
 }
+
+} // namespace context_pool_test

@@ -7,6 +7,8 @@
 #include <future>
 #include <thread>
 
+namespace shared_pools_test {
+
 struct SizeCase {
     unsigned hardware;
     unsigned contexts;
@@ -51,3 +53,5 @@ TEST(SharedPoolsTest, downloadPoolHasOneContextAndIsNotStarted)
     EXPECT_EQ(pool.get_one_context().poll_one(), 1u) << "the job waited for a thread that was never started";
     EXPECT_TRUE(ran);
 }
+
+} // namespace shared_pools_test

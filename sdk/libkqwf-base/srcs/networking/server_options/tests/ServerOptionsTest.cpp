@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace server_options_test {
+
 using kqwf::ProxyInfo;
 using kqwf::ServerAddress;
 using kqwf::ServerOptions;
@@ -73,3 +75,5 @@ TEST(ServerOptionsTest, hostAndPortFormHasNoProxy)
     EXPECT_STREQ(options.server.host, "127.0.0.1");
     EXPECT_EQ(options.server.port, 9000);
 }
+
+} // namespace server_options_test

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace connector_error_test {
+
 using kqwf::map_connector_error;
 
 namespace {
@@ -48,3 +50,5 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"unknownErrorWhileConnectedKeepsValue", asio::error::no_buffer_space, true,
                                 asio::error_code(asio::error::no_buffer_space).value()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace connector_error_test

@@ -9,9 +9,10 @@
 
 #include <sys/socket.h>
 
-
 #include <string>
 #include <thread>
+
+namespace sync_tcp_connector_test {
 
 using kqwf::ServerOptions;
 using kqwf::SharedPtr;
@@ -261,3 +262,5 @@ TEST(SyncTcpConnectorProxyTest, disabledProxyConnectsDirectly)
     ASSERT_TRUE(connector->connect(options, 2000));
     EXPECT_TRUE(proxy.sessions().empty());
 }
+
+} // namespace sync_tcp_connector_test

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+namespace sync_tls_connector_test {
+
 using kqwf::ServerOptions;
 using kqwf::SharedPtr;
 using kqwf::SyncTcpConnector;
@@ -179,3 +181,5 @@ TEST_F(SyncTlsConnectorTest, closeLeavesConnectedFlagAndNewConnectWorks)
     ASSERT_TRUE(connector->connect(ServerOptions("127.0.0.1", server->port()), 2000));
     EXPECT_NE(exchange(*connector).find("secret"), std::string::npos);
 }
+
+} // namespace sync_tls_connector_test

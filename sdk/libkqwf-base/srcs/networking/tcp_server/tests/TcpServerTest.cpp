@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace tcp_server_test {
+
 using namespace kqwf;
 using ovtest::RecordingHandler;
 using ovtest::waitUntil;
@@ -193,3 +195,5 @@ INSTANTIATE_TEST_SUITE_P(Threads, TcpServerLayoutTest,
                          ::testing::Values(LayoutCase{1, false}, LayoutCase{2, false}, LayoutCase{3, true}));
 
 } // namespace
+
+} // namespace tcp_server_test

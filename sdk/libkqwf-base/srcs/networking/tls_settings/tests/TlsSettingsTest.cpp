@@ -8,6 +8,8 @@
 
 #include <openssl/ssl.h>
 
+namespace tls_settings_test {
+
 using kqwf::TlsVerifySettings;
 
 namespace {
@@ -47,3 +49,5 @@ TEST_F(TlsSettingsTest, caFileIsLoadedOrReportedMissing)
     EXPECT_TRUE(kqwf::apply_tls_verify_settings(context, {true, ca.caCertPath()}));
     EXPECT_FALSE(kqwf::apply_tls_verify_settings(context, {true, ca.folder() + "/missing.pem"}));
 }
+
+} // namespace tls_settings_test
