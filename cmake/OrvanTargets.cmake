@@ -69,7 +69,7 @@ endfunction()
 option(ORVAN_UNITY_BUILD "Compile test programs and components in unity units" OFF)
 set(ORVAN_UNITY_BATCH 16 CACHE STRING "Files per unity unit")
 # Components whose sources still share file-local names, built file by file.
-set(ORVAN_NOT_UNITY client_framework core_client core_db core_filetransfer core_messaging)
+set(ORVAN_NOT_UNITY client_contacts client_dialogs client_framework client_litework_lists client_pickers core_client core_db core_filetransfer core_messaging)
 set(ORVAN_TEST_FOLDERS "" CACHE STRING
   "Only the tests of these source folders and their sub-folders, or of single test files \
 (core/xmpp;client/chat/tests/ChatTextEditTest); empty: all")
@@ -250,6 +250,7 @@ function(_orvan_program_test name program)
     # and settings the folder gives it.
     target_sources(${program} PRIVATE ${name}.cpp ${own})
     add_custom_target(${name})
+    set_target_properties(${name} PROPERTIES ORVAN_TEST_PROGRAM ${program})
     add_dependencies(${program} ${name})
     if(own MATCHES "\\.qrc(;|$)")
       set_target_properties(${program} PROPERTIES AUTORCC ON)
@@ -274,6 +275,16 @@ function(_orvan_program_test name program)
   if(A_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
   endif()
+endfunction()
+
+# orvan_compiling_target(<var> <target>): the target that compiles sources meant
+# for <target>: in unity builds a test file's program, else <target> itself.
+function(orvan_compiling_target var target)
+  get_target_property(program ${target} ORVAN_TEST_PROGRAM)
+  if(program)
+    set(target ${program})
+  endif()
+  set(${var} ${target} PARENT_SCOPE)
 endfunction()
 
 # orvan_unit_test(<name> LIBS <targets>... [SOURCES <extra>...] [TIMEOUT <s>]

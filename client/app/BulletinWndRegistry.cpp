@@ -2,15 +2,15 @@
 
 namespace {
 
-BulletinWndRegistry* g_registry = nullptr;
+BulletinWndRegistry* g_bulletinRegistry = nullptr;
 
 } // namespace
 
 BulletinWndRegistry* BulletinWndRegistry::instance(bool create)
 {
-    if (!g_registry && create)
-        g_registry = new BulletinWndRegistry();
-    return g_registry;
+    if (!g_bulletinRegistry && create)
+        g_bulletinRegistry = new BulletinWndRegistry();
+    return g_bulletinRegistry;
 }
 
 void registerBulletinWnd(const std::string& bulletinId, QWidget* wnd)

@@ -2,15 +2,15 @@
 
 namespace {
 
-ChatWndRegistry* g_registry = nullptr;
+ChatWndRegistry* g_chatRegistry = nullptr;
 
 } // namespace
 
 ChatWndRegistry* ChatWndRegistry::instance(bool create)
 {
-    if (!g_registry && create)
-        g_registry = new ChatWndRegistry();
-    return g_registry;
+    if (!g_chatRegistry && create)
+        g_chatRegistry = new ChatWndRegistry();
+    return g_chatRegistry;
 }
 
 void registerChatWnd(const std::string& roomId, QWidget* wnd)

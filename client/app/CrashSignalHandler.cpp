@@ -12,16 +12,16 @@
 
 namespace {
 
-const int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
-const int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
+const int kCrashSignalCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
 const int kMaxFrames = 64;
 
 // The installed handler's settings, fixed before the signals are taken.
 char g_folder[PATH_MAX];
-char g_version[64];
+char g_handlerVersion[64];
 CrashSignalHandler::Callback g_callback = nullptr;
 void* g_context = nullptr;
-struct sigaction g_previous[kSignalCount];
+struct sigaction g_previous[kCrashSignalCount];
 std::atomic<bool> g_handling{false};
 // Room to run on when the stack itself overflowed.
 alignas(16) char g_altStack[64 * 1024];
@@ -66,7 +66,7 @@ bool writeReport(const char* id, int signal)
     if (fd < 0)
         return false;
     SignalSafeText head;
-    head.append("Orvan crash report\nversion: ").append(g_version).append("\nsignal: ").appendNumber(signal);
+    head.append("Orvan crash report\nversion: ").append(g_handlerVersion).append("\nsignal: ").appendNumber(signal);
     head.append("\npid: ").appendNumber(::getpid()).append("\n\nbacktrace:\n");
     writeSignalSafe(fd, head.data, head.size);
     void* frames[kMaxFrames];
@@ -103,7 +103,7 @@ CrashSignalHandler::CrashSignalHandler(const std::string& dumpFolder, const std:
                                        Callback callback, void* context)
 {
     copySignalSafe(g_folder, sizeof g_folder, dumpFolder.c_str());
-    copySignalSafe(g_version, sizeof g_version, version.c_str());
+    copySignalSafe(g_handlerVersion, sizeof g_handlerVersion, version.c_str());
     g_callback = callback;
     g_context = context;
     g_handling = false;
@@ -118,14 +118,14 @@ CrashSignalHandler::CrashSignalHandler(const std::string& dumpFolder, const std:
     action.sa_sigaction = onSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     ::sigemptyset(&action.sa_mask);
-    for (int i = 0; i < kSignalCount; ++i)
-        ::sigaction(kSignals[i], &action, &g_previous[i]);
+    for (int i = 0; i < kCrashSignalCount; ++i)
+        ::sigaction(kCrashSignals[i], &action, &g_previous[i]);
 }
 
 CrashSignalHandler::~CrashSignalHandler()
 {
-    for (int i = 0; i < kSignalCount; ++i)
-        ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    for (int i = 0; i < kCrashSignalCount; ++i)
+        ::sigaction(kCrashSignals[i], &g_previous[i], nullptr);
     g_callback = nullptr;
     g_context = nullptr;
 }

@@ -15,10 +15,6 @@
 
 namespace {
 
-const int kShift = 4;
-const int kControl = 2;
-const int kAlt = 1;
-
 GlobalHotKey* g_hotKey = nullptr;
 
 // The first login's main window has set the session up; before it (and
@@ -74,11 +70,11 @@ GlobalHotKey::HotKey GlobalHotKey::hotKeyOf(const QKeySequence& sequence)
     const int modifiers = combination & int(Qt::KeyboardModifierMask);
     int flags = 0;
     if (modifiers & Qt::ShiftModifier)
-        flags |= kShift;
+        flags |= X11KeyGrab::kShift;
     if (modifiers & Qt::ControlModifier)
-        flags |= kControl;
+        flags |= X11KeyGrab::kControl;
     if (modifiers & Qt::AltModifier)
-        flags |= kAlt;
+        flags |= X11KeyGrab::kAlt;
     const int mask = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     return HotKey(flags, combination & ~mask);
 }

@@ -5,6 +5,7 @@
 #include "client/app/LogInTree.h"
 #include "client/app/NetworkSettingSheet.h"
 #include "client/app/QtOrvanClient.h"
+#include "core/cms/OrvanDefines.h"
 #include "client/app/RegisterInforSheet.h"
 #include "client/app/RegisterSheet.h"
 #include "client/app/RemoveAccountSheet.h"
@@ -23,7 +24,6 @@
 namespace {
 
 const int kInforShowMs = 3600;
-const int kAccountHeldCode = 27;
 
 } // namespace
 
@@ -119,7 +119,7 @@ bool LogInWindow::refuseHeldAccount(const QString& account)
 {
     if (!QtOrvanClient::instance()->IsAnotherLogined(account.toStdString()))
         return false;
-    setInforText(QtOrvanClient::errorText(kAccountHeldCode));
+    setInforText(QtOrvanClient::errorText(Orvan::ANOTHER_LOGINED));
     return true;
 }
 

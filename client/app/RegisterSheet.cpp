@@ -3,6 +3,7 @@
 #include "client/app/LogInInput.h"
 #include "client/app/LogInWidgets.h"
 #include "client/app/QtOrvanClient.h"
+#include "core/cms/OrvanDefines.h"
 #include "client/framework/ShellHandler.h"
 #include "client/framework/Skin.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 const int kCountdownSeconds = 60;
 const int kCodeLength = 6;
-const int kAccountHeldCode = 27;
 
 // The terms of service on the deployment's web site (app.cfg "web_url").
 QString termsPageUrl()
@@ -160,7 +160,7 @@ bool RegisterSheet::checkNumber()
         return false;
     }
     if (exists != 0 && client->IsAnotherLogined(m_mobile->text().toStdString())) {
-        emit showError(QtOrvanClient::errorText(kAccountHeldCode));
+        emit showError(QtOrvanClient::errorText(Orvan::ANOTHER_LOGINED));
         return false;
     }
     if (exists == 0 && isForgetPasswordMode()) {

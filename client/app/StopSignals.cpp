@@ -10,11 +10,11 @@
 
 namespace {
 
-const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
-const int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+const int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
+const int kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
 
 int g_pipe[2] = {-1, -1};
-struct sigaction g_former[kSignalCount];
+struct sigaction g_former[kStopSignalCount];
 
 void onSignal(int number)
 {
@@ -44,8 +44,8 @@ StopSignals::StopSignals(QObject* parent) : QObject(parent)
     action.sa_handler = &onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int i = 0; i < kSignalCount; ++i)
-        sigaction(kSignals[i], &action, &g_former[i]);
+    for (int i = 0; i < kStopSignalCount; ++i)
+        sigaction(kStopSignals[i], &action, &g_former[i]);
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::readSignal);
 }
@@ -54,8 +54,8 @@ StopSignals::~StopSignals()
 {
     if (!m_notifier)
         return;
-    for (int i = 0; i < kSignalCount; ++i)
-        sigaction(kSignals[i], &g_former[i], nullptr);
+    for (int i = 0; i < kStopSignalCount; ++i)
+        sigaction(kStopSignals[i], &g_former[i], nullptr);
     // The notifier, a child, goes after this body: it watches the pipe no more.
     m_notifier->setEnabled(false);
     closePipe();

@@ -11,10 +11,6 @@
 
 namespace {
 
-const int kShift = 4;
-const int kControl = 2;
-const int kAlt = 1;
-
 xcb_connection_t* connection()
 {
     if (!QCoreApplication::instance() || QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -25,11 +21,11 @@ xcb_connection_t* connection()
 uint16_t modifiersOf(int flags)
 {
     uint16_t modifiers = 0;
-    if (flags & kShift)
+    if (flags & X11KeyGrab::kShift)
         modifiers |= XCB_MOD_MASK_SHIFT;
-    if (flags & kControl)
+    if (flags & X11KeyGrab::kControl)
         modifiers |= XCB_MOD_MASK_CONTROL;
-    if (flags & kAlt)
+    if (flags & X11KeyGrab::kAlt)
         modifiers |= XCB_MOD_MASK_1;
     return modifiers;
 }

@@ -13,6 +13,10 @@
 class X11KeyGrab {
 public:
     using HotKey = QPair<int, int>;
+    // The modifier flags of a hot key.
+    static constexpr int kShift = 4;
+    static constexpr int kControl = 2;
+    static constexpr int kAlt = 1;
 
     X11KeyGrab();
     // Releases every grab while the X connection is still there.

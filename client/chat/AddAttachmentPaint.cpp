@@ -13,9 +13,6 @@
 namespace {
 
 const QColor kStripColour(0xf2, 0xf2, 0xf2);
-const QColor kNameColour(0x33, 0x33, 0x33);
-const QColor kSizeColour(0x8c, 0x96, 0xa0);
-const QColor kFailedColour(0xe5, 0x48, 0x4d);
 
 } // namespace
 
@@ -71,7 +68,7 @@ void AddAttachmentWnd::drawFileItem(QPainter& painter, const AttachmentItem& ite
     const QPixmap icon = fileTypePixmap(item.fileInfo.fileName(), false);
     painter.drawPixmap(QRect(x + 10, y + 10, 33, 35), icon);
     const int tx = x + 10 + 33 + 10;
-    painter.setPen(kNameColour);
+    painter.setPen(kAttachmentNameColour);
     drawAttachmentName(painter, tx, y + 20, item.fileInfo.fileName(), 97);
     const int line = item.rect.bottom() - 12;
     const QString text = cardStatusText(item);
@@ -79,7 +76,7 @@ void AddAttachmentWnd::drawFileItem(QPainter& painter, const AttachmentItem& ite
         drawAttachmentProgress(painter, tx, line, item.percent);
         return;
     }
-    painter.setPen(item.state == 1 ? kSizeColour : kFailedColour);
+    painter.setPen(item.state == 1 ? kAttachmentSizeColour : kAttachmentFailedColour);
     painter.drawText(tx, line, text);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+
 class QPoint;
 class QRect;
 
@@ -15,3 +17,8 @@ int attachmentStripHeight(int count, int perRow);
 // The selection band dragged from one point to the other; null when they
 // share an x or a y.
 QRect attachmentBand(const QPoint& from, const QPoint& to);
+
+// The cards' name, size and failure texts.
+inline const QColor kAttachmentNameColour(0x33, 0x33, 0x33);
+inline const QColor kAttachmentSizeColour(0x8c, 0x96, 0xa0);
+inline const QColor kAttachmentFailedColour(0xe5, 0x48, 0x4d);

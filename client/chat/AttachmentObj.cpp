@@ -24,9 +24,6 @@
 
 namespace {
 
-const QColor kNameColour(0x33, 0x33, 0x33);
-const QColor kSizeColour(0x8c, 0x96, 0xa0);
-const QColor kFailedColour(0xe5, 0x48, 0x4d);
 const QColor kRunningColour(0x28, 0x88, 0xe2);
 
 QString localPath(const Orvan::FileInfo& file)
@@ -96,12 +93,12 @@ QString AttachmentObj::statusText() const
 QColor AttachmentObj::statusColour() const
 {
     if (m_expired || m_state == 22)
-        return kFailedColour;
+        return kAttachmentFailedColour;
     if (m_state == 21)
         return kRunningColour;
     if (m_state == 1)
-        return kNameColour;
-    return kSizeColour;
+        return kAttachmentNameColour;
+    return kAttachmentSizeColour;
 }
 
 void AttachmentObj::paintCard(QPainter& painter, int perRow)
@@ -115,7 +112,7 @@ void AttachmentObj::paintCard(QPainter& painter, int perRow)
     const QSize iconSize = icon.size() / icon.devicePixelRatio();
     painter.drawPixmap(x + 5, y + 10, icon);
     const int tx = x + 5 + iconSize.width() + 10;
-    painter.setPen(kNameColour);
+    painter.setPen(kAttachmentNameColour);
     drawAttachmentName(painter, tx, y + 20, QString::fromStdString(m_file.file_name),
                        160 - iconSize.width() - 30);
     // The status line ends at the card; the whole text stays in the tooltip.

@@ -28,7 +28,7 @@ namespace {
 const int kMassRoomType = 5;
 const int kWarningPicture = 4;
 const int kContinueButton = 16;
-const char* const kWarningIcon = "WarningIcon";
+const char* const kWarningIconName = "WarningIcon";
 
 // Left and right margins of every paragraph of a mass message.
 QTextBlockFormat massBlockFormat()
@@ -265,11 +265,11 @@ void GrpSendMsgChatBrowser::writeButtonRow(const Orvan::RoomMsg& msg)
 
 void GrpSendMsgChatBrowser::putWarningIcon(QTextCursor& cursor)
 {
-    const QUrl name(QString::fromLatin1(kWarningIcon));
+    const QUrl name(QString::fromLatin1(kWarningIconName));
     if (document()->resource(QTextDocument::ImageResource, name).isNull())
         document()->addResource(QTextDocument::ImageResource, name, getStatusPixmap(kWarningPicture));
     cursor.insertHtml(QStringLiteral("<img src=\"%1\" title=\"%2\">&nbsp;&nbsp;&nbsp;")
-                          .arg(QString::fromLatin1(kWarningIcon), tr("发送失败")));
+                          .arg(QString::fromLatin1(kWarningIconName), tr("发送失败")));
     setTextCursor(cursor);
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-const int kTextLeft = 66;
+const int kFileTextLeft = 66;
 const int kNameSpace = 226;
 const int kSuccessPixmap = 3;
 const int kWarnPixmap = 4;
@@ -98,10 +98,10 @@ void TxBlockFileData::drawNameLine(QPainter* painter, const QRect& r)
     const int nameWidth = metrics.horizontalAdvance(name);
     const QString shown = nameWidth > room ? metrics.elidedText(name, Qt::ElideMiddle, room) : name;
     painter->setPen(Qt::black);
-    painter->drawText(r.left() + kTextLeft, r.top() + 28, shown);
+    painter->drawText(r.left() + kFileTextLeft, r.top() + 28, shown);
     painter->setFont(fileFont(9));
     painter->setPen(QColor(QStringLiteral("#808080")));
-    painter->drawText(r.left() + kTextLeft + std::min(room, nameWidth) + 4, r.top() + 28, sizeText);
+    painter->drawText(r.left() + kFileTextLeft + std::min(room, nameWidth) + 4, r.top() + 28, sizeText);
 }
 
 QString TxBlockFileData::stateText() const
@@ -143,24 +143,24 @@ bool TxBlockFileData::drawStateLine(QPainter* painter, const QRect& r)
     default:
         if (expired) {
             painter->drawPixmap(badge, getStatusPixmap(kWarnPixmap));
-            painter->drawText(r.left() + kTextLeft, r.top() + 50, stateText());
+            painter->drawText(r.left() + kFileTextLeft, r.top() + 50, stateText());
             return false;
         }
         if (state == 11 || state == 21)
             drawProgress(painter, r);
         return true;
     }
-    painter->drawText(r.left() + kTextLeft, r.top() + 50, stateText());
+    painter->drawText(r.left() + kFileTextLeft, r.top() + 50, stateText());
     return true;
 }
 
 void TxBlockFileData::drawProgress(QPainter* painter, const QRect& r)
 {
     const QString speedText = QStringLiteral("%1/S").arg(byteSizeText(static_cast<uint64_t>(std::max(speed, 0.0))));
-    painter->drawText(r.left() + kTextLeft, r.top() + (isFolder ? 72 : 65), speedText);
+    painter->drawText(r.left() + kFileTextLeft, r.top() + (isFolder ? 72 : 65), speedText);
 
     const QPixmap& grey = getStatusPixmap(kGreyPixmap);
-    const int left = r.left() + kTextLeft;
+    const int left = r.left() + kFileTextLeft;
     const int top = r.top() + 37;
     QRect track(left, top, 0, logicalSize(grey).height());
     track.setRight(r.right() - 8);

@@ -13,13 +13,13 @@ using namespace contacts;
 
 namespace {
 
-const int kAvatarSide = 40;
-const int kTextLeft = 60;
-const QColor kSeparator(242, 242, 242);
+const int kRemindAvatarSide = 40;
+const int kRemindTextLeft = 60;
+const QColor kRemindSeparator(242, 242, 242);
 
 QRect avatarBox(const QRect& r)
 {
-    return QRect(9, r.top() + (r.height() - kAvatarSide) / 2, kAvatarSide, kAvatarSide);
+    return QRect(9, r.top() + (r.height() - kRemindAvatarSide) / 2, kRemindAvatarSide, kRemindAvatarSide);
 }
 
 // The badge at the right of the row with its top at `top`.
@@ -66,7 +66,7 @@ void MsgRemindItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
             paintBadge(painter, r, r.top() + 12, m->unreadCount);
     }
     if (drawn) {
-        painter->setPen(kSeparator);
+        painter->setPen(kRemindSeparator);
         painter->drawLine(r.bottomLeft(), r.bottomRight());
     }
     painter->restore();
@@ -80,12 +80,12 @@ void MsgRemindItemDelegate::paintOther(QPainter* painter, const QRect& r, const 
     const int w = r.width() - 81;
     painter->setPen(Qt::black);
     if (!m.title.isEmpty())
-        drawElided(painter, QRect(r.left() + kTextLeft, r.top() + 10, w - 5, r.height()), m.title);
+        drawElided(painter, QRect(r.left() + kRemindTextLeft, r.top() + 10, w - 5, r.height()), m.title);
     if (w > 0) {
         painter->setPen(kGreyText);
         drawElided(painter,
-                   QRect(QPoint(r.left() + kTextLeft, r.bottom() - 26),
-                         QPoint(r.left() + kTextLeft + w - 1, r.bottom())),
+                   QRect(QPoint(r.left() + kRemindTextLeft, r.bottom() - 26),
+                         QPoint(r.left() + kRemindTextLeft + w - 1, r.bottom())),
                    m.label + QLatin1Char(' ') + m.text);
     }
 }
@@ -95,7 +95,7 @@ void MsgRemindItemDelegate::paintInvite(QPainter* painter, const QRect& r, const
     const bool org = m.category == RemindMsg::OrgInvites;
     painter->drawPixmap(avatarBox(r), getStatusPixmap(org ? 18 : 17));
     painter->setPen(Qt::black);
-    drawElided(painter, QRect(QPoint(r.left() + kTextLeft, r.top() + 14), QPoint(r.right() - 48, r.bottom())),
+    drawElided(painter, QRect(QPoint(r.left() + kRemindTextLeft, r.top() + 14), QPoint(r.right() - 48, r.bottom())),
                org ? tr("组织邀请") : tr("好友邀请"));
 }
 
@@ -139,8 +139,8 @@ bool MsgRemindItemDelegate::paintRoom(QPainter* painter, const QRect& r, const R
     int w = r.width() - 81;
     painter->setPen(Qt::black);
     if (!m.name.isEmpty())
-        drawElided(painter, QRect(r.left() + kTextLeft, r.top() + 10, w - 5, r.height()), m.name);
-    QRect band(QPoint(r.left() + kTextLeft, r.bottom() - 26), QPoint(r.right(), r.bottom()));
+        drawElided(painter, QRect(r.left() + kRemindTextLeft, r.top() + 10, w - 5, r.height()), m.name);
+    QRect band(QPoint(r.left() + kRemindTextLeft, r.bottom() - 26), QPoint(r.right(), r.bottom()));
     if (senderShown && !m.senderName.isEmpty()) {
         if (m.atMe && m.unreadCount != 0) {
             const int mw = drawMentionMarker(painter, band);

@@ -12,7 +12,7 @@
 
 namespace {
 
-LwDaliyAthModel* s_instance = nullptr;
+LwDaliyAthModel* s_athModel = nullptr;
 
 QString oneLineSummary(const std::string& summary)
 {
@@ -23,17 +23,17 @@ QString oneLineSummary(const std::string& summary)
 
 LwDaliyAthModel* LwDaliyAthModel::instance(bool create)
 {
-    if (!s_instance && create)
-        s_instance = new LwDaliyAthModel;
-    return s_instance;
+    if (!s_athModel && create)
+        s_athModel = new LwDaliyAthModel;
+    return s_athModel;
 }
 
 LwDaliyAthModel::LwDaliyAthModel() : QAbstractListModel(nullptr) {}
 
 LwDaliyAthModel::~LwDaliyAthModel()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (s_athModel == this)
+        s_athModel = nullptr;
 }
 
 void LwDaliyAthModel::load()

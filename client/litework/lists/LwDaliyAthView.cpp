@@ -14,8 +14,7 @@
 
 namespace {
 
-LwWheelGesture s_wheel;
-const int kDailyKind = 2;
+LwWheelGesture s_athWheel;
 const int kAuthorLogs = 20;
 
 } // namespace
@@ -60,7 +59,7 @@ void LwDaliyAthView::enterEvent(QEvent* event)
 void LwDaliyAthView::wheelEvent(QWheelEvent* event)
 {
     QListView::wheelEvent(event);
-    if (!s_wheel.step(event->angleDelta().y(), OHelper::GetTickMs()))
+    if (!s_athWheel.step(event->angleDelta().y(), OHelper::GetTickMs()))
         return;
     if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr()) {
         lw->PullLiteWork(0, 5, kDailyKind);

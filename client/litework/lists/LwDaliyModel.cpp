@@ -2,22 +2,22 @@
 
 namespace {
 
-LwDaliyModel* s_instance = nullptr;
+LwDaliyModel* s_dailyModel = nullptr;
 
 } // namespace
 
 LwDaliyModel* LwDaliyModel::instance(bool create)
 {
-    if (!s_instance && create)
-        s_instance = new LwDaliyModel;
-    return s_instance;
+    if (!s_dailyModel && create)
+        s_dailyModel = new LwDaliyModel;
+    return s_dailyModel;
 }
 
 LwDaliyModel::LwDaliyModel() : LwWorkListModel(Kind{2, false, false}) {}
 
 LwDaliyModel::~LwDaliyModel()
 {
-    s_instance = nullptr;
+    s_dailyModel = nullptr;
 }
 
 bool LwDaliyModel::isRead(qint64 workId) const

@@ -17,8 +17,7 @@
 
 namespace {
 
-LwWheelGesture s_wheel;
-const int kDailyKind = 2;
+LwWheelGesture s_dailyWheel;
 
 } // namespace
 
@@ -49,7 +48,7 @@ void LwDaliyView::enterEvent(QEvent* event)
 void LwDaliyView::wheelEvent(QWheelEvent* event)
 {
     QListView::wheelEvent(event);
-    if (s_wheel.step(event->angleDelta().y(), OHelper::GetTickMs()))
+    if (s_dailyWheel.step(event->angleDelta().y(), OHelper::GetTickMs()))
         loadOlderWorks();
 }
 

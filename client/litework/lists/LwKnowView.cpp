@@ -18,8 +18,7 @@
 
 namespace {
 
-LwWheelGesture s_wheel;
-const int kKnowKind = 0;
+LwWheelGesture s_knowWheel;
 
 } // namespace
 
@@ -68,7 +67,7 @@ void LwKnowView::enterEvent(QEvent* event)
 void LwKnowView::wheelEvent(QWheelEvent* event)
 {
     QListView::wheelEvent(event);
-    if (s_wheel.step(event->angleDelta().y(), OHelper::GetTickMs()))
+    if (s_knowWheel.step(event->angleDelta().y(), OHelper::GetTickMs()))
         loadOlderWorks();
 }
 

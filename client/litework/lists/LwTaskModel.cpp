@@ -2,20 +2,20 @@
 
 namespace {
 
-LwTaskModel* s_instance = nullptr;
+LwTaskModel* s_taskModel = nullptr;
 
 } // namespace
 
 LwTaskModel* LwTaskModel::instance(bool create)
 {
-    if (!s_instance && create)
-        s_instance = new LwTaskModel;
-    return s_instance;
+    if (!s_taskModel && create)
+        s_taskModel = new LwTaskModel;
+    return s_taskModel;
 }
 
 LwTaskModel::LwTaskModel() : LwWorkListModel(Kind{1, true, true}) {}
 
 LwTaskModel::~LwTaskModel()
 {
-    s_instance = nullptr;
+    s_taskModel = nullptr;
 }

@@ -21,10 +21,9 @@
 
 namespace {
 
-LwTaskView* s_instance = nullptr;
-LwWheelGesture s_wheel;
+LwTaskView* s_taskView = nullptr;
+LwWheelGesture s_taskWheel;
 
-const int kTaskKind = 1;
 const int kRemindIntervalMs = 60000;
 
 LwBusiness* lwCore()
@@ -36,9 +35,9 @@ LwBusiness* lwCore()
 
 LwTaskView* LwTaskView::instance(bool create)
 {
-    if (!s_instance && create)
-        s_instance = new LwTaskView;
-    return s_instance;
+    if (!s_taskView && create)
+        s_taskView = new LwTaskView;
+    return s_taskView;
 }
 
 LwTaskView::LwTaskView() : QListView(nullptr)
@@ -81,8 +80,8 @@ LwTaskView::LwTaskView() : QListView(nullptr)
 
 LwTaskView::~LwTaskView()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (s_taskView == this)
+        s_taskView = nullptr;
 }
 
 void LwTaskView::setTab(LwTab* tab)
@@ -120,7 +119,7 @@ void LwTaskView::enterEvent(QEvent* event)
 void LwTaskView::wheelEvent(QWheelEvent* event)
 {
     QListView::wheelEvent(event);
-    if (s_wheel.step(event->angleDelta().y(), OHelper::GetTickMs()))
+    if (s_taskWheel.step(event->angleDelta().y(), OHelper::GetTickMs()))
         loadOlderWorks();
 }
 

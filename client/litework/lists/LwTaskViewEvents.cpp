@@ -13,7 +13,6 @@
 
 namespace {
 
-const int kTaskKind = 1;
 
 } // namespace
 

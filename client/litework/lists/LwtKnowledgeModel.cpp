@@ -2,20 +2,20 @@
 
 namespace {
 
-LwtKnowledgeModel* s_instance = nullptr;
+LwtKnowledgeModel* s_knowledgeModel = nullptr;
 
 } // namespace
 
 LwtKnowledgeModel* LwtKnowledgeModel::instance(bool create)
 {
-    if (!s_instance && create)
-        s_instance = new LwtKnowledgeModel;
-    return s_instance;
+    if (!s_knowledgeModel && create)
+        s_knowledgeModel = new LwtKnowledgeModel;
+    return s_knowledgeModel;
 }
 
 LwtKnowledgeModel::LwtKnowledgeModel() : LwWorkListModel(Kind{0, false, true}) {}
 
 LwtKnowledgeModel::~LwtKnowledgeModel()
 {
-    s_instance = nullptr;
+    s_knowledgeModel = nullptr;
 }

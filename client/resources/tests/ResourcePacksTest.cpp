@@ -21,13 +21,14 @@
 #include <cstdlib>
 #include <memory>
 
-// The login window's tree that the program carries, beside the packs.
-namespace resource_packs_test {
-
+// The login window's tree that the program carries, beside the packs (its
+// resource functions are global).
 static const bool kLogInTree = ovtest::isSelectedFile(__FILE__) && [] {
     Q_INIT_RESOURCE(LogIn);
     return true;
 }();
+
+namespace resource_packs_test {
 
 namespace {
 

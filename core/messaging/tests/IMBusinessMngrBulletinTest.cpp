@@ -3,9 +3,9 @@
 #include "core/im/IMMsgRecords.h"
 #include "core/messaging/RoomActiveEvent.h"
 
-namespace im_business_mngr_bulletin_test {
-
 namespace msgtest {
+
+namespace im_business_mngr_bulletin_test {
 namespace {
 
 class IMBusinessMngrBulletinTest : public MsgMngrFixture {};
@@ -79,6 +79,6 @@ TEST_F(IMBusinessMngrBulletinTest, fileWithoutTransferModuleIsStoredRefused)
 }
 
 } // namespace
-} // namespace msgtest
 
 } // namespace im_business_mngr_bulletin_test
+} // namespace msgtest

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-namespace im_business_mngr_mass_test {
-
 namespace msgtest {
+
+namespace im_business_mngr_mass_test {
 namespace {
 
 class IMBusinessMngrMassTest : public MsgMngrFixture {};
@@ -81,6 +81,6 @@ TEST_F(IMBusinessMngrMassTest, massFileWithoutTransferModuleIsStoredRefused)
 }
 
 } // namespace
-} // namespace msgtest
 
 } // namespace im_business_mngr_mass_test
+} // namespace msgtest

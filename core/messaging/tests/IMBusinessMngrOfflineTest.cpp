@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-namespace im_business_mngr_offline_test {
-
 namespace msgtest {
+
+namespace im_business_mngr_offline_test {
 namespace {
 
 class IMBusinessMngrOfflineTest : public MsgMngrFixture {
@@ -218,6 +218,6 @@ TEST_F(IMBusinessMngrOfflineTest, updateForUnknownRoomCreatesItAndMarksRead)
 }
 
 } // namespace
-} // namespace msgtest
 
 } // namespace im_business_mngr_offline_test
+} // namespace msgtest

@@ -5,9 +5,9 @@
 #include "core/messaging/P2PFtRecvEvent.h"
 #include "core/messaging/P2PFtSendEvent.h"
 
-namespace im_business_mngr_p2_p_test {
-
 namespace msgtest {
+
+namespace im_business_mngr_p2_p_test {
 namespace {
 
 class IMBusinessMngrP2PTest : public MsgMngrFixture {
@@ -127,6 +127,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, IMBusinessMngrP2PAnswerTest,
                          });
 
 } // namespace
-} // namespace msgtest
 
 } // namespace im_business_mngr_p2_p_test
+} // namespace msgtest

@@ -2,9 +2,9 @@
 
 #include "core/im/IMOfflineRecords.h"
 
-namespace im_business_mngr_queries_test {
-
 namespace msgtest {
+
+namespace im_business_mngr_queries_test {
 namespace {
 
 class IMBusinessMngrQueriesTest : public MsgMngrFixture {
@@ -119,6 +119,6 @@ TEST_F(IMBusinessMngrQueriesTest, eventLineIsStoredReadAndAnnouncedWithoutTouchi
 }
 
 } // namespace
-} // namespace msgtest
 
 } // namespace im_business_mngr_queries_test
+} // namespace msgtest

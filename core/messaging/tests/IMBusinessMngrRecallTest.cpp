@@ -7,9 +7,9 @@
 #include "core/messaging/MsgSentReadEvent.h"
 #include "core/messaging/MsgUnreadCountEvent.h"
 
-namespace im_business_mngr_recall_test {
-
 namespace msgtest {
+
+namespace im_business_mngr_recall_test {
 namespace {
 
 class IMBusinessMngrRecallTest : public MsgMngrFixture {
@@ -290,6 +290,6 @@ TEST_F(IMBusinessMngrRecallTest, groupReportRaisingAMarkCarriesTheReadState)
 }
 
 } // namespace
-} // namespace msgtest
 
 } // namespace im_business_mngr_recall_test
+} // namespace msgtest

@@ -19,9 +19,9 @@
 
 #include <filesystem>
 
-namespace im_business_mngr_recv_test {
-
 namespace msgtest {
+
+namespace im_business_mngr_recv_test {
 namespace {
 
 class IMBusinessMngrRecvTest : public MsgMngrFixture {};
@@ -348,6 +348,6 @@ TEST_F(IMBusinessMngrRecvTest, damagedStoreMetOnTheDispatchOrAPoolThreadIsRestor
 }
 
 } // namespace
-} // namespace msgtest
 
 } // namespace im_business_mngr_recv_test
+} // namespace msgtest

@@ -11,9 +11,9 @@
 #include "core/messaging/RoomMemberChangedEvent.h"
 #include "core/messaging/RoomNameChangedEvent.h"
 
-namespace im_business_mngr_room_sync_test {
-
 namespace msgtest {
+
+namespace im_business_mngr_room_sync_test {
 namespace {
 
 class IMBusinessMngrRoomSyncTest : public MsgMngrFixture {};
@@ -206,6 +206,6 @@ TEST_F(IMBusinessMngrRoomSyncTest, roomSubTypesWithoutHandlerYieldFalse)
 }
 
 } // namespace
-} // namespace msgtest
 
 } // namespace im_business_mngr_room_sync_test
+} // namespace msgtest

@@ -6,9 +6,9 @@
 #include "core/im/IMRoomRecords.h"
 #include "testing/net/FakeHttpServer.h"
 
-namespace im_business_mngr_rooms_test {
-
 namespace msgtest {
+
+namespace im_business_mngr_rooms_test {
 namespace {
 
 class IMBusinessMngrRoomsTest : public MsgMngrFixture {
@@ -142,6 +142,6 @@ TEST_F(IMBusinessMngrRoomsTest, bulletinImagesAreFetchedOnceAndTheLargeVariantOn
 }
 
 } // namespace
-} // namespace msgtest
 
 } // namespace im_business_mngr_rooms_test
+} // namespace msgtest

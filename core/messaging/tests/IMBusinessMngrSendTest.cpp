@@ -19,9 +19,9 @@
 #include <functional>
 #include <thread>
 
-namespace im_business_mngr_send_test {
-
 namespace msgtest {
+
+namespace im_business_mngr_send_test {
 namespace {
 
 class IMBusinessMngrSendTest : public MsgMngrFixture {};
@@ -377,6 +377,6 @@ INSTANTIATE_TEST_SUITE_P(Sends, UnstoredSendTest,
                          [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
-} // namespace msgtest
 
 } // namespace im_business_mngr_send_test
+} // namespace msgtest

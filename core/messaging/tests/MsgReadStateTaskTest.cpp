@@ -6,9 +6,9 @@
 #include "core/im/IMOfflineRecords.h"
 #include "core/im/IMStateRecords.h"
 
-namespace msg_read_state_task_test {
-
 namespace msgtest {
+
+namespace msg_read_state_task_test {
 namespace {
 
 class MsgReadStateTaskTest : public MsgMngrFixture {
@@ -102,6 +102,6 @@ TEST_F(MsgReadStateTaskTest, managerQueuesTheTask)
 }
 
 } // namespace
-} // namespace msgtest
 
 } // namespace msg_read_state_task_test
+} // namespace msgtest

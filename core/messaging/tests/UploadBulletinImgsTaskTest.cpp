@@ -5,9 +5,9 @@
 #include "core/messaging/MsgSendResultEvent.h"
 #include "testing/net/FakeHttpServer.h"
 
-namespace upload_bulletin_imgs_task_test {
-
 namespace msgtest {
+
+namespace upload_bulletin_imgs_task_test {
 namespace {
 
 using ovtest::FakeHttpServer;
@@ -103,6 +103,6 @@ TEST_F(UploadBulletinImgsTaskTest, resentBulletinUploadsNothingAgain)
 }
 
 } // namespace
-} // namespace msgtest
 
 } // namespace upload_bulletin_imgs_task_test
+} // namespace msgtest

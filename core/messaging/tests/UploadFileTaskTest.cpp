@@ -5,9 +5,9 @@
 #include "core/messaging/MsgSendResultEvent.h"
 #include "testing/net/FakeHttpServer.h"
 
-namespace upload_file_task_test {
-
 namespace msgtest {
+
+namespace upload_file_task_test {
 namespace {
 
 using ovtest::FakeHttpServer;
@@ -129,6 +129,6 @@ TEST_F(UploadFileTaskTest, sessionDownAfterUploadEndsFailed)
 }
 
 } // namespace
-} // namespace msgtest
 
 } // namespace upload_file_task_test
+} // namespace msgtest

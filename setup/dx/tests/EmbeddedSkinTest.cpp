@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-namespace embedded_skin_test {
-
+// Made by the build from the folder embedded/.
 dxSkinResource EmbeddedTestSkin();
+
+namespace embedded_skin_test {
 
 namespace {
 
