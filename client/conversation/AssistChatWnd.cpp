@@ -7,15 +7,15 @@
 
 namespace {
 
-AssistChatWnd* g_instance = nullptr;
+AssistChatWnd* g_assistWnd = nullptr;
 
 } // namespace
 
 AssistChatWnd* AssistChatWnd::instance(bool create)
 {
-    if (!g_instance && create)
-        g_instance = new AssistChatWnd();
-    return g_instance;
+    if (!g_assistWnd && create)
+        g_assistWnd = new AssistChatWnd();
+    return g_assistWnd;
 }
 
 AssistChatWnd::AssistChatWnd() : BaseChatWnd(Orvan::ROOM_TYPE_CUSTOMER_SERVICE)
@@ -33,8 +33,8 @@ AssistChatWnd::AssistChatWnd() : BaseChatWnd(Orvan::ROOM_TYPE_CUSTOMER_SERVICE)
 
 AssistChatWnd::~AssistChatWnd()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_assistWnd == this)
+        g_assistWnd = nullptr;
 }
 
 bool AssistChatWnd::sendMessage(int type, const QString& text, std::string& msgId, uint64_t& time)

@@ -16,6 +16,7 @@
 #include "client/chat/TxTracker.h"
 #include "client/conversation/BulletinDetailWnd.h"
 #include "client/conversation/ChatInformBar.h"
+#include "client/conversation/ConversationCore_p.h"
 #include "client/conversation/GrpReadStatWnd.h"
 #include "client/framework/Menu.h"
 #include "client/framework/Picview.h"
@@ -33,11 +34,6 @@
 #include <QTextBlock>
 
 namespace {
-
-IMBusinessMngr* messaging()
-{
-    return QtOrvanClient::instance()->IMMngr();
-}
 
 TxBlockData* blockData(const QTextBlock& block)
 {

@@ -11,6 +11,7 @@
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/conversation/ChatInformBar.h"
+#include "client/conversation/ConversationCore_p.h"
 #include "client/framework/SignedInUid.h"
 #include "common/util/OHelperTime.h"
 #include "core/client/UserMngr.h"
@@ -39,11 +40,6 @@ QTextBlockFormat anchorFormat()
     QTextBlockFormat format;
     format.setLineHeight(1, QTextBlockFormat::FixedHeight);
     return format;
-}
-
-IMBusinessMngr* messaging()
-{
-    return QtOrvanClient::instance()->IMMngr();
 }
 
 bool mentionsMe(const Orvan::RoomMsg& msg)

@@ -8,6 +8,7 @@
 #include "client/chat/TextBrowser.h"
 #include "client/contacts/OrgModel.h"
 #include "client/contacts/OrgNodes.h"
+#include "client/conversation/ConversationCore_p.h"
 #include "client/framework/Picview.h"
 #include "client/framework/WidgetHelpers.h"
 #include "common/util/OHelperTime.h"
@@ -26,11 +27,6 @@
 namespace {
 
 const int kTitleInset = 40;
-
-IMBusinessMngr* messaging()
-{
-    return QtOrvanClient::instance()->IMMngr();
-}
 
 const OrgGroupNode* knownGroup(int groupId)
 {

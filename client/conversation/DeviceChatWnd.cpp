@@ -10,15 +10,15 @@
 
 namespace {
 
-DeviceChatWnd* g_instance = nullptr;
+DeviceChatWnd* g_deviceWnd = nullptr;
 
 } // namespace
 
 DeviceChatWnd* DeviceChatWnd::instance(bool create)
 {
-    if (!g_instance && create)
-        g_instance = new DeviceChatWnd();
-    return g_instance;
+    if (!g_deviceWnd && create)
+        g_deviceWnd = new DeviceChatWnd();
+    return g_deviceWnd;
 }
 
 DeviceChatWnd::DeviceChatWnd() : BaseChatWnd(Orvan::ROOM_TYPE_MYDEVICE)
@@ -38,8 +38,8 @@ DeviceChatWnd::DeviceChatWnd() : BaseChatWnd(Orvan::ROOM_TYPE_MYDEVICE)
 
 DeviceChatWnd::~DeviceChatWnd()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_deviceWnd == this)
+        g_deviceWnd = nullptr;
 }
 
 bool DeviceChatWnd::sendMessage(int type, const QString& text, std::string& msgId, uint64_t& time)

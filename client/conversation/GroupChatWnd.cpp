@@ -9,6 +9,7 @@
 #include "client/contacts/MembListDelegate.h"
 #include "client/contacts/MembListModel.h"
 #include "client/contacts/SessionModel.h"
+#include "client/conversation/ConversationCore_p.h"
 #include "client/conversation/GroupChatRules.h"
 #include "client/conversation/RoomMsgSend_p.h"
 #include "client/framework/Menu.h"
@@ -24,11 +25,6 @@
 #include <memory>
 
 namespace {
-
-IMBusinessMngr* messaging()
-{
-    return QtOrvanClient::instance()->IMMngr();
-}
 
 QPushButton* toolButton(const char* name, const QString& tip)
 {

@@ -14,6 +14,7 @@
 #include "client/contacts/FriendModel.h"
 #include "client/contacts/MembListModel.h"
 #include "client/contacts/SessionModel.h"
+#include "client/conversation/ConversationCore_p.h"
 #include "client/conversation/GroupChatRules.h"
 #include "client/conversation/MentionInput.h"
 #include "client/dialogs/RosterRequestWnd.h"
@@ -49,11 +50,6 @@ bool inRoster(uint32_t uid)
 {
     FriendModel* friends = FriendModel::instance(false);
     return friends && friends->findFriend(uid);
-}
-
-const RoomMemb* memberAt(const QModelIndex& index)
-{
-    return index.isValid() ? index.data().value<RoomMemb*>() : nullptr;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "client/contacts/MembListDelegate.h"
 #include "client/contacts/MembListModel.h"
 #include "client/contacts/MemberMenu.h"
+#include "client/conversation/ConversationCore_p.h"
 #include "client/conversation/MentionInput.h"
 #include "client/dialogs/RosterRequestWnd.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -18,15 +19,6 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-const RoomMemb* memberAt(const QModelIndex& index)
-{
-    return index.isValid() ? index.data().value<RoomMemb*>() : nullptr;
-}
-
-} // namespace
 
 GrpReadStatWnd::GrpReadStatWnd(QWidget* parent) : BaseWnd(parent)
 {

@@ -4,6 +4,7 @@
 #include "client/chat/ChatBrowser.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/contacts/SessionModel.h"
+#include "client/conversation/ConversationCore_p.h"
 #include "client/conversation/GrpSendMembSelectWnd.h"
 #include "client/conversation/GrpSendMembWnd.h"
 #include "client/conversation/ReadGrpSendMsgWnd.h"
@@ -16,11 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-IMBusinessMngr* messaging()
-{
-    return QtOrvanClient::instance()->IMMngr();
-}
 
 // The history window, made (hidden, its first page loaded) before the first
 // send so that it gets the new message only through appendMsg.

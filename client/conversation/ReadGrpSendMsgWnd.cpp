@@ -7,6 +7,7 @@
 #include "client/chat/TxBlockButtons.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxTracker.h"
+#include "client/conversation/ConversationCore_p.h"
 #include "client/conversation/GrpSendMembSelectWnd.h"
 #include "client/conversation/GrpSendMsgWnd.h"
 #include "client/framework/Picview.h"
@@ -28,11 +29,6 @@ const int kOlderPage = 10;
 const int kLinkId = 1;
 
 ReadGrpSendMsgWnd* g_instance = nullptr;
-
-IMBusinessMngr* messaging()
-{
-    return QtOrvanClient::instance()->IMMngr();
-}
 
 } // namespace
 

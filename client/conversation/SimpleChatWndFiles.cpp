@@ -7,19 +7,11 @@
 #include "client/chat/ChatBrowserActions.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
+#include "client/conversation/ConversationCore_p.h"
 #include "common/util/FsFileInfo.h"
 #include "core/messaging/IMBusinessMngr.h"
 
 #include <QTextBlock>
-
-namespace {
-
-IMBusinessMngr* messaging()
-{
-    return QtOrvanClient::instance()->IMMngr();
-}
-
-} // namespace
 
 bool SimpleChatWnd::sendFile(QString file, std::string msgid, bool isSwitchOffLine)
 {

@@ -3,15 +3,11 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/contacts/SessionModel.h"
+#include "client/conversation/ConversationCore_p.h"
 #include "client/conversation/RoomMsgSend_p.h"
 #include "core/messaging/IMBusinessMngr.h"
 
 namespace {
-
-IMBusinessMngr* messaging()
-{
-    return QtOrvanClient::instance()->IMMngr();
-}
 
 // The session row's message kind of each kind the window sends.
 int sessionKind(int type)

@@ -18,15 +18,15 @@
 
 namespace {
 
-LwDaliyEditWnd* g_instance = nullptr;
+LwDaliyEditWnd* g_dailyEditor = nullptr;
 
 } // namespace
 
 LwDaliyEditWnd* LwDaliyEditWnd::instance(bool create)
 {
-    if (!g_instance && create)
-        g_instance = new LwDaliyEditWnd(nullptr);
-    return g_instance;
+    if (!g_dailyEditor && create)
+        g_dailyEditor = new LwDaliyEditWnd(nullptr);
+    return g_dailyEditor;
 }
 
 LwDaliyEditWnd::LwDaliyEditWnd(QWidget* parent) : LwEditWnd(parent)
@@ -51,8 +51,8 @@ LwDaliyEditWnd::LwDaliyEditWnd(QWidget* parent) : LwEditWnd(parent)
 
 LwDaliyEditWnd::~LwDaliyEditWnd()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_dailyEditor == this)
+        g_dailyEditor = nullptr;
 }
 
 void LwDaliyEditWnd::openNew(LWCORE::DAY_TPL_ITEM logTpl)

@@ -14,10 +14,10 @@
 
 namespace {
 
-LwKnowEditWnd* g_instance = nullptr;
+LwKnowEditWnd* g_knowEditor = nullptr;
 
 // Between the tool bar and the send row; the attachments then come below it.
-const int kBodyPosition = 3;
+const int kKnowBodyPosition = 3;
 
 std::string nameOf(uint32_t uid)
 {
@@ -28,20 +28,20 @@ std::string nameOf(uint32_t uid)
 
 LwKnowEditWnd* LwKnowEditWnd::instance(bool create)
 {
-    if (!g_instance && create)
-        g_instance = new LwKnowEditWnd(nullptr);
-    return g_instance;
+    if (!g_knowEditor && create)
+        g_knowEditor = new LwKnowEditWnd(nullptr);
+    return g_knowEditor;
 }
 
 LwKnowEditWnd::LwKnowEditWnd(QWidget* parent) : LwRichEditWnd(parent)
 {
-    buildEditor(QStringLiteral(":/wnd/LiteWork/LwKnowEditWnd.xml"), kBodyPosition);
+    buildEditor(QStringLiteral(":/wnd/LiteWork/LwKnowEditWnd.xml"), kKnowBodyPosition);
 }
 
 LwKnowEditWnd::~LwKnowEditWnd()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_knowEditor == this)
+        g_knowEditor = nullptr;
 }
 
 void LwKnowEditWnd::on_btnEditRole_clicked()

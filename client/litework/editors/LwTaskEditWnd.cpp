@@ -9,10 +9,10 @@
 
 namespace {
 
-LwTaskEditWnd* g_instance = nullptr;
+LwTaskEditWnd* g_taskEditor = nullptr;
 
 // Between the tool bar and the send row.
-const int kBodyPosition = 4;
+const int kTaskBodyPosition = 4;
 // Reminder advance in days by the reminder item.
 const int kAdvanceDays[] = {1, 2, 7};
 
@@ -20,14 +20,14 @@ const int kAdvanceDays[] = {1, 2, 7};
 
 LwTaskEditWnd* LwTaskEditWnd::instance(bool create)
 {
-    if (!g_instance && create)
-        g_instance = new LwTaskEditWnd(nullptr);
-    return g_instance;
+    if (!g_taskEditor && create)
+        g_taskEditor = new LwTaskEditWnd(nullptr);
+    return g_taskEditor;
 }
 
 LwTaskEditWnd::LwTaskEditWnd(QWidget* parent) : LwRichEditWnd(parent)
 {
-    buildEditor(QStringLiteral(":/wnd/LiteWork/LwTaskEditWnd.xml"), kBodyPosition);
+    buildEditor(QStringLiteral(":/wnd/LiteWork/LwTaskEditWnd.xml"), kTaskBodyPosition);
     dateTimeEdit = findChild<QDateTimeEdit*>(QStringLiteral("dateTimeEdit"));
     dateTimeEdit->setStyleSheet(QStringLiteral("background-color:rgba(175,238,238,255)"));
     dateTimeEdit->setDateTime(QDateTime(QDate::currentDate().addDays(7), QTime(23, 59, 59, 0)));
@@ -38,8 +38,8 @@ LwTaskEditWnd::LwTaskEditWnd(QWidget* parent) : LwRichEditWnd(parent)
 
 LwTaskEditWnd::~LwTaskEditWnd()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_taskEditor == this)
+        g_taskEditor = nullptr;
 }
 
 void LwTaskEditWnd::on_btnEditRole_clicked()

@@ -62,8 +62,8 @@ void LwDaliyAthView::wheelEvent(QWheelEvent* event)
     if (!s_athWheel.step(event->angleDelta().y(), OHelper::GetTickMs()))
         return;
     if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr()) {
-        lw->PullLiteWork(0, 5, kDailyKind);
-        lw->PullLiteWork(1, 5, kDailyKind);
+        lw->PullLiteWork(0, 5, kDailyWorkKind);
+        lw->PullLiteWork(1, 5, kDailyWorkKind);
     }
 }
 
@@ -75,7 +75,7 @@ void LwDaliyAthView::slotDblClicked(const QModelIndex& index)
     if (lw) {
         std::vector<int64_t> ids;
         lw->GetAuthLogs(author, ids, kAuthorLogs);
-        lw->QueryLiteWorkByIds(kDailyKind, ids, logs);
+        lw->QueryLiteWorkByIds(kDailyWorkKind, ids, logs);
         lw->HandleLwData(logs);
     }
     if (!m_tab)
@@ -92,14 +92,14 @@ void LwDaliyAthView::slotDaliyTabBtnClicked()
 {
     if (!m_tab)
         return;
-    if (m_tab->currentIndex() == kDailyKind)
+    if (m_tab->currentIndex() == kDailyWorkKind)
         scrollToNextUnread(this, LwDaliyAthModel::ReadRole, m_unreadCursor);
     m_tab->showDailyPage();
 }
 
 void LwDaliyAthView::slotEvent_LiteWorkSendHasImge(int err, double, LWCORE::LW_ARTICLE_DATA data)
 {
-    if (data.type != kDailyKind || err != 0)
+    if (data.type != kDailyWorkKind || err != 0)
         return;
     if (LwBusiness* lw = QtOrvanClient::instance()->LwMgr())
         lw->PostLiteWork(data);
@@ -117,7 +117,7 @@ void LwDaliyAthView::slotEvent_LiteWorkPullResult(std::vector<int64_t> newids, s
     LwDaliyModel* daily = LwDaliyModel::instance(true);
     if (!newids.empty()) {
         std::vector<LWCORE::LW_ARTICLE_DATA> logs;
-        lw->QueryLiteWorkByIds(kDailyKind, newids, logs);
+        lw->QueryLiteWorkByIds(kDailyWorkKind, newids, logs);
         lw->HandleLwData(logs);
         const uint32_t me = client->GetMyUserId();
         for (LWCORE::LW_ARTICLE_DATA& log : logs) {
@@ -146,7 +146,7 @@ void LwDaliyAthView::slotEvent_LiteWorkPullResult(std::vector<int64_t> newids, s
 void LwDaliyAthView::slotEvent_LwReadSyncResult(int lwtype, int64_t workid, int64_t replyid)
 {
     LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
-    if (lwtype != kDailyKind || !lw || replyid < lw->GetLastestReply(workid))
+    if (lwtype != kDailyWorkKind || !lw || replyid < lw->GetLastestReply(workid))
         return;
     if (readerVisible())
         return;

@@ -60,7 +60,7 @@ void LwDaliyView::loadOlderWorks()
         return;
     const uint author = m_model->authorUid;
     std::vector<LWCORE::LW_ARTICLE_DATA> works;
-    lw->GetAuthBeforeWorks(author, oldest, kDailyKind, 1, works);
+    lw->GetAuthBeforeWorks(author, oldest, kDailyWorkKind, 1, works);
     std::vector<LWCORE::LW_ARTICLE_DATA> kept;
     for (const LWCORE::LW_ARTICLE_DATA& work : works) {
         if (work.creatorid == author)
@@ -75,13 +75,13 @@ void LwDaliyView::loadOlderWorks()
         authors->refreshReadState(author);
     }
     if (kept.empty())
-        lw->PullLiteWork(1, 5, kDailyKind);
+        lw->PullLiteWork(1, 5, kDailyWorkKind);
 }
 
 void LwDaliyView::slotDblClicked(const QModelIndex& index)
 {
     const qint64 id = index.data(LwDaliyModel::WorkIdRole).toLongLong();
-    openInReader(kDailyKind, id);
+    openInReader(kDailyWorkKind, id);
     LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
     if (m_model && m_tab && lw && index.isValid() && !m_model->isRead(id)) {
         m_model->setRead(id, true);
@@ -99,7 +99,7 @@ void LwDaliyView::slotDaliyTabBtnClicked()
 {
     if (!m_tab)
         return;
-    if (m_tab->currentIndex() == kDailyKind)
+    if (m_tab->currentIndex() == kDailyWorkKind)
         scrollToNextUnread(this, LwDaliyModel::ReadRole, m_unreadCursor);
     m_tab->showDailyPage();
 }

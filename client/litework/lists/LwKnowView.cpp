@@ -78,9 +78,9 @@ void LwKnowView::loadOlderWorks()
     if (!lw || oldest == 0)
         return;
     std::vector<LWCORE::LW_ARTICLE_DATA> works;
-    lw->GetBeforeWorks(oldest, kKnowKind, 1, works);
+    lw->GetBeforeWorks(oldest, kKnowWorkKind, 1, works);
     if (works.empty())
-        lw->PullLiteWork(1, 5, kKnowKind);
+        lw->PullLiteWork(1, 5, kKnowWorkKind);
     lw->HandleLwData(works);
     for (const LWCORE::LW_ARTICLE_DATA& work : works)
         m_model->addWork(work);
@@ -90,7 +90,7 @@ void LwKnowView::loadOlderWorks()
 void LwKnowView::slotDblClicked(const QModelIndex& index)
 {
     const qint64 id = index.data(LwtKnowledgeModel::WorkIdRole).toLongLong();
-    openInReader(kKnowKind, id);
+    openInReader(kKnowWorkKind, id);
     if (m_model && m_tab) {
         m_model->setRead(id, true);
         updateCaption();
@@ -105,7 +105,7 @@ void LwKnowView::slotKnowTabBtnClicked()
 {
     if (!m_tab)
         return;
-    if (m_tab->currentIndex() == kKnowKind)
+    if (m_tab->currentIndex() == kKnowWorkKind)
         scrollToNextUnread(this, LwtKnowledgeModel::ReadRole, m_unreadCursor);
     m_tab->showKnowPage();
 }
@@ -131,7 +131,7 @@ void LwKnowView::slotDel()
 
 void LwKnowView::slotEvent_LiteWorkSendHasImge(int err, double, LWCORE::LW_ARTICLE_DATA data)
 {
-    if (data.type != kKnowKind || err != 0)
+    if (data.type != kKnowWorkKind || err != 0)
         return;
     postWorkWithPictures(m_model, std::move(data));
 }
@@ -150,7 +150,7 @@ void LwKnowView::slotEvent_LiteWorkPullResult(std::vector<int64_t> newids, std::
                                               std::vector<int64_t>, std::vector<int64_t> delids)
 {
     if (!newids.empty())
-        addWorksById(m_model, kKnowKind, newids);
+        addWorksById(m_model, kKnowWorkKind, newids);
     updateCaption();
     for (int64_t id : delids) {
         m_model->removeWork(id);
@@ -161,7 +161,7 @@ void LwKnowView::slotEvent_LiteWorkPullResult(std::vector<int64_t> newids, std::
 void LwKnowView::slotEvent_LwReadSyncResult(int lwtype, int64_t workid, int64_t replyid)
 {
     LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
-    if (lwtype != kKnowKind || !lw || replyid < lw->GetLastestReply(workid))
+    if (lwtype != kKnowWorkKind || !lw || replyid < lw->GetLastestReply(workid))
         return;
     if (readerVisible())
         return;

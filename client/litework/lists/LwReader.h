@@ -5,9 +5,9 @@
 #include <functional>
 
 // The kinds of work.
-constexpr int kKnowKind = 0;
-constexpr int kTaskKind = 1;
-constexpr int kDailyKind = 2;
+constexpr int kKnowWorkKind = 0;
+constexpr int kTaskWorkKind = 1;
+constexpr int kDailyWorkKind = 2;
 
 // What the lists ask of the reader window, which lives in the component
 // above them (it holds the reply panels, which use the editors, which list

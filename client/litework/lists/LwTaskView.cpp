@@ -106,7 +106,7 @@ void LwTaskView::openWork(qint64 workId)
         lw->RemoveChatRoom(m_lastOpened);
     m_lastOpened = workId;
     m_model->setRead(workId, true);
-    openInReader(kTaskKind, workId);
+    openInReader(kTaskWorkKind, workId);
     updateCaption();
 }
 
@@ -130,9 +130,9 @@ void LwTaskView::loadOlderWorks()
     if (!lw || oldest == 0)
         return;
     std::vector<LWCORE::LW_ARTICLE_DATA> works;
-    lw->GetBeforeWorks(oldest, kTaskKind, 1, works);
+    lw->GetBeforeWorks(oldest, kTaskWorkKind, 1, works);
     if (works.empty())
-        lw->PullLiteWork(1, 5, kTaskKind);
+        lw->PullLiteWork(1, 5, kTaskWorkKind);
     lw->HandleLwData(works);
     for (const LWCORE::LW_ARTICLE_DATA& work : works)
         m_model->addWork(work);
@@ -143,7 +143,7 @@ void LwTaskView::slotDblClicked(const QModelIndex& index)
 {
     const qint64 id = index.data(LwTaskModel::WorkIdRole).toLongLong();
     m_lastOpened = id;
-    openInReader(kTaskKind, id);
+    openInReader(kTaskWorkKind, id);
     if (m_model && m_tab) {
         m_model->setRead(id, true);
         updateCaption();
@@ -160,7 +160,7 @@ void LwTaskView::slotTaskTabBtnClicked()
 {
     if (!m_tab)
         return;
-    if (m_tab->currentIndex() == kTaskKind)
+    if (m_tab->currentIndex() == kTaskWorkKind)
         scrollToNextUnread(this, LwTaskModel::ReadRole, m_unreadCursor);
     m_tab->showTaskPage();
 }
@@ -199,7 +199,7 @@ void LwTaskView::slotModTime()
         return;
     const qint64 id = index.data(LwTaskModel::WorkIdRole).toLongLong();
     LWCORE::LW_ARTICLE_DATA work;
-    lw->GetLiteWorkData(id, kTaskKind, work);
+    lw->GetLiteWorkData(id, kTaskWorkKind, work);
     // One window per use, freed once it has answered.
     QPointer<LwTaskTimeWnd> wnd = new LwTaskTimeWnd(this);
     wnd->setDateTime(QDateTime::fromMSecsSinceEpoch(work.expires));

@@ -18,7 +18,7 @@ namespace {
 
 void LwTaskView::slotEvent_LiteWorkSendHasImge(int err, double, LWCORE::LW_ARTICLE_DATA data)
 {
-    if (data.type != kTaskKind || err != 0)
+    if (data.type != kTaskWorkKind || err != 0)
         return;
     postWorkWithPictures(m_model, std::move(data));
 }
@@ -53,7 +53,7 @@ void LwTaskView::slotEvent_LiteWorkPullResult(std::vector<int64_t> newids, std::
 
 void LwTaskView::addWorksById(std::vector<int64_t> ids)
 {
-    ::addWorksById(m_model, kTaskKind, std::move(ids));
+    ::addWorksById(m_model, kTaskWorkKind, std::move(ids));
     updateCaption();
 }
 
@@ -68,7 +68,7 @@ void LwTaskView::slotEvent_LiteWorkCloseResult(int64_t workid)
 void LwTaskView::slotEvent_LwReadSyncResult(int lwtype, int64_t workid, int64_t replyid)
 {
     LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
-    if (lwtype != kTaskKind || !lw || replyid < lw->GetLastestReply(workid))
+    if (lwtype != kTaskWorkKind || !lw || replyid < lw->GetLastestReply(workid))
         return;
     // The reader reports what it shows itself when it closes.
     if (readerVisible())

@@ -8,6 +8,7 @@
 #include "client/framework/PictureFile.h"
 #include "client/framework/PlainText.h"
 #include "client/framework/WidgetHelpers.h"
+#include "client/litework/reader/LwReaderShared_p.h"
 #include "core/client/FileMngr.h"
 #include "core/client/LwBusiness.h"
 
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int kMaxPictures = 9;
 
 FileMngr* fileMngr()
 {

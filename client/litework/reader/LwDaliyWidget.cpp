@@ -11,7 +11,7 @@
 
 namespace {
 
-QString saveFolder; // the daily-log panels' last "save as" folder
+QString s_daySaveFolder; // the daily-log panels' last "save as" folder
 
 const LwWorkWidget::Kind kDayKind = {2,
                                      "Day",
@@ -24,7 +24,7 @@ const LwWorkWidget::Kind kDayKind = {2,
 
 } // namespace
 
-LwDaliyWidget::LwDaliyWidget(QWidget* parent) : LwWorkWidget(kDayKind, new LwDaliyBrower, saveFolder, parent)
+LwDaliyWidget::LwDaliyWidget(QWidget* parent) : LwWorkWidget(kDayKind, new LwDaliyBrower, s_daySaveFolder, parent)
 {
     connect(browser(), &BaseChatBrowser::trackEvent, this, &LwDaliyWidget::slotDayBrowserTrackEvent);
     connect(input(), &ChatTextEdit::sendMessage, this, &LwDaliyWidget::ReDay);

@@ -12,6 +12,7 @@
 #include "client/framework/Menu.h"
 #include "client/litework/pickers/LwSelectTaskMemberWnd.h"
 #include "client/litework/pickers/LwSendScopeWnd.h"
+#include "client/litework/reader/LwReaderShared_p.h"
 #include "client/litework/reader/LwTxAttachData.h"
 #include "client/litework/reader/LwTxHeadData.h"
 #include "client/litework/reader/LwTxReplyData.h"
@@ -22,16 +23,6 @@
 #include <QAction>
 #include <QCursor>
 #include <QPointer>
-
-namespace {
-
-uint32_t myUid()
-{
-    const User* user = User::instance(false);
-    return user ? user->uid : 0;
-}
-
-} // namespace
 
 LwDetailActions::LwDetailActions(QWidget* panel, LwWorkBrower* browser, ChatTextEdit* input,
                                  QString& saveFolder)

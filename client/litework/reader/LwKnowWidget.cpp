@@ -11,7 +11,7 @@
 
 namespace {
 
-QString saveFolder; // the knowledge panels' last "save as" folder
+QString s_knowSaveFolder; // the knowledge panels' last "save as" folder
 
 const LwWorkWidget::Kind kKnowKind = {0,
                                       "Know",
@@ -24,7 +24,7 @@ const LwWorkWidget::Kind kKnowKind = {0,
 
 } // namespace
 
-LwKnowWidget::LwKnowWidget(QWidget* parent) : LwWorkWidget(kKnowKind, new LwKnowBrower, saveFolder, parent)
+LwKnowWidget::LwKnowWidget(QWidget* parent) : LwWorkWidget(kKnowKind, new LwKnowBrower, s_knowSaveFolder, parent)
 {
     connect(browser(), &BaseChatBrowser::trackEvent, this, &LwKnowWidget::slotKnowBrowserTrackEvent);
     connect(input(), &ChatTextEdit::sendMessage, this, &LwKnowWidget::ReKnow);

@@ -17,10 +17,6 @@ namespace {
 
 LwReadWnd* g_instance = nullptr;
 
-const int kKnowKind = 0;
-const int kTaskKind = 1;
-const int kDailyKind = 2;
-
 // The form as designed, inside the description's margins.
 const QSize kFormSize(737, 600);
 
@@ -86,11 +82,11 @@ void LwReadWnd::setupUi()
 QWidget* LwReadWnd::panel(int kind) const
 {
     switch (kind) {
-    case kKnowKind:
+    case kKnowWorkKind:
         return knowWidget;
-    case kTaskKind:
+    case kTaskWorkKind:
         return taskWidget;
-    case kDailyKind:
+    case kDailyWorkKind:
         return dailyWidget;
     default:
         return nullptr;
@@ -117,13 +113,13 @@ void LwReadWnd::openWork(int kind, qint64 id)
     if (lw)
         lw->RemoveChatRoom(workId);
     switch (kind) {
-    case kKnowKind:
+    case kKnowWorkKind:
         showIn(knowWidget, tr("知识"), id);
         break;
-    case kTaskKind:
+    case kTaskWorkKind:
         showIn(taskWidget, tr("任务"), id);
         break;
-    case kDailyKind:
+    case kDailyWorkKind:
         showIn(dailyWidget, tr("日志"), id);
         break;
     default:

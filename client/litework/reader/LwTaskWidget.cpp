@@ -11,7 +11,7 @@
 
 namespace {
 
-QString saveFolder; // the task panels' last "save as" folder
+QString s_taskSaveFolder; // the task panels' last "save as" folder
 
 const LwWorkWidget::Kind kTaskKind = {1,
                                       "Task",
@@ -24,7 +24,7 @@ const LwWorkWidget::Kind kTaskKind = {1,
 
 } // namespace
 
-LwTaskWidget::LwTaskWidget(QWidget* parent) : LwWorkWidget(kTaskKind, new LwTaskBrower, saveFolder, parent)
+LwTaskWidget::LwTaskWidget(QWidget* parent) : LwWorkWidget(kTaskKind, new LwTaskBrower, s_taskSaveFolder, parent)
 {
     connect(browser(), &BaseChatBrowser::trackEvent, this, &LwTaskWidget::slotTaskBrowserTrackEvent);
     connect(input(), &ChatTextEdit::sendMessage, this, &LwTaskWidget::ReTask);

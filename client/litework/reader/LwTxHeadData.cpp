@@ -3,6 +3,7 @@
 #include "client/app/TimeTexts.h"
 #include "client/app/User.h"
 #include "client/chat/TxBlockKinds.h"
+#include "client/litework/reader/LwReaderShared_p.h"
 #include "client/litework/reader/LwTxPaint_p.h"
 #include "core/litework/LwRecords.h"
 
@@ -21,12 +22,6 @@ std::vector<uint32_t> sortedUnique(std::vector<uint32_t> ids)
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
-}
-
-uint32_t myUid()
-{
-    const User* user = User::instance(false);
-    return user ? user->uid : 0;
 }
 
 } // namespace

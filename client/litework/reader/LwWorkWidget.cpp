@@ -13,6 +13,7 @@
 #include "client/framework/WidgetHelpers.h"
 #include "client/litework/reader/LwAttachmentWnd.h"
 #include "client/litework/reader/LwDetailActions.h"
+#include "client/litework/reader/LwReaderShared_p.h"
 #include "client/litework/reader/LwWorkBrower.h"
 #include "common/util/OHelperId.h"
 
@@ -32,7 +33,6 @@ namespace {
 const int kInputHeight = 77;
 const int kFileCellWidth = 146;
 const int kMaxDroppedFiles = 10;
-const int kMaxPictures = 9;
 
 } // namespace
 

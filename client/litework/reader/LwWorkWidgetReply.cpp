@@ -10,6 +10,7 @@
 #include "client/framework/SignedInUid.h"
 #include "client/litework/pickers/LwSendScopeWnd.h"
 #include "client/litework/reader/LwAttachmentWnd.h"
+#include "client/litework/reader/LwReaderShared_p.h"
 #include "client/litework/reader/LwWorkBrower.h"
 #include "common/util/OHelperId.h"
 #include "common/util/OHelperTime.h"
@@ -27,7 +28,6 @@ namespace {
 
 const qint64 kMaxPictureBytes = 12582912;
 const int kMaxFiles = 10;
-const int kMaxPictures = 9;
 const int kTask = 1;
 // Transfer states of an uploaded file's record.
 const int kUploaded = 1;
