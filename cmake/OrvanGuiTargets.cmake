@@ -26,6 +26,7 @@ function(orvan_version_block target version)
 #include \"client/app/ProgramVersion.cpp\"
 ")
   target_sources(${target} PRIVATE ${source})
+  set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/CoreExport.h"
+
 #include <mutex>
 #include <string>
 
@@ -19,7 +21,9 @@ struct CurlTlsSettings {
     std::string caFile; // further trusted CAs (PEM); empty for none
 };
 
-class CurlHttpSettings {
+// Exported: a program that links parts of the core beside the library holds
+// a second copy of the code, and both copies must reach one instance.
+class ORVANCORE_API CurlHttpSettings {
 public:
     static CurlHttpSettings& Instance();
 
