@@ -8,14 +8,9 @@
 #include "core/db/msgdb/MsgDB.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/messaging/CardConverter.h"
+#include "core/messaging/IMSendWait_p.h"
 #include "core/messaging/IMsgMngrPeers.h"
 #include "core/messaging/UploadBulletinImgsTask.h"
-
-namespace {
-
-const int kWaitMs = 15000;
-
-} // namespace
 
 void IMBusinessMngr::FillBulletinFields(IMDataMsg* data, const std::string& msg_id, uint32_t group_id,
                                         const std::string& group_name)

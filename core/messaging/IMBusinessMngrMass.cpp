@@ -6,11 +6,11 @@
 #include "core/im/IMJid.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/messaging/CardConverter.h"
+#include "core/messaging/IMSendWait_p.h"
 #include "core/messaging/IMsgMngrPeers.h"
 
 namespace {
 
-const int kWaitMs = 15000;
 const char kMassChat[] = "masschat";
 
 // Each mass message with the recipients of its room.

@@ -11,12 +11,12 @@
 #include "core/im/IMDataMsg.h"
 #include "core/im/IMJid.h"
 #include "core/im/IMOfflineRecords.h"
+#include "core/messaging/IMSendWait_p.h"
 
 #include <memory>
 
 namespace {
 
-const int kWaitMs = 15000;
 const char kOthers[] = "others";
 
 } // namespace

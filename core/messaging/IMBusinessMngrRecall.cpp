@@ -6,13 +6,12 @@
 #include "core/im/IMJid.h"
 #include "core/im/IMStateRecords.h"
 #include "core/messaging/ConferenceAddress.h"
+#include "core/messaging/IMSendWait_p.h"
 #include "core/messaging/MsgCallbackEvent.h"
 #include "core/messaging/MsgSentReadEvent.h"
 #include "core/messaging/RoomIds.h"
 
 namespace {
-
-const int kWaitMs = 15000;
 
 // Who stands behind a recall, from the stanza's origin: the sender it names
 // itself counts only where a room vouches for it.

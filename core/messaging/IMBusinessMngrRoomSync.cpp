@@ -12,6 +12,7 @@
 #include "core/im/IMP2PRecords.h"
 #include "core/im/IMRoomRecords.h"
 #include "core/messaging/ConferenceAddress.h"
+#include "core/messaging/IMSendWait_p.h"
 #include "core/messaging/RoomActiveEvent.h"
 #include "core/messaging/RoomAlertEvent.h"
 #include "core/messaging/RoomCreateEvent.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const int kWaitMs = 15000;
 const int kMaxDetailTries = 2;
 
 } // namespace

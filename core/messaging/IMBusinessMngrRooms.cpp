@@ -12,13 +12,13 @@
 #include "core/im/IMOfflineRecords.h"
 #include "core/im/IMRoomRecords.h"
 #include "core/im/StanzaText.h"
+#include "core/messaging/IMSendWait_p.h"
 #include "core/messaging/IMsgMngrPeers.h"
 #include "core/messaging/MsgReadStateTask.h"
 
 namespace {
 
 const int kRoomAddWaitMs = 10000;
-const int kWaitMs = 15000;
 
 IMRoomAddData* NewRoomAdd(const std::string& name)
 {

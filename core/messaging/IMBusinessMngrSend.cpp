@@ -13,6 +13,7 @@
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMP2PRecords.h"
 #include "core/messaging/CardConverter.h"
+#include "core/messaging/IMSendWait_p.h"
 #include "core/messaging/IMsgMngrPeers.h"
 #include "core/messaging/MsgRecvedLatestEvent.h"
 #include "core/messaging/MsgRemovedEvent.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-const int kWaitMs = 15000;
 // What the file manager answers when its parameter check refuses a send.
 const int kFileParametersRefused = -2;
 

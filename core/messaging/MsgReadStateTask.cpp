@@ -4,12 +4,7 @@
 #include "core/im/IMOfflineRecords.h"
 #include "core/im/IMStateRecords.h"
 #include "core/messaging/IMBusinessMngr.h"
-
-namespace {
-
-const int kWaitMs = 15000;
-
-} // namespace
+#include "core/messaging/IMSendWait_p.h"
 
 MsgReadStateTask::MsgReadStateTask(IMBusinessMngr* mngr, const std::string& room_id, Orvan::ROOM_TYPE type,
                                    bool report)

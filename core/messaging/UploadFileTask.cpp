@@ -5,12 +5,7 @@
 #include "core/db/msgdb/MsgDB.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/messaging/IMBusinessMngr.h"
-
-namespace {
-
-const int kWaitMs = 15000;
-
-} // namespace
+#include "core/messaging/IMSendWait_p.h"
 
 UploadFileTask::UploadFileTask(IMBusinessMngr* mngr) : m_mngr(mngr) {}
 

@@ -4,7 +4,6 @@
 #include "core/messaging/RoomActiveEvent.h"
 
 namespace msgtest {
-
 namespace im_business_mngr_bulletin_test {
 namespace {
 
@@ -79,6 +78,5 @@ TEST_F(IMBusinessMngrBulletinTest, fileWithoutTransferModuleIsStoredRefused)
 }
 
 } // namespace
-
 } // namespace im_business_mngr_bulletin_test
 } // namespace msgtest

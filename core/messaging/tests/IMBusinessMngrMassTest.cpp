@@ -7,7 +7,6 @@
 #include <algorithm>
 
 namespace msgtest {
-
 namespace im_business_mngr_mass_test {
 namespace {
 
@@ -81,6 +80,5 @@ TEST_F(IMBusinessMngrMassTest, massFileWithoutTransferModuleIsStoredRefused)
 }
 
 } // namespace
-
 } // namespace im_business_mngr_mass_test
 } // namespace msgtest

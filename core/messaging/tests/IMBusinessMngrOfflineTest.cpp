@@ -10,7 +10,6 @@
 #include <algorithm>
 
 namespace msgtest {
-
 namespace im_business_mngr_offline_test {
 namespace {
 
@@ -218,6 +217,5 @@ TEST_F(IMBusinessMngrOfflineTest, updateForUnknownRoomCreatesItAndMarksRead)
 }
 
 } // namespace
-
 } // namespace im_business_mngr_offline_test
 } // namespace msgtest

@@ -6,7 +6,6 @@
 #include "core/messaging/P2PFtSendEvent.h"
 
 namespace msgtest {
-
 namespace im_business_mngr_p2_p_test {
 namespace {
 
@@ -127,6 +126,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, IMBusinessMngrP2PAnswerTest,
                          });
 
 } // namespace
-
 } // namespace im_business_mngr_p2_p_test
 } // namespace msgtest

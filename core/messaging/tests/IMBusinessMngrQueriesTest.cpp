@@ -3,7 +3,6 @@
 #include "core/im/IMOfflineRecords.h"
 
 namespace msgtest {
-
 namespace im_business_mngr_queries_test {
 namespace {
 
@@ -119,6 +118,5 @@ TEST_F(IMBusinessMngrQueriesTest, eventLineIsStoredReadAndAnnouncedWithoutTouchi
 }
 
 } // namespace
-
 } // namespace im_business_mngr_queries_test
 } // namespace msgtest

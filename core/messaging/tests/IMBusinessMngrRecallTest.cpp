@@ -8,7 +8,6 @@
 #include "core/messaging/MsgUnreadCountEvent.h"
 
 namespace msgtest {
-
 namespace im_business_mngr_recall_test {
 namespace {
 
@@ -290,6 +289,5 @@ TEST_F(IMBusinessMngrRecallTest, groupReportRaisingAMarkCarriesTheReadState)
 }
 
 } // namespace
-
 } // namespace im_business_mngr_recall_test
 } // namespace msgtest

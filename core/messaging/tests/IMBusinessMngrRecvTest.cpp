@@ -20,7 +20,6 @@
 #include <filesystem>
 
 namespace msgtest {
-
 namespace im_business_mngr_recv_test {
 namespace {
 
@@ -348,6 +347,5 @@ TEST_F(IMBusinessMngrRecvTest, damagedStoreMetOnTheDispatchOrAPoolThreadIsRestor
 }
 
 } // namespace
-
 } // namespace im_business_mngr_recv_test
 } // namespace msgtest

@@ -12,7 +12,6 @@
 #include "core/messaging/RoomNameChangedEvent.h"
 
 namespace msgtest {
-
 namespace im_business_mngr_room_sync_test {
 namespace {
 
@@ -206,6 +205,5 @@ TEST_F(IMBusinessMngrRoomSyncTest, roomSubTypesWithoutHandlerYieldFalse)
 }
 
 } // namespace
-
 } // namespace im_business_mngr_room_sync_test
 } // namespace msgtest

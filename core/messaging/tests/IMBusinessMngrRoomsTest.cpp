@@ -7,7 +7,6 @@
 #include "testing/net/FakeHttpServer.h"
 
 namespace msgtest {
-
 namespace im_business_mngr_rooms_test {
 namespace {
 
@@ -142,6 +141,5 @@ TEST_F(IMBusinessMngrRoomsTest, bulletinImagesAreFetchedOnceAndTheLargeVariantOn
 }
 
 } // namespace
-
 } // namespace im_business_mngr_rooms_test
 } // namespace msgtest

@@ -20,7 +20,6 @@
 #include <thread>
 
 namespace msgtest {
-
 namespace im_business_mngr_send_test {
 namespace {
 
@@ -377,6 +376,5 @@ INSTANTIATE_TEST_SUITE_P(Sends, UnstoredSendTest,
                          [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
-
 } // namespace im_business_mngr_send_test
 } // namespace msgtest

@@ -7,7 +7,6 @@
 #include "core/im/IMStateRecords.h"
 
 namespace msgtest {
-
 namespace msg_read_state_task_test {
 namespace {
 
@@ -102,6 +101,5 @@ TEST_F(MsgReadStateTaskTest, managerQueuesTheTask)
 }
 
 } // namespace
-
 } // namespace msg_read_state_task_test
 } // namespace msgtest

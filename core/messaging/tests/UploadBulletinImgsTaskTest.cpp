@@ -6,7 +6,6 @@
 #include "testing/net/FakeHttpServer.h"
 
 namespace msgtest {
-
 namespace upload_bulletin_imgs_task_test {
 namespace {
 
@@ -103,6 +102,5 @@ TEST_F(UploadBulletinImgsTaskTest, resentBulletinUploadsNothingAgain)
 }
 
 } // namespace
-
 } // namespace upload_bulletin_imgs_task_test
 } // namespace msgtest

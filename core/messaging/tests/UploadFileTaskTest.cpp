@@ -6,7 +6,6 @@
 #include "testing/net/FakeHttpServer.h"
 
 namespace msgtest {
-
 namespace upload_file_task_test {
 namespace {
 
@@ -129,6 +128,5 @@ TEST_F(UploadFileTaskTest, sessionDownAfterUploadEndsFailed)
 }
 
 } // namespace
-
 } // namespace upload_file_task_test
 } // namespace msgtest
