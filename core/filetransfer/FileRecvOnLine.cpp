@@ -2,6 +2,7 @@
 
 #include "core/client/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
+#include "core/filetransfer/OnLineState_p.h"
 #include "core/filetransfer/P2PLocalFs.h"
 #include "core/filetransfer/P2PTunnelCode.h"
 
@@ -9,11 +10,10 @@
 
 namespace {
 
-const int kBusy = 21;
-const int kFailed = 22;
-const int kDone = 1;
+const int kRecvBusy = 21;
+const int kRecvFailed = 22;
 
-const p2pfile::TunnelCodeError kCodeErrors[] = {
+const p2pfile::TunnelCodeError kRecvCodeErrors[] = {
     {-1, "rc local net init failed!", p2pfile::kNetInitFailed},
     {-2, "rc handshake failed!", p2pfile::kNetInitFailed},
     {-3, "rc net broken!", p2pfile::kNetError},
@@ -56,7 +56,7 @@ void FileRecvOnLine::saveRow(int finished, int error)
     row.trans_id = info.trans_id;
     row.error_type = error;
     model->GetMsgDB().SaveFileInfo(row);
-    if (finished == kDone)
+    if (finished == kOnLineDone)
         info.file_path = row.file_path;
 }
 
@@ -71,8 +71,8 @@ void FileRecvOnLine::OnTunnel(int code, p2pfile::P2PLink* link)
         } else if (code == p2pfile::kTunnelCancelled) {
             // The cancel that stopped the creation has ended the transfer and told the peer.
         } else {
-            p2pfile::throwTunnelCode(code, kCodeErrors, sizeof kCodeErrors / sizeof kCodeErrors[0],
-                                     "rc net broken!");
+            p2pfile::throwTunnelCode(code, kRecvCodeErrors,
+                                     sizeof kRecvCodeErrors / sizeof kRecvCodeErrors[0], "rc net broken!");
         }
     } catch (const p2pfile::P2pNetException& error) {
         failed(error);
@@ -89,7 +89,7 @@ void FileRecvOnLine::run(p2pfile::P2PLink& link)
     const std::string transId = info.trans_id;
     receiver.cancelled = [this, transId] { return m_owner->GetP2pState(transId) == 2; };
     receiver.stage = [this](const std::string& text) {
-        info.state = kBusy;
+        info.state = kRecvBusy;
         info.status_text = text;
         report();
     };
@@ -98,7 +98,7 @@ void FileRecvOnLine::run(p2pfile::P2PLink& link)
         info.speed = p.speed;
         info.percent = p.percent;
         info.file_percent = p.filePercent;
-        info.state = kBusy;
+        info.state = kRecvBusy;
         info.status_text = p.statusText;
         report();
     };
@@ -106,8 +106,8 @@ void FileRecvOnLine::run(p2pfile::P2PLink& link)
         receiver.receiveFolder(m_replace);
     else
         receiver.receiveFile();
-    saveRow(kDone, 0);
-    info.state = kDone;
+    saveRow(kOnLineDone, 0);
+    info.state = kOnLineDone;
     info.percent = 100;
     report();
 }
@@ -117,13 +117,13 @@ void FileRecvOnLine::failed(const p2pfile::P2pNetException& error)
     std::printf("error des: %s, last_error: %d, my_error: %d\n", error.what(), error.last_error,
                 error.my_error);
     std::fflush(stdout);
-    saveRow(kFailed, error.my_error);
+    saveRow(kRecvFailed, error.my_error);
     if (error.my_error != p2pfile::kPeerCancelled) {
         const int answered =
             error.my_error == p2pfile::kLocalCancel ? p2pfile::kPeerCancelled : error.my_error;
         m_owner->sendP2PAnswer(info.room_id, info.msg_id, std::string(), answered, false);
     }
-    info.state = kFailed;
+    info.state = kRecvFailed;
     info.error = error.my_error;
     report();
 }

@@ -2,6 +2,7 @@
 
 #include "core/client/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
+#include "core/filetransfer/OnLineState_p.h"
 #include "core/filetransfer/P2PLocalFs.h"
 #include "core/filetransfer/P2PTunnelCode.h"
 #include "core/im/IMMsgRecords.h"
@@ -14,13 +15,12 @@
 namespace {
 
 const int kImTimeoutMs = 15000;
-const int kLaunched = 10;
-const int kBusy = 11;
-const int kFailed = 12;
-const int kDone = 1;
+const int kSendLaunched = 10;
+const int kSendBusy = 11;
+const int kSendFailed = 12;
 
 // Result codes of the launching tunnel as transfer errors.
-const p2pfile::TunnelCodeError kCodeErrors[] = {
+const p2pfile::TunnelCodeError kSendCodeErrors[] = {
     {-1, "sd local net init failed!", p2pfile::kNetInitFailed},
     {-2, "sd handshake failed!", p2pfile::kNetError},
     {-3, "sd net broken!", p2pfile::kNetError},
@@ -110,8 +110,8 @@ void FileSendOnLine::OnTunnel(int code, const P2PEndpoint& relay, const P2PEndpo
         } else if (code == p2pfile::kTunnelCancelled) {
             // The cancel that stopped the creation has ended the transfer and told the peer.
         } else {
-            p2pfile::throwTunnelCode(code, kCodeErrors, sizeof kCodeErrors / sizeof kCodeErrors[0],
-                                     "sd net broken!");
+            p2pfile::throwTunnelCode(code, kSendCodeErrors,
+                                     sizeof kSendCodeErrors / sizeof kSendCodeErrors[0], "sd net broken!");
         }
     } catch (const p2pfile::P2pNetException& error) {
         failed(error);
@@ -120,7 +120,7 @@ void FileSendOnLine::OnTunnel(int code, const P2PEndpoint& relay, const P2PEndpo
 
 void FileSendOnLine::prepareOffer(const P2PEndpoint& relay, const P2PEndpoint& wan, const P2PEndpoint& lan)
 {
-    info.state = kLaunched;
+    info.state = kSendLaunched;
     report();
     if (m_isFolder)
         scanFolder();
@@ -137,7 +137,7 @@ void FileSendOnLine::prepareOffer(const P2PEndpoint& relay, const P2PEndpoint& w
 
 void FileSendOnLine::scanFolder()
 {
-    info.state = kBusy;
+    info.state = kSendBusy;
     info.status_text = "正在计算目录大小...";
     report();
     std::vector<OHelper::fs::stcFileInfo> files;
@@ -154,7 +154,7 @@ void FileSendOnLine::scanFolder()
         m_folders.push_back({p2pfile::toWirePath(relativeFolders[i].folderPath),
                              relativeFolders[i].modifyTime, p2pfile::hiddenFlag(folders[i].folderPath)});
     info.file_size = total;
-    saveRow(kDone, 0);
+    saveRow(kOnLineDone, 0);
     info.status_text = "等待对方接收...";
     report();
 }
@@ -172,7 +172,7 @@ void FileSendOnLine::run(p2pfile::P2PLink& link)
         info.speed = p.speed;
         info.percent = p.percent;
         info.file_percent = p.filePercent;
-        info.state = kBusy;
+        info.state = kSendBusy;
         info.status_text = p.statusText;
         report();
     };
@@ -181,8 +181,8 @@ void FileSendOnLine::run(p2pfile::P2PLink& link)
     } else {
         sender.sendFile({fileInfo.filePath, "", fileInfo.fileSize, fileInfo.modifyTime, fileInfo.hidden});
     }
-    saveRow(kDone, 0);
-    info.state = kDone;
+    saveRow(kOnLineDone, 0);
+    info.state = kOnLineDone;
     info.percent = 100;
     report();
     sendDoneSync();
@@ -209,10 +209,10 @@ void FileSendOnLine::failed(const p2pfile::P2pNetException& error)
     std::printf("error des: %s, last_error: %d, my_error: %d\n", error.what(), error.last_error,
                 error.my_error);
     std::fflush(stdout);
-    saveRow(kFailed, error.my_error);
+    saveRow(kSendFailed, error.my_error);
     if (error.my_error != p2pfile::kPeerCancelled && error.my_error != p2pfile::kLocalCancel)
         m_owner->sendP2PAnswer(info.room_id, info.msg_id, std::string(), error.my_error, true);
-    info.state = kFailed;
+    info.state = kSendFailed;
     info.error = error.my_error;
     report();
 }

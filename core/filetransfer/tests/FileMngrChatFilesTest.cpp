@@ -100,8 +100,6 @@ Orvan::FileInfo offered(const std::string& name, const std::string& transId)
     return file;
 }
 
-} // namespace
-
 TEST_F(FileMngrChatFilesTest, downloadOfAMessageRefusesWhatIsNoFileMessage)
 {
     const std::string text = fileMessage(offered("a.txt", "T1"), 1);
@@ -495,5 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedUploadCase{"bulletin", kBulletinFile, IMBusinessMngr::GetBulletinRoomId(42)},
                       RefusedUploadCase{"mass", kMassFile, IMBusinessMngr::GetMassChatJid()}),
     [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
 
 } // namespace file_mngr_chat_files_test

@@ -98,8 +98,6 @@ protected:
     int serial = 0;
 };
 
-} // namespace
-
 TEST_F(FileMngrDirectTest, fileArrivesWholeAndBothRowsEndDone)
 {
     const std::string path = work.file("report.bin");
@@ -252,5 +250,7 @@ TEST_F(FileMngrDirectTest, withoutTunnelsTheTransferEndsAsALocalNetworkFailure)
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0]->errorType, -104);
 }
+
+} // namespace
 
 } // namespace file_mngr_direct_test

@@ -73,8 +73,6 @@ protected:
     FileMngr* files = nullptr;
 };
 
-} // namespace
-
 TEST_F(FileMngrOfflineTest, plainUploadIsFoundByItsTransferIdAndReportsItsEnd)
 {
     const std::string path = work.file("report.pdf");
@@ -259,8 +257,6 @@ TEST_F(FileMngrOfflineTest, fileInUseWhileAnotherHandleLocksIt)
         EXPECT_EQ(0, files->IsFileUsing(path));
     }
 }
-
-namespace {
 
 struct PlacementCase {
     const char* name;

@@ -314,8 +314,6 @@ std::vector<char> recordOf(const std::string& wirePath, int64_t size)
     return bytesOf(&record, sizeof record);
 }
 
-} // namespace
-
 TEST_F(FileMngrTunnelTest, fileArrivesByteIdenticalWithItsTimeAndBothRowsEndDone)
 {
     const std::string path = work.file("report.bin");
@@ -584,5 +582,7 @@ TEST_F(FileMngrTunnelTest, relayCarriesTheFileIn51200ByteChunks)
             chunks.push_back(r.payload.size());
     EXPECT_EQ(chunks, (std::vector<size_t>{51200, 51200, 51200}));
 }
+
+} // namespace
 
 } // namespace file_mngr_tunnel_test

@@ -1,0 +1,4 @@
+#pragma once
+
+// The state (and file row's finished value) of an online transfer that ended well, either way.
+inline constexpr int kOnLineDone = 1;
