@@ -8,6 +8,7 @@
 #include "core/base/SQlite3Transaction.h"
 #include "core/db/DBCheckLog.h"
 #include "core/db/SqlBind_p.h"
+#include "core/db/StoreLocks_p.h"
 
 #include <mutex>
 
@@ -24,13 +25,12 @@ constexpr const char* kInsertVariable = "insert into variable values(?,?);";
 constexpr const char* kSelectVariable = "select value from variable where name=?;";
 
 // The titles carry a full-width colon in the GBK code page.
-constexpr const char* kCheckStart = "AppDB::dbUpgradeCheckdb start\xA3\xBA";
-constexpr const char* kCheckEnd = "AppDB::dbUpgradeCheckdb end\xA3\xBA";
+constexpr const char* kAppCheckStart = "AppDB::dbUpgradeCheckdb start\xA3\xBA";
+constexpr const char* kAppCheckEnd = "AppDB::dbUpgradeCheckdb end\xA3\xBA";
 constexpr const char* kUpgradeStart = "AppDB::dbUpgrade start\xA3\xBA";
 constexpr const char* kUpgradeEnd = "AppDB::dbUpgrade end\xA3\xBA";
 constexpr const char* kBackupFile = "1000_backup.db3";
 
-using Guard = ModuleDBCore::ExclusiveLock;
 using StorageSql::BindText;
 
 std::string siblingPath(const std::string& path, const std::string& name)
@@ -48,12 +48,12 @@ AppDB::AppDB() = default;
 AppDB::~AppDB()
 {
     // Waits for a running operation.
-    Guard guard(lock);
+    DBGuard guard(lock);
 }
 
 bool AppDB::dbUpgradeCheckdb(const std::string& path)
 {
-    return MatchesTemplate(path, kTemplateFile, kCheckStart, kCheckEnd);
+    return MatchesTemplate(path, kTemplateFile, kAppCheckStart, kAppCheckEnd);
 }
 
 void AppDB::dbUpgrade(const std::string& path, bool& opened)
@@ -99,7 +99,7 @@ Orvan::AccountInfo AppDB::readAccount(const SQlite3Row& row)
 
 bool AppDB::GetAccountByMobile(const std::string& mobile, Orvan::AccountInfo& info)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return false;
     SQlite3Query query(&connection);
@@ -116,7 +116,7 @@ bool AppDB::GetAccountByMobile(const std::string& mobile, Orvan::AccountInfo& in
 std::vector<Orvan::AccountInfo> AppDB::GetAccounts()
 {
     std::vector<Orvan::AccountInfo> accounts;
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return accounts;
     SQlite3Query query(&connection);
@@ -129,7 +129,7 @@ std::vector<Orvan::AccountInfo> AppDB::GetAccounts()
 
 bool AppDB::SaveAccount(const Orvan::AccountInfo& info)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return false;
     const std::string sealed = Secrets().Seal(info.password);
@@ -159,7 +159,7 @@ bool AppDB::SaveAccount(const Orvan::AccountInfo& info)
 
 bool AppDB::SetAccountOption(unsigned uid, int option)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return false;
     SQlite3Command command(&connection);
@@ -172,14 +172,14 @@ bool AppDB::SetAccountOption(unsigned uid, int option)
 
 void AppDB::SetAccountPassword(const std::string& mobile)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (IsOpen())
         setPasswordUnlocked(mobile, std::string());
 }
 
 bool AppDB::ReplaceAccountPassword(const std::string& mobile, const std::string& password)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return false;
     const std::string sealed = Secrets().Seal(password);
@@ -221,13 +221,13 @@ bool AppDB::setVariableUnlocked(const std::string& name, const std::string& valu
 
 bool AppDB::SetVariable(const std::string& name, const std::string& value)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     return IsOpen() && setVariableUnlocked(name, value);
 }
 
 bool AppDB::GetVariable(const std::string& name, std::string& value)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return false;
     SQlite3Query query(&connection);
@@ -243,7 +243,7 @@ bool AppDB::GetVariable(const std::string& name, std::string& value)
 
 bool AppDB::SetAppVersion(const std::string& version, const std::string& url)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return false;
     return setVariableUnlocked("version", version) && setVariableUnlocked("upgrade_url", url);

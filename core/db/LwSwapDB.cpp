@@ -3,21 +3,20 @@
 #include "core/base/JsonText.h"
 #include "core/db/LwJson_p.h"
 #include "core/db/LwSwapSql_p.h"
+#include "core/db/StoreLocks_p.h"
 #include "core/db/msgdb/MsgStmt_p.h"
-
-using Guard = ModuleDBCore::ExclusiveLock;
 
 LwSwapDB::LwSwapDB() = default;
 
 LwSwapDB::~LwSwapDB()
 {
     // Waits for a running operation.
-    Guard guard(lock);
+    DBGuard guard(lock);
 }
 
 void LwSwapDB::AddSwapWork(const LWCORE::LW_ARTICLE_DATA& work)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     // Each insert stands alone: a failed one leaves the other's row.
@@ -27,7 +26,7 @@ void LwSwapDB::AddSwapWork(const LWCORE::LW_ARTICLE_DATA& work)
 
 void LwSwapDB::RemoveSentWork(const std::string& myworkid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     MsgStmt::exec(connection, LwSwapSql::kDeleteWork, myworkid);
@@ -36,7 +35,7 @@ void LwSwapDB::RemoveSentWork(const std::string& myworkid)
 
 void LwSwapDB::SetSwapWorkFailed(const std::string& myworkid, int32_t error, const std::string& errmsg)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     MsgStmt::exec(connection, LwSwapSql::kSetFailed, int64_t{kStatusFailed}, error, errmsg, myworkid);
@@ -44,7 +43,7 @@ void LwSwapDB::SetSwapWorkFailed(const std::string& myworkid, int32_t error, con
 
 int LwSwapDB::FailUnanswered(const std::set<std::string>& busy, int32_t error, const std::string& errmsg)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return 0;
     int failed = 0;
@@ -59,7 +58,7 @@ int LwSwapDB::FailUnanswered(const std::set<std::string>& busy, int32_t error, c
 
 void LwSwapDB::GetFailedWorks(std::vector<LWCORE::LW_ARTICLE_DATA>& works)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     for (const auto& [myworkid, type] : workIds(kStatusFailed)) {
@@ -75,7 +74,7 @@ void LwSwapDB::GetFailedWorks(std::vector<LWCORE::LW_ARTICLE_DATA>& works)
 
 void LwSwapDB::GetSwapWorks(int32_t type, std::vector<LWCORE::LW_ARTICLE_DATA>& works)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     for (const auto& [myworkid, storedType] : workIds(kStatusFailed)) {
@@ -110,7 +109,7 @@ void LwSwapDB::GetSwapWorks(int32_t type, std::vector<LWCORE::LW_ARTICLE_DATA>& 
 
 void LwSwapDB::DeleteSwapWork(const std::string& myworkid)
 {
-    Guard guard(lock);
+    DBGuard guard(lock);
     if (!IsOpen())
         return;
     for (const char* sql : {LwSwapSql::kDeleteWork, LwSwapSql::kDeleteAttributes, LwSwapSql::kDeleteReplies})

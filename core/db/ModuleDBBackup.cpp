@@ -19,8 +19,6 @@ using namespace ModuleDBSql;
 
 namespace {
 
-constexpr const char* kLogger = ModuleDBCore::kLogger;
-
 using Clock = std::chrono::steady_clock;
 
 // A step copies pages in runs of this many until its time is used up; between
@@ -79,35 +77,6 @@ bool replaceCopy(const std::string& part, const std::string& target, bool stepwi
         shrinkAndRemove(old);
     return true;
 }
-
-// The copy being written: an empty owner-only file. Writes through the source
-// connection reach it from their own thread, hence the connection's mutex.
-class BackupTarget {
-public:
-    explicit BackupTarget(const std::string& path)
-    {
-        const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return;
-        ::close(fd);
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
-            SQLITE_OK)
-            close();
-        else
-            sqlite3_exec(db, kSynchronousOff, nullptr, nullptr, nullptr);
-    }
-    ~BackupTarget() { close(); }
-    BackupTarget(const BackupTarget&) = delete;
-    BackupTarget& operator=(const BackupTarget&) = delete;
-
-    void close()
-    {
-        sqlite3_close(db);
-        db = nullptr;
-    }
-
-    sqlite3* db = nullptr;
-};
 
 // Switches a connection's file to rollback mode: true when the switch
 // answered "delete", which it does only once the file stands alone.
@@ -220,6 +189,35 @@ public:
     }
 
 private:
+    // The copy being written: an empty owner-only file. Writes through the source
+    // connection reach it from their own thread, hence the connection's mutex.
+    class BackupTarget {
+    public:
+        explicit BackupTarget(const std::string& path)
+        {
+            const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return;
+            ::close(fd);
+            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+                SQLITE_OK)
+                close();
+            else
+                sqlite3_exec(db, kSynchronousOff, nullptr, nullptr, nullptr);
+        }
+        ~BackupTarget() { close(); }
+        BackupTarget(const BackupTarget&) = delete;
+        BackupTarget& operator=(const BackupTarget&) = delete;
+
+        void close()
+        {
+            sqlite3_close(db);
+            db = nullptr;
+        }
+
+        sqlite3* db = nullptr;
+    };
+
     std::string part;
     BackupTarget target;
     sqlite3_backup* backup = nullptr;
@@ -272,8 +270,8 @@ void ModuleDBCore::backup(bool stepwise, const std::function<bool()>& keepGoing)
     if (rc == SQLITE_DONE && !run.Single()) {
         // Pages may be left in the copy's own log: it is dropped, and the file,
         // which copied whole, is not suspected.
-        ModuleLogWarn(kLogger, "backup copy of %s could not be made a single file; last backup kept",
-                      file.c_str());
+        ModuleLogWarn(ModuleDBCore::kLogger,
+                      "backup copy of %s could not be made a single file; last backup kept", file.c_str());
         return;
     }
     if (rc == SQLITE_DONE) {
@@ -283,7 +281,7 @@ void ModuleDBCore::backup(bool stepwise, const std::function<bool()>& keepGoing)
             if (FlushFile(part) && replaceCopy(part, target, stepwise)) {
                 run.Keep();
                 backedUp = mark;
-                ModuleLogInfo(kLogger, "backup of %s written", file.c_str());
+                ModuleLogInfo(ModuleDBCore::kLogger, "backup of %s written", file.c_str());
                 // A file restored from the copy has run with full syncing until now.
                 underLock(lock, stepwise, [&] {
                     if (connection.is_open() && connection.generation() == generation)
@@ -291,7 +289,7 @@ void ModuleDBCore::backup(bool stepwise, const std::function<bool()>& keepGoing)
                     return 0;
                 });
             } else {
-                ModuleLogWarn(kLogger, "backup of %s could not be written", file.c_str());
+                ModuleLogWarn(ModuleDBCore::kLogger, "backup of %s could not be written", file.c_str());
             }
             return;
         }
@@ -299,7 +297,7 @@ void ModuleDBCore::backup(bool stepwise, const std::function<bool()>& keepGoing)
             return;
     } else if (!IsCorruption(rc)) {
         if (rc != SQLITE_ABORT)
-            ModuleLogWarn(kLogger, "backup of %s failed, code=%d", file.c_str(), rc);
+            ModuleLogWarn(ModuleDBCore::kLogger, "backup of %s failed, code=%d", file.c_str(), rc);
         return;
     }
     confirmDamage(stepwise, generation);
@@ -342,7 +340,8 @@ void ModuleDBCore::confirmDamage(bool stepwise, uint64_t generation)
     if (!connection.is_open() || connection.generation() != generation)
         return;
     if (CheckIntegrity()) {
-        ModuleLogWarn(kLogger, "backup copy of %s failed its check, the db passed it; last backup kept",
+        ModuleLogWarn(ModuleDBCore::kLogger,
+                      "backup copy of %s failed its check, the db passed it; last backup kept",
                       fileName.c_str());
         return;
     }

@@ -1,15 +1,10 @@
 #include "core/db/ModuleDBLock.h"
 
 #include "core/base/ModuleLog.h"
+#include "core/db/ModuleDBCore.h"
 
 #include <exception>
 #include <utility>
-
-namespace {
-
-constexpr const char* kLogger = "core-sqlite";
-
-} // namespace
 
 ModuleDBLock::ModuleDBLock(std::function<void()> repair) : repair(std::move(repair)) {}
 
@@ -105,8 +100,8 @@ void ModuleDBLock::runRequestedRepair()
     try {
         repair();
     } catch (const std::exception& error) {
-        ModuleLogError(kLogger, "repair of a damaged db failed: %s", error.what());
+        ModuleLogError(ModuleDBCore::kLogger, "repair of a damaged db failed: %s", error.what());
     } catch (...) {
-        ModuleLogError(kLogger, "repair of a damaged db failed");
+        ModuleLogError(ModuleDBCore::kLogger, "repair of a damaged db failed");
     }
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kLogger = ModuleDBCore::kLogger;
-
 std::string joinPath(const std::string& folder, const std::string& name)
 {
     OHelper::fs::path p(folder);
@@ -381,7 +379,7 @@ Orvan::NetworkProxy OrvanDataModel::GetNetworkProxy()
         proxy.user = value["user"].asString();
     if (value.isMember("password") && value["password"].isString() &&
         !appDB.Secrets().Open(value["password"].asString(), proxy.password))
-        ModuleLogWarn(kLogger, "the proxy password could not be read");
+        ModuleLogWarn(ModuleDBCore::kLogger, "the proxy password could not be read");
     return proxy;
 }
 
@@ -391,7 +389,8 @@ bool OrvanDataModel::SetNetworkProxy(const Orvan::NetworkProxy& proxy)
         return false;
     const std::string sealed = appDB.Secrets().Seal(proxy.password);
     if (sealed.empty() && !proxy.password.empty()) {
-        ModuleLogError(kLogger, "the proxy password cannot be sealed; the setting is not stored");
+        ModuleLogError(ModuleDBCore::kLogger,
+                       "the proxy password cannot be sealed; the setting is not stored");
         return false;
     }
     Json::Value value(Json::objectValue);

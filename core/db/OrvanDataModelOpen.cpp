@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kLogger = ModuleDBCore::kLogger;
 constexpr const char* kBackupSuffix = ModuleDBCore::kBackupSuffix;
 
 // A file that cannot be used is kept under a new name, never deleted. False
@@ -24,10 +23,10 @@ bool setAside(const std::string& path)
     const std::string stem = path + "." + std::to_string(OHelper::GetTimeMs() / 1000) + ".damaged";
     const std::string aside = ModuleDBCore::MoveAside(path, stem, ".err");
     if (aside.empty()) {
-        ModuleLogError(kLogger, "could not set damaged file aside: %s", path.c_str());
+        ModuleLogError(ModuleDBCore::kLogger, "could not set damaged file aside: %s", path.c_str());
         return false;
     }
-    ModuleLogError(kLogger, "damaged file set aside: %s", aside.c_str());
+    ModuleLogError(ModuleDBCore::kLogger, "damaged file set aside: %s", aside.c_str());
     return true;
 }
 
@@ -52,9 +51,9 @@ template <class Step> bool guarded(const char* what, const std::string& path, St
     try {
         return step();
     } catch (const std::exception& error) {
-        ModuleLogError(kLogger, "%s of %s failed: %s", what, path.c_str(), error.what());
+        ModuleLogError(ModuleDBCore::kLogger, "%s of %s failed: %s", what, path.c_str(), error.what());
     } catch (...) {
-        ModuleLogError(kLogger, "%s of %s failed", what, path.c_str());
+        ModuleLogError(ModuleDBCore::kLogger, "%s of %s failed", what, path.c_str());
     }
     return false;
 }
@@ -177,7 +176,7 @@ void OrvanDataModel::closeAccountDBs()
     for (ModuleDBCore* db : databases) {
         const std::string closed = db->CloseDBLocked();
         if (!closed.empty() && !CleanCloseMark::Write(closed))
-            ModuleLogWarn(kLogger, "no clean-close mark for %s", closed.c_str());
+            ModuleLogWarn(ModuleDBCore::kLogger, "no clean-close mark for %s", closed.c_str());
     }
 }
 

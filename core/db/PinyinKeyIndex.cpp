@@ -1,13 +1,7 @@
 #include "core/db/PinyinKeyIndex.h"
 
+#include "core/db/IndexWear_p.h"
 #include <utility>
-
-namespace {
-
-// Rebuilt once this many keys were replaced or erased, and more than it holds.
-constexpr size_t kWornFrom = 256;
-
-} // namespace
 
 std::string_view PinyinKeyIndex::KeyView(unsigned id) const
 {

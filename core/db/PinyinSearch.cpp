@@ -2,14 +2,13 @@
 
 #include "common/util/OHelperPinyin.h"
 #include "common/util/OHelperString.h"
+#include "core/db/IndexWear_p.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 namespace {
-
-constexpr size_t kWornFrom = 256;
 
 bool hasUpperCase(const std::string& text)
 {

@@ -5,6 +5,7 @@
 #include "core/base/SQlite3Command.h"
 #include "core/base/SQlite3Query.h"
 #include "core/base/SQlite3Transaction.h"
+#include "core/db/StoreLocks_p.h"
 #include "core/db/UserDBSql_p.h"
 
 #include <mutex>
@@ -13,11 +14,8 @@ using namespace UserDBSql;
 
 namespace {
 
-using Guard = std::unique_lock<std::shared_mutex>;
-using DBGuard = ModuleDBCore::ExclusiveLock;
-
-constexpr const char* kCheckStart = "UserDB::dbUpgradeCheckdb start\xEF\xBC\x9A";
-constexpr const char* kCheckEnd = "UserDB::dbUpgradeCheckdb end\xEF\xBC\x9A";
+constexpr const char* kUserCheckStart = "UserDB::dbUpgradeCheckdb start\xEF\xBC\x9A";
+constexpr const char* kUserCheckEnd = "UserDB::dbUpgradeCheckdb end\xEF\xBC\x9A";
 
 bool hasMask(const std::string& mobile)
 {
@@ -49,7 +47,7 @@ UserDB::~UserDB()
 
 bool UserDB::dbUpgradeCheckdb(const std::string& path)
 {
-    return MatchesTemplate(path, kTemplateFile, kCheckStart, kCheckEnd);
+    return MatchesTemplate(path, kTemplateFile, kUserCheckStart, kUserCheckEnd);
 }
 
 void UserDB::dbUpgrade(const std::string& path, bool& opened)

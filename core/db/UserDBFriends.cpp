@@ -6,6 +6,7 @@
 #include "core/base/SQlite3Command.h"
 #include "core/base/SQlite3Query.h"
 #include "core/base/SQlite3Transaction.h"
+#include "core/db/StoreLocks_p.h"
 #include "core/db/UserDBSql_p.h"
 
 #include <mutex>
@@ -13,11 +14,6 @@
 using namespace UserDBSql;
 
 namespace {
-
-using Guard = std::unique_lock<std::shared_mutex>;
-using DBGuard = ModuleDBCore::ExclusiveLock;
-using ReadGuard = std::shared_lock<std::shared_mutex>;
-using DBReadGuard = ModuleDBCore::SharedLock;
 
 Orvan::FriendInfo readFriend(const SQlite3Row& row)
 {

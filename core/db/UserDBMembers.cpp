@@ -2,6 +2,7 @@
 #include "core/db/UserDB.h"
 
 #include "common/util/OHelperTime.h"
+#include "core/db/StoreLocks_p.h"
 #include "core/db/UserDBSql_p.h"
 
 #include <iterator>
@@ -10,11 +11,6 @@
 using namespace UserDBSql;
 
 namespace {
-
-using Guard = std::unique_lock<std::shared_mutex>;
-using DBGuard = ModuleDBCore::ExclusiveLock;
-using ReadGuard = std::shared_lock<std::shared_mutex>;
-using DBReadGuard = ModuleDBCore::SharedLock;
 
 bool hasRow(SQlite3Connection* connection, const char* sql, unsigned first, unsigned second)
 {

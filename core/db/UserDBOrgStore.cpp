@@ -4,6 +4,7 @@
 #include "common/util/OHelperPinyin.h"
 #include "common/util/OHelperTime.h"
 #include "core/base/SQlite3Transaction.h"
+#include "core/db/StoreLocks_p.h"
 #include "core/db/UserDBSql_p.h"
 
 #include <mutex>
@@ -11,9 +12,6 @@
 using namespace UserDBSql;
 
 namespace {
-
-using Guard = std::unique_lock<std::shared_mutex>;
-using DBGuard = ModuleDBCore::ExclusiveLock;
 
 std::string pinyinOf(const std::string& text)
 {
