@@ -69,7 +69,7 @@ endfunction()
 option(ORVAN_UNITY_BUILD "Compile test programs and components in unity units" OFF)
 set(ORVAN_UNITY_BATCH 16 CACHE STRING "Files per unity unit")
 # Components whose sources still share file-local names, built file by file.
-set(ORVAN_NOT_UNITY client_contacts client_dialogs client_framework client_litework_lists client_pickers core_client)
+set(ORVAN_NOT_UNITY client_contacts client_dialogs client_framework client_litework_lists client_pickers)
 set(ORVAN_TEST_FOLDERS "" CACHE STRING
   "Only the tests of these source folders and their sub-folders, or of single test files \
 (core/xmpp;client/chat/tests/ChatTextEditTest); empty: all")

@@ -5,6 +5,7 @@
 #include "core/base/ThreadPoolV2.h"
 #include "core/client/LwOutboxPosts.h"
 #include "core/client/LwPostTasks.h"
+#include "core/client/LwWorkKind_p.h"
 #include "core/client/OrvanClient.h"
 #include "core/client/UserMngr.h"
 #include "core/db/OrvanDataModel.h"
@@ -31,7 +32,6 @@ constexpr int kAttrTaskStatus = 2100;
 constexpr int kAttrTaskSchedule = 2101;
 constexpr int kAttrTaskRemind = 2102;
 
-enum WorkKind { kKnowledge = 0, kTask = 1, kDailyLog = 2 };
 // The module ran no request.
 constexpr int kNotExecuted = -1;
 

@@ -1,18 +1,11 @@
 // The work-item manager's readers for the GUI: the cache lw.db3 through LwDB
 // and the outbox through LwSwapDB, for the signed-in user.
 #include "core/client/LwBusiness.h"
+#include "core/client/LwWorkKind_p.h"
 
 #include "core/db/OrvanDataModel.h"
 #include "core/litework/LwLogTemplates.h"
 #include "sdk/litework/ilite_work_module.h"
-
-namespace {
-
-const int kKnowledge = 0;
-const int kTask = 1;
-const int kDailyLog = 2;
-
-} // namespace
 
 uint32_t LwBusiness::MyUid()
 {

@@ -9,6 +9,7 @@
 #include "core/client/LwBusiness.h"
 #include "core/client/OfflineEvent.h"
 #include "core/client/OrvanClient.h"
+#include "core/client/UserMngrCms_p.h"
 #include "core/cms/CMSApplyDynamicAccessData.h"
 #include "core/cms/CMSCheckMobileData.h"
 #include "core/cms/CMSClient.h"
@@ -25,30 +26,6 @@
 #include "common/util/OHelperTime.h"
 
 #include <memory>
-
-namespace {
-
-constexpr int kCmsTimeoutMs = 9000;
-
-// Login states held by the data model.
-enum LoginStep {
-    kCancelled = -1,
-    kIdle = 0,
-    kCmsLogin = 1,
-    kCmsAccepted = 2,
-    kImConnecting = 3,
-    kLoggedIn = 4,
-    kOffline = 5,
-};
-
-// Runs a request synchronously and maps its outcome; the caller keeps it.
-Orvan::ERROR_CODE RunSync(CMSDataHandler* handler, CMSData& request)
-{
-    CMSClient::Instance()->Request(handler, &request, true, kCmsTimeoutMs, false);
-    return BusinessMngr::CmsTaskErr2OrvanErr(request);
-}
-
-} // namespace
 
 Orvan::ERROR_CODE UserMngr::CheckMobile(int& exists)
 {

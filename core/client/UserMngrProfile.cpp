@@ -4,16 +4,17 @@
 #include "core/base/CurlHttpClient.h"
 #include "core/base/LogWriter.h"
 #include "core/base/ThreadPoolV2.h"
+#include "core/client/DownloadUserPhotoTask.h"
+#include "core/client/OrvanClient.h"
+#include "core/client/UserMngrCms_p.h"
+#include "core/client/UserNameChangedEvent.h"
+#include "core/client/UserPhotoUpdateEvent.h"
 #include "core/cms/CMSChangeMobileData.h"
 #include "core/cms/CMSClient.h"
 #include "core/cms/CMSGetUidByMobileData.h"
 #include "core/cms/CMSGetUserInfoData.h"
 #include "core/cms/CMSResetPasswdData.h"
 #include "core/cms/CMSUpdateUserInfoData.h"
-#include "core/client/DownloadUserPhotoTask.h"
-#include "core/client/OrvanClient.h"
-#include "core/client/UserNameChangedEvent.h"
-#include "core/client/UserPhotoUpdateEvent.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/db/UserDB.h"
 #include "core/im/IMJid.h"
@@ -26,15 +27,6 @@
 #include <map>
 
 namespace {
-
-constexpr int kCmsTimeoutMs = 9000;
-constexpr int kLoggedIn = 4;
-
-Orvan::ERROR_CODE RunSync(CMSDataHandler* handler, CMSData& request)
-{
-    CMSClient::Instance()->Request(handler, &request, true, kCmsTimeoutMs, false);
-    return BusinessMngr::CmsTaskErr2OrvanErr(request);
-}
 
 // Avatars of other users are fetched over the web only.
 bool IsWebUrl(const std::string& url)

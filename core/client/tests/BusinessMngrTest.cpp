@@ -47,8 +47,6 @@ class BusinessMngrCurlTest : public ::testing::TestWithParam<CodeCase> {};
 class BusinessMngrCmsTest : public ::testing::TestWithParam<CodeCase> {};
 class BusinessMngrImTest : public ::testing::TestWithParam<CodeCase> {};
 
-} // namespace
-
 TEST_P(BusinessMngrCurlTest, mapsCurlCode)
 {
     EXPECT_EQ(BusinessMngr::CurlErr2OrvanErr(GetParam().code), GetParam().expected);
@@ -182,5 +180,7 @@ TEST(BusinessMngrTest, defaultsIgnoreDataAndClientFreesEvents)
     client.NotifyEvent(nullptr);
     mngr.NotifyResult(OrvanEvent::LOGIN_RESULT, Orvan::OK); // freed by the default client
 }
+
+} // namespace
 
 } // namespace business_mngr_test

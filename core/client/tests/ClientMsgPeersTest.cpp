@@ -24,8 +24,6 @@ protected:
     std::unique_ptr<ClientMsgPeers> m_peers;
 };
 
-} // namespace
-
 TEST_F(ClientMsgPeersTest, namesComeFromTheUserManager)
 {
     peers()->UpdateUserName(7, "Ann");
@@ -64,5 +62,7 @@ TEST_F(ClientMsgPeersTest, nobodyIsAdminOfAnUnknownOrganisation)
 {
     EXPECT_FALSE(peers()->IsOrgAdmin(kMyUid, 100));
 }
+
+} // namespace
 
 } // namespace client_msg_peers_test

@@ -10,8 +10,6 @@ namespace {
 
 class LoadUserDataTaskTest : public UserMngrFixture {};
 
-} // namespace
-
 TEST_F(LoadUserDataTaskTest, withoutDatabaseTheTaskFails)
 {
     LoadUserDataTask task(nullptr);
@@ -33,5 +31,7 @@ TEST_F(LoadUserDataTaskTest, loadsTheStoredFriendsIntoMemory)
     EXPECT_EQ(info.signature, "hey");
     EXPECT_TRUE(info.star);
 }
+
+} // namespace
 
 } // namespace load_user_data_task_test

@@ -51,8 +51,6 @@ protected:
     LwBusiness* lw = nullptr;
 };
 
-} // namespace
-
 TEST_F(LwBusinessContentTest, listEntryGetsItsFirstImageFetchedOnceAndThenFromTheCache)
 {
     const std::string url = web.url("/lw/img/a.png");
@@ -189,5 +187,7 @@ TEST_F(LwBusinessContentTest, imageAddressesThatNameNoFileFetchNothing)
     EXPECT_FALSE(lw->DownBigImg(web.url("/a.png"), ""));
     EXPECT_TRUE(web.requests().empty());
 }
+
+} // namespace
 
 } // namespace lw_business_content_test

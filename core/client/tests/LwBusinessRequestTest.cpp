@@ -118,8 +118,6 @@ class LwPostAudienceTest : public LwBusinessRequestTest, public ::testing::WithP
 const char kContent[] = R"(102/0/0/{"faces":[],"files":[],"from":"pc","html":"<p>b</p>","summary":"","version":"1.0.0"})";
 const char kOpenTask[] = R"(2100/0/0/ ; 2101/0/0/{"advance_time":0,"expires":"0"})";
 
-} // namespace
-
 TEST_P(LwPostAudienceTest, postCarriesTheWorkAndItsAudience)
 {
     signIn();
@@ -311,5 +309,7 @@ TEST_F(LwBusinessRequestTest, failedWorkIsPostedAgainAtTheNextLogin)
     EXPECT_EQ(body["type"].asInt(), 2);
     EXPECT_EQ(attrs(body["attributes"]["unique"]).substr(0, 17), "101/0/0/Tuesday ;");
 }
+
+} // namespace
 
 } // namespace lw_business_request_test

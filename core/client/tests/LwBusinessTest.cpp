@@ -64,8 +64,6 @@ std::string describe(const std::vector<LWCORE::DAY_TPL_ITEM>& items)
 
 using LwBusinessTest = LwLoginFixture;
 
-} // namespace
-
 TEST_F(LwBusinessTest, loginConfiguresTheModuleAndTheTemplatesArriveAsEvent50)
 {
     work->setReply("work.log_templates", reply(R"({"templates":)" + std::string(kTemplates) + "}"));
@@ -213,8 +211,6 @@ TEST_F(LwBusinessTest, readStateGoesToTheStoreForTheOtherDevices)
     EXPECT_EQ(sent.find("action/workid")->text, "4200000000123");
 }
 
-namespace {
-
 // A tunnel that only counts its stops, made and freed by the test.
 class CountingTunnel : public kqwf::SharedObjectT<ov::litework::IChatTunnel> {
 public:
@@ -231,8 +227,6 @@ public:
 private:
     int* m_stops;
 };
-
-} // namespace
 
 TEST_F(LwBusinessTest, chatTunnelsReportedByTheModuleAreKeptByWorkUntilTheyGo)
 {
@@ -395,11 +389,7 @@ TEST_F(LwBusinessTest, aTunnelUpAfterItsRoomWasLeftIsStoppedNotKept)
     client->GetLiteWorkMdl()->wait_idle();
 }
 
-namespace {
-
 class LwReopenedRoomTest : public LwBusinessTest, public ::testing::WithParamInterface<bool> {};
-
-} // namespace
 
 // The reader leaves a task and opens it again: the first tunnel's end, before
 // or after the second tunnel is up, must not end the reopened room.
@@ -471,5 +461,7 @@ TEST_F(LwBusinessTest, aCacheRebuiltDuringTheSessionIsTheOneTheCoreReads)
     }
     EXPECT_EQ(sentMax, (std::vector<int64_t>{0, 0})) << "its cursors start again too";
 }
+
+} // namespace
 
 } // namespace lw_business_test

@@ -80,8 +80,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(LwHandlerTest, postResultCleansOrMarksTheOutboxAndRaisesEvent41)
 {
     login();
@@ -210,5 +208,7 @@ TEST_F(LwHandlerTest, onlyARefusedReplyIsReportedOfTheActionsWithoutAResultOfThe
     EXPECT_EQ(client->events<LwPostReplyEvent>(OrvanEvent::LW_POST_REPLY)[0]->result, 14006);
     EXPECT_EQ(client->types().size(), before + 1);
 }
+
+} // namespace
 
 } // namespace lw_handler_test

@@ -63,8 +63,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(LwPostRoadTest, acceptedWorkLeavesTheOutboxForTheCache)
 {
     work->setReply("work.post", kAccepted);
@@ -167,8 +165,6 @@ TEST_F(LwPostRoadTest, replyToATaskWithAnOpenChatRoomGoesThroughItsTunnel)
     EXPECT_EQ(framesOf(chat, "work.reply").size(), 1u);
 }
 
-namespace {
-
 struct Outcome {
     const char* name;
     int status;
@@ -220,8 +216,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_P(LwPostOutcomeTest, aPostNotAcceptedStaysFailedAndGoesOutAgainAsTheSameRequest)
 {
     work->setReply("work.post", ovtest::HttpReply::make(GetParam().status, GetParam().body));
@@ -270,8 +264,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Outcome{"status500", 500, R"({"result":{"code":0},"rawdata":{"workid":7}})"},
                       Outcome{"notJson", 200, "<html>busy</html>"}),
     [](const ::testing::TestParamInfo<Outcome>& info) { return std::string(info.param.name); });
-
-namespace {
 
 const char kCrashPeer[] = "ORVAN_LW_CRASH_PEER";
 
@@ -328,8 +320,6 @@ protected:
             LwPostRoadTest::TearDown();
     }
 };
-
-} // namespace
 
 TEST_F(LwOutboxCrashTest, aPostStoredWhenTheClientWasKilledIsListedFailedAndResentOnce)
 {
@@ -410,5 +400,7 @@ TEST_F(LwPostRoadTest, aResendStillWaitingForItsAnswerIsNotSentAgainByTheNextLog
     EXPECT_EQ(requestsOf("work.post").size(), 2u) << "the first post and one resend";
     EXPECT_TRUE(outboxRows().empty());
 }
+
+} // namespace
 
 } // namespace lw_post_road_test

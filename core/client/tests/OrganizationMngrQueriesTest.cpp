@@ -28,8 +28,6 @@ std::set<unsigned> Uids(const std::vector<Orvan::MemberNameUid>& members)
     return uids;
 }
 
-} // namespace
-
 TEST_F(OrganizationMngrQueriesTest, groupsAndPaths)
 {
     std::map<unsigned, std::string> names;
@@ -164,5 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Ids, OrganizationMngrJoinedTest,
                          ::testing::Values(JoinedCase{0x100000000ull, false}, JoinedCase{0, false},
                                            JoinedCase{5, true}, JoinedCase{0x100000005ull, true},
                                            JoinedCase{0xFFFFFFFFull, true}));
+
+} // namespace
 
 } // namespace organization_mngr_queries_test

@@ -73,8 +73,6 @@ ovtest::HttpReply versionReply()
         R"({"upgrade":{"major":2,"minor":1,"patch":3,"update_url":"http://dl.test/o"}})");
 }
 
-} // namespace
-
 TEST_F(OrvanClientTest, initReadsTheConfigurationAndCreatesTheManagers)
 {
     EXPECT_EQ(client->WebServerUrl(), "http://web.test");
@@ -375,8 +373,6 @@ TEST_F(OrvanClientTest, stopAndWaitEndTheSessionAndTheWorkerPool)
         },
         ::testing::ExitedWithCode(0), "");
 }
-
-namespace {
 
 // The work-item manager's login initialisation: what the main window waits
 // for ends whether the initialisation completes or cannot be done.

@@ -46,8 +46,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(UserMngrFriendsTest, rosterEqualToStoredListRaisesNothingAndFetchesOnlyMissingAvatars)
 {
     storeFriend(7, "Ann", "hi", avatarUrl(7));
@@ -314,5 +312,7 @@ TEST_F(UserMngrFriendsTest, starFlagIsStoredLocally)
     EXPECT_TRUE(list[0].star);
     EXPECT_TRUE(client->types().empty());
 }
+
+} // namespace
 
 } // namespace user_mngr_friends_test

@@ -31,8 +31,6 @@ protected:
     }
 };
 
-} // namespace
-
 struct RefusalCase {
     const char* name;
     int code;
@@ -172,5 +170,7 @@ TEST_F(UserMngrLoginTest, signupOutsideIdleIsIgnored)
     users->Signup("123456");
     EXPECT_TRUE(cms.requests().empty());
 }
+
+} // namespace
 
 } // namespace user_mngr_login_test

@@ -41,8 +41,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(UserMngrProfileTest, unchangedProfileSendsNothing)
 {
     const Orvan::UserInfo info = storedUser(kMyUid);
@@ -443,5 +441,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, UserMngrUploadFailureTest,
                                            UploadFailureCase{"notFound", 404, "http://looks.like/url"},
                                            UploadFailureCase{"emptyBody", 200, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
 
 } // namespace user_mngr_profile_test

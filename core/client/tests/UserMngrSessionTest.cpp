@@ -125,8 +125,6 @@ protected:
 
 ovtest::TestCa* UserMngrSessionTest::s_ca = nullptr;
 
-} // namespace
-
 TEST_F(UserMngrSessionTest, passwordLoginOpensTheSessionWithThePassportAndAppliesTheServers)
 {
     login();
@@ -276,8 +274,6 @@ TEST_F(UserMngrSessionTest, droppedConnectionGoesOfflineAndLogsInAgain)
     EXPECT_EQ(cms.requestsOf(11000, 201).size(), 1u);
 }
 
-namespace {
-
 std::atomic<bool> g_networkUp{true};
 
 struct DropCase {
@@ -286,8 +282,6 @@ struct DropCase {
 };
 
 class UserMngrSessionDropTest : public UserMngrSessionTest, public ::testing::WithParamInterface<DropCase> {};
-
-} // namespace
 
 TEST_P(UserMngrSessionDropTest, reauthenticationRepeatsTheAfterLoginRequests)
 {
@@ -560,5 +554,7 @@ TEST_F(UserMngrSessionTest, loginWithoutImAllocationUsesTheServerGivenBefore)
     EXPECT_EQ(client->GetToken(), "T2");
     EXPECT_EQ(client->FileServerUrl(), "https://files2.test:9443");
 }
+
+} // namespace
 
 } // namespace user_mngr_session_test

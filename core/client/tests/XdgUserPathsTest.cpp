@@ -43,8 +43,6 @@ protected:
     ovtest::TempDir home;
 };
 
-} // namespace
-
 TEST_F(XdgUserPathsTest, withoutUserDirsFileTheFoldersLieUnderHome)
 {
     const OSUserPathsApi api = XdgUserPathsApi();
@@ -109,5 +107,7 @@ TEST_F(XdgUserPathsTest, everyEntryIsFilled)
         EXPECT_NE(entries[i], nullptr) << "entry " << i;
     static_assert(sizeof(OSUserPathsApi) == 20 * sizeof(OSUserPathsApi::PathFn), "a plain table of 20");
 }
+
+} // namespace
 
 } // namespace xdg_user_paths_test
