@@ -52,7 +52,7 @@ function(orvan_component name)
   set_target_properties(${name} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  if(ORVAN_UNITY_BUILD AND NOT name IN_LIST ORVAN_NOT_UNITY)
+  if(ORVAN_UNITY_BUILD)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVAN_UNITY_BATCH})
   endif()
   target_link_libraries(${name} PUBLIC ${A_OF}_api PRIVATE orvan_warnings)
@@ -62,14 +62,12 @@ function(orvan_component name)
   target_link_libraries(${A_OF}_static INTERFACE ${name})
 endfunction()
 
-# Unity builds compile the sources of each test program (and of each component
-# not listed in ORVAN_NOT_UNITY) in units of up to ORVAN_UNITY_BATCH files, so
-# the heavy headers are parsed once per unit: a first build takes about half
-# the time, while a change to one file rebuilds its whole unit.
+# Unity builds compile the sources of each test program and of each component
+# in units of up to ORVAN_UNITY_BATCH files, so the heavy headers are parsed
+# once per unit: a first build takes about half the time, while a change to one
+# file rebuilds its whole unit.
 option(ORVAN_UNITY_BUILD "Compile test programs and components in unity units" OFF)
 set(ORVAN_UNITY_BATCH 16 CACHE STRING "Files per unity unit")
-# Components whose sources still share file-local names, built file by file.
-set(ORVAN_NOT_UNITY client_contacts client_dialogs client_framework client_litework_lists client_pickers)
 set(ORVAN_TEST_FOLDERS "" CACHE STRING
   "Only the tests of these source folders and their sub-folders, or of single test files \
 (core/xmpp;client/chat/tests/ChatTextEditTest); empty: all")

@@ -9,10 +9,9 @@
 
 namespace {
 
-const int kAvatarLeft = 8;
-const int kNameLeft = 34; // from the avatar's left edge
+const int kListAvatarLeft = 8;
+const int kListNameLeft = 34; // from the avatar's left edge
 const int kLabelLeft = 44;
-const int kIconRoom = 34;
 const int kIconAndLabelRoom = 104;
 const QColor kLabelColour(0x99, 0x99, 0x99);
 
@@ -46,7 +45,7 @@ void ListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     QStyledItemDelegate::paint(painter, option, index);
 
     QRect r = option.rect;
-    r.setLeft(r.left() + kAvatarLeft);
+    r.setLeft(r.left() + kListAvatarLeft);
     const QPixmap avatar = index.data(AvatarRole).value<QPixmap>();
     painter->drawPixmap(r.left(), (r.top() + r.bottom() - avatar.height()) / 2, avatar);
 
@@ -55,7 +54,7 @@ void ListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int cardKind = index.data(CardKindRole).toInt();
     int nameWidth = 0;
     if (!name.isEmpty()) {
-        r.setLeft(r.left() + kNameLeft);
+        r.setLeft(r.left() + kListNameLeft);
         if (showCheckBox || showRemoveButton)
             r.setRight(r.right() - (cardKind != 0 ? kIconAndLabelRoom : kIconRoom));
         const QString elided = painter->fontMetrics().elidedText(name, Qt::ElideRight, r.width());

@@ -12,9 +12,8 @@ const int kIndentStep = 12;
 const int kArrowSprite = 6;
 const int kArrowSide = 12;
 const int kGroupNameLeft = 20;
-const int kAvatarLeft = 3;
-const int kNameLeft = 34;
-const int kIconRoom = 34;
+const int kTreeAvatarLeft = 3;
+const int kTreeNameLeft = 34;
 
 // A top-level row has depth 1.
 int depthOf(QModelIndex index)
@@ -64,10 +63,10 @@ void TreeItemDelegate::paintMember(QPainter* painter, const QStyleOptionViewItem
                                    const QModelIndex& index, QRect r) const
 {
     const QPixmap avatar = index.data(AvatarRole).value<QPixmap>();
-    painter->drawPixmap(r.left() + kAvatarLeft, r.top() + (r.height() - avatar.height()) / 2, avatar);
+    painter->drawPixmap(r.left() + kTreeAvatarLeft, r.top() + (r.height() - avatar.height()) / 2, avatar);
     const QString name = index.data(NameRole).toString();
     if (!name.isEmpty()) {
-        r.setLeft(r.left() + kNameLeft);
+        r.setLeft(r.left() + kTreeNameLeft);
         if (showCheckBox)
             r.setRight(r.right() - kIconRoom);
         const QString elided = painter->fontMetrics().elidedText(name, Qt::ElideRight, r.width());

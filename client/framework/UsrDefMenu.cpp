@@ -1,6 +1,7 @@
 #include "client/framework/UsrDefMenu.h"
 
 #include "client/framework/UsrDefMenuDelegate.h"
+#include "client/framework/UsrDefMenuMetrics_p.h"
 
 #include <QFontMetrics>
 
@@ -10,8 +11,6 @@ namespace {
 
 const int kEntryHeight = 28;
 const int kMinimumWidth = 110;
-// The text starts this far in; the same room stays free on its right.
-const int kTextIndent = 25;
 // The frame round the entries, both sides together.
 const int kFrame = 4;
 

@@ -1,12 +1,12 @@
 #include "client/framework/UsrDefMenuDelegate.h"
 
 #include "client/framework/UsrDefMenu.h"
+#include "client/framework/UsrDefMenuMetrics_p.h"
 
 #include <QPainter>
 
 namespace {
 
-const int kTextIndent = 25;
 const QColor kHoverFill(0x33, 0x99, 0xff);
 const QColor kSeparator(0xb7, 0xc4, 0xcc);
 
