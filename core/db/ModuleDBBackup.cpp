@@ -15,7 +15,12 @@
 #include <cstdio>
 #include <thread>
 
-using namespace ModuleDBSql;
+using ModuleDBSql::IsCorruption;
+using ModuleDBSql::kDataVersion;
+using ModuleDBSql::kIntegrityCheck;
+using ModuleDBSql::kIntegrityOk;
+using ModuleDBSql::kRollbackJournal;
+using ModuleDBSql::kSynchronousOff;
 
 namespace {
 

@@ -21,7 +21,11 @@
 #include <cstring>
 #include <mutex>
 
-using namespace ModuleDBSql;
+using ModuleDBSql::IsCorruption;
+using ModuleDBSql::kIntegrityCheck;
+using ModuleDBSql::kIntegrityOk;
+using ModuleDBSql::kSynchronousFull;
+using ModuleDBSql::kSynchronousOff;
 
 namespace {
 

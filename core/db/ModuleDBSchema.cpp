@@ -14,7 +14,12 @@
 
 #include <algorithm>
 
-using namespace ModuleDBSql;
+using ModuleDBSql::CopyRowsFromSource;
+using ModuleDBSql::kAttachSource;
+using ModuleDBSql::kDetachSource;
+using ModuleDBSql::kTableNames;
+using ModuleDBSql::Quoted;
+using ModuleDBSql::TableInfo;
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include <exception>
 #include <tuple>
 
-using namespace MsgDBDetail;
+using MsgDBDetail::Exclusive;
+using MsgDBDetail::kMassRoomType;
 
 namespace {
 

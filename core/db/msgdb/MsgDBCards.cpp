@@ -4,7 +4,8 @@
 #include "core/base/TextNumber.h"
 #include "core/db/msgdb/MsgDB_p.h"
 
-using namespace MsgDBDetail;
+using MsgDBDetail::Exclusive;
+using MsgDBDetail::Shared;
 
 namespace {
 

@@ -12,7 +12,13 @@
 #include <system_error>
 #include <utility>
 
-using namespace MsgDBDetail;
+using MsgDBDetail::Exclusive;
+using MsgDBDetail::kImageType;
+using MsgDBDetail::kMassRoomType;
+using MsgDBDetail::kStoredVersion;
+using MsgDBDetail::ReadMsgRow;
+using MsgDBDetail::ReadMsgs;
+using MsgDBDetail::Shared;
 
 int MsgDB::GetCountOfRoomMsgs(const std::string& id)
 {

@@ -7,7 +7,10 @@
 
 #include <limits>
 
-using namespace MsgDBDetail;
+using MsgDBDetail::kMassRoomType;
+using MsgDBDetail::ReadMsgRow;
+using MsgDBDetail::ReadMsgs;
+using MsgDBDetail::Shared;
 
 namespace {
 

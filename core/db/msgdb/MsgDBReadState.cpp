@@ -6,7 +6,10 @@
 
 #include <chrono>
 
-using namespace MsgDBDetail;
+using MsgDBDetail::Exclusive;
+using MsgDBDetail::kGroupRoomType;
+using MsgDBDetail::kStoredVersion;
+using MsgDBDetail::Shared;
 
 namespace {
 

@@ -5,7 +5,11 @@
 #include "core/base/TextNumber.h"
 #include "core/db/msgdb/MsgDB_p.h"
 
-using namespace MsgDBDetail;
+using MsgDBDetail::Exclusive;
+using MsgDBDetail::kGroupRoomType;
+using MsgDBDetail::kMassRoomType;
+using MsgDBDetail::kStoredVersion;
+using MsgDBDetail::Shared;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "core/db/msgdb/MsgDB_p.h"
 
-using namespace MsgDBDetail;
+using MsgDBDetail::Shared;
 
 namespace {
 
