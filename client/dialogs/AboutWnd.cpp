@@ -12,12 +12,12 @@
 
 namespace {
 
-AboutWnd* g_wnd = nullptr;
+AboutWnd* g_aboutWnd = nullptr;
 
 const char kSiteUrl[] = "https://www.orvan.example.com";
 
 // The tray menu's "关于Orvan", wherever this component is linked in.
-const bool g_installed = [] {
+const bool g_aboutInstalled = [] {
     shellWindows().showAbout = [] { AboutWnd::instance(true)->show(); };
     return true;
 }();
@@ -26,9 +26,9 @@ const bool g_installed = [] {
 
 AboutWnd* AboutWnd::instance(bool create)
 {
-    if (!g_wnd && create)
-        g_wnd = new AboutWnd();
-    return g_wnd;
+    if (!g_aboutWnd && create)
+        g_aboutWnd = new AboutWnd();
+    return g_aboutWnd;
 }
 
 QString AboutWnd::buildTime()
@@ -64,6 +64,6 @@ AboutWnd::AboutWnd() : BaseWnd(nullptr)
 
 AboutWnd::~AboutWnd()
 {
-    if (g_wnd == this)
-        g_wnd = nullptr;
+    if (g_aboutWnd == this)
+        g_aboutWnd = nullptr;
 }

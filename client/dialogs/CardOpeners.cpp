@@ -50,7 +50,7 @@ public:
     }
 };
 
-const bool g_installed = [] {
+const bool g_cardOpenersInstalled = [] {
     static PersonalCardWindows windows;
     setProfileCards(&windows);
     return true;

@@ -17,7 +17,7 @@
 
 namespace {
 
-ChangeAvatarWnd* g_instance = nullptr;
+ChangeAvatarWnd* g_changeAvatarWnd = nullptr;
 
 const char kBuiltinPhoto[] = ":/Res/Avatar/118.png";
 
@@ -25,9 +25,9 @@ const char kBuiltinPhoto[] = ":/Res/Avatar/118.png";
 
 ChangeAvatarWnd* ChangeAvatarWnd::instance(bool create)
 {
-    if (!g_instance && create)
-        g_instance = new ChangeAvatarWnd();
-    return g_instance;
+    if (!g_changeAvatarWnd && create)
+        g_changeAvatarWnd = new ChangeAvatarWnd();
+    return g_changeAvatarWnd;
 }
 
 ChangeAvatarWnd::ChangeAvatarWnd()
@@ -67,8 +67,8 @@ ChangeAvatarWnd::ChangeAvatarWnd()
 
 ChangeAvatarWnd::~ChangeAvatarWnd()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_changeAvatarWnd == this)
+        g_changeAvatarWnd = nullptr;
 }
 
 void ChangeAvatarWnd::shotPixmapUpdateFun(const QPixmap& picture)

@@ -2,21 +2,21 @@
 
 namespace {
 
-CreateOrgWindow* g_wnd = nullptr;
+CreateOrgWindow* g_createOrgWnd = nullptr;
 
 } // namespace
 
 CreateOrgWindow* CreateOrgWindow::instance(bool create)
 {
-    if (!g_wnd && create)
-        g_wnd = new CreateOrgWindow();
-    return g_wnd;
+    if (!g_createOrgWnd && create)
+        g_createOrgWnd = new CreateOrgWindow();
+    return g_createOrgWnd;
 }
 
 CreateOrgWindow::CreateOrgWindow() : OrgWebWindow(tr("创建组织"), QStringLiteral("&act=cjzz")) {}
 
 CreateOrgWindow::~CreateOrgWindow()
 {
-    if (g_wnd == this)
-        g_wnd = nullptr;
+    if (g_createOrgWnd == this)
+        g_createOrgWnd = nullptr;
 }

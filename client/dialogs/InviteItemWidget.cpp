@@ -6,6 +6,7 @@
 #include "client/contacts/FriendModel.h"
 #include "client/contacts/OrgInviteModel.h"
 #include "client/contacts/OrgModel.h"
+#include "client/dialogs/DialogsCore_p.h"
 #include "client/dialogs/MsgValidationWnd.h"
 #include "client/dialogs/SelectNameAboutAddtoGrp.h"
 #include "client/framework/MsgBox.h"
@@ -20,11 +21,6 @@
 #include <QPushButton>
 
 namespace {
-
-UserMngr* users()
-{
-    return QtOrvanClient::instance()->UsrMngr();
-}
 
 QString qs(const std::string& text)
 {
@@ -60,7 +56,8 @@ void InviteItemWidget::showAvatar()
 {
     QImage image;
     if (m_kind == Friend) {
-        image = readPictureFile(qs(users()->GetUserPhotoPath(m_id, true)), kAvatarBox, kAvatarPixelCap);
+        image =
+            readPictureFile(qs(dialogs::users()->GetUserPhotoPath(m_id, true)), kAvatarBox, kAvatarPixelCap);
         if (image.isNull())
             image.load(QStringLiteral(":/Res/Avatar/118.png"));
     } else {
@@ -83,7 +80,7 @@ void InviteItemWidget::fillFriend(const QString& name)
     showAvatar();
     setElided(m_inviteInfo, name);
     Orvan::FriendInvite invite;
-    if (users()->GetFriendInvite(m_id, invite))
+    if (dialogs::users()->GetFriendInvite(m_id, invite))
         setPlainText(m_addtionalInfo, tr("附加消息：%1").arg(qs(invite.verify_info)));
     m_addtionalInfo->setVisible(!m_addtionalInfo->text().isEmpty());
 }
@@ -91,7 +88,8 @@ void InviteItemWidget::fillFriend(const QString& name)
 void InviteItemWidget::fillOrg(const OrgInviteData& invite)
 {
     showAvatar();
-    setElided(m_inviteInfo, tr("%1邀请您加入组织%2/.../%3").arg(invite.fromName, invite.orgName, invite.groupName));
+    setElided(m_inviteInfo,
+              tr("%1邀请您加入组织%2/.../%3").arg(invite.fromName, invite.orgName, invite.groupName));
     m_addtionalInfo->clear();
     m_addtionalInfo->hide();
 }
@@ -115,7 +113,8 @@ bool InviteItemWidget::checkSignedIn()
     const User* user = User::instance(false);
     if (user && user->loggedIn)
         return true;
-    showMsgBox(MsgValidationWnd::instance(false), tr("提示"), tr("您的Orvan处于离线状态，请登录后再使用。"), false);
+    showMsgBox(MsgValidationWnd::instance(false), tr("提示"), tr("您的Orvan处于离线状态，请登录后再使用。"),
+               false);
     return false;
 }
 
@@ -124,7 +123,7 @@ void InviteItemWidget::on_btnAccept_clicked()
     if (!checkSignedIn())
         return;
     if (m_kind == Friend) {
-        users()->AgreeAddFriend(m_id);
+        dialogs::users()->AgreeAddFriend(m_id);
         if (FriendInviteModel* model = FriendInviteModel::current())
             model->markHandled(m_id);
         if (FriendModel* friends = FriendModel::instance(false))

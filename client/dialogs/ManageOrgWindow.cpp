@@ -4,15 +4,15 @@
 
 namespace {
 
-ManageOrgWindow* g_wnd = nullptr;
+ManageOrgWindow* g_manageOrgWnd = nullptr;
 
 } // namespace
 
 ManageOrgWindow* ManageOrgWindow::instance(bool create)
 {
-    if (!g_wnd && create)
-        g_wnd = new ManageOrgWindow();
-    return g_wnd;
+    if (!g_manageOrgWnd && create)
+        g_manageOrgWnd = new ManageOrgWindow();
+    return g_manageOrgWnd;
 }
 
 ManageOrgWindow::ManageOrgWindow() : OrgWebWindow(tr("管理组织"), QString())
@@ -22,8 +22,8 @@ ManageOrgWindow::ManageOrgWindow() : OrgWebWindow(tr("管理组织"), QString())
 
 ManageOrgWindow::~ManageOrgWindow()
 {
-    if (g_wnd == this)
-        g_wnd = nullptr;
+    if (g_manageOrgWnd == this)
+        g_manageOrgWnd = nullptr;
 }
 
 void ManageOrgWindow::slotloadFinished(bool)

@@ -13,7 +13,7 @@
 
 namespace {
 
-OfflineNoticeWnd* g_wnd = nullptr;
+OfflineNoticeWnd* g_offlineNoticeWnd = nullptr;
 
 constexpr int kPasswordChanged = 1;
 constexpr int kConnectConflict = 2;
@@ -27,7 +27,7 @@ int recordedReason()
 
 // The main window's notice on a forced sign-out, wherever this component is
 // linked in.
-const bool g_installed = [] {
+const bool g_offlineNoticeInstalled = [] {
     shellWindows().showOfflineNotice = [] { OfflineNoticeWnd::instance(true)->updateText(); };
     return true;
 }();
@@ -36,9 +36,9 @@ const bool g_installed = [] {
 
 OfflineNoticeWnd* OfflineNoticeWnd::instance(bool create)
 {
-    if (!g_wnd && create)
-        g_wnd = new OfflineNoticeWnd();
-    return g_wnd;
+    if (!g_offlineNoticeWnd && create)
+        g_offlineNoticeWnd = new OfflineNoticeWnd();
+    return g_offlineNoticeWnd;
 }
 
 void OfflineNoticeWnd::notify(Orvan::OFFLINE code)
@@ -61,8 +61,8 @@ OfflineNoticeWnd::OfflineNoticeWnd() : BaseWnd(nullptr)
 
 OfflineNoticeWnd::~OfflineNoticeWnd()
 {
-    if (g_wnd == this)
-        g_wnd = nullptr;
+    if (g_offlineNoticeWnd == this)
+        g_offlineNoticeWnd = nullptr;
 }
 
 void OfflineNoticeWnd::updateText()

@@ -5,6 +5,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/contacts/OrgInfoAboutCard.h"
+#include "client/dialogs/DialogsCore_p.h"
 #include "client/framework/InputChecker.h"
 #include "client/framework/InputTipWnd.h"
 #include "core/client/OrganizationMngr.h"
@@ -21,11 +22,6 @@ namespace {
 const int kSignatureLimit = 40;
 const int kCustomRows = 5;
 
-UserMngr* users()
-{
-    return QtOrvanClient::instance()->UsrMngr();
-}
-
 void showTip(QWidget* anchor, const QString& text)
 {
     InputTipWnd tip(text, anchor, 0);
@@ -36,7 +32,7 @@ Orvan::UserInfo ownProfile()
 {
     Orvan::UserInfo info;
     if (const User* user = User::instance(false))
-        users()->GetUserInfo(user->uid, info, false);
+        dialogs::users()->GetUserInfo(user->uid, info, false);
     return info;
 }
 
@@ -96,7 +92,7 @@ bool PersonalCard::saveProfile()
         Orvan::UserInfo info = ownProfile();
         info.name = m_editName->text().trimmed().toStdString();
         info.sex = m_cbxSex->currentIndex();
-        const int result = users()->UpdateMyUserInfo(info);
+        const int result = dialogs::users()->UpdateMyUserInfo(info);
         if (result != Orvan::OK) {
             // The page stays open with the reason; the flags stay for another try.
             msgBox(tr("提示"), QtOrvanClient::errorText(result));
@@ -110,7 +106,7 @@ bool PersonalCard::saveProfile()
     if (m_signChanged) {
         QString signature = m_editSign->toPlainText();
         signature.remove('\r').remove('\n');
-        users()->SetMySignature(signature.toStdString());
+        dialogs::users()->SetMySignature(signature.toStdString());
         setSignature(signature);
         m_signChanged = false;
     }

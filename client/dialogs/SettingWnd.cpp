@@ -56,7 +56,7 @@ QString autoStartName()
 
 // The tray menu's reminder switch reaches this window wherever this
 // component is linked in.
-const bool g_installed = [] {
+const bool g_settingsInstalled = [] {
     ShellWindows& windows = shellWindows();
     windows.setSettingsMsgRemind = [](bool on) {
         SettingWnd* settings = SettingWnd::instance(false);

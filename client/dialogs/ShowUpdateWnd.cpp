@@ -11,7 +11,7 @@
 
 namespace {
 
-ShowUpdateWnd* g_wnd = nullptr;
+ShowUpdateWnd* g_showUpdateWnd = nullptr;
 
 const char kPicture[] = ":/Res/ShowUpdate/NewFunctionIntroduction.png";
 const char kVersionKey[] = "Orvan/ver";
@@ -22,9 +22,9 @@ constexpr int kStoredChars = 31;
 
 ShowUpdateWnd* ShowUpdateWnd::instance(bool create)
 {
-    if (!g_wnd && create)
-        g_wnd = new ShowUpdateWnd();
-    return g_wnd;
+    if (!g_showUpdateWnd && create)
+        g_showUpdateWnd = new ShowUpdateWnd();
+    return g_showUpdateWnd;
 }
 
 ShowUpdateWnd::ShowUpdateWnd() : BaseWnd(nullptr)
@@ -39,8 +39,8 @@ ShowUpdateWnd::ShowUpdateWnd() : BaseWnd(nullptr)
 
 ShowUpdateWnd::~ShowUpdateWnd()
 {
-    if (g_wnd == this)
-        g_wnd = nullptr;
+    if (g_showUpdateWnd == this)
+        g_showUpdateWnd = nullptr;
 }
 
 bool ShowUpdateWnd::checkVersion()

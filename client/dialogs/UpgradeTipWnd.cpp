@@ -5,15 +5,15 @@
 
 namespace {
 
-UpgradeTipWnd* g_wnd = nullptr;
+UpgradeTipWnd* g_upgradeTipWnd = nullptr;
 
 } // namespace
 
 UpgradeTipWnd* UpgradeTipWnd::instance(bool create)
 {
-    if (!g_wnd && create)
-        g_wnd = new UpgradeTipWnd();
-    return g_wnd;
+    if (!g_upgradeTipWnd && create)
+        g_upgradeTipWnd = new UpgradeTipWnd();
+    return g_upgradeTipWnd;
 }
 
 UpgradeTipWnd::UpgradeTipWnd() : BaseWnd(nullptr)
@@ -25,8 +25,8 @@ UpgradeTipWnd::UpgradeTipWnd() : BaseWnd(nullptr)
 
 UpgradeTipWnd::~UpgradeTipWnd()
 {
-    if (g_wnd == this)
-        g_wnd = nullptr;
+    if (g_upgradeTipWnd == this)
+        g_upgradeTipWnd = nullptr;
 }
 
 void UpgradeTipWnd::on_btnUpgrade_clicked()
