@@ -29,7 +29,6 @@
 
 namespace {
 
-const int kNameRole = Qt::UserRole + 4;
 const int kLineWidth = 40;
 const int kDotsDashes = 16;
 const int kWheelStep = 120;
@@ -151,9 +150,10 @@ void MsgMgrWnd::showSearchOverview()
     all.text = tr("查看全部搜索结果").toStdString();
     ChatMsgItem item(0, &all);
     m_view->insertHtmlMsg(item);
-    std::stable_sort(briefs.begin(), briefs.end(), [](const Orvan::MsgSearchBrief& a, const Orvan::MsgSearchBrief& b) {
-        return a.room_id.size() > b.room_id.size();
-    });
+    std::stable_sort(briefs.begin(), briefs.end(),
+                     [](const Orvan::MsgSearchBrief& a, const Orvan::MsgSearchBrief& b) {
+                         return a.room_id.size() > b.room_id.size();
+                     });
     for (const Orvan::MsgSearchBrief& brief : briefs)
         writeOverviewLine(brief);
 }
@@ -165,10 +165,11 @@ void MsgMgrWnd::writeOverviewLine(const Orvan::MsgSearchBrief& brief)
     const QString prefix = overviewPrefix(info.type);
     if (prefix.isEmpty())
         return;
-    QString line = prefix + QString::fromStdString(
-                                !info.name.empty()
-                                    ? info.name
-                                    : m_im->GetRoomDefaultName(brief.room_id, static_cast<Orvan::ROOM_TYPE>(info.type)));
+    QString line =
+        prefix + QString::fromStdString(
+                     !info.name.empty()
+                         ? info.name
+                         : m_im->GetRoomDefaultName(brief.room_id, static_cast<Orvan::ROOM_TYPE>(info.type)));
     if (line.toUtf8().count('.') < 3)
         line += QString(std::max(0, kLineWidth - textDisplayWidth(line)), QLatin1Char('-'));
     else

@@ -33,11 +33,10 @@
 
 namespace {
 
-MsgMgrWnd* g_wnd = nullptr;
-HistoryWindows* g_windows = nullptr;
+MsgMgrWnd* g_msgMgrWnd = nullptr;
+HistoryWindows* g_historyWindows = nullptr;
 
 const int kRoomIdRole = Qt::UserRole + 2;
-const int kNameRole = Qt::UserRole + 4;
 const int kAvatarRole = Qt::UserRole + 5;
 const QSize kAvatarSize(26, 26);
 
@@ -56,19 +55,19 @@ IMBusinessMngr* messaging()
 
 MsgMgrWnd* MsgMgrWnd::instance(bool create)
 {
-    if (!g_wnd && create)
-        g_wnd = new MsgMgrWnd;
-    return g_wnd;
+    if (!g_msgMgrWnd && create)
+        g_msgMgrWnd = new MsgMgrWnd;
+    return g_msgMgrWnd;
 }
 
 void MsgMgrWnd::setWindows(HistoryWindows* windows)
 {
-    g_windows = windows;
+    g_historyWindows = windows;
 }
 
 HistoryWindows* MsgMgrWnd::windows()
 {
-    return g_windows;
+    return g_historyWindows;
 }
 
 MsgMgrWnd::MsgMgrWnd() : BaseWnd(nullptr), m_im(messaging()), m_pager(m_im)
@@ -79,8 +78,8 @@ MsgMgrWnd::MsgMgrWnd() : BaseWnd(nullptr), m_im(messaging()), m_pager(m_im)
 
 MsgMgrWnd::~MsgMgrWnd()
 {
-    if (g_wnd == this)
-        g_wnd = nullptr;
+    if (g_msgMgrWnd == this)
+        g_msgMgrWnd = nullptr;
 }
 
 void MsgMgrWnd::connectCore()
@@ -205,7 +204,8 @@ void MsgMgrWnd::showRoomList(int roomType, const std::string& roomId)
     m_rooms = m_im ? m_im->GetRoomList() : std::vector<Orvan::RoomInfo>();
     for (const Orvan::RoomInfo& room : m_rooms) {
         const bool listed = roomType == Orvan::ROOM_TYPE_CHAT
-                                ? room.type == Orvan::ROOM_TYPE_CHAT || room.type == Orvan::ROOM_TYPE_MYDEVICE ||
+                                ? room.type == Orvan::ROOM_TYPE_CHAT ||
+                                      room.type == Orvan::ROOM_TYPE_MYDEVICE ||
                                       room.type == Orvan::ROOM_TYPE_CUSTOMER_SERVICE
                                 : room.type == roomType;
         if (!listed)
@@ -431,8 +431,8 @@ void MsgMgrWnd::slotContextMenu(const QPoint& pos)
 {
     QListWidgetItem* item = m_list->itemAt(pos);
     Orvan::RoomInfo info;
-    const bool single = item && m_im && m_im->GetRoomInfo(roomIdOf(item), info) &&
-                        info.type == Orvan::ROOM_TYPE_CHAT;
+    const bool single =
+        item && m_im && m_im->GetRoomInfo(roomIdOf(item), info) && info.type == Orvan::ROOM_TYPE_CHAT;
     m_cardSeparator->setVisible(single);
     m_cardAction->setVisible(single);
     m_listMenu->exec(m_list->viewport()->mapToGlobal(pos));

@@ -84,6 +84,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The room list rows' name.
+    static constexpr int kNameRole = Qt::UserRole + 4;
+
     MsgMgrWnd();
     static HistoryWindows* windows();
     void setupUi();

@@ -10,6 +10,7 @@
 #include "client/contacts/SessionModel.h"
 #include "client/framework/ListItemDelegate.h"
 #include "client/framework/SignedInUid.h"
+#include "client/pickers/PickersCore_p.h"
 #include "core/client/FileMngr.h"
 #include "core/client/UserMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-MsgRelayWnd* g_instance = nullptr;
+MsgRelayWnd* g_msgRelayWnd = nullptr;
 
 const int kMaxTargets = 6;
 // Handed to the file-transfer manager, which does not read it.
@@ -30,7 +31,7 @@ const int kMsgGone = -2;
 
 // The chat view's and the attachment rows' forward actions, wherever this
 // component is linked in.
-const bool g_installed = [] {
+const bool g_msgRelayInstalled = [] {
     shellWindows().relayMessage = [](const std::string& msgId) {
         MsgRelayWnd* picker = MsgRelayWnd::instance(true);
         picker->setRelayMsgId(msgId);
@@ -43,11 +44,6 @@ const bool g_installed = [] {
     };
     return true;
 }();
-
-IMBusinessMngr* im()
-{
-    return QtOrvanClient::instance()->IMMngr();
-}
 
 IChatWnd* openChat(const std::string& roomId)
 {
@@ -71,9 +67,9 @@ QPixmap builtin(int index)
 
 MsgRelayWnd* MsgRelayWnd::instance(bool create)
 {
-    if (!g_instance && create)
-        g_instance = new MsgRelayWnd();
-    return g_instance;
+    if (!g_msgRelayWnd && create)
+        g_msgRelayWnd = new MsgRelayWnd();
+    return g_msgRelayWnd;
 }
 
 MsgRelayWnd::MsgRelayWnd()
@@ -86,8 +82,8 @@ MsgRelayWnd::MsgRelayWnd()
 
 MsgRelayWnd::~MsgRelayWnd()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_msgRelayWnd == this)
+        g_msgRelayWnd = nullptr;
 }
 
 void MsgRelayWnd::setRelayMsgId(const std::string& msgId)
@@ -209,7 +205,7 @@ int MsgRelayWnd::forward()
         return forwardFile();
     Orvan::RoomMsg msg;
     // A message deleted since the picker opened is not sent as an empty text.
-    if (m_msgId.empty() || !im()->GetRoomMsg(m_msgId, msg))
+    if (m_msgId.empty() || !pickers::im()->GetRoomMsg(m_msgId, msg))
         return kMsgGone;
     switch (msg.type) {
     case 3:
@@ -240,11 +236,11 @@ void MsgRelayWnd::forwardPlain(const Orvan::RoomMsg& msg)
         const auto type = static_cast<Orvan::ROOM_TYPE>(target.roomType);
         IMBusinessMngr::SendResult sent;
         if (msg.type == 2)
-            sent = im()->SendExpressionMsg(target.roomId, type, msg.text, {});
+            sent = pickers::im()->SendExpressionMsg(target.roomId, type, msg.text, {});
         else if (msg.type == 6)
-            sent = im()->SendImageMsg(target.roomId, type, msg.text, {});
+            sent = pickers::im()->SendImageMsg(target.roomId, type, msg.text, {});
         else
-            sent = im()->SendTextMsg(target.roomId, type, msg.text, {});
+            sent = pickers::im()->SendTextMsg(target.roomId, type, msg.text, {});
         updateSession(target.roomId, msg.type, QString::fromStdString(msg.text), sent.second, sent.first,
                       msg.at_uids, msg.at_names);
     }
@@ -253,10 +249,10 @@ void MsgRelayWnd::forwardPlain(const Orvan::RoomMsg& msg)
 void MsgRelayWnd::forwardHtml(const Orvan::RoomMsg& msg)
 {
     const uint32_t author = msg.from_uid != 0 ? msg.from_uid : signedInUid();
-    const QString title = QString::fromStdString(im()->HtmlCode2BulletinMsgDetail(msg.text).title);
+    const QString title = QString::fromStdString(pickers::im()->HtmlCode2BulletinMsgDetail(msg.text).title);
     for (const Target& target : targets()) {
-        const IMBusinessMngr::SendResult sent =
-            im()->SendHtml(target.roomId, static_cast<Orvan::ROOM_TYPE>(target.roomType), msg.text, author);
+        const IMBusinessMngr::SendResult sent = pickers::im()->SendHtml(
+            target.roomId, static_cast<Orvan::ROOM_TYPE>(target.roomType), msg.text, author);
         if (IChatWnd* chat = openChat(target.roomId))
             chat->insertOwnBulletinMsg(sent.first, QString::fromStdString(msg.text),
                                        static_cast<int64_t>(sent.second));
@@ -272,12 +268,12 @@ void MsgRelayWnd::forwardCard(const Orvan::RoomMsg& msg)
     std::string name;
     if (userCard) {
         Orvan::UserCard card;
-        im()->GetUserCard(cardId, card);
+        pickers::im()->GetUserCard(cardId, card);
         cardUid = card.uid;
         name = card.name;
     } else {
         Orvan::OrgCard card;
-        im()->GetOrgCard(cardId, card);
+        pickers::im()->GetOrgCard(cardId, card);
         cardUid = card.uid;
         name =
             card.name.empty() ? QtOrvanClient::instance()->UsrMngr()->GetUserNameFromDB(card.uid) : card.name;
@@ -287,12 +283,12 @@ void MsgRelayWnd::forwardCard(const Orvan::RoomMsg& msg)
         IMBusinessMngr::SendResult sent;
         if (userCard) {
             Orvan::UserCard card;
-            im()->GetUserCard(cardId, card);
-            sent = im()->SendUserCard(target.roomId, type, card, {});
+            pickers::im()->GetUserCard(cardId, card);
+            sent = pickers::im()->SendUserCard(target.roomId, type, card, {});
         } else {
             Orvan::OrgCard card;
-            im()->GetOrgCard(cardId, card);
-            sent = im()->SendOrgCard(target.roomId, type, card, {});
+            pickers::im()->GetOrgCard(cardId, card);
+            sent = pickers::im()->SendOrgCard(target.roomId, type, card, {});
         }
         if (IChatWnd* chat = openChat(target.roomId))
             chat->insertCardMsg(sent.first, static_cast<int64_t>(sent.second), cardUid,

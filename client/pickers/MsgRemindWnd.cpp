@@ -29,7 +29,7 @@
 namespace {
 
 MsgRemindWnd* g_popup = nullptr;
-RemindWindows* g_windows = nullptr;
+RemindWindows* g_remindWindows = nullptr;
 
 const int kRowHeight = 60;
 const int kMaxRows = 6;
@@ -134,7 +134,7 @@ void MsgRemindWnd::initIgnoreOverlay()
 
 void MsgRemindWnd::setWindows(RemindWindows* windows)
 {
-    g_windows = windows;
+    g_remindWindows = windows;
 }
 
 MsgRemindWnd::~MsgRemindWnd()
@@ -207,14 +207,14 @@ void MsgRemindWnd::itemClicked(const QModelIndex& index)
         const int roomType = remind->roomType;
         const QString name = remind->name;
         const bool ownName = roomType == Orvan::ROOM_TYPE_GROUPCHAT && !remind->defaultName;
-        if (g_windows)
-            g_windows->openChatByRoomType(roomType, roomId, name, ownName);
+        if (g_remindWindows)
+            g_remindWindows->openChatByRoomType(roomType, roomId, name, ownName);
     } else if (remind->kind == RemindMsg::Invite) {
         const int category = remind->category;
-        if (g_windows && category == RemindMsg::FriendRequests)
-            g_windows->showFriendRequest(0);
-        else if (g_windows)
-            g_windows->showOrgInvite(0);
+        if (g_remindWindows && category == RemindMsg::FriendRequests)
+            g_remindWindows->showFriendRequest(0);
+        else if (g_remindWindows)
+            g_remindWindows->showOrgInvite(0);
         MsgRemindModel::instance(true)->removeInviteRemind(category, 0);
     }
 }

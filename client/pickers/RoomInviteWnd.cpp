@@ -16,12 +16,12 @@
 
 namespace {
 
-RoomInviteWnd* g_instance = nullptr;
+RoomInviteWnd* g_roomInviteWnd = nullptr;
 
 const int kRecentContacts = 20;
 
 // The main window's new-room button, wherever this component is linked in.
-const bool g_installed = [] {
+const bool g_roomInviteInstalled = [] {
     shellWindows().showNewRoomPicker = [] {
         RoomInviteWnd* picker = RoomInviteWnd::instance(true);
         picker->setWindowTitle(RoomInviteWnd::tr("创建群聊"));
@@ -35,14 +35,15 @@ const bool g_installed = [] {
 
 RoomInviteWnd* RoomInviteWnd::instance(bool create)
 {
-    if (!g_instance && create)
-        g_instance = new RoomInviteWnd(nullptr, QString(), std::string());
-    return g_instance;
+    if (!g_roomInviteWnd && create)
+        g_roomInviteWnd = new RoomInviteWnd(nullptr, QString(), std::string());
+    return g_roomInviteWnd;
 }
 
 RoomInviteWnd::RoomInviteWnd(QWidget* parent, const QString& title, const std::string& roomId)
     : ContactPickerWnd(
-          parent, Texts{":/wnd/groupinvite.xml", tr("已选联系人：%1/%2"), tr("已经达到最大人数"), 2, true, true},
+          parent,
+          Texts{":/wnd/groupinvite.xml", tr("已选联系人：%1/%2"), tr("已经达到最大人数"), 2, true, true},
           1000),
       m_roomId(roomId)
 {
@@ -56,8 +57,8 @@ RoomInviteWnd::RoomInviteWnd(QWidget* parent, const QString& title, const std::s
 
 RoomInviteWnd::~RoomInviteWnd()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_roomInviteWnd == this)
+        g_roomInviteWnd = nullptr;
 }
 
 void RoomInviteWnd::fillRecent()
