@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kSeparator = QStringLiteral("     ");
+const QString kPhraseNumberGap = QStringLiteral("     ");
 
 } // namespace
 
@@ -55,7 +55,7 @@ QString ChatPhraseModel::displayText(int row, bool numbered) const
     const QString phrase = QString::fromStdString(*std::next(m_phrases.begin(), row));
     if (!numbered || phrase.isEmpty())
         return phrase;
-    return QString::number(row + 1) + kSeparator + phrase;
+    return QString::number(row + 1) + kPhraseNumberGap + phrase;
 }
 
 void ChatPhraseModel::addPhrase()

@@ -4,6 +4,7 @@
 #include "core/client/OrganizationMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
 
+#include <QObject>
 #include <QString>
 
 #include <string>
@@ -31,6 +32,12 @@ inline uint32_t myUid()
 inline QString qs(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+// A text of the views' menus, translated.
+inline QString tr(const char* text)
+{
+    return QObject::tr(text);
 }
 
 // The full pinyin of a name (ordering key of contact lists).

@@ -9,13 +9,13 @@
 
 namespace {
 
-FriendInviteModel* s_current = nullptr;
+FriendInviteModel* s_friendInvites = nullptr;
 
 } // namespace
 
 FriendInviteModel::FriendInviteModel()
 {
-    s_current = this;
+    s_friendInvites = this;
     beginResetModel();
     for (const Orvan::FriendInvite& invite : QtOrvanClient::instance()->UsrMngr()->GetFriendInviteList()) {
         m_invites.emplace_back();
@@ -27,13 +27,13 @@ FriendInviteModel::FriendInviteModel()
 
 FriendInviteModel::~FriendInviteModel()
 {
-    if (s_current == this)
-        s_current = nullptr;
+    if (s_friendInvites == this)
+        s_friendInvites = nullptr;
 }
 
 FriendInviteModel* FriendInviteModel::current()
 {
-    return s_current;
+    return s_friendInvites;
 }
 
 int FriendInviteModel::rowCount(const QModelIndex& parent) const

@@ -10,15 +10,14 @@
 
 namespace {
 
-FriendModel* s_instance = nullptr;
+FriendModel* s_friendModel = nullptr;
 
 UserMngr* users()
 {
     return QtOrvanClient::instance()->UsrMngr();
 }
 
-template <class List>
-auto findUid(List& list, uint32_t uid)
+template <class List> auto findUid(List& list, uint32_t uid)
 {
     return std::find_if(list.begin(), list.end(), [uid](const auto& entry) { return entry.uid == uid; });
 }
@@ -27,9 +26,9 @@ auto findUid(List& list, uint32_t uid)
 
 FriendModel* FriendModel::instance(bool create)
 {
-    if (!s_instance && create)
-        s_instance = new FriendModel();
-    return s_instance;
+    if (!s_friendModel && create)
+        s_friendModel = new FriendModel();
+    return s_friendModel;
 }
 
 FriendModel::FriendModel()
@@ -42,7 +41,8 @@ FriendModel::FriendModel()
         top->parent = &m_root;
     setRoot(&m_root);
     QtOrvanClient* client = QtOrvanClient::instance();
-    connect(client, &QtOrvanClient::friendInvite, this, &FriendModel::slotEvent_friendInvite, Qt::QueuedConnection);
+    connect(client, &QtOrvanClient::friendInvite, this, &FriendModel::slotEvent_friendInvite,
+            Qt::QueuedConnection);
     connect(client, &QtOrvanClient::friendChanged, this, &FriendModel::slotEvent_friendChanged,
             Qt::QueuedConnection);
     connect(client, &QtOrvanClient::userNameChanged, this, &FriendModel::slotEvent_userNameChanged,
@@ -55,8 +55,8 @@ FriendModel::FriendModel()
 
 FriendModel::~FriendModel()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (s_friendModel == this)
+        s_friendModel = nullptr;
 }
 
 void FriendModel::load()
@@ -226,7 +226,8 @@ void FriendModel::updateFriend(const Orvan::FriendInfo& info, bool onlySignature
     addFriend(moved);
 }
 
-void FriendModel::slotEvent_friendChanged(Orvan::DATA_CHANGE_TYPE type, Orvan::FriendInfo info, bool onlySignature)
+void FriendModel::slotEvent_friendChanged(Orvan::DATA_CHANGE_TYPE type, Orvan::FriendInfo info,
+                                          bool onlySignature)
 {
     switch (type) {
     case Orvan::DATA_REMOVED:

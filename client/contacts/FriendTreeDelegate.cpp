@@ -10,12 +10,12 @@
 namespace {
 
 const QColor kSignatureColour(0x80, 0x80, 0x80);
-constexpr int kAvatarSide = 26;
+constexpr int kFriendAvatarSide = 26;
 constexpr int kTextAlign = Qt::AlignLeft | Qt::AlignVCenter;
 
 int avatarTop(const QRect& rect)
 {
-    return rect.top() + (rect.height() - kAvatarSide) / 2;
+    return rect.top() + (rect.height() - kFriendAvatarSide) / 2;
 }
 
 } // namespace
@@ -38,7 +38,8 @@ void FriendTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         paintHeader(painter, option, node, rect);
     } else if (node->flags == kDeviceRowFlags) {
         rect.setLeft(rect.left() + 10);
-        painter->drawPixmap(rect.left(), avatarTop(rect), kAvatarSide, kAvatarSide, getStatusPixmap(22));
+        painter->drawPixmap(rect.left(), avatarTop(rect), kFriendAvatarSide, kFriendAvatarSide,
+                            getStatusPixmap(22));
         rect.setLeft(rect.left() + 34);
         painter->drawText(rect, kTextAlign, static_cast<const DeviceRowNode*>(node)->name);
     } else if (node->flags == kFriendFlags) {
@@ -46,8 +47,8 @@ void FriendTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
 }
 
-void FriendTreeDelegate::paintHeader(QPainter* painter, const QStyleOptionViewItem& option, const NodeData* node,
-                                     QRect rect)
+void FriendTreeDelegate::paintHeader(QPainter* painter, const QStyleOptionViewItem& option,
+                                     const NodeData* node, QRect rect)
 {
     const QString& name = static_cast<const FriendHeaderNode*>(node)->name;
     if (node->flags == kNewFriendsFlags) {
@@ -72,7 +73,8 @@ void FriendTreeDelegate::paintFriend(QPainter* painter, const FriendNode& node, 
 {
     rect.setLeft(rect.left() + 10);
     const QImage avatar = AvatarMgr::instance(true)->userAvatar(node.uid, QSize());
-    AvatarMgr::drawAvatar(painter, rect.left(), avatarTop(rect), kAvatarSide, kAvatarSide, avatar);
+    AvatarMgr::drawAvatar(painter, rect.left(), avatarTop(rect), kFriendAvatarSide, kFriendAvatarSide,
+                          avatar);
     rect.setLeft(rect.left() + 34);
     painter->drawText(rect, kTextAlign, node.name);
     if (node.signature.isEmpty())

@@ -1,5 +1,6 @@
 #include "client/contacts/ItemWidget.h"
 
+#include "client/contacts/ContactsCore_p.h"
 #include "client/contacts/MailLink.h"
 #include "client/framework/PlainText.h"
 #include "client/framework/ShellHandler.h"
@@ -8,15 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-
-namespace {
-
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 ItemWidget::ItemWidget(int kind, const Orvan::MemberInfo& member, int height, int leftMargin, QWidget* parent)
     : QWidget(parent), m_kind(kind)
@@ -49,17 +41,17 @@ ItemWidget::ItemWidget(int kind, const Orvan::MemberInfo& member, int height, in
     layout->addStretch();
     switch (kind) {
     case Name:
-        setValue(tr("组织姓名："), qs(member.name));
+        setValue(tr("组织姓名："), contacts::qs(member.name));
         break;
     case Position:
-        setValue(tr("职务："), qs(member.position));
+        setValue(tr("职务："), contacts::qs(member.position));
         break;
     case Telephone:
-        setValue(tr("电话："), qs(member.telephone));
+        setValue(tr("电话："), contacts::qs(member.telephone));
         break;
     case Email: {
         m_caption->setText(tr("邮箱："));
-        m_email = qs(member.email);
+        m_email = contacts::qs(member.email);
         m_valueLabel->setCursor(Qt::PointingHandCursor);
         m_valueLabel->setTextFormat(Qt::RichText);
         setPlainToolTip(m_valueLabel, m_email);
@@ -74,10 +66,10 @@ ItemWidget::ItemWidget(int kind, const Orvan::MemberInfo& member, int height, in
             break;
         const auto& field = member.custom_data[size_t(index)];
         const QString name =
-            m_caption->fontMetrics().elidedText(qs(field.first), Qt::ElideRight, 70) + tr("：");
+            m_caption->fontMetrics().elidedText(contacts::qs(field.first), Qt::ElideRight, 70) + tr("：");
         setPlainText(m_caption, name);
         setPlainToolTip(m_caption, name);
-        const QString value = qs(field.second);
+        const QString value = contacts::qs(field.second);
         m_valueEdit->setFixedWidth(std::min(222, m_valueEdit->fontMetrics().horizontalAdvance(value)));
         m_valueEdit->setText(value);
         setPlainToolTip(m_valueEdit, value);
@@ -109,9 +101,9 @@ void ItemWidget::showEmail()
     const QString shown =
         room > 0 ? m_valueLabel->fontMetrics().elidedText(m_email, Qt::ElideRight, room) : m_email;
     // The address is escaped: it comes from the directory and is shown as HTML.
-    m_valueLabel->setText(tr("<a href=\"%1\" style=\"text-decoration: underline; color:#0000ff;\">")
-                              .arg(mailHtml(m_email)) +
-                          mailHtml(shown) + "</a>");
+    m_valueLabel->setText(
+        tr("<a href=\"%1\" style=\"text-decoration: underline; color:#0000ff;\">").arg(mailHtml(m_email)) +
+        mailHtml(shown) + "</a>");
 }
 
 void ItemWidget::emailClicked(const QString& link)

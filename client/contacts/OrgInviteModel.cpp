@@ -7,14 +7,14 @@
 
 namespace {
 
-OrgInviteModel* s_current = nullptr;
+OrgInviteModel* s_orgInvites = nullptr;
 
 } // namespace
 
 OrgInviteModel::OrgInviteModel(QObject* parent) : QAbstractListModel(parent)
 {
     qRegisterMetaType<OrgInviteData*>("OrgInviteData*");
-    s_current = this;
+    s_orgInvites = this;
     beginResetModel();
     for (const Orvan::OrgInvite& invite : QtOrvanClient::instance()->OrgMngr()->GetOrgInviteList()) {
         m_invites.emplace_back();
@@ -25,13 +25,13 @@ OrgInviteModel::OrgInviteModel(QObject* parent) : QAbstractListModel(parent)
 
 OrgInviteModel::~OrgInviteModel()
 {
-    if (s_current == this)
-        s_current = nullptr;
+    if (s_orgInvites == this)
+        s_orgInvites = nullptr;
 }
 
 OrgInviteModel* OrgInviteModel::current()
 {
-    return s_current;
+    return s_orgInvites;
 }
 
 int OrgInviteModel::rowCount(const QModelIndex& parent) const

@@ -1,5 +1,6 @@
 #include "client/contacts/OrgMenus.h"
 
+#include "client/contacts/ContactsCore_p.h"
 #include "client/contacts/OrgNodes.h"
 #include "client/contacts/OrgView.h"
 #include "client/framework/Menu.h"
@@ -21,12 +22,9 @@ struct OrgMenus::Entries {
     QAction* pendingAddFriend = nullptr;
 };
 
-namespace {
+using contacts::tr;
 
-QString tr(const char* text)
-{
-    return QObject::tr(text);
-}
+namespace {
 
 template <typename Slot> QAction* entry(Menu* menu, const char* text, OrgView* view, Slot slot)
 {

@@ -10,15 +10,15 @@
 
 namespace {
 
-OrgModel* s_instance = nullptr;
+OrgModel* s_orgModel = nullptr;
 
 } // namespace
 
 OrgModel* OrgModel::instance(bool create)
 {
-    if (!s_instance && create)
-        s_instance = new OrgModel();
-    return s_instance;
+    if (!s_orgModel && create)
+        s_orgModel = new OrgModel();
+    return s_orgModel;
 }
 
 OrgModel::OrgModel()
@@ -36,8 +36,8 @@ OrgModel::OrgModel()
 
 OrgModel::~OrgModel()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (s_orgModel == this)
+        s_orgModel = nullptr;
 }
 
 NodeData* OrgModel::findGroupNode(unsigned groupId) const

@@ -18,7 +18,7 @@ namespace {
 const QColor kPinnedFill(0xF6, 0xF6, 0xF6);
 const QColor kTimeText(0x80, 0x80, 0x80);
 const QColor kSeparator(0xEE, 0xEE, 0xEE);
-const int kAvatarSide = 40;
+const int kSessionAvatarSide = 40;
 const int kTextLeft = 62;
 
 QImage avatarOf(const SessionData& s)
@@ -76,13 +76,13 @@ void SessionListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         return;
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    const int avatarTop = r.top() + (r.height() - kAvatarSide) / 2;
+    const int avatarTop = r.top() + (r.height() - kSessionAvatarSide) / 2;
     const QImage avatar = avatarOf(*s);
     if (!avatar.isNull()) {
-        AvatarMgr::drawAvatar(painter, 10, avatarTop, kAvatarSide, kAvatarSide, avatar);
+        AvatarMgr::drawAvatar(painter, 10, avatarTop, kSessionAvatarSide, kSessionAvatarSide, avatar);
         const QPixmap& mark = getStatusPixmap(28);
         if (s->muted && (s->roomType == Orvan::ROOM_TYPE_CHAT || s->roomType == Orvan::ROOM_TYPE_GROUPCHAT))
-            painter->drawPixmap(50 - mark.width(), avatarTop + kAvatarSide - mark.height(), mark);
+            painter->drawPixmap(50 - mark.width(), avatarTop + kSessionAvatarSide - mark.height(), mark);
     }
     if (s->unreadCount > 0 && s->roomType != Orvan::ROOM_TYPE_MYDEVICE) {
         painter->setFont(sized(painter, 9));

@@ -1,5 +1,6 @@
 #include "client/contacts/SessionMenus.h"
 
+#include "client/contacts/ContactsCore_p.h"
 #include "client/contacts/SessionData.h"
 #include "client/contacts/SessionView.h"
 #include "client/framework/Menu.h"
@@ -22,12 +23,9 @@ struct SessionMenus::Entries {
     QAction* massRemove = nullptr;
 };
 
-namespace {
+using contacts::tr;
 
-QString tr(const char* text)
-{
-    return QObject::tr(text);
-}
+namespace {
 
 std::unique_ptr<Menu> newMenu(const char* name)
 {
