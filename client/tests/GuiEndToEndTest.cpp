@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 namespace gui_end_to_end_test {
+namespace {
 
 using namespace e2e;
 
@@ -319,4 +320,5 @@ TEST_F(GuiEndToEndTest, aNewNumberSignsUpAndASeededAccountResetsItsForgottenPass
 
 } // namespace
 
+} // namespace
 } // namespace gui_end_to_end_test

@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 namespace crash_handlers_test {
-
 namespace {
 
 class CrashHandlersTest : public ::testing::Test {
@@ -49,8 +48,6 @@ protected:
     ovtest::TempDir home;
     ovtest::TempDir dumps;
 };
-
-} // namespace
 
 TEST_F(CrashHandlersTest, databaseErrorIsWrittenToTheDocumentsFolderAndSent)
 {
@@ -152,4 +149,5 @@ TEST_F(CrashHandlersTest, noDumpFolderInstallsNothing)
     EXPECT_EQ(SIG_DFL, action.sa_handler);
 }
 
+} // namespace
 } // namespace crash_handlers_test

@@ -22,6 +22,7 @@
 #include <cstdlib>
 
 namespace orvan_app_test {
+namespace {
 
 using ovtest::FakeCmsServer;
 using ovtest::HttpReply;
@@ -229,4 +230,5 @@ INSTANTIATE_TEST_SUITE_P(OrvanAppTest, OrvanAppStopSignalTest,
                                            StopSignalCase{"interrupt", SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+} // namespace
 } // namespace orvan_app_test

@@ -22,6 +22,7 @@
 #include <thread>
 
 namespace qt_orvan_client_test {
+namespace {
 
 using ovtest::FakeCmsServer;
 
@@ -203,6 +204,7 @@ TEST(QtOrvanClientTest, forwardsTextsToTheCoreAndItsResultsBack)
 
 } // namespace
 
+} // namespace
 } // namespace qt_orvan_client_test
 
 #include "QtOrvanClientTest.moc"

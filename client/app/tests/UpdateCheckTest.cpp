@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 namespace update_check_test {
+namespace {
 
 using ovtest::FakeCmsServer;
 using ovtest::HttpReply;
@@ -240,4 +241,5 @@ TEST_F(UpdateCheckTlsTest, checksOffByAppCfgAcceptAnyCertificate)
     EXPECT_EQ(2, checkForUpdate());
 }
 
+} // namespace
 } // namespace update_check_test

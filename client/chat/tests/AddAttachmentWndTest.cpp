@@ -24,7 +24,6 @@
 #include <unistd.h>
 
 namespace add_attachment_wnd_test {
-
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -90,8 +89,6 @@ void markOnline()
     emit QtOrvanClient::instance()->login(0);
     QCoreApplication::sendPostedEvents(User::instance(true));
 }
-
-} // namespace
 
 TEST_F(AddAttachmentWndTest, nineCardsAtMostOneByOne)
 {
@@ -319,4 +316,5 @@ TEST_F(AddAttachmentWndTest, cardsShowProgressSizeAndFailure)
     EXPECT_EQ(image.pixelColor(bar * image.devicePixelRatio()).name(), "#2888e2");
 }
 
+} // namespace
 } // namespace add_attachment_wnd_test

@@ -34,7 +34,6 @@
 #include <map>
 
 namespace chat_file_actions_test {
-
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -206,8 +205,6 @@ protected:
 
 ovtest::ChatAccount ChatFileActionsTest::account;
 int ChatFileActionsTest::serial = 0;
-
-} // namespace
 
 TEST_F(ChatFileActionsTest, acceptedPeerNamesStayInsideTheReceiveFolder)
 {
@@ -510,4 +507,5 @@ TEST_F(ChatFileActionsTest, questionsFitTheirMessageBox)
     }
 }
 
+} // namespace
 } // namespace chat_file_actions_test

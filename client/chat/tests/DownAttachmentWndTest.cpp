@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace down_attachment_wnd_test {
-
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -96,8 +95,6 @@ protected:
 
 ovtest::ChatAccount DownAttachmentWndTest::account;
 int DownAttachmentWndTest::serial = 0;
-
-} // namespace
 
 TEST_F(DownAttachmentWndTest, aRealDownloadLandsInTheFileFolderAndOpens)
 {
@@ -309,4 +306,5 @@ TEST(CopyFileToTest, copiesReplacesOnlyWhenAskedAndRefusesAMissingSource)
     EXPECT_EQ(ovtest::readFile(dir.file("b.txt")), "new");
 }
 
+} // namespace
 } // namespace down_attachment_wnd_test

@@ -9,6 +9,7 @@
 #include <set>
 
 namespace group_chat_rules_test {
+namespace {
 
 using namespace GroupChatRules;
 
@@ -134,4 +135,5 @@ TEST(GroupChatRulesTest, renameSendsTheTrimmedNewNameOnly)
 
 } // namespace
 
+} // namespace
 } // namespace group_chat_rules_test

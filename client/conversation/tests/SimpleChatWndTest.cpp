@@ -59,7 +59,6 @@
 #include <tuple>
 
 namespace simple_chat_wnd_test {
-
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -768,8 +767,6 @@ TEST_F(SimpleChatWndTest, OpenedTwiceItIsOneWindowMarkedReadOnce)
     setChatOpeners(previous);
 }
 
-} // namespace
-
 namespace {
 
 // HTML pasted from another program names a picture file: only one of the
@@ -820,4 +817,5 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PastedPictureTest,
 
 } // namespace
 
+} // namespace
 } // namespace simple_chat_wnd_test

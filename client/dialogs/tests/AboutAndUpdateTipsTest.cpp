@@ -26,6 +26,7 @@
 #include <memory>
 
 namespace about_and_update_tips_test {
+namespace {
 
 using ovtest::SignedInClient;
 
@@ -173,4 +174,5 @@ TEST_F(DialogWindowTest, closingOrvanFromTheTipMarksTheApplicationQuitting)
 
 } // namespace
 
+} // namespace
 } // namespace about_and_update_tips_test

@@ -22,6 +22,7 @@
 #include <memory>
 
 namespace offline_notice_wnd_test {
+namespace {
 
 using ovtest::CoreSignalSpy;
 using ovtest::SignedInClient;
@@ -221,4 +222,5 @@ TEST_F(OfflineNoticeWndTest, aPasswordTypedIntoAQuietDialogLogsInWithoutReportin
 
 } // namespace
 
+} // namespace
 } // namespace offline_notice_wnd_test

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace org_web_proxy_test {
+namespace {
 
 using ovtest::FakeHttpServer;
 using ovtest::SignedInClient;
@@ -76,4 +77,5 @@ TEST(OrgWebProxyTest, theProxyInUseCarriesThePages)
 
 } // namespace
 
+} // namespace
 } // namespace org_web_proxy_test

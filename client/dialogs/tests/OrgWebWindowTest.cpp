@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace org_web_window_test {
+namespace {
 
 using ovtest::FakeHttpServer;
 using ovtest::SignedInClient;
@@ -139,4 +140,5 @@ TEST_F(OrgWebWindowTest, oneWindowAtATimeAndAFreshOneAfterClosing)
 
 } // namespace
 
+} // namespace
 } // namespace org_web_window_test

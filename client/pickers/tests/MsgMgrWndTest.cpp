@@ -52,6 +52,7 @@
 
 // Texts in failure messages as text.
 namespace msg_mgr_wnd_test {
+namespace {
 
 void PrintTo(const QString& text, std::ostream* os)
 {
@@ -727,4 +728,5 @@ TEST_F(MsgMgrWndTest, aFilesListShowsWhileThePointerIsOnItsMoreButton)
 
 } // namespace
 
+} // namespace
 } // namespace msg_mgr_wnd_test

@@ -8,6 +8,7 @@
 #include "common/util/FsFileInfo.h"
 
 namespace client_msg_peers_test {
+namespace {
 
 using namespace clienttest;
 
@@ -65,4 +66,5 @@ TEST_F(ClientMsgPeersTest, nobodyIsAdminOfAnUnknownOrganisation)
 
 } // namespace
 
+} // namespace
 } // namespace client_msg_peers_test

@@ -3,6 +3,7 @@
 #include "core/client/tests/UserMngrTestSupport.h"
 
 namespace load_user_data_task_test {
+namespace {
 
 using namespace clienttest;
 
@@ -34,4 +35,5 @@ TEST_F(LoadUserDataTaskTest, loadsTheStoredFriendsIntoMemory)
 
 } // namespace
 
+} // namespace
 } // namespace load_user_data_task_test

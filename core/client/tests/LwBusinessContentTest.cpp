@@ -11,6 +11,7 @@
 #include <functional>
 
 namespace lw_business_content_test {
+namespace {
 
 using namespace clienttest;
 
@@ -190,4 +191,5 @@ TEST_F(LwBusinessContentTest, imageAddressesThatNameNoFileFetchNothing)
 
 } // namespace
 
+} // namespace
 } // namespace lw_business_content_test

@@ -7,6 +7,7 @@
 #include "core/litework/LiteWorkSendEvent.h"
 
 namespace lw_business_post_test {
+namespace {
 
 using namespace clienttest;
 
@@ -203,4 +204,5 @@ TEST_F(LwBusinessPostTest, failedWorkIsListedFirstUntilTheUserDropsIt)
         EXPECT_NE(w.myworkid, "A7");
 }
 
+} // namespace
 } // namespace lw_business_post_test

@@ -5,6 +5,7 @@
 #include "core/litework/LiteWorkSendEvent.h"
 
 namespace lw_business_request_test {
+namespace {
 
 using namespace clienttest;
 
@@ -312,4 +313,5 @@ TEST_F(LwBusinessRequestTest, failedWorkIsPostedAgainAtTheNextLogin)
 
 } // namespace
 
+} // namespace
 } // namespace lw_business_request_test

@@ -14,6 +14,7 @@
 #include <atomic>
 
 namespace lw_business_test {
+namespace {
 
 using namespace clienttest;
 
@@ -464,4 +465,5 @@ TEST_F(LwBusinessTest, aCacheRebuiltDuringTheSessionIsTheOneTheCoreReads)
 
 } // namespace
 
+} // namespace
 } // namespace lw_business_test

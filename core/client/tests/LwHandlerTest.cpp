@@ -18,6 +18,7 @@
 #include "common/util/OHelperFile.h"
 
 namespace lw_handler_test {
+namespace {
 
 using namespace clienttest;
 
@@ -211,4 +212,5 @@ TEST_F(LwHandlerTest, onlyARefusedReplyIsReportedOfTheActionsWithoutAResultOfThe
 
 } // namespace
 
+} // namespace
 } // namespace lw_handler_test

@@ -13,6 +13,7 @@
 #include <mutex>
 
 namespace lw_post_road_test {
+namespace {
 
 using namespace clienttest;
 
@@ -403,4 +404,5 @@ TEST_F(LwPostRoadTest, aResendStillWaitingForItsAnswerIsNotSentAgainByTheNextLog
 
 } // namespace
 
+} // namespace
 } // namespace lw_post_road_test

@@ -5,6 +5,7 @@
 #include <string>
 
 namespace org_changed_event_test {
+namespace {
 
 struct ChangeCase {
     Orvan::DATA_CHANGE_TYPE change;
@@ -41,4 +42,5 @@ TEST(OrgChangedEventTest, deleteThroughTheBaseFreesTheName)
     base->Delete();
 }
 
+} // namespace
 } // namespace org_changed_event_test

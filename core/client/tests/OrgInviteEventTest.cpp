@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace org_invite_event_test {
+namespace {
 
 TEST(OrgInviteEventTest, defaultHoldsAnEmptyInvitation)
 {
@@ -37,4 +38,5 @@ TEST(OrgInviteEventTest, keepsItsOwnCopyOfTheInvitation)
     static_cast<OrvanEvent*>(event)->Delete();
 }
 
+} // namespace
 } // namespace org_invite_event_test

@@ -3,6 +3,7 @@
 #include "core/client/tests/OrgMngrFixture.h"
 
 namespace organization_mngr_queries_test {
+namespace {
 
 using namespace orgtest;
 
@@ -165,4 +166,5 @@ INSTANTIATE_TEST_SUITE_P(Ids, OrganizationMngrJoinedTest,
 
 } // namespace
 
+} // namespace
 } // namespace organization_mngr_queries_test

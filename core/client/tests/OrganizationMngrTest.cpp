@@ -3,6 +3,7 @@
 #include "core/client/tests/OrgMngrFixture.h"
 
 namespace organization_mngr_test {
+namespace {
 
 using namespace orgtest;
 
@@ -492,4 +493,5 @@ INSTANTIATE_TEST_SUITE_P(Rights, OrganizationMngrAuthTest,
                                            AuthCase{"neither", 0, {400}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+} // namespace
 } // namespace organization_mngr_test

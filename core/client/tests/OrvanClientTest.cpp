@@ -26,6 +26,7 @@
 #include <thread>
 
 namespace orvan_client_test {
+namespace {
 
 using namespace clienttest;
 using ovtest::FakeCmsServer;
@@ -408,4 +409,5 @@ TEST_F(OrvanClientTest, workItemInitialisationCompletesWithTheWorkModuleAndEndsW
 
 } // namespace
 
+} // namespace
 } // namespace orvan_client_test

@@ -5,7 +5,6 @@
 #include <string>
 
 namespace orvan_event_test {
-
 namespace {
 
 int g_destroyed = 0;
@@ -22,8 +21,6 @@ public:
     std::string name = std::string(100, 'n');
     Tracked tracked;
 };
-
-} // namespace
 
 TEST(OrvanEventTest, newEventIsOkWithoutData)
 {
@@ -86,4 +83,5 @@ TEST(OrvanEventTest, numbersAreFixed)
     EXPECT_EQ(Orvan::OFFLINE_PASSWORD_CHANGED, 2);
 }
 
+} // namespace
 } // namespace orvan_event_test

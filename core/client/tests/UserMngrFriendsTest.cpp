@@ -8,6 +8,7 @@
 #include <cstdint>
 
 namespace user_mngr_friends_test {
+namespace {
 
 using namespace clienttest;
 
@@ -315,4 +316,5 @@ TEST_F(UserMngrFriendsTest, starFlagIsStoredLocally)
 
 } // namespace
 
+} // namespace
 } // namespace user_mngr_friends_test

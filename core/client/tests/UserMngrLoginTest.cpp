@@ -2,6 +2,7 @@
 #include "core/client/tests/UserMngrTestSupport.h"
 
 namespace user_mngr_login_test {
+namespace {
 
 using namespace clienttest;
 using ovtest::FakeCmsServer;
@@ -173,4 +174,5 @@ TEST_F(UserMngrLoginTest, signupOutsideIdleIsIgnored)
 
 } // namespace
 
+} // namespace
 } // namespace user_mngr_login_test

@@ -7,6 +7,7 @@
 #include "core/im/IMUserRecords.h"
 
 namespace user_mngr_profile_test {
+namespace {
 
 using namespace clienttest;
 using ovtest::FakeCmsServer;
@@ -444,4 +445,5 @@ INSTANTIATE_TEST_SUITE_P(Replies, UserMngrUploadFailureTest,
 
 } // namespace
 
+} // namespace
 } // namespace user_mngr_profile_test

@@ -21,6 +21,7 @@
 #include <thread>
 
 namespace user_mngr_session_test {
+namespace {
 
 using namespace clienttest;
 using ovtest::FakeCmsServer;
@@ -557,4 +558,5 @@ TEST_F(UserMngrSessionTest, loginWithoutImAllocationUsesTheServerGivenBefore)
 
 } // namespace
 
+} // namespace
 } // namespace user_mngr_session_test

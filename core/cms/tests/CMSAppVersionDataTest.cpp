@@ -4,6 +4,7 @@
 #include "testing/StdoutCapture.h"
 
 namespace cms_app_version_data_test {
+namespace {
 
 TEST(CMSAppVersionDataTest, readsUpgradeAndPrintsUrl)
 {
@@ -50,4 +51,5 @@ TEST(CMSAppVersionDataTest, refusalIsAcceptedWithoutUpgrade)
     EXPECT_EQ(data.result_code, -1);
 }
 
+} // namespace
 } // namespace cms_app_version_data_test

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace cms_client_test {
+namespace {
 
 using ovtest::FakeCmsServer;
 
@@ -257,4 +258,5 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"rawdataNumber", R"({"rawdata":5})", -2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+} // namespace
 } // namespace cms_client_test

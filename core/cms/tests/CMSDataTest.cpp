@@ -23,6 +23,7 @@
 #include <memory>
 
 namespace cms_data_test {
+namespace {
 
 using cmstest::parseJson;
 
@@ -532,4 +533,5 @@ TEST(CMSDataTest, typeAndSubtypeOfNotice)
     EXPECT_FALSE(CMSData::ParseTypeSubtype("<x>", type, subtype));
 }
 
+} // namespace
 } // namespace cms_data_test

@@ -9,6 +9,7 @@
 #include <atomic>
 
 namespace cms_delay_get_struct_test {
+namespace {
 
 using ovtest::FakeCmsServer;
 
@@ -114,4 +115,5 @@ TEST_F(CMSDelayGetStructTest, laterRequestGoesOutAtTheEndOfANewCycle)
     EXPECT_EQ(g_deleted, 0);
 }
 
+} // namespace
 } // namespace cms_delay_get_struct_test

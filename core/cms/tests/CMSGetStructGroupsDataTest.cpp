@@ -2,6 +2,7 @@
 #include "core/cms/tests/CMSTestUtil.h"
 
 namespace cms_get_struct_groups_data_test {
+namespace {
 
 using cmstest::parseJson;
 
@@ -188,4 +189,5 @@ TEST(CMSGetStructGroupsDataTest, orgsMustBeAnArrayAndListStartsEmpty)
     EXPECT_EQ(data.result_code, -5);
 }
 
+} // namespace
 } // namespace cms_get_struct_groups_data_test

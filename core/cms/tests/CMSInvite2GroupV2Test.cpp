@@ -2,6 +2,7 @@
 #include "core/cms/tests/CMSTestUtil.h"
 
 namespace cms_invite2_group_v2_test {
+namespace {
 
 using cmstest::parseJson;
 
@@ -90,4 +91,5 @@ TEST(CMSInvite2GroupV2Test, rejectsMalformedEnvelopeWithoutThrowing)
     EXPECT_EQ(notice.ToJson(), "");
 }
 
+} // namespace
 } // namespace cms_invite2_group_v2_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace cms_log_mask_test {
+namespace {
 
 TEST(CMSLogMaskTest, masksPassportsAndSecretKeysOfRequests)
 {
@@ -33,4 +34,5 @@ TEST(CMSLogMaskTest, textThatIsNotJsonStillHasSecretsMasked)
     EXPECT_EQ(MaskCmsText(""), "");
 }
 
+} // namespace
 } // namespace cms_log_mask_test

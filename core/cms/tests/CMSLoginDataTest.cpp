@@ -2,6 +2,7 @@
 #include "core/cms/tests/CMSTestUtil.h"
 
 namespace cms_login_data_test {
+namespace {
 
 using cmstest::parseJson;
 
@@ -111,4 +112,5 @@ TEST(CMSLoginDataTest, bothPasswordAndCodeSendsOnlyPassword)
     EXPECT_FALSE(raw.isMember("passport"));
 }
 
+} // namespace
 } // namespace cms_login_data_test

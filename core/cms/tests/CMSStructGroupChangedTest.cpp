@@ -2,6 +2,7 @@
 #include "core/cms/tests/CMSTestUtil.h"
 
 namespace cms_struct_group_changed_test {
+namespace {
 
 struct NoticeCase {
     const char* name;
@@ -40,4 +41,5 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{"notJson", "<x/>", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+} // namespace
 } // namespace cms_struct_group_changed_test

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 namespace client_config_test {
-
 namespace {
 
 class ClientConfigTest : public ::testing::Test {
@@ -17,8 +16,6 @@ protected:
     void writeConfig(const std::string& text) { ovtest::writeFile(dir.file("config/app.cfg"), text); }
     ovtest::TempDir dir;
 };
-
-} // namespace
 
 TEST_F(ClientConfigTest, readsAllFourKeys)
 {
@@ -147,4 +144,5 @@ TEST(ClientConfigDefaultTest, defaultUrlIsTheOneOfANewFile)
     EXPECT_EQ(ClientConfig::DefaultCmsUrl(), root["cms_url"].asString());
 }
 
+} // namespace
 } // namespace client_config_test

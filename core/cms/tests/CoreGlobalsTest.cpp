@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace core_globals_test {
+namespace {
 
 TEST(CoreGlobalsTest, hardwareIdentifierIsFixedWireValue)
 {
@@ -41,4 +42,5 @@ TEST(CoreGlobalsTest, processWideLocksAreSingletons)
     GetTransferStopRegistry().flags.erase("t1");
 }
 
+} // namespace
 } // namespace core_globals_test

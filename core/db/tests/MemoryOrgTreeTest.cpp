@@ -9,6 +9,7 @@
 #include <set>
 
 namespace memory_org_tree_test {
+namespace {
 
 using Orvan::GroupInfo;
 using Orvan::MemberNameUid;
@@ -303,4 +304,5 @@ TEST(MemoryOrgTreeModelTest, searchFindsNamesRankedThenMobilesInArrivalOrder)
 
 } // namespace
 
+} // namespace
 } // namespace memory_org_tree_test

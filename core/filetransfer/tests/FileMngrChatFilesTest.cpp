@@ -23,6 +23,7 @@
 #include <functional>
 
 namespace file_mngr_chat_files_test {
+namespace {
 
 using namespace clienttest;
 using ovtest::FakeCmsServer;
@@ -496,4 +497,5 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
+} // namespace
 } // namespace file_mngr_chat_files_test

@@ -22,6 +22,7 @@
 #include <thread>
 
 namespace file_mngr_direct_test {
+namespace {
 
 using namespace clienttest;
 
@@ -253,4 +254,5 @@ TEST_F(FileMngrDirectTest, withoutTunnelsTheTransferEndsAsALocalNetworkFailure)
 
 } // namespace
 
+} // namespace
 } // namespace file_mngr_direct_test

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 namespace file_mngr_offline_test {
+namespace {
 
 using namespace clienttest;
 using ovtest::FakeCmsServer;
@@ -314,4 +315,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordedContentTest,
 
 } // namespace
 
+} // namespace
 } // namespace file_mngr_offline_test

@@ -28,6 +28,7 @@
 #include <thread>
 
 namespace file_mngr_tunnel_test {
+namespace {
 
 using namespace clienttest;
 
@@ -585,4 +586,5 @@ TEST_F(FileMngrTunnelTest, relayCarriesTheFileIn51200ByteChunks)
 
 } // namespace
 
+} // namespace
 } // namespace file_mngr_tunnel_test

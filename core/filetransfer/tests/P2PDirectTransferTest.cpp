@@ -14,6 +14,7 @@
 #include <thread>
 
 namespace p2_p_direct_transfer_test {
+namespace {
 
 using namespace p2pfile;
 
@@ -436,4 +437,5 @@ TEST(P2PLocalFs, RemoveTreeDoesNotFollowLinks)
 
 } // namespace
 
+} // namespace
 } // namespace p2_p_direct_transfer_test

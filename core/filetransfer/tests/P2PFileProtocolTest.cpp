@@ -8,6 +8,7 @@
 #include <cstring>
 
 namespace p2_p_file_protocol_test {
+namespace {
 
 using namespace p2pfile;
 
@@ -180,4 +181,5 @@ TEST(P2PFileProtocol, PeerLeafNames)
     }
 }
 
+} // namespace
 } // namespace p2_p_file_protocol_test

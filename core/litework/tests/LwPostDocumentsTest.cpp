@@ -6,7 +6,6 @@
 #include <memory>
 
 namespace lw_post_documents_test {
-
 namespace {
 
 Json::Value parse(const std::string& text)
@@ -33,8 +32,6 @@ Orvan::FileInfo bigFile()
 }
 
 const char kFileEntry[] = R"({"expires":1893456000000,"fid":"T1","hash":"ab12","name":"film.mkv","size":5000000000})";
-
-} // namespace
 
 TEST(LwPostDocumentsTest, workContentCarriesTheBodyEmoticonsAndAttachmentsOnly)
 {
@@ -105,4 +102,5 @@ INSTANTIATE_TEST_SUITE_P(
                       ScheduleCase{"largest", INT64_MAX, -1, R"({"advance_time":-1,"expires":"9223372036854775807"})"}),
     [](const ::testing::TestParamInfo<ScheduleCase>& info) { return std::string(info.param.label); });
 
+} // namespace
 } // namespace lw_post_documents_test

@@ -29,6 +29,7 @@
 #include <thread>
 
 namespace messaging_end_to_end_test {
+namespace {
 
 using namespace clienttest;
 using ovtest::FakeCmsServer;
@@ -415,4 +416,5 @@ TEST_F(MessagingEndToEndTest, clientStoppedWhileItsMessagesWaitForAGoneServerLea
 
 } // namespace
 
+} // namespace
 } // namespace messaging_end_to_end_test

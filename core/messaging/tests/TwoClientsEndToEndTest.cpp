@@ -34,6 +34,7 @@
 #include <vector>
 
 namespace two_clients_end_to_end_test {
+namespace {
 
 using namespace clienttest;
 using ovtest::ChildPeer;
@@ -438,4 +439,5 @@ TEST(TwoClientsEndToEndTest, twoClientsExchangeAcknowledgeReadRecallAndCatchUpAf
 
 } // namespace
 
+} // namespace
 } // namespace two_clients_end_to_end_test

@@ -10,7 +10,6 @@
 #include <utility>
 
 namespace xmpp_stanza_test {
-
 namespace {
 
 class XmppStanzaTest : public ::testing::Test {
@@ -455,8 +454,6 @@ TEST_F(XmppStanzaTest, binaryTextRoundTripsThroughBase64)
     XmppStanza_Release(t);
 }
 
-} // namespace
-
 namespace {
 
 // An allocator that fails every allocation from the n-th on.
@@ -526,4 +523,5 @@ TEST(XmppStanzaMemoryTest, outOfMemoryGivesNoneOrMinusOneAndKeepsStanza)
 
 } // namespace
 
+} // namespace
 } // namespace xmpp_stanza_test

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 namespace download_test {
+namespace {
 
 using ov::ft::DownloadImpl;
 using ov::ft::FileTransfer;
@@ -316,4 +317,5 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
+} // namespace
 } // namespace download_test

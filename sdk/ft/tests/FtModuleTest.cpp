@@ -12,6 +12,7 @@
 #include <cstring>
 
 namespace ft_module_test {
+namespace {
 
 using ov::ft::FileTransfer;
 using ov::ft::FileTransferImpl;
@@ -145,4 +146,5 @@ TEST(FtModuleTest, expiresAtLocalMidnightOfTheDate)
 
 } // namespace
 
+} // namespace
 } // namespace ft_module_test

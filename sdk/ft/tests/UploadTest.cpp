@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 namespace upload_test {
+namespace {
 
 using ov::ft::FileTransfer;
 using ov::ft::ModuleImpl;
@@ -405,4 +406,5 @@ TEST_F(ScriptedUploadTest, stopFromAnotherThreadEndsABlockedChunk)
 
 } // namespace
 
+} // namespace
 } // namespace upload_test

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 namespace app_manager_test {
+namespace {
 
 using latest::dbExec;
 using latest::dbRows;
@@ -249,4 +250,5 @@ TEST_F(AppManagerTest, aNewRootGetsManagersOfItsOwn)
     EXPECT_EQ(manager->check_permission("none"), 0);
 }
 
+} // namespace
 } // namespace app_manager_test

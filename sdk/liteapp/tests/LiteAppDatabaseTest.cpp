@@ -9,6 +9,7 @@
 #include <thread>
 
 namespace lite_app_database_test {
+namespace {
 
 using latest::dbExec;
 using latest::dbRows;
@@ -185,4 +186,5 @@ TEST_F(LiteAppDatabaseTest, builtInIdsAreASetting)
               (std::vector<std::string>{"common", "new"}));
 }
 
+} // namespace
 } // namespace lite_app_database_test

@@ -12,6 +12,7 @@
 #include <functional>
 
 namespace lite_app_install_test {
+namespace {
 
 using latest::dbExec;
 using latest::makeZip;
@@ -263,4 +264,5 @@ TEST(PackageUnpackerTest, entryNamesStayBelowTheFolder)
     }
 }
 
+} // namespace
 } // namespace lite_app_install_test

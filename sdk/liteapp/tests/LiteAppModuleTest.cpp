@@ -15,6 +15,7 @@
 #include <thread>
 
 namespace lite_app_module_test {
+namespace {
 
 using latest::dbRows;
 using latest::LiteAppFixture;
@@ -189,4 +190,5 @@ TEST_F(LiteAppModuleTest, concurrentFirstRequestsForAnAppShareOneManager)
     EXPECT_EQ(managers.size(), 1u);
 }
 
+} // namespace
 } // namespace lite_app_module_test

@@ -3,6 +3,7 @@
 #include "sdk/liteapp/iplatform_manager.h"
 
 namespace lite_app_org_test {
+namespace {
 
 using latest::dbExec;
 using latest::dbRows;
@@ -97,4 +98,5 @@ TEST_F(LiteAppOrgTest, toggleCommonFlipsTheMark)
     EXPECT_EQ(dbRows(dbPath(), "select count(*) from apps"), std::vector<std::string>{"1"});
 }
 
+} // namespace
 } // namespace lite_app_org_test

@@ -14,6 +14,7 @@
 #include <regex>
 
 namespace lite_app_proxy_test {
+namespace {
 
 using Clock = std::chrono::steady_clock;
 
@@ -255,4 +256,5 @@ TEST_F(LiteAppProxyTest, allowedOriginIsASetting)
     EXPECT_NE(got.find("\r\nAccess-Control-Allow-Origin: http://127.0.0.1:9\r\n"), std::string::npos) << got;
 }
 
+} // namespace
 } // namespace lite_app_proxy_test

@@ -3,6 +3,7 @@
 #include "sdk/liteapp/iplatform_manager.h"
 
 namespace lite_app_push_test {
+namespace {
 
 using latest::dbExec;
 using latest::dbRows;
@@ -168,4 +169,5 @@ TEST_F(LiteAppPushTest, clearAndDeleteRemoveTheirRows)
     EXPECT_EQ(dbRows(dbPath(), "select msgid from push"), std::vector<std::string>{"d"});
 }
 
+} // namespace
 } // namespace lite_app_push_test

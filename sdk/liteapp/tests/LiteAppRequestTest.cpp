@@ -8,6 +8,7 @@
 #include <regex>
 
 namespace lite_app_request_test {
+namespace {
 
 using ov::liteapp::RequestExecutor;
 using ov::liteapp::RequestResult;
@@ -195,4 +196,5 @@ TEST_F(LiteAppRequestTest, tlsFlagGivesVerifiedTls)
     kqwf::set_tls_verify_settings(kqwf::TlsVerifySettings());
 }
 
+} // namespace
 } // namespace lite_app_request_test

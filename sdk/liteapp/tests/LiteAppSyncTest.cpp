@@ -8,6 +8,7 @@
 #include "testing/net/FakeLiteAppServer.h"
 
 namespace lite_app_sync_test {
+namespace {
 
 using latest::dbExec;
 using latest::dbRows;
@@ -183,4 +184,5 @@ TEST_F(LiteAppSyncTest, codeGivenAsTextIsSuccess)
     EXPECT_EQ(dbRows(dbPath(), "select appid, version from apps"), std::vector<std::string>{"t1|1"});
 }
 
+} // namespace
 } // namespace lite_app_sync_test

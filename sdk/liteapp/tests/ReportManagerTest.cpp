@@ -12,6 +12,7 @@
 #include <thread>
 
 namespace report_manager_test {
+namespace {
 
 using ov::liteapp::IReportManager;
 
@@ -181,4 +182,5 @@ TEST_F(ReportManagerTest, modeTwoSendsAPayloadAndFallsBackToTheFile)
         ovtest::logHasLine(logLines(), {"report to server failed tag sentapp value unsent code 16001"}));
 }
 
+} // namespace
 } // namespace report_manager_test

@@ -10,6 +10,7 @@
 #include <string>
 
 namespace attribute_test {
+namespace {
 
 using namespace ov::litework;
 
@@ -264,4 +265,5 @@ TEST(AttributeTest, collectionsWriteArraysEvenWhenEmpty)
     EXPECT_EQ(compact(c.to_json()), R"({"custom_unique":[],"multi":[],"unique":[]})");
 }
 
+} // namespace
 } // namespace attribute_test

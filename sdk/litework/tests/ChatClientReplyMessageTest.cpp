@@ -9,6 +9,7 @@
 #include <string>
 
 namespace chat_client_reply_message_test {
+namespace {
 
 using ov::litework::Client2ServerMessage::CChatClientReplyMessage;
 using ov::litework::IAttribute;
@@ -136,4 +137,5 @@ TEST(ChatClientReplyMessageTest, customAttributesOutsideTheirRangeAreIgnoredAndC
     EXPECT_EQ(message.mention_count(), 0);
 }
 
+} // namespace
 } // namespace chat_client_reply_message_test

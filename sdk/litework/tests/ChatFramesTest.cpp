@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace chat_frames_test {
+namespace {
 
 using ov::litework::ChatPacket;
 using ov::litework::make_chat_frame;
@@ -342,4 +343,5 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
+} // namespace
 } // namespace chat_frames_test

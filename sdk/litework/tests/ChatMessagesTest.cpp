@@ -9,6 +9,7 @@
 #include <string>
 
 namespace chat_messages_test {
+namespace {
 
 using namespace ov::litework;
 
@@ -87,4 +88,5 @@ TEST_F(ChatMessagesTest, envelopeTakesTheSettingsAtTheMomentItIsBuilt)
     EXPECT_EQ(after["rawdata"]["username"], "Wang");
 }
 
+} // namespace
 } // namespace chat_messages_test

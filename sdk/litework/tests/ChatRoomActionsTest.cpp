@@ -19,6 +19,7 @@
 #include <string>
 
 namespace chat_room_actions_test {
+namespace {
 
 using namespace ov::litework;
 using ovtest::ChatEvent;
@@ -261,4 +262,5 @@ TEST_F(Task2ChatTest, onlineCountRequestRunsAsAnyOtherAndReachesOnResponse)
     EXPECT_TRUE(recorder.events().empty());
 }
 
+} // namespace
 } // namespace chat_room_actions_test

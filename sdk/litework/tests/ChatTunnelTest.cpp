@@ -25,6 +25,7 @@
 #include <thread>
 
 namespace chat_tunnel_test {
+namespace {
 
 using ov::litework::ChatServiceHandler;
 using ov::litework::IChatTunnel;
@@ -491,4 +492,5 @@ TEST_F(ChatTunnelTest, otherRoomsSendNoPingAndCloseAfter300SilentSeconds)
     EXPECT_EQ(pings(*server), 0u);
 }
 
+} // namespace
 } // namespace chat_tunnel_test

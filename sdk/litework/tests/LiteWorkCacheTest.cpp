@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace lite_work_cache_test {
+namespace {
 
 using ov::litework::CLWDatabase;
 using ov::litework::ModuleImpl;
@@ -166,4 +167,5 @@ TEST_F(LiteWorkCacheTest, anotherAccountsFileReplacesTheOpenOne)
 
 } // namespace
 
+} // namespace
 } // namespace lite_work_cache_test

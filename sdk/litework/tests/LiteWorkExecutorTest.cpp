@@ -31,6 +31,7 @@
 #include <vector>
 
 namespace lite_work_executor_test {
+namespace {
 
 using namespace probe;
 using ov::litework::ChatServiceHandler;
@@ -439,4 +440,5 @@ TEST_F(LiteWorkExecutorTest, executorLetsGoOfBothAtItsEndAndLogsNoToken)
     EXPECT_EQ(printed.find("T0KEN"), std::string::npos) << "the passport token stays out of the log";
 }
 
+} // namespace
 } // namespace lite_work_executor_test

@@ -7,6 +7,7 @@
 #include <string>
 
 namespace lite_work_log_templates_test {
+namespace {
 
 using ov::litework::CLWRequestWorkLogTemplates;
 using ov::litework::CLWResponseWorkLogTemplates;
@@ -144,4 +145,5 @@ TEST(LiteWorkLogTemplatesRequestTest, readsOnlyAnArrayOfTemplates)
 
 } // namespace
 
+} // namespace
 } // namespace lite_work_log_templates_test

@@ -12,6 +12,7 @@
 #include <thread>
 
 namespace lite_work_module_test {
+namespace {
 
 using ov::litework::ModuleImpl;
 
@@ -72,4 +73,5 @@ TEST(LiteWorkModuleTest, stopThreadsStopsTheModulePoolAfterItsJobs)
     EXPECT_TRUE(late);
 }
 
+} // namespace
 } // namespace lite_work_module_test

@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace lite_work_pull_test {
+namespace {
 
 using ov::litework::ILWRequestWorkPull;
 using ov::litework::ILWResponseWorkPull;
@@ -342,4 +343,5 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
+} // namespace
 } // namespace lite_work_pull_test

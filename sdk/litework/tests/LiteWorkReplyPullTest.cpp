@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace lite_work_reply_pull_test {
+namespace {
 
 using ov::litework::ILWRequestReplyPull;
 using ov::litework::ILWResponseReplyPull;
@@ -266,4 +267,5 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
+} // namespace
 } // namespace lite_work_reply_pull_test

@@ -16,6 +16,7 @@
 #include <thread>
 
 namespace lite_work_request_test {
+namespace {
 
 using namespace probe;
 using ov::litework::ModuleImpl;
@@ -237,4 +238,5 @@ TEST(LiteWorkRequestTest, executeRefusesAnActionWithoutExecutorAndFreesTheReques
     EXPECT_EQ(ModuleImpl::instance()->execute(nullptr), -1);
 }
 
+} // namespace
 } // namespace lite_work_request_test

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace lite_work_user_logs_test {
+namespace {
 
 using ov::litework::ILWResponseWorkUserLogs;
 
@@ -120,4 +121,5 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
+} // namespace
 } // namespace lite_work_user_logs_test

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace lw_database_items_test {
+namespace {
 
 using ov::litework::AttributePtr;
 using ov::litework::CAttribute;
@@ -178,4 +179,5 @@ TEST_F(LwDatabaseItemsTest, aFailedUpdateLeavesTheWorkAsItWas)
 
 } // namespace
 
+} // namespace
 } // namespace lw_database_items_test

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace lw_database_test {
+namespace {
 
 using ov::litework::CLWDatabase;
 
@@ -253,4 +254,5 @@ TEST_F(LwDatabaseTest, aFileThatCannotBeOpenedLeavesEveryOperationEmpty)
 
 } // namespace
 
+} // namespace
 } // namespace lw_database_test

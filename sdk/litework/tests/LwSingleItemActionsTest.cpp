@@ -9,6 +9,7 @@
 #include <regex>
 
 namespace lw_single_item_actions_test {
+namespace {
 
 using namespace ov::litework;
 using kqwf::SharedPtr;
@@ -303,4 +304,5 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
+} // namespace
 } // namespace lw_single_item_actions_test

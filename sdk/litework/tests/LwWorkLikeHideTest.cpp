@@ -3,6 +3,7 @@
 #include "sdk/litework/tests/LwActionFixture.h"
 
 namespace lw_work_like_hide_test {
+namespace {
 
 using namespace ov::litework;
 using kqwf::SharedPtr;
@@ -153,4 +154,5 @@ INSTANTIATE_TEST_SUITE_P(Codes, LwWorkHideRefusedTest,
 
 } // namespace
 
+} // namespace
 } // namespace lw_work_like_hide_test

@@ -2,6 +2,7 @@
 #include "sdk/litework/tests/LwActionFixture.h"
 
 namespace lw_work_post_test {
+namespace {
 
 using namespace ov::litework;
 using kqwf::SharedPtr;
@@ -201,4 +202,5 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
+} // namespace
 } // namespace lw_work_post_test

@@ -2,6 +2,7 @@
 #include "sdk/litework/tests/LwActionFixture.h"
 
 namespace lw_work_reply_test {
+namespace {
 
 using namespace ov::litework;
 using kqwf::SharedPtr;
@@ -137,4 +138,5 @@ TEST_F(LwWorkReplyTest, failedReplyCachesNothing)
 
 } // namespace
 
+} // namespace
 } // namespace lw_work_reply_test

@@ -3,6 +3,7 @@
 #include "sdk/litework/tests/LwActionFixture.h"
 
 namespace lw_work_set_member_test {
+namespace {
 
 using namespace ov::litework;
 using kqwf::SharedPtr;
@@ -113,4 +114,5 @@ TEST_F(LwWorkSetMemberTest, failedChangeTouchesNoMember)
 
 } // namespace
 
+} // namespace
 } // namespace lw_work_set_member_test

@@ -5,6 +5,7 @@
 #include "sdk/litework/tests/LwActionFixture.h"
 
 namespace lw_work_update_test {
+namespace {
 
 using namespace ov::litework;
 using kqwf::SharedPtr;
@@ -171,4 +172,5 @@ TEST_F(LwWorkUpdateTest, failedUpdatesChangeNothing)
 
 } // namespace
 
+} // namespace
 } // namespace lw_work_update_test

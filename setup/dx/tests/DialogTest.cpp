@@ -7,6 +7,7 @@
 #include <functional>
 
 namespace dialog_test {
+namespace {
 
 using namespace dxtest;
 
@@ -154,4 +155,5 @@ TEST_F(DialogTest, theDialogIsCentredOverItsOwnerAndKeptOnScreen)
     EXPECT_EQ(shown, (dxRect{980, 170, 1280, 330})); // centred at 1200 would end past 1280
 }
 
+} // namespace
 } // namespace dialog_test

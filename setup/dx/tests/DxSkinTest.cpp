@@ -10,6 +10,7 @@
 #include <cstring>
 
 namespace dx_skin_test {
+namespace {
 
 using dxtest::Entries;
 
@@ -152,4 +153,5 @@ TEST_F(DxSkinTest, aTextColorWithoutHashStaysBlack)
 
 } // namespace
 
+} // namespace
 } // namespace dx_skin_test

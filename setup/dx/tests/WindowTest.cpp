@@ -5,6 +5,7 @@
 #include <thread>
 
 namespace window_test {
+namespace {
 
 using namespace dxtest;
 
@@ -269,4 +270,5 @@ TEST_F(WindowTest, destroyingTheObjectDestroysItsNativeWindow)
     EXPECT_EQ(dxUser::PumpPending(), 0);
 }
 
+} // namespace
 } // namespace window_test

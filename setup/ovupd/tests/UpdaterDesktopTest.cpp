@@ -18,7 +18,6 @@
 #include <QColor>
 
 namespace updater_desktop_test {
-
 namespace {
 
 using ovtest::DesktopDriver;
@@ -62,8 +61,6 @@ bool isTheme(const QImage& image, const QPoint& at)
     const QColor c = image.pixelColor(at);
     return c.blue() > 200 && c.red() < 80;
 }
-
-} // namespace
 
 class UpdaterDesktopTest : public UpdaterProgramFixture {
 protected:
@@ -111,4 +108,5 @@ TEST_F(UpdaterDesktopTest, aFailedDownloadShowsTheFailurePageWhoseCloseEndsTheRu
     EXPECT_EQ(ClientArguments(10000), "/noupd\n");
 }
 
+} // namespace
 } // namespace updater_desktop_test

@@ -7,7 +7,6 @@
 #include "testing/TempDir.h"
 
 namespace upgrade_app_test {
-
 namespace {
 
 using Events = FakeEngine::Events;
@@ -64,8 +63,6 @@ TEST(InstanceLockTest, aSecondUpdaterEndsAtOnceWithZeroWhileTheLockIsHeld)
     EXPECT_EQ(UpdaterMain(static_cast<int>(argv.size()), argv.data(), engine, path), 0);
     EXPECT_TRUE(engine.Calls().empty()); // no check, no restart
 }
-
-} // namespace
 
 // The whole run with a scripted engine on its own worker threads. The
 // forwarding waits end at once, as when their time ran out before the window
@@ -178,4 +175,5 @@ TEST_F(UpgradeWindowFixture, aRetrysTypeEventReachesTheOpenWindowAfterItsWait)
     EXPECT_EQ(engine.Count("Download 3"), 1);
 }
 
+} // namespace
 } // namespace upgrade_app_test

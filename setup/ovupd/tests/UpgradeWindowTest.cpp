@@ -6,7 +6,6 @@
 #include "setup/ovupd/tests/UpgradeWindowFixture.h"
 
 namespace upgrade_window_test {
-
 namespace {
 
 // The label that the layout places at (x, y).
@@ -25,8 +24,6 @@ bool isOnPage(const dxTabControl& tabs, const dxControl* control)
             return true;
     return false;
 }
-
-} // namespace
 
 class UpgradeWindowTest : public UpgradeWindowFixture {};
 
@@ -221,4 +218,5 @@ TEST_F(UpgradeWindowTest, theMinimiseButtonShowsItsTooltipAfterHalfASecond)
     EXPECT_EQ(dxUser::Window(hwnd)->tooltipText, L"最小化");
 }
 
+} // namespace
 } // namespace upgrade_window_test

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 namespace desktop_entry_test {
+namespace {
 
 using namespace setup;
 
@@ -58,4 +59,5 @@ TEST(DesktopEntryTest, autostartEntriesLiveInTheConfigFolder)
 
 } // namespace
 
+} // namespace
 } // namespace desktop_entry_test

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace legacy_install_test {
+namespace {
 
 using namespace setup;
 
@@ -83,4 +84,5 @@ TEST(LegacyInstallTest, deletesTheShortcutsAndTheEmptyProgramsFolder)
 
 } // namespace
 
+} // namespace
 } // namespace legacy_install_test

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 namespace local_package_installer_test {
+namespace {
 
 using namespace setup;
 
@@ -171,4 +172,5 @@ TEST_F(LocalPackageInstallerTest, failsOnAMissingOrDamagedPackage)
 
 } // namespace
 
+} // namespace
 } // namespace local_package_installer_test

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace msi_installer_test {
+namespace {
 
 using namespace setup;
 
@@ -168,4 +169,5 @@ TEST(MsiInstallerTest, cancelAnswersEveryLaterMessage)
 
 } // namespace
 
+} // namespace
 } // namespace msi_installer_test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace msi_package_test {
+namespace {
 
 using namespace setup;
 
@@ -130,4 +131,5 @@ TEST_F(MsiPackageTest, packageWithoutFilesListsNothing)
 
 } // namespace
 
+} // namespace
 } // namespace msi_package_test

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 namespace process_test {
+namespace {
 
 using namespace setup;
 
@@ -128,4 +129,5 @@ TEST_F(ProcessTest, shellRunMakesTheFileExecutableAndStartsIt)
 
 } // namespace
 
+} // namespace
 } // namespace process_test

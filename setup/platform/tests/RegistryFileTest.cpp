@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace registry_file_test {
+namespace {
 
 using namespace setup;
 
@@ -77,4 +78,5 @@ TEST(RegistryFileDefaultTest, livesInTheConfigFolder)
 
 } // namespace
 
+} // namespace
 } // namespace registry_file_test

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 namespace setup_files_test {
+namespace {
 
 using namespace setup;
 
@@ -111,4 +112,5 @@ TEST(SetupFilesTest, osVersionComesFromTheKernelRelease)
 
 } // namespace
 
+} // namespace
 } // namespace setup_files_test

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 namespace fake_cms_server_test {
-
 namespace {
 
 struct Posted {
@@ -46,8 +45,6 @@ std::string request(int type, int subtype, const std::string& extra = "")
     return "{\"pv\":\"1.0.0\",\"type\":" + std::to_string(type) + ",\"subtype\":" + std::to_string(subtype) +
            ",\"rawdata\":{" + extra + "}}";
 }
-
-} // namespace
 
 TEST(FakeCmsServerTest, unscriptedPairGetsSuccessEnvelope)
 {
@@ -138,4 +135,5 @@ TEST(FakeCmsServerTest, respondersAnswerTheirPairFirstAndTheOthersResponderTheUn
     EXPECT_EQ(counted, 1);
 }
 
+} // namespace
 } // namespace fake_cms_server_test

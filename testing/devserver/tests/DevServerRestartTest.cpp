@@ -23,6 +23,7 @@
 #include <thread>
 
 namespace dev_server_restart_test {
+namespace {
 
 using namespace clienttest;
 using namespace devtest;
@@ -212,4 +213,5 @@ TEST(DevServerRestartTest, clientsComeBackAfterTwoKillsAndNoSentMessageIsLost)
 
 } // namespace
 
+} // namespace
 } // namespace dev_server_restart_test

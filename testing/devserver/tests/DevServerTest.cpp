@@ -40,6 +40,7 @@
 #include <sstream>
 
 namespace dev_server_test {
+namespace {
 
 using namespace clienttest;
 using namespace devtest;
@@ -374,4 +375,5 @@ TEST(DevServerTest, seededAccountsSignInFindTheirDirectoryAndHistoryAndMessageEa
 
 } // namespace
 
+} // namespace
 } // namespace dev_server_test

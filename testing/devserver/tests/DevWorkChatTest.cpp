@@ -19,6 +19,7 @@
 #include <vector>
 
 namespace dev_work_chat_test {
+namespace {
 
 using namespace devserver;
 using ovtest::FakeChatServer;
@@ -205,4 +206,5 @@ TEST_F(DevWorkChatTest, aRoomCountsEachUserWithAnOpenTunnelInItOnce)
 
 } // namespace
 
+} // namespace
 } // namespace dev_work_chat_test

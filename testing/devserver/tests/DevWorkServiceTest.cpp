@@ -23,6 +23,7 @@
 #include <vector>
 
 namespace dev_work_service_test {
+namespace {
 
 using namespace devserver;
 
@@ -713,4 +714,5 @@ TEST_F(DevWorkServiceTest, anUpdatedReplyReachesThePullAndRoomCountsOnlyTheUsers
 
 } // namespace
 
+} // namespace
 } // namespace dev_work_service_test

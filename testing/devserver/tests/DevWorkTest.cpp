@@ -30,6 +30,7 @@
 #include <sstream>
 
 namespace dev_work_test {
+namespace {
 
 using namespace clienttest;
 using namespace devtest;
@@ -373,4 +374,5 @@ TEST_F(DevWorkTest, changesOfATaskReachItsMembersAndTheCreatorLearnsWhoReadIt)
 
 } // namespace
 
+} // namespace
 } // namespace dev_work_test

@@ -14,7 +14,6 @@
 #include <thread>
 
 namespace fake_im_server_test {
-
 namespace {
 
 // A plain TCP client on the loopback address.
@@ -130,8 +129,6 @@ TEST(FakeImServerTest, destroyingItWhileAScriptRunsForAClientStopsTheThreadsFirs
     EXPECT_FALSE(state.freedWhileRunning.load());
 }
 
-} // namespace
-
 TEST(FakeImServerTest, routesToGroupsKeepsForTheAwayAndChecksLogins)
 {
     ovtest::FakeImServer::Options options;
@@ -214,4 +211,5 @@ TEST(FakeImServerTest, routesToGroupsKeepsForTheAwayAndChecksLogins)
     EXPECT_EQ((std::vector<std::string>{"1", "2", "3"}), signedIn);
 }
 
+} // namespace
 } // namespace fake_im_server_test

@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace fake_chat_server_test {
+namespace {
 
 using namespace ovtest;
 
@@ -113,4 +114,5 @@ TEST(FakeChatServerTest, handsEachFrameToTheHandlerWithItsConnectionAndAnswersTh
     EXPECT_TRUE(server.sendTo(2, toSecond));
 }
 
+} // namespace
 } // namespace fake_chat_server_test

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 namespace fake_http_server_test {
+namespace {
 
 using namespace ovtest;
 
@@ -193,4 +194,5 @@ TEST(FakeHttpServerTest, tlsServerPresentsTheTestCaCertificate)
     ::close(fd);
 }
 
+} // namespace
 } // namespace fake_http_server_test

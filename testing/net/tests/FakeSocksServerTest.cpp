@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 namespace fake_socks_server_test {
+namespace {
 
 using namespace ovtest;
 
@@ -159,4 +160,5 @@ TEST(FakeSocksServerTest, unreachableTargetIsRefused)
     EXPECT_EQ(c.recv(8).substr(0, 2), wireBytes({0, 91}));
 }
 
+} // namespace
 } // namespace fake_socks_server_test

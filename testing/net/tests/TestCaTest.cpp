@@ -12,6 +12,7 @@
 #include <memory>
 
 namespace test_ca_test {
+namespace {
 
 using namespace ovtest;
 
@@ -128,4 +129,5 @@ TEST(TestCaTest, namedCertificateAlsoNamesTheGivenHostsAndStillLocalhost)
     EXPECT_NE(X509_check_host(cert.get(), "other.example.net", 0, 0, nullptr), 1);
 }
 
+} // namespace
 } // namespace test_ca_test

@@ -32,7 +32,6 @@
 #include <thread>
 
 namespace lw_attachment_wnd_test {
-
 namespace {
 
 ovtest::SignedInClient* const session = ovtest::SignedInClient::install();
@@ -124,8 +123,6 @@ void markOnline()
     emit QtOrvanClient::instance()->login(0);
     QCoreApplication::sendPostedEvents(User::instance(true));
 }
-
-} // namespace
 
 TEST_F(LwAttachmentWndTest, aBatchCountsWholeEvenWhereItAddsNothing)
 {
@@ -493,4 +490,5 @@ TEST_F(LwAttachmentWndTest, itemsShowProgressSizeAndFailure)
     EXPECT_EQ(image.pixelColor(bar * ratio).name(), "#2888e2");
 }
 
+} // namespace
 } // namespace lw_attachment_wnd_test

@@ -7,7 +7,6 @@
 #include <string>
 
 namespace error_code_test {
-
 namespace {
 
 const std::string kUndefined = "Undefined error, Please contact developer...";
@@ -89,8 +88,6 @@ INSTANTIATE_TEST_SUITE_P(
                       UndefinedCase{"betweenRanges", 20, "ov_err2str:: undefined error and range! code=20"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
-
 TEST(ErrorCodeTest, defaultValueIsNoneAndReadsOk)
 {
     ov_error_code code;
@@ -120,4 +117,5 @@ TEST(ErrorCodeTest, sameTextIsOneStaticString)
     EXPECT_STREQ(ov_err2str(11500), ov_err2str(10103));
 }
 
+} // namespace
 } // namespace error_code_test

@@ -19,6 +19,7 @@
 #include <string>
 
 namespace http_downloader_test {
+namespace {
 
 using ovtest::FakeHttpServer;
 using ovtest::HttpReply;
@@ -193,4 +194,5 @@ TEST(HttpDownloaderAsyncTest, asyncRunReportsFromItsOwnThreadAndEndsItself)
     EXPECT_EQ(ovtest::readFile(dir.file("a")), "async");
 }
 
+} // namespace
 } // namespace http_downloader_test

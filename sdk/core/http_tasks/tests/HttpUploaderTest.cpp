@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 namespace http_uploader_test {
+namespace {
 
 using ovtest::FakeHttpServer;
 using ovtest::HttpReply;
@@ -232,4 +233,5 @@ TEST(HttpUploaderAsyncTest, asyncUploadEndsWithItsResult)
     EXPECT_EQ(recorder.code, 0);
 }
 
+} // namespace
 } // namespace http_uploader_test

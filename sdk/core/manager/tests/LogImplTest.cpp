@@ -7,7 +7,6 @@
 #include <string>
 
 namespace log_impl_test {
-
 namespace {
 
 using Writer = void (*)(ov::ILOG*, const char*);
@@ -63,8 +62,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "DEBUG"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
-
 TEST(LogImplTest, oneFacadeForTheProcess)
 {
     EXPECT_EQ(ov::LogImpl::instance(), ov::LogImpl::instance());
@@ -77,4 +74,5 @@ TEST(LogImplTest, nullLoggerNameWritesToTheRoot)
     EXPECT_NE(console.take().find("[INFO] - rootless"), std::string::npos);
 }
 
+} // namespace
 } // namespace log_impl_test

@@ -24,7 +24,6 @@
 #include <thread>
 
 namespace manager_test {
-
 namespace {
 
 int entries_in(const std::string& folder)
@@ -120,8 +119,6 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
-
-} // namespace
 
 TEST(ManagerTest, concurrentFirstCallsGiveOneManager)
 {
@@ -259,4 +256,5 @@ TEST(ManagerTest, shutdownDrainsLiteWorkThenJoinsItsPoolAndTheDownloadPool)
         ::testing::ExitedWithCode(0), "");
 }
 
+} // namespace
 } // namespace manager_test

@@ -10,7 +10,6 @@
 #include <thread>
 
 namespace task_runner_test {
-
 namespace {
 
 // What a task saw; owned by the test, written by the task.
@@ -86,8 +85,6 @@ INSTANTIATE_TEST_SUITE_P(TaskRunnerTest, TaskRunnerTest,
                              return std::string(info.index == 0 ? "sharedPool" : "detached");
                          });
 
-} // namespace
-
 TEST(TaskRunnerTest, sharedPoolSpreadsTasksOverItsThreads)
 {
     Record first;
@@ -101,4 +98,5 @@ TEST(TaskRunnerTest, sharedPoolSpreadsTasksOverItsThreads)
     }
 }
 
+} // namespace
 } // namespace task_runner_test

@@ -8,7 +8,6 @@
 #include <string>
 
 namespace basic_buffer_test {
-
 namespace {
 
 kqwf::secure_buffer filled(const std::string& content)
@@ -27,8 +26,6 @@ template <class E> std::string thrown_text(const std::function<void()>& call)
     }
     return "nothing thrown";
 }
-
-} // namespace
 
 TEST(BasicBufferTest, zeroCapacityHasNoStorageUntilFirstAppend)
 {
@@ -211,4 +208,5 @@ TEST(BasicBufferTest, moveOfEmptySourceKeepsItsStorage)
     EXPECT_EQ(source.capacity(), 16u);
 }
 
+} // namespace
 } // namespace basic_buffer_test

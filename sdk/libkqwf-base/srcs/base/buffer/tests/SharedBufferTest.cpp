@@ -10,7 +10,6 @@
 #include <string>
 
 namespace shared_buffer_test {
-
 namespace {
 
 // Counts calls and can refuse to allocate.
@@ -44,8 +43,6 @@ std::string text(kqwf::ISharedBuffer& buffer)
 {
     return std::string(buffer.data(), buffer.size());
 }
-
-} // namespace
 
 TEST(SharedBufferTest, createdBufferHoldsOneReferenceAndRoundsCapacityUp)
 {
@@ -183,4 +180,5 @@ TEST(SharedBufferTest, standAllocatorIsOneProcessWideObject)
     EXPECT_EQ(kqwf::StandAllocator::instance(), kqwf::StandAllocator::instance());
 }
 
+} // namespace
 } // namespace shared_buffer_test

@@ -10,7 +10,6 @@
 #include <string>
 
 namespace clock_test {
-
 namespace {
 
 // 2016-05-04 09:08:07 UTC.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 namespace file_test {
+namespace {
 
 namespace {
 
@@ -192,4 +193,5 @@ TEST_F(FileLockTest, otherProcessFailsAtOnce)
 
 }  // namespace
 
+} // namespace
 } // namespace file_test

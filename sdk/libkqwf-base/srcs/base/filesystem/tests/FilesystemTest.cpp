@@ -11,6 +11,7 @@
 #include <utime.h>
 
 namespace filesystem_test {
+namespace {
 
 namespace {
 
@@ -204,4 +205,5 @@ TEST_F(FilesystemTest, listFilesAppendsFilesOnly)
 
 }  // namespace
 
+} // namespace
 } // namespace filesystem_test

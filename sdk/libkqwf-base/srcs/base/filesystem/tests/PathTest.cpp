@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 namespace path_test {
-
 namespace {
 
 using kqwf::filesystem::path;

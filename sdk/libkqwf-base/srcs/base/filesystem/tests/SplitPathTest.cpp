@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 namespace split_path_test {
-
 namespace {
 
 struct SplitCase {

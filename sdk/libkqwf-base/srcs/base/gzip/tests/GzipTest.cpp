@@ -11,7 +11,6 @@
 #include <vector>
 
 namespace gzip_test {
-
 namespace {
 
 std::string random_bytes(std::size_t n, unsigned seed)
@@ -90,8 +89,6 @@ TEST_P(GzipRoundTripTest, incompressibleInputFitsTheBoundAndComesBack)
 
 INSTANTIATE_TEST_SUITE_P(GzipTest, GzipRoundTripTest,
                          ::testing::Values(1, 2, 17, 100, 4096, 16383, 16384, 65537, 300000));
-
-} // namespace
 
 TEST(GzipTest, boundMatchesZlibGzipBoundAndLeavesRoomForWrapper)
 {
@@ -302,4 +299,5 @@ TEST(GzipTest, defaultCapStopsAnOversizedMember)
     EXPECT_EQ(out.buffer, nullptr);
 }
 
+} // namespace
 } // namespace gzip_test

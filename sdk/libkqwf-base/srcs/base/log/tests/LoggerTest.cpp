@@ -16,7 +16,6 @@
 #include <vector>
 
 namespace logger_test {
-
 namespace {
 
 using kqwf::log::ConsoleAppender;

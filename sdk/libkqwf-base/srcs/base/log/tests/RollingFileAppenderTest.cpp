@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 namespace rolling_file_appender_test {
-
 namespace {
 
 using kqwf::log::RollingFileAppender;

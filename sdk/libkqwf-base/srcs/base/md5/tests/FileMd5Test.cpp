@@ -12,7 +12,6 @@
 #include <vector>
 
 namespace file_md5_test {
-
 namespace {
 
 using ovtest::TempDir;

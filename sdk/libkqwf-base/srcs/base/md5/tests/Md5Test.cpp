@@ -7,7 +7,6 @@
 #include <string>
 
 namespace md5_test {
-
 namespace {
 
 std::string hexOf(const std::string& input, bool upper)

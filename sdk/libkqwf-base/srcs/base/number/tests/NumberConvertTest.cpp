@@ -5,7 +5,6 @@
 #include <climits>
 
 namespace number_convert_test {
-
 namespace {
 
 struct ParseCase {
@@ -61,8 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"radixOne", 5, 1, "", ""}, FormatCase{"radix37", 5, 37, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
-
 TEST(NumberConvertTest, overflowWrapsInTheResultWidth)
 {
     EXPECT_EQ(kqwf::string_to_int("2147483648"), INT32_MIN);
@@ -77,4 +74,5 @@ TEST(NumberConvertTest, unsignedMaximumKeepsAllDigits)
     EXPECT_EQ(kqwf::uint_to_string(0, 7), "0");
 }
 
+} // namespace
 } // namespace number_convert_test

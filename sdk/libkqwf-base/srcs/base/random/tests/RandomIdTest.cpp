@@ -6,7 +6,6 @@
 #include <set>
 
 namespace random_id_test {
-
 namespace {
 
 TEST(RandomIdTest, hexIdHas32UpperCaseHexDigits)

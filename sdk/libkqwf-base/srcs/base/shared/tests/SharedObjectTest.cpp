@@ -6,7 +6,6 @@
 #include <vector>
 
 namespace shared_object_test {
-
 namespace {
 
 class ICounted : public kqwf::ISharedObject {
@@ -44,8 +43,6 @@ public:
 private:
     int* m_destroyed;
 };
-
-} // namespace
 
 TEST(SharedObjectTest, factoryObjectStartsAtZeroAndLastReleaseDestroys)
 {
@@ -181,4 +178,5 @@ TEST(SharedObjectTest, assigningAnotherObjectReleasesTheOldOne)
     EXPECT_EQ(other->use_count(), 2);
 }
 
+} // namespace
 } // namespace shared_object_test

@@ -8,7 +8,6 @@
 #include <map>
 
 namespace local_address_test {
-
 namespace {
 
 using namespace kqwf;

@@ -13,7 +13,6 @@
 #include <vector>
 
 namespace socket_helpers_test {
-
 namespace {
 
 using namespace kqwf;

@@ -12,7 +12,6 @@
 #include <string>
 
 namespace s_qlite3_test {
-
 namespace {
 
 using namespace kqwf;

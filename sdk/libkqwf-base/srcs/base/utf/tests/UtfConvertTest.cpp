@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 namespace utf_convert_test {
-
 namespace {
 
 struct Utf8Case {

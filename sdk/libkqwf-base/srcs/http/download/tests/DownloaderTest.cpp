@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace downloader_test {
+namespace {
 
 using namespace kqwf::http::download;
 using ovtest::FakeHttpServer;
@@ -402,4 +403,5 @@ TEST_F(DownloaderTlsTest, httpsDownloadVerifiesTheServer)
 
 } // namespace
 
+} // namespace
 } // namespace downloader_test

@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace parser_test {
+namespace {
 
 using kqwf::SharedPtr;
 using kqwf::http::Parser;
@@ -403,4 +404,5 @@ TEST(ParserTest, unknownKindGivesNoParser)
     EXPECT_EQ(p->use_count(), 1);
 }
 
+} // namespace
 } // namespace parser_test

@@ -9,6 +9,7 @@
 #include <string>
 
 namespace request_builder_test {
+namespace {
 
 using kqwf::SharedPtr;
 using kqwf::http::Request;
@@ -276,4 +277,5 @@ TEST(RequestBuilderTest, secureBufferHasRoomForBodyPlusHead)
     EXPECT_EQ(std::string(b.data() + b.size() - 5000, 5000), body);
 }
 
+} // namespace
 } // namespace request_builder_test

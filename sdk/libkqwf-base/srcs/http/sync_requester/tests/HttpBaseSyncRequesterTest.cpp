@@ -18,6 +18,7 @@
 #include <string>
 
 namespace http_base_sync_requester_test {
+namespace {
 
 using kqwf::HTTPBaseSyncRequester;
 using ovtest::FakeHttpServer;
@@ -309,4 +310,5 @@ TEST(HttpBaseSyncRequesterTest, secretNamesAreMaskedAtAnyDepth)
     EXPECT_EQ(v["Token"].asString(), "a");
 }
 
+} // namespace
 } // namespace http_base_sync_requester_test

@@ -6,6 +6,7 @@
 #include <string>
 
 namespace url_test {
+namespace {
 
 using kqwf::SharedPtr;
 using kqwf::http::Url;
@@ -100,4 +101,5 @@ TEST(UrlTest, textIsTakenByLength)
     EXPECT_STREQ(url->path(), "/abc");
 }
 
+} // namespace
 } // namespace url_test

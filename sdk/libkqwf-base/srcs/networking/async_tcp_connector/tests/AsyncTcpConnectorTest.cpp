@@ -17,6 +17,7 @@
 #include <thread>
 
 namespace async_tcp_connector_test {
+namespace {
 
 using namespace kqwf;
 using ovtest::EchoServer;
@@ -309,4 +310,5 @@ INSTANTIATE_TEST_SUITE_P(Values, AsyncTcpConnectorIdleTest,
 
 } // namespace
 
+} // namespace
 } // namespace async_tcp_connector_test

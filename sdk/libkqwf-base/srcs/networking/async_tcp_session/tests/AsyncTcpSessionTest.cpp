@@ -17,6 +17,7 @@
 #include <thread>
 
 namespace async_tcp_session_test {
+namespace {
 
 using namespace kqwf;
 using ovtest::RecordingHandler;
@@ -157,4 +158,5 @@ TEST_F(AsyncTcpSessionTest, peerCloseEndsTheSessionWithReadErrorThenClose)
 
 } // namespace
 
+} // namespace
 } // namespace async_tcp_session_test

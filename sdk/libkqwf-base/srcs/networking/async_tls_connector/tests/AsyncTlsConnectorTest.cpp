@@ -17,6 +17,7 @@
 #include <thread>
 
 namespace async_tls_connector_test {
+namespace {
 
 using namespace kqwf;
 using ovtest::EchoServer;
@@ -195,4 +196,5 @@ TEST(AsyncTlsContextTest, methodsOutsideOneToFourShareTheTls12Context)
 
 } // namespace
 
+} // namespace
 } // namespace async_tls_connector_test

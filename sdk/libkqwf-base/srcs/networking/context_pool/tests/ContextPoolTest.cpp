@@ -14,7 +14,6 @@
 #include <set>
 
 namespace context_pool_test {
-
 namespace {
 
 using kqwf::ContextPool;
@@ -49,8 +48,6 @@ private:
     std::condition_variable m_all;
     int m_left;
 };
-
-} // namespace
 
 TEST(ContextPoolTest, singleContextIsReturnedByBothForms)
 {
@@ -201,4 +198,5 @@ TEST(ContextPoolTest, unstartedPoolIsDestroyedAtOnce)
     pool.reset();
 }
 
+} // namespace
 } // namespace context_pool_test

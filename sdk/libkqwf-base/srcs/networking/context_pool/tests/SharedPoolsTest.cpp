@@ -8,6 +8,7 @@
 #include <thread>
 
 namespace shared_pools_test {
+namespace {
 
 struct SizeCase {
     unsigned hardware;
@@ -54,4 +55,5 @@ TEST(SharedPoolsTest, downloadPoolHasOneContextAndIsNotStarted)
     EXPECT_TRUE(ran);
 }
 
+} // namespace
 } // namespace shared_pools_test

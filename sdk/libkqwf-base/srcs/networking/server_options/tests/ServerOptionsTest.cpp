@@ -5,6 +5,7 @@
 #include <string>
 
 namespace server_options_test {
+namespace {
 
 using kqwf::ProxyInfo;
 using kqwf::ServerAddress;
@@ -76,4 +77,5 @@ TEST(ServerOptionsTest, hostAndPortFormHasNoProxy)
     EXPECT_EQ(options.server.port, 9000);
 }
 
+} // namespace
 } // namespace server_options_test

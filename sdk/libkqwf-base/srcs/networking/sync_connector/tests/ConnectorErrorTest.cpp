@@ -8,6 +8,7 @@
 #include <string>
 
 namespace connector_error_test {
+namespace {
 
 using kqwf::map_connector_error;
 
@@ -51,4 +52,5 @@ INSTANTIATE_TEST_SUITE_P(
                                 asio::error_code(asio::error::no_buffer_space).value()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+} // namespace
 } // namespace connector_error_test

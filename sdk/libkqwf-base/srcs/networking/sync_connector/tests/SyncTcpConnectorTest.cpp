@@ -13,6 +13,7 @@
 #include <thread>
 
 namespace sync_tcp_connector_test {
+namespace {
 
 using kqwf::ServerOptions;
 using kqwf::SharedPtr;
@@ -263,4 +264,5 @@ TEST(SyncTcpConnectorProxyTest, disabledProxyConnectsDirectly)
     EXPECT_TRUE(proxy.sessions().empty());
 }
 
+} // namespace
 } // namespace sync_tcp_connector_test

@@ -13,6 +13,7 @@
 #include <string>
 
 namespace sync_tls_connector_test {
+namespace {
 
 using kqwf::ServerOptions;
 using kqwf::SharedPtr;
@@ -182,4 +183,5 @@ TEST_F(SyncTlsConnectorTest, closeLeavesConnectedFlagAndNewConnectWorks)
     EXPECT_NE(exchange(*connector).find("secret"), std::string::npos);
 }
 
+} // namespace
 } // namespace sync_tls_connector_test

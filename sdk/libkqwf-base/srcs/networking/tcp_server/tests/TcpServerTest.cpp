@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace tcp_server_test {
+namespace {
 
 using namespace kqwf;
 using ovtest::RecordingHandler;
@@ -196,4 +197,5 @@ INSTANTIATE_TEST_SUITE_P(Threads, TcpServerLayoutTest,
 
 } // namespace
 
+} // namespace
 } // namespace tcp_server_test

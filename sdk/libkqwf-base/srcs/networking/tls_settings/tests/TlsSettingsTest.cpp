@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 
 namespace tls_settings_test {
+namespace {
 
 using kqwf::TlsVerifySettings;
 
@@ -50,4 +51,5 @@ TEST_F(TlsSettingsTest, caFileIsLoadedOrReportedMissing)
     EXPECT_FALSE(kqwf::apply_tls_verify_settings(context, {true, ca.folder() + "/missing.pem"}));
 }
 
+} // namespace
 } // namespace tls_settings_test
