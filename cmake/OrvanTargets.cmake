@@ -52,7 +52,7 @@ function(orvan_component name)
   set_target_properties(${name} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  if(ORVAN_UNITY_BUILD)
+  if(ORVAN_UNITY_BUILD AND NOT name IN_LIST ORVAN_NOT_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVAN_UNITY_BATCH})
   endif()
   target_link_libraries(${name} PUBLIC ${A_OF}_api PRIVATE orvan_warnings)
@@ -68,6 +68,10 @@ endfunction()
 # file rebuilds its whole unit.
 option(ORVAN_UNITY_BUILD "Compile test programs and components in unity units" OFF)
 set(ORVAN_UNITY_BATCH 16 CACHE STRING "Files per unity unit")
+# Built file by file: the stores' sources take their statement helpers in
+# through using-directives that reach the next source of a unit, and built in
+# units the store dropped a customer-service message (cause not yet found).
+set(ORVAN_NOT_UNITY core_db)
 set(ORVAN_TEST_FOLDERS "" CACHE STRING
   "Only the tests of these source folders and their sub-folders, or of single test files \
 (core/xmpp;client/chat/tests/ChatTextEditTest); empty: all")

@@ -19,6 +19,7 @@
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/chat/ViewMouse.h"
+#include "testing/gui/QStringPrint.h"
 #include "testing/gui/SignedInClient.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -34,11 +35,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace ovtest::actionstest {
 

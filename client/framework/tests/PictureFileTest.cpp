@@ -50,8 +50,9 @@ TEST_P(PictureFileTest, readsWithinTheCapsOnly)
     const QString path = write(c);
     const QImage image = readPictureFile(path, c.box, c.maxPixels);
     EXPECT_EQ(c.read.isValid(), !image.isNull());
-    if (c.read.isValid())
+    if (c.read.isValid()) {
         EXPECT_EQ(c.read, image.size());
+    }
     EXPECT_EQ(c.read.isValid() ? c.read : QSize(), pictureFileSize(path, c.box, c.maxPixels));
 }
 

@@ -27,6 +27,7 @@
 #include "testing/chat/ViewMouse.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
+#include "testing/gui/QStringPrint.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/gui/TestClock.h"
@@ -50,14 +51,8 @@
 #include <ostream>
 #include <set>
 
-// Texts in failure messages as text.
 namespace msg_mgr_wnd_test {
 namespace {
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
