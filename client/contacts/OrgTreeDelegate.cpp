@@ -5,6 +5,7 @@
 #include "client/framework/StatusPixmaps.h"
 #include "client/framework/WidgetHelpers.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace {
@@ -27,9 +28,54 @@ int markerWidth(const QPainter* painter)
     return width;
 }
 
+// Whether the style would size an item the same under both options.
+bool sameSizing(const QStyleOptionViewItem& a, const QStyleOptionViewItem& b)
+{
+    return a.widget == b.widget && a.styleObject == b.styleObject && a.state == b.state &&
+           a.direction == b.direction && a.rect.size() == b.rect.size() && a.font == b.font &&
+           a.features == b.features && a.viewItemPosition == b.viewItemPosition &&
+           a.decorationSize == b.decorationSize && a.decorationPosition == b.decorationPosition &&
+           a.decorationAlignment == b.decorationAlignment && a.displayAlignment == b.displayAlignment &&
+           a.textElideMode == b.textElideMode && a.showDecorationSelected == b.showDecorationSelected &&
+           a.locale == b.locale;
+}
+
+// Options differ in a few states only (open, position among siblings).
+constexpr size_t kMemberSizes = 16;
+
 } // namespace
 
+OrgTreeDelegate::OrgTreeDelegate(QWidget* view) : QStyledItemDelegate(view)
+{
+    if (view)
+        view->installEventFilter(this);
+}
+
 OrgTreeDelegate::~OrgTreeDelegate() = default;
+
+bool OrgTreeDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange ||
+        event->type() == QEvent::Polish)
+        m_memberSizes.clear();
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+QSize OrgTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const NodeData* node = index.data(Qt::DisplayRole).value<NodeData*>();
+    if (!node || node->flags != kOrgMemberFlags)
+        return QStyledItemDelegate::sizeHint(option, index);
+    for (const MemberSize& known : m_memberSizes) {
+        if (sameSizing(known.option, option))
+            return known.size;
+    }
+    if (m_memberSizes.size() >= kMemberSizes)
+        m_memberSizes.clear();
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    m_memberSizes.push_back(MemberSize{option, size});
+    return size;
+}
 
 void OrgTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const

@@ -243,7 +243,7 @@ void UserDB::readMemberList(const char* sql, unsigned grpid, std::vector<Orvan::
     for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row()) {
         Orvan::MemberNameUid record = ReadMemberHead(row);
         record.location = row.get_int(3);
-        out.push_back(record);
+        out.push_back(std::move(record));
     }
 }
 

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace org_view_test {
 
@@ -185,6 +186,29 @@ TEST_F(OrgViewTest, clickLoadsAndOpensAGroupOnceAndClosesItAgain)
     EXPECT_EQ(first, model->findGroupNode(OrgTestData::kBig)->children.at(0));
     view->slotTreeClicked(model->index(0, 0)); // the invitation row does nothing on a click
     EXPECT_FALSE(view->tree()->isExpanded(model->index(0, 0)));
+}
+
+TEST_F(OrgViewTest, memberRowsTakeTheStyleSheetHeightAndFollowItsChange)
+{
+    QTreeView* tree = view->tree();
+    for (uint32_t id : {OrgTestData::kBig, OrgTestData::kOrder}) {
+        if (!tree->isExpanded(groupIndex(id)))
+            view->slotTreeClicked(groupIndex(id));
+    }
+    const QModelIndex order = groupIndex(OrgTestData::kOrder);
+    const QModelIndex first = memberIndex(OrgTestData::kOrder, ContactsFixture::kLiNa);
+    const QModelIndex last = model->index(model->rowCount(order) - 1, 0, order);
+    ASSERT_TRUE(first.isValid() && last.isValid() && first != last);
+    const auto heights = [&] {
+        QCoreApplication::processEvents();
+        return std::vector<int>{tree->visualRect(order).height(), tree->visualRect(first).height(),
+                                tree->visualRect(last).height()};
+    };
+    EXPECT_EQ((std::vector<int>{30, 36, 36}), heights());
+    tree->setStyleSheet("QTreeView#treeOrg::item { height: 44px; }");
+    EXPECT_EQ((std::vector<int>{30, 44, 44}), heights());
+    tree->setStyleSheet("QTreeView#treeOrg::item { height: 36px; }");
+    EXPECT_EQ((std::vector<int>{30, 36, 36}), heights());
 }
 
 TEST_F(OrgViewTest, doubleClickOpensInvitationsChatsAndPendingMembersCards)
