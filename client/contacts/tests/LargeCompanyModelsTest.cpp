@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace large_company_models_test {
 
@@ -98,7 +99,7 @@ TEST_F(LargeCompanyModelsTest, aSearchListsAPageAndScrollingToTheEndListsTheNext
     EXPECT_EQ("1510", view.keyword().toStdString());
 }
 
-TEST_F(LargeCompanyModelsTest, pickerRowsOfTheLargeDepartmentMakeTheirAvatarsWhenRead)
+TEST_F(LargeCompanyModelsTest, pickerRowsOfTheLargeDepartmentComeAPageAtATimeAndMakeTheirAvatarsWhenRead)
 {
     std::unique_ptr<OrgModel> model(OrgModel::instance(true));
     model->loadGroup(ContactsFixture::kRootGroup);
@@ -106,15 +107,33 @@ TEST_F(LargeCompanyModelsTest, pickerRowsOfTheLargeDepartmentMakeTheirAvatarsWhe
     model->loadGroup(department);
     QTreeWidget tree;
     QAbstractItemModelTester tester(tree.model(), kFatal);
+    tree.resize(280, 400);
+    tree.show();
     auto* row = new QTreeWidgetItem;
     tree.addTopLevelItem(row);
     const auto* group = static_cast<const OrgGroupNode*>(model->findGroupNode(department));
     OrgPickerRows::addGroupContent(row, *group);
-    ASSERT_EQ(kPeople / ovtest::LargeCompany::kLargeDepartmentEvery, row->childCount());
+    row->setExpanded(true);
+    ASSERT_EQ(static_cast<int>(OrgPickerRows::kPageRows), row->childCount());
     QTreeWidgetItem* person = row->child(0);
     EXPECT_FALSE(person->data(0, TreeItemDelegate::GroupRole).toBool());
     const QPixmap avatar = person->data(0, TreeItemDelegate::AvatarRole).value<QPixmap>();
     EXPECT_EQ(QSize(26, 26), avatar.size());
+    // Scrolling to the end adds the next page until every member is listed, in order.
+    for (int shown = 0; shown != row->childCount();) {
+        shown = row->childCount();
+        tree.verticalScrollBar()->setValue(tree.verticalScrollBar()->maximum());
+    }
+    std::vector<uint32_t> listed;
+    for (int i = 0; i < row->childCount(); ++i)
+        listed.push_back(row->child(i)->data(0, TreeItemDelegate::UidRole).toUInt());
+    std::vector<uint32_t> members;
+    for (const OrgMemberNode& member : group->members) {
+        if (member.uid != 0 && member.joined())
+            members.push_back(member.uid);
+    }
+    EXPECT_EQ(kPeople / ovtest::LargeCompany::kLargeDepartmentEvery, static_cast<int>(members.size()));
+    EXPECT_EQ(members, listed);
 }
 
 } // namespace

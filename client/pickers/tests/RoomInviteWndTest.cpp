@@ -5,7 +5,9 @@
 #include "client/pickers/RoomInviteWnd.h"
 
 #include "client/app/ShellWindows.h"
+#include "client/contacts/OrgPickerRows.h"
 #include "client/contacts/tests/OrgTestData.h"
+#include "client/framework/CheckRowDelegate.h"
 #include "client/framework/ListItemDelegate.h"
 #include "client/framework/Skin.h"
 #include "client/pickers/tests/PickerTestKit.h"
@@ -23,6 +25,7 @@
 #include <QTest>
 
 #include <memory>
+#include <set>
 
 namespace room_invite_wnd_test {
 
@@ -340,6 +343,50 @@ TEST_F(RoomInviteWndTest, theTreeListsGroupsBeforeJoinedMembersOnceAndItsBoxPick
     check->click();
     EXPECT_EQ(askedBoxes(), QStringList{"添加失败|该组织下的人数超过可添加的最大人数。"});
     EXPECT_EQ(pickedUids(wnd.get()), (std::vector<uint32_t>{kMe, kZhaoMin}));
+}
+
+TEST_F(RoomInviteWndTest, aLargeGroupListsItsMembersAPageAtATimeAndPicksThemAllAsBefore)
+{
+    auto wnd = make("创建群聊");
+    wnd->setLimit(2000);
+    wnd->on_tabInviteGroups_buttonPressed(-3);
+    auto* tree = childOf<QTreeWidget>(wnd.get(), "treeOrg");
+    QTreeWidgetItem* thousand =
+        openGroup(wnd.get(), openGroup(wnd.get(), nullptr, OrgTestData::kBig), OrgTestData::kThousand);
+    ASSERT_TRUE(thousand);
+    ASSERT_EQ(static_cast<int>(OrgPickerRows::kPageRows), thousand->childCount());
+
+    // Scrolled to the last row, the next page is there; its row is picked by a click on it.
+    tree->scrollToItem(thousand->child(thousand->childCount() - 1));
+    ASSERT_EQ(2 * static_cast<int>(OrgPickerRows::kPageRows), thousand->childCount());
+    QTreeWidgetItem* later = thousand->child(static_cast<int>(OrgPickerRows::kPageRows) + 10);
+    tree->scrollToItem(later);
+    const uint32_t laterUid = later->data(0, ContactPickerWnd::IdRole).toUInt();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(later).center());
+    EXPECT_EQ(pickedUids(wnd.get()), (std::vector<uint32_t>{kMe, laterUid}));
+
+    // The group's box picks every member, the rows not listed yet too, and
+    // rows listed later show checked.
+    ASSERT_TRUE(hoverGroup(wnd.get(), thousand));
+    childOf<QCheckBox>(wnd.get(), "boxAddGroup")->click();
+    const std::vector<unsigned> members =
+        QtOrvanClient::instance()->OrgMngr()->GetAllMembersOfGroup(OrgTestData::kThousand);
+    ASSERT_EQ(1000u, members.size());
+    EXPECT_EQ(wnd->pickedCount(), 1001);
+    EXPECT_EQ(counterText(wnd.get()), "已选联系人：1001/2000");
+    for (int shown = 0; shown != thousand->childCount();) {
+        shown = thousand->childCount();
+        tree->scrollToItem(thousand->child(shown - 1));
+    }
+    ASSERT_EQ(1000, thousand->childCount());
+    const auto* delegate = static_cast<const CheckRowDelegate*>(tree->itemDelegate());
+    std::set<unsigned> listed;
+    for (int i = 0; i < thousand->childCount(); ++i) {
+        const uint32_t uid = thousand->child(i)->data(0, ContactPickerWnd::IdRole).toUInt();
+        listed.insert(uid);
+        EXPECT_TRUE(wnd->isPicked(uid) && delegate->selectedUids.count(uid)) << uid;
+    }
+    EXPECT_EQ(listed, std::set<unsigned>(members.begin(), members.end()));
 }
 
 TEST_F(RoomInviteWndTest, escapeClosesAShownPickerAndReturnDoesNotConfirm)
