@@ -121,6 +121,13 @@ bool MemoryOrgTree::linkMember(uint32_t member, unsigned groupId)
     return true;
 }
 
+void MemoryOrgTree::ReserveMembers(size_t count)
+{
+    members.reserve(count);
+    memberSlots.Reserve(count);
+    uidSlots.Reserve(count);
+}
+
 void MemoryOrgTree::AddMember(const Orvan::MemberNameUid& record, unsigned groupId)
 {
     uint32_t member = memberSlot(record.id);

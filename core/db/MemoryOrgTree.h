@@ -26,6 +26,8 @@ public:
     void SetRoot(const Orvan::GroupInfo& info);
     void AddGroup(const Orvan::GroupInfo& info, unsigned parentId);
     void AddMember(const Orvan::MemberNameUid& record, unsigned groupId);
+    // Room for that many members, so that adding them moves nothing.
+    void ReserveMembers(size_t count);
     void UpdateUserName(unsigned uid, const std::string& name);
 
     bool HasGroup(unsigned groupId) const { return groupSlot(groupId) != SlotTable::kNone; }

@@ -71,6 +71,17 @@ public:
         std::vector<uint32_t>().swap(cells);
         count = 0;
     }
+    // Room for n values without growing; nothing once values are in.
+    void Reserve(size_t n)
+    {
+        if (count != 0)
+            return;
+        size_t size = 16;
+        while (size < 2 * n)
+            size *= 2;
+        if (size > cells.size())
+            cells.assign(size, 0);
+    }
     size_t size() const { return count; }
 
     // A well-mixed hash of an integer key (the low bits pick the cell).

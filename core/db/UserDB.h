@@ -144,6 +144,10 @@ private:
     void ReplaceOrgAdmins(const CMSData::org_t& org);
     void SaveGroup(unsigned orgid, const CMSData::group_t& group, const PinMap& pins, MemoryOrgTree& tree);
     void SaveGroupMembers(unsigned orgid, const CMSData::group_t& group, MemoryOrgTree& tree);
+    // Drops group_member's indexes while the member tables are empty, so that
+    // a first store builds them once after its rows; the statements that make
+    // them again, none when nothing was dropped.
+    std::vector<std::string> dropGroupMemberIndexesWhenEmpty();
     int DeleteOrgInviteRows(unsigned grpid);
     int InsertOrgInviteRow(const Orvan::OrgInvite& invite);
     void CollectGroupPath(unsigned grpid, std::vector<std::string>& names);

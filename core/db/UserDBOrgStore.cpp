@@ -84,6 +84,15 @@ Orvan::MemberNameUid treeRecord(const MemberRow& row, const std::string& userNam
     return record;
 }
 
+// The people of the group and the groups below it.
+size_t peopleIn(const CMSData::group_t& group)
+{
+    size_t count = group.members.size() + group.invited.size();
+    for (const CMSData::group_t& child : group.children)
+        count += peopleIn(child);
+    return count;
+}
+
 // The user's name read with a statement prepared once; empty when the
 // statement failed or the user is unknown.
 std::string userNameOf(SQlite3Query& query, unsigned uid)
@@ -233,11 +242,48 @@ void UserDB::storeOrg(const CMSData::org_t& org, bool keepPins)
     MemoryOrgTree& tree = orgTrees[org.orgid];
     tree.Clear();
     tree.SetOrgId(org.orgid);
+    tree.ReserveMembers(peopleIn(org.group));
     SQlite3Transaction transaction(&connection);
     DeleteOrgRows(org.orgid, false);
     InsertOrganization(org);
     ReplaceOrgAdmins(org);
+    // Built once after the rows, the indexes cost far less than grown row by
+    // row; made last, a failure rolls the store back.
+    const std::vector<std::string> indexes = dropGroupMemberIndexesWhenEmpty();
     SaveGroup(org.orgid, org.group, pins, tree);
+    for (const std::string& sql : indexes) {
+        ExecuteSQL(sql);
+        if (HasDBError())
+            break;
+    }
+}
+
+std::vector<std::string> UserDB::dropGroupMemberIndexesWhenEmpty()
+{
+    std::vector<std::pair<std::string, std::string>> indexes;
+    {
+        SQlite3Query stored(&connection);
+        if (stored.prepare(kMembersStored) != 0)
+            return {};
+        const SQlite3Row row = stored.next_row();
+        if (!row.is_valid() || row.get_int(0) != 0)
+            return {};
+    }
+    {
+        SQlite3Query query(&connection);
+        if (query.prepare(kGroupMemberIndexes) != 0)
+            return {};
+        for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
+            indexes.emplace_back(row.get_text(0), row.get_text(1));
+    }
+    std::vector<std::string> made;
+    for (const auto& [name, sql] : indexes) {
+        ExecuteSQL("drop index [" + name + "];");
+        if (HasDBError())
+            break;
+        made.push_back(sql);
+    }
+    return made;
 }
 
 bool UserDB::DeleteOrgByRootGroup(unsigned rootGrpId)

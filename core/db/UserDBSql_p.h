@@ -22,6 +22,13 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"group_member", "create index if not exists [group_member_grpid] on [group_member] ([grpid], [mid]);"},
     {"group_member", "create index if not exists [group_member_mid] on [group_member] ([mid]);"},
 };
+// 1 while any member row is stored.
+constexpr const char* kMembersStored =
+    "select exists(select 1 from orgmember) or exists(select 1 from group_member);";
+// The indexes of group_member (which no statement of an organisation store
+// reads), with the statements that made them.
+constexpr const char* kGroupMemberIndexes =
+    "select name, sql from sqlite_master where type='index' and tbl_name='group_member' and sql is not null;";
 constexpr const char* kTableExists = "select count(*) from sqlite_master where type='table' and name=?;";
 
 // Users.

@@ -7,6 +7,9 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace memory_org_tree_test {
 namespace {
@@ -87,6 +90,30 @@ TEST_F(MemoryOrgTreeTest, firstMemberIdOfAUidStays)
 {
     tree.AddMember(member(55, "Alice again", 100), 3);
     EXPECT_EQ(tree.GetMemberIdOfUid(100), 10u);
+}
+
+// Room asked for before the members (fewer, as many or more than come) or
+// after some are in: every member is found by id and by user id.
+TEST(MemoryOrgTreeReserveTest, reservedRoomFindsEveryMember)
+{
+    for (const auto& [reserved, afterFirst] : std::vector<std::pair<size_t, bool>>{
+             {0, false}, {10, false}, {1000, false}, {5000, false}, {1000, true}}) {
+        MemoryOrgTree tree;
+        tree.SetRoot({1, "Acme", 0, 0});
+        if (!afterFirst)
+            tree.ReserveMembers(reserved);
+        for (unsigned i = 0; i < 1000; ++i) {
+            tree.AddMember(member(10 + i, "P" + std::to_string(i), 500 + i), 1);
+            if (afterFirst && i == 0)
+                tree.ReserveMembers(reserved);
+        }
+        for (unsigned i = 0; i < 1000; ++i) {
+            ASSERT_TRUE(tree.HasMember(10 + i)) << reserved << " " << i;
+            ASSERT_EQ(10u + i, tree.GetMemberIdOfUid(500 + i)) << reserved << " " << i;
+        }
+        EXPECT_FALSE(tree.HasMember(5));
+        EXPECT_EQ(1000u, tree.GetAllMemberUids(1).size()) << reserved;
+    }
 }
 
 TEST_F(MemoryOrgTreeTest, unknownIdsGiveEmptyAnswers)

@@ -111,6 +111,28 @@ TEST_F(UserDBOrgTest, structureIsStoredInTablesAndTree)
     EXPECT_EQ(db.GetMemberInGroups(9, 1), (std::vector<unsigned>{101, 102}));
 }
 
+TEST_F(UserDBOrgTest, storesIntoEmptyAndFilledTablesKeepTheTemplatesIndexes)
+{
+    const std::string indexes = "select name, sql from sqlite_master where type='index' order by name;";
+    const std::vector<std::string> made = RawRows(BuildTemplateDir() + "/1001.db3", indexes);
+    ASSERT_GE(made.size(), 3u);
+    // Acme went into empty tables; another organisation joins filled ones.
+    EXPECT_EQ(made, RawRows(path, indexes));
+    CMSData::org_t other = Acme();
+    other.orgid = 10;
+    other.grpid = 200;
+    other.group = Group(200, 0, "Other");
+    other.group.members = {Member(8, "Eve", 18)};
+    db.SaveOrgStruct(other);
+    EXPECT_EQ(made, RawRows(path, indexes));
+    EXPECT_EQ(db.GetAllMembersOfGroup(200), std::vector<unsigned>{18});
+    EXPECT_EQ(db.GetAllMembersOfGroup(101), (std::vector<unsigned>{11, 12, 13}));
+    const std::vector<std::string> plan =
+        RawRows(path, "explain query plan select mid from group_member where grpid=101;");
+    ASSERT_EQ(1u, plan.size());
+    EXPECT_NE(std::string::npos, plan[0].find("group_member_grpid")) << plan[0];
+}
+
 TEST_F(UserDBOrgTest, countsWholeSubtrees)
 {
     EXPECT_EQ(db.GetOrgCount(9, false), 7);
