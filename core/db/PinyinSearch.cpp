@@ -167,10 +167,28 @@ std::string_view PinyinSearch::pinyinOf(uint32_t slot) const
     return pinyin == kPinyinIsFullKey ? fullIndex.KeyView(slot) : texts.Get(pinyin);
 }
 
-// Position ascending, then the full pinyin of the stored name.
-void PinyinSearch::rank(std::vector<Ranked>& matches, std::vector<unsigned>& out) const
+// Position ascending, then the full pinyin of the stored name, then the slot.
+// Only the matches at the best positions get their pinyin looked at.
+void PinyinSearch::rank(std::vector<std::pair<uint32_t, uint32_t>>& matches, std::vector<unsigned>& out,
+                        size_t most) const
 {
-    std::sort(matches.begin(), matches.end(), [&](const Ranked& a, const Ranked& b) {
+    const size_t room = most > out.size() ? most - out.size() : 0;
+    if (matches.size() > room) {
+        if (room == 0)
+            return;
+        auto byPosition = [](const auto& a, const auto& b) { return a.second < b.second; };
+        std::nth_element(matches.begin(), matches.begin() + static_cast<ptrdiff_t>(room - 1), matches.end(),
+                         byPosition);
+        const uint32_t last = matches[room - 1].second;
+        matches.erase(
+            std::remove_if(matches.begin(), matches.end(), [last](const auto& m) { return m.second > last; }),
+            matches.end());
+    }
+    std::vector<Ranked> ranked;
+    ranked.reserve(matches.size());
+    for (const auto& [slot, position] : matches)
+        ranked.emplace_back(position, pinyinOf(slot), slot);
+    auto before = [&](const Ranked& a, const Ranked& b) {
         if (a.position != b.position)
             return a.position < b.position;
         if (a.head != b.head)
@@ -178,22 +196,28 @@ void PinyinSearch::rank(std::vector<Ranked>& matches, std::vector<unsigned>& out
         if (a.next != b.next)
             return a.next < b.next;
         // Equal in sixteen bytes: a shorter text is the other's start, padded.
-        if (a.size <= 16 || b.size <= 16)
-            return a.size < b.size;
-        return pinyinOf(a.slot).substr(16) < pinyinOf(b.slot).substr(16);
-    });
-    for (const Ranked& m : matches)
-        out.push_back(names[m.slot].id);
+        if (a.size <= 16 || b.size <= 16) {
+            if (a.size != b.size)
+                return a.size < b.size;
+        } else if (const int order = pinyinOf(a.slot).substr(16).compare(pinyinOf(b.slot).substr(16))) {
+            return order < 0;
+        }
+        return a.slot < b.slot;
+    };
+    const auto end = ranked.begin() + static_cast<ptrdiff_t>(std::min(room, ranked.size()));
+    std::partial_sort(ranked.begin(), end, ranked.end(), before);
+    for (auto it = ranked.begin(); it != end; ++it)
+        out.push_back(names[it->slot].id);
 }
 
-std::vector<unsigned> PinyinSearch::Search(const std::string& query) const
+std::vector<unsigned> PinyinSearch::Search(const std::string& query, size_t most) const
 {
     std::vector<unsigned> result;
     std::vector<bool> seen(names.size());
-    std::vector<Ranked> matches;
+    std::vector<std::pair<uint32_t, uint32_t>> matches; // slot, position
     auto record = [&](uint32_t slot, size_t position) {
         seen[slot] = true;
-        matches.emplace_back(position, pinyinOf(slot), slot);
+        matches.emplace_back(slot, static_cast<uint32_t>(position));
     };
 
     std::vector<uint32_t> candidates;
@@ -210,9 +234,9 @@ std::vector<unsigned> PinyinSearch::Search(const std::string& query) const
         if (at != std::string_view::npos)
             record(slot, at);
     }
-    rank(matches, result);
+    rank(matches, result, most);
 
-    if (!OHelper::IsAllLetters(query))
+    if (result.size() >= most || !OHelper::IsAllLetters(query))
         return result;
     const std::string lower = OHelper::ToLower(query);
     if (lower.empty())
@@ -227,6 +251,6 @@ std::vector<unsigned> PinyinSearch::Search(const std::string& query) const
     collect(initialsIndex);
     if (lower.size() > 1)
         collect(fullIndex);
-    rank(matches, result);
+    rank(matches, result, most);
     return result;
 }

@@ -5,9 +5,11 @@
 #include "core/db/SlotTable.h"
 #include "core/db/TextPool.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // In-memory index of display names under 32-bit ids, searched by the text as
@@ -21,8 +23,9 @@ public:
     void Update(unsigned id, const std::string& name) { Add(id, name); }
     void Remove(unsigned id);
     void Clear();
-    // Ids found, best first: name matches, then pinyin matches.
-    std::vector<unsigned> Search(const std::string& query) const;
+    // Ids found, best first: name matches, then pinyin matches; the first
+    // `most` of them. Ties rank by slot, so a shorter list is a prefix.
+    std::vector<unsigned> Search(const std::string& query, size_t most = SIZE_MAX) const;
 
     static std::string FullKey(const std::string& name);
     static std::string InitialsKey(const std::string& name);
@@ -43,7 +46,10 @@ private:
     uint32_t newSlot(unsigned id);
     void freeSlot(uint32_t slot);
     std::string_view pinyinOf(uint32_t slot) const;
-    void rank(std::vector<Ranked>& matches, std::vector<unsigned>& out) const;
+    // Appends the best matches (slot, position) in rank order while out has
+    // fewer than `most` ids.
+    void rank(std::vector<std::pair<uint32_t, uint32_t>>& matches, std::vector<unsigned>& out,
+              size_t most) const;
     void compactWhenWorn();
 
     std::vector<Name> names;

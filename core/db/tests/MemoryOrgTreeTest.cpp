@@ -71,6 +71,34 @@ TEST_F(MemoryOrgTreeTest, aSearchCutToAFewGivesTheFirstOfTheFullAnswer)
     }
 }
 
+// Members found by name (digits in the name) come before those found by
+// mobile number; any cut of the answer is its start, whichever part it ends in.
+TEST(MemoryOrgTreeSearchTest, aCutEndsTheNameMatchesOrTheMobileMatchesInOrder)
+{
+    MemoryOrgTree tree;
+    tree.SetOrgId(9);
+    tree.SetRoot({1, "Acme", 0, 0});
+    for (unsigned i = 0; i < 30; ++i) {
+        const std::string digits = std::to_string(1510 + i % 4);
+        tree.AddMember(member(100 + i, i % 5 ? "Staff" : "Desk " + digits, 1000 + i, "138" + digits + "0000"),
+                       1);
+    }
+    for (const char* query : {"1510", "151", "0000", "Desk", "Staff", "9999"}) {
+        const std::vector<MemberNameUid> all = tree.SearchMembers(query);
+        for (size_t most = 0; most <= all.size() + 1; ++most) {
+            const std::vector<MemberNameUid> cut = tree.SearchMembers(query, most);
+            ASSERT_EQ(std::min(most, all.size()), cut.size()) << query << " most " << most;
+            for (size_t i = 0; i < cut.size(); ++i)
+                EXPECT_EQ(all[i].id, cut[i].id) << query << " most " << most;
+        }
+    }
+    // "1510": the desks named so first, then the mobile numbers in member order.
+    std::vector<uint64_t> ids;
+    for (const MemberNameUid& m : tree.SearchMembers("1510"))
+        ids.push_back(m.id);
+    EXPECT_EQ(ids, (std::vector<uint64_t>{100, 120, 100, 104, 108, 112, 116, 120, 124, 128}));
+}
+
 TEST_F(MemoryOrgTreeTest, rootCollectsEveryJoinedUidOnceIncludingZero)
 {
     EXPECT_EQ(tree.GetAllMemberUids(1), (std::vector<unsigned>{0, 100, 101}));

@@ -160,6 +160,34 @@ TEST(PinyinSearchModelTest, findsWhatThePlainSearchFindsInARankedOrder)
     EXPECT_TRUE(index.Search("").empty());
 }
 
+// Many names, a good part of them the same, so that ranks tie: a search
+// asked for the first n gives the first n of the whole answer, for queries
+// that match most names, a few, by name, by pinyin, or none.
+TEST(PinyinSearchTest, aSearchCutToTheFirstFewIsThePrefixOfTheWholeAnswer)
+{
+    std::mt19937 rng(7);
+    PinyinSearch index;
+    std::vector<std::string> samples;
+    for (unsigned id = 1; id <= 400; ++id) {
+        const std::string name = id % 3 ? pinyinmodel::RandomName(rng) : std::string(kZhangSan);
+        index.Add(id * 7, name);
+        samples.push_back(name);
+    }
+    std::vector<std::string> queries = {"z", "zs", "zhang", "zhangs", "san", kZhang, "1", "Tom", "qq", ""};
+    for (int i = 0; i < 20; ++i)
+        queries.push_back(pinyinmodel::RandomQuery(rng, samples[rng() % samples.size()]));
+    for (const std::string& query : queries) {
+        const std::vector<unsigned> all = index.Search(query);
+        EXPECT_EQ(index.Search(query), all) << query;
+        for (size_t most :
+             {size_t(0), size_t(1), size_t(2), size_t(21), all.size() / 2, all.size(), all.size() + 1}) {
+            const std::vector<unsigned> cut = index.Search(query, most);
+            EXPECT_EQ(cut, std::vector<unsigned>(all.begin(), all.begin() + std::min(most, all.size())))
+                << query << " most " << most;
+        }
+    }
+}
+
 } // namespace
 
 } // namespace pinyin_search_test
