@@ -66,12 +66,14 @@ bool PYSearchModel::cut() const
 
 SearchCategoryNode& PYSearchModel::node(SearchCategory mask)
 {
-    return m_categories[slotOf(mask)];
+    return (*m_building)[slotOf(mask)];
 }
 
 void PYSearchModel::clear()
 {
     beginResetModel();
+    m_keyword.clear();
+    m_mask = 0;
     m_root.children.clear();
     for (SearchCategoryNode& category : m_categories) {
         category.children.clear();
@@ -99,25 +101,127 @@ SearchItemNode* PYSearchModel::append(SearchCategoryNode& category, int& count, 
     return item;
 }
 
-void PYSearchModel::attach(SearchCategoryNode& category)
+void PYSearchModel::collect(Categories& into, const QString& keyword, int mask)
 {
-    if (!category.children.isEmpty() && !m_root.children.contains(&category))
-        m_root.children.append(&category);
+    m_building = &into;
+    const std::string key = keyword.toStdString();
+    if (mask & kSearchFriends)
+        searchFriends(keyword, key);
+    if (mask & kSearchMembers)
+        searchMembers(keyword, key);
+    if (mask & kSearchGroupChats)
+        searchRoomsByName(keyword, key);
+    m_building = nullptr;
+}
+
+// A header stands under the root, in the categories' order, while its
+// category has rows.
+int PYSearchModel::headerRow(int slot) const
+{
+    int row = 0;
+    for (int i = 0; i < slot; ++i)
+        row += m_categories[i].children.isEmpty() ? 0 : 1;
+    return row;
+}
+
+void PYSearchModel::adopt(SearchCategoryNode& category, SearchCategoryNode& from)
+{
+    for (NodeData* item : from.children) {
+        item->parent = &category;
+        category.children.append(item);
+    }
+    category.entries.splice(category.entries.end(), from.entries);
+    from.children.clear();
 }
 
 void PYSearchModel::search(const QString& keyword, int mask)
 {
-    const std::string key = keyword.toStdString();
-    clear();
-    bool roomsAttached = false;
-    if (mask & kSearchFriends)
-        searchFriends(keyword, key);
-    if (mask & kSearchMembers)
-        roomsAttached = searchMembers(keyword, key);
-    if (mask & kSearchGroupChats)
-        searchRoomsByName(keyword, key, roomsAttached);
+    Categories found;
+    collect(found, keyword, mask);
     beginResetModel();
+    m_keyword = keyword;
+    m_mask = mask;
+    m_root.children.clear();
+    for (size_t i = 0; i < m_categories.size(); ++i) {
+        SearchCategoryNode& category = m_categories[i];
+        category.children.clear();
+        category.entries.clear();
+        adopt(category, found[i]);
+        category.more = found[i].more;
+        if (!category.children.isEmpty())
+            m_root.children.append(&category);
+    }
     endResetModel();
+}
+
+namespace {
+
+bool sameRow(const NodeData* a, const NodeData* b)
+{
+    const auto& x = *static_cast<const SearchItemNode*>(a);
+    const auto& y = *static_cast<const SearchItemNode*>(b);
+    return x.flags == y.flags && x.uid == y.uid && x.roomId == y.roomId && x.name == y.name &&
+           x.mobile == y.mobile && x.memberName == y.memberName && x.keyword == y.keyword;
+}
+
+} // namespace
+
+void PYSearchModel::showMore(int rows)
+{
+    if (m_limit == -1 || m_mask == 0)
+        return;
+    m_limit += rows;
+    Categories found;
+    collect(found, m_keyword, m_mask);
+    for (int i = 0; i < static_cast<int>(m_categories.size()); ++i) {
+        const QList<NodeData*>& listed = m_categories[i].children;
+        const QList<NodeData*>& next = found[i].children;
+        int kept = 0;
+        while (kept < listed.size() && kept < next.size() && sameRow(listed[kept], next[kept]))
+            ++kept;
+        replaceRows(i, kept, found[i]);
+        m_categories[i].more = found[i].more;
+    }
+}
+
+void PYSearchModel::replaceRows(int slot, int kept, SearchCategoryNode& from)
+{
+    SearchCategoryNode& category = m_categories[slot];
+    // The rows it keeps come again in `from`: they go.
+    for (int i = 0; i < kept; ++i)
+        from.entries.pop_front();
+    from.children.erase(from.children.begin(), from.children.begin() + kept);
+    const int listed = category.children.size();
+    if (kept == listed && from.children.isEmpty())
+        return;
+    const int header = headerRow(slot);
+    if (kept == 0 && listed > 0 && from.children.isEmpty()) {
+        beginRemoveRows(QModelIndex(), header, header);
+        m_root.children.removeAt(header);
+        category.children.clear();
+        category.entries.clear();
+        endRemoveRows();
+        return;
+    }
+    if (listed == 0) {
+        beginInsertRows(QModelIndex(), header, header);
+        adopt(category, from);
+        m_root.children.insert(header, &category);
+        endInsertRows();
+        return;
+    }
+    const QModelIndex parent = index(header, 0);
+    if (kept < listed) {
+        beginRemoveRows(parent, kept, listed - 1);
+        category.children.erase(category.children.begin() + kept, category.children.end());
+        category.entries.erase(std::next(category.entries.begin(), kept), category.entries.end());
+        endRemoveRows();
+    }
+    if (!from.children.isEmpty()) {
+        beginInsertRows(parent, kept, kept + from.children.size() - 1);
+        adopt(category, from);
+        endInsertRows();
+    }
 }
 
 void PYSearchModel::searchFriends(const QString& keyword, const std::string& key)
@@ -132,12 +236,11 @@ void PYSearchModel::searchFriends(const QString& keyword, const std::string& key
         item->uid = info.uid;
         requestAvatar(info.uid);
     }
-    attach(friends);
 }
 
 // Members, then the group rooms of each person found (once per person, even
-// when he was found in several organisations). True when rooms were attached.
-bool PYSearchModel::searchMembers(const QString& keyword, const std::string& key)
+// when he was found in several organisations).
+void PYSearchModel::searchMembers(const QString& keyword, const std::string& key)
 {
     SearchCategoryNode& members = node(kSearchMembers);
     // One more than the limit tells whether the category is cut.
@@ -153,7 +256,6 @@ bool PYSearchModel::searchMembers(const QString& keyword, const std::string& key
         item->mobile = QString::fromStdString(member.mobile);
         requestAvatar(member.uid);
     }
-    attach(members);
 
     // Each person once, by uid, under the name of his first record.
     std::vector<std::pair<uint32_t, size_t>> people;
@@ -176,16 +278,12 @@ bool PYSearchModel::searchMembers(const QString& keyword, const std::string& key
         appendRooms(m_source->roomsOfUser(person.first), count, keyword,
                     QString::fromStdString(found[person.second].ShownName()));
     }
-    attach(rooms);
-    return !rooms.children.isEmpty();
 }
 
-void PYSearchModel::searchRoomsByName(const QString& keyword, const std::string& key, bool attached)
+void PYSearchModel::searchRoomsByName(const QString& keyword, const std::string& key)
 {
     int count = 0;
     appendRooms(m_source->roomsByName(key), count, keyword, QString());
-    if (!attached)
-        attach(node(kSearchGroupChats));
 }
 
 void PYSearchModel::appendRooms(const std::vector<Orvan::RoomInfo>& found, int& count, const QString& keyword,

@@ -23,6 +23,9 @@ public:
 
     // Searches the categories of the mask (SearchCategory bits).
     void search(const QString& keyword, int mask);
+    // The same search with `rows` more rows per category: the rows listed
+    // stay, those that change are replaced, the new ones are inserted.
+    void showMore(int rows);
     void clear();
     // Rows per category, -1 for no limit.
     void setLimit(int limit) { m_limit = limit; }
@@ -33,6 +36,15 @@ public:
     bool cut() const;
 
 private:
+    using Categories = std::array<SearchCategoryNode, 4>;
+
+    // The results of the search into `into`.
+    void collect(Categories& into, const QString& keyword, int mask);
+    // Takes over the rows of `from` under the category.
+    void adopt(SearchCategoryNode& category, SearchCategoryNode& from);
+    // The category's rows from its first `kept` on made those of `from`.
+    void replaceRows(int slot, int kept, SearchCategoryNode& from);
+    int headerRow(int slot) const;
     SearchCategoryNode& node(SearchCategory mask);
     // Appends a result unless the category is full (then marks more); the
     // count is the category's row counter.
@@ -41,13 +53,15 @@ private:
     // Group-chat rows for the rooms, under the same limit rule.
     void appendRooms(const std::vector<Orvan::RoomInfo>& rooms, int& count, const QString& keyword,
                      const QString& memberName);
-    void attach(SearchCategoryNode& category);
     void searchFriends(const QString& keyword, const std::string& key);
-    bool searchMembers(const QString& keyword, const std::string& key);
-    void searchRoomsByName(const QString& keyword, const std::string& key, bool attached);
+    void searchMembers(const QString& keyword, const std::string& key);
+    void searchRoomsByName(const QString& keyword, const std::string& key);
 
     ContactSearchSource* m_source;
     NodeData m_root;
-    std::array<SearchCategoryNode, 4> m_categories;
+    Categories m_categories;
+    Categories* m_building = nullptr; // where the running search puts rows
+    QString m_keyword;
+    int m_mask = 0;
     int m_limit = -1;
 };

@@ -68,8 +68,7 @@ void PYSearchView::showMoreAtEnd(int scrolled)
     const QModelIndex current = m_delegate->current();
     const int currentRow = current.row();
     const int currentParent = current.parent().row();
-    m_model->setLimit(m_model->limit() + pageRows());
-    m_model->search(m_keyword, kSearchAll);
+    m_model->showMore(pageRows());
     expandAll();
     // The rows listed before keep their places.
     m_delegate->setCurrent(current.isValid() ? m_model->index(currentRow, 0, m_model->index(currentParent, 0))

@@ -10,6 +10,7 @@
 #include "client/contacts/OrgModel.h"
 #include "client/contacts/OrgNodes.h"
 #include "client/contacts/OrgPickerRows.h"
+#include "client/contacts/PYSearchListDelegate.h"
 #include "client/contacts/PYSearchModel.h"
 #include "client/contacts/PYSearchView.h"
 #include "client/framework/Skin.h"
@@ -20,6 +21,7 @@
 #include "testing/devserver/DevLargeSeed.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -97,6 +99,37 @@ TEST_F(LargeCompanyModelsTest, aSearchListsAPageAndScrollingToTheEndListsTheNext
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     EXPECT_EQ(2 * page, static_cast<int>(model.category(kSearchMembers).entries.size()));
     EXPECT_EQ("1510", view.keyword().toStdString());
+}
+
+// The next page comes as rows inserted below the listed ones: those stay the
+// same rows, the current one stays current and the list stays where it was.
+TEST_F(LargeCompanyModelsTest, scrollingToTheEndInsertsTheNextPageBelowTheListedRows)
+{
+    PYSearchView view;
+    QAbstractItemModelTester tester(view.searchModel(), kFatal);
+    view.resize(280, 400);
+    view.show();
+    view.search(QStringLiteral("1510"));
+    const PYSearchModel& model = *view.searchModel();
+    const QModelIndex members = model.index(0, 0);
+    std::vector<const NodeData*> listed;
+    for (int row = 0; row < model.rowCount(members); ++row)
+        listed.push_back(model.index(row, 0, members).data().value<NodeData*>());
+    const NodeData* current = view.listDelegate()->current().data().value<NodeData*>();
+    ASSERT_EQ(listed.front(), current);
+    QSignalSpy resets(view.searchModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(view.searchModel(), &QAbstractItemModel::rowsInserted);
+    view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    const int scrolled = view.verticalScrollBar()->value();
+    EXPECT_GT(scrolled, 0);
+    EXPECT_EQ(0, resets.count());
+    EXPECT_FALSE(inserted.isEmpty());
+    ASSERT_EQ(2 * listed.size(), static_cast<size_t>(model.rowCount(model.index(0, 0))));
+    for (size_t row = 0; row < listed.size(); ++row)
+        EXPECT_EQ(listed[row], model.index(int(row), 0, model.index(0, 0)).data().value<NodeData*>());
+    EXPECT_EQ(current, view.listDelegate()->current().data().value<NodeData*>());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scrolled, view.verticalScrollBar()->value());
 }
 
 TEST_F(LargeCompanyModelsTest, pickerRowsOfTheLargeDepartmentComeAPageAtATimeAndMakeTheirAvatarsWhenRead)

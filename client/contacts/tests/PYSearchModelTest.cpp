@@ -7,12 +7,14 @@
 #include "client/contacts/ContactSearchSource.h"
 #include "client/contacts/tests/SearchTestData.h"
 
+#include <QSignalSpy>
 #include <QSize>
 
 #include <QAbstractItemModelTester>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -117,6 +119,53 @@ TEST_F(PYSearchModelTest, clearLeavesNoHeaders)
     EXPECT_TRUE(model.category(kSearchFriends).entries.empty());
 }
 
+// Rows of one category, by its header's flags, in display order.
+Rows categoryRows(const PYSearchModel& model, int headerFlags)
+{
+    Rows out;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const QModelIndex header = model.index(i, 0);
+        if (header.data().value<NodeData*>()->flags != headerFlags)
+            continue;
+        for (int j = 0; j < model.rowCount(header); ++j)
+            out.push_back(rowText(model.index(j, 0, header)));
+    }
+    return out;
+}
+
+// Keys typed, taken back and typed again, as in the search box: a list cut to
+// a few rows per category holds the first friends and members of the whole
+// list, and a cut list that is shown more of holds what a fresh search with
+// that many rows holds.
+TEST_F(PYSearchModelTest, aCutListIsTheStartOfTheWholeListWhateverWasTypedBefore)
+{
+    PYSearchModel whole;
+    QAbstractItemModelTester wholeTester{&whole, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    PYSearchModel fresh;
+    QAbstractItemModelTester freshTester{&fresh, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    model.setLimit(1);
+    for (const char* typed : {"l",  "li", "lin", "li",  "l",    "w",  "wa",   "wan", "wang", "wa", "z",
+                              "zh", "1",  "13",  "139", "1391", "李", "李娜", "吴",  "qqq",  "q",  "w"}) {
+        const QString keyword = QString::fromUtf8(typed);
+        model.setLimit(1);
+        model.search(keyword, kSearchAll);
+        whole.search(keyword, kSearchAll);
+        for (const int header : {kSearchFriends + 1, kSearchMembers + 1}) {
+            const Rows all = categoryRows(whole, header);
+            const Rows cut = categoryRows(model, header);
+            EXPECT_EQ(Rows(all.begin(), all.begin() + std::min<size_t>(1, all.size())), cut) << typed;
+            EXPECT_EQ(all.size() > 1, model.category(SearchCategory(header - 1)).more) << typed;
+        }
+        for (int limit = 1; model.cut(); ++limit) {
+            model.showMore(1);
+            fresh.setLimit(limit + 1);
+            fresh.search(keyword, kSearchAll);
+            ASSERT_EQ(rows(fresh), rows(model)) << typed << " limit " << limit + 1;
+        }
+        EXPECT_EQ(rows(whole), rows(model)) << typed;
+    }
+}
+
 // A source that answers from tables: the core's searches as they answer for a
 // person who belongs to two organisations.
 class TableSource : public ContactSearchSource {
@@ -209,6 +258,55 @@ TEST_F(PYSearchTableTest, limitCutsEachCategoryAndMarksMore)
     EXPECT_FALSE(model.category(kSearchMembers).more);
     EXPECT_FALSE(model.category(kSearchGroupChats).more);
 }
+
+struct MoreCase {
+    int limit;
+    int page;
+};
+
+class PYSearchMoreCases : public PYSearchTableTest, public ::testing::WithParamInterface<MoreCase> {};
+
+// Showing more of a cut list inserts rows below those listed, which stay the
+// same rows, and replaces only those that change (rooms of members come
+// before rooms by name); the list is what a search with that limit lists.
+TEST_P(PYSearchMoreCases, showMoreListsWhatASearchWithTheBiggerLimitLists)
+{
+    source.friendList = {Orvan::FriendInfo{30001, "甲", "", "", 0}, Orvan::FriendInfo{30002, "乙", "", "", 0},
+                         Orvan::FriendInfo{30003, "丙", "", "", 0}};
+    source.memberList.push_back(member(4, 20004, "赵云", "赵云"));
+    source.memberList.push_back(member(5, 20005, "钱多", "钱多"));
+    source.rooms[20005] = {room("c@c", "晨跑")};
+    source.named.push_back(room("d@c", "读书"));
+    TableSource freshSource = source;
+    PYSearchModel fresh{nullptr, &freshSource};
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    const int page = GetParam().page;
+    model.setLimit(GetParam().limit);
+    model.search("x", kSearchAll);
+    ASSERT_TRUE(model.cut());
+    for (int limit = GetParam().limit + page; model.cut(); limit += page) {
+        const QModelIndex members = model.index(1, 0);
+        std::vector<const NodeData*> listed;
+        for (int j = 0; j < model.rowCount(members); ++j)
+            listed.push_back(model.index(j, 0, members).data().value<NodeData*>());
+        model.showMore(page);
+        fresh.setLimit(limit);
+        fresh.search("x", kSearchAll);
+        ASSERT_EQ(rows(fresh), rows(model)) << limit;
+        for (size_t j = 0; j < listed.size(); ++j)
+            EXPECT_EQ(listed[j], model.index(int(j), 0, model.index(1, 0)).data().value<NodeData*>())
+                << limit;
+        ASSERT_LT(limit, 40);
+    }
+    EXPECT_EQ(1, resets.count());
+    model.setLimit(-1);
+    model.search("x", kSearchAll);
+    EXPECT_EQ(rows(model), rows(fresh));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PYSearchMoreCases,
+                         ::testing::Values(MoreCase{1, 1}, MoreCase{2, 1}, MoreCase{1, 3}, MoreCase{3, 2},
+                                           MoreCase{4, 10}));
 
 TEST_F(PYSearchTableTest, treeBaseWithoutResults)
 {
