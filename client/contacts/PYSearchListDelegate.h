@@ -8,10 +8,10 @@
 
 struct SearchItemNode;
 
-// Paints the search results: grey category headers, results with avatar and
-// the search text in red, the highlight bar on the current row and, in
-// pickers, a check box per result. Holds the picker's checked users. Its
-// parent is the view.
+// Paints the search results: grey category headers, results with avatar (a
+// painted row asks for a photo not read yet) and the search text in red, the
+// highlight bar on the current row and, in pickers, a check box per result.
+// Holds the picker's checked users. Its parent is the view.
 class PYSearchListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

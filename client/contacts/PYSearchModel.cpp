@@ -1,6 +1,5 @@
 #include "client/contacts/PYSearchModel.h"
 
-#include "client/app/AvatarMgr.h"
 #include "client/contacts/ContactSearchSource.h"
 
 #include <QSize>
@@ -22,11 +21,6 @@ int slotOf(int mask)
     default:
         return 3;
     }
-}
-
-void requestAvatar(uint32_t uid)
-{
-    AvatarMgr::instance(true)->requestAvatar(uid, true);
 }
 
 } // namespace
@@ -234,7 +228,6 @@ void PYSearchModel::searchFriends(const QString& keyword, const std::string& key
         if (!item)
             break;
         item->uid = info.uid;
-        requestAvatar(info.uid);
     }
 }
 
@@ -254,7 +247,6 @@ void PYSearchModel::searchMembers(const QString& keyword, const std::string& key
             break;
         item->uid = member.uid;
         item->mobile = QString::fromStdString(member.mobile);
-        requestAvatar(member.uid);
     }
 
     // Each person once, by uid, under the name of his first record.

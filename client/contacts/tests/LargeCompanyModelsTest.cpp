@@ -25,6 +25,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -130,6 +131,37 @@ TEST_F(LargeCompanyModelsTest, scrollingToTheEndInsertsTheNextPageBelowTheListed
     EXPECT_EQ(current, view.listDelegate()->current().data().value<NodeData*>());
     QCoreApplication::processEvents();
     EXPECT_EQ(scrolled, view.verticalScrollBar()->value());
+}
+
+// A search asks for no photo; the rows painted ask for theirs, each person
+// once. The people found by this number are listed by no other test.
+TEST_F(LargeCompanyModelsTest, aSearchAsksForThePhotosOfThePaintedRowsOnly)
+{
+    AvatarMgr& avatars = *AvatarMgr::instance(true);
+    avatars.requestAvatar(devserver::LargeSeed::kFirstUid, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return avatars.queuedRequests() == 0; }, 10000));
+    avatars.stopTimer();
+    PYSearchView view;
+    view.resize(280, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    avatars.stopTimer();
+    view.search(QStringLiteral("15100004"));
+    const PYSearchModel& model = *view.searchModel();
+    ASSERT_TRUE(model.category(kSearchMembers).more);
+    EXPECT_EQ(0, avatars.queuedRequests());
+    view.repaint();
+    int painted = 0;
+    const QModelIndex members = model.index(0, 0);
+    for (int row = 0; row < model.rowCount(members); ++row)
+        painted += view.viewport()->rect().intersects(view.visualRect(model.index(row, 0, members))) ? 1 : 0;
+    ASSERT_GT(painted, 0);
+    ASSERT_LT(painted, model.rowCount(members));
+    EXPECT_EQ(painted, avatars.queuedRequests());
+    view.repaint();
+    EXPECT_EQ(painted, avatars.queuedRequests());
+    // The queue is served again, as after any deferred request.
+    avatars.requestAvatar(devserver::LargeSeed::kFirstUid, true);
 }
 
 TEST_F(LargeCompanyModelsTest, pickerRowsOfTheLargeDepartmentComeAPageAtATimeAndMakeTheirAvatarsWhenRead)
