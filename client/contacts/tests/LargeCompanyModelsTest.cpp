@@ -84,13 +84,23 @@ TEST_F(LargeCompanyModelsTest, theLargeDepartmentLoadsEveryPersonAsInsertedRowsW
         << "photos wait for their rows to show";
 }
 
+// A search view of 280 x 400 pixels, shown, with the results of the keyword;
+// its model under the tester.
+struct ShownSearch {
+    explicit ShownSearch(const char* keyword)
+    {
+        view.resize(280, 400);
+        view.show();
+        view.search(QString::fromUtf8(keyword));
+    }
+    PYSearchView view;
+    QAbstractItemModelTester tester{view.searchModel(), kFatal};
+};
+
 TEST_F(LargeCompanyModelsTest, aSearchListsAPageAndScrollingToTheEndListsTheNext)
 {
-    PYSearchView view;
-    QAbstractItemModelTester tester(view.searchModel(), kFatal);
-    view.resize(280, 400);
-    view.show();
-    view.search(QStringLiteral("1510"));
+    ShownSearch shown("1510");
+    PYSearchView& view = shown.view;
     const PYSearchModel& model = *view.searchModel();
     const int page = model.limit();
     ASSERT_GT(page, 0);
@@ -106,11 +116,8 @@ TEST_F(LargeCompanyModelsTest, aSearchListsAPageAndScrollingToTheEndListsTheNext
 // same rows, the current one stays current and the list stays where it was.
 TEST_F(LargeCompanyModelsTest, scrollingToTheEndInsertsTheNextPageBelowTheListedRows)
 {
-    PYSearchView view;
-    QAbstractItemModelTester tester(view.searchModel(), kFatal);
-    view.resize(280, 400);
-    view.show();
-    view.search(QStringLiteral("1510"));
+    ShownSearch shown("1510");
+    PYSearchView& view = shown.view;
     const PYSearchModel& model = *view.searchModel();
     const QModelIndex members = model.index(0, 0);
     std::vector<const NodeData*> listed;
