@@ -205,7 +205,10 @@ void PinyinSearch::rank(std::vector<std::pair<uint32_t, uint32_t>>& matches, std
         return a.slot < b.slot;
     };
     const auto end = ranked.begin() + static_cast<ptrdiff_t>(std::min(room, ranked.size()));
-    std::partial_sort(ranked.begin(), end, ranked.end(), before);
+    if (end == ranked.end())
+        std::sort(ranked.begin(), ranked.end(), before);
+    else
+        std::partial_sort(ranked.begin(), end, ranked.end(), before);
     for (auto it = ranked.begin(); it != end; ++it)
         out.push_back(names[it->slot].id);
 }
