@@ -46,6 +46,7 @@ AvatarMgr::AvatarMgr()
     connect(client, &QtOrvanClient::setMyPhoto, this, &AvatarMgr::slotEvent_setMyPhoto, Qt::QueuedConnection);
     connect(client, &QtOrvanClient::userPhotoUpdate, this, &AvatarMgr::slotEvent_userPhotoUpdate,
             Qt::QueuedConnection);
+    connect(client, &QtOrvanClient::login, this, &AvatarMgr::slotEvent_login, Qt::QueuedConnection);
 }
 
 AvatarMgr::~AvatarMgr()
@@ -120,13 +121,21 @@ void AvatarMgr::slotEvent_setMyPhoto(int errCode)
 
 void AvatarMgr::slotEvent_userPhotoUpdate(unsigned uid, int errCode)
 {
+    if (errCode != 0)
+        return;
+    m_fetched.remove(uid);
+    loadPhoto(uid, false);
+}
+
+void AvatarMgr::slotEvent_login(int errCode)
+{
     if (errCode == 0)
-        loadPhoto(uid, false);
+        m_fetched.clear();
 }
 
 bool AvatarMgr::requestAvatar(uint32_t uid, bool deferred)
 {
-    if (m_photos.contains(uid))
+    if (m_photos.contains(uid) || m_fetched.contains(uid))
         return false;
     if (!m_queued.contains(uid)) {
         m_queued.insert(uid);
@@ -179,9 +188,14 @@ void AvatarMgr::cachePhoto(uint32_t uid, const QImage& photo)
 
 bool AvatarMgr::loadPhoto(uint32_t uid, bool download)
 {
+    download = download && !m_fetched.contains(uid);
     const std::string path = QtOrvanClient::instance()->UsrMngr()->GetUserPhotoPath(uid, download);
-    if (!OHelper::fs::exists_file(path))
+    if (!OHelper::fs::exists_file(path)) {
+        // Without the file the core has asked the server for it.
+        if (download && !path.empty())
+            m_fetched.insert(uid);
         return false;
+    }
     QImageReader reader(QString::fromStdString(path));
     reader.setDecideFormatFromContent(true);
     // The header decides: a photo over the cap is never decoded.

@@ -18,7 +18,9 @@ class QTimer;
 // either at once or one per tick of a 1 ms timer so that a list full of
 // avatars does not block the GUI. A user waits in the queue once, however
 // often he is asked for; the cache keeps the photos read last, up to
-// kCachedPhotos. A loaded photo is announced with avatarUpdate. GUI thread.
+// kCachedPhotos. A photo not on disk is asked of the server once per sign-in:
+// it comes with the photo update event, or there is none. A loaded photo is
+// announced with avatarUpdate. GUI thread.
 class AvatarMgr : public QObject {
     Q_OBJECT
 public:
@@ -48,7 +50,8 @@ public:
     // Draws the grey rendering of the image into the rectangle.
     static void drawGreyAvatar(QPainter* painter, int x, int y, int w, int h, const QImage& image);
 
-    // Asks for the photo of uid: false when it is cached; otherwise queues
+    // Asks for the photo of uid: false when it is cached or was asked of the
+    // server since the sign-in and did not arrive; otherwise queues
     // the request (served by the timer, with download) unless it waits
     // already and, not deferred, also reads the photo at once. True.
     bool requestAvatar(uint32_t uid, bool deferred);
@@ -69,6 +72,8 @@ private slots:
     // A new own photo or another user's photo arrived: read it again.
     void slotEvent_setMyPhoto(int errCode);
     void slotEvent_userPhotoUpdate(unsigned uid, int errCode);
+    // A new sign-in asks the server again.
+    void slotEvent_login(int errCode);
     void slotTimeout();
 
 private:
@@ -85,5 +90,6 @@ private:
     QList<uint32_t> m_photoOrder; // oldest first
     QList<QPair<uint32_t, bool>> m_requests;
     QSet<uint32_t> m_queued;
+    QSet<uint32_t> m_fetched; // asked of the server, not arrived
     QTimer* m_loadTimer = nullptr;
 };

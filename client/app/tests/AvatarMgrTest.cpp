@@ -146,6 +146,36 @@ TEST_F(AvatarMgrTest, aRowPaintedWithoutAPhotoShowsThePersonAndAsksForItOnce)
     EXPECT_NE(person, avatars.shownAvatar(601, QSize(26, 26)));
 }
 
+// A photo not on disk is asked of the server once: rows painted again do not
+// ask again until it arrives, or until the next sign-in.
+TEST_F(AvatarMgrTest, aPhotoNotOnDiskIsAskedOfTheServerOncePerSignIn)
+{
+    ASSERT_FALSE(QFileInfo::exists(photoPath(701)));
+    ASSERT_FALSE(QFileInfo::exists(photoPath(702)));
+    avatars.stopTimer();
+    EXPECT_TRUE(avatars.requestAvatar(701, true));
+    EXPECT_TRUE(avatars.requestAvatar(702, true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return avatars.queuedRequests() == 0; }, 5000));
+    const QImage person = avatars.builtinAvatar(AvatarMgr::Person, QSize(26, 26));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(person, avatars.shownAvatar(701, QSize(26, 26)));
+        EXPECT_FALSE(avatars.requestAvatar(702, false));
+    }
+    EXPECT_EQ(0, avatars.queuedRequests());
+
+    writePhoto(701);
+    QSignalSpy updates(&avatars, &AvatarMgr::avatarUpdate);
+    QtOrvanClient* client = QtOrvanClient::instance();
+    emit client->userPhotoUpdate(701, 0);
+    QCoreApplication::sendPostedEvents(&avatars);
+    EXPECT_EQ(std::vector<unsigned>{701}, announced(updates));
+    EXPECT_NE(person, avatars.shownAvatar(701, QSize(26, 26)));
+
+    emit client->login(0);
+    QCoreApplication::sendPostedEvents(&avatars);
+    EXPECT_TRUE(avatars.requestAvatar(702, true));
+}
+
 TEST_F(AvatarMgrTest, theCacheKeepsTheNewestPhotosUpToItsBound)
 {
     const uint32_t first = 10000;
