@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -123,7 +124,10 @@ BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond);
 // the names, a mobile number.
 const char* const kQueries[] = {"zw", "zhang", "\xE7\x8E\x8B", "1381000"};
 
-void BM_SearchKeystroke(benchmark::State& state)
+// The search box lists a page of rows: it asks for one more than fits.
+constexpr size_t kPageAsked = 21;
+
+void searchKeystroke(benchmark::State& state, size_t most)
 {
     const auto rows = makeMembers();
     MemoryOrgTree tree;
@@ -131,10 +135,21 @@ void BM_SearchKeystroke(benchmark::State& state)
     const std::string query = kQueries[state.range(0)];
     size_t found = 0;
     for (auto _ : state)
-        found = tree.SearchMembers(query).size();
+        found = tree.SearchMembers(query, most).size();
     state.counters["found"] = static_cast<double>(found);
 }
+
+void BM_SearchKeystroke(benchmark::State& state)
+{
+    searchKeystroke(state, SIZE_MAX);
+}
 BENCHMARK(BM_SearchKeystroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_SearchKeystrokePage(benchmark::State& state)
+{
+    searchKeystroke(state, kPageAsked);
+}
+BENCHMARK(BM_SearchKeystrokePage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -152,6 +167,9 @@ int main(int argc, char** argv)
         const std::string label = std::string("search keystroke \"") + kQueries[i] + "\" over 100000 members";
         orvanbench::PrintAgainstGoal(label.c_str(), "time",
                                      reporter.time("BM_SearchKeystroke/" + std::to_string(i)), 10.0, " ms");
+        orvanbench::PrintAgainstGoal((label + ", a page").c_str(), "time",
+                                     reporter.time("BM_SearchKeystrokePage/" + std::to_string(i)), 10.0,
+                                     " ms");
     }
     benchmark::Shutdown();
     return 0;
