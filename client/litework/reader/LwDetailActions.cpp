@@ -10,9 +10,9 @@
 #include "client/chat/TxReplyReplyObject.h"
 #include "client/chat/TxTracker.h"
 #include "client/framework/Menu.h"
+#include "client/framework/SignedInUid.h"
 #include "client/litework/pickers/LwSelectTaskMemberWnd.h"
 #include "client/litework/pickers/LwSendScopeWnd.h"
-#include "client/litework/reader/LwReaderShared_p.h"
 #include "client/litework/reader/LwTxAttachData.h"
 #include "client/litework/reader/LwTxHeadData.h"
 #include "client/litework/reader/LwTxReplyData.h"
@@ -141,7 +141,7 @@ void LwDetailActions::showMembers(LwTxHeadData* head)
         openMemberList(0, head->scopeUserIds());
         return;
     }
-    if (myUid() == head->creator && !head->closed)
+    if (signedInUid() == head->creator && !head->closed)
         editTaskMembers(head);
     else
         openMemberList(0, head->taskMemberIds());
@@ -150,7 +150,7 @@ void LwDetailActions::showMembers(LwTxHeadData* head)
 void LwDetailActions::showReaders(LwTxHeadData* head)
 {
     // A task's readers only while it is open; other kinds have no closed state.
-    if (myUid() != head->creator || (head->workType == 1 && head->closed))
+    if (signedInUid() != head->creator || (head->workType == 1 && head->closed))
         return;
     openMemberList(2, head->readMemberIds());
 }
@@ -177,7 +177,7 @@ void LwDetailActions::editTaskMembers(LwTxHeadData* head)
         return;
     std::vector<uint32_t> members;
     for (const auto& member : chosen) {
-        if (member.first != myUid())
+        if (member.first != signedInUid())
             members.push_back(member.first);
     }
     if (LwTxHeadData* shown = m_browser->header(workId)) {

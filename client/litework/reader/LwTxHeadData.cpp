@@ -3,7 +3,7 @@
 #include "client/app/TimeTexts.h"
 #include "client/app/User.h"
 #include "client/chat/TxBlockKinds.h"
-#include "client/litework/reader/LwReaderShared_p.h"
+#include "client/framework/SignedInUid.h"
 #include "client/litework/reader/LwTxPaint_p.h"
 #include "core/litework/LwRecords.h"
 
@@ -109,7 +109,7 @@ void LwTxHeadData::paintBlock(QPainter* painter, const QRect& rect, const QTextB
     read->caption = tr("已读：%1人").arg(readers.size());
     const int readWidth = lwtx::textSize(painter, read->caption).width();
     const QRect readRect(QPoint(x, top + 10), QPoint(x + readWidth, top + lineHeight + 10));
-    if (myUid() == creator) {
+    if (signedInUid() == creator) {
         read->rect = readRect;
     } else {
         painter->setPen(kGrey);
