@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace kqwf {
+class SQlite3Command;
+}
+
 namespace ov {
 namespace litework {
 
@@ -85,6 +89,8 @@ public:
 private:
     void count_failure(bool written) { m_failedWrites += written ? 0 : 1; }
     void save_work_records(const std::vector<work_record>& works);
+    // Through a prepared attribute statement; null entries are skipped.
+    void save_attributes(kqwf::SQlite3Command& command, const std::vector<AttributePtr>& attributes);
     void touch_work(int64_t workid, int64_t mtime);
 
     uint64_t m_failedWrites = 0; // under mutex(), like every operation

@@ -92,6 +92,11 @@ void CLWDatabase::save_attributes(const std::vector<AttributePtr>& attributes)
         return;
     }
     kqwf::SQlite3Command command(connection(), sql::kSaveAttribute);
+    save_attributes(command, attributes);
+}
+
+void CLWDatabase::save_attributes(kqwf::SQlite3Command& command, const std::vector<AttributePtr>& attributes)
+{
     for (const AttributePtr& attribute : attributes) {
         if (attribute) {
             count_failure(run_attribute(command, *attribute));
@@ -117,11 +122,7 @@ void CLWDatabase::save_work_records(const std::vector<work_record>& works)
     kqwf::SQlite3Command attribute(connection(), sql::kSaveAttribute);
     for (const work_record& work : works) {
         count_failure(run_row(row, {work.workid, work.type, work.status, work.ctime, work.mtime}));
-        for (const AttributePtr& value : work.attributes) {
-            if (value) {
-                count_failure(run_attribute(attribute, *value));
-            }
-        }
+        save_attributes(attribute, work.attributes);
     }
 }
 
