@@ -1,6 +1,7 @@
 #include "core/client/BusinessMngr.h"
 
 #include "core/base/LogWriter.h"
+#include "core/cms/CMSClient.h"
 #include "core/cms/CMSData.h"
 #include "core/client/OfflineEvent.h"
 #include "core/client/OrvanClient.h"
@@ -95,6 +96,12 @@ Orvan::ERROR_CODE BusinessMngr::CmsErr2OrvanErr(int server_code)
     default:
         return Orvan::SERVER_ERROR;
     }
+}
+
+Orvan::ERROR_CODE BusinessMngr::RunSync(CMSDataHandler* handler, CMSData& request)
+{
+    CMSClient::Instance()->Request(handler, &request, true, kCmsTimeoutMs, false);
+    return CmsTaskErr2OrvanErr(request);
 }
 
 Orvan::ERROR_CODE BusinessMngr::CmsTaskErr2OrvanErr(CMSData& finished_request)

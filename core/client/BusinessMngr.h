@@ -28,6 +28,12 @@ public:
     static Orvan::ERROR_CODE CmsTaskErr2OrvanErr(CMSData& finished_request);
     static Orvan::ERROR_CODE ImErr2OrvanErr(int im_code);
 
+    // The time a management-server request may take.
+    static constexpr int kCmsTimeoutMs = 9000;
+    // Runs a request on the caller's thread and maps its outcome; the caller
+    // keeps the request. The handler may be null.
+    static Orvan::ERROR_CODE RunSync(CMSDataHandler* handler, CMSData& request);
+
 protected:
     // Ownership of the event passes to the client.
     virtual void NotifyEvent(OrvanEvent* event);
@@ -35,6 +41,7 @@ protected:
     OrvanClient* Client() { return m_client; }
     // The file server's address of the current login; empty without a client.
     std::string FileServerUrl() const;
+    Orvan::ERROR_CODE RunSync(CMSData& request) { return RunSync(this, request); }
 
 private:
     OrvanClient* m_client;

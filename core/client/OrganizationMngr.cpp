@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 9000;
 constexpr int kNoticeType = 15000;
 constexpr int kOrgChangedNotice = 104;
 constexpr int kOrgInviteNotice = 106;
@@ -179,7 +178,7 @@ void OrganizationMngr::SendStructRequest(std::map<uint32_t, uint64_t> orgs, int 
     request->passport = Passport();
     request->orgs = std::move(orgs);
     request->part_update = part_update;
-    CMSClient::Instance()->Request(this, request, false, kTimeoutMs, defer);
+    CMSClient::Instance()->Request(this, request, false, kCmsTimeoutMs, defer);
 }
 
 void OrganizationMngr::GetOrgInfo(unsigned org_id)
@@ -187,7 +186,7 @@ void OrganizationMngr::GetOrgInfo(unsigned org_id)
     auto* request = new CMSGetOrgInfoData();
     request->passport = Passport();
     request->orgid = org_id;
-    CMSClient::Instance()->Request(this, request, false, kTimeoutMs, false);
+    CMSClient::Instance()->Request(this, request, false, kCmsTimeoutMs, false);
 }
 
 Orvan::ERROR_CODE OrganizationMngr::QuitOrg(unsigned grpid)
@@ -274,12 +273,6 @@ bool OrganizationMngr::HasAuthForGroupInvite(unsigned grpid)
     if (db.GetOrgInviteFlag(orgid) != 0)
         return true;
     return db.IsOrgAdmin(MyUserId(), orgid);
-}
-
-Orvan::ERROR_CODE OrganizationMngr::RunSync(CMSData& request)
-{
-    CMSClient::Instance()->Request(this, &request, true, kTimeoutMs, false);
-    return CmsTaskErr2OrvanErr(request);
 }
 
 std::map<uint32_t, uint64_t> OrganizationMngr::StoredVersions()

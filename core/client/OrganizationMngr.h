@@ -80,8 +80,6 @@ private:
     void RaiseOrgChanged(Orvan::DATA_CHANGE_TYPE change, unsigned root_grpid, const std::string& name);
     std::map<uint32_t, uint64_t> StoredVersions();
     void SendStructRequest(std::map<uint32_t, uint64_t> orgs, int part_update, bool defer);
-    // Runs a request on this thread and maps its outcome.
-    Orvan::ERROR_CODE RunSync(CMSData& request);
     CMSData::passport_t Passport();
     unsigned MyUserId();
     UserDB& Users();

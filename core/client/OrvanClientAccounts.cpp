@@ -6,7 +6,6 @@
 #include "core/client/BusinessMngr.h"
 #include "core/client/FileMngr.h"
 #include "core/cms/CMSAppVersionData.h"
-#include "core/cms/CMSClient.h"
 #include "core/db/AppDB.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -16,7 +15,6 @@
 
 namespace {
 
-constexpr int kRequestTimeoutMs = 9000;
 constexpr int kProxySocks = 2;
 // The SDK's number of a SOCKS5 proxy.
 constexpr int kSdkSocks5 = 5;
@@ -179,11 +177,11 @@ bool OrvanClient::GetNetworkProxyEnable() const
 Orvan::ERROR_CODE OrvanClient::UpdateAppVer()
 {
     CMSAppVersionData request;
-    CMSClient::Instance()->Request(nullptr, &request, true, kRequestTimeoutMs, false);
+    const Orvan::ERROR_CODE result = BusinessMngr::RunSync(nullptr, request);
     if (request.transport_code == 0 && request.result_code == 0) {
         AppDB* db = m_dataModel ? &m_dataModel->GetAppDB() : nullptr;
         if (db)
             db->SetAppVersion(request.GetVersionString(), request.update_url);
     }
-    return BusinessMngr::CmsTaskErr2OrvanErr(request);
+    return result;
 }

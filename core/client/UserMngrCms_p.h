@@ -1,9 +1,6 @@
 #pragma once
 
-// What the user manager's sources share: its login states and its synchronous
-// management-server requests.
-#include "core/client/BusinessMngr.h"
-#include "core/cms/CMSClient.h"
+// What the user manager's sources share: its login states.
 
 // Login states held by the data model.
 enum LoginStep {
@@ -15,12 +12,3 @@ enum LoginStep {
     kLoggedIn = 4,
     kOffline = 5,
 };
-
-inline constexpr int kCmsTimeoutMs = 9000;
-
-// Runs a request synchronously and maps its outcome; the caller keeps it.
-inline Orvan::ERROR_CODE RunSync(CMSDataHandler* handler, CMSData& request)
-{
-    CMSClient::Instance()->Request(handler, &request, true, kCmsTimeoutMs, false);
-    return BusinessMngr::CmsTaskErr2OrvanErr(request);
-}
