@@ -68,11 +68,8 @@ void FileRecvOnLine::OnTunnel(int code, p2pfile::P2PLink* link)
             m_owner->SetP2pState(info.trans_id, 0);
         } else if (code == 0 && link) {
             run(*link);
-        } else if (code == p2pfile::kTunnelCancelled) {
-            // The cancel that stopped the creation has ended the transfer and told the peer.
         } else {
-            p2pfile::throwTunnelCode(code, kRecvCodeErrors,
-                                     sizeof kRecvCodeErrors / sizeof kRecvCodeErrors[0], "rc net broken!");
+            p2pfile::throwTunnelCode(code, kRecvCodeErrors, "rc net broken!");
         }
     } catch (const p2pfile::P2pNetException& error) {
         failed(error);

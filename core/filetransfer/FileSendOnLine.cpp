@@ -107,11 +107,8 @@ void FileSendOnLine::OnTunnel(int code, const P2PEndpoint& relay, const P2PEndpo
             m_owner->SetP2pState(info.trans_id, 0);
         } else if (code == 0 && link) {
             run(*link);
-        } else if (code == p2pfile::kTunnelCancelled) {
-            // The cancel that stopped the creation has ended the transfer and told the peer.
         } else {
-            p2pfile::throwTunnelCode(code, kSendCodeErrors,
-                                     sizeof kSendCodeErrors / sizeof kSendCodeErrors[0], "sd net broken!");
+            p2pfile::throwTunnelCode(code, kSendCodeErrors, "sd net broken!");
         }
     } catch (const p2pfile::P2pNetException& error) {
         failed(error);

@@ -19,4 +19,12 @@ struct TunnelCodeError {
 [[noreturn]] void throwTunnelCode(int code, const TunnelCodeError* table, size_t count,
                                   const char* otherwise);
 
+// The same, except that it returns for kTunnelCancelled: the cancel that
+// stopped the creation has ended the transfer and told the peer.
+template <size_t N> void throwTunnelCode(int code, const TunnelCodeError (&table)[N], const char* otherwise)
+{
+    if (code != kTunnelCancelled)
+        throwTunnelCode(code, table, N, otherwise);
+}
+
 } // namespace p2pfile
