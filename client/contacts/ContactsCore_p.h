@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/app/CoreManagers.h"
 #include "client/app/QtOrvanClient.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -14,15 +15,8 @@ class UserMngr;
 // Shortcuts of the contacts views to the core (GUI thread).
 namespace contacts {
 
-inline IMBusinessMngr* im()
-{
-    return QtOrvanClient::instance()->IMMngr();
-}
-
-inline OrganizationMngr* orgs()
-{
-    return QtOrvanClient::instance()->OrgMngr();
-}
+using managers::im;
+using managers::orgs;
 
 inline uint32_t myUid()
 {

@@ -1,6 +1,7 @@
 #include "client/contacts/FriendModel.h"
 
 #include "client/app/AvatarMgr.h"
+#include "client/app/CoreManagers.h"
 #include "client/contacts/ContactsCore_p.h"
 #include "client/contacts/FriendInviteModel.h"
 #include "client/contacts/MsgRemindModel.h"
@@ -12,10 +13,7 @@ namespace {
 
 FriendModel* s_friendModel = nullptr;
 
-UserMngr* users()
-{
-    return QtOrvanClient::instance()->UsrMngr();
-}
+using managers::users;
 
 template <class List> auto findUid(List& list, uint32_t uid)
 {

@@ -16,6 +16,7 @@
 #include "client/chat/TxTracker.h"
 #include "client/conversation/BulletinDetailWnd.h"
 #include "client/conversation/ChatInformBar.h"
+#include "client/app/CoreManagers.h"
 #include "client/conversation/ConversationCore_p.h"
 #include "client/conversation/GrpReadStatWnd.h"
 #include "client/framework/Menu.h"
@@ -130,7 +131,7 @@ void BaseChatWnd::markRoomRead()
 {
     if (roomId.empty())
         return;
-    if (IMBusinessMngr* mngr = messaging())
+    if (IMBusinessMngr* mngr = managers::im())
         mngr->SetRoomLastRecvedMsgRead(roomId, roomType, true);
 }
 

@@ -11,6 +11,7 @@
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/conversation/ChatInformBar.h"
+#include "client/app/CoreManagers.h"
 #include "client/conversation/ConversationCore_p.h"
 #include "client/framework/SignedInUid.h"
 #include "common/util/OHelperTime.h"
@@ -61,7 +62,7 @@ void BaseChatWnd::loadFirstPage(int pageSize)
 {
     firstPageSize = pageSize;
     firstLoaded = true;
-    IMBusinessMngr* mngr = messaging();
+    IMBusinessMngr* mngr = managers::im();
     if (roomId.empty() || !mngr)
         return;
     firstUnread = mngr->GetCountOfUnreadMsgs(roomId);
@@ -78,7 +79,7 @@ void BaseChatWnd::loadFirstPage(int pageSize)
 
 void BaseChatWnd::ShowMsgs(std::vector<Orvan::RoomMsg> vecMsg)
 {
-    IMBusinessMngr* mngr = messaging();
+    IMBusinessMngr* mngr = managers::im();
     if (vecMsg.empty() || !mngr || !view)
         return;
     refreshBulletinSenders(vecMsg);
@@ -108,7 +109,7 @@ void BaseChatWnd::writePage(const std::vector<Orvan::RoomMsg>& msgs, int pageSiz
     }
     if (unread == 0)
         view->beginUpdate();
-    oldestPlace = messaging()->GetMsgPlace(roomId, msgs.back().id);
+    oldestPlace = managers::im()->GetMsgPlace(roomId, msgs.back().id);
     pageIds.clear();
     for (auto it = msgs.rbegin(); it != msgs.rend(); ++it) {
         pageIds.insert(it->id);
@@ -152,7 +153,7 @@ void BaseChatWnd::slotEvent_login(int errCode)
 
 void BaseChatWnd::reloadLatest(int count)
 {
-    IMBusinessMngr* mngr = messaging();
+    IMBusinessMngr* mngr = managers::im();
     if (roomId.empty() || !mngr || !view)
         return;
     olderCount = mngr->GetCountOfRoomMsgs(roomId);
@@ -174,7 +175,7 @@ void BaseChatWnd::onLinkButton(int buttonId, TxBlockData* block)
 {
     (void)buttonId;
     (void)block;
-    IMBusinessMngr* mngr = messaging();
+    IMBusinessMngr* mngr = managers::im();
     if (!mngr)
         return;
     awaitedOffline = mngr->TryMsgsOlderThanTime(roomId, kOlderPage, oldestPlace.time);
@@ -201,7 +202,7 @@ void BaseChatWnd::slotEvent_msgCallback(std::string roomId, std::string msgId, u
 bool BaseChatWnd::loadOlderMsgs()
 {
     awaitedOffline = -1;
-    IMBusinessMngr* mngr = messaging();
+    IMBusinessMngr* mngr = managers::im();
     // Without a page read from the store there is nothing older than what
     // arrived (no place would read the newest messages again).
     if (!mngr || !view || oldestPlace.time == 0)

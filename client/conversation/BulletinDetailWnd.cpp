@@ -8,6 +8,7 @@
 #include "client/chat/TextBrowser.h"
 #include "client/contacts/OrgModel.h"
 #include "client/contacts/OrgNodes.h"
+#include "client/app/CoreManagers.h"
 #include "client/conversation/ConversationCore_p.h"
 #include "client/framework/Picview.h"
 #include "client/framework/WidgetHelpers.h"
@@ -49,7 +50,7 @@ BulletinDetailWnd::BulletinDetailWnd(int groupId, const std::string& msgId)
 
     int64_t timeMs = 0;
     const Orvan::BulletinMsgDetail bulletin = readBulletin(&timeMs, nullptr);
-    if (IMBusinessMngr* im = messaging())
+    if (IMBusinessMngr* im = managers::im())
         im->TryDownImage(bulletin);
 
     if (auto* title = findChild<QLineEdit*>(QStringLiteral("editBulletinTitle"))) {
@@ -83,7 +84,7 @@ BulletinDetailWnd::~BulletinDetailWnd()
 Orvan::BulletinMsgDetail BulletinDetailWnd::readBulletin(int64_t* timeMs, std::string* roomId)
 {
     Orvan::RoomMsg msg;
-    IMBusinessMngr* im = messaging();
+    IMBusinessMngr* im = managers::im();
     if (im)
         im->GetRoomMsg(m_msgId, msg);
     const User* user = User::instance(false);
@@ -160,7 +161,7 @@ void BulletinDetailWnd::slotViewImage(const QString& file)
 {
     std::string msgRoom;
     const Orvan::BulletinMsgDetail bulletin = readBulletin(nullptr, &msgRoom);
-    if (IMBusinessMngr* im = messaging())
+    if (IMBusinessMngr* im = managers::im())
         im->TryDownImage(bulletin, file.toStdString());
     // Without its group the bulletin's own room still names the pictures to browse.
     const std::string roomId =

@@ -9,6 +9,7 @@
 #include "client/contacts/MembListDelegate.h"
 #include "client/contacts/MembListModel.h"
 #include "client/contacts/SessionModel.h"
+#include "client/app/CoreManagers.h"
 #include "client/conversation/ConversationCore_p.h"
 #include "client/conversation/GroupChatRules.h"
 #include "client/conversation/RoomMsgSend_p.h"
@@ -54,7 +55,7 @@ GroupChatWnd::GroupChatWnd() : BaseChatWnd(Orvan::ROOM_TYPE_GROUPCHAT)
 
 GroupChatWnd* GroupChatWnd::createRoom(const std::vector<uint32_t>& uids, uint32_t groupId)
 {
-    IMBusinessMngr* core = messaging();
+    IMBusinessMngr* core = managers::im();
     if (!core)
         return nullptr;
     // The server may answer before this returns: the window is connected first.
@@ -232,7 +233,7 @@ bool GroupChatWnd::sendMessage(int type, const QString& text, std::string& msgId
 
 bool GroupChatWnd::sendFile(QString file, std::string, bool)
 {
-    IMBusinessMngr* core = messaging();
+    IMBusinessMngr* core = managers::im();
     if (!core || roomId.empty())
         return false;
     const IMBusinessMngr::SendResult sent =

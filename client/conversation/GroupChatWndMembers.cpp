@@ -14,6 +14,7 @@
 #include "client/contacts/FriendModel.h"
 #include "client/contacts/MembListModel.h"
 #include "client/contacts/SessionModel.h"
+#include "client/app/CoreManagers.h"
 #include "client/conversation/ConversationCore_p.h"
 #include "client/conversation/GroupChatRules.h"
 #include "client/conversation/MentionInput.h"

@@ -7,6 +7,7 @@
 #include "client/contacts/MembListDelegate.h"
 #include "client/contacts/MembListModel.h"
 #include "client/contacts/MemberMenu.h"
+#include "client/app/CoreManagers.h"
 #include "client/conversation/ConversationCore_p.h"
 #include "client/conversation/MentionInput.h"
 #include "client/dialogs/RosterRequestWnd.h"

@@ -4,6 +4,7 @@
 #include "client/chat/ChatBrowser.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/contacts/SessionModel.h"
+#include "client/app/CoreManagers.h"
 #include "client/conversation/ConversationCore_p.h"
 #include "client/conversation/GrpSendMembSelectWnd.h"
 #include "client/conversation/GrpSendMembWnd.h"
@@ -118,7 +119,7 @@ bool GrpSendMsgWnd::sendMessage(int type, const QString& text, std::string& msgI
     if (refuseEmptyList())
         return false;
     const std::vector<uint32_t> uids = toUidVector(recipients());
-    IMBusinessMngr* core = messaging();
+    IMBusinessMngr* core = managers::im();
     if (!core)
         return false;
     ReadGrpSendMsgWnd* sent = history();
@@ -162,7 +163,7 @@ bool GrpSendMsgWnd::sendFile(QString file, std::string msgid, bool isSwitchOffLi
     if (refuseEmptyList())
         return false;
     const std::vector<uint32_t> uids = toUidVector(recipients());
-    IMBusinessMngr* core = messaging();
+    IMBusinessMngr* core = managers::im();
     if (!core)
         return false;
     ReadGrpSendMsgWnd* sent = history();
@@ -189,7 +190,7 @@ void GrpSendMsgWnd::slotBtnEditClicked()
 
 void GrpSendMsgWnd::slotViewMassImage(const QString& file)
 {
-    if (IMBusinessMngr* core = messaging()) {
+    if (IMBusinessMngr* core = managers::im()) {
         std::vector<uint32_t> uids = toUidVector(recipients());
         roomId = core->GetRoomIdOfMassUids(uids);
     }

@@ -7,6 +7,7 @@
 #include "client/chat/TxBlockButtons.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxTracker.h"
+#include "client/app/CoreManagers.h"
 #include "client/conversation/ConversationCore_p.h"
 #include "client/conversation/GrpSendMembSelectWnd.h"
 #include "client/conversation/GrpSendMsgWnd.h"
@@ -89,7 +90,7 @@ void ReadGrpSendMsgWnd::setupUi()
 
 void ReadGrpSendMsgWnd::loadFirstPage(int pageSize)
 {
-    IMBusinessMngr* mngr = messaging();
+    IMBusinessMngr* mngr = managers::im();
     m_total = mngr ? mngr->GetCountOfMultiSendMsgs() : 0;
     if (m_total == 0)
         return;
@@ -125,7 +126,7 @@ void ReadGrpSendMsgWnd::slotEvent_msgOfflineCount(std::string, int)
     if (m_oldest.time == 0 || m_loaded >= m_total)
         return;
     const std::vector<Orvan::RoomMsg> page =
-        messaging()->GetMultiSendMsgsOlderThanPlace(m_oldest, kOlderPage);
+        managers::im()->GetMultiSendMsgsOlderThanPlace(m_oldest, kOlderPage);
     QScrollBar* bar = m_view->verticalScrollBar();
     const qreal height = m_view->document()->size().height();
     const int value = bar->value();

@@ -7,6 +7,7 @@
 #include "client/chat/ChatBrowserActions.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
+#include "client/app/CoreManagers.h"
 #include "client/conversation/ConversationCore_p.h"
 #include "common/util/FsFileInfo.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -17,7 +18,7 @@ bool SimpleChatWnd::sendFile(QString file, std::string msgid, bool isSwitchOffLi
 {
     if (isSwitchOffLine)
         dropEarlierFileMsg(msgid);
-    IMBusinessMngr* core = messaging();
+    IMBusinessMngr* core = managers::im();
     if (!core)
         return false;
     const IMBusinessMngr::SendResult sent = core->SendFile(roomId, Orvan::ROOM_TYPE_CHAT, file.toStdString());
@@ -29,7 +30,7 @@ bool SimpleChatWnd::sendP2PFile(QString file, std::string msgId, bool resend)
 {
     if (resend)
         dropEarlierFileMsg(msgId);
-    IMBusinessMngr* core = messaging();
+    IMBusinessMngr* core = managers::im();
     if (!core)
         return false;
     const std::string path = file.toStdString();
@@ -44,7 +45,7 @@ bool SimpleChatWnd::sendP2PFolder(QString folder, std::string msgId, bool resend
 {
     if (resend)
         dropEarlierFileMsg(msgId);
-    IMBusinessMngr* core = messaging();
+    IMBusinessMngr* core = managers::im();
     if (!core)
         return false;
     const IMBusinessMngr::SendResult sent =
@@ -64,7 +65,7 @@ void SimpleChatWnd::dropEarlierFileMsg(const std::string& msgId)
             break;
         }
     }
-    if (IMBusinessMngr* core = messaging())
+    if (IMBusinessMngr* core = managers::im())
         core->DeleteMsg(msgId);
 }
 

@@ -3,6 +3,7 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/contacts/SessionModel.h"
+#include "client/app/CoreManagers.h"
 #include "client/conversation/ConversationCore_p.h"
 #include "client/conversation/RoomMsgSend_p.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -24,7 +25,7 @@ bool SimpleChatWnd::sendMessage(int type, const QString& text, std::string& msgI
     if (type != 10) {
         if (!sendRoomMsg(roomId, chat, type, text, {}, sent))
             return false;
-    } else if (IMBusinessMngr* core = messaging()) {
+    } else if (IMBusinessMngr* core = managers::im()) {
         sent = core->SendReminderMsg(roomId, chat, text.toStdString(), {});
     } else {
         return false;

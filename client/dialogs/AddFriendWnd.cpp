@@ -3,7 +3,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/contacts/OrgModel.h"
 #include "client/contacts/OrgPickerRows.h"
-#include "client/dialogs/DialogsCore_p.h"
+#include "client/app/CoreManagers.h"
 #include "client/dialogs/FriendLookup.h"
 #include "client/dialogs/RosterRequestWnd.h"
 #include "client/framework/InputTipWnd.h"
@@ -115,7 +115,7 @@ void AddFriendWnd::showMember(uint32_t uid, const QString& name)
     m_shownUid = uid;
     runInPool(this, [this, uid]() -> GuiAnswer {
         Orvan::UserInfo info;
-        if (dialogs::users()->GetUserInfoFromCMS(uid, info) != Orvan::OK)
+        if (managers::users()->GetUserInfoFromCMS(uid, info) != Orvan::OK)
             return nullptr;
         return [this, uid, mobile = QString::fromStdString(info.mobile)] {
             if (m_shownUid == uid)
@@ -125,7 +125,7 @@ void AddFriendWnd::showMember(uint32_t uid, const QString& name)
     setPlainText(m_name, name);
     m_addMember->setEnabled(true);
     QPixmap avatar;
-    const QString path = QString::fromStdString(dialogs::users()->GetUserPhotoPath(uid, true));
+    const QString path = QString::fromStdString(managers::users()->GetUserPhotoPath(uid, true));
     const QImage image = path.isEmpty() ? QImage() : readPictureFile(path, kAvatarBox, kAvatarPixelCap);
     if (image.isNull())
         avatar.load(":/Res/Avatar/118.png");
@@ -155,12 +155,12 @@ void AddFriendWnd::on_btnAddMobile_clicked()
         return;
     }
     uint32_t uid = 0;
-    const Orvan::ERROR_CODE error = dialogs::users()->GetUidByMobile(mobile.toStdString(), uid);
+    const Orvan::ERROR_CODE error = managers::users()->GetUidByMobile(mobile.toStdString(), uid);
     if (error != Orvan::OK) {
         msgBox(tr("提示"), QtOrvanClient::errorText(error));
         return;
     }
-    RosterRequestWnd request(uid, QString::fromStdString(dialogs::users()->GetUserNameFromDB(uid)), mobile,
+    RosterRequestWnd request(uid, QString::fromStdString(managers::users()->GetUserNameFromDB(uid)), mobile,
                              this);
     request.exec();
 }

@@ -6,7 +6,7 @@
 #include "client/contacts/FriendModel.h"
 #include "client/contacts/OrgInviteModel.h"
 #include "client/contacts/OrgModel.h"
-#include "client/dialogs/DialogsCore_p.h"
+#include "client/app/CoreManagers.h"
 #include "client/dialogs/MsgValidationWnd.h"
 #include "client/dialogs/SelectNameAboutAddtoGrp.h"
 #include "client/framework/MsgBox.h"
@@ -57,7 +57,7 @@ void InviteItemWidget::showAvatar()
     QImage image;
     if (m_kind == Friend) {
         image =
-            readPictureFile(qs(dialogs::users()->GetUserPhotoPath(m_id, true)), kAvatarBox, kAvatarPixelCap);
+            readPictureFile(qs(managers::users()->GetUserPhotoPath(m_id, true)), kAvatarBox, kAvatarPixelCap);
         if (image.isNull())
             image.load(QStringLiteral(":/Res/Avatar/118.png"));
     } else {
@@ -80,7 +80,7 @@ void InviteItemWidget::fillFriend(const QString& name)
     showAvatar();
     setElided(m_inviteInfo, name);
     Orvan::FriendInvite invite;
-    if (dialogs::users()->GetFriendInvite(m_id, invite))
+    if (managers::users()->GetFriendInvite(m_id, invite))
         setPlainText(m_addtionalInfo, tr("附加消息：%1").arg(qs(invite.verify_info)));
     m_addtionalInfo->setVisible(!m_addtionalInfo->text().isEmpty());
 }
@@ -123,7 +123,7 @@ void InviteItemWidget::on_btnAccept_clicked()
     if (!checkSignedIn())
         return;
     if (m_kind == Friend) {
-        dialogs::users()->AgreeAddFriend(m_id);
+        managers::users()->AgreeAddFriend(m_id);
         if (FriendInviteModel* model = FriendInviteModel::current())
             model->markHandled(m_id);
         if (FriendModel* friends = FriendModel::instance(false))

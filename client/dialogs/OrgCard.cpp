@@ -4,7 +4,7 @@
 #include "client/app/User.h"
 #include "client/dialogs/CardOpeners.h"
 #include "client/dialogs/CardWndRegistry.h"
-#include "client/dialogs/DialogsCore_p.h"
+#include "client/app/CoreManagers.h"
 #include "client/dialogs/OrgManagerLstWnd.h"
 #include "client/framework/PlainText.h"
 #include "core/client/OrganizationMngr.h"
@@ -61,15 +61,15 @@ OrgCard::~OrgCard()
 
 void OrgCard::fillCounts()
 {
-    showCounts(findChild<QLabel*>("orgCount"), dialogs::orgs()->GetOrgCount(m_rootGroupId, true),
-               dialogs::orgs()->GetOrgCount(m_rootGroupId, false));
+    showCounts(findChild<QLabel*>("orgCount"), managers::orgs()->GetOrgCount(m_rootGroupId, true),
+               managers::orgs()->GetOrgCount(m_rootGroupId, false));
 }
 
 void OrgCard::showInviteFlag()
 {
     if (!m_authDesc)
         return;
-    m_authDesc->setText(dialogs::orgs()->GetOrgInviteFlag(m_rootGroupId) == 1 ? tr("允许组员添加新成员")
+    m_authDesc->setText(managers::orgs()->GetOrgInviteFlag(m_rootGroupId) == 1 ? tr("允许组员添加新成员")
                                                                               : tr("不允许组员添加新成员"));
 }
 
@@ -85,7 +85,7 @@ void OrgCard::on_btnMyOrgCard_clicked()
     if (!user)
         return;
     Orvan::MemberInfo member;
-    if (dialogs::orgs()->GetMemberInfo(dialogs::orgs()->GetMemberId(m_rootGroupId, user->uid), member))
+    if (managers::orgs()->GetMemberInfo(managers::orgs()->GetMemberId(m_rootGroupId, user->uid), member))
         openPersonalCardWithGroups(user->uid, member.grpids);
 }
 
@@ -101,7 +101,7 @@ GrpCard::GrpCard(unsigned groupId, const QString& name) : m_groupId(groupId), m_
         area->setWidget(new QWidget());
     if (auto* button = findChild<QPushButton*>("btnMyOrgCard"))
         button->hide();
-    showCounts(findChild<QLabel*>("orgCount"), dialogs::orgs()->GetGrpCount(groupId, true),
-               dialogs::orgs()->GetGrpCount(groupId, false));
+    showCounts(findChild<QLabel*>("orgCount"), managers::orgs()->GetGrpCount(groupId, true),
+               managers::orgs()->GetGrpCount(groupId, false));
     setWindowTitle(tr("分组信息"));
 }

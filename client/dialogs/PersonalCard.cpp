@@ -7,7 +7,7 @@
 #include "client/contacts/OrgInfoAboutCard.h"
 #include "client/dialogs/CardWndRegistry.h"
 #include "client/dialogs/ChangeAvatarWnd.h"
-#include "client/dialogs/DialogsCore_p.h"
+#include "client/app/CoreManagers.h"
 #include "client/dialogs/FriendLookup.h"
 #include "client/dialogs/RosterRequestWnd.h"
 #include "client/framework/PlainText.h"
@@ -38,14 +38,14 @@ PersonalCard::PersonalCard(uint32_t uid, const std::vector<unsigned>& groupIds, 
 {
     connectEvents();
     build();
-    dialogs::users()->GetUserStatus(m_uid);
+    managers::users()->GetUserStatus(m_uid);
 }
 
 PersonalCard::PersonalCard(const std::string& msgId, int cardId, int cardKind)
     : m_cardId(cardId), m_msgId(msgId), m_cardKind(cardKind), m_orgInfo(new OrgInfoAboutCard(this))
 {
     build();
-    dialogs::users()->GetUserStatus(m_uid);
+    managers::users()->GetUserStatus(m_uid);
 }
 
 PersonalCard::~PersonalCard()
@@ -136,7 +136,7 @@ void PersonalCard::loadPerson()
     auto* mobile = findChild<QLineEdit*>("userMobile");
     if (m_uid != 0) {
         Orvan::UserInfo info;
-        dialogs::users()->GetUserInfo(m_uid, info, true);
+        managers::users()->GetUserInfo(m_uid, info, true);
         setName(text(info.name));
         setSignature(text(info.signature));
         mobile->setText(isOwnCard() ? QtOrvanClient::instance()->account() : text(info.mobile));
@@ -148,7 +148,7 @@ void PersonalCard::loadPerson()
             m_btnChat->show();
     } else if (m_memberId != 0) {
         Orvan::MemberInfo member;
-        if (dialogs::orgs()->GetMemberInfo(m_memberId, member)) {
+        if (managers::orgs()->GetMemberInfo(m_memberId, member)) {
             setName(text(member.name));
             mobile->setText(text(member.mobile));
             setSexIcon(member.sex);
@@ -252,7 +252,7 @@ void PersonalCard::setSexIcon(int sex)
 void PersonalCard::loadAvatar(const QString& givenPath)
 {
     if (m_uid != 0)
-        setAvatarPath(text(dialogs::users()->GetUserPhotoPath(m_uid, true)));
+        setAvatarPath(text(managers::users()->GetUserPhotoPath(m_uid, true)));
     else if (!givenPath.isEmpty())
         setAvatarPath(givenPath);
 }
@@ -312,7 +312,7 @@ void PersonalCard::slotEvent_setSignature(int errCode)
         return;
     m_signChanged = false;
     Orvan::UserInfo info;
-    dialogs::users()->GetUserInfo(m_uid, info, false);
+    managers::users()->GetUserInfo(m_uid, info, false);
     setSignature(text(info.signature));
 }
 
@@ -349,7 +349,7 @@ void PersonalCard::on_btnStar_clicked()
         return;
     }
     m_btnStar->setToolTip(starred ? tr("取消星标") : tr("设置星标"));
-    dialogs::users()->SetStarFriend(buttonUid(), starred);
+    managers::users()->SetStarFriend(buttonUid(), starred);
     if (FriendModel* friends = FriendModel::instance(false))
         friends->setStarred(buttonUid(), starred);
 }
@@ -367,7 +367,7 @@ void PersonalCard::on_btnToGrp_clicked()
     }
     // Without a group there is nothing to invite to.
     if (!m_groupIds.empty())
-        dialogs::orgs()->Invite2Group(buttonUid(), m_groupIds.front());
+        managers::orgs()->Invite2Group(buttonUid(), m_groupIds.front());
 }
 
 void PersonalCard::on_btnAvatar_clicked()

@@ -5,7 +5,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/contacts/OrgInfoAboutCard.h"
-#include "client/dialogs/DialogsCore_p.h"
+#include "client/app/CoreManagers.h"
 #include "client/framework/InputChecker.h"
 #include "client/framework/InputTipWnd.h"
 #include "core/client/OrganizationMngr.h"
@@ -32,7 +32,7 @@ Orvan::UserInfo ownProfile()
 {
     Orvan::UserInfo info;
     if (const User* user = User::instance(false))
-        dialogs::users()->GetUserInfo(user->uid, info, false);
+        managers::users()->GetUserInfo(user->uid, info, false);
     return info;
 }
 
@@ -92,7 +92,7 @@ bool PersonalCard::saveProfile()
         Orvan::UserInfo info = ownProfile();
         info.name = m_editName->text().trimmed().toStdString();
         info.sex = m_cbxSex->currentIndex();
-        const int result = dialogs::users()->UpdateMyUserInfo(info);
+        const int result = managers::users()->UpdateMyUserInfo(info);
         if (result != Orvan::OK) {
             // The page stays open with the reason; the flags stay for another try.
             msgBox(tr("提示"), QtOrvanClient::errorText(result));
@@ -106,7 +106,7 @@ bool PersonalCard::saveProfile()
     if (m_signChanged) {
         QString signature = m_editSign->toPlainText();
         signature.remove('\r').remove('\n');
-        dialogs::users()->SetMySignature(signature.toStdString());
+        managers::users()->SetMySignature(signature.toStdString());
         setSignature(signature);
         m_signChanged = false;
     }

@@ -4,7 +4,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/dialogs/CardOpeners.h"
 #include "client/dialogs/CardWndRegistry.h"
-#include "client/dialogs/DialogsCore_p.h"
+#include "client/app/CoreManagers.h"
 #include "client/dialogs/FriendLookup.h"
 #include "client/framework/PictureFile.h"
 #include "client/framework/WidgetHelpers.h"
@@ -33,7 +33,7 @@ RosterRequestWnd::RosterRequestWnd(uint32_t uid, const QString& name, const QStr
     if (auto* text = findChild<QLineEdit*>("textMobile"))
         text->setText(mobile);
 
-    const QString path = QString::fromStdString(dialogs::users()->GetUserPhotoPath(uid, true));
+    const QString path = QString::fromStdString(managers::users()->GetUserPhotoPath(uid, true));
     if (!path.isEmpty()) {
         const QImage image = readPictureFile(path, kAvatarBox, kAvatarPixelCap);
         if (!image.isNull())
@@ -83,7 +83,7 @@ void RosterRequestWnd::on_btnOK_clicked()
     QString message = m_text->toPlainText();
     if (message.isEmpty())
         message = m_text->placeholderText();
-    dialogs::users()->AddFriend(m_uid, message.toStdString());
+    managers::users()->AddFriend(m_uid, message.toStdString());
 }
 
 void RosterRequestWnd::on_btnCancel_clicked()

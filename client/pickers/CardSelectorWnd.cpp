@@ -9,7 +9,7 @@
 #include "client/framework/ListItemDelegate.h"
 #include "client/framework/PoolWork.h"
 #include "client/framework/TreeItemDelegate.h"
-#include "client/pickers/PickersCore_p.h"
+#include "client/app/CoreManagers.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/UserMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -167,7 +167,7 @@ void CardSelectorWnd::sendCards(const std::vector<uint32_t>& uids, const std::ve
     }
     // Without an open window the room's stored type; nothing is written.
     IChatWnd* chat = dynamic_cast<IChatWnd*>(chatWndOfRoom(m_roomId));
-    const int roomType = chat ? chat->chatRoomType() : pickers::im()->GetRoomType(m_roomId);
+    const int roomType = chat ? chat->chatRoomType() : managers::im()->GetRoomType(m_roomId);
     for (int i = 0; i < m_pickedList->count(); ++i) {
         const QListWidgetItem* row = m_pickedList->item(i);
         const auto at = std::find(uids.begin(), uids.end(), row->data(IdRole).toUInt());
@@ -192,11 +192,11 @@ void CardSelectorWnd::sendCard(const QListWidgetItem* row, const Orvan::UserInfo
         card.sex = profile.sex;
         card.signature = profile.signature;
         card.photourl = profile.photourl;
-        sent = pickers::im()->SendUserCard(m_roomId, type, card, {});
+        sent = managers::im()->SendUserCard(m_roomId, type, card, {});
         shownName = card.name;
     } else {
         const Orvan::OrgCard card = orgCardOf(uid, row->data(OrgGroupRole).toUInt(), profile);
-        sent = pickers::im()->SendOrgCard(m_roomId, type, card, {});
+        sent = managers::im()->SendOrgCard(m_roomId, type, card, {});
         shownName = card.org_name.empty() ? card.name : card.org_name;
     }
     if (chat)

@@ -1,5 +1,6 @@
 #include "client/pickers/ContactPickerWnd.h"
 
+#include "client/app/CoreManagers.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/AbstractItemViewBtn.h"
@@ -38,15 +39,8 @@ namespace {
 const int kPersonHeight = 36;
 const int kGroupHeight = 30;
 
-UserMngr* users()
-{
-    return QtOrvanClient::instance()->UsrMngr();
-}
-
-OrganizationMngr* orgs()
-{
-    return QtOrvanClient::instance()->OrgMngr();
-}
+using managers::users;
+using managers::orgs;
 
 QString nameOf(uint32_t uid)
 {

@@ -10,7 +10,7 @@
 #include "client/contacts/SessionModel.h"
 #include "client/framework/ListItemDelegate.h"
 #include "client/framework/SignedInUid.h"
-#include "client/pickers/PickersCore_p.h"
+#include "client/app/CoreManagers.h"
 #include "core/client/FileMngr.h"
 #include "core/client/UserMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -205,7 +205,7 @@ int MsgRelayWnd::forward()
         return forwardFile();
     Orvan::RoomMsg msg;
     // A message deleted since the picker opened is not sent as an empty text.
-    if (m_msgId.empty() || !pickers::im()->GetRoomMsg(m_msgId, msg))
+    if (m_msgId.empty() || !managers::im()->GetRoomMsg(m_msgId, msg))
         return kMsgGone;
     switch (msg.type) {
     case 3:
@@ -236,11 +236,11 @@ void MsgRelayWnd::forwardPlain(const Orvan::RoomMsg& msg)
         const auto type = static_cast<Orvan::ROOM_TYPE>(target.roomType);
         IMBusinessMngr::SendResult sent;
         if (msg.type == 2)
-            sent = pickers::im()->SendExpressionMsg(target.roomId, type, msg.text, {});
+            sent = managers::im()->SendExpressionMsg(target.roomId, type, msg.text, {});
         else if (msg.type == 6)
-            sent = pickers::im()->SendImageMsg(target.roomId, type, msg.text, {});
+            sent = managers::im()->SendImageMsg(target.roomId, type, msg.text, {});
         else
-            sent = pickers::im()->SendTextMsg(target.roomId, type, msg.text, {});
+            sent = managers::im()->SendTextMsg(target.roomId, type, msg.text, {});
         updateSession(target.roomId, msg.type, QString::fromStdString(msg.text), sent.second, sent.first,
                       msg.at_uids, msg.at_names);
     }
@@ -249,9 +249,9 @@ void MsgRelayWnd::forwardPlain(const Orvan::RoomMsg& msg)
 void MsgRelayWnd::forwardHtml(const Orvan::RoomMsg& msg)
 {
     const uint32_t author = msg.from_uid != 0 ? msg.from_uid : signedInUid();
-    const QString title = QString::fromStdString(pickers::im()->HtmlCode2BulletinMsgDetail(msg.text).title);
+    const QString title = QString::fromStdString(managers::im()->HtmlCode2BulletinMsgDetail(msg.text).title);
     for (const Target& target : targets()) {
-        const IMBusinessMngr::SendResult sent = pickers::im()->SendHtml(
+        const IMBusinessMngr::SendResult sent = managers::im()->SendHtml(
             target.roomId, static_cast<Orvan::ROOM_TYPE>(target.roomType), msg.text, author);
         if (IChatWnd* chat = openChat(target.roomId))
             chat->insertOwnBulletinMsg(sent.first, QString::fromStdString(msg.text),
@@ -268,12 +268,12 @@ void MsgRelayWnd::forwardCard(const Orvan::RoomMsg& msg)
     std::string name;
     if (userCard) {
         Orvan::UserCard card;
-        pickers::im()->GetUserCard(cardId, card);
+        managers::im()->GetUserCard(cardId, card);
         cardUid = card.uid;
         name = card.name;
     } else {
         Orvan::OrgCard card;
-        pickers::im()->GetOrgCard(cardId, card);
+        managers::im()->GetOrgCard(cardId, card);
         cardUid = card.uid;
         name =
             card.name.empty() ? QtOrvanClient::instance()->UsrMngr()->GetUserNameFromDB(card.uid) : card.name;
@@ -283,12 +283,12 @@ void MsgRelayWnd::forwardCard(const Orvan::RoomMsg& msg)
         IMBusinessMngr::SendResult sent;
         if (userCard) {
             Orvan::UserCard card;
-            pickers::im()->GetUserCard(cardId, card);
-            sent = pickers::im()->SendUserCard(target.roomId, type, card, {});
+            managers::im()->GetUserCard(cardId, card);
+            sent = managers::im()->SendUserCard(target.roomId, type, card, {});
         } else {
             Orvan::OrgCard card;
-            pickers::im()->GetOrgCard(cardId, card);
-            sent = pickers::im()->SendOrgCard(target.roomId, type, card, {});
+            managers::im()->GetOrgCard(cardId, card);
+            sent = managers::im()->SendOrgCard(target.roomId, type, card, {});
         }
         if (IChatWnd* chat = openChat(target.roomId))
             chat->insertCardMsg(sent.first, static_cast<int64_t>(sent.second), cardUid,

@@ -1,5 +1,6 @@
 #include "client/litework/pickers/LwSelectRoleWnd.h"
 
+#include "client/app/CoreManagers.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/framework/StatusPixmaps.h"
@@ -33,10 +34,7 @@ const uint32_t kScopeKeyBase = 0x80000000u;
 bool g_companyToggle = false;
 bool g_departmentToggle = false;
 
-OrganizationMngr* orgs()
-{
-    return QtOrvanClient::instance()->OrgMngr();
-}
+using managers::orgs;
 
 QString nameOf(uint32_t uid)
 {

@@ -2,11 +2,18 @@
 
 #include "client/app/QtOrvanClient.h"
 
+class IMBusinessMngr;
 class OrganizationMngr;
 class UserMngr;
 
-// Shortcuts of the dialogs to the core's managers (GUI thread).
-namespace dialogs {
+// The core's managers of the signed-in client, as the windows reach them (GUI
+// thread).
+namespace managers {
+
+inline IMBusinessMngr* im()
+{
+    return QtOrvanClient::instance()->IMMngr();
+}
 
 inline UserMngr* users()
 {
@@ -18,4 +25,4 @@ inline OrganizationMngr* orgs()
     return QtOrvanClient::instance()->OrgMngr();
 }
 
-} // namespace dialogs
+} // namespace managers
