@@ -107,7 +107,9 @@ void LwRichEditWnd::slotViewImage(const QString& file)
 
 bool LwRichEditWnd::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate && textEdit)
+    // Activation puts the cursor in the body, unless a field of the window
+    // already holds it: a click on the title that activates the window keeps it.
+    if (event->type() == QEvent::WindowActivate && textEdit && !focusWidget())
         textEdit->setFocus();
     // Drags over the body's viewport, which takes none, reach the body.
     if (!textEdit || watched != textEdit)

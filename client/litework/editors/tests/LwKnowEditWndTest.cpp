@@ -19,6 +19,7 @@
 #include "testing/gui/TopLevels.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -83,6 +84,24 @@ protected:
 
     LwKnowEditWnd* editor = nullptr;
 };
+
+// The first activation puts the cursor in the body; a click on the title of
+// the editor while another window is active keeps it in the title when that
+// click activates the editor.
+TEST_F(LwKnowEditWndTest, activationFocusesTheBodyOnlyWhileNoFieldHasTheCursor)
+{
+    auto* body = editor->findChild<LwTextEdit*>();
+    auto* title = editor->findChild<QLineEdit*>(QStringLiteral("title"));
+    ASSERT_TRUE(body && title);
+    QApplication::setActiveWindow(editor);
+    EXPECT_EQ(editor->focusWidget(), body);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QTest::mouseClick(title, Qt::LeftButton);
+    QApplication::setActiveWindow(editor);
+    EXPECT_EQ(editor->focusWidget(), title);
+}
 
 TEST_F(LwKnowEditWndTest, theScopeButtonWhileOfflineOpensNoPicker)
 {
