@@ -118,10 +118,11 @@ if(ORVAN_BUILD_TESTS)
 endif()
 
 option(ORVAN_TEST_DEBUG_INFO "Keep debug information in the test executables" OFF)
-# The test programs' own sources: in optimised builds at -O1, which compiles them
-# a sixth faster than -O2 and keeps the warnings that need optimisation (they
-# drive the optimised components; bench/ measures speed); without debug
-# information unless it is kept, since the link would drop it.
+# The test programs' own sources: unoptimised, which compiles them about a
+# tenth faster than -O1 (a large unit up to a quarter); they drive the
+# optimised components, bench/ measures speed, and the warnings that need
+# optimisation still check the components. Without debug information unless
+# it is kept, since the link would drop it.
 set(_orvan_test_strip OFF)
 set(_orvan_test_options)
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Sanitize")
@@ -130,7 +131,7 @@ if(NOT CMAKE_BUILD_TYPE STREQUAL "Sanitize")
     list(APPEND _orvan_test_options -g0)
   endif()
   if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
-    list(APPEND _orvan_test_options -O1)
+    list(APPEND _orvan_test_options -O0)
   endif()
 endif()
 
