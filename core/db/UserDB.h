@@ -142,8 +142,12 @@ private:
     void InsertOrganization(const CMSData::org_t& org);
     void DeleteOrgRows(unsigned orgid, bool withInvites);
     void ReplaceOrgAdmins(const CMSData::org_t& org);
-    void SaveGroup(unsigned orgid, const CMSData::group_t& group, const PinMap& pins, MemoryOrgTree& tree);
-    void SaveGroupMembers(unsigned orgid, const CMSData::group_t& group, MemoryOrgTree& tree);
+    struct NewMember;
+    void SaveGroup(unsigned orgid, const CMSData::group_t& group, const PinMap& pins, MemoryOrgTree& tree,
+                   std::vector<NewMember>& added);
+    void SaveGroupMembers(unsigned orgid, const CMSData::group_t& group, MemoryOrgTree& tree,
+                          std::vector<NewMember>& added);
+    void insertNewMembers(unsigned orgid, std::vector<NewMember>& added);
     // Drops group_member's indexes while the member tables are empty, so that
     // a first store builds them once after its rows; the statements that make
     // them again, none when nothing was dropped.

@@ -7,6 +7,7 @@
 #include "core/db/StoreLocks_p.h"
 #include "core/db/UserDBSql_p.h"
 
+#include <algorithm>
 #include <mutex>
 
 using namespace UserDBSql;
@@ -70,6 +71,37 @@ void insertGroupMember(SQlite3Connection* connection, unsigned orgid, unsigned g
     BindMemberId(insert, 3, mid);
     insert.bind_int(4, location);
     insert.execute();
+}
+
+MemberRow memberRowOf(const CMSData::member_t& member)
+{
+    MemberRow row;
+    row.id = member.mid;
+    row.mobile = shownMobile(member.mobile, member.open_mobile);
+    row.name = member.name;
+    row.sex = member.sex;
+    row.email = member.email;
+    row.telephone = member.telphone;
+    row.position = member.position;
+    row.uid = member.uid;
+    row.location = member.location;
+    row.customData = member.custom_data;
+    return row;
+}
+
+// An invited person's row: the invitation's id in the high half of the id.
+MemberRow inviteRowOf(const CMSData::invite_t& invite)
+{
+    MemberRow row;
+    row.id = static_cast<uint64_t>(invite.inviteid) << 32;
+    row.mobile = shownMobile(invite.mobile, invite.context.open_mobile);
+    row.name = invite.name;
+    row.email = invite.context.email;
+    row.telephone = invite.context.telphone;
+    row.position = invite.context.position;
+    row.uid = invite.touid;
+    row.location = invite.context.location;
+    return row;
 }
 
 Orvan::MemberNameUid treeRecord(const MemberRow& row, const std::string& userName)
@@ -242,7 +274,8 @@ void UserDB::storeOrg(const CMSData::org_t& org, bool keepPins)
     MemoryOrgTree& tree = orgTrees[org.orgid];
     tree.Clear();
     tree.SetOrgId(org.orgid);
-    tree.ReserveMembers(peopleIn(org.group));
+    const size_t people = peopleIn(org.group);
+    tree.ReserveMembers(people);
     SQlite3Transaction transaction(&connection);
     DeleteOrgRows(org.orgid, false);
     InsertOrganization(org);
@@ -250,7 +283,10 @@ void UserDB::storeOrg(const CMSData::org_t& org, bool keepPins)
     // Built once after the rows, the indexes cost far less than grown row by
     // row; made last, a failure rolls the store back.
     const std::vector<std::string> indexes = dropGroupMemberIndexesWhenEmpty();
-    SaveGroup(org.orgid, org.group, pins, tree);
+    std::vector<NewMember> added;
+    added.reserve(people);
+    SaveGroup(org.orgid, org.group, pins, tree, added);
+    insertNewMembers(org.orgid, added);
     for (const std::string& sql : indexes) {
         ExecuteSQL(sql);
         if (HasDBError())
@@ -370,7 +406,8 @@ void UserDB::ReplaceOrgAdmins(const CMSData::org_t& org)
     }
 }
 
-void UserDB::SaveGroup(unsigned orgid, const CMSData::group_t& group, const PinMap& pins, MemoryOrgTree& tree)
+void UserDB::SaveGroup(unsigned orgid, const CMSData::group_t& group, const PinMap& pins, MemoryOrgTree& tree,
+                       std::vector<NewMember>& added)
 {
     Orvan::GroupInfo entry;
     entry.id = group.grpid;
@@ -380,9 +417,9 @@ void UserDB::SaveGroup(unsigned orgid, const CMSData::group_t& group, const PinM
         tree.AddGroup(entry, group.pid);
     else
         tree.SetRoot(entry);
-    SaveGroupMembers(orgid, group, tree);
+    SaveGroupMembers(orgid, group, tree, added);
     for (const CMSData::group_t& child : group.children)
-        SaveGroup(orgid, child, pins, tree);
+        SaveGroup(orgid, child, pins, tree, added);
     SQlite3Command insert(&connection);
     if (insert.prepare_cached(kInsertGroup) != 0)
         return;
@@ -398,40 +435,42 @@ void UserDB::SaveGroup(unsigned orgid, const CMSData::group_t& group, const PinM
     insert.execute();
 }
 
-void UserDB::SaveGroupMembers(unsigned orgid, const CMSData::group_t& group, MemoryOrgTree& tree)
+// A person new to the tree: a joined member or an invited person.
+struct UserDB::NewMember {
+    uint64_t id;
+    unsigned uid;
+    const CMSData::member_t* member;
+    const CMSData::invite_t* invite;
+};
+
+// The rows of the people new to the tree, in the order of their keys: added in
+// the order of the structure they land all over the tables' indexes.
+void UserDB::insertNewMembers(unsigned orgid, std::vector<NewMember>& added)
+{
+    std::stable_sort(added.begin(), added.end(), [](const NewMember& a, const NewMember& b) { return a.id < b.id; });
+    for (const NewMember& person : added)
+        insertMemberRow(&connection, orgid, person.member ? memberRowOf(*person.member) : inviteRowOf(*person.invite));
+    std::stable_sort(added.begin(), added.end(), [](const NewMember& a, const NewMember& b) { return a.uid < b.uid; });
+    for (const NewMember& person : added) {
+        if (person.member != nullptr && person.uid != 0)
+            UpsertUserNameSex(person.uid, person.member->udata_realname, person.member->udata_sex);
+    }
+}
+
+void UserDB::SaveGroupMembers(unsigned orgid, const CMSData::group_t& group, MemoryOrgTree& tree,
+                              std::vector<NewMember>& added)
 {
     for (const CMSData::member_t& member : group.members) {
-        MemberRow row;
-        row.id = member.mid;
-        row.mobile = shownMobile(member.mobile, member.open_mobile);
-        row.name = member.name;
-        row.sex = member.sex;
-        row.email = member.email;
-        row.telephone = member.telphone;
-        row.position = member.position;
-        row.uid = member.uid;
-        row.location = member.location;
-        row.customData = member.custom_data;
-        if (!tree.HasMember(row.id)) {
-            insertMemberRow(&connection, orgid, row);
-            if (member.uid != 0)
-                UpsertUserNameSex(member.uid, member.udata_realname, member.udata_sex);
-        }
+        const MemberRow row = memberRowOf(member);
+        if (!tree.HasMember(row.id))
+            added.push_back({row.id, row.uid, &member, nullptr});
         insertGroupMember(&connection, orgid, group.grpid, row.id, row.location);
         tree.AddMember(treeRecord(row, member.udata_realname), group.grpid);
     }
     for (const CMSData::invite_t& invite : group.invited) {
-        MemberRow row;
-        row.id = static_cast<uint64_t>(invite.inviteid) << 32;
-        row.mobile = shownMobile(invite.mobile, invite.context.open_mobile);
-        row.name = invite.name;
-        row.email = invite.context.email;
-        row.telephone = invite.context.telphone;
-        row.position = invite.context.position;
-        row.uid = invite.touid;
-        row.location = invite.context.location;
+        const MemberRow row = inviteRowOf(invite);
         if (!tree.HasMember(row.id))
-            insertMemberRow(&connection, orgid, row);
+            added.push_back({row.id, row.uid, nullptr, &invite});
         insertGroupMember(&connection, orgid, group.grpid, row.id, row.location);
         tree.AddMember(treeRecord(row, std::string()), group.grpid);
     }
