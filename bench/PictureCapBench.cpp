@@ -101,7 +101,9 @@ void BM_ChatPictureHuge(benchmark::State& state)
     }
 }
 
-// The GUI thread's part of a cover: its header, then the pool takes over.
+// The GUI thread's part of a cover: its header, then the pool takes over. The
+// pool's decode is waited for untimed after each cover, so that covers do not
+// pile up in the pool; the count is fixed, since each one costs a decode.
 void BM_CoverLargeGuiThread(benchmark::State& state)
 {
     QObject receiver;
@@ -111,8 +113,10 @@ void BM_CoverLargeGuiThread(benchmark::State& state)
         readPictureFileSoon(&receiver, QString::fromStdString(g_large), QSize(1024, 512), &now, &shown,
                             [](const QImage&) {});
         benchmark::DoNotOptimize(shown);
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        state.ResumeTiming();
     }
-    QThreadPool::globalInstance()->waitForDone();
 }
 
 // What the pool thread then does.
@@ -155,7 +159,7 @@ void BM_RawPatternWorkBody(benchmark::State& state)
 BENCHMARK(BM_RawScaledDecodeHuge)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AvatarHuge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatPictureHuge)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CoverLargeGuiThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoverLargeGuiThread)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CoverLargePoolThread)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WorkBodyOpen)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPatternWorkBody)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -177,7 +181,7 @@ int main(int argc, char** argv)
     orvanbench::PrintAgainstGoal(label, "20000x20000 chat picture on the GUI thread",
                                  reporter.time("BM_ChatPictureHuge"), 200, " ms");
     orvanbench::PrintAgainstGoal(label, "64-megapixel cover on the GUI thread",
-                                 reporter.time("BM_CoverLargeGuiThread"), 200, " ms");
+                                 reporter.time("BM_CoverLargeGuiThread/iterations:5"), 200, " ms");
     orvanbench::PrintAgainstGoal(label, "work body of 10,000 unterminated tags opened",
                                  reporter.time("BM_WorkBodyOpen/10000"), 100, " ms");
     std::printf("%s: before, Qt's scaled read of the 20000x20000 picture on the GUI thread: %.0f ms; the old "
