@@ -447,10 +447,13 @@ struct UserDB::NewMember {
 // the order of the structure they land all over the tables' indexes.
 void UserDB::insertNewMembers(unsigned orgid, std::vector<NewMember>& added)
 {
-    std::stable_sort(added.begin(), added.end(), [](const NewMember& a, const NewMember& b) { return a.id < b.id; });
+    std::stable_sort(added.begin(), added.end(),
+                     [](const NewMember& a, const NewMember& b) { return a.id < b.id; });
     for (const NewMember& person : added)
-        insertMemberRow(&connection, orgid, person.member ? memberRowOf(*person.member) : inviteRowOf(*person.invite));
-    std::stable_sort(added.begin(), added.end(), [](const NewMember& a, const NewMember& b) { return a.uid < b.uid; });
+        insertMemberRow(&connection, orgid,
+                        person.member ? memberRowOf(*person.member) : inviteRowOf(*person.invite));
+    std::stable_sort(added.begin(), added.end(),
+                     [](const NewMember& a, const NewMember& b) { return a.uid < b.uid; });
     for (const NewMember& person : added) {
         if (person.member != nullptr && person.uid != 0)
             UpsertUserNameSex(person.uid, person.member->udata_realname, person.member->udata_sex);
