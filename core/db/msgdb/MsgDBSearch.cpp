@@ -37,6 +37,16 @@ std::vector<Orvan::MsgSearchItem> readHits(SQlite3Connection& c, const char* sql
     return MsgStmt::collect<Orvan::MsgSearchItem>(c, sql, readHit, args...);
 }
 
+// The plan for a window over every room: one pass over the table when the
+// window holds every stored message, the time index otherwise.
+const char* planFor(SQlite3Connection& c, const MsgSql::WindowSql& sql, int64_t from, int64_t to)
+{
+    using MsgStmt::Prepared;
+    const bool whole = from <= MsgStmt::queryInt64(c, Prepared::Cached, MsgSql::kOldestTime) &&
+                       to >= MsgStmt::queryInt64(c, Prepared::Cached, MsgSql::kNewestTime);
+    return whole ? sql.scanned : sql.indexed;
+}
+
 // Count of the first row; the first row's time is the hit stored first, the
 // second row's the hit stored last.
 template <class... A>
@@ -67,7 +77,8 @@ int MsgDB::GetSrchMsgPeriodCount(const std::string& key, int64_t from, int64_t t
 {
     Shared guard(lock);
     return IsOpen()
-               ? static_cast<int>(MsgStmt::queryInt64(connection, MsgSql::kSrchCount, pattern(key), from, to))
+               ? static_cast<int>(MsgStmt::queryInt64(
+                     connection, planFor(connection, MsgSql::kSrchCount, from, to), pattern(key), from, to))
                : 0;
 }
 
@@ -87,7 +98,7 @@ std::vector<Orvan::MsgSearchItem> MsgDB::GetSrchMsgsTimePeriod(const std::string
     Shared guard(lock);
     if (!IsOpen())
         return {};
-    return readHits(connection, MsgSql::kSrchPeriod, pattern(key), from, to);
+    return readHits(connection, planFor(connection, MsgSql::kSrchPeriod, from, to), pattern(key), from, to);
 }
 
 std::vector<Orvan::MsgSearchItem>
@@ -145,7 +156,8 @@ int MsgDB::GetSearchResultCntON(const std::string& key, int64_t from, int64_t to
     if (!IsOpen())
         return 0;
     const std::string p = pattern(key);
-    return countWithEnds(connection, MsgSql::kSrchCntON, newest, oldest, p, from, to, p, from, to);
+    return countWithEnds(connection, planFor(connection, MsgSql::kSrchCntON, from, to), newest, oldest, p,
+                         from, to, p, from, to);
 }
 
 int MsgDB::GetSearchResultCntONByRoom(const std::string& key, const std::string& id, int64_t from, int64_t to,

@@ -213,17 +213,41 @@ inline constexpr const char* kSetStatRecvLastTime = "update roomstat set recv_la
 inline constexpr const char* kSetStatRecvLastId = "update roomstat set recv_last_id=? where id=?;";
 
 // Search: the key's own '%', '_' and backslash are escaped with a backslash.
+// A search of every room over a time window has two plans with the same rows:
+// through the time index, and one pass over the table ('+time' keeps the
+// index out). When the window holds the whole history the index only adds a
+// lookup per message, so the pass is taken.
+struct WindowSql {
+    const char* indexed;
+    const char* scanned;
+};
+inline constexpr const char* kOldestTime = "select min(time) from msg;";
+inline constexpr const char* kNewestTime = "select max(time) from msg;";
+// clang-format off
 #define MSGSQL_LIKE "text like ? escape '\\'"
-inline constexpr const char* kSrchCount =
-    "select count(*) from msg where " MSGSQL_LIKE " and time>=? and time<=?;";
+#define MSGSQL_IN(t) " and " t ">=? and " t "<=?"
+#define MSGSQL_COUNT(t) "select count(*) from msg where " MSGSQL_LIKE MSGSQL_IN(t) ";"
+#define MSGSQL_PERIOD(t) "select id,time,room_id,from_uid,type,text from msg where " MSGSQL_LIKE MSGSQL_IN(t)
+#define MSGSQL_CNT_ON(t)                                                                      \
+    "select count(*), min(rowid), time from msg where " MSGSQL_LIKE MSGSQL_IN(t) " and type<>0 " \
+    "union all select count(*), max(rowid), time from msg where " MSGSQL_LIKE MSGSQL_IN(t) " and type<>0;"
+inline constexpr WindowSql kSrchCount = {MSGSQL_COUNT("time"), MSGSQL_COUNT("+time")};
+// The pass orders its hits as the index does: by time, then as stored.
+inline constexpr WindowSql kSrchPeriod = {MSGSQL_PERIOD("time") " order by time asc;",
+                                          MSGSQL_PERIOD("+time") " order by +time asc, rowid asc;"};
+inline constexpr WindowSql kSrchCntON = {MSGSQL_CNT_ON("time"), MSGSQL_CNT_ON("+time")};
+#undef MSGSQL_CNT_ON
+#undef MSGSQL_PERIOD
+#undef MSGSQL_COUNT
+#undef MSGSQL_IN
+// clang-format on
 inline constexpr const char* kSrchCountByRoom =
     "select count(*) from msg where " MSGSQL_LIKE " and time>=? and time<=? and room_id=?;";
-inline constexpr const char* kSrchPeriod =
-    "select id,time,room_id,from_uid,type,text from msg where " MSGSQL_LIKE
-    " and time>=? and time<=? order by time asc;";
 inline constexpr const char* kSrchPeriodByRoom =
     "select id,time,room_id,from_uid,type,text from msg where " MSGSQL_LIKE
     " and time>=? and time<=? and room_id=? order by time asc;";
+// Stays on the time index: the order of the rooms comes from the last row each
+// group reads.
 inline constexpr const char* kSrchBrief =
     "select count(text),room_id from msg where " MSGSQL_LIKE
     " and time>=? and time<=? and type<>0 group by room_id order by time asc;";
@@ -237,10 +261,6 @@ inline constexpr const char* kSrchShiftForwardByRoom =
 inline constexpr const char* kSrchShiftBackwardByRoom =
     "select time from msg where " MSGSQL_LIKE
     " and  time<=? and time>=? and room_id=? order by time desc limit ?,1;";
-inline constexpr const char* kSrchCntON =
-    "select count(*), min(rowid), time from msg where " MSGSQL_LIKE " and time>=? and time<=? and type<>0 "
-    "union all select count(*), max(rowid), time from msg where " MSGSQL_LIKE
-    " and time>=? and time<=? and type<>0;";
 inline constexpr const char* kSrchCntONByRoom =
     "select count(*), min(rowid), time from msg where " MSGSQL_LIKE " and time>=? and time<=? and room_id=? "
     "union all select count(*), max(rowid), time from msg where " MSGSQL_LIKE

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <utility>
+
 namespace msg_db_search_test {
 
 namespace {
@@ -89,6 +93,29 @@ TEST_F(MsgDBSearchTest, briefAndCountWithEndsLeaveOutEventLines)
     EXPECT_EQ(db.GetSearchResultCntON("nothing", 0, 100, newest, oldest), 0);
     EXPECT_EQ(newest, 0);
     EXPECT_EQ(oldest, 0);
+}
+
+// Hits stored out of time order, two of them at one time: a window holding the
+// whole history reads the table in one pass, a narrower one reads the time
+// index, and both give the hits in time order, then in the order stored.
+TEST_F(MsgDBSearchTest, wholeHistoryAndNarrowerWindowsGiveTheSameHits)
+{
+    addMsg("h", "s@im", 15, 8, 1, "hello late");
+    addMsg("i", "r@im", 30, 7, 1, "hello twin");
+    addMsg("j", "r@im", 12, 7, 1, "hello again");
+    const std::pair<int64_t, int64_t> windows[] = {{0, 100}, {10, 70}, {12, 40}};
+    for (const auto& [from, to] : windows) {
+        SCOPED_TRACE(std::to_string(from) + ".." + std::to_string(to));
+        EXPECT_EQ(hitIds(db.GetSrchMsgsTimePeriod("hello", from, to)), "jhcid");
+        EXPECT_EQ(db.GetSrchMsgPeriodCount("hello", from, to), 5);
+        int64_t newest = -1;
+        int64_t oldest = -1;
+        EXPECT_EQ(db.GetSearchResultCntON("hello", from, to, newest, oldest), 4);
+        EXPECT_EQ(oldest, 30);
+        EXPECT_EQ(newest, 12);
+    }
+    EXPECT_EQ(hitIds(db.GetSrchMsgsTimePeriod("hello", 13, 100)), "hcid");
+    EXPECT_EQ(db.GetSrchMsgPeriodCount("hello", 0, 14), 1);
 }
 
 struct ShiftCase {
