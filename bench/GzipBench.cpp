@@ -1,7 +1,7 @@
 // gzip members of the SDK against raw zlib (window bits 31, default level) on
 // chat-frame-sized JSON texts; prints the time ratio per size at the end
-// (medians of three interleaved repetitions; uncompressing, the SDK and zlib
-// take turns within each repetition), beside its goal where it has one.
+// (medians of three interleaved repetitions; the SDK and zlib take turns
+// within each repetition), beside its goal where it has one.
 #include "base/gzip/gzip.h"
 #include "bench/InTurns.h"
 #include "bench/RatioReporter.h"
@@ -81,32 +81,29 @@ bool zlibCompress(const std::string& text, std::vector<unsigned char>& out, uLon
     return result == Z_STREAM_END;
 }
 
-void BM_SdkCompress(benchmark::State& state)
+// The SDK's gzip_compress against deflate into zlib's own bound, timed in
+// turns: both allocate a compressor of a few hundred kilobytes per call, and
+// taking turns lets both meet the allocator in the same state.
+void BM_Compress(benchmark::State& state)
 {
     const std::string& text = frameOf(int(state.range(0)));
-    std::string out(kqwf::gzip_compress_bound(text.size()), '\0');
-    for (auto _ : state) {
-        std::size_t length = out.size();
-        if (kqwf::gzip_compress(text.data(), text.size(), out.data(), length) != 0) {
+    std::string sdkOut(kqwf::gzip_compress_bound(text.size()), '\0');
+    std::vector<unsigned char> zlibOut;
+    const auto sdk = [&] {
+        std::size_t length = sdkOut.size();
+        if (kqwf::gzip_compress(text.data(), text.size(), sdkOut.data(), length) != 0) {
             state.SkipWithError("gzip_compress failed");
         }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-}
-
-void BM_ZlibCompress(benchmark::State& state)
-{
-    const std::string& text = frameOf(int(state.range(0)));
-    std::vector<unsigned char> out;
-    for (auto _ : state) {
+        benchmark::DoNotOptimize(sdkOut.data());
+    };
+    const auto zlib = [&] {
         uLong length = 0;
-        if (!zlibCompress(text, out, length)) {
+        if (!zlibCompress(text, zlibOut, length)) {
             state.SkipWithError("deflate failed");
         }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+        benchmark::DoNotOptimize(zlibOut.data());
+    };
+    orvanbench::TimeInTurns(state, "sdk", sdk, "zlib", zlib);
 }
 
 // The SDK's gzip_uncompress against a one-shot inflate into a buffer sized
@@ -149,8 +146,7 @@ void frameSizes(benchmark::internal::Benchmark* b)
     }
 }
 
-BENCHMARK(BM_SdkCompress)->Apply(frameSizes);
-BENCHMARK(BM_ZlibCompress)->Apply(frameSizes);
+BENCHMARK(BM_Compress)->Apply(frameSizes);
 BENCHMARK(BM_Uncompress)->Apply(frameSizes);
 
 } // namespace
@@ -165,7 +161,7 @@ int main(int argc, char** argv)
         const std::string arg = "/" + std::to_string(size);
         orvanbench::PrintAgainstGoal(("compress " + std::to_string(size) + " B").c_str(),
                                      "SDK / zlib time ratio",
-                                     reporter.ratio("BM_SdkCompress" + arg, "BM_ZlibCompress" + arg), goal);
+                                     reporter.counterOf("BM_Compress" + arg, "ratio"), goal);
         orvanbench::PrintAgainstGoal(("uncompress " + std::to_string(size) + " B").c_str(),
                                      "SDK / zlib time ratio",
                                      reporter.counterOf("BM_Uncompress" + arg, "ratio"), goal);
