@@ -7,6 +7,7 @@
 // Heap: the largest resident size a child process reaches doing it once.
 #include "bench/RatioReporter.h"
 #include "client/chat/ChatImage.h"
+#include "client/framework/OutsideHtml.h"
 #include "client/framework/OutsideTextDocument.h"
 #include "client/framework/PictureFile.h"
 #include "client/litework/reader/LwWorkBrower.h"
@@ -133,14 +134,15 @@ const EmoticonCache& emoticons()
     return table;
 }
 
-// The reader opening the body: emoticon tags replaced, HTML into its
-// document, laid out at the reader's width.
+// The reader opening the body: emoticon tags replaced, pictures past the cap
+// left out, HTML into its document, laid out at the reader's width.
 void BM_WorkBodyOpen(benchmark::State& state)
 {
     const std::string body = unterminatedTags(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         OutsideTextDocument document;
-        document.setHtml(QString::fromStdString(LwWorkBrower::emoticonTagsReplaced(body, emoticons())));
+        document.setHtml(
+            withPictureCap(QString::fromStdString(LwWorkBrower::emoticonTagsReplaced(body, emoticons()))));
         document.setTextWidth(600);
         benchmark::DoNotOptimize(document.documentLayout()->documentSize());
     }

@@ -1,5 +1,6 @@
 #include "client/chat/MsgTextHtml.h"
 
+#include "client/framework/OutsideHtml.h"
 #include "richcore/rich/RichCore.h"
 
 namespace {
@@ -25,9 +26,11 @@ const char* entityOf(char byte)
 
 // Scans the text byte by byte. A "[" marks a possible emoticon code (a later
 // "[" moves the mark, an escaped byte drops it); at "]" a known name replaces
-// the code with its image fragment.
+// the code with its image fragment, up to the cap of pictures; later codes
+// stay as typed.
 QString convert(const std::string& text, bool escape)
 {
+    int pictures = 0;
     std::string out;
     out.reserve(text.size() + text.size() / 4);
     std::string::size_type markIn = std::string::npos;
@@ -44,10 +47,11 @@ QString convert(const std::string& text, bool escape)
         if (byte == '[') {
             markIn = i;
             markOut = out.size();
-        } else if (byte == ']' && markIn != std::string::npos) {
+        } else if (byte == ']' && markIn != std::string::npos && pictures < kOutsidePictureCap) {
             const std::string fragment = RichCore::EChPathFromName(text.substr(markIn + 1, i - markIn - 1));
             markIn = std::string::npos;
             if (!fragment.empty()) {
+                ++pictures;
                 out.replace(markOut, std::string::npos, fragment);
                 continue;
             }

@@ -7,7 +7,8 @@
 // Stored message text (UTF-8, "\n" line breaks, "[name]" emoticon codes) as
 // HTML for the views: line feeds become "<br>", blanks "&nbsp;", "&", "<"
 // and ">" their entities, and known emoticon codes RichCore's image
-// fragment; an unknown code stays as typed.
+// fragment; an unknown code, and every code after the first
+// kOutsidePictureCap pictures, stays as typed.
 QString plainTextToHtml(const std::string& text);
 // Only the known emoticon codes replaced; for text that is HTML already.
 QString emoticonCodesToHtml(const std::string& text);

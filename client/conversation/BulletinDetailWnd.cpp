@@ -2,14 +2,15 @@
 
 #include "client/app/BulletinWndRegistry.h"
 #include "client/app/ChatOpeners.h"
+#include "client/app/CoreManagers.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/DownAttachmentWnd.h"
 #include "client/chat/TextBrowser.h"
 #include "client/contacts/OrgModel.h"
 #include "client/contacts/OrgNodes.h"
-#include "client/app/CoreManagers.h"
 #include "client/conversation/ConversationCore_p.h"
+#include "client/framework/OutsideHtml.h"
 #include "client/framework/Picview.h"
 #include "client/framework/WidgetHelpers.h"
 #include "common/util/OHelperTime.h"
@@ -109,7 +110,7 @@ void BulletinDetailWnd::buildBody(const Orvan::BulletinMsgDetail& bulletin)
         layout->addWidget(m_view);
     std::string html;
     RichCore::HtmlFromBody(html, bulletin.html, bulletin.img_paths);
-    m_view->textCursor().insertHtml(QString::fromStdString(html));
+    m_view->textCursor().insertHtml(withPictureCap(QString::fromStdString(html)));
     if (!bulletin.files.empty()) {
         m_attachmentList = new DownAttachmentWnd(bulletin.files);
         m_attachmentList->setObjectName(QStringLiteral("attachmentList"));

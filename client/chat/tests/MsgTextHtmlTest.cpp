@@ -1,5 +1,6 @@
 #include "client/chat/MsgTextHtml.h"
 
+#include "client/framework/OutsideHtml.h"
 #include "richcore/rich/RichCore.h"
 #include "testing/chat/EmoticonSubset.h"
 
@@ -59,6 +60,16 @@ TEST_F(MsgTextHtmlTest, codesOnlyLeavesTheRestOfHtmlAsItIs)
 {
     EXPECT_EQ("<p>a " + fragment("微笑") + " [foo] &amp;</p>",
               emoticonCodesToHtml("<p>a [微笑] [foo] &amp;</p>"));
+}
+
+TEST_F(MsgTextHtmlTest, codesAfterThePictureCapStayAsTyped)
+{
+    std::string text;
+    for (int i = 0; i <= kOutsidePictureCap; ++i)
+        text += "[微笑]";
+    const QString html = plainTextToHtml(text);
+    EXPECT_EQ(kOutsidePictureCap, html.count(fragment("微笑")));
+    EXPECT_TRUE(html.endsWith(fragment("微笑") + "[微笑]"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxBlockLinkButton.h"
 #include "client/chat/TxReplyReplyObject.h"
+#include "client/framework/OutsideHtml.h"
 #include "client/framework/PictureFile.h"
 #include "client/framework/TextFormat.h"
 #include "client/framework/WidgetHelpers.h"
@@ -104,7 +105,7 @@ void LwWorkBrower::insertWork(const LWCORE::LW_ARTICLE_DATA& shown)
     // The header paints over the top of its paragraph: the body starts in
     // a paragraph of its own.
     cursor.insertBlock(!fromPc || m_kind.spacerAlways ? margins(0, 10, 0, 0) : margins(0, 0, 0, 0));
-    cursor.insertHtml(QString::fromStdString(shown.html));
+    cursor.insertHtml(withPictureCap(QString::fromStdString(shown.html)));
     cursor.insertBlock();
 
     for (const Orvan::FileInfo& file : shown.files)

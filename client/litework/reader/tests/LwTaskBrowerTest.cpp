@@ -12,6 +12,7 @@
 #include "client/chat/TxAtSomeBodyData.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxReplyReplyData.h"
+#include "client/framework/OutsideHtml.h"
 #include "client/framework/Skin.h"
 #include "client/litework/reader/LwTxAttachData.h"
 #include "client/litework/reader/LwTxEndTimeData.h"
@@ -501,6 +502,20 @@ TEST_F(LwTaskBrowerTest, picturesAreScaledIntoTheirBoxByTheLargerOvershoot)
     QImage none;
     EXPECT_FALSE(
         LwWorkBrower::loadScaledImage(&none, QString::fromStdString(dir.file("missing.png")), 160, 90));
+}
+
+TEST_F(LwTaskBrowerTest, aBodyShowsPicturesUpToTheCap)
+{
+    LwTaskBrower view;
+    LWCORE::LW_ARTICLE_DATA w = task();
+    w.html = "<p>";
+    for (int i = 0; i < kOutsidePictureCap + 100; ++i)
+        w.html += "<img src=\"x\">";
+    w.html += "end</p>";
+    view.insertWork(w);
+    const QString text = view.document()->toPlainText();
+    EXPECT_EQ(kOutsidePictureCap, text.count(QChar::ObjectReplacementCharacter));
+    EXPECT_TRUE(text.contains(QStringLiteral("end")));
 }
 
 TEST_F(LwTaskBrowerTest, emoticonTagsBecomeTheirPicturesAndUnknownOnesGo)
