@@ -20,9 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <unistd.h>
 
 // What a message box showed, and the button the step pressed.
@@ -45,6 +48,50 @@ inline void pressControl(dxHwnd hwnd, const dxControl* control)
     dxUser::MouseDown(hwnd, x, y);
     dxUser::MouseUp(hwnd, x, y);
 }
+
+// The package installer the window's worker calls, held at the start of an
+// install while a test keeps it shut, so that the test sees the install
+// running however fast the machine is.
+class GatedInstaller : public setup::IPackageInstaller {
+public:
+    explicit GatedInstaller(setup::IPackageInstaller& inner) : m_inner(inner) {}
+    void Shut()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = false;
+    }
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+    void SetInternalUi(int uiLevel) override { m_inner.SetInternalUi(uiLevel); }
+    void SetExternalUi(UiHandler handler, uint32_t messageFilter, void* context) override
+    {
+        m_inner.SetExternalUi(handler, messageFilter, context);
+    }
+    unsigned InstallProduct(const std::string& package, const std::string& commandLine) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_opened.wait(lock, [this] { return m_open; });
+        }
+        return m_inner.InstallProduct(package, commandLine);
+    }
+    unsigned ConfigureProduct(const std::string& productCode, int installLevel, int installState) override
+    {
+        return m_inner.ConfigureProduct(productCode, installLevel, installState);
+    }
+
+private:
+    setup::IPackageInstaller& m_inner;
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = true;
+};
 
 // The installer's window made the way the program makes it, headless, over
 // a package built with wixl, in a temporary home.
@@ -81,6 +128,7 @@ protected:
     }
     void TearDown() override
     {
+        gate.Open();
         app.reset();
         dxMSG msg;
         while (dxUser::PeekMessage(msg)) {
@@ -92,7 +140,7 @@ protected:
     InstallerEnv Env()
     {
         InstallerEnv e;
-        e.packageInstaller = &msi;
+        e.packageInstaller = &gate;
         e.registry = &registry;
         e.package = withPackage ? package.data() : nullptr;
         e.packageSize = withPackage ? package.size() : 0;
@@ -169,6 +217,7 @@ protected:
     bool withPackage = true;
     setup::RegistryFile registry{home.file("config/orvan/registry.ini")};
     setup::LocalPackageInstaller msi{registry};
+    GatedInstaller gate{msi};
     ScriptedDisplay display;
     int textWidth = 0;
     int runningClient = 0;

@@ -117,12 +117,14 @@ TEST_P(InstallerFinishTest, installsShowsTheFinishPageAndSetsTheAutostartEntry)
     const std::string folder = home.file("my apps/Orvan"); // typed without the separator
     Wnd().Box()->SetText(folder);
     Click(3002);
+    gate.Shut();
     Click(1015);
     EXPECT_EQ(1, Page());
     EXPECT_FALSE(Enabled(1002));
     EXPECT_EQ(nullptr, Wnd().Box());
     EXPECT_FALSE(Wnd().CustomAreaShown());
     EXPECT_EQ(folder + "/", app->Session()->InstallFolder());
+    gate.Open();
     ASSERT_TRUE(PumpUntil([&] { return Page() == 2; }));
     EXPECT_TRUE(Enabled(1002));
     EXPECT_EQ(100, static_cast<dxProgressCtrl*>(Control(2005))->Pos());
@@ -187,10 +189,13 @@ TEST_F(InstallerWindowTest, closingDuringTheInstallWaitsForTheWorker)
 {
     Open();
     Wnd().Box()->SetText(home.file("Orvan"));
+    gate.Shut();
     Click(1015);
     AnswerBox(1002);
     dxUser::PostMessage(hwnd, WM_CLOSE);
     dxUser::PumpPending();
+    EXPECT_TRUE(dxUser::IsWindow(hwnd));
+    gate.Open();
     const std::vector<int> pages = PumpUntilClosed();
     EXPECT_EQ(pages.end(), std::find(pages.begin(), pages.end(), 2));
     EXPECT_FALSE(Wnd().Worker().Running());
