@@ -114,14 +114,8 @@ void Client::signIn(const DesktopWindow& logIn, const QString& account, const QS
 
 void Client::keep(const DesktopWindow& window, const QString& name)
 {
-    QImage picture;
-    const bool painted = QTest::qWaitFor(
-        [&] {
-            picture = DesktopDriver::grab(window);
-            return !DesktopDriver::isBlank(picture);
-        },
-        kWaitMs);
-    EXPECT_TRUE(painted) << name.toStdString();
+    const QImage picture = DesktopDriver::grabPainted(window, kWaitMs);
+    EXPECT_FALSE(DesktopDriver::isBlank(picture)) << name.toStdString();
     EXPECT_FALSE(ovtest::saveScreenshot(picture, name).isEmpty()) << name.toStdString();
 }
 

@@ -37,7 +37,7 @@ TEST(MigrateWindowXvfbTest, aFailedMigrationShowsItsBoxOverTheProgressWindowAndE
 
     const DesktopWindow progress = DesktopDriver::waitForWindow(kTitle, isProgressWindow, kWaitMs);
     ASSERT_TRUE(progress.valid());
-    const QImage picture = DesktopDriver::grab(progress);
+    const QImage picture = DesktopDriver::grabPainted(progress, kWaitMs);
     EXPECT_EQ(QSize(300, 75), picture.size());
     EXPECT_FALSE(DesktopDriver::isBlank(picture));
     ovtest::saveScreenshot(picture, "OrvanMigrate-progress");
@@ -45,7 +45,7 @@ TEST(MigrateWindowXvfbTest, aFailedMigrationShowsItsBoxOverTheProgressWindowAndE
     const DesktopWindow box = DesktopDriver::waitForWindow(
         kTitle, [](const DesktopWindow& window) { return !isProgressWindow(window); }, kWaitMs);
     ASSERT_TRUE(box.valid());
-    ovtest::saveScreenshot(DesktopDriver::grab(box), "OrvanMigrate-failure");
+    ovtest::saveScreenshot(DesktopDriver::grabPainted(box, kWaitMs), "OrvanMigrate-failure");
     EXPECT_TRUE(process.state() == QProcess::Running);
 
     // The box's OK button is its default: pointer on the box, then Return.

@@ -143,6 +143,18 @@ QImage DesktopDriver::grab(const DesktopWindow& window)
     return screen->grabWindow(window.id).toImage();
 }
 
+QImage DesktopDriver::grabPainted(const DesktopWindow& window, int timeoutMs)
+{
+    QImage picture;
+    waitUntil(
+        [&] {
+            picture = grab(window);
+            return !isBlank(picture);
+        },
+        timeoutMs);
+    return picture;
+}
+
 bool DesktopDriver::isBlank(const QImage& image)
 {
     if (image.isNull())

@@ -50,6 +50,9 @@ public:
 
     // The window as the screen shows it; null when it cannot be grabbed.
     static QImage grab(const DesktopWindow& window);
+    // The window once it shows more than next to nothing: a program maps its
+    // window before it paints it. The last picture taken after the time-out.
+    static QImage grabPainted(const DesktopWindow& window, int timeoutMs);
     // A picture that shows next to nothing: null, or one colour on nearly
     // every pixel, or a handful of colours.
     static bool isBlank(const QImage& image);
