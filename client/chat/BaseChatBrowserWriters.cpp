@@ -159,9 +159,10 @@ bool BaseChatBrowser::insertPicture(const QString& path)
 void BaseChatBrowser::insertSegments(const std::vector<OrvanMsgBlock>& segments,
                                      const std::vector<uint32_t>& mentionedIds)
 {
+    int pictures = kOutsidePictureCap;
     for (const OrvanMsgBlock& segment : segments) {
         if (segment.kind() == 0)
-            m_insertCursor.insertHtml(plainTextToHtml(segment.text()));
+            m_insertCursor.insertHtml(plainTextToHtml(segment.text(), pictures));
         else if (segment.kind() == 1)
             insertMention(QString::fromStdString(segment.text()), mentionedIds);
     }
@@ -374,7 +375,8 @@ void BaseChatBrowser::connectFileBlock(TxBlockFileData* block)
 }
 
 void BaseChatBrowser::insertFileMsg(const std::string&, const std::string& msgId, const QString& path,
-                                    double timeMs, int peerIsSelf, bool isFolder, bool isOffline, int64_t size)
+                                    double timeMs, int peerIsSelf, bool isFolder, bool isOffline,
+                                    int64_t size)
 {
     insertOwnHeader(msgId, static_cast<int64_t>(timeMs));
     auto* file = new TxBlockFileData(this);

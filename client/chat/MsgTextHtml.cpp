@@ -1,6 +1,5 @@
 #include "client/chat/MsgTextHtml.h"
 
-#include "client/framework/OutsideHtml.h"
 #include "richcore/rich/RichCore.h"
 
 namespace {
@@ -26,11 +25,10 @@ const char* entityOf(char byte)
 
 // Scans the text byte by byte. A "[" marks a possible emoticon code (a later
 // "[" moves the mark, an escaped byte drops it); at "]" a known name replaces
-// the code with its image fragment, up to the cap of pictures; later codes
-// stay as typed.
-QString convert(const std::string& text, bool escape)
+// the code with its image fragment while pictures are left; later codes stay
+// as typed.
+QString convert(const std::string& text, bool escape, int& pictures)
 {
-    int pictures = 0;
     std::string out;
     out.reserve(text.size() + text.size() / 4);
     std::string::size_type markIn = std::string::npos;
@@ -47,11 +45,11 @@ QString convert(const std::string& text, bool escape)
         if (byte == '[') {
             markIn = i;
             markOut = out.size();
-        } else if (byte == ']' && markIn != std::string::npos && pictures < kOutsidePictureCap) {
+        } else if (byte == ']' && markIn != std::string::npos && pictures > 0) {
             const std::string fragment = RichCore::EChPathFromName(text.substr(markIn + 1, i - markIn - 1));
             markIn = std::string::npos;
             if (!fragment.empty()) {
-                ++pictures;
+                --pictures;
                 out.replace(markOut, std::string::npos, fragment);
                 continue;
             }
@@ -65,10 +63,17 @@ QString convert(const std::string& text, bool escape)
 
 QString plainTextToHtml(const std::string& text)
 {
-    return convert(text, true);
+    int pictures = kOutsidePictureCap;
+    return convert(text, true, pictures);
+}
+
+QString plainTextToHtml(const std::string& text, int& pictures)
+{
+    return convert(text, true, pictures);
 }
 
 QString emoticonCodesToHtml(const std::string& text)
 {
-    return convert(text, false);
+    int pictures = kOutsidePictureCap;
+    return convert(text, false, pictures);
 }

@@ -70,8 +70,8 @@ protected:
     }
 
     // A message stored in the room and written as the windows write it.
-    Orvan::RoomMsg write(const std::string& room, int roomType, uint32_t from, int kind, const std::string& text,
-                         int64_t timeMs, int read = 1)
+    Orvan::RoomMsg write(const std::string& room, int roomType, uint32_t from, int kind,
+                         const std::string& text, int64_t timeMs, int read = 1)
     {
         Orvan::RoomMsg msg;
         msg.room_id = room;
@@ -91,8 +91,7 @@ protected:
         return write(seed.single, Orvan::ROOM_TYPE_CHAT, from, 1, "消息", timeMs, read);
     }
 
-    template <class T>
-    std::vector<T*> blocksOf() const
+    template <class T> std::vector<T*> blocksOf() const
     {
         std::vector<T*> found;
         for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
@@ -140,7 +139,8 @@ TEST_F(ChatBrowserTest, RecalledMessagesShowTheNoticeUnderTheirHeaderInsteadOfTh
 {
     const int64_t t = noonMs();
     const Orvan::RoomMsg own = write(seed.single, Orvan::ROOM_TYPE_CHAT, 0, 1, "撤回的内容", t, 2);
-    const Orvan::RoomMsg peer = write(seed.single, Orvan::ROOM_TYPE_CHAT, seed.peer, 1, "对方的内容", t + 120000, 2);
+    const Orvan::RoomMsg peer =
+        write(seed.single, Orvan::ROOM_TYPE_CHAT, seed.peer, 1, "对方的内容", t + 120000, 2);
 
     const QString text = view.document()->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("您  撤回了一条消息"))) << text.toStdString();
@@ -199,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChatBrowserTest, HeadersShowTheTimeOfDayForTodayAndTheFullDateOtherwiseOrInABatch)
 {
     ovtest::TestClock clock(noonMs());
-    const int64_t today = noonMs() - 3 * 3600 * 1000 + 5000;  // 09:00:05
-    const int64_t yesterday = today - 24 * 3600 * 1000;        // the day before
+    const int64_t today = noonMs() - 3 * 3600 * 1000 + 5000; // 09:00:05
+    const int64_t yesterday = today - 24 * 3600 * 1000;      // the day before
     writeSingle(seed.peer, yesterday);
     writeSingle(0, today);
     view.beginUpdate();
@@ -221,8 +221,10 @@ TEST_F(ChatBrowserTest, OthersInAGroupGetTheGreyNameLineAndTighterMargins)
 {
     const uint32_t member = seed.members[2];
     const Orvan::RoomMsg inGroup = write(seed.group, Orvan::ROOM_TYPE_GROUPCHAT, member, 1, "组里", noonMs());
-    const Orvan::RoomMsg ownInGroup = write(seed.group, Orvan::ROOM_TYPE_GROUPCHAT, 0, 1, "我说", noonMs() + 1);
-    const Orvan::RoomMsg single = write(seed.single, Orvan::ROOM_TYPE_CHAT, seed.peer, 1, "单聊", noonMs() + 2);
+    const Orvan::RoomMsg ownInGroup =
+        write(seed.group, Orvan::ROOM_TYPE_GROUPCHAT, 0, 1, "我说", noonMs() + 1);
+    const Orvan::RoomMsg single =
+        write(seed.single, Orvan::ROOM_TYPE_CHAT, seed.peer, 1, "单聊", noonMs() + 2);
 
     const auto names = blocksOfKind(TxPlainBlock);
     ASSERT_EQ(1u, names.size()) << "only another sender in a group gets a name line";
@@ -269,7 +271,8 @@ TEST_F(ChatBrowserTest, MentionsBecomeObjectsCarryingTheIdWhoseNameMatches)
     std::vector<std::pair<QString, uint32_t>> pieces;
     for (QTextBlock::iterator it = body.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
-        auto* mention = qvariant_cast<TxAtSomeBodyData*>(fragment.charFormat().property(TxAtSomeBodyProperty));
+        auto* mention =
+            qvariant_cast<TxAtSomeBodyData*>(fragment.charFormat().property(TxAtSomeBodyProperty));
         if (fragment.charFormat().objectType() == TxAtSomeBodyObjectType && mention)
             pieces.emplace_back(mention->text, mention->uid);
         else if (!pieces.empty() && pieces.back().second == 0)
@@ -277,17 +280,42 @@ TEST_F(ChatBrowserTest, MentionsBecomeObjectsCarryingTheIdWhoseNameMatches)
         else
             pieces.emplace_back(fragment.text(), 0);
     }
-    const std::vector<std::pair<QString, uint32_t>> expected = {
-        {QStringLiteral("请 "), 0},
-        {QStringLiteral("@王磊 "), seed.members[1]},
-        {QStringLiteral("和 "), 0},
-        {QStringLiteral("@刘洋 "), seed.members[2]},
-        {QStringLiteral("看一下"), 0}};
+    const std::vector<std::pair<QString, uint32_t>> expected = {{QStringLiteral("请 "), 0},
+                                                                {QStringLiteral("@王磊 "), seed.members[1]},
+                                                                {QStringLiteral("和 "), 0},
+                                                                {QStringLiteral("@刘洋 "), seed.members[2]},
+                                                                {QStringLiteral("看一下"), 0}};
     ASSERT_EQ(expected.size(), pieces.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(expected[i].first.simplified(), pieces[i].first.simplified()) << i;
         EXPECT_EQ(expected[i].second, pieces[i].second) << i;
     }
+}
+
+// The cap of pictures holds for the whole message, around its mentions too.
+TEST_F(ChatBrowserTest, AMessageShowsEmoticonPicturesUpToTheCapAcrossItsMentions)
+{
+    std::string half;
+    for (int i = 0; i < kOutsidePictureCap * 3 / 4; ++i)
+        half += "[微笑]";
+    Orvan::RoomMsg msg;
+    msg.room_id = seed.group;
+    msg.from_uid = seed.members[0];
+    msg.type = 1;
+    msg.time = noonMs();
+    msg.text = half + "@王磊 " + half;
+    msg.at_names = {"王磊"};
+    msg.at_uids = {seed.members[1]};
+    const Orvan::RoomMsg stored = account.message(account.storeMessage(msg).id);
+    ChatMsgItem item(Orvan::ROOM_TYPE_GROUPCHAT, &stored);
+    view.insertMsg(item);
+
+    const QTextBlock body = blockOf(msgBlock(stored.id));
+    int pictures = 0;
+    for (QTextBlock::iterator it = body.begin(); !it.atEnd(); ++it)
+        pictures += it.fragment().charFormat().isImageFormat() ? it.fragment().length() : 0;
+    EXPECT_EQ(kOutsidePictureCap, pictures);
+    EXPECT_EQ(kOutsidePictureCap / 2, body.text().count(QStringLiteral("[微笑]")));
 }
 
 TEST_F(ChatBrowserTest, OwnSegmentsWithoutMentionsAreWrittenLikeOwnText)
@@ -316,7 +344,8 @@ TEST_F(ChatBrowserTest, OwnSegmentsWithoutMentionsAreWrittenLikeOwnText)
 
 TEST_F(ChatBrowserTest, TipsAndLinksKeepTheirParagraphRules)
 {
-    view.insertVerifyTip(QStringLiteral("您还不是他(她)的好友，请先发送好友验证"), QStringLiteral("发送好友验证"));
+    view.insertVerifyTip(QStringLiteral("您还不是他(她)的好友，请先发送好友验证"),
+                         QStringLiteral("发送好友验证"));
     view.insertVerifyTip(QStringLiteral("没有链接的提示"), QStringLiteral("不存在"));
     view.insertTipText(QStringLiteral("警告"), 3);
     const auto tips = blocksOf<TxBlockTipData>();
@@ -351,16 +380,19 @@ TEST_F(ChatBrowserTest, TipsAndLinksKeepTheirParagraphRules)
 
     view.insertLinkButton(8, QStringLiteral("查看更多回复"));
     const QTextCursor inline_ = view.insertCursor();
-    EXPECT_EQ(after.block().position(), inline_.block().position()) << "the inline link stays on the paragraph";
+    EXPECT_EQ(after.block().position(), inline_.block().position())
+        << "the inline link stays on the paragraph";
     EXPECT_EQ(QString(QChar::ObjectReplacementCharacter), inline_.block().text());
 }
 
 TEST_F(ChatBrowserTest, EveryStoredKindBecomesItsBlockUnderItsHeader)
 {
     // Kinds 3, 4, 6, 8 and 10000 as stored by the seed, and a picture whose file is gone.
-    const std::vector<std::pair<std::string, int>> kinds = {
-        {seed.card, TxCardBlock},   {seed.orgCard, TxCardBlock}, {seed.image, TxImageBlock},
-        {seed.html, TxBulletinBlock}, {seed.reminder, TxReminderBlock}};
+    const std::vector<std::pair<std::string, int>> kinds = {{seed.card, TxCardBlock},
+                                                            {seed.orgCard, TxCardBlock},
+                                                            {seed.image, TxImageBlock},
+                                                            {seed.html, TxBulletinBlock},
+                                                            {seed.reminder, TxReminderBlock}};
     for (const auto& k : kinds) {
         const Orvan::RoomMsg msg = account.message(k.first);
         ChatMsgItem item(Orvan::ROOM_TYPE_CHAT, &msg);

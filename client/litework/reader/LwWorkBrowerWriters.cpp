@@ -149,9 +149,10 @@ void LwWorkBrower::insertReplyBody(const LWCORE::LW_REPLY_DATA& reply, QTextCurs
         words.push_back("@" + mentioned.second + " ");
     std::vector<OrvanMsgBlock> segments;
     splitTextByWords(reply.html, words, &segments);
+    int pictures = kOutsidePictureCap;
     for (const OrvanMsgBlock& segment : segments) {
         if (segment.kind() == 0) {
-            cursor.insertHtml(plainTextToHtml(segment.text()));
+            cursor.insertHtml(plainTextToHtml(segment.text(), pictures));
         } else if (segment.kind() == 1) {
             uint32_t uid = 0;
             for (const auto& mentioned : reply.ats) {
