@@ -26,7 +26,7 @@ QImage avatarOf(const SessionData& s)
     AvatarMgr* avatars = AvatarMgr::instance(true);
     switch (s.roomType) {
     case Orvan::ROOM_TYPE_CHAT:
-        return avatars->userAvatar(IMBusinessMngr::GetSingleChatToUserId(s.roomId), QSize());
+        return avatars->shownAvatar(IMBusinessMngr::GetSingleChatToUserId(s.roomId), QSize());
     case Orvan::ROOM_TYPE_GROUPCHAT:
         return avatars->builtinAvatar(AvatarMgr::Group, QSize());
     case Orvan::ROOM_TYPE_BULLETIN:

@@ -1,5 +1,6 @@
 #include "client/contacts/FriendTreeDelegate.h"
 
+#include "client/app/AvatarMgr.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/contacts/FriendModel.h"
@@ -8,9 +9,14 @@
 #include "testing/contacts/ContactsFixture.h"
 #include "testing/gui/PaintRecorder.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +29,18 @@ namespace {
 using ovtest::ContactsFixture;
 
 ContactsFixture* const contacts = ContactsFixture::install();
+
+// A photo file where the core keeps the user's photo.
+void writePhoto(uint32_t uid)
+{
+    const QString path =
+        QString::fromStdString(QtOrvanClient::instance()->UsrMngr()->GetUserPhotoPath(uid, false));
+    ASSERT_FALSE(path.isEmpty());
+    QDir().mkpath(QFileInfo(path).path());
+    QImage photo(16, 16, QImage::Format_ARGB32);
+    photo.fill(Qt::darkCyan);
+    ASSERT_TRUE(photo.save(path, "PNG"));
+}
 
 class FriendTreeDelegateTest : public ::testing::Test {
 protected:
@@ -96,7 +114,8 @@ TEST_F(FriendTreeDelegateTest, groupArrowShowsOpenAndHoverCells)
 
 TEST_F(FriendTreeDelegateTest, newFriendsRowHasNoArrowButTheBadgeAfterItsName)
 {
-    const auto rec = paintRow(top(kNewFriendsFlags), QStyle::State_Enabled | QStyle::State_MouseOver, QSize(260, 30));
+    const auto rec =
+        paintRow(top(kNewFriendsFlags), QStyle::State_Enabled | QStyle::State_MouseOver, QSize(260, 30));
     ASSERT_EQ(1u, rec->texts().size());
     const auto& name = rec->texts().front();
     EXPECT_EQ("新的好友", name.text);
@@ -123,6 +142,33 @@ TEST_F(FriendTreeDelegateTest, devicesAndFriendsShowAPictureAndTheirName)
     ASSERT_FALSE(liNa->texts().empty());
     EXPECT_EQ("李娜", liNa->texts().front().text);
     EXPECT_EQ(44, liNa->texts().front().baseline.x());
+}
+
+// The photo cache is bounded: a friend's photo that other rows pushed out is
+// read again when the friend's row is painted.
+TEST_F(FriendTreeDelegateTest, aPhotoDroppedFromTheCacheComesBackWhenTheRowIsPainted)
+{
+    AvatarMgr* avatars = AvatarMgr::instance(true);
+    const uint32_t uid = ContactsFixture::kLiNa;
+    const QImage person = avatars->builtinAvatar(AvatarMgr::Person, QSize());
+    ASSERT_NO_FATAL_FAILURE(writePhoto(uid));
+    emit QtOrvanClient::instance()->userPhotoUpdate(uid, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return avatars->userAvatar(uid, QSize()) != person; }, 5000));
+    for (uint32_t other = 900000; other < 900000 + AvatarMgr::kCachedPhotos; ++other) {
+        ASSERT_NO_FATAL_FAILURE(writePhoto(other));
+        avatars->requestAvatar(other, true);
+    }
+    // The photos are read one per tick of a 1 ms timer: the loop waits for the
+    // ticks themselves (qWaitFor would sleep 10 ms between them).
+    QElapsedTimer waited;
+    waited.start();
+    while (avatars->queuedRequests() > 0 && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_EQ(0, avatars->queuedRequests());
+    ASSERT_EQ(person, avatars->userAvatar(uid, QSize()));
+
+    paintRow(friendRow(uid));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return avatars->userAvatar(uid, QSize()) != person; }, 5000));
 }
 
 TEST_F(FriendTreeDelegateTest, signatureFollowsTheNameOnOneLineUncut)
