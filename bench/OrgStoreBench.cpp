@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr unsigned kOrgId = 100;
 constexpr unsigned kRoot = 1000;
+constexpr int kSmallMembers = 10000;
 constexpr int kLoadMembers = 100000;
 
 std::string g_workDir;
@@ -90,22 +92,39 @@ std::string freshUserDB(const std::string& name)
     return file;
 }
 
-void BM_OrgStore(benchmark::State& state)
+// A store of 10,000 and one of 100,000 in turns, the smaller first every other
+// time, so that a slower spell of the machine weighs on both sizes alike. Each
+// store gets a fresh file, made and opened untimed. Sets "small_ms" and
+// "large_ms" (per store) and "ratio" (large over small).
+void BM_OrgStoreTurns(benchmark::State& state)
 {
-    const CMSData::org_t org = makeOrg(static_cast<int>(state.range(0)));
+    const CMSData::org_t small = makeOrg(kSmallMembers);
+    const CMSData::org_t large = makeOrg(kLoadMembers);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration smallTime{};
+    Clock::duration largeTime{};
+    bool smallFirst = true;
     for (auto _ : state) {
-        state.PauseTiming();
-        UserDB db;
-        db.SetTemplateDir(orvanbench::TemplateDir());
-        db.Open(freshUserDB("store.db3"));
-        state.ResumeTiming();
-        db.SaveOrgStruct(org);
+        for (const bool isSmall : {smallFirst, !smallFirst}) {
+            UserDB db;
+            db.SetTemplateDir(orvanbench::TemplateDir());
+            db.Open(freshUserDB("store.db3"));
+            const auto start = Clock::now();
+            db.SaveOrgStruct(isSmall ? small : large);
+            (isSmall ? smallTime : largeTime) += Clock::now() - start;
+        }
+        smallFirst = !smallFirst;
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    const auto perStore = [&](Clock::duration total) {
+        return std::chrono::duration<double, std::milli>(total).count() /
+               static_cast<double>(state.iterations());
+    };
+    state.counters["small_ms"] = perStore(smallTime);
+    state.counters["large_ms"] = perStore(largeTime);
+    state.counters["ratio"] =
+        smallTime.count() > 0 ? static_cast<double>(largeTime.count()) / smallTime.count() : 0;
 }
-// The smaller store is timed over several stores: alone it takes a moment.
-BENCHMARK(BM_OrgStore)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_OrgStore)->Arg(kLoadMembers)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrgStoreTurns)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The organisation of 100,000 stored once through the store.
 std::string loadStore()
@@ -235,12 +254,11 @@ int main(int argc, char** argv)
     orvanbench::Initialize(&argc, argv);
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string small = "BM_OrgStore/10000/iterations:10";
-    const std::string large = "BM_OrgStore/" + std::to_string(kLoadMembers) + "/iterations:1";
+    const std::string turns = "BM_OrgStoreTurns/iterations:5";
     orvanbench::PrintAgainstGoal("store an organisation of 100000 members", "time",
-                                 reporter.time(large) / 1000.0, 5.0, " s");
+                                 reporter.counterOf(turns, "large_ms") / 1000.0, 5.0, " s");
     orvanbench::PrintAgainstGoal("store 100000 against 10000 members", "time ratio",
-                                 reporter.ratio(large, small), 12.0);
+                                 reporter.counterOf(turns, "ratio"), 12.0);
     orvanbench::PrintAgainstGoal("load the stored organisation of 100000 members",
                                  "tree / raw sqlite3 time ratio",
                                  reporter.ratio("BM_OrgTreeLoad", "BM_RawOrgLoad"), 1.5);
