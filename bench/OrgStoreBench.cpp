@@ -6,6 +6,7 @@
 // ratio to the 10,000 store (linear: at most 12) and the load ratio.
 #include "core/db/UserDB.h"
 
+#include "bench/InTurns.h"
 #include "bench/MsgStoreData.h"
 #include "bench/RatioReporter.h"
 #include "testing/company/LargeCompany.h"
@@ -92,37 +93,26 @@ std::string freshUserDB(const std::string& name)
     return file;
 }
 
-// A store of 10,000 and one of 100,000 in turns, the smaller first every other
-// time, so that a slower spell of the machine weighs on both sizes alike. Each
-// store gets a fresh file, made and opened untimed. Sets "small_ms" and
-// "large_ms" (per store) and "ratio" (large over small).
+// A fresh file made and opened untimed, then the organisation stored: the
+// time of the store.
+std::chrono::steady_clock::duration timedStore(const CMSData::org_t& org)
+{
+    UserDB db;
+    db.SetTemplateDir(orvanbench::TemplateDir());
+    db.Open(freshUserDB("store.db3"));
+    const auto start = std::chrono::steady_clock::now();
+    db.SaveOrgStruct(org);
+    return std::chrono::steady_clock::now() - start;
+}
+
+// A store of 100,000 and one of 10,000 in turns, so that a slower spell of
+// the machine weighs on both sizes alike.
 void BM_OrgStoreTurns(benchmark::State& state)
 {
     const CMSData::org_t small = makeOrg(kSmallMembers);
     const CMSData::org_t large = makeOrg(kLoadMembers);
-    using Clock = std::chrono::steady_clock;
-    Clock::duration smallTime{};
-    Clock::duration largeTime{};
-    bool smallFirst = true;
-    for (auto _ : state) {
-        for (const bool isSmall : {smallFirst, !smallFirst}) {
-            UserDB db;
-            db.SetTemplateDir(orvanbench::TemplateDir());
-            db.Open(freshUserDB("store.db3"));
-            const auto start = Clock::now();
-            db.SaveOrgStruct(isSmall ? small : large);
-            (isSmall ? smallTime : largeTime) += Clock::now() - start;
-        }
-        smallFirst = !smallFirst;
-    }
-    const auto perStore = [&](Clock::duration total) {
-        return std::chrono::duration<double, std::milli>(total).count() /
-               static_cast<double>(state.iterations());
-    };
-    state.counters["small_ms"] = perStore(smallTime);
-    state.counters["large_ms"] = perStore(largeTime);
-    state.counters["ratio"] =
-        smallTime.count() > 0 ? static_cast<double>(largeTime.count()) / smallTime.count() : 0;
+    orvanbench::TimeOwnInTurns(
+        state, "large", [&] { return timedStore(large); }, "small", [&] { return timedStore(small); });
 }
 BENCHMARK(BM_OrgStoreTurns)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -139,24 +129,6 @@ std::string loadStore()
     }
     return file;
 }
-
-// As a sign-in: the file opened, then the trees loaded into a store that holds none.
-void BM_OrgTreeLoad(benchmark::State& state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto db = std::make_unique<UserDB>();
-        db->SetTemplateDir(orvanbench::TemplateDir());
-        db->Open(loadStore());
-        state.ResumeTiming();
-        db->LoadFriendList();
-        state.PauseTiming();
-        benchmark::DoNotOptimize(db->SearchForMembers("zw").size());
-        db.reset();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_OrgTreeLoad)->Unit(benchmark::kMillisecond);
 
 std::string text(sqlite3_stmt* s, int i)
 {
@@ -228,21 +200,38 @@ void rawLoad(sqlite3* file)
     sqlite3_close(memory);
 }
 
-// Opened afresh as well: both read through an empty page cache of their own.
-void BM_RawOrgLoad(benchmark::State& state)
+// As a sign-in: the file opened untimed, then the trees loaded into a store
+// that holds none.
+std::chrono::steady_clock::duration timedTreeLoad()
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        sqlite3* file = nullptr;
-        sqlite3_open(loadStore().c_str(), &file);
-        state.ResumeTiming();
-        rawLoad(file);
-        state.PauseTiming();
-        sqlite3_close(file);
-        state.ResumeTiming();
-    }
+    auto db = std::make_unique<UserDB>();
+    db->SetTemplateDir(orvanbench::TemplateDir());
+    db->Open(loadStore());
+    const auto start = std::chrono::steady_clock::now();
+    db->LoadFriendList();
+    const auto took = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(db->SearchForMembers("zw").size());
+    return took;
 }
-BENCHMARK(BM_RawOrgLoad)->Unit(benchmark::kMillisecond);
+
+// Opened afresh as well: both read through an empty page cache of their own.
+std::chrono::steady_clock::duration timedRawLoad()
+{
+    sqlite3* file = nullptr;
+    sqlite3_open(loadStore().c_str(), &file);
+    const auto start = std::chrono::steady_clock::now();
+    rawLoad(file);
+    const auto took = std::chrono::steady_clock::now() - start;
+    sqlite3_close(file);
+    return took;
+}
+
+// The tree and raw sqlite3 load in turns.
+void BM_OrgLoadTurns(benchmark::State& state)
+{
+    orvanbench::TimeOwnInTurns(state, "tree", timedTreeLoad, "raw", timedRawLoad);
+}
+BENCHMARK(BM_OrgLoadTurns)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -256,12 +245,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string turns = "BM_OrgStoreTurns/iterations:5";
     orvanbench::PrintAgainstGoal("store an organisation of 100000 members", "time",
-                                 reporter.counterOf(turns, "large_ms") / 1000.0, 5.0, " s");
+                                 reporter.counterOf(turns, "large_us") / 1e6, 5.0, " s");
     orvanbench::PrintAgainstGoal("store 100000 against 10000 members", "time ratio",
                                  reporter.counterOf(turns, "ratio"), 12.0);
     orvanbench::PrintAgainstGoal("load the stored organisation of 100000 members",
                                  "tree / raw sqlite3 time ratio",
-                                 reporter.ratio("BM_OrgTreeLoad", "BM_RawOrgLoad"), 1.5);
+                                 reporter.counterOf("BM_OrgLoadTurns", "ratio"), 1.5);
     benchmark::Shutdown();
     std::filesystem::remove_all(g_workDir);
     return 0;
