@@ -316,7 +316,9 @@ void MsgMgrWnd::setRecordTitle(const QString& name)
 void MsgMgrWnd::showTitle(const QString& name, const QString& text, const QString& style)
 {
     if (name.isEmpty()) {
+        // Without its frame too: an empty framed label shows as a small box.
         m_title->clear();
+        m_title->setStyleSheet(QString());
         return;
     }
     // The style first, so that the label is sized for the text with its padding.

@@ -361,6 +361,7 @@ TEST_F(MsgMgrWndTest, tabsTitleTheirConversationsAndOtherRoomTypesChangeNothing)
     EXPECT_EQ(wnd->roomList()->currentItem(), nullptr);
     EXPECT_FALSE(button(wnd, "btnNextPage")->isVisibleTo(wnd));
     EXPECT_TRUE(title(wnd).isEmpty());
+    EXPECT_TRUE(wnd->findChild<QLabel*>("labelTip")->styleSheet().isEmpty()) << "no empty frame";
     EXPECT_TRUE(shownIds(wnd->view()).empty());
 }
 
