@@ -8,11 +8,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <strings.h>
 #include <sys/stat.h>
 
 namespace {
 
-const char kDefaultCmsUrl[] = "http://cms.orvan.example:10000";
+const char kDefaultCmsUrl[] = "https://cms.orvan.example:10000";
 const char kDefaultWebUrl[] = "http://web.orvan.example";
 const char kDefaultDataFolder[] = "Orvan";
 
@@ -68,6 +69,9 @@ bool ClientConfig::Read(const std::string& program_dir, ClientConfig& config)
     const Json::Value& verify = CMSJson::Member(root, "tls_verify");
     if (verify.isBool())
         read.tls_verify = verify.asBool();
+    const Json::Value& insecure = CMSJson::Member(root, "update_allow_insecure_check");
+    if (insecure.isBool())
+        read.update_allow_insecure_check = insecure.asBool();
     config = read;
     return true;
 }
@@ -75,6 +79,17 @@ bool ClientConfig::Read(const std::string& program_dir, ClientConfig& config)
 std::string ClientConfig::DefaultCmsUrl()
 {
     return kDefaultCmsUrl;
+}
+
+std::string ClientConfig::UpdateCheckDistrust() const
+{
+    if (update_allow_insecure_check)
+        return std::string();
+    if (::strncasecmp(cms_url.c_str(), "https://", 8) != 0)
+        return "cms_url is not https";
+    if (!tls_verify)
+        return "tls_verify is off";
+    return std::string();
 }
 
 void ClientConfig::ApplyTls() const

@@ -126,10 +126,10 @@ int COVUpgrade::InstallPackage(const std::string& path)
         MoveSelfAside();
         Log(kTag, "move_myself-out [%s]", path.c_str());
         ok = reinstall_orvan(path.c_str());
-        // A failed install must not leave the folder without its updater.
+        // The folder keeps an updater: the package's own, else this one.
         const std::string aside = m_env.programFolder + "u.old";
-        if (!ok && !exists(m_env.selfPath) && exists(aside))
-            std::rename(aside.c_str(), m_env.selfPath.c_str());
+        if (!exists(m_env.selfPath) && exists(aside) && std::rename(aside.c_str(), m_env.selfPath.c_str()) == 0)
+            Log(kTag, "updater put back [%s]", m_env.selfPath.c_str());
     } else {
         {
             std::lock_guard<std::mutex> lock(m_lock);
@@ -160,13 +160,15 @@ bool COVUpgrade::reinstall_orvan(const char* package)
     Log(kTagMsi, "MsiFilePath %s", package ? package : "null");
     if (!package)
         return false;
-    std::string code;
-    if (setup::ReadPackageProductCode(package, code) && m_msi.Uninstall(code, false))
-        Log(kTagMsi, "uninstall msi ok %s", code.c_str());
-    else
-        Log(kTagMsi, "uninstall msi failed %s", code.c_str());
+    // Nothing is removed before the new product is in place: the install
+    // replaces the installed product of the same code, and only once it
+    // succeeded do older installations go.
+    if (!m_msi.Install(package, m_env.programFolder, true, false)) {
+        Log(kTagMsi, "install msi failed, the installed product stays");
+        return false;
+    }
     RemoveLegacyInstall(package);
-    return m_msi.Install(package, m_env.programFolder, true, false);
+    return true;
 }
 
 void COVUpgrade::RemoveLegacyInstall(const char* package)

@@ -82,7 +82,7 @@ TEST_F(ClientConfigTest, missingFileIsWrittenWithDefaultsButThisRunStaysEmpty)
     ASSERT_TRUE(Json::Reader().parse(text, root));
     EXPECT_EQ(root.getMemberNames(), (std::vector<std::string>{"cms_url", "data_folder_name", "web_url"}));
     EXPECT_EQ(root["data_folder_name"].asString(), "Orvan");
-    EXPECT_EQ(root["cms_url"].asString().rfind("http://", 0), 0u);
+    EXPECT_EQ(root["cms_url"].asString().rfind("https://", 0), 0u);
     EXPECT_NE(root["cms_url"].asString().find(":10000"), std::string::npos);
     EXPECT_EQ(root["web_url"].asString().rfind("http://", 0), 0u);
     // One member per line, indented.
@@ -142,7 +142,39 @@ TEST(ClientConfigDefaultTest, defaultUrlIsTheOneOfANewFile)
     Json::Value root;
     ASSERT_TRUE(Json::Reader().parse(ClientConfig::DefaultText(), root));
     EXPECT_EQ(ClientConfig::DefaultCmsUrl(), root["cms_url"].asString());
+    EXPECT_EQ(0u, ClientConfig::DefaultCmsUrl().rfind("https://", 0));
 }
+
+struct DistrustCase {
+    const char* name;
+    const char* text;
+    const char* reason;
+};
+
+class UpdateCheckDistrustTest : public ClientConfigTest, public ::testing::WithParamInterface<DistrustCase> {};
+
+// Only a check over verified TLS, or one the file explicitly allows, may offer an update.
+TEST_P(UpdateCheckDistrustTest, namesWhyTheCheckIsNotTrusted)
+{
+    writeConfig(GetParam().text);
+    ClientConfig c;
+    ASSERT_TRUE(ClientConfig::Read(dir.path(), c));
+    EXPECT_EQ(GetParam().reason, c.UpdateCheckDistrust());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UpdateCheckDistrustTest,
+    ::testing::Values(DistrustCase{"verifiedHttps", R"({"cms_url":"HTTPS://h"})", ""},
+                      DistrustCase{"plainHttp", R"({"cms_url":"http://h"})", "cms_url is not https"},
+                      DistrustCase{"noUrl", R"({})", "cms_url is not https"},
+                      DistrustCase{"verifyOff", R"({"cms_url":"https://h","tls_verify":false})",
+                                   "tls_verify is off"},
+                      DistrustCase{"allowedHttp", R"({"cms_url":"http://h","update_allow_insecure_check":true})",
+                                   ""},
+                      DistrustCase{"allowedAsText",
+                                   R"({"cms_url":"http://h","update_allow_insecure_check":"true"})",
+                                   "cms_url is not https"}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace client_config_test

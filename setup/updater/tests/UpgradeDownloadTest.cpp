@@ -2,7 +2,9 @@
 
 #include "common/util/CSMd5.h"
 #include "common/util/OHelperString.h"
+#include "setup/platform/SetupFiles.h"
 #include "testing/LogReader.h"
+#include "testing/net/FakeHttpServer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -182,6 +184,57 @@ TEST_F(UpgradeDownloadTest, cancelEndsAStalledTransfer)
     EXPECT_TRUE(events.Values(evt_dl_done).empty() || events.Values(evt_dl_done) == std::vector<int>{1});
     EXPECT_EQ(1u, Requests("GET"));
     EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::Download\tthread is running"}));
+}
+
+// The transfer takes no more than the probe announced: a server that sends
+// more cannot fill the disk before the digest check.
+TEST_F(UpgradeDownloadTest, aBodyLongerThanAnnouncedIsCutOff)
+{
+    server.serveFile("/p/patch.zip", kContent);
+    server.announceLength("/p/patch.zip", 1000);
+    OfferPatch("/p/patch.zip", OHelper::Md5Upper(kContent));
+    DownloadAndWait(0);
+    EXPECT_EQ((std::vector<int>{err_md5}), events.Values(evt_error));
+    EXPECT_TRUE(events.Values(evt_dl_done).empty());
+    EXPECT_FALSE(ovtest::fileExists(DataFile("orvan/temp/patch.zip")));
+    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::DownloadFile\t-1"}));
+}
+
+// A cancel wakes a check that waits for its server: it does not sit out the
+// request's time-out.
+TEST_F(UpgradeDownloadTest, cancelAbortsAHangingCheckAtOnce)
+{
+    ovtest::HttpReply hang;
+    hang.stall = true;
+    ovtest::FakeHttpServer silent({Ca().server().certPath, Ca().server().keyPath});
+    silent.setDefaultReply(hang);
+    ovtest::writeFile(ProgramFile("config/app.cfg"), "{\"cms_url\": \"" + silent.url("/cms") +
+                                                         "\", \"tls_ca_file\": \"" + Ca().caCertPath() + "\"}");
+    Engine().LocalAppVer("3.0.9");
+    Engine().GetUpgradeType();
+    ASSERT_TRUE(silent.waitForRequests(1, 20000));
+    const auto start = Clock::now();
+    Engine().Cancel();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 3000);
+    EXPECT_EQ((std::vector<int>{upg_none}), events.Values(evt_type));
+    silent.stop();
+}
+
+// Each run writes a log; those of older runs are pruned to the newest few.
+TEST_F(UpgradeDownloadTest, oldLogsArePruned)
+{
+    const std::string folder = home.path() + "/Documents/orvan/sys/log/";
+    ASSERT_TRUE(setup::MakeDirs(folder));
+    for (int day = 10; day < 30; ++day)
+        ovtest::writeFile(folder + "im_upg_2020-01-" + std::to_string(day) + " 00-00-00.log", "old");
+    ovtest::writeFile(folder + "notes.txt", "mine");
+    Engine();
+    std::vector<std::string> expected{"im_upg_2020-01-21 00-00-00.log"};
+    for (int day = 22; day < 30; ++day)
+        expected.push_back("im_upg_2020-01-" + std::to_string(day) + " 00-00-00.log");
+    expected.push_back(Engine().LogPath().substr(folder.size()));
+    expected.push_back("notes.txt");
+    EXPECT_EQ(expected, ovtest::listFolder(folder));
 }
 
 TEST_F(UpgradeDownloadTest, withoutVersionNothingStarts)
