@@ -90,4 +90,34 @@ bool buildClientPackage(const std::string& folder, const std::string& name)
     return buildPackage(folder, name, clientWxs());
 }
 
+bool buildClientPackageOf(const std::string& folder, const std::string& name,
+                          const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::string components;
+    std::string refs;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string n = std::to_string(i);
+        writeFile(folder + "/" + files[i].first, files[i].second);
+        components += "      <Component Id=\"C" + n + "\" Guid=\"{DDDDDDDD-2222-3333-4444-" +
+                      std::string(12 - n.size(), '0') + n + "}\">\n        <File Id=\"F" + n + "\" Name=\"" +
+                      files[i].first + "\" Source=\"" + files[i].first + "\"/>\n      </Component>\n";
+        refs += "<ComponentRef Id=\"C" + n + "\"/>";
+    }
+    const std::string wxs = R"(<?xml version="1.0" encoding="utf-8"?>
+<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
+  <Product Id=")" + std::string(kClientProductCode) +
+                            R"(" Name="Orvan" Language="1033" Version="3.2.0" Manufacturer="Orvan"
+           UpgradeCode="{AAAAAAAA-2222-3333-4444-555555555555}">
+    <Package InstallerVersion="200" Compressed="yes"/>
+    <Media Id="1" Cabinet="data.cab" EmbedCab="yes"/>
+    <Directory Id="TARGETDIR" Name="SourceDir">
+)" + components + R"(    </Directory>
+    <Feature Id="ALL" Level="1">)" +
+                            refs + R"(</Feature>
+  </Product>
+</Wix>
+)";
+    return buildPackage(folder, name, wxs);
+}
+
 } // namespace ovtest

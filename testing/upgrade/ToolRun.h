@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ovtest {
@@ -19,6 +20,11 @@ extern const char kClientProductCode[];
 // "<folder>/<name>.msi": the client's package with "Orvan" (6 bytes) at the
 // install folder and "config/app.cfg" (3 bytes), written into folder first.
 bool buildClientPackage(const std::string& folder, const std::string& name);
+
+// "<folder>/<name>.msi": the client's product (the same code) with these
+// files (name, content) at the install folder, written into folder first.
+bool buildClientPackageOf(const std::string& folder, const std::string& name,
+                          const std::vector<std::pair<std::string, std::string>>& files);
 
 // Runs MSI SQL statements on a package with msibuild; false when one fails.
 bool alterPackage(const std::string& package, const std::vector<std::string>& queries);

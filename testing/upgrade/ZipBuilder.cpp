@@ -25,4 +25,16 @@ bool writeZip(const std::string& path, const std::vector<std::pair<std::string, 
     return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
+std::string damageLastEntry(std::string zip)
+{
+    const size_t header = zip.rfind(std::string("PK\x03\x04", 4));
+    const auto field = [&](size_t at) {
+        return static_cast<size_t>(static_cast<unsigned char>(zip[at])) |
+               static_cast<size_t>(static_cast<unsigned char>(zip[at + 1])) << 8;
+    };
+    const size_t data = header + 30 + field(header + 26) + field(header + 28);
+    zip[data + 7] = static_cast<char>(zip[data + 7] ^ 0x5a);
+    return zip;
+}
+
 } // namespace ovtest

@@ -10,4 +10,7 @@ namespace ovtest {
 // a name ending in "/" or "\" is a folder entry. False when writing fails.
 bool writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries);
 
+// The archive with one byte of its last entry's stored data changed.
+std::string damageLastEntry(std::string zip);
+
 } // namespace ovtest

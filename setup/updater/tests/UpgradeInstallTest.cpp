@@ -7,6 +7,7 @@
 #include "testing/FileSizeLimit.h"
 #include "testing/LogReader.h"
 #include "testing/ResidentPeak.h"
+#include "testing/upgrade/FolderSnapshot.h"
 #include "testing/upgrade/StandIn.h"
 #include "testing/upgrade/ToolRun.h"
 #include "testing/upgrade/ZipBuilder.h"
@@ -305,52 +306,6 @@ TEST_F(UpgradeInstallTest, onlyTheVerifiedFileIsInstalled)
     EXPECT_EQ(0, Engine().GetInstallKind());
 }
 
-// A folder's files with their contents, "/"-separated below it; folders end with "/".
-std::map<std::string, std::string> snapshot(const std::string& folder, const std::string& below = std::string())
-{
-    std::map<std::string, std::string> files;
-    for (const std::string& name : ovtest::listFolder(folder + "/" + below)) {
-        const std::string relative = below + name;
-        struct stat st {};
-        ::lstat((folder + "/" + relative).c_str(), &st);
-        if (S_ISDIR(st.st_mode)) {
-            files[relative + "/"] = "";
-            const auto inner = snapshot(folder, relative + "/");
-            files.insert(inner.begin(), inner.end());
-        } else {
-            files[relative] = ovtest::readFile(folder + "/" + relative) + " mode " + std::to_string(st.st_mode);
-        }
-    }
-    return files;
-}
-
-// The zip with one byte of the last entry's stored data changed.
-std::string damageLastEntry(std::string zip)
-{
-    const size_t header = zip.rfind(std::string("PK\x03\x04", 4));
-    const auto field = [&](size_t at) {
-        return static_cast<size_t>(static_cast<unsigned char>(zip[at])) |
-               static_cast<size_t>(static_cast<unsigned char>(zip[at + 1])) << 8;
-    };
-    const size_t data = header + 30 + field(header + 26) + field(header + 28);
-    zip[data + 7] = static_cast<char>(zip[data + 7] ^ 0x5a);
-    return zip;
-}
-
-// Bytes that do not compress.
-std::string noise(size_t size)
-{
-    std::string bytes(size, '\0');
-    uint32_t x = 2463534242u;
-    for (char& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return bytes;
-}
-
 struct FailCase {
     const char* name;
     bool damaged;      // the last entry's data is damaged
@@ -373,10 +328,10 @@ TEST_P(UpgradePatchFailTest, aPatchFailingAtItsLastEntryChangesNothing)
                                        {"files\\updatefile\\ovupd.exe", "new updater"},
                                        {"files\\added\\", ""},
                                        {"files\\added\\more.txt", "more"},
-                                       {"files\\lib\\big.bin", noise(256 * 1024)}}));
-    const std::string bytes = GetParam().damaged ? damageLastEntry(ovtest::readFile(zip)) : ovtest::readFile(zip);
+                                       {"files\\lib\\big.bin", ovtest::incompressible(256 * 1024)}}));
+    const std::string bytes = GetParam().damaged ? ovtest::damageLastEntry(ovtest::readFile(zip)) : ovtest::readFile(zip);
     Offer("patch.zip", bytes, false);
-    const auto before = snapshot(program.path());
+    const auto before = ovtest::folderSnapshot(program.path());
     Engine().Download(0);
     ASSERT_TRUE(events.WaitFor({evt_dl_done, evt_error}, 20000));
     ASSERT_EQ((std::vector<int>{0}), events.Values(evt_dl_done));
@@ -392,7 +347,7 @@ TEST_P(UpgradePatchFailTest, aPatchFailingAtItsLastEntryChangesNothing)
     EXPECT_EQ((std::vector<int>{err_install}), events.Values(evt_error));
     // Every entry but the last was staged before the failure.
     EXPECT_EQ(5u, events.Texts(evt_unzip).size());
-    EXPECT_EQ(before, snapshot(program.path()));
+    EXPECT_EQ(before, ovtest::folderSnapshot(program.path()));
     EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::UnzipFile\tUnzipItem [5] [", "big.bin] err"}));
 }
 
@@ -430,12 +385,12 @@ TEST_P(UpgradeArchiveCapTest, aLyingDirectoryWritesNothing)
         bytes[at + 1] = static_cast<char>(count >> 8);
     }
     Offer("patch.zip", bytes, false);
-    const auto before = snapshot(program.path());
+    const auto before = ovtest::folderSnapshot(program.path());
     ovtest::ResidentPeak peak;
     ASSERT_EQ(1, DownloadAndInstall());
     if (ovtest::kResidentPeakMeaningful)
         EXPECT_LT(peak.rise(), size_t(64) << 20);
-    EXPECT_EQ(before, snapshot(program.path()));
+    EXPECT_EQ(before, ovtest::folderSnapshot(program.path()));
     EXPECT_TRUE(events.Texts(evt_unzip).empty());
     EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::UnzipFile\tarchive refused: ", c.why}));
 }
@@ -459,9 +414,9 @@ TEST_F(UpgradeInstallTest, anArchiveUnpackingPastTheCapWritesNothing)
         bytes[central + 24 + i] = '\xff';
     bytes[central + 24] = '\xfe';
     Offer("patch.zip", bytes, false);
-    const auto before = snapshot(program.path());
+    const auto before = ovtest::folderSnapshot(program.path());
     ASSERT_EQ(1, DownloadAndInstall());
-    EXPECT_EQ(before, snapshot(program.path()));
+    EXPECT_EQ(before, ovtest::folderSnapshot(program.path()));
     EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::UnzipFile\tarchive refused: unpacks to more than"}));
 }
 
