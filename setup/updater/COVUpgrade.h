@@ -86,7 +86,10 @@ private:
     bool DownloadTarget(const std::string& url, std::string& path);
     // The last DownloadFile result; made counts the retries.
     int DownloadAttempts(const std::string& url, const std::string& path, int retries, int& made);
-    bool VerifyDownload(int type, const std::string& expected);
+    // The digest, and the signature when app.cfg names a key; a file that
+    // fails either is deleted and reported as err_md5.
+    bool VerifyDownload(int type, const std::string& expected, const std::string& url);
+    bool SignatureVerifies(const std::string& url, const std::string& path);
     // protocols: what curl may speak, as DownloadFile read it from the settings.
     // digest: the upper-case MD5 of the bytes written, on success.
     int HttpDownload(const std::string& url, const std::string& path, int64_t total,

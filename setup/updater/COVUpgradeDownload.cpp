@@ -6,7 +6,9 @@
 #include "core/base/CurlHttpClient.h"
 #include "core/base/SecretMask.h"
 #include "setup/platform/SetupFiles.h"
+#include "setup/updater/PackageSignature.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <strings.h>
 #include <vector>
@@ -21,6 +23,7 @@ constexpr long kLowSpeedSeconds = 60;
 constexpr size_t kMaxNameLength = 255;
 constexpr size_t kWriteBuffer = 1 << 20;
 constexpr size_t kReadBlock = 1 << 20;
+constexpr long long kMaxSignatureBytes = 4096;
 
 // The local name of a download: the URL's last path segment without query or
 // fragment, characters that could change a path replaced; "" when none is left.
@@ -112,7 +115,7 @@ int COVUpgrade::thd_run_download(int retries)
         }
     }
     Emit(evt_dl_progress, 100);
-    if (type != upg_none && !VerifyDownload(type, type == upg_pack ? info.msiMd5 : info.zipMd5))
+    if (type != upg_none && !VerifyDownload(type, type == upg_pack ? info.msiMd5 : info.zipMd5, url))
         return 1;
     Emit(evt_dl_done, result);
     Log(kTag, "end [r]:%d", result);
@@ -159,7 +162,7 @@ int COVUpgrade::DownloadAttempts(const std::string& url, const std::string& path
     }
 }
 
-bool COVUpgrade::VerifyDownload(int type, const std::string& expected)
+bool COVUpgrade::VerifyDownload(int type, const std::string& expected, const std::string& url)
 {
     std::string path;
     std::string digest;
@@ -169,15 +172,20 @@ bool COVUpgrade::VerifyDownload(int type, const std::string& expected)
         digest = m_strDownloadMd5;
     }
     // The digest was taken from the bytes as they were written.
-    if (!expected.empty() && digest == expected) {
+    bool ok = !expected.empty() && digest == expected;
+    if (!ok) {
+        if (type == upg_pack)
+            Log(kTag, "md5 not compare,net_msi_file md5 is %s", expected.c_str());
+        else
+            Log(kTag, "md5 not compare,net_zip_file md5 is %s", expected.c_str());
+    } else {
+        ok = SignatureVerifies(url, path);
+    }
+    if (ok) {
         std::lock_guard<std::mutex> lock(m_lock);
         m_strFileMd5 = expected;
         return true;
     }
-    if (type == upg_pack)
-        Log(kTag, "md5 not compare,net_msi_file md5 is %s", expected.c_str());
-    else
-        Log(kTag, "md5 not compare,net_zip_file md5 is %s", expected.c_str());
     if (!path.empty())
         std::remove(path.c_str());
     {
@@ -186,6 +194,34 @@ bool COVUpgrade::VerifyDownload(int type, const std::string& expected)
         m_bPack = false;
     }
     Emit(evt_error, err_md5);
+    return false;
+}
+
+bool COVUpgrade::SignatureVerifies(const std::string& url, const std::string& path)
+{
+    const UpgradeSettings settings = UpgradeSettings::Read(m_env.programFolder);
+    if (settings.publicKey.empty())
+        return true;
+    // Beside the package: its URL with ".sig" added to the path.
+    const size_t end = std::min(url.find_first_of("?#"), url.size());
+    const std::string sigUrl = url.substr(0, end) + ".sig" + url.substr(end);
+    std::string signature;
+    CurlHttpClient http;
+    http.url = sigUrl;
+    http.protocols = settings.allowHttp ? "http,https" : "https";
+    http.followRedirects = false;
+    http.maxBytes = kMaxSignatureBytes;
+    http.abort = &m_abort;
+    const bool fetched = http.Fetch(
+        [&signature](const char* data, size_t size) {
+            signature.append(data, size);
+            return true;
+        },
+        [this] { return IsDownloadRunning(); });
+    std::string why = "not fetched";
+    if (fetched && VerifyPackageSignature(settings.publicKey, path, signature, why))
+        return true;
+    Log(kTag, "signature [%s] of [%s]: %s", MaskSecrets(sigUrl).c_str(), path.c_str(), why.c_str());
     return false;
 }
 

@@ -37,5 +37,8 @@ UpgradeSettings UpgradeSettings::Read(const std::string& programFolder)
     const Json::Value& start = JsonMember(root, "update_start_packages");
     if (start.isBool())
         settings.startPackages = start.asBool();
+    const Json::Value& key = JsonMember(root, "update_public_key");
+    if (key.isString())
+        settings.publicKey = key.asString();
     return settings;
 }
