@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     dxQtDisplay::UsePrimaryScreenWorkArea();
     setup::RegistryFile registry;
     setup::LocalPackageInstaller packageInstaller(registry);
-    const dxSkinResource package = InstallerPackage();
+    const EmbeddedPackage package = InstallerPackage();
     InstallerEnv env;
     env.packageInstaller = &packageInstaller;
     env.registry = &registry;
