@@ -6,6 +6,7 @@
 #include "core/cms/CMSJson_p.h"
 #include "sdk/core/manager/tls_trust.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <strings.h>
@@ -23,6 +24,23 @@ bool IsExistingFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+// A file that did not exist: written under a temporary name, then renamed.
+void WriteNewFile(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::out | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+        std::remove(temporary.c_str());
+}
+
 } // namespace
 
 std::string ClientConfig::DefaultText()
@@ -37,14 +55,17 @@ std::string ClientConfig::DefaultText()
 ClientConfig ClientConfig::Load(const std::string& program_dir)
 {
     ClientConfig config;
-    const std::string path = program_dir + "/config/app.cfg";
+    const std::string folder = program_dir + "/config";
+    const std::string path = folder + "/app.cfg";
     if (!IsExistingFile(path)) {
-        std::ofstream out(path, std::ios::out | std::ios::trunc);
-        if (out)
-            out << DefaultText();
-        return config;
+        ::mkdir(folder.c_str(), 0755);
+        WriteNewFile(path, DefaultText());
+    } else {
+        Read(program_dir, config);
     }
-    Read(program_dir, config);
+    // Databases never go straight into the documents folder.
+    if (config.data_folder_name.empty())
+        config.data_folder_name = kDefaultDataFolder;
     return config;
 }
 

@@ -11,7 +11,8 @@ public:
     static constexpr long long kUpdateReplyMaxBytes = 256 * 1024;
 
     // Reads the file; when it is missing, writes the defaults for the next start
-    // and returns empty values for this one.
+    // (making "config" first) and returns empty values for this one. An empty
+    // data folder name is "Orvan".
     static ClientConfig Load(const std::string& program_dir);
     // Reads an existing file and writes nothing; false when it is missing or
     // does not parse (config is then left as it was).

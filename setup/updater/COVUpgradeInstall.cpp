@@ -177,22 +177,15 @@ void COVUpgrade::RemoveLegacyInstall(const char* package)
     std::string folder;
     setup::ReadLegacyInstallPath(registry, folder);
     Log(kTagMsi, "old install dir:%s", folder.c_str());
-    struct stat st {};
-    if (!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        wait_orvan_quit((folder + ClientProgramName()).c_str());
-        const auto report = [this](const char* kind) {
-            return [this, kind](const std::string& path, int error) {
-                if (error == 0)
-                    Log(kTagMsi, "delete file -%s- ok %s", kind, path.c_str());
-                else
-                    Log(kTagMsi, "delete file -%s- failed errcode:%d, %s", kind, error, path.c_str());
-            };
-        };
-        setup::DeleteFilesIn(folder, setup::LegacyFiles(), report("d"));
-        std::vector<std::string> files;
-        setup::ListPackageFiles(package, files);
-        setup::DeleteFilesIn(folder, files, report("m"));
-    }
-    setup::RemoveLegacyKeys(registry);
-    setup::DeleteLegacyShortcuts();
+    setup::LegacyCleanup cleanup;
+    cleanup.package = package ? package : "";
+    cleanup.installFolder = m_env.programFolder;
+    cleanup.beforeDelete = [this](const std::string& old) { wait_orvan_quit((old + ClientProgramName()).c_str()); };
+    cleanup.report = [this](char kind, const std::string& path, int error) {
+        if (error == 0)
+            Log(kTagMsi, "delete file -%c- ok %s", kind, path.c_str());
+        else
+            Log(kTagMsi, "delete file -%c- failed errcode:%d, %s", kind, error, path.c_str());
+    };
+    setup::RemoveLegacyInstall(registry, folder, cleanup);
 }

@@ -2,48 +2,34 @@
 
 #include "testing/TempDir.h"
 
-#include <cstdint>
+#include <climits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ovtest {
 
-namespace {
-
-void addBelow(const std::string& folder, const std::string& below, std::map<std::string, std::string>& files)
-{
-    for (const std::string& name : listFolder(folder + "/" + below)) {
-        const std::string relative = below + name;
-        struct stat st {};
-        ::lstat((folder + "/" + relative).c_str(), &st);
-        if (S_ISDIR(st.st_mode)) {
-            files[relative + "/"] = std::string();
-            addBelow(folder, relative + "/", files);
-        } else {
-            files[relative] = readFile(folder + "/" + relative) + " mode " + std::to_string(st.st_mode);
-        }
-    }
-}
-
-} // namespace
-
 std::map<std::string, std::string> folderSnapshot(const std::string& folder)
 {
-    std::map<std::string, std::string> files;
-    addBelow(folder, std::string(), files);
-    return files;
-}
-
-std::string incompressible(size_t size)
-{
-    std::string bytes(size, '\0');
-    uint32_t x = 2463534242u;
-    for (char& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
+    std::map<std::string, std::string> entries;
+    for (const std::string& name : listFolder(folder)) {
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        const std::string mode = std::to_string(st.st_mode);
+        if (S_ISDIR(st.st_mode)) {
+            entries[name + "/"] = mode;
+            for (const auto& [inner, content] : folderSnapshot(path))
+                entries[name + "/" + inner] = content;
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[PATH_MAX];
+            const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+            entries[name] = "link:" + std::string(target, n > 0 ? static_cast<size_t>(n) : 0);
+        } else {
+            entries[name] = mode + ":" + readFile(path);
+        }
     }
-    return bytes;
+    return entries;
 }
 
 } // namespace ovtest

@@ -5,11 +5,9 @@
 
 namespace ovtest {
 
-// A folder's contents below it, "/"-separated: each file with its bytes and
-// mode, each folder (ending with "/") with nothing; links not followed.
+// Everything below folder by relative path: a file's mode and bytes
+// ("<mode>:<bytes>"), a folder's mode (under "<path>/"), a link's target.
+// Two equal snapshots mean a byte-identical folder.
 std::map<std::string, std::string> folderSnapshot(const std::string& folder);
-
-// Bytes that do not compress (the same for the same size).
-std::string incompressible(size_t size);
 
 } // namespace ovtest

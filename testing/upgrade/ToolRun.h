@@ -1,7 +1,7 @@
 #pragma once
 
+#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace ovtest {
@@ -21,10 +21,11 @@ extern const char kClientProductCode[];
 // install folder and "config/app.cfg" (3 bytes), written into folder first.
 bool buildClientPackage(const std::string& folder, const std::string& name);
 
-// "<folder>/<name>.msi": the client's product (the same code) with these
-// files (name, content) at the install folder, written into folder first.
-bool buildClientPackageOf(const std::string& folder, const std::string& name,
-                          const std::vector<std::pair<std::string, std::string>>& files);
+// "<folder>/<name>.msi": the client's package (the same product code) with
+// these files, by path relative to the install folder ("Misc/Sound/msg.wav");
+// their contents are written under "<folder>/<name>.files/" first.
+bool buildClientPackage(const std::string& folder, const std::string& name,
+                        const std::map<std::string, std::string>& files);
 
 // Runs MSI SQL statements on a package with msibuild; false when one fails.
 bool alterPackage(const std::string& package, const std::vector<std::string>& queries);

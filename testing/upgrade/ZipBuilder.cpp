@@ -1,5 +1,7 @@
 #include "testing/upgrade/ZipBuilder.h"
 
+#include <cstdint>
+
 #include <minizip/zip.h>
 
 namespace ovtest {
@@ -23,6 +25,19 @@ bool writeZip(const std::string& path, const std::vector<std::pair<std::string, 
         ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
     }
     return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+std::string incompressible(size_t size)
+{
+    std::string bytes(size, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    return bytes;
 }
 
 std::string damageLastEntry(std::string zip)

@@ -52,13 +52,13 @@ struct WrongKindCase {
 class ClientConfigWrongKindTest : public ClientConfigTest,
                                   public ::testing::WithParamInterface<WrongKindCase> {};
 
-TEST_P(ClientConfigWrongKindTest, leavesValuesEmpty)
+TEST_P(ClientConfigWrongKindTest, leavesValuesEmptyButTheDataFolder)
 {
     writeConfig(GetParam().text);
     const ClientConfig c = ClientConfig::Load(dir.path());
     EXPECT_EQ(c.cms_url, "");
     EXPECT_EQ(c.web_url, "");
-    EXPECT_EQ(c.data_folder_name, "");
+    EXPECT_EQ(c.data_folder_name, "Orvan");
     EXPECT_EQ(c.sdk_loglevel, 0);
 }
 
@@ -74,7 +74,7 @@ TEST_F(ClientConfigTest, missingFileIsWrittenWithDefaultsButThisRunStaysEmpty)
 {
     const ClientConfig first = ClientConfig::Load(dir.path());
     EXPECT_EQ(first.cms_url, "");
-    EXPECT_EQ(first.data_folder_name, "");
+    EXPECT_EQ(first.data_folder_name, "Orvan");
     ASSERT_TRUE(ovtest::fileExists(dir.file("config/app.cfg")));
     const std::string text = ovtest::readFile(dir.file("config/app.cfg"));
     EXPECT_EQ(text, ClientConfig::DefaultText());
@@ -94,12 +94,20 @@ TEST_F(ClientConfigTest, missingFileIsWrittenWithDefaultsButThisRunStaysEmpty)
     EXPECT_EQ(second.sdk_loglevel, 0);
 }
 
-TEST(ClientConfigNoFolderTest, withoutConfigFolderNothingIsWritten)
+TEST(ClientConfigNoFolderTest, withoutConfigFolderItIsMadeWithTheDefaults)
 {
     ovtest::TempDir dir;
     const ClientConfig c = ClientConfig::Load(dir.path());
     EXPECT_EQ(c.cms_url, "");
-    EXPECT_FALSE(ovtest::fileExists(dir.file("config")));
+    EXPECT_EQ(c.data_folder_name, "Orvan");
+    EXPECT_EQ(ovtest::readFile(dir.file("config/app.cfg")), ClientConfig::DefaultText());
+    EXPECT_EQ(ClientConfig::Load(dir.path()).cms_url, ClientConfig::DefaultCmsUrl());
+}
+
+TEST_F(ClientConfigTest, anEmptyDataFolderNameIsTheProducts)
+{
+    writeConfig(R"({"cms_url":"http://h:1","data_folder_name":""})");
+    EXPECT_EQ(ClientConfig::Load(dir.path()).data_folder_name, "Orvan");
 }
 
 TEST_F(ClientConfigTest, configPathThatIsAFolderCountsAsMissing)

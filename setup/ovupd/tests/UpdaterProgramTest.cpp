@@ -246,7 +246,7 @@ protected:
     // installer left it: its client is the stand-in.
     void InstallOldProduct()
     {
-        ASSERT_TRUE(ovtest::buildClientPackageOf(build.path(), "old",
+        ASSERT_TRUE(ovtest::buildClientPackage(build.path(), "old",
                                                  {{"Orvan", ovtest::readFile(ovtest::standInProgram())}}));
         setup::RegistryFile registry;
         setup::LocalPackageInstaller installer(registry);
@@ -262,7 +262,7 @@ TEST_F(UpdaterMsiTest, aFailedInstallLeavesTheOldClientWorking)
 {
     InstallOldProduct();
     ::mkdir(build.file("new").c_str(), 0755);
-    ASSERT_TRUE(ovtest::buildClientPackageOf(build.file("new"), "setup", {{"Orvan", "new client"}}));
+    ASSERT_TRUE(ovtest::buildClientPackage(build.file("new"), "setup", {{"Orvan", "new client"}}));
     ASSERT_TRUE(ovtest::alterPackage(build.file("new/setup.msi"),
                                      {"DELETE FROM `Media`", "INSERT INTO `Media` (`DiskId`, `LastSequence`, "
                                                              "`Cabinet`) VALUES (1, 2, '../data.cab')"}));
@@ -280,7 +280,7 @@ TEST_F(UpdaterMsiTest, theInstalledUpdaterRunsTheNextUpdate)
     InstallOldProduct();
     const std::string updater = ovtest::readFile(ProgramFile("ovupd"));
     ::mkdir(build.file("new").c_str(), 0755);
-    ASSERT_TRUE(ovtest::buildClientPackageOf(build.file("new"), "setup",
+    ASSERT_TRUE(ovtest::buildClientPackage(build.file("new"), "setup",
                                              {{"Orvan", ovtest::readFile(ovtest::standInProgram())},
                                               {"ovupd", updater + std::string("\0new", 4)}}));
     OfferFile("setup.msi", ovtest::readFile(build.file("new/setup.msi")), true);
