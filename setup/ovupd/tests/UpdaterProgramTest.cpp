@@ -6,6 +6,7 @@
 #include "common/util/CSMd5.h"
 #include "setup/platform/LocalPackageInstaller.h"
 #include "setup/platform/RegistryFile.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/LogReader.h"
 #include "testing/asyncnet/Polling.h"
 #include "testing/net/LoopbackAcceptor.h"
@@ -257,22 +258,49 @@ protected:
     ovtest::TempDir build;
 };
 
-// An install that fails leaves the installed client in place and able to start.
-TEST_F(UpdaterMsiTest, aFailedInstallLeavesTheOldClientWorking)
+struct MsiFailCase {
+    const char* name;
+    bool damaged;     // the package's cabinet cannot be found
+    size_t fileLimit; // the updater cannot write files past this size (0: no limit)
+};
+
+class UpdaterMsiFailTest : public UpdaterMsiTest, public ::testing::WithParamInterface<MsiFailCase> {};
+
+// An install that fails, before or while it writes, leaves the installed
+// client in place and able to start.
+TEST_P(UpdaterMsiFailTest, aFailedInstallLeavesTheOldClientWorking)
 {
+    const MsiFailCase& c = GetParam();
     InstallOldProduct();
     ::mkdir(build.file("new").c_str(), 0755);
-    ASSERT_TRUE(ovtest::buildClientPackage(build.file("new"), "setup", {{"Orvan", "new client"}}));
-    ASSERT_TRUE(ovtest::alterPackage(build.file("new/setup.msi"),
-                                     {"DELETE FROM `Media`", "INSERT INTO `Media` (`DiskId`, `LastSequence`, "
-                                                             "`Cabinet`) VALUES (1, 2, '../data.cab')"}));
-    OfferFile("setup.msi", ovtest::readFile(build.file("new/setup.msi")), true);
+    ASSERT_TRUE(ovtest::buildClientPackage(build.file("new"), "setup",
+                                           {{"Orvan", "new client"}, {"Misc/big.bin", std::string(1 << 20, '\0')}}));
+    if (c.damaged)
+        ASSERT_TRUE(ovtest::alterPackage(build.file("new/setup.msi"),
+                                         {"DELETE FROM `Media`", "INSERT INTO `Media` (`DiskId`, `LastSequence`, "
+                                                                 "`Cabinet`) VALUES (1, 2, '../data.cab')"}));
+    const std::string package = ovtest::readFile(build.file("new/setup.msi"));
+    ASSERT_LT(package.size(), c.fileLimit ? c.fileLimit : package.size() + 1);
+    OfferFile("setup.msi", package, true);
     const auto before = programFiles(program.path());
-    EXPECT_EQ(Wait(Start()), 0);
+    pid_t pid = -1;
+    {
+        // The updater inherits the limit; the package itself stays under it.
+        std::unique_ptr<ovtest::FileSizeLimit> limit;
+        if (c.fileLimit)
+            limit = std::make_unique<ovtest::FileSizeLimit>(c.fileLimit);
+        pid = Start();
+    }
+    EXPECT_EQ(Wait(pid), 0);
     EXPECT_EQ(ClientArguments(10000), "/noupd\n");
     EXPECT_EQ(before, programFiles(program.path()));
     EXPECT_TRUE(ovtest::logHasLine(RunLogLines(), {"COVUpgrade::reinstall_orvan", "install msi failed"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Failures, UpdaterMsiFailTest,
+                         ::testing::Values(MsiFailCase{"damagedPackage", true, 0},
+                                           MsiFailCase{"fileSizeLimit", false, 256 * 1024}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // After a successful install the package's updater is in place and runs the next update.
 TEST_F(UpdaterMsiTest, theInstalledUpdaterRunsTheNextUpdate)
