@@ -14,6 +14,7 @@
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/TestCa.h"
 #include "testing/upgrade/FakeUpgradeServer.h"
+#include "testing/upgrade/ZipBuilder.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -37,25 +38,12 @@ using Clock = std::chrono::steady_clock;
 const size_t kBodySize = 16u << 20;
 const size_t kPackageSize = 256u << 20;
 
-std::string noise(size_t size)
-{
-    std::string bytes(size, '\0');
-    uint32_t x = 2463534242u;
-    for (char& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return bytes;
-}
-
 ovtest::FakeHttpServer& server()
 {
     static ovtest::FakeHttpServer* instance = [] {
         auto* s = new ovtest::FakeHttpServer;
         ovtest::HttpReply reply;
-        reply.body = noise(kBodySize);
+        reply.body = ovtest::incompressible(kBodySize);
         s->setDefaultReply(reply);
         return s;
     }();
@@ -185,7 +173,7 @@ public:
                                                                 "\", \"tls_ca_file\": \"" +
                                                                 m_ca.caCertPath() + "\"}");
         {
-            const std::string package = noise(kPackageSize);
+            const std::string package = ovtest::incompressible(kPackageSize);
             m_server.serveFile("/p/patch.zip", package);
             m_md5 = OHelper::Md5Upper(package);
         }

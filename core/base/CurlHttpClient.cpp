@@ -20,24 +20,39 @@ namespace {
 // timers shorten it, and an abort wakes it.
 constexpr int kPollMs = 10000;
 
+// How much of a body may still come.
+struct BodyCap {
+    explicit BodyCap(long long maxBytes) : left(maxBytes > 0 ? maxBytes : -1) {}
+
+    // False, and exceeded, when n more bytes would pass the cap.
+    bool take(size_t n)
+    {
+        if (left < 0)
+            return true;
+        if (static_cast<long long>(n) > left) {
+            exceeded = true;
+            return false;
+        }
+        left -= static_cast<long long>(n);
+        return true;
+    }
+
+    long long left; // negative: no cap
+    bool exceeded = false;
+};
+
 // A reply and how much of it may still come.
 struct ReplySink {
     std::string* reply;
-    long long left; // negative: no cap
-    bool exceeded = false;
+    BodyCap cap;
 };
 
 size_t appendToString(char* data, size_t size, size_t count, void* user)
 {
     ReplySink& sink = *static_cast<ReplySink*>(user);
     const size_t bytes = size * count;
-    if (sink.left >= 0) {
-        if (static_cast<long long>(bytes) > sink.left) {
-            sink.exceeded = true;
-            return 0;
-        }
-        sink.left -= static_cast<long long>(bytes);
-    }
+    if (!sink.cap.take(bytes))
+        return 0;
     if (sink.reply)
         sink.reply->append(data, bytes);
     return bytes;
@@ -51,19 +66,14 @@ size_t discardData(char*, size_t size, size_t count, void*)
 // A download's file and how much of it may still come.
 struct FileSink {
     FILE* file;
-    long long left; // negative: no cap
+    BodyCap cap;
 };
 
 size_t writeToFile(char* data, size_t size, size_t count, void* user)
 {
     FileSink& sink = *static_cast<FileSink*>(user);
     const size_t bytes = size * count;
-    if (sink.left >= 0) {
-        if (static_cast<long long>(bytes) > sink.left)
-            return 0;
-        sink.left -= static_cast<long long>(bytes);
-    }
-    return std::fwrite(data, 1, bytes, sink.file);
+    return sink.cap.take(bytes) ? std::fwrite(data, 1, bytes, sink.file) : 0;
 }
 
 // The scheme, host and port of a URL, the port filled in; empty when it cannot be parsed.
@@ -97,8 +107,7 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* user)
 struct FetchContext {
     const std::function<bool(const char*, size_t)>* sink;
     const std::function<bool()>* keepGoing;
-    long long left; // negative: no cap
-    bool exceeded = false;
+    BodyCap cap;
 
     bool goOn() const { return !*keepGoing || (*keepGoing)(); }
 };
@@ -107,14 +116,7 @@ size_t fetchBlock(char* data, size_t size, size_t count, void* user)
 {
     auto* context = static_cast<FetchContext*>(user);
     const size_t n = size * count;
-    if (context->left >= 0) {
-        if (static_cast<long long>(n) > context->left) {
-            context->exceeded = true;
-            return 0;
-        }
-        context->left -= static_cast<long long>(n);
-    }
-    return context->goOn() && (*context->sink)(data, n) ? n : 0;
+    return context->cap.take(n) && context->goOn() && (*context->sink)(data, n) ? n : 0;
 }
 
 int fetchProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -251,6 +253,9 @@ bool CurlHttpClient::Prepare()
         .set(CURLOPT_REDIR_PROTOCOLS_STR, protocols.c_str())
         .set(CURLOPT_URL, url.c_str())
         .set(CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
+    // An announced length past the cap fails before the body comes.
+    if (maxBytes > 0)
+        options.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     return options.ok();
 }
 
@@ -327,17 +332,15 @@ bool CurlHttpClient::Post(const std::string& body, std::string* reply)
     lastCode = 0;
     if (!Prepare())
         return false;
-    ReplySink sink{reply, maxBytes > 0 ? maxBytes : -1};
+    ReplySink sink{reply, BodyCap(maxBytes)};
     OptionSetter options(Curl(), lastCode);
     options.set(CURLOPT_POST, 1L)
         .set(CURLOPT_POSTFIELDS, body.c_str())
         .set(CURLOPT_WRITEFUNCTION, &appendToString)
         .set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
-    if (maxBytes > 0)
-        options.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     const bool ok = options.ok() && Perform();
-    if (sink.exceeded)
-        lastCode = CURLE_FILESIZE_EXCEEDED;
+    if (sink.cap.exceeded)
+        lastCode = kTooLarge;
     return ok;
 }
 
@@ -363,7 +366,7 @@ bool CurlHttpClient::UploadFile(std::string* reply, const std::string& localPath
         lastCode = kFormError;
         return false;
     }
-    ReplySink sink{reply, maxBytes > 0 ? maxBytes : -1};
+    ReplySink sink{reply, BodyCap(maxBytes)};
     OptionSetter options(curl, lastCode);
     options.set(CURLOPT_MIMEPOST, form.get())
         .set(CURLOPT_WRITEFUNCTION, &appendToString)
@@ -387,14 +390,12 @@ bool CurlHttpClient::DownloadFile(const std::string& localPath)
         lastCode = kFileError;
         return false;
     }
-    FileSink sink{file.GetHandle(), maxBytes > 0 ? maxBytes : -1};
+    FileSink sink{file.GetHandle(), BodyCap(maxBytes)};
     OptionSetter options(Curl(), lastCode);
     // An error status is a failed download, not a file holding the error page.
     options.set(CURLOPT_FAILONERROR, 1L)
         .set(CURLOPT_WRITEFUNCTION, &writeToFile)
         .set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
-    if (maxBytes > 0)
-        options.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     bool ok = options.ok() && PerformForBody();
     if (ok && std::fflush(file.GetHandle()) != 0) {
         lastCode = CURLE_WRITE_ERROR;
@@ -416,7 +417,7 @@ bool CurlHttpClient::Fetch(const std::function<bool(const char*, size_t)>& sink,
     lastCode = 0;
     if (!Prepare())
         return false;
-    FetchContext context{&sink, &keepGoing, maxBytes > 0 ? maxBytes : -1};
+    FetchContext context{&sink, &keepGoing, BodyCap(maxBytes)};
     OptionSetter options(Curl(), lastCode);
     options.set(CURLOPT_FAILONERROR, 1L)
         .set(CURLOPT_WRITEFUNCTION, &fetchBlock)
@@ -426,11 +427,9 @@ bool CurlHttpClient::Fetch(const std::function<bool(const char*, size_t)>& sink,
         .set(CURLOPT_XFERINFODATA, static_cast<void*>(&context))
         .set(CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytes)
         .set(CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
-    if (maxBytes > 0)
-        options.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     const bool ok = options.ok() && PerformForBody();
-    if (context.exceeded)
-        lastCode = CURLE_FILESIZE_EXCEEDED;
+    if (context.cap.exceeded)
+        lastCode = kTooLarge;
     return ok;
 }
 
