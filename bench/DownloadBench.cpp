@@ -9,7 +9,7 @@
 #include "http/download/downloader.h"
 
 #include "common/util/CSMd5.h"
-#include "setup/updater/COVUpgrade.h"
+#include "setup/upgradeengine/COVUpgrade.h"
 #include "testing/TempDir.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/TestCa.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "setup/updater/tests/UpgradeFixture.h"
+#include "setup/upgradeengine/tests/UpgradeFixture.h"
 
 #include <sys/types.h>
 

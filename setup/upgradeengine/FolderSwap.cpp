@@ -1,4 +1,4 @@
-#include "setup/updater/FolderSwap.h"
+#include "setup/upgradeengine/FolderSwap.h"
 
 #include "setup/platform/SetupFiles.h"
 

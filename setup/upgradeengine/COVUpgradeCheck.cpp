@@ -1,5 +1,5 @@
 // The update check: the request, the reply's checks and the update type.
-#include "setup/updater/COVUpgrade.h"
+#include "setup/upgradeengine/COVUpgrade.h"
 
 #include "common/util/CSMd5.h"
 #include "core/base/CurlAbort.h"
@@ -8,7 +8,7 @@
 #include "core/base/SecretMask.h"
 #include "core/cms/ClientConfig.h"
 #include "setup/platform/AdapterList.h"
-#include "setup/updater/UpgradeJson.h"
+#include "setup/upgradeengine/UpgradeJson.h"
 
 #include <json/json.h>
 

@@ -1,6 +1,6 @@
 // The install stage: a patch archive unpacked over the program folder, an
 // install package installed through the package installer or started.
-#include "setup/updater/COVUpgrade.h"
+#include "setup/upgradeengine/COVUpgrade.h"
 
 #include "common/util/OHelperString.h"
 #include "setup/platform/LegacyInstall.h"

@@ -1,8 +1,8 @@
 // Unpacking a patch archive over the program folder.
-#include "setup/updater/COVUpgrade.h"
+#include "setup/upgradeengine/COVUpgrade.h"
 
 #include "setup/platform/SetupFiles.h"
-#include "setup/updater/FolderSwap.h"
+#include "setup/upgradeengine/FolderSwap.h"
 
 #include <minizip/unzip.h>
 

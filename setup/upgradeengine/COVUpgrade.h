@@ -3,10 +3,10 @@
 #include "core/base/CurlAbort.h"
 #include "setup/platform/CEvent.h"
 #include "setup/platform/MsiInstaller.h"
-#include "setup/updater/CLog.h"
-#include "setup/updater/CThread.h"
-#include "setup/updater/UpgradeEnv.h"
-#include "setup/updater/UpgradeTypes.h"
+#include "setup/upgradeengine/CLog.h"
+#include "setup/upgradeengine/CThread.h"
+#include "setup/upgradeengine/UpgradeEnv.h"
+#include "setup/upgradeengine/UpgradeTypes.h"
 
 #include <atomic>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "setup/updater/PackageSignature.h"
+#include "setup/upgradeengine/PackageSignature.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

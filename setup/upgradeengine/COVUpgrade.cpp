@@ -1,8 +1,8 @@
-#include "setup/updater/COVUpgrade.h"
+#include "setup/upgradeengine/COVUpgrade.h"
 
 #include "core/base/CurlHttpClient.h"
 #include "setup/platform/SetupFiles.h"
-#include "setup/updater/FolderSwap.h"
+#include "setup/upgradeengine/FolderSwap.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -1,9 +1,9 @@
-#include "setup/updater/UpgradeEnv.h"
+#include "setup/upgradeengine/UpgradeEnv.h"
 
 #include "common/util/OHelperSystem.h"
 #include "core/client/XdgUserPaths.h"
 #include "setup/platform/SetupFiles.h"
-#include "setup/updater/UpgradeJson.h"
+#include "setup/upgradeengine/UpgradeJson.h"
 
 #include <json/json.h>
 

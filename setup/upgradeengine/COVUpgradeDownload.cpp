@@ -1,12 +1,12 @@
 // The download stage: the second check, the transfer with retries and the
 // digest check.
-#include "setup/updater/COVUpgrade.h"
+#include "setup/upgradeengine/COVUpgrade.h"
 
 #include "common/util/CSMd5.h"
 #include "core/base/CurlHttpClient.h"
 #include "core/base/SecretMask.h"
 #include "setup/platform/SetupFiles.h"
-#include "setup/updater/PackageSignature.h"
+#include "setup/upgradeengine/PackageSignature.h"
 
 #include <algorithm>
 #include <cstdio>
