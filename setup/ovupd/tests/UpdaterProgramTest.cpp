@@ -15,11 +15,13 @@
 #include "testing/upgrade/ToolRun.h"
 #include "testing/upgrade/ZipBuilder.h"
 
+#include <chrono>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace updater_program_test {
 
@@ -225,8 +227,12 @@ TEST_F(UpdaterProgramTest, aKilledPatchLeavesTheFolderAsItWas)
     OfferFile("patch.zip", ovtest::readFile(zip), false);
     const auto before = programFiles(program.path());
     const pid_t pid = Start();
-    ASSERT_TRUE(
-        ovtest::waitUntil([&] { return ovtest::fileExists(ProgramFile(".ovupd-stage/last.bin")); }, 60000));
+    // Watched closely: unpacking the last entry takes tens of milliseconds at least.
+    const std::string staged = ProgramFile(".ovupd-stage/last.bin");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ovtest::fileExists(staged) && std::chrono::steady_clock::now() < deadline)
+        ::usleep(200);
+    ASSERT_TRUE(ovtest::fileExists(staged));
     ::kill(pid, SIGKILL);
     Wait(pid);
     // It was killed at its last entry, before any file was swapped in.
