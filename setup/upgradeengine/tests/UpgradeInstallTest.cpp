@@ -12,6 +12,7 @@
 #include "testing/upgrade/ToolRun.h"
 #include "testing/upgrade/ZipBuilder.h"
 
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -329,7 +330,8 @@ TEST_P(UpgradePatchFailTest, aPatchFailingAtItsLastEntryChangesNothing)
                                        {"files\\added\\", ""},
                                        {"files\\added\\more.txt", "more"},
                                        {"files\\lib\\big.bin", ovtest::incompressible(256 * 1024)}}));
-    const std::string bytes = GetParam().damaged ? ovtest::damageLastEntry(ovtest::readFile(zip)) : ovtest::readFile(zip);
+    const std::string bytes =
+        GetParam().damaged ? ovtest::damageLastEntry(ovtest::readFile(zip)) : ovtest::readFile(zip);
     Offer("patch.zip", bytes, false);
     const auto before = ovtest::folderSnapshot(program.path());
     Engine().Download(0);
@@ -345,7 +347,7 @@ TEST_P(UpgradePatchFailTest, aPatchFailingAtItsLastEntryChangesNothing)
     }
     EXPECT_EQ((std::vector<int>{1}), events.Values(evt_inst_done));
     EXPECT_EQ((std::vector<int>{err_install}), events.Values(evt_error));
-    // Every entry but the last was staged before the failure.
+    // Every file was reached; the last one failed.
     EXPECT_EQ(5u, events.Texts(evt_unzip).size());
     EXPECT_EQ(before, ovtest::folderSnapshot(program.path()));
     EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::UnzipFile\tUnzipItem [5] [", "big.bin] err"}));
@@ -355,6 +357,29 @@ INSTANTIATE_TEST_SUITE_P(Failures, UpgradePatchFailTest,
                          ::testing::Values(FailCase{"damagedEntry", true, 0},
                                            FailCase{"fileSizeLimit", false, 128 * 1024}),
                          [](const auto& info) { return info.param.name; });
+
+// A cancel while the last entry unpacks ends the install with nothing changed.
+TEST_F(UpgradeInstallTest, aPatchCancelledAtItsLastEntryChangesNothing)
+{
+    ovtest::writeFile(ProgramFile("Orvan"), "old client");
+    const std::string zip = home.file("patch.zip");
+    ASSERT_TRUE(ovtest::writeZip(zip, {{"files\\Orvan", "new client"},
+                                       {"files\\updatefile\\ovupd.exe", "new updater"},
+                                       {"files\\big.bin", ovtest::incompressible(32 << 20)}}));
+    Offer("patch.zip", ovtest::readFile(zip), false);
+    const auto before = ovtest::folderSnapshot(program.path());
+    Engine().Download(0);
+    ASSERT_TRUE(events.WaitFor({evt_dl_done, evt_error}, 60000));
+    ASSERT_EQ((std::vector<int>{0}), events.Values(evt_dl_done));
+    Engine().Install();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (events.Texts(evt_unzip).size() < 3 && std::chrono::steady_clock::now() < deadline)
+        ::usleep(200);
+    ASSERT_EQ(3u, events.Texts(evt_unzip).size());
+    Engine().Cancel();
+    EXPECT_EQ((std::vector<int>{1}), events.Values(evt_inst_done));
+    EXPECT_EQ(before, ovtest::folderSnapshot(program.path()));
+}
 
 struct CapCase {
     const char* name;
