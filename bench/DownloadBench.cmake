@@ -1,1 +1,1 @@
-orvan_benchmark(DownloadBench LIBS ovsdk orvan_testing CURL::libcurl)
+orvan_benchmark(DownloadBench LIBS ovsdk orvan_testing OrvanUpdaterEngine OrvanUtil CURL::libcurl OpenSSL::Crypto)

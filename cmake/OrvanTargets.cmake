@@ -9,6 +9,24 @@ add_library(orvan_warnings INTERFACE)
 target_compile_options(orvan_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
 target_link_libraries(orvan_warnings INTERFACE orvan_sanitize)
 
+# orvan_runtime_files(<target> [PRISTINE <copy>] <file>...): files of the program
+# folder (bin/, absolute paths) that <target> makes and that the client needs at
+# run time. The build and the installer's package share this one list
+# (ORVAN_RUNTIME_FILES, "<path in bin>|<file>"). PRISTINE names the copy the
+# package takes instead, for a file that make run rewrites in bin/.
+function(orvan_runtime_files target)
+  cmake_parse_arguments(A "" "PRISTINE" "" ${ARGN})
+  foreach(file IN LISTS A_UNPARSED_ARGUMENTS)
+    file(RELATIVE_PATH path ${CMAKE_BINARY_DIR}/bin ${file})
+    set(source ${file})
+    if(A_PRISTINE)
+      set(source ${A_PRISTINE})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ORVAN_RUNTIME_FILES "${path}|${source}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY ORVAN_RUNTIME_TARGETS ${target})
+endfunction()
+
 # orvan_deliverable(<name> [USES <deliverable>...])
 # Makes <name> (shared), <name>_api (include paths and public dependencies, for
 # its components and its users) and <name>_static (all its components, for tests).
@@ -22,6 +40,7 @@ function(orvan_deliverable name)
   set_target_properties(${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  orvan_runtime_files(${name} ${CMAKE_BINARY_DIR}/bin/lib${name}.so)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
   target_link_libraries(${name} PRIVATE orvan_sanitize)
   # The used deliverables come before the components on the link line; keep them.

@@ -7,6 +7,7 @@
 #include "common/util/OHelperTime.h"
 #include "core/base/JsonText.h"
 #include "core/base/CurlHttpClient.h"
+#include "core/base/LogWriter.h"
 #include "core/client/ProgramDir.h"
 #include "core/cms/ClientConfig.h"
 
@@ -36,8 +37,15 @@ ClientConfig readUpdateConfig()
     return config;
 }
 
+// Only a reply over verified TLS (or one app.cfg explicitly allows) may offer
+// an update: it chooses the program that runs next.
 bool post(const ClientConfig& config, const std::string& body, std::string& reply)
 {
+    const std::string distrust = config.UpdateCheckDistrust();
+    if (!distrust.empty()) {
+        LogWriter::WriteWarning("Update check skipped: " + distrust + ".");
+        return false;
+    }
     config.ApplyTls();
     CurlHttpClient::GlobalInit();
     bool posted = false;
@@ -45,6 +53,9 @@ bool post(const ClientConfig& config, const std::string& body, std::string& repl
         CurlHttpClient http;
         http.url = config.cms_url;
         http.timeoutMs = kUpdateTimeoutMs;
+        http.maxBytes = ClientConfig::kUpdateReplyMaxBytes;
+        if (!config.update_allow_insecure_check)
+            http.protocols = "https"; // redirects included
         posted = http.Post(body, &reply);
     }
     CurlHttpClient::GlobalCleanup();

@@ -1,5 +1,6 @@
 #include "core/base/CurlHttpClient.h"
 
+#include "core/base/CurlAbort.h"
 #include "common/util/CppFile.h"
 #include "common/util/FsOperations.h"
 #include "common/util/OHelperFile.h"
@@ -10,13 +11,51 @@
 #include <cstdio>
 #include <memory>
 
+static_assert(CurlHttpClient::kTooLarge == CURLE_FILESIZE_EXCEEDED, "libcurl's code");
+static_assert(CurlHttpClient::kAborted == CURLE_ABORTED_BY_CALLBACK, "libcurl's code");
+
 namespace {
+
+// The longest wait of an abortable transfer for its sockets; libcurl's own
+// timers shorten it, and an abort wakes it.
+constexpr int kPollMs = 10000;
+
+// How much of a body may still come.
+struct BodyCap {
+    explicit BodyCap(long long maxBytes) : left(maxBytes > 0 ? maxBytes : -1) {}
+
+    // False, and exceeded, when n more bytes would pass the cap.
+    bool take(size_t n)
+    {
+        if (left < 0)
+            return true;
+        if (static_cast<long long>(n) > left) {
+            exceeded = true;
+            return false;
+        }
+        left -= static_cast<long long>(n);
+        return true;
+    }
+
+    long long left; // negative: no cap
+    bool exceeded = false;
+};
+
+// A reply and how much of it may still come.
+struct ReplySink {
+    std::string* reply;
+    BodyCap cap;
+};
 
 size_t appendToString(char* data, size_t size, size_t count, void* user)
 {
-    if (auto* reply = static_cast<std::string*>(user))
-        reply->append(data, size * count);
-    return size * count;
+    ReplySink& sink = *static_cast<ReplySink*>(user);
+    const size_t bytes = size * count;
+    if (!sink.cap.take(bytes))
+        return 0;
+    if (sink.reply)
+        sink.reply->append(data, bytes);
+    return bytes;
 }
 
 size_t discardData(char*, size_t size, size_t count, void*)
@@ -27,19 +66,14 @@ size_t discardData(char*, size_t size, size_t count, void*)
 // A download's file and how much of it may still come.
 struct FileSink {
     FILE* file;
-    long long left; // negative: no cap
+    BodyCap cap;
 };
 
 size_t writeToFile(char* data, size_t size, size_t count, void* user)
 {
     FileSink& sink = *static_cast<FileSink*>(user);
     const size_t bytes = size * count;
-    if (sink.left >= 0) {
-        if (static_cast<long long>(bytes) > sink.left)
-            return 0;
-        sink.left -= static_cast<long long>(bytes);
-    }
-    return std::fwrite(data, 1, bytes, sink.file);
+    return sink.cap.take(bytes) ? std::fwrite(data, 1, bytes, sink.file) : 0;
 }
 
 // The scheme, host and port of a URL, the port filled in; empty when it cannot be parsed.
@@ -73,15 +107,16 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* user)
 struct FetchContext {
     const std::function<bool(const char*, size_t)>* sink;
     const std::function<bool()>* keepGoing;
+    BodyCap cap;
 
     bool goOn() const { return !*keepGoing || (*keepGoing)(); }
 };
 
 size_t fetchBlock(char* data, size_t size, size_t count, void* user)
 {
-    const auto* context = static_cast<const FetchContext*>(user);
+    auto* context = static_cast<FetchContext*>(user);
     const size_t n = size * count;
-    return context->goOn() && (*context->sink)(data, n) ? n : 0;
+    return context->cap.take(n) && context->goOn() && (*context->sink)(data, n) ? n : 0;
 }
 
 int fetchProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -218,6 +253,9 @@ bool CurlHttpClient::Prepare()
         .set(CURLOPT_REDIR_PROTOCOLS_STR, protocols.c_str())
         .set(CURLOPT_URL, url.c_str())
         .set(CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
+    // An announced length past the cap fails before the body comes.
+    if (maxBytes > 0)
+        options.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     return options.ok();
 }
 
@@ -232,10 +270,47 @@ void* CurlHttpClient::Curl() const
     return m_handle.get();
 }
 
+int CurlHttpClient::Run()
+{
+    if (abort)
+        return RunAbortable();
+    return curl_easy_perform(Curl());
+}
+
+int CurlHttpClient::RunAbortable()
+{
+    std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl_multi_init(), &curl_multi_cleanup);
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    if (!abort->Attach(multi.get()))
+        return CURLE_ABORTED_BY_CALLBACK;
+    CURL* curl = static_cast<CURL*>(Curl());
+    int result = curl_multi_add_handle(multi.get(), curl) == CURLM_OK ? CURLE_OK : CURLE_FAILED_INIT;
+    for (int running = 1; result == CURLE_OK;) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_RECV_ERROR;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            CURLMsg* message = curl_multi_info_read(multi.get(), &left);
+            result = message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_RECV_ERROR;
+            break;
+        }
+        // Abort wakes the wait; the flag is read after it, so none is missed.
+        if (abort->Aborted() || curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK ||
+            abort->Aborted())
+            result = CURLE_ABORTED_BY_CALLBACK;
+    }
+    abort->Detach(multi.get());
+    curl_multi_remove_handle(multi.get(), curl);
+    return result;
+}
+
 bool CurlHttpClient::Perform()
 {
     httpStatus = 0;
-    lastCode = curl_easy_perform(Curl());
+    lastCode = Run();
     curl_easy_getinfo(Curl(), CURLINFO_RESPONSE_CODE, &httpStatus);
     return lastCode == CURLE_OK;
 }
@@ -257,12 +332,16 @@ bool CurlHttpClient::Post(const std::string& body, std::string* reply)
     lastCode = 0;
     if (!Prepare())
         return false;
+    ReplySink sink{reply, BodyCap(maxBytes)};
     OptionSetter options(Curl(), lastCode);
     options.set(CURLOPT_POST, 1L)
         .set(CURLOPT_POSTFIELDS, body.c_str())
         .set(CURLOPT_WRITEFUNCTION, &appendToString)
-        .set(CURLOPT_WRITEDATA, static_cast<void*>(reply));
-    return options.ok() && Perform();
+        .set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    const bool ok = options.ok() && Perform();
+    if (sink.cap.exceeded)
+        lastCode = kTooLarge;
+    return ok;
 }
 
 bool CurlHttpClient::UploadFile(std::string* reply, const std::string& localPath)
@@ -287,10 +366,11 @@ bool CurlHttpClient::UploadFile(std::string* reply, const std::string& localPath
         lastCode = kFormError;
         return false;
     }
+    ReplySink sink{reply, BodyCap(maxBytes)};
     OptionSetter options(curl, lastCode);
     options.set(CURLOPT_MIMEPOST, form.get())
         .set(CURLOPT_WRITEFUNCTION, &appendToString)
-        .set(CURLOPT_WRITEDATA, static_cast<void*>(reply));
+        .set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     const bool ok = options.ok() && Perform();
     Cleanup(); // the handle refers to the form; let it go first
     return ok;
@@ -310,14 +390,12 @@ bool CurlHttpClient::DownloadFile(const std::string& localPath)
         lastCode = kFileError;
         return false;
     }
-    FileSink sink{file.GetHandle(), maxBytes > 0 ? maxBytes : -1};
+    FileSink sink{file.GetHandle(), BodyCap(maxBytes)};
     OptionSetter options(Curl(), lastCode);
     // An error status is a failed download, not a file holding the error page.
     options.set(CURLOPT_FAILONERROR, 1L)
         .set(CURLOPT_WRITEFUNCTION, &writeToFile)
         .set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
-    if (maxBytes > 0)
-        options.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     bool ok = options.ok() && PerformForBody();
     if (ok && std::fflush(file.GetHandle()) != 0) {
         lastCode = CURLE_WRITE_ERROR;
@@ -339,7 +417,7 @@ bool CurlHttpClient::Fetch(const std::function<bool(const char*, size_t)>& sink,
     lastCode = 0;
     if (!Prepare())
         return false;
-    FetchContext context{&sink, &keepGoing};
+    FetchContext context{&sink, &keepGoing, BodyCap(maxBytes)};
     OptionSetter options(Curl(), lastCode);
     options.set(CURLOPT_FAILONERROR, 1L)
         .set(CURLOPT_WRITEFUNCTION, &fetchBlock)
@@ -349,19 +427,22 @@ bool CurlHttpClient::Fetch(const std::function<bool(const char*, size_t)>& sink,
         .set(CURLOPT_XFERINFODATA, static_cast<void*>(&context))
         .set(CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytes)
         .set(CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
-    return options.ok() && PerformForBody();
+    const bool ok = options.ok() && PerformForBody();
+    if (context.cap.exceeded)
+        lastCode = kTooLarge;
+    return ok;
 }
 
-int CurlHttpClient::GetContentLength()
+int64_t CurlHttpClient::GetContentLength()
 {
     if (!Prepare())
         return -1;
     CURL* curl = Curl();
     OptionSetter options(curl, lastCode);
     options.set(CURLOPT_NOBODY, 1L).set(CURLOPT_HEADER, 1L).set(CURLOPT_WRITEFUNCTION, &discardData);
-    if (!options.ok() || curl_easy_perform(curl) != CURLE_OK)
+    if (!options.ok() || Run() != CURLE_OK)
         return -1;
     curl_off_t length = -1;
     lastCode = curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    return static_cast<int>(length);
+    return static_cast<int64_t>(length);
 }

@@ -3,9 +3,12 @@
 #include "core/base/CoreExport.h"
 #include "core/base/CurlHttpSettings.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+class CurlAbort;
 
 // One HTTP request at a time over a libcurl easy handle made anew for each
 // request. TLS peers are verified unless the process-wide setting says
@@ -19,6 +22,9 @@ public:
     // Last codes of local failures (libcurl's own codes otherwise).
     static constexpr int kFileError = -1;
     static constexpr int kFormError = -2;
+    // libcurl's codes of a body over maxBytes and of an abort.
+    static constexpr int kTooLarge = 63;
+    static constexpr int kAborted = 42;
 
     static bool GlobalInit();
     static void GlobalCleanup();
@@ -40,7 +46,8 @@ public:
     void Cleanup();
     // A new handle with the common options; on failure lastCode says why.
     bool Prepare();
-    // POSTs body (kept alive by the caller); received text is appended to reply.
+    // POSTs body (kept alive by the caller); received text is appended to reply,
+    // at most maxBytes of it (a longer reply fails with kTooLarge).
     bool Post(const std::string& body, std::string* reply);
     // Multipart upload of one file as the field "file".
     bool UploadFile(std::string* reply, const std::string& localPath);
@@ -49,11 +56,11 @@ public:
     // no partial file is left behind.
     bool DownloadFile(const std::string& localPath);
     // Header-only request: the announced length, -1 when unknown or on failure.
-    int GetContentLength();
+    int64_t GetContentLength();
     // GET with the body handed to sink block by block; a sink that returns
     // false stops the transfer, and so does keepGoing (when set), asked between
     // blocks and about once a second while none arrive. An HTTP error status,
-    // or a redirect not followed, fails the transfer.
+    // a redirect not followed, or a body longer than maxBytes fails the transfer.
     bool Fetch(const std::function<bool(const char* data, size_t size)>& sink,
                const std::function<bool()>& keepGoing);
 
@@ -70,8 +77,10 @@ public:
     long lowSpeedSeconds = 0;
     // Schemes the URL and redirects may use ("https" for TLS only).
     std::string protocols = "http,https";
-    // A download whose body grows past this fails (0: no cap).
+    // A body (download, fetch or reply) that grows past this fails (0: no cap).
     long long maxBytes = 0;
+    // When set, its Abort ends the transfer at once (kAborted).
+    CurlAbort* abort = nullptr;
     // When false, an answer that sends the client elsewhere is a failure.
     bool followRedirects = true;
     int lastCode = 0;
@@ -84,6 +93,10 @@ private:
     };
 
     void* Curl() const; // the easy handle (libcurl's CURL is void)
+    // Runs the prepared handle: its libcurl result.
+    int Run();
+    // Run on a multi handle that abort can wake.
+    int RunAbortable();
     bool Perform();
     // Perform for a body: also fails on a status other than 2xx.
     bool PerformForBody();

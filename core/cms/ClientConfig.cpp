@@ -6,13 +6,15 @@
 #include "core/cms/CMSJson_p.h"
 #include "sdk/core/manager/tls_trust.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <strings.h>
 #include <sys/stat.h>
 
 namespace {
 
-const char kDefaultCmsUrl[] = "http://cms.orvan.example:10000";
+const char kDefaultCmsUrl[] = "https://cms.orvan.example:10000";
 const char kDefaultWebUrl[] = "http://web.orvan.example";
 const char kDefaultDataFolder[] = "Orvan";
 
@@ -20,6 +22,23 @@ bool IsExistingFile(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// A file that did not exist: written under a temporary name, then renamed.
+void WriteNewFile(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::out | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+        std::remove(temporary.c_str());
 }
 
 } // namespace
@@ -36,14 +55,17 @@ std::string ClientConfig::DefaultText()
 ClientConfig ClientConfig::Load(const std::string& program_dir)
 {
     ClientConfig config;
-    const std::string path = program_dir + "/config/app.cfg";
+    const std::string folder = program_dir + "/config";
+    const std::string path = folder + "/app.cfg";
     if (!IsExistingFile(path)) {
-        std::ofstream out(path, std::ios::out | std::ios::trunc);
-        if (out)
-            out << DefaultText();
-        return config;
+        ::mkdir(folder.c_str(), 0755);
+        WriteNewFile(path, DefaultText());
+    } else {
+        Read(program_dir, config);
     }
-    Read(program_dir, config);
+    // Databases never go straight into the documents folder.
+    if (config.data_folder_name.empty())
+        config.data_folder_name = kDefaultDataFolder;
     return config;
 }
 
@@ -68,6 +90,9 @@ bool ClientConfig::Read(const std::string& program_dir, ClientConfig& config)
     const Json::Value& verify = CMSJson::Member(root, "tls_verify");
     if (verify.isBool())
         read.tls_verify = verify.asBool();
+    const Json::Value& insecure = CMSJson::Member(root, "update_allow_insecure_check");
+    if (insecure.isBool())
+        read.update_allow_insecure_check = insecure.asBool();
     config = read;
     return true;
 }
@@ -75,6 +100,17 @@ bool ClientConfig::Read(const std::string& program_dir, ClientConfig& config)
 std::string ClientConfig::DefaultCmsUrl()
 {
     return kDefaultCmsUrl;
+}
+
+std::string ClientConfig::UpdateCheckDistrust() const
+{
+    if (update_allow_insecure_check)
+        return std::string();
+    if (::strncasecmp(cms_url.c_str(), "https://", 8) != 0)
+        return "cms_url is not https";
+    if (!tls_verify)
+        return "tls_verify is off";
+    return std::string();
 }
 
 void ClientConfig::ApplyTls() const

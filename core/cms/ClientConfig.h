@@ -7,8 +7,12 @@
 // The settings of "config/app.cfg" under the program folder.
 class ORVANCORE_API ClientConfig {
 public:
+    // The longest update-check reply taken; a longer one is no reply.
+    static constexpr long long kUpdateReplyMaxBytes = 256 * 1024;
+
     // Reads the file; when it is missing, writes the defaults for the next start
-    // and returns empty values for this one.
+    // (making "config" first) and returns empty values for this one. An empty
+    // data folder name is "Orvan".
     static ClientConfig Load(const std::string& program_dir);
     // Reads an existing file and writes nothing; false when it is missing or
     // does not parse (config is then left as it was).
@@ -33,4 +37,12 @@ public:
     // system CAs, and "tls_verify": false to turn certificate checks off.
     std::string tls_ca_file;
     bool tls_verify = true;
+    // "update_allow_insecure_check": true lets an update check over plain http,
+    // or with "tls_verify" off, offer an update; otherwise only a check over
+    // verified TLS may choose what is downloaded and run.
+    bool update_allow_insecure_check = false;
+
+    // Why an update check against cms_url cannot be trusted to offer an update;
+    // "" when it can.
+    std::string UpdateCheckDistrust() const;
 };

@@ -14,6 +14,7 @@
 #include "setup/installer/InstallerApp.h"
 #include "setup/installer/InstallerNames.h"
 #include "setup/installer/PathBox.h"
+#include "setup/platform/InstallTarget.h"
 #include "setup/platform/LegacyInstall.h"
 #include "setup/platform/UserFolders.h"
 
@@ -195,7 +196,7 @@ void CMainWnd::OnBrowse(dxControl*)
 void CMainWnd::OnInstall(dxControl*)
 {
     const std::string folder = m_pathBox ? m_pathBox->Text() : m_session->PreviousLocation();
-    if (!MakeDirectories(folder)) {
+    if (setup::CheckInstallTarget(folder, 0) != setup::TargetCheck::kOk) {
         CMsgBox::Show(m_hWnd, L"您选择的安装路径无效，请重新选择。", L"Orvan安装向导", false);
         return;
     }

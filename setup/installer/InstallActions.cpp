@@ -2,6 +2,7 @@
 
 #include "setup/installer/InstallerNames.h"
 #include "setup/platform/DesktopEntry.h"
+#include "setup/platform/InvokingUser.h"
 #include "setup/platform/ProcessStart.h"
 #include "setup/platform/SetupFiles.h"
 
@@ -37,10 +38,12 @@ void SetAutostart(const std::string& installFolder, bool enabled)
     if (entry.empty())
         return;
     const std::string folder = withSlash(installFolder);
-    if (enabled)
+    if (enabled) {
         setup::WriteDesktopEntry(entry, folder + installer::kClientProgram, folder);
-    else
+    } else {
+        setup::AsInvokingUser asUser;
         ::unlink(entry.c_str());
+    }
 }
 
 bool StartClient(const std::string& installFolder)

@@ -5,6 +5,7 @@
 #include "setup/installer/InstallActions.h"
 #include "setup/installer/InstallerNames.h"
 #include "setup/platform/IPackageInstaller.h"
+#include "setup/platform/InstallTarget.h"
 #include "setup/platform/LegacyInstall.h"
 #include "setup/platform/MsiPackage.h"
 #include "setup/platform/RegistryFile.h"
@@ -76,9 +77,10 @@ void InstallWorker::Run(const std::string& previousLocation, const std::string& 
 {
     m_status = kInstalling;
     m_post(installer::kMsgProgress, 0);
-    const bool extracted = ExtractPackage();
-    Prepare(previousLocation);
-    const bool installed = extracted && Install(m_packagePath, installFolder);
+    // Nothing of an earlier installation goes before the new one is in place.
+    const bool installed = ExtractPackage() && CheckTarget(installFolder) && Install(m_packagePath, installFolder);
+    if (installed)
+        CleanUp(previousLocation, installFolder);
     if (!m_packagePath.empty())
         ::unlink(m_packagePath.c_str());
     m_running = false;
@@ -101,25 +103,20 @@ bool InstallWorker::ExtractPackage()
     return !m_digest.empty() && setup::ReplaceFile(m_packagePath, m_env.package, m_env.packageSize, 0600);
 }
 
-void InstallWorker::Prepare(const std::string& previousLocation)
+bool InstallWorker::CheckTarget(const std::string& installFolder)
 {
-    if (!previousLocation.empty()) {
-        setup::DeleteFilesIn(previousLocation, setup::LegacyFiles());
-        std::vector<std::string> files;
-        setup::ListPackageFiles(m_packagePath, files);
-        setup::DeleteFilesIn(previousLocation, files);
-    }
-    if (m_env.registry)
-        setup::RemoveLegacyKeys(*m_env.registry);
-    if (setup::IPackageInstaller* msi = m_env.packageInstaller) {
-        msi->SetInternalUi(setup::msi::kUiLevelNone);
-        msi->ConfigureProduct(m_env.productCode, setup::msi::kInstallLevelMaximum,
-                              setup::msi::kInstallStateAbsent);
-    }
-    // The user's and the shared desktop are one folder here.
-    const std::string shortcut = setup::DesktopShortcutPath();
-    if (!shortcut.empty())
-        ::unlink(shortcut.c_str());
+    return setup::CheckInstallTarget(installFolder, setup::SumPackageFileSizes(m_packagePath)) ==
+           setup::TargetCheck::kOk;
+}
+
+void InstallWorker::CleanUp(const std::string& previousLocation, const std::string& installFolder)
+{
+    if (!m_env.registry)
+        return;
+    setup::LegacyCleanup cleanup;
+    cleanup.package = m_packagePath;
+    cleanup.installFolder = installFolder;
+    setup::RemoveLegacyInstall(*m_env.registry, previousLocation, cleanup);
 }
 
 bool InstallWorker::Install(const std::string& packagePath, const std::string& installFolder)

@@ -27,9 +27,10 @@ struct InstallerEnv {
     std::string productCode;
 };
 
-// The installation on a thread of its own: the package written out, what
-// older installations left removed, the package installed with progress.
-// It talks to the window only through post (message, wparam).
+// The installation on a thread of its own: the package written out, the
+// install folder checked, the package installed with progress, and only then
+// what older installations left removed. It talks to the window only through
+// post (message, wparam).
 class InstallWorker {
 public:
     static constexpr int kIdle = 0;
@@ -52,8 +53,12 @@ public:
     // Writes the carried package to "<data>/Orvan/temp/setup.msi" as a new
     // file in a folder only this user can enter; false when it cannot.
     bool ExtractPackage();
-    // Removes the older installations' files, keys, product and shortcuts.
-    void Prepare(const std::string& previousLocation);
+    // Whether the install folder can take the written package; a refusal
+    // leaves everything as it was.
+    bool CheckTarget(const std::string& installFolder);
+    // After a completed install: the older installations' files, keys and
+    // shortcuts (the installed product itself was replaced by the install).
+    void CleanUp(const std::string& previousLocation, const std::string& installFolder);
     // Installs the package when it still has the digest it was written with.
     bool Install(const std::string& packagePath, const std::string& installFolder);
     // Window thread, on the progress message: the status text and the percent.

@@ -8,25 +8,19 @@
 #include "setup/installer/InstallActions.h"
 #include "setup/installer/InstallerNames.h"
 #include "setup/platform/InstanceLock.h"
+#include "setup/platform/InvokingUser.h"
 #include "setup/platform/ProcessList.h"
+#include "setup/platform/UserFolders.h"
+
+#include <QString>
 
 namespace {
 
 constexpr int kClientGraceMs = 5000;
 
-// The first running process whose program file is named exactly like the client.
-int findRunningClient()
+std::wstring widen(const std::string& text)
 {
-    std::vector<int> pids;
-    setup::FindProcessesByName(installer::kClientProgram, pids);
-    for (int pid : pids) {
-        std::string image;
-        if (!setup::GetProcessImagePath(pid, image))
-            continue;
-        if (image.substr(image.rfind('/') + 1) == installer::kClientProgram)
-            return pid;
-    }
-    return 0;
+    return QString::fromStdString(text).toStdWString();
 }
 
 } // namespace
@@ -67,14 +61,42 @@ int InstallerApp::Run(const std::string& lockPath)
     return 0;
 }
 
+std::vector<RunningClient> InstallerApp::FindRunningClients() const
+{
+    std::vector<std::string> programs;
+    InstallSession session;
+    if (m_env.registry)
+        session.FindPreviousLocation(*m_env.registry, m_env.productCode);
+    const std::string previous = session.PreviousLocation();
+    if (!previous.empty())
+        programs.push_back(previous + (previous.back() == '/' ? "" : "/") + installer::kClientProgram);
+    const std::string programFiles = setup::ProgramFilesFolder();
+    if (!programFiles.empty())
+        programs.push_back(programFiles + "/" + installer::kProductName + "/" + installer::kClientProgram);
+    std::vector<int> pids;
+    setup::FindUserProcessesByPath(setup::InvokingUserId(), programs, pids);
+    std::vector<RunningClient> clients;
+    for (int pid : pids) {
+        RunningClient client{pid, std::string()};
+        setup::GetProcessImagePath(pid, client.program);
+        clients.push_back(client);
+    }
+    return clients;
+}
+
 bool InstallerApp::StopRunningClient()
 {
-    const int pid = m_seams.runningClient ? m_seams.runningClient() : findRunningClient();
-    if (pid == 0)
+    const std::vector<RunningClient> clients =
+        m_seams.runningClients ? m_seams.runningClients() : FindRunningClients();
+    if (clients.empty())
         return true;
-    if (CMsgBox::Show(0, L"安装程序需要先关闭正在运行的Orvan才能继续，点击确定继续安装。", kTitle, true) != 1)
+    std::wstring text = L"安装程序需要先关闭正在运行的Orvan才能继续，点击确定继续安装。";
+    for (const RunningClient& client : clients)
+        text += L"\n" + widen(client.program);
+    if (CMsgBox::Show(0, text, kTitle, true) != 1)
         return false;
-    setup::EndProcess(pid, kClientGraceMs);
+    for (const RunningClient& client : clients)
+        setup::EndProcess(client.pid, kClientGraceMs);
     return true;
 }
 

@@ -8,8 +8,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CMainWnd;
+
+// A client program running where the installer installs.
+struct RunningClient {
+    int pid = 0;
+    std::string program;
+};
 
 // What the installer asks of the desktop, replaceable by tests.
 struct InstallerSeams {
@@ -19,8 +26,8 @@ struct InstallerSeams {
     std::function<void(const std::string& url)> openUrl;
     // Starts the installed client; none: StartClient.
     std::function<bool(const std::string& installFolder)> startClient;
-    // The pid of a running client, 0 for none; none: the process table.
-    std::function<int()> runningClient;
+    // The running clients; none: FindRunningClients.
+    std::function<std::vector<RunningClient>()> runningClients;
 };
 
 // The installer program: the skin, the single-instance and running-client
@@ -36,7 +43,11 @@ public:
 
     // The whole program; its exit code.
     int Run(const std::string& lockPath);
-    // Asks to end a running client; false when the user declines.
+    // The invoking user's processes running the client of the previous
+    // installation or of the default folder (by program path); other users'
+    // clients are none of the installer's.
+    std::vector<RunningClient> FindRunningClients() const;
+    // Lists the running clients and asks to end them; false when the user declines.
     bool StopRunningClient();
     // Opens the skin and makes the window: 0, or -1 when either fails.
     int CreateMainWindow();

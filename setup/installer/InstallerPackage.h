@@ -1,6 +1,11 @@
 #pragma once
 
-#include "setup/dx/dxSkinResource.h"
+#include <cstddef>
 
 // The client's install package that the installer carries, built at build time.
-dxSkinResource InstallerPackage();
+struct EmbeddedPackage {
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+};
+
+EmbeddedPackage InstallerPackage();

@@ -6,6 +6,7 @@
 #include "setup/installer/InstallerPackage.h"
 #include "setup/installer/InstallerSkin.h"
 #include "setup/platform/InstanceLock.h"
+#include "setup/platform/InvokingUser.h"
 #include "setup/platform/LocalPackageInstaller.h"
 #include "setup/platform/RegistryFile.h"
 #include "setup/platform/UserFolders.h"
@@ -29,15 +30,23 @@ int main(int argc, char** argv)
     dxQtDisplay display;
     dxUser::SetDisplay(&display);
     dxQtDisplay::UsePrimaryScreenWorkArea();
+    // The package is written to the installer's own data folder; the user's
+    // folders, the registry file and the entries are the invoking user's
+    // (the one who ran it through sudo or pkexec).
+    const std::string dataFolder = setup::UserDataFolder();
+    if (!setup::AdoptInvokingUserEnvironment()) {
+        std::fprintf(stderr, "OrvanSetup: the invoking user is unknown\n");
+        return 1;
+    }
     setup::RegistryFile registry;
     setup::LocalPackageInstaller packageInstaller(registry);
-    const dxSkinResource package = InstallerPackage();
+    const EmbeddedPackage package = InstallerPackage();
     InstallerEnv env;
     env.packageInstaller = &packageInstaller;
     env.registry = &registry;
     env.package = package.data;
     env.packageSize = package.size;
-    env.dataFolder = setup::UserDataFolder();
+    env.dataFolder = dataFolder;
     env.productCode = installer::kProductCode;
     InstallerSeams seams;
     seams.chooseFolder = [](const std::string& title, const std::string& initial, std::string& chosen) {

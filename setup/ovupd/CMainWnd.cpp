@@ -42,6 +42,13 @@ bool CMainWnd::HandleMessage(uint32_t msg, uintptr_t wp, intptr_t lp, intptr_t& 
     case WM_DESTROY:
         dxUser::PostQuitMessage(0);
         break;
+    case WM_CLOSE:
+        // A close that is not the window's own (the window manager's) is the
+        // user's cancel: the workers end, and whatever they changed is rolled
+        // back, before the window goes and the client starts again.
+        if (!m_closing)
+            Cancel();
+        break;
     case UpgradeApp::kUpgradeEvent:
         OnUpgradeEvent(static_cast<int>(wp), static_cast<int>(lp));
         result = 0;
@@ -90,9 +97,14 @@ void CMainWnd::OnMinimize(dxControl*)
 
 void CMainWnd::OnClose(dxControl*)
 {
+    Cancel();
+    Close();
+}
+
+void CMainWnd::Cancel()
+{
     m_app.SignalClose();
     m_app.Engine().Cancel();
-    Close();
 }
 
 void CMainWnd::OnRetry(dxControl*)
@@ -104,6 +116,7 @@ void CMainWnd::OnRetry(dxControl*)
 
 void CMainWnd::Close()
 {
+    m_closing = true;
     dxUser::PostMessage(m_hWnd, WM_CLOSE);
 }
 

@@ -33,6 +33,9 @@ private:
     void OnMinimize(dxControl*);
     void OnClose(dxControl*);
     void OnRetry(dxControl*);
+    // The user's cancel: stops the engine and waits for its workers.
+    void Cancel();
+    // The window's own close, at the end of a run or after a cancel.
     void Close();
 
     UpgradeApp& m_app;
@@ -41,4 +44,5 @@ private:
     UpgradeProgressView m_progress;
     std::unique_ptr<ITrayIcon> m_tray;
     bool m_inTray = false; // the icon was added: a hidden window comes back through it
+    bool m_closing = false; // Close posted the WM_CLOSE
 };

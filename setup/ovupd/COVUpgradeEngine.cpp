@@ -1,6 +1,6 @@
 #include "setup/ovupd/COVUpgradeEngine.h"
 
-#include "setup/updater/COVUpgrade.h"
+#include "setup/upgradeengine/COVUpgrade.h"
 
 void COVUpgradeEngine::LocalAppVer(const char* version)
 {

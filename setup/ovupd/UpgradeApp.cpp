@@ -1,5 +1,7 @@
 #include "setup/ovupd/UpgradeApp.h"
 
+#include <algorithm>
+
 #include "setup/dx/dxLabel.h"
 #include "setup/dx/dxMessageQueue.h"
 #include "setup/dx/dxSkin.h"
@@ -72,8 +74,9 @@ int UpgradeApp::Run(const std::vector<std::string>& args)
         }
     }
     m_close.Reset();
-    const bool packageTookOver =
-        m_engine.GetInstallKind() != IUpgradeEngine::kPackageInstalled && type == 2 && m_result == 0;
+    // A cancel after the install forgets what it did: the kind comes from its end.
+    const int kind = std::max(m_engine.GetInstallKind(), m_installKind.load());
+    const bool packageTookOver = kind != IUpgradeEngine::kPackageInstalled && type == 2 && m_result == 0;
     if (!packageTookOver)
         m_engine.RestartClient();
     return 0;
@@ -146,6 +149,7 @@ void UpgradeApp::UpgradeNotify(int type, int value)
         forward = !WaitForClose(type, 300);
         break;
     case IUpgradeEngine::kEvtInstDone:
+        m_installKind = m_engine.GetInstallKind();
         if (m_result != 1)
             m_result = value;
         forward = !WaitForClose(type, 500);

@@ -76,6 +76,7 @@ private:
     std::atomic<dxHwnd> m_hwnd{0};
     std::unique_ptr<CMainWnd> m_window;
     std::atomic<int> m_result{1};
+    std::atomic<int> m_installKind{0}; // the engine's, when its install ended
     std::atomic<bool> m_ending{false};
     std::string m_running;
     std::string m_offered;

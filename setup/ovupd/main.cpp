@@ -6,7 +6,7 @@
 #include "setup/platform/InstanceLock.h"
 #include "setup/platform/LocalPackageInstaller.h"
 #include "setup/platform/RegistryFile.h"
-#include "setup/updater/COVUpgrade.h"
+#include "setup/upgradeengine/COVUpgrade.h"
 
 int main(int argc, char** argv)
 {

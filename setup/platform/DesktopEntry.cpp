@@ -1,5 +1,6 @@
 #include "setup/platform/DesktopEntry.h"
 
+#include "setup/platform/InvokingUser.h"
 #include "setup/platform/SetupFiles.h"
 #include "setup/platform/UserFolders.h"
 
@@ -49,6 +50,8 @@ std::string DesktopExecArgument(const std::string& program)
 
 bool WriteDesktopEntry(const std::string& linkPath, const std::string& program, const std::string& workFolder)
 {
+    // Entries are the invoking user's, also when root writes them for them.
+    AsInvokingUser asUser;
     if (!oneLine(linkPath) || !oneLine(program) || !oneLine(workFolder) || !MakeDirs(linkPath))
         return false;
     std::string entry = "[Desktop Entry]\nType=Application\nName=" + stringValue(entryName(linkPath)) +

@@ -1,9 +1,13 @@
 #include "setup/platform/LegacyInstall.h"
 
+#include "setup/platform/InvokingUser.h"
+#include "setup/platform/MsiPackage.h"
 #include "setup/platform/RegistryFile.h"
 #include "setup/platform/UserFolders.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace setup {
@@ -11,6 +15,17 @@ namespace {
 
 constexpr size_t kMaxPathValue = 259;
 constexpr const char* kProductName = "Orvan";
+
+std::string withSlash(const std::string& folder)
+{
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 } // namespace
 
@@ -70,6 +85,7 @@ std::string ProgramsShortcutPath()
 
 void DeleteLegacyShortcuts()
 {
+    AsInvokingUser asUser;
     const std::string programs = ProgramsShortcutPath();
     if (!programs.empty()) {
         ::unlink(programs.c_str());
@@ -78,6 +94,35 @@ void DeleteLegacyShortcuts()
     const std::string desktop = DesktopShortcutPath();
     if (!desktop.empty())
         ::unlink(desktop.c_str());
+}
+
+void RemoveLegacyInstall(RegistryFile& registry, const std::string& previousFolder, const LegacyCleanup& cleanup)
+{
+    std::vector<std::string> folders{withSlash(previousFolder)};
+    std::string legacy;
+    if (ReadLegacyInstallPath(registry, legacy) && std::find(folders.begin(), folders.end(), legacy) == folders.end())
+        folders.push_back(legacy);
+    std::vector<std::string> packageFiles;
+    if (!cleanup.package.empty())
+        ListPackageFiles(cleanup.package, packageFiles);
+    const std::string installFolder = withSlash(cleanup.installFolder);
+    for (const std::string& folder : folders) {
+        if (!isFolder(folder))
+            continue;
+        if (cleanup.beforeDelete)
+            cleanup.beforeDelete(folder);
+        const auto report = [&cleanup](char kind) {
+            return [&cleanup, kind](const std::string& path, int error) {
+                if (cleanup.report)
+                    cleanup.report(kind, path, error);
+            };
+        };
+        DeleteFilesIn(folder, LegacyFiles(), report('d'));
+        if (folder != installFolder)
+            DeleteFilesIn(folder, packageFiles, report('m'));
+    }
+    RemoveLegacyKeys(registry);
+    DeleteLegacyShortcuts();
 }
 
 } // namespace setup

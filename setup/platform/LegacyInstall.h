@@ -39,4 +39,21 @@ std::string ProgramsShortcutPath();
 // desktop shortcut.
 void DeleteLegacyShortcuts();
 
+// The clean-up of older installations that the installer and the updater
+// share, run once the new installation is in place.
+struct LegacyCleanup {
+    // The installed package: its files leave an older folder.
+    std::string package;
+    // Where it was installed: its files there are the new ones and stay.
+    std::string installFolder;
+    // Each file deleted or not: 'd' an old name (LegacyFiles), 'm' a package file.
+    std::function<void(char kind, const std::string& path, int error)> report;
+    // Called with an older folder before anything in it is deleted.
+    std::function<void(const std::string& folder)> beforeDelete;
+};
+// For previousFolder and the folder of the user's old product key (each once,
+// when it is a folder): the old names, then the package's files unless it is
+// the install folder; then the old keys and the old shortcuts.
+void RemoveLegacyInstall(RegistryFile& registry, const std::string& previousFolder, const LegacyCleanup& cleanup);
+
 } // namespace setup

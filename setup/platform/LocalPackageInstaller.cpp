@@ -1,6 +1,8 @@
 #include "setup/platform/LocalPackageInstaller.h"
 
 #include "common/util/OHelperString.h"
+#include "setup/platform/InstallTarget.h"
+#include "setup/platform/InstallTransaction.h"
 #include "setup/platform/MsiPackage.h"
 #include "setup/platform/MsiQuery_p.h"
 #include "setup/platform/PackageCabinet.h"
@@ -134,24 +136,55 @@ bool LocalPackageInstaller::ParseCommandLine(const std::string& commandLine,
     return true;
 }
 
-unsigned LocalPackageInstaller::CopyFiles(const std::string& target, const std::vector<PackageFile>& files,
-                                          const std::map<std::string, std::string>& contents,
-                                          std::vector<std::string>& written)
+unsigned LocalPackageInstaller::StageFiles(InstallTransaction& transaction, const std::vector<PackageFile>& files,
+                                           const std::map<std::string, std::string>& contents)
 {
     for (const PackageFile& file : files) {
         const auto found = contents.find(file.key);
         if (found == contents.end())
             return Fail("file " + file.key + " is not in the package's cabinets", kErrorInstallFailure);
-        const std::string path = target + file.path;
         const std::string& bytes = found->second;
-        if (!insideFolder(file.path) || !MakeDirs(path) ||
-            !ReplaceFile(path, bytes.data(), bytes.size(), fileMode(bytes)))
-            return Fail("cannot write " + path, kErrorInstallFailure);
-        written.push_back(file.path);
+        if (!insideFolder(file.path) || !transaction.Stage(file.path, bytes.data(), bytes.size(), fileMode(bytes)))
+            return Fail("cannot write " + file.path, kErrorInstallFailure);
         if (Report(msi::kMessageProgress, "1: 2 2: " + std::to_string(bytes.size())) == msi::kIdCancel)
             return kErrorUserExit;
     }
     return msi::kSuccess;
+}
+
+bool LocalPackageInstaller::ReadRecord(const std::string& code, InstalledProduct& product) const
+{
+    const std::string key = std::string(kUninstallKey) + "\\" + code;
+    std::string list;
+    if (!m_registry.ReadString(RegHive::LocalMachine, key, kInstallLocation, product.location, 4096) ||
+        !m_registry.ReadString(RegHive::LocalMachine, key, kInstalledFiles, list, size_t(16) << 20))
+        return false;
+    if (product.location.empty() || product.location[0] != '/' || product.location.back() != '/')
+        return false;
+    std::istringstream paths(list);
+    std::string path;
+    while (std::getline(paths, path))
+        if (insideFolder(path))
+            product.files.push_back(path);
+    return true;
+}
+
+bool LocalPackageInstaller::WriteRecord(const std::string& code, const InstalledProduct& product)
+{
+    std::string list;
+    for (const std::string& path : product.files)
+        list += (list.empty() ? "" : "\n") + path;
+    const std::string key = std::string(kUninstallKey) + "\\" + code;
+    return m_registry.WriteString(RegHive::LocalMachine, key, kInstallLocation, product.location) &&
+           m_registry.WriteString(RegHive::LocalMachine, key, kInstalledFiles, list);
+}
+
+void LocalPackageInstaller::RemoveFiles(const std::string& location, const std::vector<std::string>& files)
+{
+    for (const std::string& path : files) {
+        ::unlink((location + path).c_str());
+        removeEmptyFolders(location, path);
+    }
 }
 
 unsigned LocalPackageInstaller::InstallProduct(const std::string& package, const std::string& commandLine)
@@ -182,43 +215,52 @@ unsigned LocalPackageInstaller::InstallProduct(const std::string& package, const
         total += file.size;
     if (Report(msi::kMessageProgress, "1: 0 2: " + std::to_string(total) + " 3: 0") == msi::kIdCancel)
         return kErrorUserExit;
-    if (!MakeDirs(target))
-        return Fail("cannot create " + target, kErrorInstallFailure);
-    std::vector<std::string> written;
-    const unsigned result = CopyFiles(target, files, contents, written);
-    // What was written is recorded even when the copy stopped, so that
-    // removing the product takes it away again.
-    std::string list;
-    for (const std::string& path : written)
-        list += (list.empty() ? "" : "\n") + path;
-    const std::string key = std::string(kUninstallKey) + "\\" + code;
-    if (!m_registry.WriteString(RegHive::LocalMachine, key, kInstallLocation, target) ||
-        !m_registry.WriteString(RegHive::LocalMachine, key, kInstalledFiles, list))
-        return result == msi::kSuccess ? Fail("cannot record the product", kErrorInstallFailure) : result;
-    return result;
+    // Nothing of an installation already there is touched before the folder
+    // is known to take the new one.
+    const TargetCheck check = CheckInstallTarget(target, total);
+    if (check != TargetCheck::kOk)
+        return Fail("cannot install into " + target + ": " + TargetCheckText(check), kErrorInstallFailure);
+    InstalledProduct previous;
+    const bool installed = ReadRecord(code, previous);
+    InstallTransaction transaction(target);
+    if (!transaction.Begin())
+        return Fail("cannot write " + target, kErrorInstallFailure);
+    const unsigned staged = StageFiles(transaction, files, contents);
+    if (staged != msi::kSuccess)
+        return staged;
+    if (!transaction.SwapIn())
+        return Fail("cannot replace the files in " + target, kErrorInstallFailure);
+    InstalledProduct product;
+    product.location = target;
+    for (const PackageFile& file : files)
+        product.files.push_back(file.path);
+    if (!WriteRecord(code, product)) {
+        transaction.Rollback();
+        if (installed)
+            WriteRecord(code, previous);
+        return Fail("cannot record the product", kErrorInstallFailure);
+    }
+    transaction.Commit();
+    // Only now: what the earlier installation had and this one has not.
+    if (installed) {
+        std::vector<std::string> dropped;
+        for (const std::string& path : previous.files)
+            if (previous.location != target ||
+                std::find(product.files.begin(), product.files.end(), path) == product.files.end())
+                dropped.push_back(path);
+        RemoveFiles(previous.location, dropped);
+    }
+    return msi::kSuccess;
 }
 
 unsigned LocalPackageInstaller::ConfigureProduct(const std::string& productCode, int, int installState)
 {
     if (installState != msi::kInstallStateAbsent)
         return kErrorInvalidParameter;
-    const std::string key = std::string(kUninstallKey) + "\\" + productCode;
-    std::string location;
-    std::string list;
-    if (!IsProductCode(productCode) ||
-        !m_registry.ReadString(RegHive::LocalMachine, key, kInstallLocation, location, 4096) ||
-        !m_registry.ReadString(RegHive::LocalMachine, key, kInstalledFiles, list, size_t(16) << 20))
+    InstalledProduct product;
+    if (!IsProductCode(productCode) || !ReadRecord(productCode, product))
         return Fail("unknown product " + productCode, kErrorUnknownProduct);
-    if (location.empty() || location[0] != '/' || location.back() != '/')
-        return Fail("unknown product " + productCode, kErrorUnknownProduct);
-    std::istringstream paths(list);
-    std::string path;
-    while (std::getline(paths, path)) {
-        if (!insideFolder(path))
-            continue;
-        ::unlink((location + path).c_str());
-        removeEmptyFolders(location, path);
-    }
+    RemoveFiles(product.location, product.files);
     m_registry.DeleteKey(RegHive::LocalMachine, kUninstallKey, productCode);
     return msi::kSuccess;
 }

@@ -8,14 +8,20 @@
 
 namespace setup {
 
+class InstallTransaction;
 class RegistryFile;
 struct PackageFile;
 
-// The package installer of this platform: copies a package's files out of
-// its cabinets into TARGETDIR by the Directory table, reports progress in
-// the installer's text form ("1: 0 2: <total> 3: 0", then "1: 2 2: <bytes>"
-// per file) and records the product under its uninstall key, so that
-// removing it deletes the files it installed.
+// The package installer of this platform: puts a package's files out of its
+// cabinets into TARGETDIR by the Directory table, reports progress in the
+// installer's text form ("1: 0 2: <total> 3: 0", then "1: 2 2: <bytes>" per
+// file) and records the product under its uninstall key, so that removing it
+// deletes the files it installed.
+// An install is all or nothing: the target folder is checked first
+// (CheckInstallTarget), the files are staged beside it and swapped in with
+// the replaced ones kept aside, and any failure or cancel puts everything
+// back. Installing over a recorded installation of the same product (there or
+// elsewhere) removes, after success, only the files the new one does not have.
 class LocalPackageInstaller : public IPackageInstaller {
 public:
     static constexpr unsigned kErrorInvalidParameter = 87;
@@ -42,11 +48,20 @@ public:
     static bool IsProductCode(const std::string& code);
 
 private:
+    // A product's record: its folder (ending with "/") and its files in it.
+    struct InstalledProduct {
+        std::string location;
+        std::vector<std::string> files;
+    };
+
     // The handler's answer; kIdOk without a handler or when the filter drops it.
     int Report(uint32_t type, const std::string& text);
     unsigned Fail(const std::string& text, unsigned code);
-    unsigned CopyFiles(const std::string& target, const std::vector<PackageFile>& files,
-                       const std::map<std::string, std::string>& contents, std::vector<std::string>& written);
+    unsigned StageFiles(InstallTransaction& transaction, const std::vector<PackageFile>& files,
+                        const std::map<std::string, std::string>& contents);
+    bool ReadRecord(const std::string& code, InstalledProduct& product) const;
+    bool WriteRecord(const std::string& code, const InstalledProduct& product);
+    static void RemoveFiles(const std::string& location, const std::vector<std::string>& files);
 
     RegistryFile& m_registry;
     int m_uiLevel = msi::kUiLevelDefault;

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <limits.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -89,6 +90,26 @@ void FindProcessesByName(const std::string& programName, std::vector<int>& pids)
         if (pid <= 0 || *end != '\0')
             continue;
         if (!isGone(static_cast<int>(pid)) && matches(static_cast<int>(pid), wanted))
+            pids.push_back(static_cast<int>(pid));
+    }
+    ::closedir(proc);
+}
+
+void FindUserProcessesByPath(uid_t uid, const std::vector<std::string>& programPaths, std::vector<int>& pids)
+{
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        struct stat st {};
+        if (pid <= 0 || *end != '\0' || ::stat(("/proc/" + std::string(entry->d_name)).c_str(), &st) != 0 ||
+            st.st_uid != uid || isGone(static_cast<int>(pid)))
+            continue;
+        std::string image;
+        if (GetProcessImagePath(static_cast<int>(pid), image) &&
+            std::find(programPaths.begin(), programPaths.end(), image) != programPaths.end())
             pids.push_back(static_cast<int>(pid));
     }
     ::closedir(proc);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace setup {
@@ -9,6 +10,9 @@ namespace setup {
 // programName, compared without letter case; from /proc/<pid>/exe, or the
 // process's "comm" when the program file cannot be read.
 void FindProcessesByName(const std::string& programName, std::vector<int>& pids);
+// The running processes (zombies aside) of user uid whose program file is
+// exactly one of programPaths; other users' processes are never looked at.
+void FindUserProcessesByPath(uid_t uid, const std::vector<std::string>& programPaths, std::vector<int>& pids);
 // The process's program file; false when it cannot be read.
 bool GetProcessImagePath(int pid, std::string& path);
 // SIGTERM, then SIGKILL when the process is still there after graceMs; true

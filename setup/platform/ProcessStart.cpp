@@ -1,5 +1,7 @@
 #include "setup/platform/ProcessStart.h"
 
+#include "setup/platform/InvokingUser.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -17,69 +19,18 @@ extern char** environ;
 namespace setup {
 namespace {
 
-// The user a root process hands its children back to.
-struct TargetUser {
-    bool drop = false;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    std::vector<gid_t> groups;
-    std::string name;
-    std::string home;
-};
-
-bool readUid(const char* variable, uid_t& uid)
-{
-    const char* text = std::getenv(variable);
-    if (!text || !*text)
-        return false;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (*end != '\0' || value == 0 || value > 0x7fffffffUL)
-        return false;
-    uid = static_cast<uid_t>(value);
-    return true;
-}
-
-// False when the invoking user is named but unknown: nothing starts then.
-bool invokingUser(TargetUser& user)
-{
-    if (::geteuid() != 0)
-        return true;
-    uid_t uid = 0;
-    if (!readUid("PKEXEC_UID", uid) && !readUid("SUDO_UID", uid))
-        return true;
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return false;
-    user.drop = true;
-    user.uid = uid;
-    user.gid = found->pw_gid;
-    user.name = found->pw_name;
-    user.home = found->pw_dir;
-    int count = 64;
-    user.groups.resize(static_cast<size_t>(count));
-    if (::getgrouplist(found->pw_name, found->pw_gid, user.groups.data(), &count) < 0) {
-        user.groups.resize(static_cast<size_t>(count));
-        ::getgrouplist(found->pw_name, found->pw_gid, user.groups.data(), &count);
-    }
-    user.groups.resize(static_cast<size_t>(count));
-    return true;
-}
-
 // The environment of the child: the caller's, with the user's own names and home.
-std::vector<std::string> childEnvironment(const TargetUser& user)
+std::vector<std::string> childEnvironment(const InvokingUser& user)
 {
     std::vector<std::string> env;
     for (char** it = environ; it && *it; ++it) {
         const std::string entry = *it;
-        if (user.drop &&
+        if (user.other &&
             (entry.rfind("HOME=", 0) == 0 || entry.rfind("USER=", 0) == 0 || entry.rfind("LOGNAME=", 0) == 0))
             continue;
         env.push_back(entry);
     }
-    if (user.drop) {
+    if (user.other) {
         env.push_back("HOME=" + user.home);
         env.push_back("USER=" + user.name);
         env.push_back("LOGNAME=" + user.name);
@@ -115,7 +66,7 @@ pid_t spawnPlain(const std::string& application, char* const* argv, char* const*
 
 // posix_spawn cannot change the user: the child drops root itself before the
 // exec and reports a failure of either through a close-on-exec pipe.
-pid_t spawnAsUser(const TargetUser& user, const std::string& application, char* const* argv,
+pid_t spawnAsUser(const InvokingUser& user, const std::string& application, char* const* argv,
                   char* const* envp)
 {
     int report[2];
@@ -159,15 +110,15 @@ bool start(const std::string& application, const std::vector<std::string>& args,
 {
     if (application.empty())
         return false;
-    TargetUser user;
-    if (dropRoot && !invokingUser(user))
+    InvokingUser user;
+    if (dropRoot && !FindInvokingUser(user))
         return false;
     std::vector<std::string> argvTexts{application};
     argvTexts.insert(argvTexts.end(), args.begin(), args.end());
     std::vector<std::string> envTexts = childEnvironment(user);
     std::vector<char*> argv = pointers(argvTexts);
     std::vector<char*> envp = pointers(envTexts);
-    const pid_t pid = user.drop ? spawnAsUser(user, application, argv.data(), envp.data())
+    const pid_t pid = user.other ? spawnAsUser(user, application, argv.data(), envp.data())
                                 : spawnPlain(application, argv.data(), envp.data());
     if (pid <= 0)
         return false;

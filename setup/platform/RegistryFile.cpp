@@ -1,6 +1,7 @@
 #include "setup/platform/RegistryFile.h"
 
 #include "common/util/OHelperString.h"
+#include "setup/platform/InvokingUser.h"
 #include "setup/platform/SetupFiles.h"
 #include "setup/platform/UserFolders.h"
 
@@ -111,6 +112,8 @@ RegistryFile::Sections RegistryFile::Load() const
 
 bool RegistryFile::Save(const Sections& sections) const
 {
+    // The file is the invoking user's, also when root writes it for them.
+    AsInvokingUser asUser;
     if (m_path.empty() || !MakeDirs(m_path))
         return false;
     std::string text;

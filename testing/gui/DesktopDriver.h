@@ -37,6 +37,9 @@ public:
     static bool raise(const DesktopWindow& window);
     // Moves the window's top left corner to that point of the screen.
     static bool move(DesktopWindow& window, const QPoint& topLeft);
+    // The close a window manager asks for (Alt+F4, the title bar's button):
+    // WM_DELETE_WINDOW sent to the window.
+    static bool requestClose(const DesktopWindow& window);
     // A left click at a point of the window.
     static bool click(const DesktopWindow& window, const QPoint& at);
     // A double click there, as a user opens a list's row.

@@ -7,11 +7,13 @@ namespace ovtest {
 
 struct FakeUpgradeServer::Impl {
     explicit Impl(const FakeHttpServer::Tls& tls) : http(tls) {}
+    Impl() = default;
 
     FakeHttpServer http;
     mutable std::mutex mutex;
     std::string checkBody;
     std::map<std::string, std::string> files;
+    std::map<std::string, size_t> announced;
     int failFirst = 0;
     bool alwaysFail = false;
     bool slow = false;
@@ -39,14 +41,22 @@ struct FakeUpgradeServer::Impl {
         if (file == files.end())
             return HttpReply::make(404);
         HttpReply reply = HttpReply::make(200, head ? std::string() : file->second);
-        if (head)
-            reply.headers.emplace_back("Content-Length", std::to_string(file->second.size()));
+        if (head) {
+            const auto told = announced.find(request.target);
+            const size_t length = told == announced.end() ? file->second.size() : told->second;
+            reply.headers.emplace_back("Content-Length", std::to_string(length));
+        }
         reply.stallMidBody = slow && !head;
         return reply;
     }
 };
 
 FakeUpgradeServer::FakeUpgradeServer(const FakeHttpServer::Tls& tls) : m_impl(std::make_unique<Impl>(tls))
+{
+    m_impl->http.setHandler([this](const RecordedRequest& r) { return m_impl->answer(r); });
+}
+
+FakeUpgradeServer::FakeUpgradeServer() : m_impl(std::make_unique<Impl>())
 {
     m_impl->http.setHandler([this](const RecordedRequest& r) { return m_impl->answer(r); });
 }
@@ -109,6 +119,12 @@ void FakeUpgradeServer::serveFile(const std::string& target, const std::string& 
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->files[target] = content;
+}
+
+void FakeUpgradeServer::announceLength(const std::string& target, size_t length)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->announced[target] = length;
 }
 
 void FakeUpgradeServer::setFailFirst(int probes)

@@ -18,9 +18,11 @@ namespace ovtest {
 class FakeUpgradeServer {
 public:
     explicit FakeUpgradeServer(const FakeHttpServer::Tls& tls);
+    // Over plain http.
+    FakeUpgradeServer();
     ~FakeUpgradeServer();
 
-    // "https://127.0.0.1:<port>" followed by target.
+    // "https://127.0.0.1:<port>" (or http) followed by target.
     std::string url(const std::string& target) const;
 
     // {"rawdata": {"result": {"code": 0, "msg": ""}, "upgrade": upgrade}} plus three envelope members.
@@ -35,6 +37,8 @@ public:
                              const std::string& msiMd5 = std::string());
 
     void serveFile(const std::string& target, const std::string& content);
+    // The HEAD probe of target announces this length, whatever GET sends.
+    void announceLength(const std::string& target, size_t length);
     void setFailFirst(int probes);
     void setAlwaysFail(bool fail);
     void setSlow(bool slow);

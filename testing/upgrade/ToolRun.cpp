@@ -3,6 +3,7 @@
 #include "testing/TempDir.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -71,6 +72,67 @@ bool buildPackage(const std::string& folder, const std::string& name, const std:
     const std::string source = folder + "/" + name + ".wxs";
     writeFile(source, wxs);
     return runTool({"wixl", "-o", name + ".msi", name + ".wxs"}, folder) == 0;
+}
+
+namespace {
+
+// The Directory and Component elements of one folder of files, sub-folders last.
+std::string folderXml(const std::map<std::string, std::string>& files, const std::string& folder,
+                      const std::string& name, int& n, std::string& refs)
+{
+    std::string xml;
+    std::map<std::string, bool> children;
+    for (const auto& [path, content] : files) {
+        if (path.compare(0, folder.size(), folder) != 0)
+            continue;
+        const std::string rest = path.substr(folder.size());
+        const size_t slash = rest.find('/');
+        if (slash != std::string::npos) {
+            children[rest.substr(0, slash)] = true;
+            continue;
+        }
+        ++n;
+        const std::string id = std::to_string(n);
+        xml += "<Component Id=\"C" + id + "\" Guid=\"*\"><File Id=\"F" + id + "\" Name=\"" + rest +
+               "\" Source=\"" + name + ".files/" + path + "\"/></Component>\n";
+        refs += "<ComponentRef Id=\"C" + id + "\"/>";
+    }
+    for (const auto& [child, unused] : children) {
+        xml += "<Directory Id=\"D" + std::to_string(++n) + "\" Name=\"" + child + "\">\n";
+        xml += folderXml(files, folder + child + "/", name, n, refs) + "</Directory>\n";
+    }
+    return xml;
+}
+
+} // namespace
+
+bool buildClientPackage(const std::string& folder, const std::string& name,
+                        const std::map<std::string, std::string>& files)
+{
+    for (const auto& [path, content] : files) {
+        const std::string file = folder + "/" + name + ".files/" + path;
+        for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1))
+            ::mkdir(file.substr(0, slash).c_str(), 0755);
+        writeFile(file, content);
+    }
+    int n = 0;
+    std::string refs;
+    const std::string tree = folderXml(files, "", name, n, refs);
+    const std::string wxs = R"(<?xml version="1.0" encoding="utf-8"?>
+<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
+  <Product Id=")" + std::string(kClientProductCode) +
+                            R"(" Name="Orvan" Language="1033" Version="3.2.0" Manufacturer="Orvan"
+           UpgradeCode="{AAAAAAAA-2222-3333-4444-555555555555}">
+    <Package InstallerVersion="200" Compressed="yes"/>
+    <Media Id="1" Cabinet="data.cab" EmbedCab="yes"/>
+    <Directory Id="TARGETDIR" Name="SourceDir">
+)" + tree + R"(    </Directory>
+    <Feature Id="ALL" Level="1">)" + refs +
+                            R"(</Feature>
+  </Product>
+</Wix>
+)";
+    return buildPackage(folder, name, wxs);
 }
 
 bool alterPackage(const std::string& package, const std::vector<std::string>& queries)

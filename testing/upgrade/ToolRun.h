@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ extern const char kClientProductCode[];
 // "<folder>/<name>.msi": the client's package with "Orvan" (6 bytes) at the
 // install folder and "config/app.cfg" (3 bytes), written into folder first.
 bool buildClientPackage(const std::string& folder, const std::string& name);
+
+// "<folder>/<name>.msi": the client's package (the same product code) with
+// these files, by path relative to the install folder ("Misc/Sound/msg.wav");
+// their contents are written under "<folder>/<name>.files/" first.
+bool buildClientPackage(const std::string& folder, const std::string& name,
+                        const std::map<std::string, std::string>& files);
 
 // Runs MSI SQL statements on a package with msibuild; false when one fails.
 bool alterPackage(const std::string& package, const std::vector<std::string>& queries);

@@ -54,8 +54,10 @@ protected:
         for (const QString& db : QDir(binaryDir() + "/bin").entryList({"*.db3"}, QDir::Files))
             QFile::copy(binaryDir() + "/bin/" + db, folder + "/" + db);
         QDir(folder).mkdir("config");
-        ovtest::writeFile(program.file("config/app.cfg"),
-                          R"({"cms_url":")" + cms.url() + R"(","data_folder_name":"Orvan"})");
+        // The fake management server speaks plain http.
+        ovtest::writeFile(program.file("config/app.cfg"), R"({"cms_url":")" + cms.url() +
+                                                              R"(","data_folder_name":"Orvan",)"
+                                                              R"("update_allow_insecure_check":true})");
         ovtest::installArgLogScript(folder, "ovupd");
         ovtest::installArgLogScript(folder, "faultsend");
     }

@@ -43,7 +43,8 @@ protected:
     {
         ::mkdir(program.file("config").c_str(), 0755);
         SetProgramDir(program.path());
-        writeConfig(R"({"cms_url":")" + cms.url() + R"("})");
+        // The fake server speaks plain http.
+        writeConfig(R"({"update_allow_insecure_check":true,"cms_url":")" + cms.url() + R"("})");
         ovtest::installArgLogScript(folder(), "ovupd");
         OHelper::SetNetAdapterSource([](std::vector<OHelper::NetAdapter>& out) {
             OHelper::NetAdapter adapter;
@@ -156,7 +157,7 @@ TEST_F(UpdateCheckTest, unreachableServerMeansNoUpdate)
 {
     const std::string url = cms.url();
     cms.stop();
-    writeConfig(R"({"cms_url":")" + url + R"("})");
+    writeConfig(R"({"update_allow_insecure_check":true,"cms_url":")" + url + R"("})");
     EXPECT_EQ(0, checkForUpdate());
 }
 
@@ -234,11 +235,44 @@ TEST_F(UpdateCheckTlsTest, certificateForAnotherHostIsRefusedEvenFromTheConfigur
     EXPECT_EQ(0, checkForUpdate());
 }
 
-TEST_F(UpdateCheckTlsTest, checksOffByAppCfgAcceptAnyCertificate)
+struct InsecureCase {
+    const char* name;
+    bool plainHttp;
+    bool allowed;
+};
+
+class UpdateCheckInsecureTest : public UpdateCheckTlsTest, public ::testing::WithParamInterface<InsecureCase> {};
+
+// A check over plain http, or with the certificate checks off, offers nothing
+// and asks nothing unless app.cfg explicitly allows it.
+TEST_P(UpdateCheckInsecureTest, offersAnUpdateOnlyWhenAppCfgAllowsIt)
 {
+    const InsecureCase& c = GetParam();
+    const std::string upgrade = R"({"critical":1,"major":9,"minor":0,"patch":0})";
     serve(ca.issue(ovtest::TestCa::Kind::SelfSigned));
-    configure(R"(,"tls_verify":false)");
-    EXPECT_EQ(2, checkForUpdate());
+    cms.script(14000, 1, updateReply(upgrade));
+    const std::string url = c.plainHttp ? cms.url() : server->url("/");
+    writeConfig(R"({"cms_url":")" + url + "\"" + (c.plainHttp ? "" : R"(,"tls_verify":false)") +
+                (c.allowed ? R"(,"update_allow_insecure_check":true)" : "") + "}");
+    EXPECT_EQ(c.allowed ? 2 : 0, checkForUpdate());
+    const size_t asked = c.plainHttp ? cms.requests().size() : server->requests().size();
+    EXPECT_EQ(c.allowed ? 1u : 0u, asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, UpdateCheckInsecureTest,
+                         ::testing::Values(InsecureCase{"plainHttp", true, false},
+                                           InsecureCase{"plainHttpAllowed", true, true},
+                                           InsecureCase{"checksOff", false, false},
+                                           InsecureCase{"checksOffAllowed", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateCheckTest, aReplyLongerThanTheCapIsNoReply)
+{
+    std::string upgrade = R"({"critical":1,"major":9,"minor":0,"patch":0,"pad":")";
+    upgrade += std::string(ClientConfig::kUpdateReplyMaxBytes, 'x') + "\"}";
+    cms.script(14000, 1, updateReply(upgrade));
+    EXPECT_EQ(0, checkForUpdate());
+    EXPECT_EQ(1u, cms.requests().size());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "client/framework/Skin.h"
 #include "client/framework/StandardLocations.h"
 #include "core/client/ProgramDir.h"
+#include "testing/TempDir.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/ArgLogScript.h"
 #include "testing/gui/MouseInput.h"
@@ -22,6 +23,7 @@
 #include <QSettings>
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <memory>
 
@@ -142,6 +144,12 @@ TEST_F(DialogWindowTest, upgradeStartsTheUpdaterWithBothVersionsAndStaysOpen)
 {
     const QString folder = QString::fromStdString(ProgramDir());
     ovtest::installArgLogScript(folder, "ovupd");
+    // The session's fake management server speaks plain http.
+    const std::string configPath = ProgramDir() + "/config/app.cfg";
+    Json::Value config;
+    ASSERT_TRUE(Json::Reader().parse(ovtest::readFile(configPath), config));
+    config["update_allow_insecure_check"] = true;
+    ovtest::writeFile(configPath, config.toStyledString());
     session->cms().script(14000, 1, updateReply());
     ASSERT_EQ(2, checkForUpdate());
 

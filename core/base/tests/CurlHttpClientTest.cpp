@@ -1,5 +1,7 @@
 #include "core/base/CurlHttpClient.h"
 
+#include "core/base/CurlAbort.h"
+
 #include "testing/TempDir.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/FakeSocksServer.h"
@@ -287,6 +289,93 @@ TEST_F(CurlHttpClientTest, contentLengthFromHeaderOnlyRequest)
     EXPECT_EQ(client.GetContentLength(), 1234);
     EXPECT_EQ(client.lastCode, 0);
     EXPECT_EQ(server.requests().at(0).method, "HEAD");
+}
+
+// Lengths past 2 GiB stay whole.
+TEST_F(CurlHttpClientTest, contentLengthIsSixtyFourBits)
+{
+    HttpReply reply = replyWith(200, "");
+    reply.headers = {{"Content-Length", "5368709120"}};
+    server.setDefaultReply(reply);
+    client.url = server.url("/huge");
+    EXPECT_EQ(client.GetContentLength(), int64_t(5) << 30);
+}
+
+struct CapCase {
+    const char* name;
+    bool post;
+    HttpReply::Framing framing;
+};
+
+class CurlHttpClientCapTest : public CurlHttpClientTest, public ::testing::WithParamInterface<CapCase> {};
+
+// A body past maxBytes fails, whether its length was announced or not; one
+// at the cap passes whole.
+TEST_P(CurlHttpClientCapTest, bodyPastTheCapFails)
+{
+    const CapCase& c = GetParam();
+    client.url = server.url("/body");
+    client.maxBytes = 1000;
+    for (const size_t size : {size_t(1000), size_t(1001), size_t(100000)}) {
+        HttpReply reply = replyWith(200, std::string(size, 'b'));
+        reply.framing = c.framing;
+        server.enqueue(reply);
+        std::string body;
+        const bool ok = c.post ? client.Post("{}", &body)
+                               : client.Fetch(
+                                     [&body](const char* data, size_t n) {
+                                         body.append(data, n);
+                                         return true;
+                                     },
+                                     nullptr);
+        EXPECT_EQ(size <= 1000, ok) << size;
+        if (ok)
+            EXPECT_EQ(body, std::string(size, 'b'));
+        else
+            EXPECT_EQ(CurlHttpClient::kTooLarge, client.lastCode) << size;
+        EXPECT_LE(body.size(), 1000u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, CurlHttpClientCapTest,
+                         ::testing::Values(CapCase{"postAnnounced", true, HttpReply::Framing::ContentLength},
+                                           CapCase{"postUntilClose", true, HttpReply::Framing::UntilClose},
+                                           CapCase{"fetchAnnounced", false, HttpReply::Framing::ContentLength},
+                                           CapCase{"fetchChunked", false, HttpReply::Framing::Chunked}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An abort from another thread wakes a transfer that waits for its server at
+// once, well inside its time-out; a later transfer fails at its start until Reset.
+TEST_F(CurlHttpClientTest, abortEndsAWaitingTransferAtOnce)
+{
+    HttpReply hang;
+    hang.stall = true;
+    server.setDefaultReply(hang);
+    CurlAbort abort;
+    client.abort = &abort;
+    client.url = server.url("/wait");
+    client.timeoutMs = 60000;
+    std::atomic<std::chrono::steady_clock::rep> abortedAt{0};
+    std::thread aborter([&] {
+        server.waitForRequests(1, 20000);
+        abortedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+        abort.Abort();
+    });
+    std::string reply;
+    EXPECT_FALSE(client.Post("{}", &reply));
+    const auto ended = std::chrono::steady_clock::now();
+    aborter.join();
+    const auto took = ended - std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(abortedAt));
+    EXPECT_EQ(CurlHttpClient::kAborted, client.lastCode);
+    EXPECT_EQ(1u, server.requests().size());
+    EXPECT_FALSE(client.Post("{}", &reply));
+    EXPECT_EQ(1u, server.requests().size());
+    abort.Reset();
+    server.setDefaultReply(replyWith(200, "fine"));
+    EXPECT_TRUE(client.Post("{}", &reply));
+    EXPECT_EQ("fine", reply);
+    // The first request ended with the abort, not at its time-out.
+    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 TEST_F(CurlHttpClientTest, contentLengthFailureKeepsLastCode)

@@ -52,13 +52,13 @@ struct WrongKindCase {
 class ClientConfigWrongKindTest : public ClientConfigTest,
                                   public ::testing::WithParamInterface<WrongKindCase> {};
 
-TEST_P(ClientConfigWrongKindTest, leavesValuesEmpty)
+TEST_P(ClientConfigWrongKindTest, leavesValuesEmptyButTheDataFolder)
 {
     writeConfig(GetParam().text);
     const ClientConfig c = ClientConfig::Load(dir.path());
     EXPECT_EQ(c.cms_url, "");
     EXPECT_EQ(c.web_url, "");
-    EXPECT_EQ(c.data_folder_name, "");
+    EXPECT_EQ(c.data_folder_name, "Orvan");
     EXPECT_EQ(c.sdk_loglevel, 0);
 }
 
@@ -74,7 +74,7 @@ TEST_F(ClientConfigTest, missingFileIsWrittenWithDefaultsButThisRunStaysEmpty)
 {
     const ClientConfig first = ClientConfig::Load(dir.path());
     EXPECT_EQ(first.cms_url, "");
-    EXPECT_EQ(first.data_folder_name, "");
+    EXPECT_EQ(first.data_folder_name, "Orvan");
     ASSERT_TRUE(ovtest::fileExists(dir.file("config/app.cfg")));
     const std::string text = ovtest::readFile(dir.file("config/app.cfg"));
     EXPECT_EQ(text, ClientConfig::DefaultText());
@@ -82,7 +82,7 @@ TEST_F(ClientConfigTest, missingFileIsWrittenWithDefaultsButThisRunStaysEmpty)
     ASSERT_TRUE(Json::Reader().parse(text, root));
     EXPECT_EQ(root.getMemberNames(), (std::vector<std::string>{"cms_url", "data_folder_name", "web_url"}));
     EXPECT_EQ(root["data_folder_name"].asString(), "Orvan");
-    EXPECT_EQ(root["cms_url"].asString().rfind("http://", 0), 0u);
+    EXPECT_EQ(root["cms_url"].asString().rfind("https://", 0), 0u);
     EXPECT_NE(root["cms_url"].asString().find(":10000"), std::string::npos);
     EXPECT_EQ(root["web_url"].asString().rfind("http://", 0), 0u);
     // One member per line, indented.
@@ -94,12 +94,20 @@ TEST_F(ClientConfigTest, missingFileIsWrittenWithDefaultsButThisRunStaysEmpty)
     EXPECT_EQ(second.sdk_loglevel, 0);
 }
 
-TEST(ClientConfigNoFolderTest, withoutConfigFolderNothingIsWritten)
+TEST(ClientConfigNoFolderTest, withoutConfigFolderItIsMadeWithTheDefaults)
 {
     ovtest::TempDir dir;
     const ClientConfig c = ClientConfig::Load(dir.path());
     EXPECT_EQ(c.cms_url, "");
-    EXPECT_FALSE(ovtest::fileExists(dir.file("config")));
+    EXPECT_EQ(c.data_folder_name, "Orvan");
+    EXPECT_EQ(ovtest::readFile(dir.file("config/app.cfg")), ClientConfig::DefaultText());
+    EXPECT_EQ(ClientConfig::Load(dir.path()).cms_url, ClientConfig::DefaultCmsUrl());
+}
+
+TEST_F(ClientConfigTest, anEmptyDataFolderNameIsTheProducts)
+{
+    writeConfig(R"({"cms_url":"http://h:1","data_folder_name":""})");
+    EXPECT_EQ(ClientConfig::Load(dir.path()).data_folder_name, "Orvan");
 }
 
 TEST_F(ClientConfigTest, configPathThatIsAFolderCountsAsMissing)
@@ -142,7 +150,39 @@ TEST(ClientConfigDefaultTest, defaultUrlIsTheOneOfANewFile)
     Json::Value root;
     ASSERT_TRUE(Json::Reader().parse(ClientConfig::DefaultText(), root));
     EXPECT_EQ(ClientConfig::DefaultCmsUrl(), root["cms_url"].asString());
+    EXPECT_EQ(0u, ClientConfig::DefaultCmsUrl().rfind("https://", 0));
 }
+
+struct DistrustCase {
+    const char* name;
+    const char* text;
+    const char* reason;
+};
+
+class UpdateCheckDistrustTest : public ClientConfigTest, public ::testing::WithParamInterface<DistrustCase> {};
+
+// Only a check over verified TLS, or one the file explicitly allows, may offer an update.
+TEST_P(UpdateCheckDistrustTest, namesWhyTheCheckIsNotTrusted)
+{
+    writeConfig(GetParam().text);
+    ClientConfig c;
+    ASSERT_TRUE(ClientConfig::Read(dir.path(), c));
+    EXPECT_EQ(GetParam().reason, c.UpdateCheckDistrust());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UpdateCheckDistrustTest,
+    ::testing::Values(DistrustCase{"verifiedHttps", R"({"cms_url":"HTTPS://h"})", ""},
+                      DistrustCase{"plainHttp", R"({"cms_url":"http://h"})", "cms_url is not https"},
+                      DistrustCase{"noUrl", R"({})", "cms_url is not https"},
+                      DistrustCase{"verifyOff", R"({"cms_url":"https://h","tls_verify":false})",
+                                   "tls_verify is off"},
+                      DistrustCase{"allowedHttp", R"({"cms_url":"http://h","update_allow_insecure_check":true})",
+                                   ""},
+                      DistrustCase{"allowedAsText",
+                                   R"({"cms_url":"http://h","update_allow_insecure_check":"true"})",
+                                   "cms_url is not https"}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace client_config_test

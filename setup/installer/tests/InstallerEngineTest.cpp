@@ -307,7 +307,7 @@ public:
     unsigned result = 0;
 };
 
-TEST_F(InstallWorkerTest, removesTheProductThenInstallsWithTheFixedCommandLine)
+TEST_F(InstallWorkerTest, installsWithTheFixedCommandLineAndRemovesNoProductFirst)
 {
     RecordingInstaller recording;
     InstallerEnv e = Env();
@@ -317,14 +317,60 @@ TEST_F(InstallWorkerTest, removesTheProductThenInstallsWithTheFixedCommandLine)
     EXPECT_EQ(dir.file("typed/"), session.InstallFolder());
     InstallWorker worker(e, Recorder());
     worker.Run("", session.InstallFolder());
-    EXPECT_EQ((std::vector<std::string>{"ui 2", std::string(ovtest::kClientProductCode) + " 65535 2", "ui 2",
-                                        packageFile() + " | ACTION=INSTALL REINSTALLMODE=\"a\" TARGETDIR=\"" +
+    EXPECT_EQ((std::vector<std::string>{"ui 2", packageFile() + " | ACTION=INSTALL REINSTALLMODE=\"a\" TARGETDIR=\"" +
                                             dir.file("typed/") + "\" ALLUSER=1"}),
               recording.calls);
     EXPECT_EQ(std::make_pair(installer::kMsgInstallEnded, uintptr_t(1)), posted.back());
     recording.result = 1603;
     worker.Run("", session.InstallFolder());
     EXPECT_EQ(std::make_pair(installer::kMsgInstallEnded, uintptr_t(0)), posted.back());
+}
+
+// A folder that cannot take the install: the earlier installation, its
+// record, the old keys and the shortcut stay as they were.
+class RefusedFolderTest : public InstallWorkerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RefusedFolderTest, leavesTheEarlierInstallationUntouched)
+{
+    InstallWorker first(Env(), Recorder());
+    first.Run("", target());
+    ASSERT_EQ(std::make_pair(installer::kMsgInstallEnded, uintptr_t(1)), posted.back());
+    ASSERT_TRUE(registry.WriteString(kUser, "Software\\Orvan", "InstallPath", target()));
+    put(setup::DesktopShortcutPath(), "entry");
+    put(dir.file("file"), "x");
+    const std::string registryBefore = ovtest::readFile(registry.Path());
+    const std::string program = ovtest::readFile(target() + "Orvan");
+    InstallSession session;
+    session.FindPreviousLocation(registry, ovtest::kClientProductCode);
+    ASSERT_EQ(target(), session.PreviousLocation());
+
+    InstallWorker worker(Env(), Recorder());
+    worker.Run(session.PreviousLocation(), dir.file(GetParam()));
+    EXPECT_EQ(std::make_pair(installer::kMsgInstallEnded, uintptr_t(0)), posted.back());
+    EXPECT_EQ((std::vector<std::string>{"Orvan", "config"}), ovtest::listFolder(target()));
+    EXPECT_EQ(program, ovtest::readFile(target() + "Orvan"));
+    EXPECT_EQ(registryBefore, ovtest::readFile(registry.Path()));
+    EXPECT_EQ("entry", ovtest::readFile(setup::DesktopShortcutPath()));
+    EXPECT_FALSE(ovtest::fileExists(packageFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RefusedFolderTest, ::testing::Values("a\"quote/", "file/under/"));
+
+// Installing again over the same folder replaces it in place; the clean-up
+// afterwards keeps the new files there.
+TEST_F(InstallWorkerTest, reinstallingOverThePreviousFolderKeepsTheNewFiles)
+{
+    InstallWorker first(Env(), Recorder());
+    first.Run("", target());
+    ASSERT_TRUE(registry.WriteString(kUser, "Software\\Orvan", "InstallPath", target()));
+    InstallSession session;
+    session.FindPreviousLocation(registry, ovtest::kClientProductCode);
+    InstallWorker again(Env(), Recorder());
+    again.Run(session.PreviousLocation(), target());
+    EXPECT_EQ(std::make_pair(installer::kMsgInstallEnded, uintptr_t(1)), posted.back());
+    EXPECT_EQ("client", ovtest::readFile(target() + "Orvan"));
+    EXPECT_EQ("{}\n", ovtest::readFile(target() + "config/app.cfg"));
+    EXPECT_FALSE(registry.KeyExists(kUser, "Software\\Orvan"));
 }
 
 } // namespace

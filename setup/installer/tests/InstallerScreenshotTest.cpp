@@ -135,7 +135,7 @@ TEST(InstallerScreenshotTest, theThreePagesOnAPlainXServer)
     installerEnv.productCode = ovtest::kClientProductCode;
     std::vector<std::string> started;
     InstallerSeams seams;
-    seams.runningClient = [] { return 0; };
+    seams.runningClients = [] { return std::vector<RunningClient>{}; };
     seams.startClient = [&](const std::string& folder) {
         started.push_back(folder);
         return true;

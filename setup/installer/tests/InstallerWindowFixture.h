@@ -120,7 +120,10 @@ protected:
         };
         seams.openUrl = [this](const std::string& url) { urls.push_back(url); };
         // Clients that other programs on this machine run are none of the test's.
-        seams.runningClient = [this] { return runningClient; };
+        seams.runningClients = [this] {
+            return runningClient ? std::vector<RunningClient>{{runningClient, "/opt/Orvan/Orvan"}}
+                                 : std::vector<RunningClient>{};
+        };
         seams.startClient = [this](const std::string& folder) {
             started.push_back(folder);
             return true;

@@ -8,10 +8,16 @@
 #include "setup/platform/LegacyInstall.h"
 #include "setup/platform/UserFolders.h"
 
+#include "setup/platform/LocalPackageInstaller.h"
+#include "testing/upgrade/StandIn.h"
+
 #include <QLineEdit>
+#include <QString>
 
 #include <algorithm>
 #include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -274,11 +280,65 @@ TEST_F(InstallerWindowTest, aRunningClientKeptByCancelEndsTheInstallerUntouched)
     BoxSeen seen;
     AnswerBox(1003, &seen);
     EXPECT_EQ(0, app->Run(home.file("installer.lock")));
-    EXPECT_EQ(L"安装程序需要先关闭正在运行的Orvan才能继续，点击确定继续安装。", seen.text);
+    EXPECT_EQ(L"安装程序需要先关闭正在运行的Orvan才能继续，点击确定继续安装。\n/opt/Orvan/Orvan", seen.text);
     EXPECT_EQ(nullptr, app->Window());
     EXPECT_EQ(0, ::waitpid(client, nullptr, WNOHANG)); // still running
     ::kill(client, SIGKILL);
     ::waitpid(client, nullptr, 0);
+}
+
+// Run as root, the installer looks only at the invoking user's processes:
+// another user's client of the same folder is neither listed nor ended.
+TEST_F(InstallerWindowTest, onlyTheInvokingUsersClientsAreListedAndEnded)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    const std::string previous = home.file("prev/");
+    ASSERT_TRUE(setup::MakeDirs(previous));
+    ASSERT_EQ(0, ::chmod(home.path().c_str(), 0755));
+    ASSERT_EQ(0, ::chmod(previous.c_str(), 0777));
+    ASSERT_TRUE(registry.WriteString(setup::RegHive::LocalMachine,
+                                     std::string(setup::LocalPackageInstaller::kUninstallKey) + "\\" +
+                                         ovtest::kClientProductCode,
+                                     "InstallLocation", previous));
+    const std::string program = ovtest::installStandIn(home.file("prev"), "Orvan");
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            ::setenv("ORVAN_STANDIN_LINGER", "1", 1);
+            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        }
+        ::_exit(127);
+    }
+    ASSERT_EQ("65534\n", ovtest::waitForRecord(program + ".uid"));
+    ovtest::waitForRecord(program + ".args"); // written last: the other client has started
+    ::unlink((program + ".args").c_str());
+    const int own = ovtest::startLingering(program);
+    seams.runningClients = nullptr;
+    MakeApp();
+
+    const std::vector<RunningClient> clients = app->FindRunningClients();
+    ASSERT_EQ(1u, clients.size());
+    EXPECT_EQ(own, clients[0].pid);
+    EXPECT_EQ(program, clients[0].program);
+    ASSERT_TRUE(dxSkin::Instance().Open(InstallerSkin().data, InstallerSkin().size));
+    BoxSeen seen;
+    AnswerBox(1002, &seen);
+    EXPECT_TRUE(app->StopRunningClient());
+    EXPECT_EQ(L"安装程序需要先关闭正在运行的Orvan才能继续，点击确定继续安装。\n" +
+                  QString::fromStdString(program).toStdWString(),
+              seen.text);
+    EXPECT_EQ(own, ::waitpid(own, nullptr, 0));
+    EXPECT_EQ(0, ::waitpid(other, nullptr, WNOHANG)); // the other user's client runs on
+
+    // Through sudo for that user, the installer acts for that user.
+    ovtest::ScopedEnv sudo;
+    sudo.set("SUDO_UID", "65534");
+    const std::vector<RunningClient> theirs = app->FindRunningClients();
+    ASSERT_EQ(1u, theirs.size());
+    EXPECT_EQ(other, theirs[0].pid);
+    ovtest::endLingering({other});
 }
 
 TEST_F(InstallerWindowTest, noSkinEndsWithMinusOne)

@@ -12,6 +12,10 @@
 #include "setup/ovupd/tests/FakeEngine.h"
 #include "setup/ovupd/tests/UpdaterProgramFixture.h"
 #include "testing/LogReader.h"
+#include "testing/asyncnet/Polling.h"
+#include "testing/upgrade/FolderSnapshot.h"
+#include "testing/upgrade/StandIn.h"
+#include "testing/upgrade/ZipBuilder.h"
 #include "testing/gui/DesktopDriver.h"
 #include "testing/gui/Screenshots.h"
 
@@ -106,6 +110,51 @@ TEST_F(UpdaterDesktopTest, aFailedDownloadShowsTheFailurePageWhoseCloseEndsTheRu
     ASSERT_TRUE(DesktopDriver::click(window, close.center()));
     EXPECT_EQ(Wait(pid), 0);
     EXPECT_EQ(ClientArguments(10000), "/noupd\n");
+}
+
+// Closed by the window manager while it unpacks: the install ends cancelled
+// and rolled back, or completed, never half done, and only then does the
+// client start again.
+TEST_F(UpdaterDesktopTest, aWindowManagerCloseDuringTheInstallEndsItBeforeTheClientStarts)
+{
+    const std::string client = ovtest::readFile(ovtest::standInProgram());
+    const std::string newClient = client + std::string("\0new", 4);
+    const std::string zip = home.file("patch.zip");
+    ASSERT_TRUE(ovtest::writeZip(zip, {{"files\\Orvan", newClient},
+                                       {"files\\readme.txt", "patched"},
+                                       {"files\\last.bin", ovtest::incompressible(48 << 20)}}));
+    OfferFile("patch.zip", ovtest::readFile(zip), false);
+    const auto before = ovtest::folderSnapshot(program.path());
+    const pid_t pid = Start();
+    const DesktopWindow window = WaitForWindow([](const QImage& shown) { return !shown.isNull(); });
+    ASSERT_TRUE(window.valid());
+    const std::string staged = ProgramFile(".ovupd-stage/last.bin");
+    ASSERT_TRUE(ovtest::waitUntil([&] { return ovtest::fileExists(staged); }, 60000));
+    ASSERT_TRUE(DesktopDriver::requestClose(window));
+    // The client starts once the install has ended and its staging is gone.
+    bool stagedWhenStarted = false;
+    ASSERT_TRUE(ovtest::waitUntil(
+        [&] {
+            const bool started = ovtest::fileExists(ProgramFile("Orvan.args"));
+            stagedWhenStarted = stagedWhenStarted || (started && ovtest::fileExists(ProgramFile(".ovupd-stage")));
+            return started;
+        },
+        60000));
+    EXPECT_FALSE(stagedWhenStarted);
+    EXPECT_EQ(Wait(pid), 0);
+    EXPECT_EQ(ClientArguments(10000), "/noupd\n");
+    auto after = ovtest::folderSnapshot(program.path());
+    after.erase("Orvan.args");
+    after.erase("Orvan.uid");
+    const std::vector<std::string> lines = RunLogLines();
+    EXPECT_TRUE(ovtest::logHasLine(lines, {"COVUpgrade::Cancel\tend"}));
+    if (ovtest::logHasLine(lines, {"COVUpgrade::thd_run_install\tend [r]:0"})) {
+        EXPECT_EQ(ovtest::readFile(ProgramFile("Orvan")), newClient);
+        EXPECT_EQ(ovtest::readFile(ProgramFile("readme.txt")), "patched");
+        EXPECT_EQ(ovtest::readFile(ProgramFile("last.bin")).size(), size_t(48) << 20);
+    } else {
+        EXPECT_EQ(before, after);
+    }
 }
 
 } // namespace

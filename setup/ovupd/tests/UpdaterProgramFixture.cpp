@@ -57,6 +57,11 @@ int UpdaterProgramFixture::Wait(pid_t pid, int timeoutMs)
     return ended && WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -1;
 }
 
+void UpdaterProgramFixture::Forget(pid_t pid)
+{
+    m_running.erase(std::remove(m_running.begin(), m_running.end(), pid), m_running.end());
+}
+
 std::string UpdaterProgramFixture::PatchArchive()
 {
     const std::string zip = home.file("patch.zip");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "setup/updater/tests/UpgradeFixture.h"
+#include "setup/upgradeengine/tests/UpgradeFixture.h"
 
 #include <sys/types.h>
 
@@ -20,6 +20,8 @@ protected:
     // Its exit code once it ended; -1 when it died by a signal or had to be
     // killed after the time.
     int Wait(pid_t pid, int timeoutMs = 60000);
+    // A child the test reaped itself.
+    void Forget(pid_t pid);
     // A patch archive that puts "readme.txt" into the program folder.
     std::string PatchArchive();
     // The arguments the restarted client got, once it recorded them; "" when

@@ -177,6 +177,29 @@ TEST_F(UpgradeWindowTest, anErrorShowsTheFailurePageWhoseButtonsRetryAndClose)
     EXPECT_EQ(app->Window(), nullptr);
 }
 
+// The window manager's close (what the surface turns it into) is the user's
+// cancel: the engine stops and its workers end before the window goes; the
+// window's own close at the end of a run cancels nothing.
+TEST_F(UpgradeWindowTest, theWindowManagersCloseCancelsTheRunBeforeTheWindowGoes)
+{
+    Open();
+    Event(6, 0); // downloaded: the install runs
+    ASSERT_EQ(engine.Count("Install"), 1);
+    dxUser::PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    dxUser::PumpPending();
+    EXPECT_EQ(engine.Count("Cancel"), 1);
+    EXPECT_FALSE(dxUser::IsWindow(hwnd));
+    EXPECT_EQ(engine.Playing(), 0);
+}
+
+TEST_F(UpgradeWindowTest, theWindowsOwnCloseCancelsNothing)
+{
+    Open();
+    Event(7, 0); // installed
+    EXPECT_FALSE(dxUser::IsWindow(hwnd));
+    EXPECT_EQ(engine.Count("Cancel"), 0);
+}
+
 TEST_F(UpgradeWindowTest, minimiseHidesTheWindowAndATrayClickBringsItBack)
 {
     Open();

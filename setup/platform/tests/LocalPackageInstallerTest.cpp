@@ -2,12 +2,19 @@
 
 #include "setup/platform/MsiInstaller.h"
 #include "setup/platform/RegistryFile.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/TempDir.h"
+#include "testing/upgrade/FolderSnapshot.h"
 #include "testing/upgrade/ToolRun.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <grp.h>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace local_package_installer_test {
 namespace {
@@ -117,12 +124,148 @@ TEST_F(LocalPackageInstallerTest, aForgedRecordDeletesNothingOutsideTheFolder)
     EXPECT_FALSE(ovtest::fileExists(target() + "Orvan"));
 }
 
-TEST_F(LocalPackageInstallerTest, cancelStopsAfterTheCurrentFile)
+TEST_F(LocalPackageInstallerTest, cancelPutsNothingInPlace)
 {
     recorder.cancelAt = 2; // the first file's record
     EXPECT_EQ(LocalPackageInstaller::kErrorUserExit, install(target()));
-    EXPECT_TRUE(ovtest::fileExists(target() + "Orvan"));
-    EXPECT_FALSE(ovtest::fileExists(target() + "config/app.cfg"));
+    EXPECT_TRUE(ovtest::listFolder(target()).empty());
+    EXPECT_FALSE(registry.KeyExists(RegHive::LocalMachine, uninstallKey()));
+}
+
+// Over an installed product ----------------------------------------------
+
+class InstalledProductTest : public LocalPackageInstallerTest {
+protected:
+    void SetUp() override
+    {
+        LocalPackageInstallerTest::SetUp();
+        ASSERT_TRUE(ovtest::buildClientPackage(dir.path(), "v1",
+                                               {{"Orvan", "client 1"},
+                                                {"config/app.cfg", "{\"v\":1}"},
+                                                {"old.dat", "only in 1"}}));
+        ASSERT_TRUE(ovtest::buildClientPackage(dir.path(), "v2",
+                                               {{"Orvan", "client 2" + std::string(64 << 10, 'x')},
+                                                {"config/app.cfg", "{\"v\":2}"},
+                                                {"Misc/Sound/msg.wav", "sound"}}));
+        ASSERT_EQ(msi::kSuccess, installVersion("v1", target()));
+        ovtest::writeFile(target() + "user.txt", "mine");
+    }
+    unsigned installVersion(const std::string& version, const std::string& folder)
+    {
+        return installer.InstallProduct(dir.file(version + ".msi"),
+                                        "ACTION=INSTALL REINSTALLMODE=\"a\" TARGETDIR=\"" + folder + "\"");
+    }
+    std::string record(const char* name)
+    {
+        std::string value;
+        registry.ReadString(RegHive::LocalMachine, uninstallKey(), name, value, 1 << 20);
+        return value;
+    }
+};
+
+TEST_F(InstalledProductTest, anUpgradeReplacesFilesAndRemovesOnlyWhatTheNewOneLacks)
+{
+    ASSERT_EQ(msi::kSuccess, installVersion("v2", target()));
+    const auto files = ovtest::folderSnapshot(dir.file("target"));
+    EXPECT_EQ((std::vector<std::string>{"Misc/", "Misc/Sound/", "Misc/Sound/msg.wav", "Orvan", "config/",
+                                        "config/app.cfg", "user.txt"}),
+              [&] {
+                  std::vector<std::string> names;
+                  for (const auto& [name, content] : files)
+                      names.push_back(name);
+                  return names;
+              }());
+    EXPECT_EQ("{\"v\":2}", ovtest::readFile(target() + "config/app.cfg"));
+    EXPECT_EQ("mine", ovtest::readFile(target() + "user.txt"));
+    EXPECT_EQ("Orvan\nMisc/Sound/msg.wav\nconfig/app.cfg", record("InstalledFiles"));
+}
+
+TEST_F(InstalledProductTest, anInstallElsewhereRemovesTheOldFolderAfterSuccess)
+{
+    const std::string moved = dir.file("moved/");
+    ASSERT_EQ(msi::kSuccess, installVersion("v2", moved));
+    EXPECT_EQ("sound", ovtest::readFile(moved + "Misc/Sound/msg.wav"));
+    EXPECT_EQ((std::vector<std::string>{"user.txt"}), ovtest::listFolder(dir.file("target")));
+    EXPECT_EQ(moved, record("InstallLocation"));
+}
+
+// A failure at any step leaves the installed product byte for byte as it was.
+struct FailureCase {
+    const char* name;
+    // Makes the install of v2 fail: the folder it installs into, given the
+    // test's folder (the product is installed in its "target").
+    std::function<std::string(const std::string& root)> arrange;
+    unsigned expected;
+};
+
+class FailedUpgradeTest : public InstalledProductTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailedUpgradeTest, leavesTheInstalledProductAsItWas)
+{
+    const std::string folder = GetParam().arrange(dir.path());
+    const auto before = ovtest::folderSnapshot(dir.file("target"));
+    const std::string files = record("InstalledFiles");
+    std::unique_ptr<ovtest::FileSizeLimit> limit;
+    if (std::string(GetParam().name) == "fileSizeLimit")
+        limit = std::make_unique<ovtest::FileSizeLimit>(16 << 10);
+    EXPECT_EQ(GetParam().expected, installVersion("v2", folder));
+    limit.reset();
+    EXPECT_EQ(before, ovtest::folderSnapshot(dir.file("target")));
+    EXPECT_EQ(files, record("InstalledFiles"));
+    EXPECT_EQ(target(), record("InstallLocation"));
+    ASSERT_FALSE(recorder.messages.empty());
+    EXPECT_EQ(msi::kMessageError, recorder.messages.back().type);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FailedUpgradeTest,
+    ::testing::Values(
+        FailureCase{"quotedFolder", [](const std::string& root) { return root + "/a\"b/"; },
+                    LocalPackageInstaller::kErrorCommandLine},
+        FailureCase{"quoteInAQuotedValue", [](const std::string& root) { return root + "/a\"\"b/"; },
+                    LocalPackageInstaller::kErrorInstallFailure},
+        FailureCase{"folderUnderAFile", [](const std::string& root) { return root + "/target/user.txt/sub/"; },
+                    LocalPackageInstaller::kErrorInstallFailure},
+        // Staging runs out of room: nothing was swapped yet.
+        FailureCase{"fileSizeLimit", [](const std::string& root) { return root + "/target/"; },
+                    LocalPackageInstaller::kErrorInstallFailure},
+        // The last file cannot be swapped in: the first two are put back.
+        FailureCase{"swapFailsAtTheLastFile",
+                    [](const std::string& root) {
+                        EXPECT_TRUE(MakeDirs(root + "/target/Misc/Sound/msg.wav/"));
+                        return root + "/target/";
+                    },
+                    LocalPackageInstaller::kErrorInstallFailure}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// A folder the installing user cannot write: refused before anything changes.
+// Root writes anywhere, so the install runs as an unprivileged user then.
+TEST_F(InstalledProductTest, anUnwritableFolderIsRefused)
+{
+    const auto before = ovtest::folderSnapshot(dir.file("target"));
+    ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+    ASSERT_EQ(0, ::chmod(dir.file("v2.msi").c_str(), 0644));
+    for (const char* name : {"target", "target/config"})
+        ASSERT_EQ(0, ::chmod(dir.file(name).c_str(), 0555));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        // The record is read only after the refusal: none is needed here.
+        RegistryFile none(dir.file("none/registry.ini"));
+        LocalPackageInstaller engine(none);
+        ::_exit(engine.InstallProduct(dir.file("v2.msi"),
+                                      "TARGETDIR=\"" + target() + "\"") == LocalPackageInstaller::kErrorInstallFailure
+                    ? 0
+                    : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::chmod(dir.file("target").c_str(), 0755);
+    ::chmod(dir.file("target/config").c_str(), 0755);
+    EXPECT_EQ(before, ovtest::folderSnapshot(dir.file("target")));
 }
 
 struct BadCommand {

@@ -1,13 +1,14 @@
 // The update check: the request, the reply's checks and the update type.
-#include "setup/updater/COVUpgrade.h"
+#include "setup/upgradeengine/COVUpgrade.h"
 
 #include "common/util/CSMd5.h"
+#include "core/base/CurlAbort.h"
 #include "core/base/CurlHttpClient.h"
 #include "core/base/JsonText.h"
 #include "core/base/SecretMask.h"
 #include "core/cms/ClientConfig.h"
 #include "setup/platform/AdapterList.h"
-#include "setup/updater/UpgradeJson.h"
+#include "setup/upgradeengine/UpgradeJson.h"
 
 #include <json/json.h>
 
@@ -34,6 +35,16 @@ bool takeString(const Json::Value& object, const char* name, std::string& out)
         return false;
     out = value.asString();
     return true;
+}
+
+// The reply as the log shows it: at most its first kLoggedReplyBytes.
+constexpr size_t kLoggedReplyBytes = 2048;
+
+std::string loggedReply(const std::string& reply)
+{
+    if (reply.size() <= kLoggedReplyBytes)
+        return reply;
+    return reply.substr(0, kLoggedReplyBytes) + "... (" + std::to_string(reply.size()) + " bytes)";
 }
 
 // Offered against running, major first.
@@ -63,13 +74,18 @@ bool COVUpgrade::GetDeviceInfo(std::string& deviceId)
 std::string COVUpgrade::GetCmsUrl()
 {
     ClientConfig config;
+    return ReadCheckConfig(config) ? config.cms_url : std::string();
+}
+
+bool COVUpgrade::ReadCheckConfig(ClientConfig& config)
+{
     if (!ClientConfig::Read(m_env.programFolder, config))
-        return std::string();
+        return false;
     // The check trusts what the file says, as the client does: chain and host
     // name verified unless "tls_verify" is false, plus the extra CA file.
     CurlHttpClient::SetVerifyTls(config.tls_verify);
     CurlHttpClient::SetCaFile(config.tls_ca_file);
-    return config.cms_url;
+    return true;
 }
 
 bool COVUpgrade::GetUpgradeData(UpgradeRequest& req)
@@ -105,14 +121,31 @@ bool COVUpgrade::GetUpgradeData(UpgradeRequest& req)
     app["application"] = req.application;
     const std::string body = request.toStyledString();
 
+    // The reply chooses what is downloaded and run: it counts only over
+    // verified TLS, or when app.cfg explicitly allows less.
+    ClientConfig config;
+    if (!ReadCheckConfig(config) || config.cms_url.empty())
+        return fail(nullptr);
+    const std::string distrust = config.UpdateCheckDistrust();
+    if (!distrust.empty()) {
+        Log(kTagData, "no update over an unverified check: %s", distrust.c_str());
+        return fail(nullptr);
+    }
     std::string reply;
     {
         CurlHttpClient http;
-        http.url = GetCmsUrl();
-        if (http.url.empty() || !http.Post(body, &reply))
+        http.url = config.cms_url;
+        http.maxBytes = ClientConfig::kUpdateReplyMaxBytes;
+        http.abort = &m_abort;
+        if (!config.update_allow_insecure_check)
+            http.protocols = "https"; // redirects included
+        if (!http.Post(body, &reply)) {
+            if (http.lastCode == CurlHttpClient::kTooLarge)
+                Log(kTagData, "reply longer than %lld bytes", ClientConfig::kUpdateReplyMaxBytes);
             return fail(nullptr);
+        }
     }
-    Log(kTagData, "[post]:%s [ret]:[%s]", MaskSecrets(body).c_str(), MaskSecrets(reply).c_str());
+    Log(kTagData, "[post]:%s [ret]:[%s]", MaskSecrets(body).c_str(), MaskSecrets(loggedReply(reply)).c_str());
 
     Json::Value root;
     if (!JsonText::Parse(reply, root) || !root.isObject() || root.size() != 4)

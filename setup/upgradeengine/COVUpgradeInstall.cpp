@@ -1,6 +1,6 @@
 // The install stage: a patch archive unpacked over the program folder, an
 // install package installed through the package installer or started.
-#include "setup/updater/COVUpgrade.h"
+#include "setup/upgradeengine/COVUpgrade.h"
 
 #include "common/util/OHelperString.h"
 #include "setup/platform/LegacyInstall.h"
@@ -126,10 +126,10 @@ int COVUpgrade::InstallPackage(const std::string& path)
         MoveSelfAside();
         Log(kTag, "move_myself-out [%s]", path.c_str());
         ok = reinstall_orvan(path.c_str());
-        // A failed install must not leave the folder without its updater.
+        // The folder keeps an updater: the package's own, else this one.
         const std::string aside = m_env.programFolder + "u.old";
-        if (!ok && !exists(m_env.selfPath) && exists(aside))
-            std::rename(aside.c_str(), m_env.selfPath.c_str());
+        if (!exists(m_env.selfPath) && exists(aside) && std::rename(aside.c_str(), m_env.selfPath.c_str()) == 0)
+            Log(kTag, "updater put back [%s]", m_env.selfPath.c_str());
     } else {
         {
             std::lock_guard<std::mutex> lock(m_lock);
@@ -160,13 +160,15 @@ bool COVUpgrade::reinstall_orvan(const char* package)
     Log(kTagMsi, "MsiFilePath %s", package ? package : "null");
     if (!package)
         return false;
-    std::string code;
-    if (setup::ReadPackageProductCode(package, code) && m_msi.Uninstall(code, false))
-        Log(kTagMsi, "uninstall msi ok %s", code.c_str());
-    else
-        Log(kTagMsi, "uninstall msi failed %s", code.c_str());
+    // Nothing is removed before the new product is in place: the install
+    // replaces the installed product of the same code, and only once it
+    // succeeded do older installations go.
+    if (!m_msi.Install(package, m_env.programFolder, true, false)) {
+        Log(kTagMsi, "install msi failed, the installed product stays");
+        return false;
+    }
     RemoveLegacyInstall(package);
-    return m_msi.Install(package, m_env.programFolder, true, false);
+    return true;
 }
 
 void COVUpgrade::RemoveLegacyInstall(const char* package)
@@ -175,22 +177,15 @@ void COVUpgrade::RemoveLegacyInstall(const char* package)
     std::string folder;
     setup::ReadLegacyInstallPath(registry, folder);
     Log(kTagMsi, "old install dir:%s", folder.c_str());
-    struct stat st {};
-    if (!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        wait_orvan_quit((folder + ClientProgramName()).c_str());
-        const auto report = [this](const char* kind) {
-            return [this, kind](const std::string& path, int error) {
-                if (error == 0)
-                    Log(kTagMsi, "delete file -%s- ok %s", kind, path.c_str());
-                else
-                    Log(kTagMsi, "delete file -%s- failed errcode:%d, %s", kind, error, path.c_str());
-            };
-        };
-        setup::DeleteFilesIn(folder, setup::LegacyFiles(), report("d"));
-        std::vector<std::string> files;
-        setup::ListPackageFiles(package, files);
-        setup::DeleteFilesIn(folder, files, report("m"));
-    }
-    setup::RemoveLegacyKeys(registry);
-    setup::DeleteLegacyShortcuts();
+    setup::LegacyCleanup cleanup;
+    cleanup.package = package ? package : "";
+    cleanup.installFolder = m_env.programFolder;
+    cleanup.beforeDelete = [this](const std::string& old) { wait_orvan_quit((old + ClientProgramName()).c_str()); };
+    cleanup.report = [this](char kind, const std::string& path, int error) {
+        if (error == 0)
+            Log(kTagMsi, "delete file -%c- ok %s", kind, path.c_str());
+        else
+            Log(kTagMsi, "delete file -%c- failed errcode:%d, %s", kind, error, path.c_str());
+    };
+    setup::RemoveLegacyInstall(registry, folder, cleanup);
 }

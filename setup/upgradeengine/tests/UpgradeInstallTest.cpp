@@ -4,12 +4,18 @@
 #include "setup/platform/LegacyInstall.h"
 #include "setup/platform/RegistryFile.h"
 #include "setup/platform/SetupFiles.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/LogReader.h"
+#include "testing/ResidentPeak.h"
+#include "testing/upgrade/FolderSnapshot.h"
 #include "testing/upgrade/StandIn.h"
 #include "testing/upgrade/ToolRun.h"
 #include "testing/upgrade/ZipBuilder.h"
 
+#include <chrono>
 #include <csignal>
+#include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,7 +149,8 @@ TEST_P(UpgradeEscapeTest, entryLeavingTheFolderIsRefused)
     EXPECT_EQ(before, ovtest::readFile(ProgramFile("config/app.cfg")));
     EXPECT_FALSE(ovtest::fileExists(home.file("evil")));
     EXPECT_FALSE(ovtest::fileExists(program.path() + "/../evil"));
-    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::UnzipFile\tentry [3] [", "leaves the folder"}));
+    EXPECT_TRUE(
+        ovtest::logHasLine(LogLines(), {"COVUpgrade::UnzipFile\tarchive refused: entry 3 [", "leaves the folder"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, UpgradeEscapeTest,
@@ -182,12 +189,15 @@ TEST_F(UpgradePackageTest, msiPackageReplacesTheInstalledProduct)
     Offer("Setup.MSI", ClientPackage(), true);
     ASSERT_EQ(0, DownloadAndInstall());
     EXPECT_EQ(3, Engine().GetInstallKind());
-    EXPECT_EQ((std::vector<std::string>{"remove " + std::string(ovtest::kClientProductCode) + " 2",
-                                        "install ACTION=INSTALL REINSTALLMODE=a TARGETDIR=\"" +
-                                            program.path() + "/\" ALLUSER=1"}),
+    // Nothing is removed first: the install replaces the installed product.
+    EXPECT_EQ((std::vector<std::string>{"install ACTION=INSTALL REINSTALLMODE=a TARGETDIR=\"" + program.path() +
+                                        "/\" ALLUSER=1"}),
               installer.calls);
     EXPECT_EQ((std::vector<std::string>{DataFile("orvan/temp/Setup.MSI")}), installer.packages);
-    EXPECT_EQ("old updater", ovtest::readFile(ProgramFile("u.old")));
+    // A package without an updater leaves this one in place.
+    EXPECT_EQ("old updater", ovtest::readFile(ProgramFile("ovupd")));
+    EXPECT_FALSE(ovtest::fileExists(ProgramFile("u.old")));
+    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::thd_run_install\tupdater put back"}));
     EXPECT_TRUE(events.Has(evt_inst_progress, 50));
 }
 
@@ -295,6 +305,144 @@ TEST_F(UpgradeInstallTest, onlyTheVerifiedFileIsInstalled)
     Engine().Cancel();
     EXPECT_EQ((std::vector<int>{1, 1}), events.Values(evt_inst_done));
     EXPECT_EQ(0, Engine().GetInstallKind());
+}
+
+struct FailCase {
+    const char* name;
+    bool damaged;      // the last entry's data is damaged
+    size_t fileLimit;  // a file-size limit during the install (0: none)
+};
+
+class UpgradePatchFailTest : public UpgradeInstallTest, public ::testing::WithParamInterface<FailCase> {};
+
+// A patch is all or nothing: failing at its last entry, after files were
+// replaced, a folder was added and the updater was put aside, it leaves the
+// program folder byte for byte as it was.
+TEST_P(UpgradePatchFailTest, aPatchFailingAtItsLastEntryChangesNothing)
+{
+    ovtest::writeFile(ProgramFile("Orvan"), "old client");
+    ::mkdir(ProgramFile("lib").c_str(), 0755);
+    ovtest::writeFile(ProgramFile("lib/core.so"), "old core");
+    const std::string zip = home.file("patch.zip");
+    ASSERT_TRUE(ovtest::writeZip(zip, {{"files\\Orvan", "new client"},
+                                       {"files\\lib\\core.so", "new core"},
+                                       {"files\\updatefile\\ovupd.exe", "new updater"},
+                                       {"files\\added\\", ""},
+                                       {"files\\added\\more.txt", "more"},
+                                       {"files\\lib\\big.bin", ovtest::incompressible(256 * 1024)}}));
+    const std::string bytes =
+        GetParam().damaged ? ovtest::damageLastEntry(ovtest::readFile(zip)) : ovtest::readFile(zip);
+    Offer("patch.zip", bytes, false);
+    const auto before = ovtest::folderSnapshot(program.path());
+    Engine().Download(0);
+    ASSERT_TRUE(events.WaitFor({evt_dl_done, evt_error}, 20000));
+    ASSERT_EQ((std::vector<int>{0}), events.Values(evt_dl_done));
+    {
+        std::unique_ptr<ovtest::FileSizeLimit> limit;
+        if (GetParam().fileLimit)
+            limit = std::make_unique<ovtest::FileSizeLimit>(GetParam().fileLimit);
+        Engine().Install();
+        ASSERT_TRUE(events.WaitFor({evt_inst_done}, 20000));
+        Engine().Cancel();
+    }
+    EXPECT_EQ((std::vector<int>{1}), events.Values(evt_inst_done));
+    EXPECT_EQ((std::vector<int>{err_install}), events.Values(evt_error));
+    // Every file was reached; the last one failed.
+    EXPECT_EQ(5u, events.Texts(evt_unzip).size());
+    EXPECT_EQ(before, ovtest::folderSnapshot(program.path()));
+    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::UnzipFile\tUnzipItem [5] [", "big.bin] err"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, UpgradePatchFailTest,
+                         ::testing::Values(FailCase{"damagedEntry", true, 0},
+                                           FailCase{"fileSizeLimit", false, 128 * 1024}),
+                         [](const auto& info) { return info.param.name; });
+
+// A cancel while the last entry unpacks ends the install with nothing changed.
+TEST_F(UpgradeInstallTest, aPatchCancelledAtItsLastEntryChangesNothing)
+{
+    ovtest::writeFile(ProgramFile("Orvan"), "old client");
+    const std::string zip = home.file("patch.zip");
+    ASSERT_TRUE(ovtest::writeZip(zip, {{"files\\Orvan", "new client"},
+                                       {"files\\updatefile\\ovupd.exe", "new updater"},
+                                       {"files\\big.bin", ovtest::incompressible(32 << 20)}}));
+    Offer("patch.zip", ovtest::readFile(zip), false);
+    const auto before = ovtest::folderSnapshot(program.path());
+    Engine().Download(0);
+    ASSERT_TRUE(events.WaitFor({evt_dl_done, evt_error}, 60000));
+    ASSERT_EQ((std::vector<int>{0}), events.Values(evt_dl_done));
+    Engine().Install();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (events.Texts(evt_unzip).size() < 3 && std::chrono::steady_clock::now() < deadline)
+        ::usleep(200);
+    ASSERT_EQ(3u, events.Texts(evt_unzip).size());
+    Engine().Cancel();
+    EXPECT_EQ((std::vector<int>{1}), events.Values(evt_inst_done));
+    EXPECT_EQ(before, ovtest::folderSnapshot(program.path()));
+}
+
+struct CapCase {
+    const char* name;
+    uint64_t declared; // entries the end record declares
+    size_t real;       // entries the directory holds
+    const char* why;
+};
+
+class UpgradeArchiveCapTest : public UpgradeInstallTest, public ::testing::WithParamInterface<CapCase> {};
+
+// The count an archive declares is checked against the cap and the archive's
+// real directory before anything is allocated for it or written.
+TEST_P(UpgradeArchiveCapTest, aLyingDirectoryWritesNothing)
+{
+    const CapCase& c = GetParam();
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (size_t i = 0; i < c.real; ++i)
+        entries.emplace_back("files\\f" + std::to_string(i) + ".txt", "x");
+    const std::string zip = home.file("patch.zip");
+    ASSERT_TRUE(ovtest::writeZip(zip, entries));
+    std::string bytes = ovtest::readFile(zip);
+    // The end record: the entry counts of this disk and in all.
+    const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+    ASSERT_NE(std::string::npos, end);
+    const uint16_t count = static_cast<uint16_t>(c.declared > 0xffff ? 0xffff : c.declared);
+    for (size_t at : {end + 8, end + 10}) {
+        bytes[at] = static_cast<char>(count & 0xff);
+        bytes[at + 1] = static_cast<char>(count >> 8);
+    }
+    Offer("patch.zip", bytes, false);
+    const auto before = ovtest::folderSnapshot(program.path());
+    ovtest::ResidentPeak peak;
+    ASSERT_EQ(1, DownloadAndInstall());
+    if (ovtest::kResidentPeakMeaningful)
+        EXPECT_LT(peak.rise(), size_t(64) << 20);
+    EXPECT_EQ(before, ovtest::folderSnapshot(program.path()));
+    EXPECT_TRUE(events.Texts(evt_unzip).empty());
+    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::UnzipFile\tarchive refused: ", c.why}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, UpgradeArchiveCapTest,
+    ::testing::Values(CapCase{"overTheCap", 0xfffe, 3, "declares 65534 entries"},
+                      CapCase{"moreThanItHolds", 5, 3, "directory holds 3 of 5 entries"},
+                      CapCase{"fewerThanItHolds", 2, 3, "directory holds more than 2 entries"}),
+    [](const auto& info) { return info.param.name; });
+
+// Entries that together unpack past the cap are refused before any is written.
+TEST_F(UpgradeInstallTest, anArchiveUnpackingPastTheCapWritesNothing)
+{
+    const std::string zip = home.file("patch.zip");
+    ASSERT_TRUE(ovtest::writeZip(zip, {{"files\\a.txt", "a"}, {"files\\b.txt", std::string(1000, 'b')}}));
+    std::string bytes = ovtest::readFile(zip);
+    // The last central record's unpacked size: 4 GiB - 1.
+    const size_t central = bytes.rfind(std::string("PK\x01\x02", 4));
+    for (size_t i = 0; i < 4; ++i)
+        bytes[central + 24 + i] = '\xff';
+    bytes[central + 24] = '\xfe';
+    Offer("patch.zip", bytes, false);
+    const auto before = ovtest::folderSnapshot(program.path());
+    ASSERT_EQ(1, DownloadAndInstall());
+    EXPECT_EQ(before, ovtest::folderSnapshot(program.path()));
+    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::UnzipFile\tarchive refused: unpacks to more than"}));
 }
 
 TEST_F(UpgradeInstallTest, restartStartsTheClientWithNoUpdate)

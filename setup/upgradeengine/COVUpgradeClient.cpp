@@ -1,9 +1,9 @@
 // The client program: its name, ending it and starting it again.
-#include "setup/updater/COVUpgrade.h"
+#include "setup/upgradeengine/COVUpgrade.h"
 
 #include "setup/platform/ProcessList.h"
 #include "setup/platform/ProcessStart.h"
-#include "setup/updater/UpgradeJson.h"
+#include "setup/upgradeengine/UpgradeJson.h"
 
 #include <json/json.h>
 

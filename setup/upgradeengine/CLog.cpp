@@ -1,4 +1,4 @@
-#include "setup/updater/CLog.h"
+#include "setup/upgradeengine/CLog.h"
 
 #include <ctime>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "setup/updater/UpgradeJson.h"
+#include "setup/upgradeengine/UpgradeJson.h"
 
 #include "core/base/JsonText.h"
 #include "setup/platform/SetupFiles.h"

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "core/base/CurlAbort.h"
 #include "setup/platform/CEvent.h"
 #include "setup/platform/MsiInstaller.h"
-#include "setup/updater/CLog.h"
-#include "setup/updater/CThread.h"
-#include "setup/updater/UpgradeEnv.h"
-#include "setup/updater/UpgradeTypes.h"
+#include "setup/upgradeengine/CLog.h"
+#include "setup/upgradeengine/CThread.h"
+#include "setup/upgradeengine/UpgradeEnv.h"
+#include "setup/upgradeengine/UpgradeTypes.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+
+class ClientConfig;
 
 // The updater's engine: finds the update type, downloads the patch archive or
 // the install package with retries, checks its digest, ends the client,
@@ -83,19 +86,25 @@ private:
     bool DownloadTarget(const std::string& url, std::string& path);
     // The last DownloadFile result; made counts the retries.
     int DownloadAttempts(const std::string& url, const std::string& path, int retries, int& made);
-    bool VerifyDownload(int type, const std::string& expected);
+    // The digest, and the signature when app.cfg names a key; a file that
+    // fails either is deleted and reported as err_md5.
+    bool VerifyDownload(int type, const std::string& expected, const std::string& url);
+    bool SignatureVerifies(const std::string& url, const std::string& path);
     // protocols: what curl may speak, as DownloadFile read it from the settings.
+    // digest: the upper-case MD5 of the bytes written, on success.
     int HttpDownload(const std::string& url, const std::string& path, int64_t total,
-                     const std::string& protocols);
+                     const std::string& protocols, std::string& digest);
     // Install steps.
     int InstallPackage(const std::string& path);
     int InstallPatch(const std::string& path);
-    bool UnzipEntries(void* zip, const std::string& folder, unsigned long count);
+    bool UnzipEntries(void* zip, const std::string& archive, const std::string& folder, uint64_t count);
     bool IsDownloadRunning() const { return m_thdDownload.State() == 1; }
     bool IsInstallRunning() const { return m_thdInstall.State() == 1; }
     void ReportProgress(int type, double ratio);
     void Emit(int type, int value, const std::string& text = std::string());
     std::string LocalVersion() const;
+    // app.cfg's keys of the check, the TLS ones applied; false without a file.
+    bool ReadCheckConfig(ClientConfig& config);
     void OpenLog();
 
     UpgradeEnv m_env;
@@ -107,6 +116,7 @@ private:
     bool m_bPack = false;
     std::string m_strFilePath;
     std::string m_strFileMd5; // the digest m_strFilePath matched
+    std::string m_strDownloadMd5; // of the last DownloadFile's bytes, "" after a failure
     int m_nInstallKind = 0;
     std::atomic<int> m_nUpgradeType{0};
     CThread<COVUpgrade> m_thdType;
@@ -114,6 +124,7 @@ private:
     CThread<COVUpgrade> m_thdInstall;
     CEvent m_hDownloadCancel;
     CEvent m_hInstallCancel;
+    CurlAbort m_abort; // ends every transfer at once on Cancel
     Callback m_callback;
     setup::MsiInstaller m_msi;
     std::unique_ptr<CLog> m_pLog;

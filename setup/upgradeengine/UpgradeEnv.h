@@ -27,6 +27,9 @@ struct UpgradeSettings {
     // "update_start_packages": false refuses to start a downloaded install
     // program (one that is no MSI package).
     bool startPackages = true;
+    // "update_public_key": when set (PEM), a package is installed only when
+    // its detached signature, "<package URL>.sig", verifies with this key.
+    std::string publicKey;
 
     static UpgradeSettings Read(const std::string& programFolder);
 };

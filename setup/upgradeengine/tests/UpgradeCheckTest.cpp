@@ -193,6 +193,71 @@ TEST_F(UpgradeCheckTest, refusesServersWithForgedCertificates)
     EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"\tCOVUpgrade::parse_upg_info\tGetUpgradeData err"}));
 }
 
+struct TrustCase {
+    const char* name;
+    bool plainHttp;
+    const char* extra; // further members of app.cfg
+    int type;          // what the check offers
+    const char* why;   // the log's reason, "" when the check counts
+};
+
+class UpgradeTrustTest : public UpgradeCheckTest, public ::testing::WithParamInterface<TrustCase> {};
+
+// The reply names what is downloaded and run, so it counts only over verified
+// TLS, or when app.cfg explicitly allows less; otherwise nothing is even asked.
+TEST_P(UpgradeTrustTest, onlyAVerifiedCheckOffersAnUpdate)
+{
+    const TrustCase& c = GetParam();
+    FakeUpgradeServer plain;
+    FakeUpgradeServer& asked = c.plainHttp ? plain : server;
+    asked.setOffer(FakeUpgradeServer::Offer(3, 0, 10, 0, kUrls, kZip, kMsi));
+    ovtest::writeFile(ProgramFile("config/app.cfg"), "{\"cms_url\": \"" + asked.url("/cms") +
+                                                         "\", \"tls_ca_file\": \"" + Ca().caCertPath() +
+                                                         "\"" + c.extra + "}");
+    int type = -1;
+    std::string url;
+    EXPECT_EQ(c.type != upg_none, Engine().parse_upg_info("3.0.9", &type, &url, nullptr));
+    EXPECT_EQ(c.type, type);
+    EXPECT_EQ(c.type != upg_none ? 1u : 0u, asked.checkRequests().size());
+    const std::vector<std::string> lines = LogLines();
+    if (*c.why)
+        EXPECT_TRUE(ovtest::logHasLine(lines, {"\tCOVUpgrade::GetUpgradeData\tno update over an unverified check: ",
+                                               c.why}));
+    else
+        EXPECT_FALSE(ovtest::logHasLine(lines, {"unverified check"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, UpgradeTrustTest,
+    ::testing::Values(TrustCase{"verifiedTls", false, "", upg_patch, ""},
+                      TrustCase{"plainHttp", true, "", upg_none, "cms_url is not https"},
+                      TrustCase{"plainHttpAllowed", true, ", \"update_allow_insecure_check\": true", upg_patch, ""},
+                      TrustCase{"checksOff", false, ", \"tls_verify\": false", upg_none, "tls_verify is off"},
+                      TrustCase{"checksOffAllowed", false,
+                                ", \"tls_verify\": false, \"update_allow_insecure_check\": true", upg_patch, ""},
+                      // The download setting is not the check's.
+                      TrustCase{"downloadSettingOnly", true, ", \"update_allow_http\": true", upg_none,
+                                "cms_url is not https"}),
+    [](const auto& info) { return info.param.name; });
+
+// A reply past the cap is no reply, and the log keeps only a bounded prefix
+// of one under it.
+TEST_F(UpgradeCheckTest, theReplyIsCappedAndLoggedInPart)
+{
+    Json::Value upgrade = FakeUpgradeServer::Offer(3, 0, 10, 0, kUrls, kZip, kMsi);
+    upgrade["pad"] = std::string(200 * 1024, 'p');
+    server.setOffer(upgrade);
+    int type = -1;
+    ASSERT_TRUE(Engine().parse_upg_info("3.0.9", &type, nullptr, nullptr));
+    EXPECT_EQ(upg_patch, type);
+    upgrade["pad"] = std::string(300 * 1024, 'p');
+    server.setOffer(upgrade);
+    EXPECT_FALSE(Engine().parse_upg_info("3.0.9", &type, nullptr, nullptr));
+    EXPECT_EQ(upg_none, type);
+    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"\tCOVUpgrade::GetUpgradeData\treply longer than 262144 bytes"}));
+    EXPECT_LT(ovtest::readFile(Engine().LogPath()).size(), 20000u);
+}
+
 TEST_F(UpgradeCheckTest, withoutConfigurationThereIsNoEndpoint)
 {
     server.setOffer(FakeUpgradeServer::Offer(3, 0, 10, 0, kUrls, kZip, kMsi));

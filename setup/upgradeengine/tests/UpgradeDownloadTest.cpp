@@ -2,11 +2,18 @@
 
 #include "common/util/CSMd5.h"
 #include "common/util/OHelperString.h"
+#include "setup/platform/SetupFiles.h"
 #include "testing/LogReader.h"
+#include "testing/net/FakeHttpServer.h"
+
+#include <json/json.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <memory>
 
 namespace upgrade_download_test {
 
@@ -183,6 +190,130 @@ TEST_F(UpgradeDownloadTest, cancelEndsAStalledTransfer)
     EXPECT_EQ(1u, Requests("GET"));
     EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::Download\tthread is running"}));
 }
+
+// The transfer takes no more than the probe announced: a server that sends
+// more cannot fill the disk before the digest check.
+TEST_F(UpgradeDownloadTest, aBodyLongerThanAnnouncedIsCutOff)
+{
+    server.serveFile("/p/patch.zip", kContent);
+    server.announceLength("/p/patch.zip", 1000);
+    OfferPatch("/p/patch.zip", OHelper::Md5Upper(kContent));
+    DownloadAndWait(0);
+    EXPECT_EQ((std::vector<int>{err_md5}), events.Values(evt_error));
+    EXPECT_TRUE(events.Values(evt_dl_done).empty());
+    EXPECT_FALSE(ovtest::fileExists(DataFile("orvan/temp/patch.zip")));
+    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::DownloadFile\t-1"}));
+}
+
+// A cancel wakes a check that waits for its server: it does not sit out the
+// request's time-out.
+TEST_F(UpgradeDownloadTest, cancelAbortsAHangingCheckAtOnce)
+{
+    ovtest::HttpReply hang;
+    hang.stall = true;
+    ovtest::FakeHttpServer silent({Ca().server().certPath, Ca().server().keyPath});
+    silent.setDefaultReply(hang);
+    ovtest::writeFile(ProgramFile("config/app.cfg"), "{\"cms_url\": \"" + silent.url("/cms") +
+                                                         "\", \"tls_ca_file\": \"" + Ca().caCertPath() + "\"}");
+    Engine().LocalAppVer("3.0.9");
+    Engine().GetUpgradeType();
+    ASSERT_TRUE(silent.waitForRequests(1, 20000));
+    const auto start = Clock::now();
+    Engine().Cancel();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 3000);
+    EXPECT_EQ((std::vector<int>{upg_none}), events.Values(evt_type));
+    silent.stop();
+}
+
+// Each run writes a log; those of older runs are pruned to the newest few.
+TEST_F(UpgradeDownloadTest, oldLogsArePruned)
+{
+    const std::string folder = home.path() + "/Documents/orvan/sys/log/";
+    ASSERT_TRUE(setup::MakeDirs(folder));
+    for (int day = 10; day < 30; ++day)
+        ovtest::writeFile(folder + "im_upg_2020-01-" + std::to_string(day) + " 00-00-00.log", "old");
+    ovtest::writeFile(folder + "notes.txt", "mine");
+    Engine();
+    std::vector<std::string> expected{"im_upg_2020-01-21 00-00-00.log"};
+    for (int day = 22; day < 30; ++day)
+        expected.push_back("im_upg_2020-01-" + std::to_string(day) + " 00-00-00.log");
+    expected.push_back(Engine().LogPath().substr(folder.size()));
+    expected.push_back("notes.txt");
+    EXPECT_EQ(expected, ovtest::listFolder(folder));
+}
+
+// An EC key pair made at run time: its public half as PEM, and signatures by it.
+class SigningKey {
+public:
+    SigningKey() : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), &EVP_PKEY_free) {}
+    std::string PublicPem() const
+    {
+        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+        PEM_write_bio_PUBKEY(bio.get(), m_key.get());
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(bio.get(), &data);
+        return std::string(data, static_cast<size_t>(size));
+    }
+    // As "openssl dgst -sha256 -sign" makes it.
+    std::string Sign(const std::string& bytes) const
+    {
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+        size_t size = 0;
+        EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, m_key.get());
+        EVP_DigestSign(ctx.get(), nullptr, &size, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        std::string signature(size, '\0');
+        EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(&signature[0]), &size,
+                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        signature.resize(size);
+        return signature;
+    }
+
+private:
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> m_key;
+};
+
+struct SignatureCase {
+    const char* name;
+    bool keySet;    // app.cfg names the public key
+    int signer;     // 0 none served, 1 the key of app.cfg, 2 another key
+    bool installs;  // the download counts
+    const char* log;
+};
+
+class UpgradeSignatureTest : public UpgradeDownloadTest, public ::testing::WithParamInterface<SignatureCase> {};
+
+// With a public key in app.cfg, only a package whose detached signature beside
+// it verifies with that key counts; the reply's digest alone does not.
+TEST_P(UpgradeSignatureTest, aPackageCountsOnlyWithItsSignature)
+{
+    const SignatureCase& c = GetParam();
+    const SigningKey ours;
+    const SigningKey other;
+    if (c.keySet)
+        WriteAppCfg(", \"update_public_key\": " + Json::valueToQuotedString(ours.PublicPem().c_str()));
+    server.serveFile("/p/patch.zip", kContent);
+    if (c.signer)
+        server.serveFile("/p/patch.zip.sig", (c.signer == 1 ? ours : other).Sign(kContent));
+    OfferPatch("/p/patch.zip", OHelper::Md5Upper(kContent));
+    DownloadAndWait(0);
+    EXPECT_EQ(c.installs ? std::vector<int>{0} : std::vector<int>{}, events.Values(evt_dl_done));
+    EXPECT_EQ(c.installs ? std::vector<int>{} : std::vector<int>{err_md5}, events.Values(evt_error));
+    EXPECT_EQ(c.installs, ovtest::fileExists(DataFile("orvan/temp/patch.zip")));
+    size_t asked = 0;
+    for (const auto& request : server.requests())
+        asked += request.target == "/p/patch.zip.sig" ? 1 : 0;
+    EXPECT_EQ(c.keySet ? 1u : 0u, asked);
+    if (*c.log)
+        EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::thd_run_download\tsignature [", c.log}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signatures, UpgradeSignatureTest,
+    ::testing::Values(SignatureCase{"signed", true, 1, true, ""},
+                      SignatureCase{"signedByAnotherKey", true, 2, false, "the signature does not verify"},
+                      SignatureCase{"unsigned", true, 0, false, "not fetched"},
+                      SignatureCase{"noKeyAsksForNone", false, 0, true, ""}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(UpgradeDownloadTest, withoutVersionNothingStarts)
 {

@@ -1,10 +1,42 @@
-#include "setup/updater/COVUpgrade.h"
+#include "setup/upgradeengine/COVUpgrade.h"
 
 #include "core/base/CurlHttpClient.h"
 #include "setup/platform/SetupFiles.h"
+#include "setup/upgradeengine/FolderSwap.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <ctime>
+#include <dirent.h>
+#include <vector>
+
+namespace {
+
+// Logs of earlier runs kept beside this run's.
+constexpr size_t kKeptLogs = 9;
+const char kLogPrefix[] = "im_upg_";
+
+// Removes all but the newest kept logs of earlier runs (their names sort by time).
+void pruneLogs(const std::string& folder)
+{
+    std::vector<std::string> logs;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.rfind(kLogPrefix, 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0)
+                logs.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    if (logs.size() <= kKeptLogs)
+        return;
+    std::sort(logs.begin(), logs.end());
+    for (size_t i = 0; i + kKeptLogs < logs.size(); ++i)
+        std::remove((folder + logs[i]).c_str());
+}
+
+} // namespace
 
 COVUpgrade::COVUpgrade(const UpgradeEnv& env) : m_env(env), m_msi(env.packageInstaller)
 {
@@ -27,6 +59,7 @@ void COVUpgrade::OpenLog()
     const std::string folder = documents + "/orvan/sys/log/";
     if (!setup::MakeDirs(folder))
         return;
+    pruneLogs(folder);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
@@ -77,6 +110,10 @@ void COVUpgrade::GetUpgradeType()
         Log(tag, "thread is running");
         return;
     }
+    // A run that was killed in the middle of a patch left it half done: the
+    // folder is put back as it was before anything else.
+    if (!m_env.programFolder.empty() && m_thdInstall.State() == 0)
+        FolderSwap::Recover(m_env.programFolder.substr(0, m_env.programFolder.size() - 1));
     m_thdType.Start(this, &COVUpgrade::thd_run_type, 0);
 }
 
@@ -106,9 +143,11 @@ void COVUpgrade::Cancel()
     m_hDownloadCancel.Set();
     m_hInstallCancel.Set();
     m_msi.Cancel();
+    m_abort.Abort();
     m_thdType.Stop();
     m_thdDownload.Stop();
     m_thdInstall.Stop();
+    m_abort.Reset();
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_bPack = false;

@@ -1,9 +1,9 @@
-#include "setup/updater/UpgradeEnv.h"
+#include "setup/upgradeengine/UpgradeEnv.h"
 
 #include "common/util/OHelperSystem.h"
 #include "core/client/XdgUserPaths.h"
 #include "setup/platform/SetupFiles.h"
-#include "setup/updater/UpgradeJson.h"
+#include "setup/upgradeengine/UpgradeJson.h"
 
 #include <json/json.h>
 
@@ -37,5 +37,8 @@ UpgradeSettings UpgradeSettings::Read(const std::string& programFolder)
     const Json::Value& start = JsonMember(root, "update_start_packages");
     if (start.isBool())
         settings.startPackages = start.asBool();
+    const Json::Value& key = JsonMember(root, "update_public_key");
+    if (key.isString())
+        settings.publicKey = key.asString();
     return settings;
 }

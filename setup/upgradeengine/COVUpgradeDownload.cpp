@@ -1,14 +1,17 @@
 // The download stage: the second check, the transfer with retries and the
 // digest check.
-#include "setup/updater/COVUpgrade.h"
+#include "setup/upgradeengine/COVUpgrade.h"
 
 #include "common/util/CSMd5.h"
 #include "core/base/CurlHttpClient.h"
 #include "core/base/SecretMask.h"
 #include "setup/platform/SetupFiles.h"
+#include "setup/upgradeengine/PackageSignature.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -18,6 +21,9 @@ constexpr std::chrono::milliseconds kRetryWait{1000};
 constexpr long kLowSpeedBytes = 512;
 constexpr long kLowSpeedSeconds = 60;
 constexpr size_t kMaxNameLength = 255;
+constexpr size_t kWriteBuffer = 1 << 20;
+constexpr size_t kReadBlock = 1 << 20;
+constexpr long long kMaxSignatureBytes = 4096;
 
 // The local name of a download: the URL's last path segment without query or
 // fragment, characters that could change a path replaced; "" when none is left.
@@ -109,7 +115,7 @@ int COVUpgrade::thd_run_download(int retries)
         }
     }
     Emit(evt_dl_progress, 100);
-    if (type != upg_none && !VerifyDownload(type, type == upg_pack ? info.msiMd5 : info.zipMd5))
+    if (type != upg_none && !VerifyDownload(type, type == upg_pack ? info.msiMd5 : info.zipMd5, url))
         return 1;
     Emit(evt_dl_done, result);
     Log(kTag, "end [r]:%d", result);
@@ -156,22 +162,30 @@ int COVUpgrade::DownloadAttempts(const std::string& url, const std::string& path
     }
 }
 
-bool COVUpgrade::VerifyDownload(int type, const std::string& expected)
+bool COVUpgrade::VerifyDownload(int type, const std::string& expected, const std::string& url)
 {
     std::string path;
+    std::string digest;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         path = m_strFilePath;
+        digest = m_strDownloadMd5;
     }
-    if (!expected.empty() && CheckFileMd5(expected.c_str(), path.c_str())) {
+    // The digest was taken from the bytes as they were written.
+    bool ok = !expected.empty() && digest == expected;
+    if (!ok) {
+        if (type == upg_pack)
+            Log(kTag, "md5 not compare,net_msi_file md5 is %s", expected.c_str());
+        else
+            Log(kTag, "md5 not compare,net_zip_file md5 is %s", expected.c_str());
+    } else {
+        ok = SignatureVerifies(url, path);
+    }
+    if (ok) {
         std::lock_guard<std::mutex> lock(m_lock);
         m_strFileMd5 = expected;
         return true;
     }
-    if (type == upg_pack)
-        Log(kTag, "md5 not compare,net_msi_file md5 is %s", expected.c_str());
-    else
-        Log(kTag, "md5 not compare,net_zip_file md5 is %s", expected.c_str());
     if (!path.empty())
         std::remove(path.c_str());
     {
@@ -183,32 +197,72 @@ bool COVUpgrade::VerifyDownload(int type, const std::string& expected)
     return false;
 }
 
+bool COVUpgrade::SignatureVerifies(const std::string& url, const std::string& path)
+{
+    const UpgradeSettings settings = UpgradeSettings::Read(m_env.programFolder);
+    if (settings.publicKey.empty())
+        return true;
+    // Beside the package: its URL with ".sig" added to the path.
+    const size_t end = std::min(url.find_first_of("?#"), url.size());
+    const std::string sigUrl = url.substr(0, end) + ".sig" + url.substr(end);
+    std::string signature;
+    CurlHttpClient http;
+    http.url = sigUrl;
+    http.protocols = settings.allowHttp ? "http,https" : "https";
+    http.followRedirects = false;
+    http.maxBytes = kMaxSignatureBytes;
+    http.abort = &m_abort;
+    const bool fetched = http.Fetch(
+        [&signature](const char* data, size_t size) {
+            signature.append(data, size);
+            return true;
+        },
+        [this] { return IsDownloadRunning(); });
+    std::string why = "not fetched";
+    if (fetched && VerifyPackageSignature(settings.publicKey, path, signature, why))
+        return true;
+    Log(kTag, "signature [%s] of [%s]: %s", MaskSecrets(sigUrl).c_str(), path.c_str(), why.c_str());
+    return false;
+}
+
 int COVUpgrade::DownloadFile(const char* url, const char* localPath)
 {
     if (!url || !localPath)
         return -1;
     const std::string protocols =
         UpgradeSettings::Read(m_env.programFolder).allowHttp ? "http,https" : "https";
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_strDownloadMd5.clear();
+    }
     int64_t total = -1;
     {
         CurlHttpClient probe;
         probe.url = url;
         probe.protocols = protocols;
+        probe.abort = &m_abort;
         total = probe.GetContentLength();
     }
     if (total <= 0)
         return -1;
-    const int rc = HttpDownload(url, localPath, total, protocols);
+    std::string digest;
+    const int rc = HttpDownload(url, localPath, total, protocols, digest);
+    if (rc == 0) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_strDownloadMd5 = digest;
+    }
     Log("COVUpgrade::DownloadFile", "%d", rc);
     return rc;
 }
 
 int COVUpgrade::HttpDownload(const std::string& url, const std::string& path, int64_t total,
-                             const std::string& protocols)
+                             const std::string& protocols, std::string& digest)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return -1;
+    std::setvbuf(file, nullptr, _IOFBF, kWriteBuffer);
+    CSMd5 md5(true);
     int64_t written = 0;
     bool cancelled = false;
     const auto running = [this, &cancelled] {
@@ -223,17 +277,24 @@ int COVUpgrade::HttpDownload(const std::string& url, const std::string& path, in
     http.timeoutMs = 0; // no limit on the whole transfer; stalls end it
     http.lowSpeedBytes = kLowSpeedBytes;
     http.lowSpeedSeconds = kLowSpeedSeconds;
+    // No more than the probe announced: a lying server cannot fill the disk.
+    http.maxBytes = total;
+    http.abort = &m_abort;
     const bool ok = http.Fetch(
         [&](const char* data, size_t size) {
             if (!running() || std::fwrite(data, 1, size, file) != size)
                 return false;
+            md5.UpdateBytes(data, static_cast<int64_t>(size));
             written += static_cast<int64_t>(size);
             ReportProgress(evt_dl_progress, static_cast<double>(written) / static_cast<double>(total));
             return true;
         },
         running);
     const bool closed = std::fclose(file) == 0;
-    return ok && closed && !cancelled ? 0 : -1;
+    if (!ok || !closed || cancelled || written != total)
+        return -1;
+    digest = md5.HexDigest();
+    return 0;
 }
 
 bool COVUpgrade::CheckFileMd5(const char* expected, const char* path)
@@ -243,10 +304,10 @@ bool COVUpgrade::CheckFileMd5(const char* expected, const char* path)
     std::string digest;
     if (FILE* file = std::fopen(path, "rb")) {
         CSMd5 md5(true);
-        char block[1024];
+        std::vector<char> block(kReadBlock);
         size_t n;
-        while ((n = std::fread(block, 1, sizeof block, file)) > 0)
-            md5.UpdateBytes(block, static_cast<int64_t>(n));
+        while ((n = std::fread(block.data(), 1, block.size(), file)) > 0)
+            md5.UpdateBytes(block.data(), static_cast<int64_t>(n));
         if (!std::ferror(file))
             digest = md5.HexDigest();
         std::fclose(file);

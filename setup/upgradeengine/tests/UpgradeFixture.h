@@ -1,6 +1,6 @@
 #pragma once
 
-#include "setup/updater/COVUpgrade.h"
+#include "setup/upgradeengine/COVUpgrade.h"
 
 #include "UpgradeEvents.h"
 

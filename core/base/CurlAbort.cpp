@@ -1,0 +1,38 @@
+#include "core/base/CurlAbort.h"
+
+#include <curl/curl.h>
+
+void CurlAbort::Abort()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_aborted = true;
+    for (void* multi : m_multis)
+        curl_multi_wakeup(static_cast<CURLM*>(multi));
+}
+
+void CurlAbort::Reset()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_aborted = false;
+}
+
+bool CurlAbort::Aborted() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_aborted;
+}
+
+bool CurlAbort::Attach(void* multi)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_aborted)
+        return false;
+    m_multis.insert(multi);
+    return true;
+}
+
+void CurlAbort::Detach(void* multi)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_multis.erase(multi);
+}
