@@ -16,7 +16,7 @@ const char* const kResetOrgVersions = "update organization set version = 0;";
 
 bool CStrategy1::update()
 {
-    AccountPass(kUserDb, [this](const std::string& account) { return UpdateAccount(account); });
+    AccountPass(kUserDb, kVersion, [this](const std::string& account) { return UpdateAccount(account); });
     // A marked root would keep the next run away from the accounts left behind.
     if (!AccountLeftBehind())
         Set1000(kVersion);
@@ -25,8 +25,7 @@ bool CStrategy1::update()
 
 bool CStrategy1::UpdateAccount(const std::string& accountFolder)
 {
-    BackupDb(accountFolder);
-    if (!Repair(accountFolder))
+    if (!BackupDb(accountFolder) || !Repair(accountFolder))
         return false;
     ReachLedgerFaultPoint(kUserDb);
     const bool userStamped = Set1001(accountFolder, kVersion);
@@ -34,9 +33,9 @@ bool CStrategy1::UpdateAccount(const std::string& accountFolder)
     return userStamped && msgStamped;
 }
 
-void CStrategy1::BackupDb(const std::string& accountFolder)
+bool CStrategy1::BackupDb(const std::string& accountFolder)
 {
-    BackUpOnce(accountFolder, kUserDb, "1001_0.db3");
+    return BackUpOnce(accountFolder, kUserDb, "1001_0.db3");
 }
 
 bool CStrategy1::Repair(const std::string& accountFolder)

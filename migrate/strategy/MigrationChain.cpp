@@ -51,14 +51,13 @@ int Run(int localVersion, int latestVersion, const std::string& folderName)
 {
     try {
         MigOutput::print("DB update begin.");
+        bool allDone = true;
         if (localVersion >= 0 && localVersion < kLastStrategy) {
-            for (int number = localVersion + 1; number <= kLastStrategy; ++number) {
-                if (!RunStrategy(number, localVersion, latestVersion, folderName))
-                    return -1;
-            }
+            for (int number = localVersion + 1; number <= kLastStrategy; ++number)
+                allDone = RunStrategy(number, localVersion, latestVersion, folderName) && allDone;
         }
         MigOutput::print("DB update end.");
-        return 1;
+        return allDone ? 1 : -1;
     } catch (...) {
         return -1;
     }

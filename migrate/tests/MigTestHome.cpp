@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdio>
@@ -61,6 +63,12 @@ void stopAtKey(const char* key)
         ::_exit(42);
 }
 
+void killAtKey(const char* key)
+{
+    if (g_stopKey && std::strcmp(key, g_stopKey) == 0)
+        ::kill(::getpid(), SIGKILL);
+}
+
 } // namespace
 
 std::string runStrategyTwo(const RoomDomains& domains)
@@ -93,6 +101,23 @@ void runStoppingAt(const char* key, const std::function<void()>& run)
     ASSERT_EQ(child, ::waitpid(child, &status, 0));
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(42, WEXITSTATUS(status)) << "the run never reached " << key;
+}
+
+void runKilledAt(const char* key, const std::function<void()>& run)
+{
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        g_stopKey = key;
+        SetLedgerFaultHook(killAtKey);
+        run();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run never reached " << key;
+    ASSERT_EQ(SIGKILL, WTERMSIG(status));
 }
 
 MigTestHome::MigTestHome()
