@@ -8,6 +8,7 @@
 namespace {
 
 const char* const kUserDb = "1001.db3";
+const char* const kMsgDb = "1002.db3";
 const char* const kAddTopmost = "ALTER TABLE orggroup ADD COLUMN topmost INT;";
 const char* const kAddLimitViewMember = "ALTER TABLE organization ADD COLUMN limit_view_member INT;";
 const char* const kResetOrgVersions = "update organization set version = 0;";
@@ -17,6 +18,10 @@ const char* const kResetOrgVersions = "update organization set version = 0;";
 bool CStrategy1::update()
 {
     AccountPass(kUserDb, kVersion, [this](const std::string& account) { return UpdateAccount(account); });
+    // An account without a user database: its message database only takes the version.
+    AccountPass(kMsgDb, kVersion, [this](const std::string& account) {
+        return MigFiles::isRegularFile(MigFiles::join(account, kUserDb)) || Set1002(account, kVersion);
+    });
     // A marked root would keep the next run away from the accounts left behind.
     if (!AccountLeftBehind())
         Set1000(kVersion);

@@ -49,8 +49,16 @@ CStrategy2::CStrategy2(RoomDomains domains) : m_domains(std::move(domains)) {}
 
 bool CStrategy2::update()
 {
-    const bool allDone = AccountPass("1002.db3", kVersion,
-                                     [this](const std::string& account) { return UpdateAccount(account); });
+    bool allDone = AccountPass("1002.db3", kVersion,
+                               [this](const std::string& account) { return UpdateAccount(account); });
+    // An account without a message database: its user database loses the
+    // cached members and takes the version.
+    allDone = AccountPass("1001.db3", kVersion,
+                          [this](const std::string& account) {
+                              return MigFiles::isRegularFile(MigFiles::join(account, "1002.db3")) ||
+                                     (ClearOrgMember(account) && Set1001(account, kVersion));
+                          }) &&
+              allDone;
     // An account that failed is retried by the next run, which a version
     // stamped now would prevent.
     if (!allDone)
@@ -97,6 +105,8 @@ bool CStrategy2::BackupDb(const std::string& accountFolder)
 
 bool CStrategy2::ClearOrgMember(const std::string& accountFolder)
 {
+    if (!MigFiles::isRegularFile(MigFiles::join(accountFolder, "1001.db3")))
+        return true;
     const bool cleared = WorkOnDb(accountFolder, "1001.db3", "ClearOrgMember ",
                                   [](MigSqlDB& db) { db.execDML("delete from orgmember;"); });
     if (cleared)

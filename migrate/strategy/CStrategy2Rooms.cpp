@@ -89,6 +89,9 @@ bool CStrategy2::CheckStrategyTwoTable(const std::string& accountFolder)
 bool CStrategy2::GetOrgGrp(const std::string& accountFolder, std::map<int, int>& rootGroups)
 {
     rootGroups.clear();
+    // An account without a user database has no organisations.
+    if (!MigFiles::isRegularFile(MigFiles::join(accountFolder, "1001.db3")))
+        return true;
     try {
         MigSqlDB db;
         db.open(MigFiles::join(accountFolder, "1001.db3").c_str());

@@ -7,6 +7,7 @@
 #include "migrate/strategy/CStrategy5.h"
 #include "migrate/strategy/CStrategy6.h"
 #include "migrate/strategy/MigOutput.h"
+#include "migrate/strategy/MigProgress.h"
 
 namespace MigrationChain {
 
@@ -50,6 +51,7 @@ std::unique_ptr<CStrategyBase> MakeStrategy(int number)
 int Run(int localVersion, int latestVersion, const std::string& folderName)
 {
     try {
+        MigProgress::TakeLeftBehind(); // each run names its own
         MigOutput::print("DB update begin.");
         bool allDone = true;
         if (localVersion >= 0 && localVersion < kLastStrategy) {

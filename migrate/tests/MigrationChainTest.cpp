@@ -8,6 +8,7 @@
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -221,6 +222,26 @@ TEST(MigrationChainTest, anAccountNewerThanItsRootIsUntouchedByOlderStrategies)
             added.push_back(name);
     }
     EXPECT_EQ((Rows{"1002_3.db3", "1002_4.db3", "1002_5.db3"}), added);
+}
+
+// An account with only one of its databases still reaches the current format.
+TEST(MigrationChainTest, anAccountWithOneDatabaseReachesTheCurrentFormat)
+{
+    migtest::MigTestHome home;
+    const std::string messagesOnly = home.makeAccount("13800000000", 0);
+    const std::string usersOnly = home.makeAccount("13900000000", 0);
+    ::unlink((messagesOnly + "/1001.db3").c_str());
+    ::unlink((usersOnly + "/1002.db3").c_str());
+    home.setRootVersion(0);
+
+    const std::string printed = runChain(0, 1);
+
+    EXPECT_EQ("6", migtest::dataFormat(messagesOnly + "/1002.db3")) << printed;
+    EXPECT_EQ("6", migtest::dataFormat(usersOnly + "/1001.db3"));
+    EXPECT_EQ("0", migtest::queryOne(usersOnly + "/1001.db3", "select count(*) from orgmember;"));
+    EXPECT_FALSE(ovtest::fileExists(messagesOnly + "/1001.db3"));
+    EXPECT_FALSE(ovtest::fileExists(usersOnly + "/1002.db3"));
+    EXPECT_EQ("6", migtest::dataFormat(home.dataRoot() + "/1000.db3"));
 }
 
 // A client signed in to an account holds its lock file: the account waits for
