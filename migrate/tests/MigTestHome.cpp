@@ -86,37 +86,37 @@ void runStrategyTwoStoppingAt(const char* key, const RoomDomains& domains)
     runStoppingAt(key, [&] { runStrategyTwo(domains); });
 }
 
-void runStoppingAt(const char* key, const std::function<void()>& run)
+namespace {
+
+// Runs run in a child process with the fault hook on key; the child's wait
+// status, -1 when it could not be had.
+int runChildWithHook(const char* key, LedgerFaultHook hook, const std::function<void()>& run)
 {
     std::fflush(stdout);
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         g_stopKey = key;
-        SetLedgerFaultHook(stopAtKey);
+        SetLedgerFaultHook(hook);
         run();
         ::_exit(0);
     }
     int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
+    return child > 0 && ::waitpid(child, &status, 0) == child ? status : -1;
+}
+
+} // namespace
+
+void runStoppingAt(const char* key, const std::function<void()>& run)
+{
+    const int status = runChildWithHook(key, stopAtKey, run);
+    ASSERT_TRUE(status != -1 && WIFEXITED(status));
     ASSERT_EQ(42, WEXITSTATUS(status)) << "the run never reached " << key;
 }
 
 void runKilledAt(const char* key, const std::function<void()>& run)
 {
-    std::fflush(stdout);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        g_stopKey = key;
-        SetLedgerFaultHook(killAtKey);
-        run();
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the run never reached " << key;
+    const int status = runChildWithHook(key, killAtKey, run);
+    ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << "the run never reached " << key;
     ASSERT_EQ(SIGKILL, WTERMSIG(status));
 }
 
