@@ -143,6 +143,25 @@ TEST_F(CStrategy2StepsTest, twoRoomsThatMeetOnOneIdentifierMergeWithAllTheirMess
     EXPECT_EQ(std::string::npos, printed.find("fail")) << printed;
 }
 
+TEST_F(CStrategy2StepsTest, missingOldCardTablesCountAsEmpty)
+{
+    for (const char* table : {"friendcard", "orgcard"}) {
+        SCOPED_TRACE(table);
+        migtest::MigTestHome home;
+        const std::string account = home.makeAccount("13800000000");
+        execSql(account + "/1002.db3", std::string("DROP TABLE ") + table + ";");
+
+        const std::string printed = migtest::runStrategyTwo(kDomains);
+
+        EXPECT_EQ("2", queryOne(account + "/1002.db3", "select version from DataFormat;")) << printed;
+        EXPECT_EQ("0|0", queryOne(account + "/1002.db3",
+                                  "select (select count(*) from orgcard), (select count(*) from usercard);"));
+        EXPECT_EQ(Rows{},
+                  queryRows(account + "/1002.db3",
+                            "select name from sqlite_master where name in ('friendcard', 'orgcard_2');"));
+    }
+}
+
 TEST_F(CStrategy2StepsTest, aMissingLedgerRowFailsItsStep)
 {
     ASSERT_TRUE(CStrategy2(kDomains).InitMigrationTwo(m_account));
