@@ -26,6 +26,8 @@ int migrate(int argc, char** argv, const CSCheck& check)
 
     DataMigrationWidget window;
     DataMigrationThread worker(check.LocalDataVer(), check.LatestDataVer(), kFolderName);
+    QObject::connect(&worker, &DataMigrationThread::progress, &window, &DataMigrationWidget::onProgress);
+    QObject::connect(&worker, &DataMigrationThread::leftBehind, &window, &DataMigrationWidget::onLeftBehind);
     QObject::connect(&worker, &DataMigrationThread::done, &window, &DataMigrationWidget::onClose);
     // Closing waits for the worker to leave its last statement; it is never
     // cut off inside one.

@@ -2,6 +2,7 @@
 
 #include "client/app/AppMainFrame.h"
 #include "client/app/CrashHandlers.h"
+#include "client/app/DataMigration.h"
 #include "client/app/GlobalHotKey.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/StopSignals.h"
@@ -11,6 +12,7 @@
 #include "client/framework/NumberText.h"
 #include "client/framework/Picview.h"
 #include "client/framework/Skin.h"
+#include "client/framework/StandardLocations.h"
 #include "client/framework/VersionResource.h"
 #include "common/util/FsOperations.h"
 #include "common/util/OHelperTime.h"
@@ -57,6 +59,8 @@ int OrvanApp::run()
     const std::vector<std::string> parts = splitText(productVersion(), ".", true);
     if (parts.size() < 3)
         return -1;
+    // Before the core opens any database of the user's.
+    migrateDataAtStart(documentsLocation());
     QtOrvanClient* client = QtOrvanClient::instance();
     if (!client->Init(parseInt(parts[0].c_str()), parseInt(parts[1].c_str()), parseInt(parts[2].c_str())))
         return -1;

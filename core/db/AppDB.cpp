@@ -43,7 +43,12 @@ std::string siblingPath(const std::string& path, const std::string& name)
 
 } // namespace
 
-AppDB::AppDB() = default;
+// The root's database holds no account data the migration carries; it is
+// rebuilt in any format, keeping its version for the migration.
+AppDB::AppDB()
+{
+    keepOlderFormat = false;
+}
 
 AppDB::~AppDB()
 {
@@ -62,13 +67,24 @@ void AppDB::dbUpgrade(const std::string& path, bool& opened)
     log.Write({kUpgradeStart, DBCheckLog::Now(), "\r\n"});
     const std::string backup = siblingPath(path, kBackupFile);
     const std::string templatePath = TemplatePath(kTemplateFile);
+    // An older data format stays on the rebuilt file: the migration program
+    // reads it to know that the accounts still wait for it.
+    const int version = DataFormatOf(path);
+    const bool older = OHelper::IsFileExist(templatePath) && olderFormatThan(path, templatePath);
     // Nothing is copied over an open file, and nothing over the only copy of the rows.
     CloseDB();
+    bool rebuilt = false;
     if (!ReplaceWithCopy(path, backup))
         ModuleLogError(kLogger, "AppDB upgrade stopped: no backup copy of %s", path.c_str());
-    else if (ReplaceWithCopy(templatePath, path))
+    else if (ReplaceWithCopy(templatePath, path)) {
         CopyDBData(backup, path);
+        rebuilt = true;
+    }
     opened = OpenByName(path);
+    if (opened && rebuilt && older) {
+        ExecuteSQL("delete from DataFormat;");
+        ExecuteSQL("insert into DataFormat(version) values(" + std::to_string(version) + ");");
+    }
     log.Write({kUpgradeEnd, DBCheckLog::Now(), "\r\n"});
 }
 

@@ -102,6 +102,9 @@ public:
     // object's connection.
     std::vector<std::string> GetTableNames(const std::string& path);
     ColumnMap GetTableColumns(const std::string& path, const std::string& table);
+    // The version in the file's DataFormat table; 0 without the table or a
+    // row, or when the file cannot be read.
+    static int DataFormatOf(const std::string& path);
     void GetCommonTables(const std::string& source, const std::string& target,
                          std::vector<std::string>& tables);
     void GetCommonColumns(const std::string& source, const std::string& target,
@@ -116,9 +119,11 @@ public:
     // TemplateDir() / fileName
     std::string TemplatePath(const std::string& templateFile) const;
 
-    // The file at path has the template's tables and every template column.
-    // The check is logged to "dbCheckLog.txt" beside the file with the titles
-    // given; the connection ends open on the file. No template: true.
+    // The file at path has the template's tables and every template column,
+    // or it holds tables in a data format older than the template's while
+    // keepOlderFormat is set (left for the migration program, never rebuilt
+    // here). The check is logged to "dbCheckLog.txt" beside the file
+    // with the titles given; the connection ends open on the file. No template: true.
     bool MatchesTemplate(const std::string& path, const std::string& templateFile,
                          const std::string& startTitle, const std::string& endTitle);
 
@@ -155,6 +160,11 @@ public:
 protected:
     // The file layer of every later open (SQLite's name); the default one when null.
     void SetVfs(const char* name) { vfs = name; }
+    // An account database of an older data format waits for the migration
+    // program, which carries what a rebuild would drop. On by default.
+    bool keepOlderFormat = true;
+    // The file holds tables in a data format older than the template's.
+    bool olderFormatThan(const std::string& path, const std::string& templatePath);
 
     SQlite3Connection connection;
     ModuleDBLock lock;

@@ -16,6 +16,7 @@
 
 using ModuleDBSql::CopyRowsFromSource;
 using ModuleDBSql::kAttachSource;
+using ModuleDBSql::kDataFormatVersion;
 using ModuleDBSql::kDetachSource;
 using ModuleDBSql::kTableNames;
 using ModuleDBSql::Quoted;
@@ -138,6 +139,14 @@ bool ModuleDBCore::MatchesTemplate(const std::string& path, const std::string& t
         if (OHelper::FileCopy(templatePath, copy)) {
             try {
                 result = compareWithTemplateCopy(path, copy);
+                // The migration program brings an older format up, carrying
+                // what a rebuild from the template would drop; it resumes such
+                // a file on the next start.
+                if (!result && keepOlderFormat && olderFormatThan(path, copy)) {
+                    ModuleLogWarn(kLogger, "older data format kept for the migration: %s", path.c_str());
+                    log.Write({"older data format, kept for the migration", "\r\n"});
+                    result = true;
+                }
             } catch (...) {
                 OHelper::RemoveFile(copy);
                 throw;
@@ -151,6 +160,28 @@ bool ModuleDBCore::MatchesTemplate(const std::string& path, const std::string& t
         OpenByName(path);
     log.Write({endTitle, DBCheckLog::Now(), result ? "true" : "false", "\r\n"});
     return result;
+}
+
+int ModuleDBCore::DataFormatOf(const std::string& path)
+{
+    // A connection of its own, read-only: an installed template is never written.
+    sqlite3* db = nullptr;
+    int version = 0;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, kDataFormatVersion, -1, &query, nullptr) == SQLITE_OK &&
+            sqlite3_step(query) == SQLITE_ROW)
+            version = sqlite3_column_int(query, 0);
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return version;
+}
+
+bool ModuleDBCore::olderFormatThan(const std::string& path, const std::string& templatePath)
+{
+    // A file without tables holds nothing to keep.
+    return !GetTableNames(path).empty() && DataFormatOf(path) < DataFormatOf(templatePath);
 }
 
 bool ModuleDBCore::compareWithTemplateCopy(const std::string& path, const std::string& copy)

@@ -17,6 +17,7 @@ constexpr const char* kIntegrityCheck = "PRAGMA integrity_check;";
 constexpr const char* kIntegrityOk = "ok";
 constexpr const char* kDataVersion = "PRAGMA data_version;";
 constexpr const char* kTableNames = "select name from sqlite_master where type = 'table' order by name;";
+constexpr const char* kDataFormatVersion = "select version from DataFormat;";
 constexpr const char* kAttachSource = "attach database ? as db_src;";
 constexpr const char* kDetachSource = "detach database db_src;";
 

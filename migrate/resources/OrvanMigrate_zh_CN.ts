@@ -17,7 +17,11 @@
     </message>
     <message>
         <source>Error_Infor</source>
-        <translation>数据升级未能完成，请稍后重新启动 Orvan 再试。</translation>
+        <translation>数据升级未能完成，原有数据都已保留。请关闭其他正在运行的 Orvan，稍后重新启动 Orvan，升级会从中断处继续。</translation>
+    </message>
+    <message>
+        <source>Error_Detail</source>
+        <translation>尚未完成的账号与步骤：</translation>
     </message>
 </context>
 </TS>

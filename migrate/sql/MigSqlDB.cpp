@@ -17,7 +17,9 @@ MigSqlDB::~MigSqlDB()
 int MigSqlDB::open(const char* file)
 {
     close();
-    const int rc = sqlite3_open(file, &m_db);
+    // A link at the file is never followed out of the data folder.
+    const int rc = sqlite3_open_v2(
+        file, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         MigSqlException error(rc, sqlite3_errmsg(m_db));
         sqlite3_close(m_db);

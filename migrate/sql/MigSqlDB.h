@@ -16,7 +16,8 @@ public:
     MigSqlDB& operator=(const MigSqlDB&) = delete;
     virtual ~MigSqlDB();
 
-    // Opens or creates the file (UTF-8 name); returns the result of setting the
+    // Opens or creates the file (UTF-8 name), never through a symbolic link
+    // in its path; returns the result of setting the
     // busy time-out.
     int open(const char* file);
     void close();

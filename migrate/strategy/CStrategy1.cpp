@@ -8,6 +8,7 @@
 namespace {
 
 const char* const kUserDb = "1001.db3";
+const char* const kMsgDb = "1002.db3";
 const char* const kAddTopmost = "ALTER TABLE orggroup ADD COLUMN topmost INT;";
 const char* const kAddLimitViewMember = "ALTER TABLE organization ADD COLUMN limit_view_member INT;";
 const char* const kResetOrgVersions = "update organization set version = 0;";
@@ -16,7 +17,11 @@ const char* const kResetOrgVersions = "update organization set version = 0;";
 
 bool CStrategy1::update()
 {
-    AccountPass(kUserDb, [this](const std::string& account) { return UpdateAccount(account); });
+    AccountPass(kUserDb, kVersion, [this](const std::string& account) { return UpdateAccount(account); });
+    // An account without a user database: its message database only takes the version.
+    AccountPass(kMsgDb, kVersion, [this](const std::string& account) {
+        return MigFiles::isRegularFile(MigFiles::join(account, kUserDb)) || Set1002(account, kVersion);
+    });
     // A marked root would keep the next run away from the accounts left behind.
     if (!AccountLeftBehind())
         Set1000(kVersion);
@@ -25,8 +30,7 @@ bool CStrategy1::update()
 
 bool CStrategy1::UpdateAccount(const std::string& accountFolder)
 {
-    BackupDb(accountFolder);
-    if (!Repair(accountFolder))
+    if (!BackupDb(accountFolder) || !Repair(accountFolder))
         return false;
     ReachLedgerFaultPoint(kUserDb);
     const bool userStamped = Set1001(accountFolder, kVersion);
@@ -34,9 +38,9 @@ bool CStrategy1::UpdateAccount(const std::string& accountFolder)
     return userStamped && msgStamped;
 }
 
-void CStrategy1::BackupDb(const std::string& accountFolder)
+bool CStrategy1::BackupDb(const std::string& accountFolder)
 {
-    BackUpOnce(accountFolder, kUserDb, "1001_0.db3");
+    return BackUpOnce(accountFolder, kUserDb, "1001_0.db3");
 }
 
 bool CStrategy1::Repair(const std::string& accountFolder)

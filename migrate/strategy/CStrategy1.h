@@ -14,8 +14,9 @@ public:
     bool update() override;
     bool UpdateAccount(const std::string& accountFolder) override;
 
-    // 1001_0.db3 in the backup folder, written only when absent.
-    void BackupDb(const std::string& accountFolder);
+    // 1001_0.db3 in the backup folder, written unless complete; false when
+    // there is none.
+    bool BackupDb(const std::string& accountFolder);
     // The column changes; false, with the error printed, when the database refused.
     bool Repair(const std::string& accountFolder);
     // The orggroup part of Repair; lets database errors pass.

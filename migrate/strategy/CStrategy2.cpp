@@ -6,7 +6,10 @@
 #include "migrate/strategy/LedgerStep.h"
 #include "migrate/strategy/MigFiles.h"
 #include "migrate/strategy/MigOutput.h"
+#include "migrate/strategy/MigProgress.h"
 #include "migrate/strategy/MigrationInfo.h"
+
+#include <unistd.h>
 
 #include <utility>
 
@@ -46,8 +49,16 @@ CStrategy2::CStrategy2(RoomDomains domains) : m_domains(std::move(domains)) {}
 
 bool CStrategy2::update()
 {
-    const bool allDone =
-        AccountPass("1002.db3", [this](const std::string& account) { return UpdateAccount(account); });
+    bool allDone = AccountPass("1002.db3", kVersion,
+                               [this](const std::string& account) { return UpdateAccount(account); });
+    // An account without a message database: its user database loses the
+    // cached members and takes the version.
+    allDone = AccountPass("1001.db3", kVersion,
+                          [this](const std::string& account) {
+                              return MigFiles::isRegularFile(MigFiles::join(account, "1002.db3")) ||
+                                     (ClearOrgMember(account) && Set1001(account, kVersion));
+                          }) &&
+              allDone;
     // An account that failed is retried by the next run, which a version
     // stamped now would prevent.
     if (!allDone)
@@ -59,12 +70,15 @@ bool CStrategy2::update()
 bool CStrategy2::UpdateAccount(const std::string& accountFolder)
 {
     RemoveOldBackup(accountFolder);
-    BackupDb(accountFolder);
+    if (!BackupDb(accountFolder))
+        return false;
     ClearOrgMember(accountFolder);
+    // A failing step leaves the account's databases where the client opens
+    // them, unstamped: the next run resumes at that step.
     for (const ChainStep& step : kChain) {
+        MigProgress::EnterStep(step.name);
         if (!(this->*step.run)(accountFolder)) {
-            MigOutput::print(std::string("CStrategy2-update-") + step.name + "-fail-rename ", accountFolder);
-            RenameFailedMsgDb(accountFolder);
+            MigOutput::print(std::string("CStrategy2-update-") + step.name + "-fail ", accountFolder);
             return false;
         }
     }
@@ -75,35 +89,29 @@ bool CStrategy2::UpdateAccount(const std::string& accountFolder)
 
 void CStrategy2::RemoveOldBackup(const std::string& accountFolder)
 {
-    const std::string folder = MigFiles::join(accountFolder, kBackupFolder);
-    if (!OHelper::fs::exists_directory(folder)) {
-        OHelper::fs::create_directories(folder);
-        return;
-    }
-    const std::string oldCopy = MigFiles::join(folder, "1001_0.db3");
-    if (OHelper::fs::exists_file(oldCopy))
-        OHelper::fs::remove(oldCopy);
+    const MigFiles::Fd folder =
+        MigFiles::openSubfolder(MigFiles::openFolder(accountFolder), kBackupFolder, true);
+    const std::string oldCopy = MigFiles::join(MigFiles::join(accountFolder, kBackupFolder), "1001_0.db3");
+    if (folder.valid() && MigFiles::isRegularFile(oldCopy))
+        ::unlinkat(folder.get(), "1001_0.db3", 0);
 }
 
-void CStrategy2::BackupDb(const std::string& accountFolder)
+bool CStrategy2::BackupDb(const std::string& accountFolder)
 {
-    BackUpOnce(accountFolder, "1002.db3", "1002_1.db3");
-    BackUpOnce(accountFolder, "1001.db3", "1001_1.db3");
+    return BackUpOnce(accountFolder, "1002.db3", "1002_1.db3") &&
+           (!MigFiles::isRegularFile(MigFiles::join(accountFolder, "1001.db3")) ||
+            BackUpOnce(accountFolder, "1001.db3", "1001_1.db3"));
 }
 
 bool CStrategy2::ClearOrgMember(const std::string& accountFolder)
 {
+    if (!MigFiles::isRegularFile(MigFiles::join(accountFolder, "1001.db3")))
+        return true;
     const bool cleared = WorkOnDb(accountFolder, "1001.db3", "ClearOrgMember ",
                                   [](MigSqlDB& db) { db.execDML("delete from orgmember;"); });
     if (cleared)
         MigOutput::print("ClearOrgMember-suc!");
     return cleared;
-}
-
-bool CStrategy2::RenameFailedMsgDb(const std::string& accountFolder)
-{
-    return MigFiles::moveNoReplace(MigFiles::join(accountFolder, "1002.db3"),
-                                   MigFiles::join(accountFolder, "1002_1_bk.db3"));
 }
 
 void CStrategy2::GetMigrationSteps(std::list<MigrationItem>& items)

@@ -20,11 +20,10 @@ public:
     bool update() override;
     bool UpdateAccount(const std::string& accountFolder) override;
 
-    // Preparation and failure actions of one account.
+    // Preparation of one account; BackupDb false when a copy is missing.
     void RemoveOldBackup(const std::string& accountFolder);
-    void BackupDb(const std::string& accountFolder);
+    bool BackupDb(const std::string& accountFolder);
     bool ClearOrgMember(const std::string& accountFolder);
-    bool RenameFailedMsgDb(const std::string& accountFolder);
 
     // The ledger: the steps' rows, once per account.
     bool InitMigrationTwo(const std::string& accountFolder);

@@ -12,6 +12,12 @@
 #include "migrate/strategy/MigOutput.h"
 #include "migrate/strategy/MigrationInfo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <list>
 #include <string>
 #include <vector>
@@ -37,14 +43,16 @@ const char* const kSelectOldOrgcards =
 const char* const kInsertOrgcard =
     "insert into orgcard(id,uid,name,mobile,sex,signature,photourl,telephone,position,email,member_state,"
     "org_name,org_info,custom_data) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
-const char* const kDropOldOrgcards = "drop table orgcard_2;";
+const char* const kDropOldOrgcards = "drop table if exists orgcard_2;";
 const char* const kCreateUsercard =
     "CREATE TABLE [usercard] ([id] INT,[uid] INT,[name] VARCHAR(128),[mobile] "
     "VARCHAR(24),[sex] INT,[signature] VARCHAR,[photourl] VARCHAR);";
 const char* const kSelectFriendcards = "select id,uid,name from friendcard;";
 const char* const kInsertUsercard =
     "insert into usercard(id,uid,name,mobile,sex,signature,photourl) values(?,?,?,?,?,?,?);";
-const char* const kDropFriendcards = "drop table friendcard;";
+const char* const kDropFriendcards = "drop table if exists friendcard;";
+// A card icon larger than this is no icon.
+constexpr off_t kMaxIconBytes = 10 * 1024 * 1024;
 
 std::list<std::string> readTexts(MigSqlDB& db, const char* sql)
 {
@@ -52,6 +60,60 @@ std::list<std::string> readTexts(MigSqlDB& db, const char* sql)
     for (MigSqlQuery q = db.execQuery(sql); !q.eof(); q.nextRow())
         texts.push_back(q.getStringField(0, ""));
     return texts;
+}
+
+// An old card table that is missing counts as empty.
+std::list<std::string> readTextsOf(MigSqlDB& db, const char* table, const char* sql)
+{
+    return MigSchema::hasTable(db, table) ? readTexts(db, sql) : std::list<std::string>();
+}
+
+std::string realPath(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::string();
+    std::string text = resolved;
+    std::free(resolved);
+    return text;
+}
+
+bool isPicture(const std::string& head)
+{
+    static const std::string kSignatures[] = {
+        std::string("\x89PNG\r\n\x1a\n", 8), "\xFF\xD8\xFF", "GIF87a", "GIF89a", "BM",
+        std::string("\0\0\1\0", 4),
+    };
+    for (const std::string& signature : kSignatures) {
+        if (head.compare(0, signature.size(), signature) == 0)
+            return true;
+    }
+    return head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WEBP") == 0;
+}
+
+// The icon file's content when it is a regular picture file of sane size
+// inside the data root, never reached through a link.
+bool readIcon(const std::string& dataRoot, const std::string& path, std::string& content)
+{
+    const std::string resolved = realPath(path);
+    if (dataRoot.empty() || resolved.compare(0, dataRoot.size() + 1, dataRoot + "/") != 0)
+        return false;
+    const MigFiles::Fd in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        st.st_size > kMaxIconBytes)
+        return false;
+    content.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::read(in.get(), &content[done], content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return isPicture(content.substr(0, 12));
 }
 
 void InsertCardIcon(MigSqlDB& db, const std::list<std::string>& paths, int type)
@@ -80,9 +142,9 @@ bool InitMoveCardIcon(const std::string& account)
         return RunPhase(account, "ClearMoveCardIcon ", label, "ClearMoveCardIcon faile!",
                         [&] { db.execDML(kClearMoveCardIcon); }) &&
                RunPhase(account, "GetOrgCard ", label, "GetOrgCard fail!",
-                        [&] { orgIcons = readTexts(db, kSelectOrgIcons); }) &&
+                        [&] { orgIcons = readTextsOf(db, "orgcard", kSelectOrgIcons); }) &&
                RunPhase(account, "GetUserCard ", label, "GetUserCard fail!",
-                        [&] { friendPhotos = readTexts(db, kSelectFriendPhotos); }) &&
+                        [&] { friendPhotos = readTextsOf(db, "friendcard", kSelectFriendPhotos); }) &&
                RunPhase(account, "InsertCardIcon ", label, "InsertCardIcon-user fail!",
                         [&] { InsertCardIcon(db, friendPhotos, kFriendPhoto); }) &&
                RunPhase(account, "InsertCardIcon ", label, "InsertCardIcon-org fail!",
@@ -90,19 +152,21 @@ bool InitMoveCardIcon(const std::string& account)
     });
 }
 
-// Each listed file that exists lands in <account>/Image under its own name; a
-// later file of the same name replaces an earlier one.
+// Each listed icon that is a picture inside the data root lands in
+// <account>/Image under its own name; a later file of the same name replaces an
+// earlier one. Links are never followed, neither at Image nor at its entries.
 bool CopyIconFile(const std::string& account)
 {
     return RunRecordedStep(account, strategyTwoStep("movecardicon_done", "CopyIconFile "), [&](MigSqlDB& db) {
-        const std::string imageFolder = MigFiles::join(account, "Image");
-        if (!OHelper::fs::exists_directory(imageFolder))
-            OHelper::fs::create_directories(imageFolder);
+        const MigFiles::Fd image = MigFiles::openSubfolder(MigFiles::openFolder(account), "Image", true);
+        const std::string dataRoot = realPath(MigFiles::parentOf(account));
         for (const std::string& path : readTexts(db, kSelectIcons)) {
-            if (path.empty() || !OHelper::fs::exists_file(path))
-                continue;
             const std::string name = OHelper::fs::path(path).filename().string();
-            OHelper::fs::copy_file(path, MigFiles::join(imageFolder, name), false);
+            std::string content;
+            if (!image.valid() || name.empty() || name == "." || name == ".." ||
+                !readIcon(dataRoot, path, content))
+                continue;
+            MigFiles::writeFileAtomically(image, name, content);
         }
         return true;
     });
@@ -117,6 +181,8 @@ bool OrgcardTrans(const std::string& account)
         };
         std::vector<OldCard> cards;
         if (!RunPhase(account, "OrgcardTrans get old data ", nullptr, nullptr, [&] {
+                if (!MigSchema::hasTable(db, "orgcard_2"))
+                    return;
                 for (MigSqlQuery q = db.execQuery(kSelectOldOrgcards); !q.eof(); q.nextRow())
                     cards.push_back({q.getIntField(0, 0), q.getIntField(1, 0), q.getStringField(2, ""),
                                      q.getStringField(3, ""), q.getStringField(4, ""),
@@ -157,6 +223,8 @@ bool UsercardTrans(const std::string& account)
         };
         std::vector<OldCard> cards;
         if (!RunPhase(account, "UsercardTrans get old data ", nullptr, nullptr, [&] {
+                if (!MigSchema::hasTable(db, "friendcard"))
+                    return;
                 for (MigSqlQuery q = db.execQuery(kSelectFriendcards); !q.eof(); q.nextRow())
                     cards.push_back({q.getIntField(0, 0), q.getIntField(1, 0), q.getStringField(2, "")});
             }))
@@ -208,8 +276,13 @@ bool CStrategy2::Orgcard(const std::string& accountFolder)
         account, strategyTwoStep("orgcard_done", "Orgcard "),
         {
             [&] {
-                return RunStatementStep(account, strategyTwoStep("orgcard_rename", "OrgcardRename "),
-                                        kRenameOrgcard);
+                return RunRecordedStep(account, strategyTwoStep("orgcard_rename", "OrgcardRename "),
+                                       [&](MigSqlDB& db) {
+                                           return RunPhase(account, "OrgcardRename ", nullptr, nullptr, [&] {
+                                               if (MigSchema::hasTable(db, "orgcard"))
+                                                   db.execDML(kRenameOrgcard);
+                                           });
+                                       });
             },
             [&] {
                 return RunStatementStep(account, strategyTwoStep("orgcard_create", "OrgcardCreate "),

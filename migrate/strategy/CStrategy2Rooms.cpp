@@ -31,8 +31,10 @@ const char* const kCreateRoom =
     "CONSTRAINT "
     "[sqlite_autoindex_room_1] PRIMARY KEY ([id]));";
 const char* const kSelectOldRooms = "select id,name,type,active,topmost from room_2;";
-const char* const kInsertRoom = "insert into room(id,name,type,active,topmost,subject,description,mode,level,"
-                                "create_time,alert) values(?,?,?,?,?,?,?,?,?,?,?);";
+// Rooms that meet on one new id merge into the first of them.
+const char* const kInsertRoom =
+    "insert or ignore into room(id,name,type,active,topmost,subject,description,mode,level,"
+    "create_time,alert) values(?,?,?,?,?,?,?,?,?,?,?);";
 const char* const kDropOldRooms = "drop table room_2;";
 const char* const kAddAtList = "ALTER TABLE msg ADD COLUMN at_list VARCHAR DEFAULT '';";
 const char* const kAddUrl = "ALTER TABLE msg ADD COLUMN url VARCHAR DEFAULT '';";
@@ -40,6 +42,9 @@ const char* const kSelectUntreated =
     "select room_type,old_room_id,new_room_id,result from strategy_two where result = 0;";
 const char* const kMarkTreated = "update strategy_two set result = 1 where old_room_id = ?;";
 const char* const kMoveMessages = "update msg set room_id = ? where room_id = ?;";
+// Each room's move finds its messages through this index, made for the move only.
+const char* const kCreateMoveIndex = "CREATE INDEX IF NOT EXISTS mig_msg_room_id ON msg(room_id);";
+const char* const kDropMoveIndex = "DROP INDEX IF EXISTS mig_msg_room_id;";
 
 struct StrategyTwoRow {
     int roomType = 0;
@@ -84,6 +89,9 @@ bool CStrategy2::CheckStrategyTwoTable(const std::string& accountFolder)
 bool CStrategy2::GetOrgGrp(const std::string& accountFolder, std::map<int, int>& rootGroups)
 {
     rootGroups.clear();
+    // An account without a user database has no organisations.
+    if (!MigFiles::isRegularFile(MigFiles::join(accountFolder, "1001.db3")))
+        return true;
     try {
         MigSqlDB db;
         db.open(MigFiles::join(accountFolder, "1001.db3").c_str());
@@ -212,6 +220,11 @@ bool CStrategy2::Msg(const std::string& accountFolder)
         if (!RunPhase(account, "GetRoomIdNoTreatment ", "MsgUpdate ", "GetRoomIdNoTreatment faile!",
                       [&] { rows = GetRoomIdNoTreatment(db); }))
             return false;
+        if (rows.empty())
+            return true;
+        if (!RunPhase(account, "UpdateMsgRoomId ", "MsgUpdate ", "UpdateMsgRoomId faile!",
+                      [&] { db.execDML(kCreateMoveIndex); }))
+            return false;
         for (const StrategyTwoRow& row : rows) {
             if (!RunPhase(account, "UpdateMsgRoomId ", "MsgUpdate ", "UpdateMsgRoomId faile!",
                           [&] { UpdateMsgRoomId(db, row.oldRoomId, row.newRoomId); }))
@@ -221,7 +234,8 @@ bool CStrategy2::Msg(const std::string& accountFolder)
                           [&] { SetRoomTreatmentOk(db, row.oldRoomId); }))
                 return false;
         }
-        return true;
+        return RunPhase(account, "UpdateMsgRoomId ", "MsgUpdate ", "UpdateMsgRoomId faile!",
+                        [&] { db.execDML(kDropMoveIndex); });
     };
     return RunGroupStep(
         account, strategyTwoStep("msg_done", "Msg "),

@@ -22,8 +22,7 @@ bool CStrategy3::MsgDbWork(const std::string& accountFolder)
 
 bool CStrategy3::UserDbWork(const std::string& accountFolder)
 {
-    BackupUserDb(accountFolder);
-    return AltUserTable(accountFolder);
+    return BackupUserDb(accountFolder) && AltUserTable(accountFolder);
 }
 
 bool CStrategy3::AltTable(const std::string& accountFolder)

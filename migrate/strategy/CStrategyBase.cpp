@@ -1,14 +1,20 @@
 #include "migrate/strategy/CStrategyBase.h"
 
+#include "common/util/CSMd5.h"
+#include "common/util/FileLock.h"
 #include "common/util/FsOperations.h"
 #include "migrate/sql/MigSchema.h"
 #include "migrate/sql/MigSqlDB.h"
 #include "migrate/sql/MigSqlException.h"
 #include "migrate/strategy/LedgerStep.h"
+#include "migrate/strategy/MigBackup.h"
 #include "migrate/strategy/MigFiles.h"
 #include "migrate/strategy/MigOutput.h"
+#include "migrate/strategy/MigProgress.h"
 
 #include <dirent.h>
+
+#include <climits>
 
 #include <string>
 
@@ -16,8 +22,6 @@ namespace {
 
 const char* const kCreateDataFormat = "CREATE TABLE DataFormat (version INT);";
 const char* const kClearDataFormat = "delete from DataFormat;";
-const char* const kBackupFolder = "databasebackup";
-
 bool isAccountFolderName(const std::string& name)
 {
     return name.size() == 11 && name[0] == '1';
@@ -64,7 +68,7 @@ void CStrategyBase::GetDirs()
         if (name == "." || name == "..")
             continue;
         const std::string full = MigFiles::join(root, name);
-        if (MigFiles::isHidden(name) || !isAccountFolderName(name) || !OHelper::fs::exists_directory(full))
+        if (MigFiles::isHidden(name) || !isAccountFolderName(name) || !MigFiles::isRealDirectory(full))
             continue;
         MigOutput::print("CStrategyBase::GetDirs", " ", full);
         m_accountFolders.push_back(full);
@@ -80,13 +84,13 @@ bool CStrategyBase::Set1000(int version)
 bool CStrategyBase::Set1001(const std::string& accountFolder, int version)
 {
     const std::string path = MigFiles::join(accountFolder, "1001.db3");
-    return !OHelper::fs::exists_file(path) || SetVersion("Set1001 ", path, version);
+    return !MigFiles::isRegularFile(path) || SetVersion("Set1001 ", path, version);
 }
 
 bool CStrategyBase::Set1002(const std::string& accountFolder, int version)
 {
     const std::string path = MigFiles::join(accountFolder, "1002.db3");
-    return !OHelper::fs::exists_file(path) || SetVersion("Set1002 ", path, version);
+    return !MigFiles::isRegularFile(path) || SetVersion("Set1002 ", path, version);
 }
 
 bool CStrategyBase::SetVersion(const char* label, const std::string& databasePath, int version)
@@ -125,32 +129,71 @@ bool CStrategyBase::DataFormatOk(const std::string& databasePath, int& version)
     }
 }
 
-bool CStrategyBase::AccountPass(const char* testedFile, const std::function<bool(const std::string&)>& work)
+bool CStrategyBase::ReadDataFormat(const std::string& databasePath, int& version)
+{
+    try {
+        MigSqlDB db;
+        db.open(databasePath.c_str());
+        version = 0;
+        if (MigSchema::readDataFormat(db, version) && db.execQuery("select version from DataFormat;").eof())
+            version = INT_MAX;
+        db.close();
+        return true;
+    } catch (const MigSqlException& e) {
+        MigOutput::printSqlError("DataFormatOk ", e, databasePath);
+        return false;
+    }
+}
+
+bool CStrategyBase::AccountPass(const char* testedFile, int version,
+                                const std::function<bool(const std::string&)>& work)
 {
     GetDirs();
+    const std::string strategy = "CStrategy" + std::to_string(version);
     bool allDone = true;
     for (const std::string& account : m_accountFolders) {
-        int version = 0;
         const std::string tested = MigFiles::join(account, testedFile);
-        if (!OHelper::fs::exists_file(tested) || DataFormatOk(tested, version))
+        if (!MigFiles::isRegularFile(tested))
             continue;
-        if (!work(account))
-            allDone = false;
+        int current = 0;
+        const bool readable = ReadDataFormat(tested, current);
+        if (readable && current >= version)
+            continue;
+        MigProgress::EnterAccount(account, strategy);
+        bool done = false;
+        if (!readable) {
+            MigProgress::LeaveBehind(account, strategy + " " + testedFile);
+        } else if (current < version - 1) {
+            MigOutput::print(strategy, " waits for the earlier steps ", tested);
+            MigProgress::LeaveBehind(account);
+        } else {
+            FileLock inUse;
+            const std::string lockFile = MigFiles::join(
+                DataRoot(), "orvan-" + OHelper::Md5Lower(MigFiles::baseName(account)) + ".lock");
+            if (!inUse.Lock(lockFile)) {
+                MigOutput::print(strategy, " in use by Orvan, left for the next run ", account);
+                MigProgress::LeaveBehind(account, "in use by Orvan");
+            } else {
+                done = work(account);
+                if (!done)
+                    MigProgress::LeaveBehind(account);
+            }
+        }
+        allDone = allDone && done;
     }
     if (!allDone)
         m_accountLeftBehind = true;
     return allDone;
 }
 
-void CStrategyBase::BackUpOnce(const std::string& accountFolder, const std::string& file,
+bool CStrategyBase::BackUpOnce(const std::string& accountFolder, const std::string& file,
                                const std::string& backupName)
 {
-    const std::string folder = MigFiles::join(accountFolder, kBackupFolder);
-    if (!OHelper::fs::exists_directory(folder))
-        OHelper::fs::create_directories(folder);
-    const std::string target = MigFiles::join(folder, backupName);
-    if (!OHelper::fs::exists(target))
-        OHelper::fs::copy_file(MigFiles::join(accountFolder, file), target, true);
+    MigProgress::EnterStep("BackupDb " + backupName);
+    if (MigBackup::Make(accountFolder, file, backupName))
+        return true;
+    MigOutput::print("BackupDb faile! ", backupName, " ", accountFolder);
+    return false;
 }
 
 bool CStrategyBase::WorkOnDb(const std::string& accountFolder, const char* file, const char* label,

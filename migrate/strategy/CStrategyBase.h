@@ -19,7 +19,7 @@ public:
     // account was left behind.
     virtual bool UpdateAccount(const std::string& accountFolder) = 0;
     // Whether a pass left an account behind (its databases keep their older
-    // version and the root's 1000.db3 is not marked).
+    // version and the root's 1000.db3 is not marked; the next run resumes it).
     bool AccountLeftBehind() const { return m_accountLeftBehind; }
 
     void SetFolderName(const std::string& folderName);
@@ -29,8 +29,9 @@ public:
 
     // <documents>/<product folder name>
     std::string DataRoot() const;
-    // Fills the account folders: the root's visible sub-folders whose names
-    // have 11 characters, the first of them "1".
+    // Fills the account folders: the root's visible sub-folders (real
+    // directories, never links) whose names have 11 characters, the first of
+    // them "1".
     void GetDirs();
     const std::vector<std::string>& AccountFolders() const { return m_accountFolders; }
 
@@ -45,13 +46,24 @@ public:
     // DataFormat table counts as version 0, a missing one too.
     bool DataFormatOk(const std::string& databasePath, int& version);
 
+    // The version of the database's DataFormat table: 0 without the table,
+    // INT_MAX (current) with the table but no row. False, printed, when the
+    // database cannot be read.
+    static bool ReadDataFormat(const std::string& databasePath, int& version);
+
 protected:
-    // For every account folder whose testedFile exists and is not current:
-    // work(account folder). True when every such account succeeded.
-    bool AccountPass(const char* testedFile, const std::function<bool(const std::string&)>& work);
+    // Strategy version's pass: for every account whose testedFile (a regular
+    // file, never a link) is at version - 1, work(account folder) while the
+    // account's lock file is held, so no client opens it meanwhile. One at
+    // version or above is done; one below version - 1 (an earlier strategy
+    // left it), one whose file cannot be read, one that a running client holds
+    // and one whose work failed are left for the next run. True when none was.
+    bool AccountPass(const char* testedFile, int version,
+                     const std::function<bool(const std::string&)>& work);
     // Copies the account's file into its backup folder (made when missing)
-    // under backupName, unless a copy of that name is there; failures pass quietly.
-    static void BackUpOnce(const std::string& accountFolder, const std::string& file,
+    // under backupName, unless a complete copy of that name is there; false,
+    // printed, when no complete copy could be made.
+    static bool BackUpOnce(const std::string& accountFolder, const std::string& file,
                            const std::string& backupName);
     // Opens the account's database file on a connection of its own and runs
     // work; a database error ends it, printed as "<label><error> <account>".

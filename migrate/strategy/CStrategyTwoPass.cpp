@@ -4,6 +4,7 @@
 #include "migrate/sql/MigSqlDB.h"
 #include "migrate/strategy/LedgerStep.h"
 #include "migrate/strategy/MigFiles.h"
+#include "migrate/strategy/MigProgress.h"
 
 namespace {
 
@@ -31,12 +32,14 @@ bool CStrategyTwoPass::update()
 
 bool CStrategyTwoPass::updateMsgDb()
 {
-    return AccountPass(kMsgDb, [this](const std::string& account) { return UpdateMsgAccount(account); });
+    return AccountPass(kMsgDb, m_version,
+                       [this](const std::string& account) { return UpdateMsgAccount(account); });
 }
 
 bool CStrategyTwoPass::updateUserDb()
 {
-    return AccountPass(kUserDb, [this](const std::string& account) { return UpdateUserAccount(account); });
+    return AccountPass(kUserDb, m_version,
+                       [this](const std::string& account) { return UpdateUserAccount(account); });
 }
 
 bool CStrategyTwoPass::UpdateAccount(const std::string& accountFolder)
@@ -54,14 +57,14 @@ bool CStrategyTwoPass::UserDbWork(const std::string&)
     return true;
 }
 
-void CStrategyTwoPass::BackupMsgDb(const std::string& accountFolder)
+bool CStrategyTwoPass::BackupMsgDb(const std::string& accountFolder)
 {
-    BackUpOnce(accountFolder, kMsgDb, backupName(kMsgDb, m_version - 1));
+    return BackUpOnce(accountFolder, kMsgDb, backupName(kMsgDb, m_version - 1));
 }
 
-void CStrategyTwoPass::BackupUserDb(const std::string& accountFolder)
+bool CStrategyTwoPass::BackupUserDb(const std::string& accountFolder)
 {
-    BackUpOnce(accountFolder, kUserDb, backupName(kUserDb, m_version - 1));
+    return BackUpOnce(accountFolder, kUserDb, backupName(kUserDb, m_version - 1));
 }
 
 bool CStrategyTwoPass::RunOnMsgDb(const std::string& accountFolder, const char* label,
@@ -75,7 +78,9 @@ bool CStrategyTwoPass::RunOnMsgDb(const std::string& accountFolder, const char* 
 
 bool CStrategyTwoPass::UpdateMsgAccount(const std::string& accountFolder)
 {
-    BackupMsgDb(accountFolder);
+    if (!BackupMsgDb(accountFolder))
+        return false;
+    MigProgress::EnterStep(kMsgDb);
     if (!MsgDbWork(accountFolder))
         return false;
     ReachLedgerFaultPoint(kMsgDb);
@@ -84,6 +89,7 @@ bool CStrategyTwoPass::UpdateMsgAccount(const std::string& accountFolder)
 
 bool CStrategyTwoPass::UpdateUserAccount(const std::string& accountFolder)
 {
+    MigProgress::EnterStep(kUserDb);
     if (!UserDbWork(accountFolder))
         return false;
     ReachLedgerFaultPoint(kUserDb);

@@ -26,9 +26,10 @@ protected:
     // The work on the account's 1001.db3; none unless overridden.
     virtual bool UserDbWork(const std::string& accountFolder);
 
-    // 1002_<version - 1>.db3 and 1001_<version - 1>.db3, written only when absent.
-    void BackupMsgDb(const std::string& accountFolder);
-    void BackupUserDb(const std::string& accountFolder);
+    // 1002_<version - 1>.db3 and 1001_<version - 1>.db3, written unless
+    // complete; false when there is none.
+    bool BackupMsgDb(const std::string& accountFolder);
+    bool BackupUserDb(const std::string& accountFolder);
     // The statements in order on the account's 1002.db3; the first database
     // error ends them, printed under label.
     static bool RunOnMsgDb(const std::string& accountFolder, const char* label,

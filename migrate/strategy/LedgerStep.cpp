@@ -4,6 +4,7 @@
 #include "migrate/sql/MigSqlDB.h"
 #include "migrate/sql/MigSqlException.h"
 #include "migrate/strategy/MigOutput.h"
+#include "migrate/strategy/MigProgress.h"
 #include "migrate/strategy/MigrationInfo.h"
 
 #include <atomic>
@@ -53,6 +54,10 @@ bool RunRecordedStep(const std::string& accountFolder, const LedgerStep& step, c
     const LedgerKeyState state = ReadLedgerKey(accountFolder, step);
     if (state != LedgerKeyState::Open)
         return state == LedgerKeyState::Done;
+    std::string name = step.label;
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    MigProgress::EnterStep(name);
 
     MigSqlDB db;
     try {

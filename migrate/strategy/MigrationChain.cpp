@@ -7,6 +7,7 @@
 #include "migrate/strategy/CStrategy5.h"
 #include "migrate/strategy/CStrategy6.h"
 #include "migrate/strategy/MigOutput.h"
+#include "migrate/strategy/MigProgress.h"
 
 namespace MigrationChain {
 
@@ -50,15 +51,15 @@ std::unique_ptr<CStrategyBase> MakeStrategy(int number)
 int Run(int localVersion, int latestVersion, const std::string& folderName)
 {
     try {
+        MigProgress::TakeLeftBehind(); // each run names its own
         MigOutput::print("DB update begin.");
+        bool allDone = true;
         if (localVersion >= 0 && localVersion < kLastStrategy) {
-            for (int number = localVersion + 1; number <= kLastStrategy; ++number) {
-                if (!RunStrategy(number, localVersion, latestVersion, folderName))
-                    return -1;
-            }
+            for (int number = localVersion + 1; number <= kLastStrategy; ++number)
+                allDone = RunStrategy(number, localVersion, latestVersion, folderName) && allDone;
         }
         MigOutput::print("DB update end.");
-        return 1;
+        return allDone ? 1 : -1;
     } catch (...) {
         return -1;
     }

@@ -20,6 +20,12 @@ using Rows = std::vector<std::string>;
 
 const RoomDomains kDomains{"bulletin.test", "mydevice.test", "10000@feedback.test"};
 
+// A file that starts like a PNG picture.
+std::string picture(const std::string& text)
+{
+    return std::string("\x89PNG\r\n\x1a\n", 8) + text;
+}
+
 class CStrategy2StepsTest : public ::testing::Test {
 protected:
     CStrategy2StepsTest() : m_account(m_home.makeAccount("13800000000")), m_msgDb(m_account + "/1002.db3") {}
@@ -38,9 +44,9 @@ protected:
         const std::string icons = m_home.dataRoot() + "/icons";
         ::mkdir(photos.c_str(), 0700);
         ::mkdir(icons.c_str(), 0700);
-        ovtest::writeFile(photos + "/face.png", "friend photo");
-        ovtest::writeFile(photos + "/logo.png", "friend logo");
-        ovtest::writeFile(icons + "/logo.png", "org logo");
+        ovtest::writeFile(photos + "/face.png", picture("friend photo"));
+        ovtest::writeFile(photos + "/logo.png", picture("friend logo"));
+        ovtest::writeFile(icons + "/logo.png", picture("org logo"));
         execSql(m_msgDb, "INSERT INTO friendcard VALUES (1, 1001, 'Zhang Wei', '" + photos +
                              "/face.png'), (2, 1002, 'Wang Lei', '" + photos +
                              "/logo.png'), (3, 1003, NULL, '');"
@@ -119,17 +125,41 @@ TEST_F(CStrategy2StepsTest, cardTablesAreRebuiltAndTheirIconsCopied)
                     "4|" + root + "/icons/logo.png", "4|" + root + "/icons/missing.png"}),
               queryRows(m_msgDb, "select type, path from MoveCardIcon order by rowid;"));
     EXPECT_EQ((Rows{"face.png", "logo.png"}), ovtest::listFolder(m_account + "/Image"));
-    EXPECT_EQ("org logo", ovtest::readFile(m_account + "/Image/logo.png"));
+    EXPECT_EQ(picture("org logo"), ovtest::readFile(m_account + "/Image/logo.png"));
 }
 
-TEST_F(CStrategy2StepsTest, twoRoomsThatMeetOnOneIdentifierSetTheAccountAside)
+TEST_F(CStrategy2StepsTest, twoRoomsThatMeetOnOneIdentifierMergeWithAllTheirMessages)
 {
-    execSql(m_msgDb, "INSERT INTO room VALUES ('dev1', 'Phone', 4, 1, 0), ('dev2', 'Tablet', 4, 1, 0);");
+    execSql(
+        m_msgDb,
+        "INSERT INTO room VALUES ('dev1', 'Phone', 4, 1, 0), ('dev2', 'Tablet', 4, 1, 0);"
+        "INSERT INTO msg VALUES ('d1', 'dev1', 'from the phone', 2), ('d2', 'dev2', 'from the tablet', 3);");
     const std::string printed = migtest::runStrategyTwo(kDomains);
-    EXPECT_NE(std::string::npos, printed.find("RoomTrans insert data SQLITE_CONSTRAINT[19]: ")) << printed;
-    EXPECT_NE(std::string::npos, printed.find("CStrategy2-update-Room-fail-rename " + m_account));
-    EXPECT_FALSE(ovtest::fileExists(m_msgDb));
-    EXPECT_TRUE(ovtest::fileExists(m_account + "/1002_1_bk.db3"));
+    EXPECT_EQ("2", queryOne(m_msgDb, "select version from DataFormat;")) << printed;
+    EXPECT_EQ((Rows{"g100|Team", "mydevice.test|Phone"}),
+              queryRows(m_msgDb, "select id, name from room order by id;"));
+    EXPECT_EQ((Rows{"d1|mydevice.test", "d2|mydevice.test"}),
+              queryRows(m_msgDb, "select id, room_id from msg where id like 'd%' order by id;"));
+    EXPECT_EQ(std::string::npos, printed.find("fail")) << printed;
+}
+
+TEST_F(CStrategy2StepsTest, missingOldCardTablesCountAsEmpty)
+{
+    for (const char* table : {"friendcard", "orgcard"}) {
+        SCOPED_TRACE(table);
+        migtest::MigTestHome home;
+        const std::string account = home.makeAccount("13800000000");
+        execSql(account + "/1002.db3", std::string("DROP TABLE ") + table + ";");
+
+        const std::string printed = migtest::runStrategyTwo(kDomains);
+
+        EXPECT_EQ("2", queryOne(account + "/1002.db3", "select version from DataFormat;")) << printed;
+        EXPECT_EQ("0|0", queryOne(account + "/1002.db3",
+                                  "select (select count(*) from orgcard), (select count(*) from usercard);"));
+        EXPECT_EQ(Rows{},
+                  queryRows(account + "/1002.db3",
+                            "select name from sqlite_master where name in ('friendcard', 'orgcard_2');"));
+    }
 }
 
 TEST_F(CStrategy2StepsTest, aMissingLedgerRowFailsItsStep)
@@ -138,7 +168,7 @@ TEST_F(CStrategy2StepsTest, aMissingLedgerRowFailsItsStep)
     execSql(m_msgDb, "DELETE FROM migration_info WHERE opr_table_name = 'room_rename';");
     const std::string printed = migtest::runStrategyTwo(kDomains);
     EXPECT_NE(std::string::npos,
-              printed.find("RoomRename GetMigrationItem faile!CStrategy2-update-Room-fail-rename "))
+              printed.find("RoomRename GetMigrationItem faile!CStrategy2-update-Room-fail " + m_account))
         << printed;
 }
 
@@ -176,7 +206,6 @@ TEST_P(CStrategy2StopTest, aRunStoppedBetweenWorkAndKeyResumesWithoutRepeatingIt
     const std::string printed = migtest::runStrategyTwo(kDomains);
 
     EXPECT_EQ("2", queryOne(m_msgDb, "select version from DataFormat;")) << printed;
-    EXPECT_FALSE(ovtest::fileExists(m_account + "/1002_1_bk.db3"));
     EXPECT_EQ("2|3|5",
               queryOne(m_msgDb, "select (select count(*) from orgcard), (select count(*) from usercard),"
                                 " (select count(*) from MoveCardIcon);"));

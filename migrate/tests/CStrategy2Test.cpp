@@ -53,34 +53,59 @@ TEST_F(CStrategy2Test, migratesEveryAccountWithBackupsLedgerAndVersions)
     EXPECT_EQ(std::string::npos, printed.find("fail"));
 }
 
-TEST_F(CStrategy2Test, aFailedAccountIsSetAsideWithoutStoppingTheOthers)
+struct FailedStep {
+    const char* name;
+    const char* cause; // SQL on the failing account's 1002.db3; "DROP TRIGGER refuse;" removes it
+    const char* text;
+};
+
+class CStrategy2FailedStepTest : public CStrategy2Test, public ::testing::WithParamInterface<FailedStep> {};
+
+// The failing account keeps its databases where the client opens them,
+// unstamped; the others go on; once the cause is gone a rerun finishes it.
+TEST_P(CStrategy2FailedStepTest, leavesTheAccountInPlaceForARerun)
 {
     const std::string failing = m_home.makeAccount("13700000000");
-    const std::string alreadyAside = m_home.makeAccount("13600000000");
     const std::string healthy = m_home.makeAccount("13900000000");
-    for (const std::string& account : {failing, alreadyAside})
-        migtest::execSql(account + "/1002.db3",
-                         "CREATE TABLE [migration_info] ([data_ver] INT DEFAULT 0, [opr_table_name] VARCHAR, "
-                         "[result] INT DEFAULT 0);"
-                         "CREATE TRIGGER refuse BEFORE INSERT ON migration_info "
-                         "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;");
-    ovtest::writeFile(alreadyAside + "/1002_1_bk.db3", "an earlier failure");
+    migtest::execSql(failing + "/1002.db3", GetParam().cause);
+    const std::string before = queryOne(failing + "/1002.db3", "select group_concat(id) from msg;");
 
     const std::string printed = migtest::runStrategyTwo();
 
-    EXPECT_NE(std::string::npos, printed.find("CStrategy2-update-InitMigrationTwo-fail-rename " + failing));
-    EXPECT_FALSE(ovtest::fileExists(failing + "/1002.db3"));
-    EXPECT_EQ("1", version(failing + "/1002_1_bk.db3"));
+    EXPECT_NE(std::string::npos, printed.find(GetParam().text + failing)) << printed;
+    EXPECT_EQ("1", version(failing + "/1002.db3"));
     EXPECT_EQ("1", version(failing + "/1001.db3"));
-    // A set-aside copy is never replaced: the database stays where it was.
-    EXPECT_EQ("an earlier failure", ovtest::readFile(alreadyAside + "/1002_1_bk.db3"));
-    EXPECT_EQ("1", version(alreadyAside + "/1002.db3"));
-
+    EXPECT_EQ(before, queryOne(failing + "/1002.db3", "select group_concat(id) from msg;"));
+    EXPECT_FALSE(ovtest::fileExists(failing + "/1002_1_bk.db3"));
     EXPECT_EQ("2", version(healthy + "/1002.db3"));
     EXPECT_EQ("2", version(healthy + "/1001.db3"));
-    // 1000.db3 stays unmarked, so the next run comes back to the failed accounts.
+    // 1000.db3 stays unmarked, so the next run comes back to the failed account.
     EXPECT_FALSE(ovtest::fileExists(m_home.dataRoot() + "/1000.db3"));
+
+    migtest::execSql(failing + "/1002.db3", "DROP TRIGGER refuse;");
+    const std::string again = migtest::runStrategyTwo();
+    EXPECT_EQ("2", version(failing + "/1002.db3")) << again;
+    EXPECT_EQ("2", version(failing + "/1001.db3"));
+    EXPECT_EQ("0", queryOne(failing + "/1002.db3", "select count(*) from msg where room_id = '5';"));
+    EXPECT_EQ("2", version(m_home.dataRoot() + "/1000.db3"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CStrategy2Test, CStrategy2FailedStepTest,
+    ::testing::Values(
+        FailedStep{"ledger",
+                   "CREATE TABLE [migration_info] ([data_ver] INT DEFAULT 0, [opr_table_name] VARCHAR, "
+                   "[result] INT DEFAULT 0);"
+                   "CREATE TRIGGER refuse BEFORE INSERT ON migration_info "
+                   "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;",
+                   "CStrategy2-update-InitMigrationTwo-fail "},
+        FailedStep{"messageMove",
+                   "INSERT INTO room VALUES ('5', 'Bulletin', 3, 1, 0);"
+                   "INSERT INTO msg VALUES ('m2', '5', 'notice', 2);"
+                   "CREATE TRIGGER refuse BEFORE UPDATE OF room_id ON msg "
+                   "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;",
+                   "CStrategy2-update-Msg-fail "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CStrategy2Test, anUnreadableDatabaseDoesNotMakeLaterAccountsLookCurrent)
 {
@@ -91,7 +116,7 @@ TEST_F(CStrategy2Test, anUnreadableDatabaseDoesNotMakeLaterAccountsLookCurrent)
     const std::string printed = migtest::runStrategyTwo();
 
     EXPECT_NE(std::string::npos, printed.find("DataFormatOk UNKNOWN_ERROR[26]: "));
-    EXPECT_TRUE(ovtest::fileExists(broken + "/1002_1_bk.db3"));
+    EXPECT_EQ(std::string(4096, 'x'), ovtest::readFile(broken + "/1002.db3"));
     EXPECT_EQ("2", version(later + "/1002.db3"));
 }
 

@@ -156,7 +156,7 @@ TEST(CStrategyTwoPassTest, aFailedAccountKeepsItsVersionWhileTheOthersMoveOn)
         std::string expectedLine;
     };
     const Case cases[] = {
-        {"damaged database", "AltTable UNKNOWN_ERROR[26]: "},
+        {"damaged database", "DataFormatOk UNKNOWN_ERROR[26]: "},
         {"refused version", "Set1002 SQLITE_CONSTRAINT[19]: disk says no"},
     };
     for (const Case& c : cases) {

@@ -8,7 +8,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -69,6 +71,28 @@ TEST(DataMigrationWidgetTest, aFramelessTranslucentWindowOfFixedSizeWithLogoAndP
     EXPECT_GT(logo.blue(), logo.red() + 60);
     EXPECT_GT(logo.alpha(), 200);
     EXPECT_GT(textEnd(image), int(110 * scale));
+}
+
+TEST(DataMigrationWidgetTest, standsInTheMiddleOfTheScreenAndShowsTheAccountAndStep)
+{
+    DataMigrationWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((window.frameGeometry().center() - screen.center()).manhattanLength(), 1);
+
+    const QImage before = rendered(window);
+    window.onProgress("13800000000", "CStrategy2 RoomTrans");
+    EXPECT_EQ("13800000000 CStrategy2 RoomTrans", window.Progress());
+    const QImage after = rendered(window);
+    // A second line below the progress text.
+    const qreal scale = after.devicePixelRatio();
+    int changed = 0;
+    for (int y = int(48 * scale); y < int(64 * scale); ++y) {
+        for (int x = int(100 * scale); x < after.width(); ++x)
+            changed += after.pixel(x, y) != before.pixel(x, y);
+    }
+    EXPECT_GT(changed, 20);
 }
 
 TEST(DataMigrationWidgetTest, theDotsAdvanceEveryHalfSecond)
@@ -175,6 +199,50 @@ TEST(DataMigrationWidgetTest, anExceptionInTheChainIsShownThenTheLoopEndsWithMin
     EXPECT_EQ(std::string::npos, printed.find("CStrategy3 end!!!"));
     EXPECT_EQ(std::string::npos, printed.find("CStrategy4"));
     EXPECT_EQ(std::string::npos, printed.find("DB update end."));
+}
+
+// One account left behind: the box names it and the step it stopped at, and
+// the chain went on with the others.
+TEST(DataMigrationWidgetTest, theFailureBoxNamesTheAccountAndStepLeftBehind)
+{
+    migtest::MigTestHome home;
+    const std::string damaged = home.makeAccount("13800000000", 5);
+    const std::string healthy = home.makeAccount("13900000000", 5);
+    ovtest::writeFile(damaged + "/1002.db3", std::string(4096, 'x'));
+    home.setRootVersion(5);
+    DataMigrationWidget window;
+    DataMigrationThread worker(5, 6, "Orvan");
+    QObject::connect(&worker, &DataMigrationThread::progress, &window, &DataMigrationWidget::onProgress);
+    QObject::connect(&worker, &DataMigrationThread::leftBehind, &window, &DataMigrationWidget::onLeftBehind);
+    QObject::connect(&worker, &DataMigrationThread::done, &window, &DataMigrationWidget::onClose);
+    QSignalSpy progress(&worker, &DataMigrationThread::progress);
+    QString text;
+    ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [&](QWidget* found) {
+        auto* box = qobject_cast<QMessageBox*>(found);
+        ASSERT_NE(nullptr, box);
+        text = box->text();
+        EXPECT_EQ(Qt::PlainText, box->textFormat());
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        ASSERT_NE(nullptr, ok);
+        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+    });
+
+    ovtest::StdoutCapture out;
+    const int code = ovtest::runAppLoop([&] {
+        worker.start();
+        window.show();
+    });
+    worker.wait();
+    out.take();
+
+    EXPECT_TRUE(driver.acted());
+    EXPECT_EQ(-1, code);
+    EXPECT_EQ("Error_Infor\n\nError_Detail\n13800000000: CStrategy6 1002.db3", text);
+    EXPECT_EQ("6", migtest::dataFormat(healthy + "/1002.db3"));
+    QStringList steps;
+    for (const QList<QVariant>& signal : progress)
+        steps << signal.at(0).toString() + " " + signal.at(1).toString();
+    EXPECT_TRUE(steps.contains("13900000000 CStrategy6 1002.db3")) << steps.join(", ").toStdString();
 }
 
 } // namespace

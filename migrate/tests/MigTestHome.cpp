@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdio>
@@ -61,6 +63,12 @@ void stopAtKey(const char* key)
         ::_exit(42);
 }
 
+void killAtKey(const char* key)
+{
+    if (g_stopKey && std::strcmp(key, g_stopKey) == 0)
+        ::kill(::getpid(), SIGKILL);
+}
+
 } // namespace
 
 std::string runStrategyTwo(const RoomDomains& domains)
@@ -78,21 +86,38 @@ void runStrategyTwoStoppingAt(const char* key, const RoomDomains& domains)
     runStoppingAt(key, [&] { runStrategyTwo(domains); });
 }
 
-void runStoppingAt(const char* key, const std::function<void()>& run)
+namespace {
+
+// Runs run in a child process with the fault hook on key; the child's wait
+// status, -1 when it could not be had.
+int runChildWithHook(const char* key, LedgerFaultHook hook, const std::function<void()>& run)
 {
     std::fflush(stdout);
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         g_stopKey = key;
-        SetLedgerFaultHook(stopAtKey);
+        SetLedgerFaultHook(hook);
         run();
         ::_exit(0);
     }
     int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
+    return child > 0 && ::waitpid(child, &status, 0) == child ? status : -1;
+}
+
+} // namespace
+
+void runStoppingAt(const char* key, const std::function<void()>& run)
+{
+    const int status = runChildWithHook(key, stopAtKey, run);
+    ASSERT_TRUE(status != -1 && WIFEXITED(status));
     ASSERT_EQ(42, WEXITSTATUS(status)) << "the run never reached " << key;
+}
+
+void runKilledAt(const char* key, const std::function<void()>& run)
+{
+    const int status = runChildWithHook(key, killAtKey, run);
+    ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << "the run never reached " << key;
+    ASSERT_EQ(SIGKILL, WTERMSIG(status));
 }
 
 MigTestHome::MigTestHome()

@@ -43,6 +43,9 @@ void runStrategyTwoStoppingAt(const char* key, const RoomDomains& domains = Room
 // Runs run in a child process that ends at the fault point named key (a
 // step's ledger key, or the database a strategy stamps next).
 void runStoppingAt(const char* key, const std::function<void()>& run);
+// The same, the child killed there with SIGKILL (a backup copy's key is its
+// name: "1002_1.db3").
+void runKilledAt(const char* key, const std::function<void()>& run);
 
 // Raw SQLite, for setting up and checking databases.
 void execSql(const std::string& database, const std::string& sql);

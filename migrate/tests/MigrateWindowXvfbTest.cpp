@@ -22,7 +22,8 @@ bool isProgressWindow(const DesktopWindow& window)
 }
 
 // The program on the virtual display: its progress window, then the box that
-// reports a migration left unfinished; the OK button ends it with -1.
+// reports a migration left unfinished; the OK button ends it with -1. The
+// other strategies still ran.
 TEST(MigrateWindowXvfbTest, aFailedMigrationShowsItsBoxOverTheProgressWindowAndEndsWithMinusOne)
 {
     migtest::MigTestHome home;
@@ -37,6 +38,8 @@ TEST(MigrateWindowXvfbTest, aFailedMigrationShowsItsBoxOverTheProgressWindowAndE
 
     const DesktopWindow progress = DesktopDriver::waitForWindow(kTitle, isProgressWindow, kWaitMs);
     ASSERT_TRUE(progress.valid());
+    // Centred on the 1280 by 800 screen.
+    EXPECT_EQ(QPoint(640, 400), progress.geometry.center() + QPoint(1, 1));
     const QImage picture = DesktopDriver::grabPainted(progress, kWaitMs);
     EXPECT_EQ(QSize(300, 75), picture.size());
     EXPECT_FALSE(DesktopDriver::isBlank(picture));
@@ -57,11 +60,9 @@ TEST(MigrateWindowXvfbTest, aFailedMigrationShowsItsBoxOverTheProgressWindowAndE
 
     const std::string printed = process.readAllStandardOutput().toStdString();
     EXPECT_NE(std::string::npos,
-              printed.find("AltTable UNKNOWN_ERROR[26]: file is not a database " + damaged))
+              printed.find("DataFormatOk UNKNOWN_ERROR[26]: file is not a database " + damaged + "/1002.db3"))
         << printed;
-    EXPECT_NE(std::string::npos, printed.find("CStrategy3 end!!!"));
-    EXPECT_EQ(std::string::npos, printed.find("CStrategy4"));
-    EXPECT_EQ(std::string::npos, printed.find("DB update end."));
+    EXPECT_NE(std::string::npos, printed.find("CStrategy6 end!!!DB update end."));
 }
 
 } // namespace

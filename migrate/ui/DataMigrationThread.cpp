@@ -1,5 +1,6 @@
 #include "migrate/ui/DataMigrationThread.h"
 
+#include "migrate/strategy/MigProgress.h"
 #include "migrate/strategy/MigrationChain.h"
 
 DataMigrationThread::DataMigrationThread(int localVersion, int latestVersion, const std::string& folderName)
@@ -8,5 +9,12 @@ DataMigrationThread::DataMigrationThread(int localVersion, int latestVersion, co
 
 void DataMigrationThread::run()
 {
-    emit done(MigrationChain::Run(m_localDataVer, m_latestDataVer, m_folderName));
+    MigProgress::SetListener([this](const std::string& account, const std::string& step) {
+        emit progress(QString::fromStdString(account), QString::fromStdString(step));
+    });
+    const int code = MigrationChain::Run(m_localDataVer, m_latestDataVer, m_folderName);
+    MigProgress::SetListener(nullptr);
+    for (const MigProgress::LeftBehind& left : MigProgress::TakeLeftBehind())
+        emit leftBehind(QString::fromStdString(left.account), QString::fromStdString(left.step));
+    emit done(code);
 }

@@ -12,6 +12,10 @@ public:
     DataMigrationThread(int localVersion, int latestVersion, const std::string& folderName);
 
 signals:
+    // The account (its folder's name) and the step the migration is on.
+    void progress(const QString& account, const QString& step);
+    // An account left for the next run, and the step it stopped at; before done.
+    void leftBehind(const QString& account, const QString& step);
     // 1 after the chain completed, -1 when it failed.
     void done(int code);
 

@@ -1,9 +1,11 @@
 #include "migrate/ui/DataMigrationWidget.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 // The resources come from a static library: registered by hand, outside any namespace.
@@ -27,6 +29,8 @@ DataMigrationWidget::DataMigrationWidget(QWidget* parent)
     setWindowIcon(QIcon(kWindowIcon));
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kWidth, kHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kDotIntervalMs);
@@ -40,13 +44,30 @@ void DataMigrationWidget::onTimer()
     update();
 }
 
+void DataMigrationWidget::onProgress(const QString& account, const QString& step)
+{
+    m_progress = account + QLatin1Char(' ') + step;
+    update();
+}
+
+void DataMigrationWidget::onLeftBehind(const QString& account, const QString& step)
+{
+    m_leftBehind << account + QStringLiteral(": ") + step;
+}
+
 void DataMigrationWidget::onClose(int code)
 {
     if (code >= 0) {
         close();
         return;
     }
-    QMessageBox::critical(this, windowTitle(), QObject::tr("Error_Infor"), QMessageBox::Ok);
+    QString text = QObject::tr("Error_Infor");
+    if (!m_leftBehind.isEmpty())
+        text += QStringLiteral("\n\n") + QObject::tr("Error_Detail") + QLatin1Char('\n') +
+                m_leftBehind.join('\n');
+    QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
     emit toClose();
     QApplication::exit(code);
 }
@@ -71,5 +92,11 @@ void DataMigrationWidget::paintEvent(QPaintEvent*)
 
     painter.setFont(QFont(QObject::tr("Font_Name"), 14, 10, false));
     painter.setPen(Qt::white);
-    painter.drawText(100, 45, QObject::tr("Show_Infor") + QString(m_dotCount, QLatin1Char('.')));
+    painter.drawText(100, 40, QObject::tr("Show_Infor") + QString(m_dotCount, QLatin1Char('.')));
+    if (!m_progress.isEmpty()) {
+        painter.setFont(QFont(QObject::tr("Font_Name"), 8));
+        const QRect line(100, 46, width() - 108, 18);
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(m_progress, Qt::ElideRight, line.width()));
+    }
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class QTimer;
 
-// The small frameless progress window: the logo and a progress text whose dots
-// advance every half second while the migration runs.
+// The small frameless progress window, centred on the screen: the logo, a
+// progress text whose dots advance every half second while the migration runs
+// and, below it, the account and step it is on.
 class DataMigrationWidget : public QWidget {
     Q_OBJECT
 public:
@@ -16,6 +18,7 @@ public:
     explicit DataMigrationWidget(QWidget* parent = nullptr);
 
     int DotCount() const { return m_dotCount; }
+    const QString& Progress() const { return m_progress; }
 
 signals:
     // Asks the worker to end; emitted after a failure was shown.
@@ -23,8 +26,12 @@ signals:
 
 public slots:
     void onTimer();
-    // Negative: the failure box, then the event loop ends with code. Otherwise
-    // the window closes.
+    void onProgress(const QString& account, const QString& step);
+    // Named in the failure box.
+    void onLeftBehind(const QString& account, const QString& step);
+    // Negative: the failure box (what to do, and each account left behind
+    // with its step), then the event loop ends with code. Otherwise the window
+    // closes.
     void onClose(int code);
 
 protected:
@@ -33,4 +40,6 @@ protected:
 private:
     int m_dotCount = 3;
     QTimer* m_timer = nullptr;
+    QString m_progress;
+    QStringList m_leftBehind;
 };

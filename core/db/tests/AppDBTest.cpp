@@ -55,7 +55,7 @@ TEST_F(AppDBTest, emptyFileBecomesTheTemplate)
     EXPECT_EQ(db.FileName(), path);
 }
 
-TEST_F(AppDBTest, olderLayoutKeepsItsRowsAndLosesExtraTables)
+TEST_F(AppDBTest, olderLayoutKeepsItsRowsAndItsFormatAndLosesExtraTables)
 {
     ASSERT_TRUE(RawExec(
         path, "create table DataFormat(version INT); insert into DataFormat values(5);"
@@ -70,8 +70,8 @@ TEST_F(AppDBTest, olderLayoutKeepsItsRowsAndLosesExtraTables)
     EXPECT_EQ(RawRows(path, "select uid, mobile, option, last_time from account;"),
               std::vector<std::string>{"7|13800000000|<null>|99"});
     EXPECT_EQ(RawRows(path, "select * from reservedmsgs;"), std::vector<std::string>{"7|hi|3"});
-    EXPECT_EQ(RawRows(path, "select version from DataFormat order by version;"),
-              (std::vector<std::string>{"5", "6"}));
+    // The older format stays for the migration program.
+    EXPECT_EQ(RawRows(path, "select version from DataFormat;"), (std::vector<std::string>{"5"}));
     EXPECT_TRUE(RawRows(path, "select name from sqlite_master where name='oldstuff';").empty());
     AccountInfo info;
     ASSERT_TRUE(db.GetAccountByMobile("13800000000", info));

@@ -287,6 +287,38 @@ TEST_F(UserDBTest, fileOutOfLayoutStartsAgainFromTemplate)
               std::string::npos);
 }
 
+struct FormatCase {
+    const char* name;
+    const char* change; // applied to the file beside an extra table
+    bool kept;
+};
+
+class UserDBOlderFormatTest : public UserDBFixture, public ::testing::WithParamInterface<FormatCase> {};
+
+// A file of an older data format waits for the migration program, with every
+// table and row; one of the template's format out of layout starts again.
+TEST_P(UserDBOlderFormatTest, isKeptAsItIsOnlyWhenItsFormatIsOlderThanTheTemplate)
+{
+    db.AddUsersIfAbsent({{1, "a"}});
+    db.CloseDB();
+    ASSERT_TRUE(RawExec(path, std::string("create table friendcard(x INT);") + GetParam().change));
+    ASSERT_TRUE(db.OpenAndUpgrade(path));
+    EXPECT_EQ(RawRows(path, "select count(*) from sqlite_master where name='friendcard';"),
+              std::vector<std::string>{GetParam().kept ? "1" : "0"});
+    EXPECT_EQ(RawRows(path, "select count(*) from user;"),
+              std::vector<std::string>{GetParam().kept ? "1" : "0"});
+    EXPECT_EQ(GetParam().kept, ovtest::readFile(dir.file("dbCheckLog.txt")).find("kept for the migration") !=
+                                   std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(UserDBTest, UserDBOlderFormatTest,
+                         ::testing::Values(FormatCase{"withoutDataFormat", "drop table DataFormat;", true},
+                                           FormatCase{"formatOne", "update DataFormat set version = 1;",
+                                                      true},
+                                           FormatCase{"emptyDataFormat", "delete from DataFormat;", true},
+                                           FormatCase{"templateFormat", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 
 } // namespace user_db_test

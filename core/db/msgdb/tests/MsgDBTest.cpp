@@ -36,14 +36,15 @@ std::string joined(const std::vector<std::string>& rows)
 
 class MsgDBTest : public MsgDBFixture {
 protected:
-    // A file of an older layout: DataFormat 5, msg without "version", a room
-    // table without "sync_time", and a table the template does not have.
+    // A file of an older layout in the template's data format: msg without
+    // "version", a room table without "sync_time", and a table the template
+    // does not have.
     void makeOlderFile(const std::string& file)
     {
         sqlExecOn(
             file,
             "create table DataFormat(version INT);"
-            "insert into DataFormat values(5);"
+            "insert into DataFormat values(6);"
             "create table msg(id VARCHAR(32), time INT64, room_id VARCHAR(32), from_uid INT, to_uid INT,"
             " type INT, text VARCHAR, read INT, at_list VARCHAR, url VARCHAR);"
             "insert into msg values('m1',100,'7@im',7,0,1,'hello',1,'','');"
@@ -134,7 +135,7 @@ TEST_F(MsgDBTest, olderFileIsUpgradedWithItsRows)
     makeOlderFile(file);
     ASSERT_TRUE(older.Open(file));
     EXPECT_EQ(tableNames(file), "DataFormat,file,msg,orgcard,room,room_user,roomstat,usercard");
-    EXPECT_EQ(joined(RawRows(file, "select version from DataFormat")), "6,5");
+    EXPECT_EQ(joined(RawRows(file, "select version from DataFormat")), "6,6");
     EXPECT_EQ(joined(RawRows(file, "select id||'|'||text||'|'||version from msg")), "m1|hello|249");
     EXPECT_EQ(joined(RawRows(file, "select name||'|'||alert||'|'||sync_time from room")), "Bob|0|0");
     EXPECT_TRUE(OHelper::IsFileExist(dir.file("old/1002_backup.db3")));
@@ -150,6 +151,23 @@ TEST_F(MsgDBTest, olderFileIsUpgradedWithItsRows)
     EXPECT_TRUE(ovtest::logHasLine(log, {"MsgDB::dbUpgrade start\xEF\xBC\x9A"}));
     EXPECT_TRUE(ovtest::logHasLine(log, {"insert into", "msg", "select", "db_src."}));
     EXPECT_TRUE(ovtest::logHasLine(log, {"MsgDB::dbUpgrade end\xEF\xBC\x9A"}));
+}
+
+// One of an older data format waits for the migration program with every
+// table and row: a rebuild from the template would drop what it carries over.
+TEST_F(MsgDBTest, olderDataFormatIsKeptForTheMigration)
+{
+    MsgDB older;
+    older.SetTemplateDir(templateDir());
+    const std::string file = dir.file("format/1002.db3");
+    std::filesystem::create_directories(dir.file("format"));
+    makeOlderFile(file);
+    ASSERT_TRUE(storagetest::RawExec(file, "update DataFormat set version = 1;"));
+    ASSERT_TRUE(older.Open(file));
+    EXPECT_EQ(tableNames(file), "DataFormat,legacy,msg,room,roomstat");
+    EXPECT_EQ(joined(RawRows(file, "select version from DataFormat")), "1");
+    EXPECT_EQ(joined(RawRows(file, "select id||'|'||text from msg")), "m1|hello");
+    EXPECT_FALSE(OHelper::IsFileExist(dir.file("format/1002_backup.db3")));
 }
 
 // An older file in write-ahead mode whose last row is only in its "-wal":
@@ -181,7 +199,7 @@ TEST_P(UpgradeOfUnwrittenRowsTest, keepsThemOrLeavesTheFileAsItWas)
     sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(joined(RawRows(file, "select id||'|'||text from msg order by id")), "m1|hello,m2|late");
-    EXPECT_EQ(joined(RawRows(file, "select version from DataFormat")), otherReads ? "5" : "6,5");
+    EXPECT_EQ(joined(RawRows(file, "select version from DataFormat")), otherReads ? "6" : "6,6");
     EXPECT_EQ(tableNames(file), otherReads ? "DataFormat,legacy,msg,room,roomstat"
                                            : "DataFormat,file,msg,orgcard,room,room_user,roomstat,usercard");
     if (!otherReads) {
@@ -201,7 +219,7 @@ TEST_F(MsgDBTest, upgradeWithoutABackupCopyLeavesTheFileAsItWas)
     older.SetTemplateDir(templateDir());
     ASSERT_TRUE(older.Open(file));
     EXPECT_EQ(tableNames(file), "DataFormat,legacy,msg,room,roomstat");
-    EXPECT_EQ(joined(RawRows(file, "select version from DataFormat")), "5");
+    EXPECT_EQ(joined(RawRows(file, "select version from DataFormat")), "6");
 }
 
 TEST_F(MsgDBTest, templateCopyFailingMidwayLeavesTheFileAsItWas)

@@ -1,0 +1,1 @@
+orvan_benchmark(MigrateRoomMoveBench LIBS OrvanMigrateCore SQLite::SQLite3)
