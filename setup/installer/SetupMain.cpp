@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QSettings>
 #include <QUrl>
 
 #include <cstdio>
@@ -34,6 +35,10 @@ int main(int argc, char** argv)
     // folders, the registry file and the entries are the invoking user's
     // (the one who ran it through sudo or pkexec).
     const std::string dataFolder = setup::UserDataFolder();
+    // Qt's own settings (the folder dialog's) stay the installer's too.
+    const QString ownSettings = QString::fromStdString(setup::UserConfigFolder());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ownSettings);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, ownSettings);
     if (!setup::AdoptInvokingUserEnvironment()) {
         std::fprintf(stderr, "OrvanSetup: the invoking user is unknown\n");
         return 1;

@@ -67,10 +67,14 @@ bool AdoptInvokingUserEnvironment()
         return false;
     if (!user.other)
         return true;
+    // Caches (fonts and the like) stay the caller's own.
+    const char* home = std::getenv("HOME");
+    if (!std::getenv("XDG_CACHE_HOME") && home && *home)
+        ::setenv("XDG_CACHE_HOME", (std::string(home) + "/.cache").c_str(), 1);
     ::setenv("HOME", user.home.c_str(), 1);
     ::setenv("USER", user.name.c_str(), 1);
     ::setenv("LOGNAME", user.name.c_str(), 1);
-    for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+    for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
         ::unsetenv(xdg);
     return true;
 }

@@ -22,8 +22,9 @@ bool FindInvokingUser(InvokingUser& user);
 // The invoking user's id (the real user's when none is named or it is unknown).
 uid_t InvokingUserId();
 // Points HOME, USER and LOGNAME at the invoking user and drops the caller's
-// XDG_*_HOME, so that the user's folders are that user's; nothing for a
-// process that acts for itself. False when the user is named but unknown.
+// XDG_CONFIG_HOME and XDG_DATA_HOME, so that the user's folders are that
+// user's (the caches stay the caller's); nothing for a process that acts for
+// itself. False when the user is named but unknown.
 bool AdoptInvokingUserEnvironment();
 
 // While it lives, files this thread creates or changes are the invoking

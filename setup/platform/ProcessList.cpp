@@ -74,6 +74,21 @@ bool matches(int pid, const std::string& wanted)
     return !comm.empty() && OHelper::ToLower(comm) == wanted.substr(0, kCommLength);
 }
 
+// The running processes (zombies aside) for which wanted holds.
+template <class Wanted> void findProcesses(Wanted wanted, std::vector<int>& pids)
+{
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid > 0 && *end == '\0' && !isGone(static_cast<int>(pid)) && wanted(static_cast<int>(pid)))
+            pids.push_back(static_cast<int>(pid));
+    }
+    ::closedir(proc);
+}
+
 } // namespace
 
 void FindProcessesByName(const std::string& programName, std::vector<int>& pids)
@@ -81,38 +96,20 @@ void FindProcessesByName(const std::string& programName, std::vector<int>& pids)
     if (programName.empty())
         return;
     const std::string wanted = OHelper::ToLower(programName);
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return;
-    while (const dirent* entry = ::readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0')
-            continue;
-        if (!isGone(static_cast<int>(pid)) && matches(static_cast<int>(pid), wanted))
-            pids.push_back(static_cast<int>(pid));
-    }
-    ::closedir(proc);
+    findProcesses([&wanted](int pid) { return matches(pid, wanted); }, pids);
 }
 
 void FindUserProcessesByPath(uid_t uid, const std::vector<std::string>& programPaths, std::vector<int>& pids)
 {
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return;
-    while (const dirent* entry = ::readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        struct stat st {};
-        if (pid <= 0 || *end != '\0' || ::stat(("/proc/" + std::string(entry->d_name)).c_str(), &st) != 0 ||
-            st.st_uid != uid || isGone(static_cast<int>(pid)))
-            continue;
-        std::string image;
-        if (GetProcessImagePath(static_cast<int>(pid), image) &&
-            std::find(programPaths.begin(), programPaths.end(), image) != programPaths.end())
-            pids.push_back(static_cast<int>(pid));
-    }
-    ::closedir(proc);
+    findProcesses(
+        [&](int pid) {
+            struct stat st {};
+            std::string image;
+            return ::stat(procFile(pid, "").c_str(), &st) == 0 && st.st_uid == uid &&
+                   GetProcessImagePath(pid, image) &&
+                   std::find(programPaths.begin(), programPaths.end(), image) != programPaths.end();
+        },
+        pids);
 }
 
 bool GetProcessImagePath(int pid, std::string& path)

@@ -93,6 +93,25 @@ TEST_F(InstallerWindowTest, theTermsLinkOpensTheTermsPage)
     EXPECT_NE(std::string::npos, urls[0].rfind("/index/index/foot?t=terms"));
 }
 
+// A folder that cannot take the install (a quote in its name, here) is
+// refused on the welcome page, before the worker touches anything.
+TEST_F(InstallerWindowTest, aFolderThatCannotTakeTheInstallIsRefusedBeforeAnything)
+{
+    ASSERT_TRUE(setup::MakeDirs(home.file("old/")));
+    ovtest::writeFile(home.file("old/Orvan"), "old client");
+    ASSERT_TRUE(registry.WriteString(setup::RegHive::CurrentUser, "Software\\Orvan", "InstallPath", home.file("old")));
+    Open();
+    Wnd().Box()->SetText(home.file("my \"apps\""));
+    BoxSeen seen;
+    AnswerBox(1002, &seen);
+    Click(1015);
+    EXPECT_EQ(L"您选择的安装路径无效，请重新选择。", seen.text);
+    EXPECT_EQ(0, Page());
+    EXPECT_FALSE(ovtest::fileExists(home.file("my \"apps\"")));
+    EXPECT_EQ("old client", ovtest::readFile(home.file("old/Orvan")));
+    EXPECT_TRUE(registry.KeyExists(setup::RegHive::CurrentUser, "Software\\Orvan"));
+}
+
 TEST_F(InstallerWindowTest, anInvalidFolderIsRefusedWithAMessage)
 {
     Open();

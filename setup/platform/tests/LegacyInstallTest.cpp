@@ -4,8 +4,11 @@
 #include "setup/platform/SetupFiles.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
+#include "testing/upgrade/ToolRun.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace legacy_install_test {
 namespace {
@@ -81,6 +84,68 @@ TEST(LegacyInstallTest, deletesTheShortcutsAndTheEmptyProgramsFolder)
     EXPECT_FALSE(ovtest::fileExists(dir.file("data/applications/Orvan")));
     EXPECT_TRUE(ovtest::fileExists(dir.file("data/applications")));
 }
+
+// The clean-up both the installer and the updater run after an install: each
+// older folder once; the package's files leave it unless it is where the
+// package was installed.
+struct CleanupCase {
+    const char* name;
+    const char* previous;  // below the test's folder, "" for none
+    const char* legacyKey; // the old product key's folder, "" for none
+    const char* installed; // the install folder
+    std::vector<std::string> deleted;
+};
+
+class LegacyCleanupTest : public ::testing::TestWithParam<CleanupCase> {};
+
+TEST_P(LegacyCleanupTest, cleansEachOlderFolderOnceAfterTheInstall)
+{
+    ovtest::TempDir dir;
+    ovtest::ScopedEnv env;
+    env.set("HOME", dir.path());
+    env.set("XDG_DATA_HOME", dir.file("data"));
+    ASSERT_TRUE(ovtest::buildClientPackage(dir.path(), "client")); // Orvan, config/app.cfg
+    for (const char* folder : {"a", "b"})
+        for (const char* name : {"Orvan", "config/app.cfg", "update.exe", "notes.txt"})
+            put(dir.file(folder) + "/" + name, "x");
+    RegistryFile registry(dir.file("registry.ini"));
+    if (*GetParam().legacyKey) {
+        ASSERT_TRUE(registry.WriteString(RegHive::CurrentUser, kLegacyProductKey, kLegacyInstallPathValue,
+                                         dir.file(GetParam().legacyKey)));
+    }
+    put(DesktopShortcutPath(), "x");
+    LegacyCleanup cleanup;
+    cleanup.package = dir.file("client.msi");
+    cleanup.installFolder = dir.file(GetParam().installed);
+    std::vector<std::string> before;
+    std::vector<std::string> deleted;
+    cleanup.beforeDelete = [&](const std::string& folder) { before.push_back(folder); };
+    cleanup.report = [&](char kind, const std::string& path, int error) {
+        if (error == 0)
+            deleted.push_back(std::string(1, kind) + " " + path.substr(dir.path().size() + 1));
+    };
+    RemoveLegacyInstall(registry, *GetParam().previous ? dir.file(GetParam().previous) : "", cleanup);
+    EXPECT_EQ(GetParam().deleted, deleted);
+    EXPECT_EQ(std::set<std::string>(before.begin(), before.end()).size(), before.size());
+    EXPECT_FALSE(registry.KeyExists(RegHive::CurrentUser, kLegacyProductKey));
+    EXPECT_FALSE(ovtest::fileExists(DesktopShortcutPath()));
+    EXPECT_TRUE(ovtest::fileExists(dir.file("a/notes.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, LegacyCleanupTest,
+    ::testing::Values(
+        CleanupCase{"previousElsewhere", "a", "", "new", {"d a/update.exe", "m a/Orvan", "m a/config/app.cfg"}},
+        CleanupCase{"installedOverThePrevious", "a/", "", "a", {"d a/update.exe"}},
+        CleanupCase{"previousAndOldKey",
+                    "a",
+                    "b",
+                    "new",
+                    {"d a/update.exe", "m a/Orvan", "m a/config/app.cfg", "d b/update.exe", "m b/Orvan",
+                     "m b/config/app.cfg"}},
+        CleanupCase{"oldKeyNamesThePrevious", "a", "a", "new", {"d a/update.exe", "m a/Orvan", "m a/config/app.cfg"}},
+        CleanupCase{"none", "", "", "new", {}}),
+    [](const ::testing::TestParamInfo<CleanupCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <grp.h>
 #include <memory>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -237,6 +238,27 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     LocalPackageInstaller::kErrorInstallFailure}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// A file system without room for the new files: refused before anything of
+// the installed product changes.
+TEST_F(InstalledProductTest, aFullFileSystemIsRefused)
+{
+    const std::string small = dir.file("small");
+    ASSERT_EQ(0, ::mkdir(small.c_str(), 0755));
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1200k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount(path.c_str()); }
+    } unmount{small};
+    ASSERT_EQ(msi::kSuccess, installVersion("v1", small + "/"));
+    ovtest::writeFile(small + "/filler", std::string(150 << 10, 'f'));
+    const auto before = ovtest::folderSnapshot(small);
+    EXPECT_EQ(LocalPackageInstaller::kErrorInstallFailure, installVersion("v2", small + "/"));
+    EXPECT_EQ(before, ovtest::folderSnapshot(small));
+    EXPECT_NE(std::string::npos, recorder.messages.back().text.find("not enough room"));
+    EXPECT_EQ(small + "/", record("InstallLocation"));
+}
 
 // A folder the installing user cannot write: refused before anything changes.
 // Root writes anywhere, so the install runs as an unprivileged user then.
