@@ -6,6 +6,7 @@
 #include "testing/devserver/DevOrg.h"
 #include "testing/devserver/DevStanza.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -260,14 +261,25 @@ HttpReply DevCms::changeMobile(const Json::Value& raw)
 
 HttpReply DevCms::appVersion(const Json::Value& raw)
 {
-    // The running version is the newest: no update is offered.
+    // The updater sends the version as numbers, the client as decimal text.
     const Json::Value& app = raw["appinfo"];
+    int version[3] = {0, 0, 0};
+    int i = 0;
+    for (const char* part : {"major", "minor", "patch"}) {
+        const Json::Value& value = app["version_" + std::string(part)];
+        version[i++] = value.isInt() ? value.asInt() : value.isString() ? std::atoi(value.asCString()) : 0;
+    }
     Json::Value reply(Json::objectValue);
+    if (m_updateOffer) {
+        reply["upgrade"] = m_updateOffer(version[0], version[1], version[2]);
+        return Ok(reply);
+    }
+    // Without an offer the running version is the newest.
     Json::Value& upgrade = reply["upgrade"];
     upgrade["critical"] = 0;
-    for (const char* part : {"major", "minor", "patch"})
-        upgrade[part] =
-            app["version_" + std::string(part)].isInt() ? app["version_" + std::string(part)].asInt() : 0;
+    upgrade["major"] = version[0];
+    upgrade["minor"] = version[1];
+    upgrade["patch"] = version[2];
     upgrade["update_url"] = "";
     upgrade["ov_new_feature"] = "";
     return Ok(reply);

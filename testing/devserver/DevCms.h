@@ -40,6 +40,11 @@ public:
     // The next request of that type and subtype is refused as a server failure.
     void failNext(int type, int subtype);
 
+    // What the version check offers a client of that version (the reply's
+    // "upgrade" object); without one the running version is the newest.
+    using UpdateOffer = std::function<Json::Value(int major, int minor, int patch)>;
+    void setUpdateOffer(UpdateOffer offer) { m_updateOffer = std::move(offer); }
+
     // Writes the organisation's structure ahead of the first request.
     void prepareStructure() { structureText(); }
 
@@ -78,6 +83,7 @@ private:
 
     DevDirectory& m_users;
     DevOrg& m_org;
+    UpdateOffer m_updateOffer;
     Servers m_servers;
     Notify m_notify;
     std::string m_smsFile;

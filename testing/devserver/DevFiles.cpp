@@ -102,6 +102,8 @@ HttpReply DevFiles::answer(const RecordedRequest& request)
         return upload(request);
     if (request.method == "GET" && path.compare(0, 7, "/files/") == 0)
         return download(path.substr(7));
+    if (request.method == "GET" && !m_updateName.empty() && path == "/update/" + m_updateName)
+        return HttpReply::make(200, ovtest::readFile(m_updatePath));
     return HttpReply::make(404);
 }
 
@@ -133,6 +135,12 @@ HttpReply DevFiles::download(const std::string& requested)
     HttpReply reply = HttpReply::make(200, ovtest::readFile(m_folder + "/" + name));
     reply.headers = {{"Content-Type", ContentType(name)}};
     return reply;
+}
+
+void DevFiles::serveUpdate(const std::string& name, const std::string& path)
+{
+    m_updateName = name;
+    m_updatePath = path;
 }
 
 } // namespace devserver

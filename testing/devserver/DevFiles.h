@@ -16,6 +16,10 @@ public:
 
     // The next upload is refused (HTTP 500) and stores nothing.
     void failNextUpload() { m_failUploads = 1; }
+    // Serves that file as "/update/<name>".
+    void serveUpdate(const std::string& name, const std::string& path);
+    // The URL of a path on this server.
+    std::string url(const std::string& path) const { return m_server.url(path); }
 
 private:
     ovtest::HttpReply answer(const ovtest::RecordedRequest& request);
@@ -25,6 +29,8 @@ private:
     ovtest::FakeHttpServer& m_server;
     std::string m_folder;
     std::atomic<int> m_failUploads{0};
+    std::string m_updateName;
+    std::string m_updatePath;
 };
 
 } // namespace devserver

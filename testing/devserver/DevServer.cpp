@@ -6,6 +6,7 @@
 #include "testing/devserver/DevCms.h"
 #include "testing/devserver/DevDirectory.h"
 #include "testing/devserver/DevFiles.h"
+#include "testing/devserver/DevUpdate.h"
 #include "testing/devserver/DevIm.h"
 #include "testing/devserver/DevJson.h"
 #include "testing/devserver/DevLog.h"
@@ -191,6 +192,8 @@ struct DevServer::Impl {
     // Direct transfers' address and relay servers; clients learn them at sign-in.
     ovtest::FakeRelayServer relay;
     ovtest::FakeStunServer stun;
+    // Outlives the services that serve and offer it.
+    std::unique_ptr<DevUpdate> update;
     std::unique_ptr<DevFiles> fileService;
     std::unique_ptr<DevIm> imService;
     std::unique_ptr<DevCms> cmsService;
@@ -248,6 +251,14 @@ DevServer::DevServer(const Options& options)
         DevCms::Servers{d.im.port(), d.files.port(), d.offlineFiles.port(), d.work.port(), d.stun.port()},
         [im](uint32_t uid, const std::string& body) { im->notice(uid, body); },
         d.stateDir + "/sms-codes.txt");
+    if (!options.offerUpdate.empty()) {
+        d.update = std::make_unique<DevUpdate>(options.offerUpdate, options.offerVersion, d.stateDir);
+        d.fileService->serveUpdate(d.update->name(), d.update->path());
+        const DevUpdate* update = d.update.get();
+        const std::string url = d.fileService->url("/update/" + update->name());
+        d.cmsService->setUpdateOffer(
+            [update, url](int major, int minor, int patch) { return update->offer(major, minor, patch, url); });
+    }
     // A large company's structure takes seconds to write: not while a client waits.
     if (large.members > 0)
         d.cmsService->prepareStructure();

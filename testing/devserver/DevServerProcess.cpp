@@ -19,8 +19,9 @@ const int kWaitMs = 15000;
 
 } // namespace
 
-DevServerProcess::DevServerProcess(const std::string& stateDir, const std::string& configPath)
-    : m_stateDir(stateDir), m_config(configPath), m_ready(stateDir + "/ready")
+DevServerProcess::DevServerProcess(const std::string& stateDir, const std::string& configPath,
+                                   std::vector<std::string> arguments)
+    : m_stateDir(stateDir), m_config(configPath), m_ready(stateDir + "/ready"), m_arguments(std::move(arguments))
 {
     start();
 }
@@ -34,13 +35,19 @@ void DevServerProcess::start()
     const char* binary = std::getenv("ORVAN_TEST_BINARY_DIR");
     const std::string program = std::string(binary ? binary : "..") + "/bin/orvan-devserver";
     const std::string log = m_stateDir + "/devserver.log";
+    std::vector<std::string> args{program,   "--state-dir",  m_stateDir, "--write-config",
+                                  m_config,  "--ready-file", m_ready};
+    args.insert(args.end(), m_arguments.begin(), m_arguments.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
     m_pid = ::fork();
     if (m_pid == 0) {
         const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         ::dup2(out, 1);
         ::dup2(out, 2);
-        ::execl(program.c_str(), program.c_str(), "--state-dir", m_stateDir.c_str(), "--write-config",
-                m_config.c_str(), "--ready-file", m_ready.c_str(), static_cast<char*>(nullptr));
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
 }

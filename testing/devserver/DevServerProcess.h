@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace ovtest {
 
@@ -12,7 +13,9 @@ namespace ovtest {
 // may be killed (as a crash would end it) and started again on the same state.
 class DevServerProcess {
 public:
-    DevServerProcess(const std::string& stateDir, const std::string& configPath);
+    // Further arguments (--offer-update ...) follow the fixed ones.
+    DevServerProcess(const std::string& stateDir, const std::string& configPath,
+                     std::vector<std::string> arguments = {});
     ~DevServerProcess();
     DevServerProcess(const DevServerProcess&) = delete;
     DevServerProcess& operator=(const DevServerProcess&) = delete;
@@ -31,6 +34,7 @@ private:
     std::string m_stateDir;
     std::string m_config;
     std::string m_ready;
+    std::vector<std::string> m_arguments;
     pid_t m_pid = -1;
     int m_status = -1;
 };

@@ -1,11 +1,13 @@
 // orvan-devserver: the local development stack that the client runs against.
 //   orvan-devserver --state-dir DIR [--write-config FILE] [--ready-file FILE] [--hostile]
 //                   [--large-company MEMBERS] [--large-history MESSAGES]
+//                   [--offer-update PATCH.zip|PACKAGE.msi --offer-version N.N.N]
 // Prints its servers, writes the ready file (JSON: pid and addresses) once it
 // listens, and stops cleanly on SIGINT or SIGTERM. --hostile seeds other
 // people's hostile texts as well (DevSeed.h). The large seed adds a company of
 // that many people to the organisation and that many messages of history in
-// three rooms of the sign-in accounts.
+// three rooms of the sign-in accounts. --offer-update makes the version check
+// offer that patch archive or install package to older clients.
 #include "testing/TempDir.h"
 #include "testing/devserver/DevJson.h"
 #include "testing/devserver/DevLog.h"
@@ -30,6 +32,8 @@ struct Arguments {
     bool hostile = false;
     std::string largeMembers = "0";
     std::string largeMessages = "0";
+    std::string offerUpdate;
+    std::string offerVersion;
 };
 
 // A count of at most eight decimal digits; -1 for anything else.
@@ -53,12 +57,15 @@ bool Parse(int argc, char** argv, Arguments& args)
                              : flag == "--ready-file"    ? &args.readyFile
                              : flag == "--large-company" ? &args.largeMembers
                              : flag == "--large-history" ? &args.largeMessages
+                             : flag == "--offer-update"  ? &args.offerUpdate
+                             : flag == "--offer-version" ? &args.offerVersion
                                                          : nullptr;
         if (!value || i + 1 >= argc)
             return false;
         *value = argv[++i];
     }
-    return !args.stateDir.empty() && Count(args.largeMembers) >= 0 && Count(args.largeMessages) >= 0;
+    return !args.stateDir.empty() && Count(args.largeMembers) >= 0 && Count(args.largeMessages) >= 0 &&
+           args.offerUpdate.empty() == args.offerVersion.empty();
 }
 
 void WriteReadyFile(const std::string& path, const devserver::DevServer& server)
@@ -93,7 +100,8 @@ int main(int argc, char** argv)
     if (!Parse(argc, argv, args)) {
         std::fprintf(stderr,
                      "usage: %s --state-dir DIR [--write-config FILE] [--ready-file FILE] [--hostile]\n"
-                     "       [--large-company MEMBERS] [--large-history MESSAGES]\n",
+                     "       [--large-company MEMBERS] [--large-history MESSAGES]\n"
+                     "       [--offer-update PATCH.zip|PACKAGE.msi --offer-version N.N.N]\n",
                      argv[0]);
         return 2;
     }
@@ -109,6 +117,8 @@ int main(int argc, char** argv)
         options.hostile = args.hostile;
         options.largeMembers = Count(args.largeMembers);
         options.largeMessages = Count(args.largeMessages);
+        options.offerUpdate = args.offerUpdate;
+        options.offerVersion = args.offerVersion;
         if (options.largeMembers > 0 || options.largeMessages > 0)
             devserver::Log("large seed: " + std::to_string(options.largeMembers) + " more people, " +
                            std::to_string(options.largeMessages) + " messages of history");
