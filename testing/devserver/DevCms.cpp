@@ -5,6 +5,7 @@
 #include "testing/devserver/DevLog.h"
 #include "testing/devserver/DevOrg.h"
 #include "testing/devserver/DevStanza.h"
+#include "testing/upgrade/FakeUpgradeServer.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -269,20 +270,22 @@ HttpReply DevCms::appVersion(const Json::Value& raw)
         const Json::Value& value = app["version_" + std::string(part)];
         version[i++] = value.isInt() ? value.asInt() : value.isString() ? std::atoi(value.asCString()) : 0;
     }
-    Json::Value reply(Json::objectValue);
+    Json::Value upgrade(Json::objectValue);
     if (m_updateOffer) {
-        reply["upgrade"] = m_updateOffer(version[0], version[1], version[2]);
-        return Ok(reply);
+        upgrade = m_updateOffer(version[0], version[1], version[2]);
+    } else {
+        // Without an offer the running version is the newest.
+        upgrade["critical"] = 0;
+        upgrade["major"] = version[0];
+        upgrade["minor"] = version[1];
+        upgrade["patch"] = version[2];
+        upgrade["update_url"] = "";
+        upgrade["ov_new_feature"] = "";
     }
-    // Without an offer the running version is the newest.
-    Json::Value& upgrade = reply["upgrade"];
-    upgrade["critical"] = 0;
-    upgrade["major"] = version[0];
-    upgrade["minor"] = version[1];
-    upgrade["patch"] = version[2];
-    upgrade["update_url"] = "";
-    upgrade["ov_new_feature"] = "";
-    return Ok(reply);
+    // In the management server's whole envelope, which the updater checks.
+    ovtest::HttpReply reply = ovtest::HttpReply::make(200, ovtest::FakeUpgradeServer::OfferReply(upgrade));
+    reply.headers = {{"Content-Type", "application/json;charset=UTF-8"}};
+    return reply;
 }
 
 } // namespace devserver

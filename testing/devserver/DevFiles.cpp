@@ -102,8 +102,8 @@ HttpReply DevFiles::answer(const RecordedRequest& request)
         return upload(request);
     if (request.method == "GET" && path.compare(0, 7, "/files/") == 0)
         return download(path.substr(7));
-    if (request.method == "GET" && !m_updateName.empty() && path == "/update/" + m_updateName)
-        return HttpReply::make(200, ovtest::readFile(m_updatePath));
+    if (!m_updateName.empty() && path == "/update/" + m_updateName)
+        return update(request.method);
     return HttpReply::make(404);
 }
 
@@ -134,6 +134,19 @@ HttpReply DevFiles::download(const std::string& requested)
         return HttpReply::make(404);
     HttpReply reply = HttpReply::make(200, ovtest::readFile(m_folder + "/" + name));
     reply.headers = {{"Content-Type", ContentType(name)}};
+    return reply;
+}
+
+// The updater asks for the size first (HEAD), then downloads (GET).
+HttpReply DevFiles::update(const std::string& method)
+{
+    const std::string data = ovtest::readFile(m_updatePath);
+    if (method == "GET")
+        return HttpReply::make(200, data);
+    if (method != "HEAD")
+        return HttpReply::make(405);
+    HttpReply reply = HttpReply::make(200);
+    reply.headers.emplace_back("Content-Length", std::to_string(data.size()));
     return reply;
 }
 

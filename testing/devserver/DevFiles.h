@@ -25,6 +25,7 @@ private:
     ovtest::HttpReply answer(const ovtest::RecordedRequest& request);
     ovtest::HttpReply upload(const ovtest::RecordedRequest& request);
     ovtest::HttpReply download(const std::string& name);
+    ovtest::HttpReply update(const std::string& method);
 
     ovtest::FakeHttpServer& m_server;
     std::string m_folder;

@@ -31,8 +31,8 @@ public:
         bool hostile = false;   // the seed with other people's hostile texts (HostileSeed)
         int largeMembers = 0;   // a company of that many people more (the large seed)
         int largeMessages = 0;  // that many messages of history in its rooms
-        std::string offerUpdate;  // a patch archive or install package to offer (DevUpdate)
-        std::string offerVersion; // its version, "N.N.N"
+        std::string offerUpdate{};  // a patch archive or install package to offer (DevUpdate)
+        std::string offerVersion{}; // its version, "N.N.N"
     };
 
     // Starts everything; throws std::runtime_error when it cannot.
