@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make run: the client against the development stack. Starts orvan-devserver
 # (which writes the client's config/app.cfg), waits until it listens, runs
-# Orvan and stops the development server when the client exits.
+# Orvan and stops the development server when the client has exited, also
+# after handing over to the updater (which starts the client again).
 #   scripts/run.sh <build folder> [arguments for Orvan...]
 # HOSTILE=1 seeds other people's hostile texts as well (orvan-devserver --hostile).
 # DEVSERVER_ARGS holds further arguments for orvan-devserver (the large seed).
@@ -45,3 +46,20 @@ if [ "$(id -u)" = 0 ]; then
   export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 "$bin/Orvan" "$@"
+status=$?
+
+# The client hands over to ovupd for an update, which starts it again: the
+# server stays while a program of this folder runs.
+program_folder_busy() {
+  local exe
+  for exe in /proc/[0-9]*/exe; do
+    case "$(readlink "$exe" 2>/dev/null)" in
+      "$(realpath "$bin")/Orvan" | "$(realpath "$bin")/ovupd") return 0 ;;
+    esac
+  done
+  return 1
+}
+while program_folder_busy; do
+  sleep 1
+done
+exit $status
