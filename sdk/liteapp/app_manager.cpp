@@ -6,7 +6,7 @@
 #include "sdk/core/database/sdk_database.h"
 #include "sdk/liteapp/liteapp_store.h"
 #include "sdk/liteapp/platform_manager.h"
-#include "sdk/litework/lenient_json.h"
+#include "sdk/core/json/lenient_json.h"
 
 #include <json/writer.h>
 
@@ -157,7 +157,7 @@ const char* AppManager::todo_display()
     if (store::push_body(m_appid, "todo", body)) {
         Json::Value parsed;
         if (kqwf::parse_json(body.data(), body.data() + body.size(), parsed)) {
-            m_todoText = litework::member_text(parsed, "display", "");
+            m_todoText = member_text(parsed, "display", "");
         } else {
             m_todoText = body;
         }

@@ -1,12 +1,9 @@
 #include "sdk/liteapp/app_remote_info.h"
 
-#include "sdk/litework/lenient_json.h"
+#include "sdk/core/json/lenient_json.h"
 
 namespace ov {
 namespace liteapp {
-
-using litework::member_int32;
-using litework::member_text;
 
 IAppRemoteInfo::IAppRemoteInfo() = default;
 IAppRemoteInfo::IAppRemoteInfo(const IAppRemoteInfo&) = default;

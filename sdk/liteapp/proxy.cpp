@@ -10,7 +10,7 @@
 #include "sdk/liteapp/liteapp_settings.h"
 #include "sdk/liteapp/proxy_handler.h"
 #include "sdk/liteapp/proxy_reply.h"
-#include "sdk/litework/lenient_json.h"
+#include "sdk/core/json/lenient_json.h"
 
 #include <json/writer.h>
 
@@ -111,7 +111,7 @@ void Proxy::reply(const char* pairing, int, const char* body, int body_length)
     if (!kqwf::parse_json(text.data(), text.data() + text.size(), parsed)) {
         return;
     }
-    const std::string pairid = litework::member_text(parsed, "pairid", "");
+    const std::string pairid = member_text(parsed, "pairid", "");
     kqwf::SharedPtr<kqwf::IBaseConnection> connection;
     bool gzip = false;
     {
