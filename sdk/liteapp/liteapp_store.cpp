@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace ov {
 namespace liteapp {
 namespace store {
@@ -105,20 +107,39 @@ void close_database()
     }
 }
 
-// Whether a failed read of "db_init_time" means the file is no lite-app
-// database (no row, no such table, not a database) rather than one that
-// could not be read just now (busy, locked, I/O).
-bool needs_rebuild(int code)
+// Whether a failed read of "db_init_time" leaves the file as it is: only
+// when it could not be read just now (busy, locked, I/O, cannot open, no
+// memory or room). No row, no such table, a damaged file or no database at
+// all make it anew.
+bool transient_failure(int code)
 {
     switch (code & 0xff) {
-    case SQLITE_OK:
-    case SQLITE_ROW:
-    case SQLITE_DONE:
-    case SQLITE_ERROR:
-    case SQLITE_NOTADB:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_FULL:
+    case SQLITE_INTERRUPT:
         return true;
     default:
         return false;
+    }
+}
+
+// A file with content that is no lite-app database is kept beside as
+// "<name>.damaged" (replacing an earlier one) with its journal, so nothing of
+// it is replayed into the new file; an empty one is removed.
+void move_aside(const std::string& path)
+{
+    const bool empty =
+        !kqwf::filesystem::is_regular_file(path) || kqwf::filesystem::file_size(path, true) == 0;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const std::string file = path + suffix;
+        if (kqwf::filesystem::exists(file) &&
+            (empty || std::rename(file.c_str(), (path + ".damaged" + suffix).c_str()) != 0)) {
+            kqwf::filesystem::remove(file);
+        }
     }
 }
 
@@ -142,14 +163,14 @@ void check_database(const std::string& path)
         db_log()->log(kqwf::log::LV_INFO, "database exists");
         return;
     }
-    const int code = db.connection().errcode();
-    if (db.connection().is_open() && !needs_rebuild(code)) {
+    const int code = db.connection().is_open() ? db.connection().errcode() : SQLITE_CANTOPEN;
+    if (transient_failure(code)) {
         db_log()->log(kqwf::log::LV_ERROR, "liteapp database not readable now, code %d, kept", code);
         return;
     }
     close_database();
-    db_log()->log(kqwf::log::LV_INFO, "start fixed liteapp database");
-    kqwf::filesystem::remove(path);
+    db_log()->log(kqwf::log::LV_INFO, "start fixed liteapp database (code %d)", code);
+    move_aside(path);
     close_database();
     open_database();
     create_tables();
