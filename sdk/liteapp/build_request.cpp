@@ -8,6 +8,7 @@
 #include "sdk/liteapp/liteapp_log.h"
 #include "sdk/liteapp/liteapp_settings.h"
 #include "sdk/liteapp/liteapp_store.h"
+#include "sdk/liteapp/package_digest.h"
 #include "sdk/liteapp/package_unpacker.h"
 #include "sdk/liteapp/platform_manager.h"
 
@@ -69,6 +70,7 @@ void BuildRequest::start()
         fail(-2);
         return;
     }
+    m_sha256 = row.sha256;
     const std::string path =
         PlatformManager::instance()->store_folder() + "/" + package_name(m_appid, row.version);
     executor_log()->log(kqwf::log::LV_INFO, "build app %s path is %s", m_appid.c_str(), path.c_str());
@@ -135,6 +137,12 @@ int BuildRequest::run()
     // The package unpacks beside the source folder and takes its place only
     // whole: a failed one leaves the installed app as it was.
     std::lock_guard<std::mutex> installing(app->install_lock());
+    if (!m_sha256.empty() && !sha256_matches(m_packagePath, m_sha256)) {
+        executor_log()->log(kqwf::log::LV_ERROR, "package %s does not match the digest of app %s, refused",
+                            m_packagePath.c_str(), m_appid.c_str());
+        fail(-1);
+        return 0;
+    }
     const std::string source = app->source_dir();
     const std::string staging = source + ".unpacking";
     kqwf::filesystem::remove_all(staging);

@@ -24,7 +24,8 @@ const char* const kCreateTables[] = {
     "[bind_orgid] VARCHAR(256) NOT NULL DEFAULT '', [bind_euid] VARCHAR(256) NOT NULL DEFAULT '', "
     "[name] VARCHAR(256) NOT NULL DEFAULT '', [icon] VARCHAR(256) NOT NULL DEFAULT '', "
     "[resource] VARCHAR(256) NOT NULL DEFAULT '', [cateid] VARCHAR(256) NOT NULL DEFAULT '', "
-    "[version] INTEGER NOT NULL DEFAULT 1, [common] INTEGER NOT NULL DEFAULT 0)",
+    "[version] INTEGER NOT NULL DEFAULT 1, [common] INTEGER NOT NULL DEFAULT 0, "
+    "[sha256] VARCHAR(64) NOT NULL DEFAULT '')",
     "CREATE TABLE [permissions] ([_id] INTEGER PRIMARY KEY AUTOINCREMENT, "
     "[appid] VARCHAR(256) NOT NULL DEFAULT '', [permission] VARCHAR(256) NOT NULL DEFAULT '', "
     "[grant] INTEGER NOT NULL DEFAULT 0)",
@@ -40,7 +41,9 @@ const char* const kCreateTables[] = {
 
 const char kSelectApp[] = "select * from apps where appid = ?";
 const char kReadApp[] =
-    "select appid,bind_orgid,bind_euid,name,icon,resource,cateid,version from apps where appid = ?";
+    "select appid,bind_orgid,bind_euid,name,icon,resource,cateid,version,sha256 from apps where appid = ?";
+const char kHasDigestColumn[] = "select count(*) from pragma_table_info('apps') where name = 'sha256'";
+const char kAddDigestColumn[] = "ALTER TABLE apps ADD COLUMN [sha256] VARCHAR(64) NOT NULL DEFAULT ''";
 const char kCheckPermission[] = "select grant from permissions where appid = ? and permission = ?";
 const char kFindPermission[] = "select * from permissions where appid = ? and permission = ?";
 const char kUpdatePermission[] = "update permissions set grant = ? where appid = ? and permission = ?";
@@ -52,8 +55,9 @@ const char kClearPushType[] = "delete from push where appid = ? and type = ?";
 
 const char kLastSyncTime[] = "SELECT val from setting WHERE name = 'last_sync_time'";
 const char kAppVersions[] = "select appid,version from apps";
-const char kReplaceApp[] = "replace into apps (appid,bind_orgid,bind_euid,name,icon,resource,cateid,version) "
-                           "values (?,?,?,?,?,?,?,?)";
+const char kReplaceApp[] =
+    "replace into apps (appid,bind_orgid,bind_euid,name,icon,resource,cateid,version,sha256) "
+    "values (?,?,?,?,?,?,?,?,?)";
 const char* const kRemoveApp[] = {"delete from permissions where appid = ?",
                                   "delete from push where appid = ?", "delete from apps where appid = ?"};
 const char kReplaceCate[] = "replace into cates (cateid,name) values (?,?)";
@@ -143,6 +147,17 @@ void move_aside(const std::string& path)
     }
 }
 
+// Files made before apps had a package digest get the column, empty.
+void add_digest_column()
+{
+    kqwf::SQlite3Query query(database().connection());
+    query.prepare(kHasDigestColumn);
+    const kqwf::SQlite3Row row = query.next_row();
+    if (row.is_valid() && row.get_int64(0) == 0) {
+        kqwf::SQlite3Command(database().connection(), kAddDigestColumn).execute();
+    }
+}
+
 } // namespace
 
 SdkDatabase& database()
@@ -161,6 +176,7 @@ void check_database(const std::string& path)
     std::string initTime;
     if (db.get_setting("db_init_time", initTime)) {
         db_log()->log(kqwf::log::LV_INFO, "database exists");
+        add_digest_column();
         return;
     }
     const int code = db.connection().is_open() ? db.connection().errcode() : SQLITE_CANTOPEN;
@@ -221,6 +237,7 @@ bool read_app(const std::string& appid, AppRow& row)
     row.resource = found.get_text(5, "");
     row.cateid = found.get_text(6, "");
     row.version = static_cast<int32_t>(found.get_int64(7));
+    row.sha256 = found.get_text(8, "");
     return true;
 }
 
@@ -321,7 +338,8 @@ void replace_app(const AppRow& row)
          {&row.appid, &row.bind_orgid, &row.bind_euid, &row.name, &row.icon, &row.resource, &row.cateid}) {
         bind_string(command, index++, *text);
     }
-    command.bind_int(index, row.version);
+    command.bind_int(index++, row.version);
+    bind_string(command, index, row.sha256);
     command.execute();
 }
 

@@ -126,6 +126,25 @@ INSTANTIATE_TEST_SUITE_P(Files, LiteAppDamagedDatabaseTest,
                              return std::string(info.param.name);
                          });
 
+// A file made before apps had a package digest keeps its rows and gets the column.
+TEST_F(LiteAppDatabaseTest, olderFileGetsTheDigestColumn)
+{
+    initModule();
+    dbExec(dbPath(),
+           "insert into apps (appid, version) values ('old', 3);"
+           "create table apps_copy as select appid, bind_orgid, bind_euid, name, icon, resource, cateid, "
+           "version, common from apps; drop table apps;"
+           "create table apps (appid VARCHAR(256) NOT NULL UNIQUE, bind_orgid VARCHAR(256) NOT NULL "
+           "DEFAULT '', bind_euid VARCHAR(256) NOT NULL DEFAULT '', name VARCHAR(256) NOT NULL DEFAULT '', "
+           "icon VARCHAR(256) NOT NULL DEFAULT '', resource VARCHAR(256) NOT NULL DEFAULT '', cateid "
+           "VARCHAR(256) NOT NULL DEFAULT '', version INTEGER NOT NULL DEFAULT 1, common INTEGER NOT NULL "
+           "DEFAULT 0); insert into apps select * from apps_copy; drop table apps_copy;");
+    initModule();
+    EXPECT_TRUE(ovtest::logHasLine(logLines(), {"database exists"}));
+    EXPECT_EQ(dbRows(dbPath(), "select appid, version, sha256 from apps"),
+              std::vector<std::string>{"old|3|"});
+}
+
 // A database that another process holds locked at start-up is kept, not wiped.
 TEST_F(LiteAppDatabaseTest, busyDatabaseIsKept)
 {

@@ -2,6 +2,7 @@
 #include "PackageZip.h"
 
 #include "networking/tls_settings/tls_settings.h"
+#include "sdk/liteapp/app_remote_info.h"
 #include "sdk/liteapp/iapp_info.h"
 #include "sdk/liteapp/iapp_manager.h"
 #include "sdk/liteapp/iplatform_manager.h"
@@ -11,6 +12,7 @@
 #include "testing/net/FakeLiteAppServer.h"
 #include "testing/net/TestCa.h"
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -28,6 +30,20 @@ using ovtest::FakeHttpServer;
 using ovtest::HttpReply;
 
 namespace {
+
+std::string sha256Hex(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr), 1);
+    std::string text;
+    char hex[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(hex, sizeof hex, "%02X", digest[i]);
+        text += hex;
+    }
+    return text;
+}
 
 // "code errmsg percent" of each "install_app" event.
 std::vector<std::string> steps(const std::vector<latest::RecordingHandler::Event>& events)
@@ -298,6 +314,10 @@ public:
         return packages.url("/bad.la");
     }
     std::string bombFile() const { return dir.file("bomb.zip"); }
+    void setDigest(const std::string& digest)
+    {
+        dbExec(dbPath(), "update apps set sha256 = '" + digest + "' where appid = 'app'");
+    }
     std::string redirectTo(const std::string& location)
     {
         HttpReply moved = HttpReply::make(302);
@@ -343,6 +363,14 @@ INSTANTIATE_TEST_SUITE_P(
                       return self.redirectTo(plain.url("/p.la"));
                   },
                   kDownloadFailed},
+        BadUpdate{"digestOfAnotherPackage",
+                  [](LiteAppInstallTest& test, FakeHttpServer&) {
+                      auto& self = static_cast<LiteAppBadUpdateTest&>(test);
+                      const std::string good = self.bytesOf({{"package.json", R"({"version":2})"}});
+                      self.setDigest(sha256Hex(good + "x"));
+                      return self.serveTls(good);
+                  },
+                  kUnpackFailed},
         BadUpdate{"tooLargeDownload",
                   [](LiteAppInstallTest& test, FakeHttpServer&) {
                       auto& self = static_cast<LiteAppBadUpdateTest&>(test);
@@ -417,6 +445,24 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   kUnpackFailed}),
     [](const ::testing::TestParamInfo<BadUpdate>& info) { return std::string(info.param.name); });
+
+// The digest comes with the server's app item and is checked before unpacking.
+TEST_F(LiteAppInstallTest, packageMatchingTheRecordsDigestInstalls)
+{
+    const std::string bytes = makeZip(zipPath(), {{"package.json", R"({"version":4})"}});
+    Json::Value item;
+    Json::Reader().parse(R"({"appid":"signed","resource":")" + packages.url("/s.la") +
+                             R"(","version":4,"sha256":")" + sha256Hex(bytes) + R"("})",
+                         item);
+    ov::liteapp::AppRemoteInfo record;
+    record.from_json(item);
+    EXPECT_EQ(record.row().sha256, sha256Hex(bytes));
+    registerApp("signed", packages.url("/s.la"), 4);
+    dbExec(dbPath(), "update apps set sha256 = '" + record.row().sha256 + "' where appid = 'signed'");
+    packages.enqueue(HttpReply::make(200, bytes));
+    EXPECT_EQ(milestones(install("signed")), kBuilt);
+    EXPECT_EQ(platform()->app("signed")->app_info()->version(), 4);
+}
 
 // 65,535 entries end exactly at the end of the directory.
 TEST_F(LiteAppInstallTest, archiveOf65535EntriesInstalls)
