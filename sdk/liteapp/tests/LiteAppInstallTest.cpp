@@ -8,6 +8,7 @@
 #include "sdk/liteapp/iplatform_manager.h"
 #include "sdk/liteapp/liteapp_settings.h"
 #include "sdk/liteapp/package_unpacker.h"
+#include "sdk/liteapp/platform_manager.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/FakeLiteAppServer.h"
 #include "testing/net/TestCa.h"
@@ -492,9 +493,11 @@ TEST_F(LiteAppInstallTest, installDuringSyncSharesTheManagerSafely)
     packages.setDefaultReply(HttpReply::make(200, makeZip(zipPath(), entries)));
     const std::string url = packages.url("/racy.la");
     registerApp("racy", url);
-    server.setReply("get_user_apps", R"({"result":{"code":0,"msg":"ok"},"rawdata":{"changed_resources":[
-        {"appid":"racy","name":"Racy","resource":")" +
-                                         url + R"(","version":3}]}})");
+    const std::string changed =
+        R"({"changed_resources":[{"appid":"racy","name":"Racy","resource":")" + url + R"(","version":3}]})";
+    server.setReply("get_user_apps", R"({"result":{"code":0,"msg":"ok"},"rawdata":)" + changed + "}");
+    Json::Value reply;
+    ASSERT_TRUE(Json::Reader().parse(changed, reply));
     ov::liteapp::IAppManager* app = platform()->app("racy");
     std::atomic<bool> installed{false};
     std::thread installer([&] {
@@ -503,16 +506,19 @@ TEST_F(LiteAppInstallTest, installDuringSyncSharesTheManagerSafely)
         }
         installed = true;
     });
-    int syncs = 0;
+    // The first sync goes through the server; the later ones apply the same
+    // reply (the server is asked at most every 15 seconds).
+    platform()->check_update();
+    int syncs = 1;
     while (!installed) {
-        dbExec(dbPath(), "delete from setting where name = 'last_sync_time'");
-        platform()->check_update();
-        EXPECT_STRNE(app->remote_info()->appid(), "x");
+        ov::liteapp::PlatformManager::instance()->apply_sync(reply);
+        app->remote_info()->name();
         app->app_info()->version_name();
         ++syncs;
     }
     installer.join();
-    EXPECT_GT(syncs, 0);
+    EXPECT_GT(syncs, 1);
+    EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_TRUE(app->is_installed());
     EXPECT_STREQ(app->app_info()->version_name(), "3.0");
     EXPECT_STREQ(app->remote_info()->name(), "Racy");

@@ -407,6 +407,16 @@ protected:
         reply(handler.requests().back().pairing, "ok");
         EXPECT_EQ(bodyOf(normal.receive(5000)), "ok");
     }
+    // The flood's clients go, and the endpoint is left with no connection
+    // before the next test (or the end of the program).
+    void closeAll(std::vector<std::unique_ptr<RawClient>>& clients)
+    {
+        clients.clear();
+        for (int wait = 0; wait < 400 && proxy()->open_connections() > 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(proxy()->open_connections(), 0u);
+    }
 };
 
 TEST_F(LiteAppProxyFloodTest, halfOpenConnectionsStayUnderTheCap)
@@ -420,6 +430,7 @@ TEST_F(LiteAppProxyFloodTest, halfOpenConnectionsStayUnderTheCap)
         ASSERT_LE(proxy()->open_connections(), cap);
     }
     expectNormalRequestServed();
+    closeAll(clients);
 }
 
 TEST_F(LiteAppProxyFloodTest, slowLargeBodiesStayUnderTheHeldBytes)
@@ -440,6 +451,7 @@ TEST_F(LiteAppProxyFloodTest, slowLargeBodiesStayUnderTheHeldBytes)
     }
     EXPECT_LE(proxy()->buffered_bytes(), limits.max_buffered);
     expectNormalRequestServed();
+    closeAll(clients);
 }
 
 TEST_F(LiteAppProxyTest, headersNotDoneInTimeCloseTheConnection)
