@@ -9,6 +9,7 @@
 #include "sdk/liteapp/liteapp_settings.h"
 #include "sdk/liteapp/package_unpacker.h"
 #include "sdk/liteapp/platform_manager.h"
+#include "testing/TestSelection.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/FakeLiteAppServer.h"
 #include "testing/net/TestCa.h"
@@ -22,6 +23,8 @@
 
 namespace lite_app_install_test {
 namespace {
+
+const auto* const stopModuleThreads = ovtest::addEnvironment(new latest::StopModuleThreads());
 
 using latest::dbExec;
 using latest::makeZip;

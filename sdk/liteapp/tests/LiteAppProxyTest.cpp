@@ -3,6 +3,7 @@
 #include "sdk/liteapp/iproxy.h"
 #include "sdk/liteapp/liteapp_settings.h"
 #include "sdk/liteapp/proxy.h"
+#include "testing/TestSelection.h"
 #include "testing/net/LoopbackAcceptor.h"
 
 #include <poll.h>
@@ -18,6 +19,8 @@
 
 namespace lite_app_proxy_test {
 namespace {
+
+const auto* const stopModuleThreads = ovtest::addEnvironment(new latest::StopModuleThreads());
 
 using Clock = std::chrono::steady_clock;
 
