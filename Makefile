@@ -12,10 +12,8 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 # Test folders (or single test files) of each sanitizer build (empty: every
 # test). The address build also takes the parsers of outside input with their
-# crafted inputs (richcore on). The lite-app install test stays out of the
-# address build: aborted https downloads leave OpenSSL objects that the leak
-# check reports.
-ASAN_TESTS ?= core/xmpp;core/im;core/messaging;sdk/litework;sdk/liteapp/tests/AppManagerTest;sdk/liteapp/tests/LiteAppDatabaseTest;sdk/liteapp/tests/LiteAppModuleTest;sdk/liteapp/tests/LiteAppOrgTest;sdk/liteapp/tests/LiteAppProxyTest;sdk/liteapp/tests/LiteAppPushTest;sdk/liteapp/tests/LiteAppRequestTest;sdk/liteapp/tests/LiteAppSyncTest;sdk/liteapp/tests/ReportManagerTest;sdk/p2ptunnel;migrate;setup/dx;richcore;sdk/ft;sdk/libkqwf-base/srcs/http/parser;sdk/libkqwf-base/srcs/base/json;common/util/tests/XmlDepthTest;client/framework/tests/WndDescriptionTest;client/framework/tests/ResourcePackTest;client/chat/tests/ChatTextEditTest
+# crafted inputs (richcore on).
+ASAN_TESTS ?= core/xmpp;core/im;core/messaging;sdk/litework;sdk/liteapp;sdk/p2ptunnel;migrate;setup/dx;richcore;sdk/ft;sdk/libkqwf-base/srcs/http/parser;sdk/libkqwf-base/srcs/base/json;common/util/tests/XmlDepthTest;client/framework/tests/WndDescriptionTest;client/framework/tests/ResourcePackTest;client/chat/tests/ChatTextEditTest
 TSAN_TESTS ?= core/xmpp;core/im;core/messaging;sdk/litework;sdk/liteapp
 
 .PHONY: all bootstrap configure build test test-sanitize bench fuzz run clean
