@@ -13,8 +13,8 @@ FUZZ_SECONDS ?= 60
 # Test folders (or single test files) of each sanitizer build (empty: every
 # test). The address build also takes the parsers of outside input with their
 # crafted inputs (richcore on).
-ASAN_TESTS ?= core/xmpp;core/im;core/messaging;sdk/litework;sdk/p2ptunnel;migrate;setup/dx;richcore;sdk/ft;sdk/libkqwf-base/srcs/http/parser;sdk/libkqwf-base/srcs/base/json;common/util/tests/XmlDepthTest;client/framework/tests/WndDescriptionTest;client/framework/tests/ResourcePackTest;client/chat/tests/ChatTextEditTest
-TSAN_TESTS ?= core/xmpp;core/im;core/messaging;sdk/litework
+ASAN_TESTS ?= core/xmpp;core/im;core/messaging;sdk/litework;sdk/liteapp;sdk/p2ptunnel;migrate;setup/dx;richcore;sdk/ft;sdk/libkqwf-base/srcs/http/parser;sdk/libkqwf-base/srcs/base/json;common/util/tests/XmlDepthTest;client/framework/tests/WndDescriptionTest;client/framework/tests/ResourcePackTest;client/chat/tests/ChatTextEditTest
+TSAN_TESTS ?= core/xmpp;core/im;core/messaging;sdk/litework;sdk/liteapp
 
 .PHONY: all bootstrap configure build test test-sanitize bench fuzz run clean
 

@@ -5,7 +5,7 @@
 
 #include "base/json/json_limits.h"
 #include "sdk/core/json/json_read.h"
-#include "sdk/litework/lenient_json.h"
+#include "sdk/core/json/lenient_json.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,9 +24,9 @@ void readMembers(const Json::Value& value)
     if (!value.isObject())
         return;
     for (const std::string& name : value.getMemberNames()) {
-        ov::litework::member_int64(value, name.c_str(), 0);
-        ov::litework::member_int32(value, name.c_str(), 0);
-        ov::litework::member_text(value, name.c_str(), "");
+        ov::member_int64(value, name.c_str(), 0);
+        ov::member_int32(value, name.c_str(), 0);
+        ov::member_text(value, name.c_str(), "");
     }
 }
 

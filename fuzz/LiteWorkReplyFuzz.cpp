@@ -3,6 +3,7 @@
 // then each action's and pull's executor reads it into its response and runs
 // its cache step on a cache database of its own, as after a round trip.
 
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/actions/lw_reply_delete.h"
 #include "sdk/litework/actions/lw_reply_read.h"
 #include "sdk/litework/actions/lw_reply_update.h"
@@ -16,7 +17,6 @@
 #include "sdk/litework/actions/lw_work_update.h"
 #include "sdk/litework/chat/lw_work_chat_online_count.h"
 #include "sdk/litework/chat/lw_work_task2chat.h"
-#include "sdk/litework/lenient_json.h"
 #include "sdk/litework/module_impl.h"
 #include "sdk/litework/pulls/lw_reply_pull_executor.h"
 #include "sdk/litework/pulls/lw_work_log_templates_executor.h"

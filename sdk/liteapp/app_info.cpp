@@ -1,16 +1,13 @@
 #include "sdk/liteapp/app_info.h"
 
 #include "base/log/logger.h"
-#include "sdk/litework/lenient_json.h"
+#include "sdk/core/json/lenient_json.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace ov {
 namespace liteapp {
-
-using litework::member_int32;
-using litework::member_text;
 
 IAppInfo::IAppInfo() = default;
 IAppInfo::IAppInfo(const IAppInfo&) = default;

@@ -1,12 +1,9 @@
 #include "sdk/liteapp/app_remote_info.h"
 
-#include "sdk/litework/lenient_json.h"
+#include "sdk/core/json/lenient_json.h"
 
 namespace ov {
 namespace liteapp {
-
-using litework::member_int32;
-using litework::member_text;
 
 IAppRemoteInfo::IAppRemoteInfo() = default;
 IAppRemoteInfo::IAppRemoteInfo(const IAppRemoteInfo&) = default;
@@ -23,6 +20,7 @@ void AppRemoteInfo::from_json(const Json::Value& item)
     m_row.icon = member_text(item, "icon", "");
     m_row.resource = member_text(item, "resource", "");
     m_row.version = member_int32(item, "version", 1);
+    m_row.sha256 = member_text(item, "sha256", "");
 }
 
 void AppRemoteInfo::load(const std::string& appid)

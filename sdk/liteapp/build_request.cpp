@@ -5,14 +5,16 @@
 #include "sdk/core/manager/task_runner.h"
 #include "sdk/liteapp/app_manager.h"
 #include "sdk/liteapp/event_notifier.h"
+#include "sdk/liteapp/liteapp_log.h"
 #include "sdk/liteapp/liteapp_settings.h"
 #include "sdk/liteapp/liteapp_store.h"
+#include "sdk/liteapp/package_digest.h"
 #include "sdk/liteapp/package_unpacker.h"
 #include "sdk/liteapp/platform_manager.h"
-#include "sdk/liteapp/liteapp_log.h"
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 
 namespace ov {
 namespace liteapp {
@@ -24,12 +26,12 @@ const char kAction[] = "install_app";
 const double kDownloadShare = 80.0;
 const uint16_t kMaxRedirects = 1;
 
-// Packages come over HTTP or HTTPS only.
-bool web_address(const std::string& url)
+// Packages come over https, over plain http only when the settings allow it.
+bool package_address(const std::string& url, bool allow_http)
 {
     std::string head = url.substr(0, 8);
     std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
-    return head.rfind("http://", 0) == 0 || head == "https://";
+    return head == "https://" || (allow_http && head.rfind("http://", 0) == 0);
 }
 
 } // namespace
@@ -61,12 +63,14 @@ void BuildRequest::start()
 {
     AppRow row;
     store::read_app(m_appid, row);
-    if (!is_safe_app_id(m_appid) || !web_address(row.resource)) {
+    const PackageLimits limits = LiteAppSettings::instance().package_limits();
+    if (!is_safe_app_id(m_appid) || !package_address(row.resource, limits.allow_http)) {
         executor_log()->log(kqwf::log::LV_ERROR, "build app %s: no package address (%s)", m_appid.c_str(),
-                   row.resource.c_str());
+                            row.resource.c_str());
         fail(-2);
         return;
     }
+    m_sha256 = row.sha256;
     const std::string path =
         PlatformManager::instance()->store_folder() + "/" + package_name(m_appid, row.version);
     executor_log()->log(kqwf::log::LV_INFO, "build app %s path is %s", m_appid.c_str(), path.c_str());
@@ -77,6 +81,8 @@ void BuildRequest::start()
     options.path = path.c_str();
     options.resume = false;
     options.max_redirects = kMaxRedirects;
+    options.https_only = !limits.allow_http;
+    options.max_size = limits.max_download;
     options.user_data = this;
     add_ref(); // the download's reference, released with its last notification
     dl::start_download(options);
@@ -128,12 +134,25 @@ int BuildRequest::run()
         fail(-1);
         return 0;
     }
-    const std::string source = app->source_dir();
-    if (!kqwf::filesystem::exists(source)) {
-        kqwf::filesystem::create_directory(source);
+    // The package unpacks beside the source folder and takes its place only
+    // whole: a failed one leaves the installed app as it was.
+    std::lock_guard<std::mutex> installing(app->install_lock());
+    if (!m_sha256.empty() && !sha256_matches(m_packagePath, m_sha256)) {
+        executor_log()->log(kqwf::log::LV_ERROR, "package %s does not match the digest of app %s, refused",
+                            m_packagePath.c_str(), m_appid.c_str());
+        fail(-1);
+        return 0;
     }
-    executor_log()->log(kqwf::log::LV_INFO, "app path is %s , zip path is %s", source.c_str(), m_packagePath.c_str());
-    if (!PackageUnpacker(m_packagePath, source).unpack()) {
+    const std::string source = app->source_dir();
+    const std::string staging = source + ".unpacking";
+    kqwf::filesystem::remove_all(staging);
+    executor_log()->log(kqwf::log::LV_INFO, "app path is %s , zip path is %s", source.c_str(),
+                        m_packagePath.c_str());
+    const bool unpacked =
+        kqwf::filesystem::create_directory(staging) &&
+        PackageUnpacker(m_packagePath, staging, LiteAppSettings::instance().package_limits()).unpack();
+    if (!unpacked || !app->replace_source(staging)) {
+        kqwf::filesystem::remove_all(staging);
         fail(-1);
         return 0;
     }

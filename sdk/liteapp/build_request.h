@@ -46,6 +46,7 @@ private:
 
     std::string m_appid;
     std::string m_packagePath;
+    std::string m_sha256; // the app record's package digest when the download started
 };
 
 } // namespace liteapp

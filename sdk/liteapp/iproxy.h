@@ -22,6 +22,10 @@ public:
     // Answers the request of the pairing text with a JSON body; nothing for a
     // pairing that names no open connection.
     virtual void reply(const char* pairing, int pairing_length, const char* body, int body_length) = 0;
+    // The secret of this start (32 hexadecimal digits, empty before the
+    // first): the host's pages carry it as "token=<secret>" in the query of
+    // every request, or the endpoint refuses them. Valid until the next start.
+    virtual const char* token() = 0;
 };
 
 } // namespace liteapp

@@ -13,8 +13,6 @@ const char* const kBuiltinAppIds[] = {
     "c8d9e0f1a2b34c5d6e7f8091a2b3c4d5",
 };
 
-const std::size_t kMaxRequestBody = std::size_t(4) << 20;
-
 bool safe_char(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -23,9 +21,7 @@ bool safe_char(char c)
 
 } // namespace
 
-LiteAppSettings::LiteAppSettings()
-    : m_builtinAppIds(std::begin(kBuiltinAppIds), std::end(kBuiltinAppIds)), m_maxRequestBody(kMaxRequestBody)
-{}
+LiteAppSettings::LiteAppSettings() : m_builtinAppIds(std::begin(kBuiltinAppIds), std::end(kBuiltinAppIds)) {}
 
 LiteAppSettings& LiteAppSettings::instance()
 {
@@ -52,28 +48,41 @@ bool LiteAppSettings::is_builtin_app(const std::string& appid) const
            std::find(m_builtinAppIds.begin(), m_builtinAppIds.end(), appid) != m_builtinAppIds.end();
 }
 
-std::size_t LiteAppSettings::max_request_body() const
+EndpointLimits LiteAppSettings::endpoint_limits() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_maxRequestBody;
+    return m_endpoint;
 }
 
-void LiteAppSettings::set_max_request_body(std::size_t bytes)
+void LiteAppSettings::set_endpoint_limits(const EndpointLimits& limits)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_maxRequestBody = bytes;
+    m_endpoint = limits;
 }
 
-std::string LiteAppSettings::allowed_origin() const
+PackageLimits LiteAppSettings::package_limits() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_allowedOrigin;
+    return m_package;
 }
 
-void LiteAppSettings::set_allowed_origin(std::string origin)
+void LiteAppSettings::set_package_limits(const PackageLimits& limits)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_allowedOrigin = std::move(origin);
+    m_package = limits;
+}
+
+std::vector<std::string> LiteAppSettings::allowed_origins() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_allowedOrigins;
+}
+
+void LiteAppSettings::set_allowed_origins(std::vector<std::string> origins)
+{
+    origins.erase(std::remove(origins.begin(), origins.end(), "*"), origins.end());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_allowedOrigins = std::move(origins);
 }
 
 bool is_safe_app_id(const std::string& appid)

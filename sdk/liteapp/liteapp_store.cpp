@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace ov {
 namespace liteapp {
 namespace store {
@@ -22,7 +24,8 @@ const char* const kCreateTables[] = {
     "[bind_orgid] VARCHAR(256) NOT NULL DEFAULT '', [bind_euid] VARCHAR(256) NOT NULL DEFAULT '', "
     "[name] VARCHAR(256) NOT NULL DEFAULT '', [icon] VARCHAR(256) NOT NULL DEFAULT '', "
     "[resource] VARCHAR(256) NOT NULL DEFAULT '', [cateid] VARCHAR(256) NOT NULL DEFAULT '', "
-    "[version] INTEGER NOT NULL DEFAULT 1, [common] INTEGER NOT NULL DEFAULT 0)",
+    "[version] INTEGER NOT NULL DEFAULT 1, [common] INTEGER NOT NULL DEFAULT 0, "
+    "[sha256] VARCHAR(64) NOT NULL DEFAULT '')",
     "CREATE TABLE [permissions] ([_id] INTEGER PRIMARY KEY AUTOINCREMENT, "
     "[appid] VARCHAR(256) NOT NULL DEFAULT '', [permission] VARCHAR(256) NOT NULL DEFAULT '', "
     "[grant] INTEGER NOT NULL DEFAULT 0)",
@@ -38,7 +41,9 @@ const char* const kCreateTables[] = {
 
 const char kSelectApp[] = "select * from apps where appid = ?";
 const char kReadApp[] =
-    "select appid,bind_orgid,bind_euid,name,icon,resource,cateid,version from apps where appid = ?";
+    "select appid,bind_orgid,bind_euid,name,icon,resource,cateid,version,sha256 from apps where appid = ?";
+const char kHasDigestColumn[] = "select count(*) from pragma_table_info('apps') where name = 'sha256'";
+const char kAddDigestColumn[] = "ALTER TABLE apps ADD COLUMN [sha256] VARCHAR(64) NOT NULL DEFAULT ''";
 const char kCheckPermission[] = "select grant from permissions where appid = ? and permission = ?";
 const char kFindPermission[] = "select * from permissions where appid = ? and permission = ?";
 const char kUpdatePermission[] = "update permissions set grant = ? where appid = ? and permission = ?";
@@ -50,8 +55,9 @@ const char kClearPushType[] = "delete from push where appid = ? and type = ?";
 
 const char kLastSyncTime[] = "SELECT val from setting WHERE name = 'last_sync_time'";
 const char kAppVersions[] = "select appid,version from apps";
-const char kReplaceApp[] = "replace into apps (appid,bind_orgid,bind_euid,name,icon,resource,cateid,version) "
-                           "values (?,?,?,?,?,?,?,?)";
+const char kReplaceApp[] =
+    "replace into apps (appid,bind_orgid,bind_euid,name,icon,resource,cateid,version,sha256) "
+    "values (?,?,?,?,?,?,?,?,?)";
 const char* const kRemoveApp[] = {"delete from permissions where appid = ?",
                                   "delete from push where appid = ?", "delete from apps where appid = ?"};
 const char kReplaceCate[] = "replace into cates (cateid,name) values (?,?)";
@@ -105,20 +111,50 @@ void close_database()
     }
 }
 
-// Whether a failed read of "db_init_time" means the file is no lite-app
-// database (no row, no such table, not a database) rather than one that
-// could not be read just now (busy, locked, I/O).
-bool needs_rebuild(int code)
+// Whether a failed read of "db_init_time" leaves the file as it is: only
+// when it could not be read just now (busy, locked, I/O, cannot open, no
+// memory or room). No row, no such table, a damaged file or no database at
+// all make it anew.
+bool transient_failure(int code)
 {
     switch (code & 0xff) {
-    case SQLITE_OK:
-    case SQLITE_ROW:
-    case SQLITE_DONE:
-    case SQLITE_ERROR:
-    case SQLITE_NOTADB:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_FULL:
+    case SQLITE_INTERRUPT:
         return true;
     default:
         return false;
+    }
+}
+
+// A file with content that is no lite-app database is kept beside as
+// "<name>.damaged" (replacing an earlier one) with its journal, so nothing of
+// it is replayed into the new file; an empty one is removed.
+void move_aside(const std::string& path)
+{
+    const bool empty =
+        !kqwf::filesystem::is_regular_file(path) || kqwf::filesystem::file_size(path, true) == 0;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const std::string file = path + suffix;
+        if (kqwf::filesystem::exists(file) &&
+            (empty || std::rename(file.c_str(), (path + ".damaged" + suffix).c_str()) != 0)) {
+            kqwf::filesystem::remove(file);
+        }
+    }
+}
+
+// Files made before apps had a package digest get the column, empty.
+void add_digest_column()
+{
+    kqwf::SQlite3Query query(database().connection());
+    query.prepare(kHasDigestColumn);
+    const kqwf::SQlite3Row row = query.next_row();
+    if (row.is_valid() && row.get_int64(0) == 0) {
+        kqwf::SQlite3Command(database().connection(), kAddDigestColumn).execute();
     }
 }
 
@@ -140,16 +176,17 @@ void check_database(const std::string& path)
     std::string initTime;
     if (db.get_setting("db_init_time", initTime)) {
         db_log()->log(kqwf::log::LV_INFO, "database exists");
+        add_digest_column();
         return;
     }
-    const int code = db.connection().errcode();
-    if (db.connection().is_open() && !needs_rebuild(code)) {
+    const int code = db.connection().is_open() ? db.connection().errcode() : SQLITE_CANTOPEN;
+    if (transient_failure(code)) {
         db_log()->log(kqwf::log::LV_ERROR, "liteapp database not readable now, code %d, kept", code);
         return;
     }
     close_database();
-    db_log()->log(kqwf::log::LV_INFO, "start fixed liteapp database");
-    kqwf::filesystem::remove(path);
+    db_log()->log(kqwf::log::LV_INFO, "start fixed liteapp database (code %d)", code);
+    move_aside(path);
     close_database();
     open_database();
     create_tables();
@@ -200,6 +237,7 @@ bool read_app(const std::string& appid, AppRow& row)
     row.resource = found.get_text(5, "");
     row.cateid = found.get_text(6, "");
     row.version = static_cast<int32_t>(found.get_int64(7));
+    row.sha256 = found.get_text(8, "");
     return true;
 }
 
@@ -300,7 +338,8 @@ void replace_app(const AppRow& row)
          {&row.appid, &row.bind_orgid, &row.bind_euid, &row.name, &row.icon, &row.resource, &row.cateid}) {
         bind_string(command, index++, *text);
     }
-    command.bind_int(index, row.version);
+    command.bind_int(index++, row.version);
+    bind_string(command, index, row.sha256);
     command.execute();
 }
 

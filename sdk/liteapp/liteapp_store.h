@@ -21,6 +21,7 @@ struct AppRow {
     std::string resource;
     std::string cateid;
     int32_t version = 0;
+    std::string sha256; // of the package file, hexadecimal; empty when the server gave none
 };
 
 // One row of the organisation app list.

@@ -37,8 +37,8 @@ bool entry_name(unzFile zip, std::string& name)
 
 } // namespace
 
-PackageUnpacker::PackageUnpacker(std::string archive, std::string folder)
-    : m_archive(std::move(archive)), m_folder(std::move(folder))
+PackageUnpacker::PackageUnpacker(std::string archive, std::string folder, const PackageLimits& limits)
+    : m_archive(std::move(archive)), m_folder(std::move(folder)), m_limits(limits)
 {}
 
 bool PackageUnpacker::relative_path(const std::string& name, std::string& relative)
@@ -67,6 +67,46 @@ bool PackageUnpacker::relative_path(const std::string& name, std::string& relati
     return true;
 }
 
+// The directory's end record counts at most 0xFFFF entries without zip64:
+// with that count the entries are walked until the directory ends.
+bool PackageUnpacker::next_entry(void* zip, uint64_t done, uint64_t counted, bool& more)
+{
+    if (done < counted) {
+        more = true;
+        return unzGoToNextFile(zip) == UNZ_OK;
+    }
+    more = counted == 0xFFFF && unzGoToNextFile(zip) == UNZ_OK;
+    return true;
+}
+
+// Counts the entries and checks their claimed sizes before anything is
+// written; false for a damaged directory or a cap passed.
+bool PackageUnpacker::scan(void* zip, uint64_t counted, uint64_t& entries)
+{
+    uint64_t claimed = 0;
+    entries = 0;
+    bool more = unzGoToFirstFile(zip) == UNZ_OK;
+    if (!more) {
+        return false;
+    }
+    while (more) {
+        unz_file_info64 info{};
+        if (++entries > m_limits.max_entries ||
+            unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            return false;
+        }
+        claimed += info.uncompressed_size;
+        if (info.uncompressed_size > static_cast<uint64_t>(m_limits.max_entry) ||
+            claimed > static_cast<uint64_t>(m_limits.max_unpacked)) {
+            return false;
+        }
+        if (!next_entry(zip, entries, counted, more)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool PackageUnpacker::unpack()
 {
     unzFile zip = unzOpen64(m_archive.c_str());
@@ -78,17 +118,22 @@ bool PackageUnpacker::unpack()
         }
         return false;
     }
-    std::string name;
-    int step = unzGoToFirstFile(zip);
-    bool ok = global.number_entry > 0 && step == UNZ_OK;
-    while (ok && step == UNZ_OK) {
-        ok = entry_name(zip, name) && unpack_entry(zip, name);
-        step = ok ? unzGoToNextFile(zip) : step;
+    uint64_t entries = 0;
+    if (global.number_entry == 0 || !scan(zip, global.number_entry, entries)) {
+        executor_log()->log(kqwf::log::LV_ERROR,
+                            "package %s refused: damaged, empty or past its caps (%llu entries seen)",
+                            m_archive.c_str(), static_cast<unsigned long long>(entries));
+        unzClose(zip);
+        return false;
     }
-    // Anything but the end of the list is a damaged directory.
-    if (ok && step != UNZ_END_OF_LIST_OF_FILE) {
-        executor_log()->log(kqwf::log::LV_ERROR, "package %s is damaged after [%s]", m_archive.c_str(), name.c_str());
-        ok = false;
+    std::string name;
+    bool ok = unzGoToFirstFile(zip) == UNZ_OK;
+    for (uint64_t n = 0; ok && n < entries; ++n) {
+        ok = (n == 0 || unzGoToNextFile(zip) == UNZ_OK) && entry_name(zip, name) && unpack_entry(zip, name);
+        if (!ok) {
+            executor_log()->log(kqwf::log::LV_ERROR, "package %s: entry %llu [%s] failed", m_archive.c_str(),
+                                static_cast<unsigned long long>(n + 1), name.c_str());
+        }
     }
     unzClose(zip);
     return ok;
@@ -98,7 +143,8 @@ bool PackageUnpacker::unpack_entry(void* zip, const std::string& name)
 {
     std::string relative;
     if (!relative_path(name, relative)) {
-        executor_log()->log(kqwf::log::LV_ERROR, "package entry [%s] leaves the app folder, refused", name.c_str());
+        executor_log()->log(kqwf::log::LV_ERROR, "package entry [%s] leaves the app folder, refused",
+                            name.c_str());
         return false;
     }
     const char last = name.empty() ? '/' : name.back();
@@ -119,7 +165,10 @@ bool PackageUnpacker::unpack_entry(void* zip, const std::string& name)
 
 bool PackageUnpacker::write_file(void* zip, const std::string& target)
 {
-    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.uncompressed_size > static_cast<uint64_t>(m_limits.max_entry) ||
+        unzOpenCurrentFile(zip) != UNZ_OK) {
         return false;
     }
     fs::remove_all(target);
@@ -131,10 +180,19 @@ bool PackageUnpacker::write_file(void* zip, const std::string& target)
         return false;
     }
     std::vector<char> piece(kPieceSize);
+    int64_t entryBytes = 0;
     bool ok = true;
     for (;;) {
         const int read = unzReadCurrentFile(zip, piece.data(), static_cast<unsigned>(piece.size()));
         const size_t got = read > 0 ? static_cast<size_t>(read) : 0;
+        entryBytes += static_cast<int64_t>(got);
+        m_written += static_cast<int64_t>(got);
+        if (entryBytes > m_limits.max_entry || m_written > m_limits.max_unpacked) {
+            executor_log()->log(kqwf::log::LV_ERROR, "package %s unpacks to more than its caps, refused",
+                                m_archive.c_str());
+            ok = false;
+            break;
+        }
         if (read < 0 || fs::write_all(fd, piece.data(), got) != got) {
             ok = false;
             break;

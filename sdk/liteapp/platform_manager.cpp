@@ -5,12 +5,12 @@
 #include "base/log/logger.h"
 #include "base/shared/shared_ptr.h"
 #include "sdk/core/database/sdk_database.h"
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/liteapp/app_manager.h"
 #include "sdk/liteapp/build_request.h"
 #include "sdk/liteapp/liteapp_settings.h"
 #include "sdk/liteapp/liteapp_store.h"
 #include "sdk/liteapp/request_executor.h"
-#include "sdk/litework/lenient_json.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -167,8 +167,8 @@ void PlatformManager::execute_app_sql(const char* json)
     const LiteAppSettings& settings = LiteAppSettings::instance();
     std::lock_guard<std::mutex> lock(store::database().mutex());
     for (const Json::Value& item : list) {
-        const std::string appid = litework::member_text(item, "appid", "");
-        const std::string sql = litework::member_text(item, "sql", "");
+        const std::string appid = member_text(item, "appid", "");
+        const std::string sql = member_text(item, "sql", "");
         if (!sql.empty() && settings.is_builtin_app(appid)) {
             store::run_app_statement(sql);
         }

@@ -1,11 +1,11 @@
 #include "base/json/json_limits.h"
 #include "base/log/logger.h"
 #include "sdk/core/database/sdk_database.h"
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/liteapp/event_notifier.h"
 #include "sdk/liteapp/liteapp_settings.h"
 #include "sdk/liteapp/liteapp_store.h"
 #include "sdk/liteapp/platform_manager.h"
-#include "sdk/litework/lenient_json.h"
 
 #include <json/writer.h>
 
@@ -37,10 +37,10 @@ void PlatformManager::app_notification(const char* msgid, const char* body)
         EventNotifier::instance().notify(kPushAction, -1, "bad notification msg", rejected);
         return;
     }
-    const std::string orgid = litework::member_text(message, "orgid", "");
-    const std::string appid = litework::member_text(message, "appid", "");
-    const std::string timestamp = litework::member_text(message, "timestamp", "");
-    const std::string type = litework::member_text(message, "type", "");
+    const std::string orgid = member_text(message, "orgid", "");
+    const std::string appid = member_text(message, "appid", "");
+    const std::string timestamp = member_text(message, "timestamp", "");
+    const std::string type = member_text(message, "type", "");
     if (orgid.empty() || appid.empty() || timestamp.empty() || type.empty() || !is_safe_app_id(appid)) {
         if (!appid.empty() && !is_safe_app_id(appid)) {
             kqwf::log::get_logger("liteapp")->log(
@@ -112,7 +112,7 @@ bool PlatformManager::has_notifications(const char* orgid)
     for (const std::string& body : store::org_push_bodies(org, "todo")) {
         Json::Value parsed;
         kqwf::parse_json(body.data(), body.data() + body.size(), parsed);
-        const std::string display = litework::member_text(parsed, "display", "");
+        const std::string display = member_text(parsed, "display", "");
         if (!display.empty() && display != "0") {
             ++count;
         }

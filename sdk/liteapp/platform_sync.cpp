@@ -1,6 +1,7 @@
 #include "base/clock/clock.h"
 #include "base/log/logger.h"
 #include "sdk/core/database/sdk_database.h"
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/liteapp/app_manager.h"
 #include "sdk/liteapp/app_remote_info.h"
 #include "sdk/liteapp/event_notifier.h"
@@ -8,7 +9,6 @@
 #include "sdk/liteapp/liteapp_store.h"
 #include "sdk/liteapp/platform_manager.h"
 #include "sdk/liteapp/request_executor.h"
-#include "sdk/litework/lenient_json.h"
 
 #include <json/writer.h>
 
@@ -133,7 +133,7 @@ void PlatformManager::apply_sync(const Json::Value& reply)
     rawdata["delete"] = Json::Value(Json::arrayValue);
     if (const Json::Value* disabled = array_member(reply, "disabled_resources_ids")) {
         for (const Json::Value& item : *disabled) {
-            const std::string appid = litework::lenient_text(item);
+            const std::string appid = lenient_text(item);
             if (!accept_app_id(appid)) {
                 continue;
             }
@@ -148,8 +148,8 @@ void PlatformManager::apply_sync(const Json::Value& reply)
                 sync_log()->log(kqwf::log::LV_ERROR, "app_cates element is no object, skipped");
                 continue;
             }
-            store::replace_cate(litework::member_text(item, "cateid", ""),
-                                litework::member_text(item, "name", ""));
+            store::replace_cate(member_text(item, "cateid", ""),
+                                member_text(item, "name", ""));
         }
     }
     sync_log()->log(kqwf::log::LV_INFO, "parse json compledted, callback %s",

@@ -7,13 +7,16 @@
 #include "http/parser/parser.h"
 #include "networking/connection/base_connection.h"
 #include "networking/tcp_server/tcp_server.h"
+#include "sdk/core/json/lenient_json.h"
+#include "sdk/liteapp/endpoint_rules.h"
 #include "sdk/liteapp/liteapp_settings.h"
+#include "sdk/liteapp/peer_user.h"
 #include "sdk/liteapp/proxy_handler.h"
 #include "sdk/liteapp/proxy_reply.h"
-#include "sdk/litework/lenient_json.h"
 
-#include <json/writer.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <exception>
 
 namespace ov {
@@ -28,6 +31,11 @@ const uint16_t kLingerSeconds = 30;
 std::string pairing_text(const std::string& pairid)
 {
     return "{\"pairid\":\"" + pairid + "\"}\n";
+}
+
+kqwf::log::ILogAppender* endpoint_log()
+{
+    return kqwf::log::get_logger("liteapp");
 }
 
 } // namespace
@@ -70,9 +78,9 @@ int Proxy::start()
     try {
         m_port = server->local_port();
         m_server = server;
+        m_token = kqwf::random_hex_id();
     } catch (const std::exception& error) {
-        kqwf::log::get_logger("liteapp")->log(kqwf::log::LV_ERROR, "local endpoint not started: %s",
-                                              error.what());
+        endpoint_log()->log(kqwf::log::LV_ERROR, "local endpoint not started: %s", error.what());
         server->stop();
         server->join();
     }
@@ -87,6 +95,18 @@ void Proxy::stop()
         m_server->join();
         m_server = kqwf::SharedPtr<kqwf::ITCPServer>();
     }
+}
+
+const char* Proxy::token()
+{
+    std::lock_guard<std::mutex> lock(m_serverLock);
+    return m_token.c_str();
+}
+
+int Proxy::port() const
+{
+    std::lock_guard<std::mutex> lock(m_serverLock);
+    return m_port;
 }
 
 void Proxy::set_request_callback(RequestCallback callback)
@@ -104,6 +124,18 @@ bool Proxy::forward_request(const char* body, int body_length, const char* pairi
     return true;
 }
 
+std::size_t Proxy::open_connections()
+{
+    std::lock_guard<std::mutex> lock(m_pairsLock);
+    return m_open;
+}
+
+std::size_t Proxy::buffered_bytes()
+{
+    std::lock_guard<std::mutex> lock(m_pairsLock);
+    return m_buffered;
+}
+
 void Proxy::reply(const char* pairing, int, const char* body, int body_length)
 {
     const std::string text = pairing ? pairing : "";
@@ -111,9 +143,10 @@ void Proxy::reply(const char* pairing, int, const char* body, int body_length)
     if (!kqwf::parse_json(text.data(), text.data() + text.size(), parsed)) {
         return;
     }
-    const std::string pairid = litework::member_text(parsed, "pairid", "");
+    const std::string pairid = member_text(parsed, "pairid", "");
     kqwf::SharedPtr<kqwf::IBaseConnection> connection;
     bool gzip = false;
+    std::string origin;
     {
         std::lock_guard<std::mutex> lock(m_pairsLock);
         auto found = m_pairs.find(pairid);
@@ -122,31 +155,130 @@ void Proxy::reply(const char* pairing, int, const char* body, int body_length)
         }
         connection = found->second;
         auto context = m_contexts.find(connection.get());
-        gzip = context != m_contexts.end() && context->second.gzip;
+        if (context == m_contexts.end() || !context->second.delivered) {
+            return;
+        }
+        gzip = context->second.gzip;
+        origin = context->second.origin;
     }
-    const std::string bytes = build_proxy_reply(body, body_length > 0 ? static_cast<size_t>(body_length) : 0,
-                                                gzip, false, LiteAppSettings::instance().allowed_origin());
+    const std::string bytes =
+        build_proxy_reply(body, body_length > 0 ? static_cast<size_t>(body_length) : 0, gzip, false, origin);
     connection->write(bytes.data(), static_cast<unsigned>(bytes.size()));
+}
+
+void Proxy::drop_locked(Context& context, Closing& closing)
+{
+    if (context.closing) {
+        return;
+    }
+    context.closing = true;
+    --m_open;
+    m_buffered -= context.buffered;
+    context.buffered = 0;
+    context.parser = kqwf::SharedPtr<kqwf::http::Parser>();
+    auto pair = m_pairs.find(context.pairid);
+    if (pair != m_pairs.end()) {
+        closing.push_back(pair->second);
+    }
+}
+
+void Proxy::expire_locked(Clock::time_point now, int header_seconds, Closing& closing)
+{
+    for (auto& entry : m_contexts) {
+        Context& context = entry.second;
+        if (!context.closing && !context.headers &&
+            now - context.accepted > std::chrono::seconds(header_seconds)) {
+            drop_locked(context, closing);
+        }
+    }
+}
+
+void Proxy::close_all(const Closing& closing)
+{
+    for (const auto& connection : closing) {
+        connection->close();
+    }
 }
 
 void Proxy::on_connected(kqwf::IBaseConnection* connection)
 {
     connection->set_idle_timeout(kRequestIdleSeconds);
+    const EndpointLimits limits = LiteAppSettings::instance().endpoint_limits();
     const std::string pairid = kqwf::random_hex_id();
-    std::lock_guard<std::mutex> lock(m_pairsLock);
-    m_contexts[connection].pairid = pairid;
-    m_pairs.emplace(pairid, kqwf::SharedPtr<kqwf::IBaseConnection>(connection));
+    const Clock::time_point now = Clock::now();
+    Closing closing;
+    {
+        std::lock_guard<std::mutex> lock(m_pairsLock);
+        expire_locked(now, limits.header_seconds, closing);
+        if (m_open >= limits.max_connections) {
+            // The oldest connection still waiting for its request makes room.
+            Context* oldest = nullptr;
+            for (auto& entry : m_contexts) {
+                Context& other = entry.second;
+                if (!other.closing && !other.delivered && (!oldest || other.accepted < oldest->accepted)) {
+                    oldest = &other;
+                }
+            }
+            if (oldest) {
+                drop_locked(*oldest, closing);
+            }
+        }
+        Context& context = m_contexts[connection];
+        context.pairid = pairid;
+        context.accepted = now;
+        kqwf::SharedPtr<kqwf::IBaseConnection> held(connection);
+        m_pairs.emplace(pairid, held);
+        ++m_open;
+        if (m_open > limits.max_connections) {
+            endpoint_log()->log(kqwf::log::LV_WARN, "local endpoint full (%zu connections), one refused",
+                                limits.max_connections);
+            drop_locked(context, closing);
+        }
+    }
+    close_all(closing);
 }
 
-bool Proxy::host_allowed(const std::string& host) const
+void Proxy::on_timer(kqwf::IBaseConnection* connection)
 {
-    int port = -1;
+    const int header_seconds = LiteAppSettings::instance().endpoint_limits().header_seconds;
+    Closing closing;
     {
-        std::lock_guard<std::mutex> lock(m_serverLock);
-        port = m_port;
+        std::lock_guard<std::mutex> lock(m_pairsLock);
+        auto found = m_contexts.find(connection);
+        if (found != m_contexts.end() && !found->second.closing && !found->second.headers &&
+            Clock::now() - found->second.accepted > std::chrono::seconds(header_seconds)) {
+            drop_locked(found->second, closing);
+        }
     }
-    const std::string suffix = ":" + std::to_string(port);
-    return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
+    close_all(closing);
+}
+
+const char* Proxy::refusal(kqwf::http::ParseRequestResult* request, kqwf::IBaseConnection* connection)
+{
+    const int own = port();
+    if (std::strcmp(request->method(), "OPTIONS") == 0) {
+        return "OPTIONS";
+    }
+    if (!endpoint::host_allowed(request->header("Host"), own)) {
+        return "another host";
+    }
+    if (request->has_header("Origin") &&
+        !endpoint::origin_allowed(request->header("Origin"), own,
+                                  LiteAppSettings::instance().allowed_origins())) {
+        return "a foreign origin";
+    }
+    const std::string given =
+        request->url() ? endpoint::query_value(request->url()->query(), "token") : std::string();
+    if (!endpoint::same_secret(given, token())) {
+        return "no token of this start";
+    }
+    uid_t peer = 0;
+    if (!loopback_peer_uid(connection->remote_address(), connection->remote_port(), own, peer)) {
+        endpoint_log()->log(kqwf::log::LV_WARN, "local request: the calling user is not known");
+    } else if (peer != ::geteuid()) {
+        return "another user";
+    }
+    return nullptr;
 }
 
 int Proxy::on_read(int error, unsigned, kqwf::IBaseConnection* connection, kqwf::ISharedBuffer* data)
@@ -155,43 +287,92 @@ int Proxy::on_read(int error, unsigned, kqwf::IBaseConnection* connection, kqwf:
         connection->close();
         return -1;
     }
+    const std::size_t size = data->size();
+    const EndpointLimits limits = LiteAppSettings::instance().endpoint_limits();
     kqwf::SharedPtr<kqwf::http::Parser> parser;
     std::string pairid;
+    bool refused = false;
+    bool after = false;
+    Closing closing;
     {
         std::lock_guard<std::mutex> lock(m_pairsLock);
-        Context& context = m_contexts[connection];
-        if (!context.parser) {
-            context.parser = kqwf::http::create_parser(0, LiteAppSettings::instance().max_request_body());
+        auto found = m_contexts.find(connection);
+        refused = found == m_contexts.end() || found->second.closing;
+        after = !refused && found->second.delivered;
+        if (!refused && !after) {
+            Context& context = found->second;
+            // Room within the total: the connection holding the most gives way.
+            while (m_buffered + size > limits.max_buffered) {
+                Context* largest = &context;
+                for (auto& entry : m_contexts) {
+                    if (!entry.second.closing && entry.second.buffered > largest->buffered) {
+                        largest = &entry.second;
+                    }
+                }
+                if (largest == &context) {
+                    refused = true;
+                    break;
+                }
+                drop_locked(*largest, closing);
+            }
+            if (!refused) {
+                if (!context.parser) {
+                    context.parser = kqwf::http::create_parser(0, limits.max_request_body);
+                }
+                context.buffered += size;
+                m_buffered += size;
+                parser = context.parser;
+                pairid = context.pairid;
+            } else {
+                endpoint_log()->log(kqwf::log::LV_WARN, "local request past %zu bytes held, refused",
+                                    limits.max_buffered);
+                Closing self;
+                drop_locked(context, self);
+            }
         }
-        parser = context.parser;
-        pairid = context.pairid;
     }
-    if (parser->parse(data->data(), data->size()) != 0 || parser->error() != 0) {
+    close_all(closing);
+    if (refused) {
+        return -1;
+    }
+    // One request per connection: what follows it is not read.
+    if (after) {
+        data->erase(static_cast<uint32_t>(size));
+        return 0;
+    }
+    if (parser->parse(data->data(), size) != 0 || parser->error() != 0) {
         connection->close();
         return -1;
     }
-    data->erase(data->size());
+    data->erase(static_cast<uint32_t>(size));
+    if (parser->headers_complete()) {
+        std::lock_guard<std::mutex> lock(m_pairsLock);
+        m_contexts[connection].headers = true;
+    }
     if (!parser->complete()) {
         return 1;
     }
     auto* request = static_cast<kqwf::http::ParseRequestResult*>(parser->result());
-    std::string host = request->header("Host");
-    if (host.empty()) {
-        host = request->header("host");
+    const char* why = refusal(request, connection);
+    {
+        std::lock_guard<std::mutex> lock(m_pairsLock);
+        Context& context = m_contexts[connection];
+        m_buffered -= context.buffered;
+        context.buffered = 0;
+        context.parser = kqwf::SharedPtr<kqwf::http::Parser>();
+        if (!why) {
+            context.delivered = true;
+            context.gzip = request->accepts_gzip();
+            context.origin = request->header("Origin");
+        }
     }
-    if (!host_allowed(host)) {
-        kqwf::log::get_logger("liteapp")->log(kqwf::log::LV_ERROR, "local request for host [%s] refused",
-                                              host.c_str());
+    if (why) {
+        endpoint_log()->log(kqwf::log::LV_ERROR, "local request from %s refused", why);
         connection->close();
         return -1;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_pairsLock);
-        m_contexts[connection].gzip = request->accepts_gzip();
-    }
     const std::string pairing = pairing_text(pairid);
-    const char* body = request->body() ? request->body() : "";
-    forward_request(body, static_cast<int>(request->body_size()), pairing.c_str(),
+    forward_request(request->body(), static_cast<int>(request->body_size()), pairing.c_str(),
                     static_cast<int>(pairing.size()));
     return 0;
 }
@@ -214,6 +395,8 @@ void Proxy::on_close(kqwf::IBaseConnection* connection)
     if (context == m_contexts.end()) {
         return;
     }
+    Closing ignored;
+    drop_locked(context->second, ignored);
     auto pair = m_pairs.find(context->second.pairid);
     if (pair != m_pairs.end()) {
         dropped = pair->second;

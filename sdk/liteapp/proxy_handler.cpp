@@ -26,6 +26,11 @@ void ProxyHandler::on_write(int error, unsigned bytes, kqwf::IBaseConnection* co
     m_proxy->on_write(error, bytes, connection);
 }
 
+void ProxyHandler::on_timer(kqwf::IBaseConnection* connection, const int64_t&)
+{
+    m_proxy->on_timer(connection);
+}
+
 void ProxyHandler::on_close(kqwf::IBaseConnection* connection)
 {
     m_proxy->on_close(connection);

@@ -21,6 +21,7 @@ public:
                 kqwf::SharedPtr<kqwf::ISharedBuffer> data) override;
     void on_write(int error, unsigned bytes, kqwf::IBaseConnection* connection,
                   kqwf::SharedPtr<kqwf::ISharedBuffer> data) override;
+    void on_timer(kqwf::IBaseConnection* connection, const int64_t& now) override;
     void on_close(kqwf::IBaseConnection* connection) override;
     void on_destroy(kqwf::IBaseConnection* connection) override;
 

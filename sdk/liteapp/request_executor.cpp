@@ -7,9 +7,9 @@
 #include "http/sync_requester/secret_mask.h"
 #include "sdk/core/errors/ov_error_code.h"
 #include "sdk/core/json/json_read.h"
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/liteapp/build_request.h"
 #include "sdk/liteapp/liteapp_log.h"
-#include "sdk/litework/lenient_json.h"
 
 #include <json/writer.h>
 
@@ -126,9 +126,9 @@ RequestResult RequestExecutor::request(const std::string& action, const Json::Va
     }
     RequestResult result;
     const Json::Value* code = json_member(reply, "result.code");
-    result.code = code && code->isNumeric() ? litework::lenient_int32(*code) : 0;
+    result.code = code && code->isNumeric() ? lenient_int32(*code) : 0;
     const Json::Value* message = json_member(reply, "result.msg");
-    result.message = message ? litework::lenient_text(*message) : "0";
+    result.message = message ? lenient_text(*message) : "0";
     const Json::Value* data = json_member(reply, "rawdata");
     if (data) {
         result.data = *data;

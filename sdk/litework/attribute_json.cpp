@@ -1,6 +1,6 @@
 #include "sdk/litework/attribute_json.h"
 
-#include "sdk/litework/lenient_json.h"
+#include "sdk/core/json/lenient_json.h"
 
 namespace ov {
 namespace litework {

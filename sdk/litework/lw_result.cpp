@@ -1,7 +1,7 @@
 #include "sdk/litework/lw_result.h"
 
 #include "sdk/core/json/json_read.h"
-#include "sdk/litework/lenient_json.h"
+#include "sdk/core/json/lenient_json.h"
 
 namespace ov {
 namespace litework {

@@ -5,7 +5,7 @@
 #include "http/parser/parser.h"
 #include "http/sync_requester/http_base_sync_requester.h"
 #include "http/sync_requester/secret_mask.h"
-#include "sdk/litework/lenient_json.h"
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/module_settings.h"
 #include "sdk/litework/module_state.h"
 

@@ -1,5 +1,5 @@
 // The module's pull operations.
-#include "sdk/litework/lenient_json.h"
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/module_impl.h"
 #include "sdk/litework/module_state.h"
 #include "sdk/litework/pulls/lw_reply_pull.h"

@@ -4,6 +4,7 @@
 #include "sdk/liteapp/app_manager.h"
 #include "sdk/liteapp/app_remote_info.h"
 #include "sdk/liteapp/iplatform_manager.h"
+#include "sdk/liteapp/liteapp_settings.h"
 #include "sdk/liteapp/platform_manager.h"
 
 #include <sys/stat.h>
@@ -85,6 +86,34 @@ INSTANTIATE_TEST_SUITE_P(
                                   2, "61", 1, "1.0.0", "true"},
                       PackageCase{"array", R"([1,2])", 0, "0", 1, "1.0.0", ""}),
     [](const ::testing::TestParamInfo<PackageCase>& info) { return std::string(info.param.name); });
+
+// A package description past its cap is not read; one within it reaches the
+// log only as a short prefix.
+TEST_F(AppManagerTest, packageJsonIsCappedAndLoggedAsAPrefix)
+{
+    ov::liteapp::PackageLimits limits;
+    limits.max_package_json = 4096;
+    ov::liteapp::LiteAppSettings::instance().set_package_limits(limits);
+    const std::string padding(3000, 'p');
+    const std::string id = appId("capped");
+    writePackage(id, R"({"version":5,"pad":")" + padding + R"("})");
+    auto* manager = static_cast<ov::liteapp::AppManager*>(app(id));
+    EXPECT_EQ(manager->app_info()->version(), 5);
+    ovtest::writeFile(root() + "/apps/" + id + "/source/package.json",
+                      R"({"version":6,"pad":")" + std::string(5000, 'q') + R"("})");
+    manager->load_package();
+    ov::liteapp::LiteAppSettings::instance().set_package_limits(ov::liteapp::PackageLimits());
+    EXPECT_EQ(manager->app_info()->version(), 5);
+    EXPECT_TRUE(ovtest::logHasLine(logLines(), {"package json of", "larger than 4096 bytes"}));
+    int logged = 0;
+    for (const std::string& line : logLines()) {
+        if (line.find("package json {\"version\":5") != std::string::npos) {
+            EXPECT_EQ(line.find(padding), std::string::npos);
+            ++logged;
+        }
+    }
+    EXPECT_EQ(logged, 1);
+}
 
 TEST_F(AppManagerTest, nullNameIsEmptyNotTheDefault)
 {

@@ -79,6 +79,72 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignFile{"notADatabase", "this is no SQLite file, only some text of a good length......"}),
     [](const ::testing::TestParamInfo<ForeignFile>& info) { return std::string(info.param.name); });
 
+struct DamagedFile {
+    const char* name;
+    void (*damage)(const std::string& path);
+};
+
+class LiteAppDamagedDatabaseTest : public LiteAppDatabaseTest,
+                                   public ::testing::WithParamInterface<DamagedFile> {};
+
+// A damaged file is moved aside and made anew at the next init; a push then stores.
+TEST_P(LiteAppDamagedDatabaseTest, isRebuiltAtTheNextInitAndStoresAgain)
+{
+    initModule();
+    module->platform_manager()->app("app")->set_permission("mic", true);
+    GetParam().damage(dbPath());
+    initModule();
+    EXPECT_TRUE(ovtest::logHasLine(logLines(), {"start fixed liteapp database"}));
+    EXPECT_FALSE(ovtest::logHasLine(logLines(), {"kept"}));
+    EXPECT_TRUE(ovtest::fileExists(dbPath() + ".damaged"));
+    EXPECT_EQ(tables(), kFreshTables);
+    module->platform_manager()->app_notification(
+        "m1", R"({"appid":"app","orgid":"0","type":"notification","timestamp":"5","text":"hi"})");
+    EXPECT_EQ(dbRows(dbPath(), "select msgid, appid from push"), std::vector<std::string>{"m1|app"});
+    EXPECT_TRUE(dbRows(dbPath(), "select * from permissions").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LiteAppDamagedDatabaseTest,
+                         ::testing::Values(
+                             // The schema page after the 100-byte file header: SQLITE_CORRUPT.
+                             DamagedFile{"corruptSchemaPage",
+                                         [](const std::string& path) {
+                                             std::string bytes = ovtest::readFile(path);
+                                             for (size_t i = 100; i < 4096 && i < bytes.size(); ++i) {
+                                                 bytes[i] = static_cast<char>(0xA5 ^ i);
+                                             }
+                                             ovtest::writeFile(path, bytes);
+                                         }},
+                             // Another file header: "file is not a database".
+                             DamagedFile{"overwrittenHeader",
+                                         [](const std::string& path) {
+                                             std::string bytes = ovtest::readFile(path);
+                                             bytes.replace(0, 16, "no database here");
+                                             ovtest::writeFile(path, bytes);
+                                         }}),
+                         [](const ::testing::TestParamInfo<DamagedFile>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A file made before apps had a package digest keeps its rows and gets the column.
+TEST_F(LiteAppDatabaseTest, olderFileGetsTheDigestColumn)
+{
+    initModule();
+    dbExec(dbPath(),
+           "insert into apps (appid, version) values ('old', 3);"
+           "create table apps_copy as select appid, bind_orgid, bind_euid, name, icon, resource, cateid, "
+           "version, common from apps; drop table apps;"
+           "create table apps (appid VARCHAR(256) NOT NULL UNIQUE, bind_orgid VARCHAR(256) NOT NULL "
+           "DEFAULT '', bind_euid VARCHAR(256) NOT NULL DEFAULT '', name VARCHAR(256) NOT NULL DEFAULT '', "
+           "icon VARCHAR(256) NOT NULL DEFAULT '', resource VARCHAR(256) NOT NULL DEFAULT '', cateid "
+           "VARCHAR(256) NOT NULL DEFAULT '', version INTEGER NOT NULL DEFAULT 1, common INTEGER NOT NULL "
+           "DEFAULT 0); insert into apps select * from apps_copy; drop table apps_copy;");
+    initModule();
+    EXPECT_TRUE(ovtest::logHasLine(logLines(), {"database exists"}));
+    EXPECT_EQ(dbRows(dbPath(), "select appid, version, sha256 from apps"),
+              std::vector<std::string>{"old|3|"});
+}
+
 // A database that another process holds locked at start-up is kept, not wiped.
 TEST_F(LiteAppDatabaseTest, busyDatabaseIsKept)
 {

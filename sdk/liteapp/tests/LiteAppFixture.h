@@ -5,6 +5,7 @@
 // to a file the test reads back.
 
 #include "base/log/logger.h"
+#include "http/download/downloader.h"
 #include "sdk/liteapp/event_notifier.h"
 #include "sdk/liteapp/lite_app_handler.h"
 #include "sdk/liteapp/module_impl.h"
@@ -117,11 +118,24 @@ inline void dbExec(const std::string& path, const std::string& sql)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
               SQLITE_OK);
+    // The module may be writing at the same time.
+    sqlite3_busy_timeout(db, 20000);
     char* error = nullptr;
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
 }
+
+// The endpoint's and the downloads' threads end before the program does, so
+// nothing of theirs runs while its static objects go.
+class StopModuleThreads : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        ov::liteapp::Proxy::instance()->stop();
+        kqwf::http::download::stop_context_pool();
+    }
+};
 
 class LiteAppFixture : public ::testing::Test {
 protected:

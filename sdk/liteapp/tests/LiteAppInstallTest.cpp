@@ -1,25 +1,53 @@
 #include "LiteAppFixture.h"
 #include "PackageZip.h"
 
+#include "networking/tls_settings/tls_settings.h"
+#include "sdk/liteapp/app_remote_info.h"
 #include "sdk/liteapp/iapp_info.h"
 #include "sdk/liteapp/iapp_manager.h"
 #include "sdk/liteapp/iplatform_manager.h"
+#include "sdk/liteapp/liteapp_settings.h"
 #include "sdk/liteapp/package_unpacker.h"
+#include "sdk/liteapp/platform_manager.h"
+#include "testing/TestSelection.h"
 #include "testing/net/FakeHttpServer.h"
+#include "testing/net/FakeLiteAppServer.h"
+#include "testing/net/TestCa.h"
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace lite_app_install_test {
 namespace {
 
+const auto* const stopModuleThreads = ovtest::addEnvironment(new latest::StopModuleThreads());
+
 using latest::dbExec;
 using latest::makeZip;
+using latest::zipBomb;
 using latest::ZipEntry;
+using ovtest::FakeHttpServer;
 using ovtest::HttpReply;
 
 namespace {
+
+std::string sha256Hex(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr), 1);
+    std::string text;
+    char hex[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(hex, sizeof hex, "%02X", digest[i]);
+        text += hex;
+    }
+    return text;
+}
 
 // "code errmsg percent" of each "install_app" event.
 std::vector<std::string> steps(const std::vector<latest::RecordingHandler::Event>& events)
@@ -62,7 +90,14 @@ protected:
     void SetUp() override
     {
         LiteAppFixture::SetUp();
+        kqwf::set_tls_verify_settings({true, ca.caCertPath()});
         initModule();
+    }
+    void TearDown() override
+    {
+        kqwf::set_tls_verify_settings(kqwf::TlsVerifySettings());
+        ov::liteapp::LiteAppSettings::instance().set_package_limits(ov::liteapp::PackageLimits());
+        LiteAppFixture::TearDown();
     }
     ov::liteapp::IPlatformManager* platform() { return module->platform_manager(); }
     // An apps row whose package lies at target on the package server.
@@ -72,11 +107,11 @@ protected:
                              "', " + std::to_string(version) + ")");
     }
     // Runs the call and waits for the closing "done" event of the attempt.
-    std::vector<std::string> awaitDone(const std::function<void()>& call)
+    std::vector<std::string> awaitDone(const std::function<void()>& call, int seconds = 30)
     {
         const size_t before = steps(handler.events()).size();
         call();
-        for (int wait = 0; wait < 300; ++wait) {
+        for (int wait = 0; wait < seconds * 10; ++wait) {
             const std::vector<std::string> all = steps(handler.events());
             if (all.size() > before && all.back().rfind("0 done", 0) == 0) {
                 return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
@@ -93,7 +128,8 @@ protected:
     std::string source(const std::string& appid) const { return root() + "/apps/" + appid + "/source"; }
     std::string zipPath() const { return dir.file("package.zip"); }
 
-    ovtest::FakeHttpServer packages;
+    ovtest::TestCa ca;
+    FakeHttpServer packages{FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath}};
 };
 
 TEST_F(LiteAppInstallTest, packageIsDownloadedWithProgressAndUnpacked)
@@ -148,7 +184,7 @@ TEST_F(LiteAppInstallTest, longAppIdKeepsItsWholePackageName)
     EXPECT_TRUE(ovtest::fileExists(root() + "/store/" + id + "_v12.la"));
 }
 
-TEST_F(LiteAppInstallTest, redirectsAreFollowedOnce)
+TEST_F(LiteAppInstallTest, httpsRedirectsAreFollowedOnce)
 {
     HttpReply moved = HttpReply::make(302);
     moved.headers.emplace_back("Location", packages.url("/real.la"));
@@ -165,6 +201,21 @@ TEST_F(LiteAppInstallTest, redirectsAreFollowedOnce)
     packages.enqueue(second);
     registerApp("twice", packages.url("/first.la"));
     EXPECT_EQ(milestones(install("twice")), kDownloadFailed);
+}
+
+// Plain http only when the settings allow it.
+TEST_F(LiteAppInstallTest, plainHttpPackagesNeedTheSetting)
+{
+    FakeHttpServer plain;
+    plain.setDefaultReply(HttpReply::make(200, makeZip(zipPath(), {{"package.json", "{}"}})));
+    registerApp("plain", plain.url("/p.la"));
+    EXPECT_EQ(milestones(install("plain")), kDownloadFailed);
+    EXPECT_TRUE(plain.requests().empty());
+    ov::liteapp::PackageLimits limits;
+    limits.allow_http = true;
+    ov::liteapp::LiteAppSettings::instance().set_package_limits(limits);
+    EXPECT_EQ(milestones(install("plain")), kBuilt);
+    EXPECT_EQ(plain.requests().size(), 1u);
 }
 
 TEST_F(LiteAppInstallTest, downloadsThatCannotStartOrFailReportMinusTwo)
@@ -195,7 +246,7 @@ TEST_P(LiteAppBadPackageTest, failsWithMinusOneAndWritesNothingOutsideSource)
     registerApp("bad", packages.url("/bad.la"));
     EXPECT_EQ(milestones(install("bad")), kUnpackFailed);
     EXPECT_EQ(ovtest::listFolder(root()), (std::vector<std::string>{"apps", "config", "store"}));
-    EXPECT_EQ(ovtest::listFolder(root() + "/apps/bad"), (std::vector<std::string>{"cache", "log", "source"}));
+    EXPECT_EQ(ovtest::listFolder(root() + "/apps/bad"), (std::vector<std::string>{"cache", "log"}));
     EXPECT_FALSE(ovtest::fileExists(dir.file("x")));
     EXPECT_FALSE(platform()->app("bad")->is_installed());
 }
@@ -211,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPackage{"targetCannotBeMade", {{"a", "file"}, {"a/b", "below a file"}}}),
     [](const ::testing::TestParamInfo<BadPackage>& info) { return std::string(info.param.name); });
 
-// A damaged directory entry after the first ends the build as a failure.
+// A damaged directory entry after the first ends the build as a failure, and
+// nothing of the package stays.
 TEST_F(LiteAppInstallTest, damagedEntryAfterTheFirstFailsTheBuild)
 {
     std::string bytes = makeZip(zipPath(), {{"package.json", "{}"}, {"b.txt", "bbb"}, {"c.txt", "ccc"}});
@@ -222,10 +274,10 @@ TEST_F(LiteAppInstallTest, damagedEntryAfterTheFirstFailsTheBuild)
     packages.enqueue(HttpReply::make(200, bytes));
     registerApp("damaged", packages.url("/d.la"));
     EXPECT_EQ(milestones(install("damaged")), kUnpackFailed);
-    EXPECT_EQ(ovtest::readFile(source("damaged") + "/package.json"), "{}");
+    EXPECT_FALSE(ovtest::fileExists(source("damaged")));
 }
 
-TEST_F(LiteAppInstallTest, existingFilesAreReplacedAndReinstallStartsClean)
+TEST_F(LiteAppInstallTest, updateReplacesTheWholeSourceAndReinstallStartsClean)
 {
     registerApp("again", packages.url("/a.la"));
     ::mkdir((root() + "/apps/again").c_str(), 0755);
@@ -235,7 +287,8 @@ TEST_F(LiteAppInstallTest, existingFilesAreReplacedAndReinstallStartsClean)
     packages.enqueue(HttpReply::make(200, makeZip(zipPath(), {{"package.json", "{}"}, {"data.txt", "new"}})));
     EXPECT_EQ(milestones(install("again")), kBuilt);
     EXPECT_EQ(ovtest::readFile(source("again") + "/data.txt"), "new");
-    EXPECT_TRUE(ovtest::fileExists(source("again") + "/stale.txt"));
+    EXPECT_FALSE(ovtest::fileExists(source("again") + "/stale.txt"));
+    ovtest::writeFile(source("again") + "/stale.txt", "old");
 
     packages.enqueue(HttpReply::make(200, makeZip(zipPath(), {{"package.json", "{}"}})));
     const std::vector<std::string> again = awaitDone([&] {
@@ -246,6 +299,232 @@ TEST_F(LiteAppInstallTest, existingFilesAreReplacedAndReinstallStartsClean)
     EXPECT_FALSE(ovtest::fileExists(source("again") + "/data.txt"));
     EXPECT_TRUE(ovtest::fileExists(source("again") + "/package.json"));
     EXPECT_EQ(packages.requests().size(), 2u);
+}
+
+// An update that fails leaves the installed app as it was, and usable.
+struct BadUpdate {
+    const char* name;
+    // Serves the bad package and returns its address.
+    std::string (*serve)(LiteAppInstallTest& test, FakeHttpServer& plain);
+    std::vector<std::string> milestones;
+};
+
+class LiteAppBadUpdateTest : public LiteAppInstallTest, public ::testing::WithParamInterface<BadUpdate> {
+public:
+    std::string bytesOf(const std::vector<ZipEntry>& entries) { return makeZip(zipPath(), entries); }
+    std::string serveTls(const std::string& bytes)
+    {
+        packages.enqueue(HttpReply::make(200, bytes));
+        return packages.url("/bad.la");
+    }
+    std::string bombFile() const { return dir.file("bomb.zip"); }
+    void setDigest(const std::string& digest)
+    {
+        dbExec(dbPath(), "update apps set sha256 = '" + digest + "' where appid = 'app'");
+    }
+    std::string redirectTo(const std::string& location)
+    {
+        HttpReply moved = HttpReply::make(302);
+        moved.headers.emplace_back("Location", location);
+        packages.enqueue(moved);
+        return packages.url("/moved.la");
+    }
+};
+
+TEST_P(LiteAppBadUpdateTest, failsAndLeavesTheInstalledAppUnchanged)
+{
+    packages.enqueue(HttpReply::make(
+        200, makeZip(zipPath(), {{"package.json", R"({"version":1})"}, {".well-known/a.js", "v1"}})));
+    registerApp("app", packages.url("/good.la"));
+    ASSERT_EQ(milestones(install("app")), kBuilt);
+
+    FakeHttpServer plain;
+    const std::string url = GetParam().serve(*this, plain);
+    dbExec(dbPath(), "update apps set resource = '" + url + "' where appid = 'app'");
+    EXPECT_EQ(milestones(install("app")), GetParam().milestones);
+    EXPECT_TRUE(plain.requests().empty());
+    EXPECT_EQ(ovtest::listFolder(root() + "/apps/app"), (std::vector<std::string>{"cache", "log", "source"}));
+    EXPECT_EQ(ovtest::listFolder(source("app")), (std::vector<std::string>{".well-known", "package.json"}));
+    EXPECT_EQ(ovtest::readFile(source("app") + "/.well-known/a.js"), "v1");
+    ov::liteapp::IAppManager* app = platform()->app("app");
+    EXPECT_TRUE(app->is_installed());
+    EXPECT_EQ(app->app_info()->version(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Updates, LiteAppBadUpdateTest,
+    ::testing::Values(
+        BadUpdate{"plainHttp",
+                  [](LiteAppInstallTest&, FakeHttpServer& plain) {
+                      plain.setDefaultReply(HttpReply::make(200, "not reached"));
+                      return plain.url("/p.la");
+                  },
+                  kDownloadFailed},
+        BadUpdate{"redirectToPlainHttp",
+                  [](LiteAppInstallTest& test, FakeHttpServer& plain) {
+                      auto& self = static_cast<LiteAppBadUpdateTest&>(test);
+                      plain.setDefaultReply(HttpReply::make(200, "not reached"));
+                      return self.redirectTo(plain.url("/p.la"));
+                  },
+                  kDownloadFailed},
+        BadUpdate{"digestOfAnotherPackage",
+                  [](LiteAppInstallTest& test, FakeHttpServer&) {
+                      auto& self = static_cast<LiteAppBadUpdateTest&>(test);
+                      const std::string good = self.bytesOf({{"package.json", R"({"version":2})"}});
+                      self.setDigest(sha256Hex(good + "x"));
+                      return self.serveTls(good);
+                  },
+                  kUnpackFailed},
+        BadUpdate{"tooLargeDownload",
+                  [](LiteAppInstallTest& test, FakeHttpServer&) {
+                      auto& self = static_cast<LiteAppBadUpdateTest&>(test);
+                      ov::liteapp::PackageLimits limits;
+                      limits.max_download = 1000;
+                      ov::liteapp::LiteAppSettings::instance().set_package_limits(limits);
+                      std::string noise(5000, '\0');
+                      uint32_t state = 12345;
+                      for (char& c : noise) {
+                          state = state * 1103515245u + 12345u;
+                          c = static_cast<char>(state >> 24);
+                      }
+                      return self.serveTls(self.bytesOf({{"package.json", "{}"}, {"n.bin", noise}}));
+                  },
+                  kDownloadFailed},
+        BadUpdate{"zipBombOf1GB",
+                  [](LiteAppInstallTest& test, FakeHttpServer&) {
+                      auto& self = static_cast<LiteAppBadUpdateTest&>(test);
+                      return self.serveTls(zipBomb(self.bombFile(), int64_t(1) << 30, false));
+                  },
+                  kUnpackFailed},
+        BadUpdate{"zipBombWithALyingSize",
+                  [](LiteAppInstallTest& test, FakeHttpServer&) {
+                      auto& self = static_cast<LiteAppBadUpdateTest&>(test);
+                      return self.serveTls(zipBomb(self.bombFile(), int64_t(1) << 30, true));
+                  },
+                  kUnpackFailed},
+        BadUpdate{"manyEntriesPastTheTotal",
+                  [](LiteAppInstallTest& test, FakeHttpServer&) {
+                      auto& self = static_cast<LiteAppBadUpdateTest&>(test);
+                      ov::liteapp::PackageLimits limits;
+                      limits.max_unpacked = 100000;
+                      ov::liteapp::LiteAppSettings::instance().set_package_limits(limits);
+                      std::vector<ZipEntry> entries{{"package.json", "{}"}};
+                      for (int n = 0; n < 20; ++n) {
+                          entries.push_back({"f" + std::to_string(n), std::string(10000, 'f')});
+                      }
+                      return self.serveTls(self.bytesOf(entries));
+                  },
+                  kUnpackFailed},
+        BadUpdate{"entries100000",
+                  [](LiteAppInstallTest& test, FakeHttpServer&) {
+                      auto& self = static_cast<LiteAppBadUpdateTest&>(test);
+                      std::vector<ZipEntry> entries{{"package.json", "{}"}};
+                      for (int n = 1; n < 100000; ++n) {
+                          entries.push_back({"e/" + std::to_string(n), "x"});
+                      }
+                      return self.serveTls(self.bytesOf(entries));
+                  },
+                  kUnpackFailed},
+        BadUpdate{"damagedLastEntry",
+                  [](LiteAppInstallTest& test, FakeHttpServer&) {
+                      auto& self = static_cast<LiteAppBadUpdateTest&>(test);
+                      std::string bytes = self.bytesOf(
+                          {{"package.json", R"({"version":2})"}, {"b.txt", "b"}, {"c.txt", "c"}});
+                      const size_t last = bytes.rfind("PK\x01\x02");
+                      bytes[last + 3] = '\x09';
+                      return self.serveTls(bytes);
+                  },
+                  kUnpackFailed},
+        BadUpdate{"truncatedLastEntryData",
+                  [](LiteAppInstallTest& test, FakeHttpServer&) {
+                      auto& self = static_cast<LiteAppBadUpdateTest&>(test);
+                      std::string bytes = self.bytesOf(
+                          {{"package.json", R"({"version":2})"}, {"c.txt", std::string(4000, 'c') + "end"}});
+                      // The data of the last entry is damaged: its checksum fails.
+                      const size_t data = bytes.find("c.txt") + 5;
+                      for (size_t i = data; i < data + 8; ++i) {
+                          bytes[i] = static_cast<char>(~bytes[i]);
+                      }
+                      return self.serveTls(bytes);
+                  },
+                  kUnpackFailed}),
+    [](const ::testing::TestParamInfo<BadUpdate>& info) { return std::string(info.param.name); });
+
+// The digest comes with the server's app item and is checked before unpacking.
+TEST_F(LiteAppInstallTest, packageMatchingTheRecordsDigestInstalls)
+{
+    const std::string bytes = makeZip(zipPath(), {{"package.json", R"({"version":4})"}});
+    Json::Value item;
+    Json::Reader().parse(R"({"appid":"signed","resource":")" + packages.url("/s.la") +
+                             R"(","version":4,"sha256":")" + sha256Hex(bytes) + R"("})",
+                         item);
+    ov::liteapp::AppRemoteInfo record;
+    record.from_json(item);
+    EXPECT_EQ(record.row().sha256, sha256Hex(bytes));
+    registerApp("signed", packages.url("/s.la"), 4);
+    dbExec(dbPath(), "update apps set sha256 = '" + record.row().sha256 + "' where appid = 'signed'");
+    packages.enqueue(HttpReply::make(200, bytes));
+    EXPECT_EQ(milestones(install("signed")), kBuilt);
+    EXPECT_EQ(platform()->app("signed")->app_info()->version(), 4);
+}
+
+// 65,535 entries end exactly at the end of the directory.
+TEST_F(LiteAppInstallTest, archiveOf65535EntriesInstalls)
+{
+    std::vector<ZipEntry> entries{{"package.json", R"({"version":7})"}};
+    for (int n = 1; n < 65535; ++n) {
+        entries.push_back({"d" + std::to_string(n % 64) + "/" + std::to_string(n), "x"});
+    }
+    packages.enqueue(HttpReply::make(200, makeZip(zipPath(), entries)));
+    registerApp("wide", packages.url("/wide.la"));
+    EXPECT_EQ(milestones(awaitDone([&] { platform()->install_app("wide"); }, 600)), kBuilt);
+    EXPECT_EQ(ovtest::readFile(source("wide") + "/d62/65534"), "x");
+    EXPECT_EQ(ovtest::readFile(source("wide") + "/d1/65473"), "x");
+    EXPECT_EQ(platform()->app("wide")->app_info()->version(), 7);
+}
+
+// The unpacking on the I/O pool and a sync that reloads the same app on the
+// host's thread share the app's manager.
+TEST_F(LiteAppInstallTest, installDuringSyncSharesTheManagerSafely)
+{
+    ovtest::FakeLiteAppServer server;
+    initModule("127.0.0.1", server.port(), 7, "tok");
+    std::vector<ZipEntry> entries{{"package.json", R"({"version":3,"version_name":"3.0"})"}};
+    for (int n = 0; n < 300; ++n) {
+        entries.push_back({"f" + std::to_string(n), std::string(100, 'f')});
+    }
+    packages.setDefaultReply(HttpReply::make(200, makeZip(zipPath(), entries)));
+    const std::string url = packages.url("/racy.la");
+    registerApp("racy", url);
+    const std::string changed =
+        R"({"changed_resources":[{"appid":"racy","name":"Racy","resource":")" + url + R"(","version":3}]})";
+    server.setReply("get_user_apps", R"({"result":{"code":0,"msg":"ok"},"rawdata":)" + changed + "}");
+    Json::Value reply;
+    ASSERT_TRUE(Json::Reader().parse(changed, reply));
+    ov::liteapp::IAppManager* app = platform()->app("racy");
+    std::atomic<bool> installed{false};
+    std::thread installer([&] {
+        for (int round = 0; round < 3; ++round) {
+            awaitDone([&] { platform()->install_app("racy"); });
+        }
+        installed = true;
+    });
+    // The first sync goes through the server; the later ones apply the same
+    // reply (the server is asked at most every 15 seconds).
+    platform()->check_update();
+    int syncs = 1;
+    while (!installed) {
+        ov::liteapp::PlatformManager::instance()->apply_sync(reply);
+        app->remote_info()->name();
+        app->app_info()->version_name();
+        ++syncs;
+    }
+    installer.join();
+    EXPECT_GT(syncs, 1);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(app->is_installed());
+    EXPECT_STREQ(app->app_info()->version_name(), "3.0");
+    EXPECT_STREQ(app->remote_info()->name(), "Racy");
 }
 
 TEST(PackageUnpackerTest, entryNamesStayBelowTheFolder)

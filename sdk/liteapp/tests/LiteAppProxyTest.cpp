@@ -3,18 +3,24 @@
 #include "sdk/liteapp/iproxy.h"
 #include "sdk/liteapp/liteapp_settings.h"
 #include "sdk/liteapp/proxy.h"
+#include "testing/TestSelection.h"
 #include "testing/net/LoopbackAcceptor.h"
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <memory>
 #include <regex>
+#include <thread>
 
 namespace lite_app_proxy_test {
 namespace {
+
+const auto* const stopModuleThreads = ovtest::addEnvironment(new latest::StopModuleThreads());
 
 using Clock = std::chrono::steady_clock;
 
@@ -41,6 +47,8 @@ public:
     {
         EXPECT_EQ(::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
     }
+    // For a flood: the endpoint may close the connection meanwhile.
+    void sendQuietly(const std::string& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     // Reads until the peer closes or timeoutMs pass without data; closed tells which.
     std::string receive(int timeoutMs, bool* closed = nullptr)
     {
@@ -70,11 +78,19 @@ private:
     int m_fd = -1;
 };
 
-std::string request(int port, const std::string& method, const std::string& body,
-                    const std::string& extra = std::string(), const std::string& host = std::string())
+// The token of the endpoint's current start.
+std::string token()
 {
-    return method + " /api HTTP/1.1\r\nHost: " + (host.empty() ? "127.0.0.1:" + std::to_string(port) : host) +
-           "\r\n" + extra + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return ov::liteapp::Proxy::instance()->token();
+}
+
+std::string request(int port, const std::string& method, const std::string& body,
+                    const std::string& extra = std::string(), const std::string& host = std::string(),
+                    const std::string& target = "/api?token=" + token())
+{
+    return method + " " + target +
+           " HTTP/1.1\r\nHost: " + (host.empty() ? "127.0.0.1:" + std::to_string(port) : host) + "\r\n" +
+           extra + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 std::string gunzip(const std::string& packed)
@@ -147,7 +163,8 @@ TEST_F(LiteAppProxyTest, requestBodyAndPairingReachTheHost)
     EXPECT_EQ(handler.requests()[0].body, "0123456789");
 
     RawClient get(port);
-    get.send("GET /x HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\n\r\n");
+    get.send("GET /x?a=1&token=" + token() + " HTTP/1.1\r\nhost: LOCALHOST:" + std::to_string(port) +
+             "\r\n\r\n");
     pairing(1);
     EXPECT_EQ(handler.requests()[1].body, "");
     EXPECT_NE(handler.requests()[1].pairing, pairingText);
@@ -162,8 +179,7 @@ TEST_F(LiteAppProxyTest, repliesArePlainBelow150BytesAndGzipFrom150)
     bool closed = false;
     const std::string first = plain.receive(3000, &closed);
     EXPECT_EQ(headOf(first), "HTTP/1.1 200 ok\r\nContent-Length: 149\r\n"
-                             "Content-Type: application/json;charset=utf-8\r\n"
-                             "Access-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n");
+                             "Content-Type: application/json;charset=utf-8\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(bodyOf(first), small);
 
     std::string large;
@@ -171,7 +187,7 @@ TEST_F(LiteAppProxyTest, repliesArePlainBelow150BytesAndGzipFrom150)
         large += static_cast<char>('a' + i % 3);
     }
     RawClient zipped(port);
-    zipped.send(request(port, "POST", "{}", "Accept-Encoding: GZIP, br\r\n"));
+    zipped.send(request(port, "POST", "{}", "accept-encoding: GZIP, br\r\n"));
     reply(pairing(1), large);
     const std::string second = zipped.receive(3000);
     const std::string packed = bodyOf(second);
@@ -233,27 +249,228 @@ TEST_F(LiteAppProxyTest, otherHostsAndOversizedBodiesNeverReachTheHost)
     EXPECT_TRUE(closed);
 
     ov::liteapp::LiteAppSettings& settings = ov::liteapp::LiteAppSettings::instance();
-    const size_t saved = settings.max_request_body();
-    settings.set_max_request_body(100);
+    const ov::liteapp::EndpointLimits saved = settings.endpoint_limits();
+    ov::liteapp::EndpointLimits small = saved;
+    small.max_request_body = 100;
+    settings.set_endpoint_limits(small);
     RawClient big(port);
     big.send(request(port, "POST", std::string(101, 'b')));
     big.receive(3000, &closed);
-    settings.set_max_request_body(saved);
+    settings.set_endpoint_limits(saved);
     EXPECT_TRUE(closed);
     EXPECT_TRUE(handler.requests().empty());
 }
 
-TEST_F(LiteAppProxyTest, allowedOriginIsASetting)
+// The reply names the origin of an allowed request, never "*".
+TEST_F(LiteAppProxyTest, allowedOriginsAreEchoedAndASetting)
 {
     ov::liteapp::LiteAppSettings& settings = ov::liteapp::LiteAppSettings::instance();
-    EXPECT_EQ(settings.allowed_origin(), "*");
-    settings.set_allowed_origin("http://127.0.0.1:9");
+    EXPECT_TRUE(settings.allowed_origins().empty());
+    settings.set_allowed_origins({"*", "app://host"});
+    EXPECT_EQ(settings.allowed_origins(), std::vector<std::string>{"app://host"});
+    const std::string own = "http://127.0.0.1:" + std::to_string(port);
+    const std::vector<std::string> origins{own, "app://host"};
+    for (size_t n = 0; n < origins.size(); ++n) {
+        RawClient client(port);
+        client.send(request(port, "POST", "{}", "Origin: " + origins[n] + "\r\n"));
+        reply(pairing(n), "{}");
+        const std::string got = client.receive(3000);
+        EXPECT_NE(got.find("\r\nAccess-Control-Allow-Origin: " + origins[n] + "\r\n"), std::string::npos)
+            << got;
+    }
+    settings.set_allowed_origins({});
+}
+
+struct Refused {
+    const char* name;
+    std::string (*bytes)(int port);
+};
+
+class LiteAppProxyRefusalTest : public LiteAppProxyTest, public ::testing::WithParamInterface<Refused> {};
+
+// Each is closed without an answer and never reaches the host.
+TEST_P(LiteAppProxyRefusalTest, isClosedWithoutReachingTheHost)
+{
     RawClient client(port);
-    client.send(request(port, "POST", "{}"));
-    reply(pairing(0), "{}");
-    const std::string got = client.receive(3000);
-    settings.set_allowed_origin("*");
-    EXPECT_NE(got.find("\r\nAccess-Control-Allow-Origin: http://127.0.0.1:9\r\n"), std::string::npos) << got;
+    client.send(GetParam().bytes(port));
+    bool closed = false;
+    EXPECT_EQ(client.receive(10000, &closed), "");
+    EXPECT_TRUE(closed);
+    // A good request after it is the first the host sees.
+    RawClient good(port);
+    good.send(request(port, "POST", "good"));
+    pairing(0);
+    ASSERT_EQ(handler.requests().size(), 1u);
+    EXPECT_EQ(handler.requests()[0].body, "good");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, LiteAppProxyRefusalTest,
+    ::testing::Values(
+        Refused{"foreignOrigin",
+                [](int port) { return request(port, "POST", "{}", "Origin: https://evil.example\r\n"); }},
+        Refused{"originInOtherCase",
+                [](int port) { return request(port, "POST", "{}", "ORIGIN: https://evil.example\r\n"); }},
+        Refused{"nullOrigin", [](int port) { return request(port, "POST", "{}", "Origin: null\r\n"); }},
+        Refused{"otherPortOrigin",
+                [](int port) { return request(port, "POST", "{}", "Origin: http://127.0.0.1:1\r\n"); }},
+        Refused{"noToken", [](int port) { return request(port, "POST", "{}", "", "", "/api"); }},
+        Refused{"wrongToken",
+                [](int port) {
+                    return request(port, "POST", "{}", "", "", "/api?token=00000000000000000000000000000000");
+                }},
+        Refused{"tokenAsOtherName",
+                [](int port) { return request(port, "POST", "{}", "", "", "/api?xtoken=" + token()); }},
+        Refused{"options", [](int port) { return request(port, "OPTIONS", ""); }},
+        Refused{"textPlainFromAPage",
+                [](int port) {
+                    return request(port, "POST", "{\"action\":\"x\"}",
+                                   "Origin: https://evil.example\r\nContent-Type: text/plain\r\n", "",
+                                   "/api?token=" + token());
+                }}),
+    [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+TEST_F(LiteAppProxyTest, tokenIsNewForEachStart)
+{
+    const std::string first = token();
+    EXPECT_TRUE(std::regex_match(first, std::regex("[0-9A-F]{32}"))) << first;
+    module->proxy()->stop();
+    const int again = module->proxy()->start();
+    ASSERT_GT(again, 0);
+    EXPECT_NE(token(), first);
+    RawClient stale(again);
+    stale.send(request(again, "POST", "{}", "", "", "/api?token=" + first));
+    bool closed = false;
+    stale.receive(10000, &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(handler.requests().empty());
+    port = again;
+}
+
+// Two requests in one read: the host gets the first; the rest is not read.
+TEST_F(LiteAppProxyTest, firstOfTwoRequestsInOneReadReachesTheHost)
+{
+    RawClient client(port);
+    client.send(request(port, "POST", "one") + request(port, "POST", "two"));
+    reply(pairing(0), "for-one");
+    EXPECT_EQ(bodyOf(client.receive(3000)), "for-one");
+    ASSERT_EQ(handler.requests().size(), 1u);
+    EXPECT_EQ(handler.requests()[0].body, "one");
+}
+
+// A socket of another local user is refused even with the right token.
+TEST_F(LiteAppProxyTest, anotherLocalUserIsRefused)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "switching to another user needs root";
+    }
+    const std::string bytes = request(port, "POST", "{}");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // 65534: nobody. Exit 0: closed without an answer; 1: answered; 2: no connection.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(3);
+        }
+        const int fd = ovtest::connectLoopback(port);
+        if (fd < 0 ||
+            ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
+            ::_exit(2);
+        }
+        pollfd ready{fd, POLLIN, 0};
+        char buffer[64];
+        const bool answered = ::poll(&ready, 1, 20000) == 1 && ::recv(fd, buffer, sizeof buffer, 0) > 0;
+        ::_exit(answered ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(handler.requests().empty());
+    EXPECT_TRUE(ovtest::logHasLine(logLines(), {"local request from another user refused"}));
+}
+
+// Flooding the endpoint keeps it within its caps, and the host still gets a
+// normal request at once.
+class LiteAppProxyFloodTest : public LiteAppProxyTest {
+protected:
+    ov::liteapp::Proxy* proxy() { return ov::liteapp::Proxy::instance(); }
+    void expectNormalRequestServed()
+    {
+        const ov::liteapp::EndpointLimits limits = ov::liteapp::LiteAppSettings::instance().endpoint_limits();
+        EXPECT_LE(proxy()->open_connections(), limits.max_connections);
+        EXPECT_LE(proxy()->buffered_bytes(), limits.max_buffered);
+        const Clock::time_point sent = Clock::now();
+        RawClient normal(port);
+        normal.send(request(port, "POST", "normal"));
+        // One second when idle; generous for a loaded machine.
+        ASSERT_TRUE(handler.waitForRequests(1, 5000));
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - sent).count(), 5.0);
+        EXPECT_EQ(handler.requests().back().body, "normal");
+        reply(handler.requests().back().pairing, "ok");
+        EXPECT_EQ(bodyOf(normal.receive(5000)), "ok");
+    }
+    // The flood's clients go, and the endpoint is left with no connection
+    // before the next test (or the end of the program).
+    void closeAll(std::vector<std::unique_ptr<RawClient>>& clients)
+    {
+        clients.clear();
+        for (int wait = 0; wait < 400 && proxy()->open_connections() > 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(proxy()->open_connections(), 0u);
+    }
+};
+
+TEST_F(LiteAppProxyFloodTest, halfOpenConnectionsStayUnderTheCap)
+{
+    const size_t cap = ov::liteapp::LiteAppSettings::instance().endpoint_limits().max_connections;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int n = 0; n < 2000; ++n) {
+        clients.push_back(std::make_unique<RawClient>(port));
+        const std::string head = "POST /api?token=" + token() + " HTTP/1.1\r\nHost: 127.0.0.1:";
+        clients.back()->sendQuietly(head);
+        ASSERT_LE(proxy()->open_connections(), cap);
+    }
+    expectNormalRequestServed();
+    closeAll(clients);
+}
+
+TEST_F(LiteAppProxyFloodTest, slowLargeBodiesStayUnderTheHeldBytes)
+{
+    const ov::liteapp::EndpointLimits limits = ov::liteapp::LiteAppSettings::instance().endpoint_limits();
+    std::vector<std::unique_ptr<RawClient>> clients;
+    const std::string part(512 * 1024, 'b');
+    for (int n = 0; n < 64; ++n) {
+        clients.push_back(std::make_unique<RawClient>(port));
+        clients.back()->sendQuietly("POST /api?token=" + token() +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                    "\r\nContent-Length: " + std::to_string(4 << 20) + "\r\n\r\n" + part);
+        ASSERT_LE(proxy()->buffered_bytes(), limits.max_buffered);
+    }
+    // The bytes sent reach past the cap: wait until the endpoint has taken them.
+    for (int wait = 0; wait < 200 && proxy()->buffered_bytes() < limits.max_buffered / 2; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_LE(proxy()->buffered_bytes(), limits.max_buffered);
+    expectNormalRequestServed();
+    closeAll(clients);
+}
+
+TEST_F(LiteAppProxyTest, headersNotDoneInTimeCloseTheConnection)
+{
+    ov::liteapp::LiteAppSettings& settings = ov::liteapp::LiteAppSettings::instance();
+    const ov::liteapp::EndpointLimits saved = settings.endpoint_limits();
+    ov::liteapp::EndpointLimits quick = saved;
+    quick.header_seconds = 1;
+    settings.set_endpoint_limits(quick);
+    RawClient slow(port);
+    slow.send("POST /api?token=" + token() + " HTTP/1.1\r\nHost: 127.0.0.1:");
+    bool closed = false;
+    slow.receive(30000, &closed);
+    settings.set_endpoint_limits(saved);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(handler.requests().empty());
 }
 
 } // namespace

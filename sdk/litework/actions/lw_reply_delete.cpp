@@ -1,7 +1,7 @@
 #include "sdk/litework/actions/lw_reply_delete.h"
 
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/cache/lw_database.h"
-#include "sdk/litework/lenient_json.h"
 
 #include <mutex>
 

@@ -1,9 +1,9 @@
 #include "sdk/litework/actions/lw_work_like.h"
 
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/actions/lw_action_support_p.h"
 #include "sdk/litework/attribute_ids.h"
 #include "sdk/litework/cache/lw_database.h"
-#include "sdk/litework/lenient_json.h"
 
 #include <mutex>
 

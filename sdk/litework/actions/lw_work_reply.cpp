@@ -1,10 +1,10 @@
 #include "sdk/litework/actions/lw_work_reply.h"
 
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/actions/lw_action_support_p.h"
 #include "sdk/litework/actions/lw_request_attributes_p.h"
 #include "sdk/litework/attribute_ids.h"
 #include "sdk/litework/cache/lw_database.h"
-#include "sdk/litework/lenient_json.h"
 
 #include "base/sqlite/sqlite3_transaction.h"
 

@@ -1,8 +1,8 @@
 #include "sdk/litework/actions/lw_work_set_member.h"
 
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/actions/lw_action_support_p.h"
 #include "sdk/litework/cache/lw_database.h"
-#include "sdk/litework/lenient_json.h"
 
 #include <algorithm>
 #include <mutex>

@@ -4,8 +4,8 @@
 #include "sdk/litework/attribute_ids.h"
 #include "sdk/litework/cache/lw_records.h"
 #include "sdk/litework/cache/lw_statements_p.h"
+#include "sdk/litework/lw_round_trip.h"
 
-#include "base/clock/clock.h"
 #include "base/log/logger.h"
 #include "base/sqlite/sqlite3_command.h"
 #include "base/sqlite/sqlite3_transaction.h"
@@ -48,11 +48,6 @@ bool run_attribute(kqwf::SQlite3Command& command, const IAttribute& attribute)
     return run_attribute(command, attribute.cateid(), static_cast<int32_t>(attribute.attrid()),
                          attribute.masterid(), attribute.slaveid(), attribute.value(), attribute.strval(),
                          attribute.ctime(), attribute.mtime());
-}
-
-int64_t now_ms()
-{
-    return static_cast<int64_t>(kqwf::tick_count_ms());
 }
 
 } // namespace

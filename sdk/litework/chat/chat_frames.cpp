@@ -3,8 +3,8 @@
 #include "base/gzip/gzip.h"
 #include "base/log/logger.h"
 #include "http/sync_requester/secret_mask.h"
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/chat/chat_packet_json_maker.h"
-#include "sdk/litework/lenient_json.h"
 
 #include <json/writer.h>
 

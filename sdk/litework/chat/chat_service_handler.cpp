@@ -7,12 +7,12 @@
 #include "networking/connection/connection_timing.h"
 #include "networking/context_pool/context_pool.h"
 #include "networking/tls_settings/tls_settings.h"
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/chat/chat_events.h"
 #include "sdk/litework/chat/chat_frames.h"
 #include "sdk/litework/chat/chat_messages.h"
 #include "sdk/litework/chat/chat_server_message.h"
 #include "sdk/litework/chat/chat_tunnel.h"
-#include "sdk/litework/lenient_json.h"
 #include "sdk/litework/module_impl.h"
 #include "sdk/litework/pulls/ilw_reply_pull.h"
 

@@ -1,7 +1,7 @@
 #include "sdk/litework/chat/lw_work_chat_online_count.h"
 
 #include "sdk/core/json/json_read.h"
-#include "sdk/litework/lenient_json.h"
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/list_index.h"
 
 #include <algorithm>

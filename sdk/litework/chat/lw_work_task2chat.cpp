@@ -3,10 +3,10 @@
 #include "base/log/logger.h"
 #include "base/random/random_id.h"
 #include "sdk/core/json/json_read.h"
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/cache/lw_database.h"
 #include "sdk/litework/chat/chat_events.h"
 #include "sdk/litework/chat/chat_service_handler.h"
-#include "sdk/litework/lenient_json.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
 #include "sdk/litework/pulls/lw_record_json.h"
 
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/attribute_json.h"
-#include "sdk/litework/lenient_json.h"
 
 namespace ov {
 namespace litework {

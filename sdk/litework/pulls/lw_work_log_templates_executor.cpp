@@ -1,7 +1,7 @@
 #include "sdk/litework/pulls/lw_work_log_templates_executor.h"
 
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/cache/lw_database.h"
-#include "sdk/litework/lenient_json.h"
 #include "sdk/litework/module_state.h"
 
 #include <mutex>

@@ -1,8 +1,8 @@
 #include "sdk/litework/pulls/lw_work_pull.h"
 
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/attribute_ids.h"
 #include "sdk/litework/attribute_json.h"
-#include "sdk/litework/lenient_json.h"
 #include "sdk/litework/list_index.h"
 #include "sdk/litework/pulls/lw_record_json.h"
 

@@ -1,8 +1,8 @@
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/attribute.h"
 #include "sdk/litework/attribute_collections.h"
 #include "sdk/litework/attribute_ids.h"
 #include "sdk/litework/attribute_json.h"
-#include "sdk/litework/lenient_json.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -13,6 +13,7 @@ namespace attribute_test {
 namespace {
 
 using namespace ov::litework;
+using ov::parse_json;
 
 namespace {
 

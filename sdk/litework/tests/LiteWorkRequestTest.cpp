@@ -20,6 +20,7 @@ namespace {
 
 using namespace probe;
 using ov::litework::ModuleImpl;
+using ov::parse_json;
 
 namespace {
 

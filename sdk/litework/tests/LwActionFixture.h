@@ -6,10 +6,10 @@
 
 #include "base/shared/shared_ptr.h"
 #include "networking/tls_settings/tls_settings.h"
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/ilw_event_handler.h"
 #include "sdk/litework/ilw_request.h"
 #include "sdk/litework/ilw_response.h"
-#include "sdk/litework/lenient_json.h"
 #include "sdk/litework/module_impl.h"
 #include "sdk/litework/tests/LwCacheRows.h"
 #include "testing/TempDir.h"
@@ -144,7 +144,7 @@ protected:
             return Json::Value();
         }
         Json::Value envelope;
-        EXPECT_TRUE(ov::litework::parse_json(received[n].body.data(),
+        EXPECT_TRUE(ov::parse_json(received[n].body.data(),
                                              received[n].body.data() + received[n].body.size(), envelope));
         return envelope["rawdata"];
     }

@@ -5,10 +5,10 @@
 
 #include "base/shared/shared_ptr.h"
 #include "networking/tls_settings/tls_settings.h"
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/ilw_event_handler.h"
 #include "sdk/litework/ilw_request.h"
 #include "sdk/litework/ilw_response.h"
-#include "sdk/litework/lenient_json.h"
 #include "sdk/litework/module_impl.h"
 #include "sdk/litework/tests/LwCacheRows.h"
 #include "testing/TempDir.h"
@@ -148,7 +148,7 @@ protected:
         const std::vector<std::string> bodies = server.bodies();
         Json::Value root;
         if (n >= bodies.size() ||
-            !ov::litework::parse_json(bodies[n].data(), bodies[n].data() + bodies[n].size(), root) ||
+            !ov::parse_json(bodies[n].data(), bodies[n].data() + bodies[n].size(), root) ||
             !root.isObject()) {
             ADD_FAILURE() << "no envelope " << n;
             return Json::Value();

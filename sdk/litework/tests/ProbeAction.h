@@ -3,9 +3,9 @@
 // A request family made for the tests of the common machinery: one work id
 // out, a work id and an mtime back, under any action text.
 
+#include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/ilw_request.h"
 #include "sdk/litework/ilw_response.h"
-#include "sdk/litework/lenient_json.h"
 #include "sdk/litework/lw_executor_t.h"
 #include "sdk/litework/lw_request_base.h"
 #include "sdk/litework/lw_response_base.h"
@@ -18,6 +18,7 @@
 namespace probe {
 
 using namespace ov::litework;
+using ov::member_int64;
 
 class ILWRequestProbe : public ILWRequest {
 public:

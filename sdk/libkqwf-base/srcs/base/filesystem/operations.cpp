@@ -43,11 +43,14 @@ uint64_t removeTree(const std::string& dirText, std::vector<std::string>& retry)
         return 0;
     uint64_t count = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string full = dirText + "/" + entry->d_name;
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string full = dirText + "/" + name;
         if (!entryIsDirectory(dirText, entry)) {
             if (::unlink(full.c_str()) == 0)
                 ++count;
-        } else if (entry->d_name[0] != '.') {
+        } else {
             count += removeTree(full, retry);
         }
     }

@@ -19,6 +19,7 @@ enum DownloadCode : int32_t {
     DL_FILE_FAILURE = -5,
     DL_TOO_MANY_REDIRECTS = -6,
     DL_UNSUPPORTED_BODY = -7,
+    DL_TOO_LARGE = -8,
 };
 
 // Passed to the callback; valid only during the call.
@@ -45,8 +46,11 @@ struct DownloadOptions {
     bool resume;
     uint16_t max_redirects;
     void* user_data;
+    bool https_only;  // plain http refused, also as a redirect target
+    int64_t max_size; // bytes of the whole resource; 0: no cap
 };
 
+// A redirect from https to plain http is always refused (DL_BAD_URL).
 // Starts a download on the download pool; every notification comes from the
 // pool's thread, the last one (DL_RELEASED) when the downloader goes.
 void start_download(const DownloadOptions& options);

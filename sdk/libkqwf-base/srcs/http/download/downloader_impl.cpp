@@ -68,7 +68,8 @@ std::string resolve_relative(const std::string& current, const std::string& loca
 DownloaderImpl::DownloaderImpl(const DownloadOptions& options)
     : m_url(options.url ? options.url : ""), m_referer(options.referer ? options.referer : ""),
       m_formData(options.form_data ? options.form_data : ""), m_maxRedirects(options.max_redirects),
-      m_callback(options.callback), m_resume(options.resume)
+      m_callback(options.callback), m_resume(options.resume), m_httpsOnly(options.https_only),
+      m_maxSize(options.max_size > 0 ? options.max_size : 0)
 {
     copy_text(m_id, sizeof m_id, options.id && *options.id ? options.id : random_hex_id().c_str());
     copy_text(m_path, sizeof m_path, options.path);
@@ -146,7 +147,9 @@ void DownloaderImpl::start()
     SharedPtr<Url> url = create_url(m_url.c_str(), m_url.size(), 0);
     const bool http = std::strcmp(url->schema(), "http") == 0;
     if (!url->valid() || !url->has_schema() || !url->has_host() ||
-        (!http && std::strcmp(url->schema(), "https") != 0)) {
+        (!http && std::strcmp(url->schema(), "https") != 0) || (http && m_httpsOnly)) {
+        log::root_logger()->log(log::LV_ERROR, "download of [%s] refused: not an allowed address",
+                                m_url.c_str());
         fail(DL_BAD_URL);
         m_self.reset();
         return;
@@ -173,7 +176,7 @@ void DownloaderImpl::on_connect(IBaseConnection* connection)
         return;
     }
     SharedPtr<Url> url = create_url(m_url.c_str(), m_url.size(), 0);
-    m_parser = create_parser(1);
+    m_parser = m_maxSize > 0 ? create_parser(1, static_cast<std::size_t>(m_maxSize)) : create_parser(1);
     m_headTail.clear();
     m_headDone = false;
     SharedPtr<RequestBuilder> builder = create_request_builder();
@@ -323,6 +326,9 @@ int DownloaderImpl::handle_ok(IBaseConnection* connection)
     }
     if (response->has_header("Content-Length")) {
         m_status.total = string_to_int64(response->header("Content-Length"));
+        if (!within_cap(m_status.total)) {
+            return -1;
+        }
         if (collect) {
             m_state = kChunked;
             return m_parser->complete() ? complete_collected(connection) : 0;
@@ -354,6 +360,9 @@ int DownloaderImpl::handle_partial(IBaseConnection* connection)
     const char* range = response->header("Content-Range");
     if (const char* slash = std::strchr(range, '/')) {
         m_status.total = string_to_int64(slash + 1);
+    }
+    if (!within_cap(m_status.total)) {
+        return -1;
     }
     const int64_t first = range_start(range);
     if (first != m_status.offset) {
@@ -427,10 +436,16 @@ int DownloaderImpl::redirect()
     const std::string location = response->header("Location");
     log::root_logger()->log(log::LV_INFO, "header location %s", location.c_str());
     SharedPtr<Url> target = create_url(location.c_str(), location.size(), 0);
+    const bool wasHttps = std::strcmp(create_url(m_url.c_str(), m_url.size(), 0)->schema(), "https") == 0;
     if (target->valid() && target->has_host()) {
         m_url = location;
     } else {
         m_url = resolve_relative(m_url, location);
+    }
+    if (wasHttps && std::strcmp(create_url(m_url.c_str(), m_url.size(), 0)->schema(), "https") != 0) {
+        log::root_logger()->log(log::LV_ERROR, "redirect from https to [%s] refused", m_url.c_str());
+        fail(DL_BAD_URL);
+        return -1;
     }
     log::root_logger()->log(log::LV_INFO, "resource redirect to %s", m_url.c_str());
     m_state = kRedirecting;
@@ -449,8 +464,22 @@ int DownloaderImpl::start_over()
     return -1;
 }
 
+bool DownloaderImpl::within_cap(int64_t size)
+{
+    if (m_maxSize == 0 || size <= m_maxSize) {
+        return true;
+    }
+    log::root_logger()->log(log::LV_ERROR, "download of [%s] refused: %lld bytes, more than %lld",
+                            m_url.c_str(), static_cast<long long>(size), static_cast<long long>(m_maxSize));
+    fail(DL_TOO_LARGE);
+    return false;
+}
+
 bool DownloaderImpl::write_body(const char* data, std::size_t size)
 {
+    if (!within_cap(m_status.offset + m_status.received + static_cast<int64_t>(size))) {
+        return false;
+    }
     m_status.received += static_cast<int64_t>(size);
     if (size != 0 && m_file.write(data, size) != size) {
         fail(DL_FILE_FAILURE);

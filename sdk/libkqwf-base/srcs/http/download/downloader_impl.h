@@ -47,6 +47,8 @@ private:
     // that cannot be decoded.
     bool needs_collecting(bool& refused) const;
     bool write_body(const char* data, std::size_t size);
+    // False (and the download failed) past the cap.
+    bool within_cap(int64_t size);
     void finish(IBaseConnection* connection);
     bool reset_file();
     void open_file();
@@ -65,6 +67,8 @@ private:
     uint16_t m_redirects = 0;
     DownloadCallback m_callback;
     bool m_resume;
+    bool m_httpsOnly;
+    int64_t m_maxSize;
     bool m_finished = false;
     SharedPtr<Parser> m_parser;
     std::string m_headTail;

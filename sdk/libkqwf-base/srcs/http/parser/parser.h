@@ -16,9 +16,9 @@ public:
     virtual ~ParseResult() = default;
     virtual bool is_request() const = 0;
     virtual bool is_response() const = 0;
-    // Exact-case name; false for null.
+    // Names are compared without case; false for null.
     virtual bool has_header(const char* name) const = 0;
-    // "" when absent.
+    // "" when absent; the last value of a repeated name.
     virtual const char* header(const char* name) const = 0;
     // The request target; null for responses.
     virtual Url* url() const = 0;
@@ -46,7 +46,9 @@ public:
     virtual const char* status_text() const = 0;
 };
 
-// One incremental parser per message.
+// One incremental parser per message: bytes after the first complete message
+// are left alone (parse still returns 0), so a second pipelined message never
+// replaces the first.
 class Parser : public ISharedObject {
 public:
     // This object seen as its result (ParseRequestResult or ParseResponseResult).
@@ -56,6 +58,8 @@ public:
     virtual int complete() const = 0;
     virtual int error() const = 0;
     virtual const char* error_name() const = 0;
+    // Whether the head (start line and headers) has been read whole.
+    virtual bool headers_complete() const = 0;
 };
 
 // The longest body a parser keeps unless told less (received, and inflated

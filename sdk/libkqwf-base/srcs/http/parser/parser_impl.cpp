@@ -4,6 +4,7 @@
 #include "base/log/logger.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +15,13 @@ namespace {
 // Bytes of a malformed message that go into the error log line.
 const std::size_t kLoggedBytes = 512;
 static_assert(kMaxBodySize == kGzipMaxOutput, "received and inflated bodies share one cap");
+
+std::string lower_case(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
 
 } // namespace
 
@@ -39,12 +47,16 @@ ParserImpl<R>::ParserImpl(int kind, std::size_t max_body)
 
 template <class R> int ParserImpl<R>::parse(const char* data, std::size_t length)
 {
-    std::size_t consumed = http_parser_execute(&m_engine, &m_callbacks, data, length);
-    // A callback that failed at the last byte still consumed all of them.
-    if (consumed == length && HTTP_PARSER_ERRNO(&m_engine) == HPE_OK) {
+    // The engine pauses at the end of the first message: what follows is left.
+    if (m_complete) {
         return 0;
     }
+    std::size_t consumed = http_parser_execute(&m_engine, &m_callbacks, data, length);
     http_errno code = HTTP_PARSER_ERRNO(&m_engine);
+    // A callback that failed at the last byte still consumed all of them.
+    if ((consumed == length && code == HPE_OK) || (m_complete && code == HPE_PAUSED)) {
+        return 0;
+    }
     int shown = static_cast<int>(length < kLoggedBytes ? length : kLoggedBytes);
     log::get_logger("http")->log(log::LV_ERROR, "Error: %s (%s)\n %.*s \n", http_errno_description(code),
                                  http_errno_name(code), shown, data);
@@ -53,12 +65,13 @@ template <class R> int ParserImpl<R>::parse(const char* data, std::size_t length
 
 template <class R> int ParserImpl<R>::error() const
 {
-    return static_cast<int>(HTTP_PARSER_ERRNO(&m_engine));
+    const http_errno code = HTTP_PARSER_ERRNO(&m_engine);
+    return m_complete && code == HPE_PAUSED ? 0 : static_cast<int>(code);
 }
 
 template <class R> const char* ParserImpl<R>::error_name() const
 {
-    return http_errno_name(HTTP_PARSER_ERRNO(&m_engine));
+    return http_errno_name(static_cast<http_errno>(error()));
 }
 
 template <class R> const std::string* ParserImpl<R>::find_header(const char* name) const
@@ -66,7 +79,7 @@ template <class R> const std::string* ParserImpl<R>::find_header(const char* nam
     if (!name) {
         return nullptr;
     }
-    auto it = m_headers.find(name);
+    auto it = m_headers.find(lower_case(name));
     return it == m_headers.end() ? nullptr : &it->second;
 }
 
@@ -110,6 +123,7 @@ template <class R> void ParserImpl<R>::begin_message()
     m_headers.rehash(8);
     m_body.clear();
     m_complete = 0;
+    m_headersComplete = false;
     m_interim = false;
 }
 
@@ -138,7 +152,7 @@ template <class R> int ParserImpl<R>::on_status(http_parser* engine, const char*
 
 template <class R> void ParserImpl<R>::store_pending_header()
 {
-    m_headers[m_pendingName] = m_pendingValue;
+    m_headers[lower_case(m_pendingName)] = m_pendingValue;
     m_pendingName.clear();
     m_pendingValue.clear();
 }
@@ -174,6 +188,7 @@ template <class R> int ParserImpl<R>::on_headers_complete(http_parser* engine)
     // 1xx answers other than a protocol switch come before the real one.
     const unsigned status = engine->status_code;
     p->m_interim = p->m_kind == 1 && status >= 100 && status < 200 && status != 101;
+    p->m_headersComplete = !p->m_interim;
     return 0;
 }
 
@@ -203,6 +218,7 @@ template <class R> int ParserImpl<R>::on_message_complete(http_parser* engine)
         return 1;
     }
     p->m_complete = 1;
+    http_parser_pause(engine, 1);
     return 0;
 }
 

@@ -20,6 +20,7 @@ public:
     int complete() const override { return m_complete; }
     int error() const override;
     const char* error_name() const override;
+    bool headers_complete() const override { return m_headersComplete; }
 
     bool is_request() const override { return m_kind == 0; }
     bool is_response() const override { return m_kind == 1; }
@@ -44,12 +45,13 @@ protected:
     std::string m_statusText;
     SharedPtr<Url> m_url;
     std::string m_urlText;
-    bool m_lastWasValue = false; // the last header piece was a value
-    std::unordered_map<std::string, std::string> m_headers;
+    bool m_lastWasValue = false;                            // the last header piece was a value
+    std::unordered_map<std::string, std::string> m_headers; // by lower-case name
     std::string m_pendingName;
     std::string m_pendingValue;
     std::string m_body;
     int m_complete = 0;
+    bool m_headersComplete = false;
     bool m_interim = false; // the message is a 1xx answer that a final one follows
 
 private:

@@ -76,18 +76,19 @@ TEST_F(FilesystemTest, removeAllCountsEveryEntry)
     EXPECT_EQ(fs::remove_all(at("t")), 0u);
 }
 
-TEST_F(FilesystemTest, removeAllLeavesDotFoldersAndTheirAncestors)
+TEST_F(FilesystemTest, removeAllTakesDotEntriesToo)
 {
     mkdir("t");
     mkdir("t/.git");
+    mkdir("t/.well-known");
+    mkdir("t/..a");
     mkdir("t/sub");
     writeFile(at("t/.git/x"), "x");
+    writeFile(at("t/.well-known/old.js"), "x");
     writeFile(at("t/.hidden"), "x");
     writeFile(at("t/sub/y"), "x");
-    EXPECT_EQ(fs::remove_all(at("t")), 3u);
-    EXPECT_TRUE(fs::exists(at("t/.git/x")));
-    EXPECT_FALSE(fs::exists(at("t/sub")));
-    EXPECT_FALSE(fs::exists(at("t/.hidden")));
+    EXPECT_EQ(fs::remove_all(at("t")), 9u);
+    EXPECT_FALSE(fs::exists(at("t")));
 }
 
 TEST_F(FilesystemTest, removeAllRemovesLinkNotTarget)

@@ -122,6 +122,50 @@ protected:
     FakeHttpServer server;
 };
 
+struct SizeCapCase {
+    const char* name;
+    bool chunked;
+    size_t bytes;
+    bool completes;
+};
+
+class DownloaderSizeCapTest : public DownloaderTest, public ::testing::WithParamInterface<SizeCapCase> {};
+
+TEST_P(DownloaderSizeCapTest, resourceLargerThanTheCapFails)
+{
+    HttpReply reply = HttpReply::make(200, std::string(GetParam().bytes, 'b'));
+    if (GetParam().chunked) {
+        reply.framing = HttpReply::Framing::Chunked;
+        reply.chunkSize = 500;
+    }
+    server.enqueue(reply);
+    const std::string url = server.url("/big");
+    DownloadOptions options{};
+    options.callback = &Recorder::callback;
+    options.url = url.c_str();
+    options.path = target.c_str();
+    options.max_size = 1000;
+    options.user_data = &recorder;
+    start_download(options);
+    const std::vector<int32_t> statuses = folded(recorder.statuses());
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(statuses.front(), DL_CONNECTING);
+    EXPECT_EQ(statuses.back(), DL_RELEASED);
+    if (GetParam().completes) {
+        EXPECT_EQ(statuses[1], DL_COMPLETE);
+    } else {
+        EXPECT_LT(statuses[1], 0);
+    }
+    EXPECT_LE(ovtest::readFile(target).size(), 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloaderSizeCapTest,
+                         ::testing::Values(SizeCapCase{"atTheCap", false, 1000, true},
+                                           SizeCapCase{"lengthPastTheCap", false, 1001, false},
+                                           SizeCapCase{"lengthFarPastTheCap", false, 1 << 20, false},
+                                           SizeCapCase{"chunkedPastTheCap", true, 2000, false}),
+                         [](const ::testing::TestParamInfo<SizeCapCase>& info) { return info.param.name; });
+
 TEST_F(DownloaderTest, lengthBodyInTwoReadsNotifiesProgressThenComplete)
 {
     HttpReply r = HttpReply::make(200, "0123456789");
@@ -399,6 +443,38 @@ TEST_F(DownloaderTlsTest, httpsDownloadVerifiesTheServer)
             EXPECT_EQ(fresh.statuses(), (std::vector<int32_t>{3, -1, 0}));
         }
     }
+}
+
+// From https the download never goes on over plain http, whatever the
+// redirect says; with https_only plain http is refused from the start.
+TEST_F(DownloaderTlsTest, httpsOnlyAndNoDowngradeOnRedirect)
+{
+    kqwf::set_tls_verify_settings(kqwf::TlsVerifySettings{true, ca.caCertPath()});
+    FakeHttpServer tls(FakeHttpServer::Tls{ca.server().certPath, ca.server().keyPath});
+    FakeHttpServer plain;
+    plain.setDefaultReply(HttpReply::make(200, "plain body"));
+    HttpReply moved = HttpReply::make(302);
+    moved.headers.emplace_back("Location", plain.url("/p"));
+    tls.enqueue(moved);
+    struct Case {
+        std::string url;
+        bool httpsOnly;
+        std::vector<int32_t> statuses;
+    };
+    for (const Case& c : {Case{tls.url("/moved"), false, {3, -3, 0}}, Case{plain.url("/p"), true, {-3, 0}}}) {
+        Recorder fresh;
+        const std::string path = dir.file("f");
+        DownloadOptions options{};
+        options.callback = &Recorder::callback;
+        options.url = c.url.c_str();
+        options.path = path.c_str();
+        options.max_redirects = 1;
+        options.https_only = c.httpsOnly;
+        options.user_data = &fresh;
+        start_download(options);
+        EXPECT_EQ(fresh.statuses(), c.statuses) << c.url;
+    }
+    EXPECT_TRUE(plain.requests().empty());
 }
 
 } // namespace

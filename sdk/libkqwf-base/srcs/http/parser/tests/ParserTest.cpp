@@ -297,15 +297,15 @@ INSTANTIATE_TEST_SUITE_P(ParserTest, ParserBodyCap,
                                            BodyCapCase{"chunkedPastTheCap", true, (64u << 20) + 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ParserTest, headerTableKeepsExactNamesAndLastValue)
+TEST(ParserTest, headerTableMatchesNamesWithoutCaseAndKeepsLastValue)
 {
     SharedPtr<Parser> p = feed(
         1,
-        {"HTTP/1.1 204 No Content\r\nX-A: 1\r\nX-A: 2\r\nContent-Length: 0\r\nX-Empty:\r\nX-B: b\r\n\r\n"});
+        {"HTTP/1.1 204 No Content\r\nX-A: 1\r\nx-a: 2\r\nCONTENT-LENGTH: 0\r\nX-Empty:\r\nX-B: b\r\n\r\n"});
     auto* r = response(p);
     EXPECT_STREQ(r->header("X-A"), "2");
     EXPECT_TRUE(r->has_header("Content-Length"));
-    EXPECT_FALSE(r->has_header("content-length"));
+    EXPECT_TRUE(r->has_header("content-length"));
     EXPECT_FALSE(r->has_header(nullptr));
     EXPECT_TRUE(r->has_header("X-Empty"));
     EXPECT_STREQ(r->header("X-Empty"), "");
@@ -369,6 +369,41 @@ INSTANTIATE_TEST_SUITE_P(
                       ClientIpCase{"none", true, "Host: h\r\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ParserTest, requestHeaderNamesInAnyCaseCount)
+{
+    SharedPtr<Parser> p = feed(0, {"GET / HTTP/1.1\r\nHOST: h:1\r\naccept-encoding: gzip\r\n\r\n"});
+    EXPECT_STREQ(request(p)->header("Host"), "h:1");
+    EXPECT_TRUE(request(p)->accepts_gzip());
+}
+
+// Two requests in one read: the first is the result, the second is left.
+TEST(ParserTest, firstOfTwoPipelinedMessagesIsKept)
+{
+    SharedPtr<Parser> p = kqwf::http::create_parser(0);
+    const std::string text = "POST /one HTTP/1.1\r\nContent-Length: 3\r\n\r\none"
+                             "POST /two HTTP/1.1\r\nContent-Length: 3\r\n\r\ntwo";
+    EXPECT_FALSE(p->headers_complete());
+    ASSERT_EQ(p->parse(text.data(), text.size()), 0);
+    EXPECT_EQ(p->error(), 0);
+    EXPECT_NE(p->complete(), 0);
+    EXPECT_TRUE(p->headers_complete());
+    EXPECT_STREQ(request(p)->url()->path(), "/one");
+    EXPECT_STREQ(request(p)->body(), "one");
+    EXPECT_EQ(p->parse("GET /three HTTP/1.1\r\n\r\n", 25), 0);
+    EXPECT_STREQ(request(p)->body(), "one");
+}
+
+TEST(ParserTest, headersCompleteBeforeTheBody)
+{
+    SharedPtr<Parser> p = kqwf::http::create_parser(0);
+    const std::string head = "POST / HTTP/1.1\r\nContent-Length: 10\r\n";
+    ASSERT_EQ(p->parse(head.data(), head.size()), 0);
+    EXPECT_FALSE(p->headers_complete());
+    ASSERT_EQ(p->parse("\r\nab", 4), 0);
+    EXPECT_TRUE(p->headers_complete());
+    EXPECT_EQ(p->complete(), 0);
+}
+
 TEST(ParserTest, malformedStartLineFails)
 {
     SharedPtr<Parser> p = kqwf::http::create_parser(1);
@@ -387,13 +422,24 @@ TEST(ParserTest, bodyIsFinalWhileTheLastBodyBytesAreHandled)
     EXPECT_FALSE(response(p)->body_is_final());
 }
 
-TEST(ParserTest, bytesAfterAnErrorAreNotCollected)
+TEST(ParserTest, bytesAfterACompleteMessageAreNotCollected)
 {
     SharedPtr<Parser> p = kqwf::http::create_parser(1);
     const char text[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nab";
     ASSERT_EQ(p->parse(text, std::strlen(text)), 0);
-    EXPECT_EQ(p->parse("XYZ", 3), -1);
+    EXPECT_EQ(p->parse("XYZ", 3), 0);
+    EXPECT_EQ(p->error(), 0);
     EXPECT_STREQ(response(p)->body(), "ab");
+}
+
+TEST(ParserTest, bytesAfterAnErrorFailToo)
+{
+    SharedPtr<Parser> p = kqwf::http::create_parser(1);
+    EXPECT_EQ(p->parse("XYZ 200\r\n", 9), -1);
+    const char text[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nab";
+    EXPECT_EQ(p->parse(text, std::strlen(text)), -1);
+    EXPECT_EQ(p->complete(), 0);
+    EXPECT_STREQ(response(p)->body(), "");
 }
 
 TEST(ParserTest, unknownKindGivesNoParser)

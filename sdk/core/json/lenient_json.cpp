@@ -1,4 +1,4 @@
-#include "sdk/litework/lenient_json.h"
+#include "sdk/core/json/lenient_json.h"
 
 #include "base/json/json_limits.h"
 
@@ -9,7 +9,6 @@
 #include <limits>
 
 namespace ov {
-namespace litework {
 namespace {
 
 int64_t truncate_real(double real)
@@ -113,5 +112,4 @@ bool parse_json(const char* begin, const char* end, Json::Value& out)
     return kqwf::parse_json(begin, end, out);
 }
 
-} // namespace litework
 } // namespace ov

@@ -6,9 +6,8 @@
 #include <string>
 
 namespace ov {
-namespace litework {
 
-// How the module reads numbers and texts the server wrote: integers as they
+// How the SDK modules read numbers and texts the server wrote: integers as they
 // are, reals truncated toward zero, true 1 and false 0, anything else 0.
 int64_t lenient_int64(const Json::Value& value);
 int32_t lenient_int32(const Json::Value& value);
@@ -26,5 +25,4 @@ std::string member_text(const Json::Value& object, const char* name, const std::
 // the reader's limits of nesting and values (kqwf::JsonLimits).
 bool parse_json(const char* begin, const char* end, Json::Value& out);
 
-} // namespace litework
 } // namespace ov
