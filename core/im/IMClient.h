@@ -35,6 +35,8 @@ public:
 
     void SetServer(const std::string& host, int port);
     void SetSettings(const IMClientSettings& settings);
+    // Opens a new session; false at once while one runs (logged in, or
+    // connecting), and when a stopped one's loop does not end in time.
     bool Start(const CMSData::passport_t& passport);
     void Stop(bool keepReconnect);
     void WaitLoopThread();
