@@ -116,6 +116,8 @@ void IMClient::Delete()
     Impl& impl = *client->m_impl;
     impl.conn.reset();
     impl.ReleaseRetired();
+    // The stanzas kept for sending belong to the context: they go before it.
+    impl.CloseOutbox(true);
     IMStanzaContext::Set(nullptr, std::string());
     if (XmppCtx* ctx = impl.ctx.exchange(nullptr))
         XmppCtx_Destroy(ctx);
