@@ -343,6 +343,13 @@ void IMClient::ResumeReconnection()
     m_impl->reconnectPaused = false;
 }
 
+void IMClient::ReconnectSoon()
+{
+    // The back-off starts again: the next check tries.
+    m_impl->reconnectAttempts = 0;
+    m_impl->nextReconnectAt = 0;
+}
+
 void IMClient::Shutdown()
 {
     // Stopped for good before the threads are told to end: the pending requests are

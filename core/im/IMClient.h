@@ -57,6 +57,9 @@ public:
     // the attempts go on with the one they have.
     void Renew(const CMSData::passport_t& passport);
     void ResumeReconnection();
+    // The user wants the session back: a lost session tries again at the next
+    // check instead of after the back-off it had reached.
+    void ReconnectSoon();
 
     // Takes the record; it comes back to the handlers of its category.
     void Send(IMDataHandler* handler, IMData* data, int timeoutMs);

@@ -427,6 +427,33 @@ TEST_F(UserMngrSessionTest, loginStartedOnTheConflictReportGoesOut)
     client->waitFor(OrvanEvent::LOGIN_RESULT, 2, 10000);
 }
 
+// "Online" while the lost session reconnects by itself: the sign-in is left to
+// that session, which shows offline until it is back and then asks for the
+// offline list as at any login.
+TEST_F(UserMngrSessionTest, loginWhileTheLostSessionReconnectsIsLeftToIt)
+{
+    static std::atomic<bool> network{true};
+    network = true;
+    IMClientSettings settings = fastSettings();
+    settings.networkCheck = [] { return network.load(); };
+    IMClient::Instance()->SetSettings(settings);
+    login();
+    network = false;
+    im->closeSocket();
+    ASSERT_TRUE(eventually([this] { return state() == 5; }));
+    for (int twice = 0; twice < 2; ++twice) {
+        client->UsrMngr()->LoginByPassword();
+        EXPECT_EQ(state(), 5);
+    }
+    EXPECT_EQ(cms.requestsOf(11000, 201).size(), 1u);
+    network = true;
+    EXPECT_EQ(loginResult(2), Orvan::OK);
+    EXPECT_TRUE(eventually([this] { return state() == 4; }));
+    EXPECT_TRUE(eventually([this] { return im->receivedNamed("iq", "offline").size() == 2; }));
+    EXPECT_EQ(client->events(OrvanEvent::LOGIN_RESULT).size(), 2u);
+    EXPECT_EQ(cms.requestsOf(11000, 201).size(), 1u);
+}
+
 TEST_F(UserMngrSessionTest, logoutKeepingTheAccountSkipsTheFriendLoadOnTheNextLogin)
 {
     login();

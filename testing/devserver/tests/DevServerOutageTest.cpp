@@ -1,0 +1,230 @@
+// Two clients through an outage of the development server (killed as a crash
+// ends it, then started again on its state folder): the user sets "online"
+// while the server is gone, which leaves the reconnecting session to come back
+// by itself. Messages in flight at the kill and those sent during the outage
+// arrive exactly once and end sent, and a message kept for the account while it
+// was away comes with the offline list of its own sign-in.
+#include "core/client/UserMngr.h"
+#include "core/client/tests/ClientTestSupport.h"
+#include "core/db/OrvanDataModel.h"
+#include "core/im/IMClient.h"
+#include "core/im/IMJid.h"
+#include "core/messaging/IMBusinessMngr.h"
+#include "testing/ChildPeer.h"
+#include "testing/asyncnet/Polling.h"
+#include "testing/devserver/DevServerProcess.h"
+#include "testing/devserver/tests/DevClientSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace dev_server_outage_test {
+namespace {
+
+using namespace clienttest;
+using namespace devtest;
+using ovtest::ChildPeer;
+using ovtest::LineChannel;
+using ovtest::waitUntil;
+using Clock = std::chrono::steady_clock;
+
+const char kPeerVar[] = "ORVAN_DEVSERVER_OUTAGE_PEER";
+constexpr uint32_t kZhang = 10001; // 13800000001, here
+constexpr uint32_t kLi = 10002;    // 13800000002, in the child
+const char kWhileAway[] = "kept while away";
+// Messages sent before the kill (the last ones are in flight when it comes),
+// during the outage, and after the return.
+constexpr int kBefore = 60;
+constexpr int kDuring = 20;
+constexpr int kAfter = 20;
+constexpr int kMessages = kBefore + kDuring + kAfter;
+
+std::atomic<bool> g_network{true};
+
+std::string TextOf(int n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "o-%04d", n);
+    return text;
+}
+
+// The run's message numbers in a room, once per stored message, with their read states.
+std::multimap<int, int> Stored(RecordingClient& client, const std::string& room)
+{
+    std::multimap<int, int> stored;
+    for (const Orvan::RoomMsg& msg : client.IMMngr()->GetMsgsTimePeriod(room, 0, INT64_MAX)) {
+        int n = -1;
+        if (std::sscanf(msg.text.c_str(), "o-%d", &n) == 1 && msg.text == TextOf(n))
+            stored.emplace(n, msg.read);
+    }
+    return stored;
+}
+
+bool HasText(RecordingClient& client, const std::string& room, const std::string& text)
+{
+    for (const Orvan::RoomMsg& msg : client.IMMngr()->GetMsgsTimePeriod(room, 0, INT64_MAX))
+        if (msg.text == text)
+            return true;
+    return false;
+}
+
+// 李娜: signs in, then "keep" sends 张伟 a message once she is signed in again
+// and answers when the server took it; "stored" answers the numbers of the
+// run's messages she keeps, one per stored message.
+int RunPeer(LineChannel& parent)
+{
+    Peer peer;
+    if (const int failed = StartPeer(parent, 0, peer))
+        return failed;
+    RecordingClient* client = peer.client.get();
+    const std::string room = UidToJid(kZhang);
+    std::string line;
+    parent.send("ok");
+    while (parent.read(line, 120000)) {
+        if (line == "keep") {
+            const bool online = waitUntil([&] { return client->DataModel()->GetLoginState() == 4; }, 30000);
+            const std::string id =
+                online ? client->IMMngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, kWhileAway, {}).first : "";
+            Orvan::RoomMsg msg;
+            const bool taken = online && waitUntil(
+                                             [&] {
+                                                 return client->DataModel()->GetMsgDB().GetMsg(id, msg) &&
+                                                        msg.read == 0;
+                                             },
+                                             30000);
+            parent.send(taken ? "ok" : "fail");
+        } else if (line == "stored") {
+            std::string list;
+            for (const auto& entry : Stored(*client, room))
+                list += (list.empty() ? "" : ",") + std::to_string(entry.first);
+            parent.send("ok " + list);
+        } else if (line == "quit") {
+            client->UsrMngr()->Logout(false);
+            parent.send("ok");
+            return 0;
+        } else {
+            parent.send("fail " + line);
+        }
+    }
+    return 4;
+}
+
+std::map<int, int> CountNumbers(const std::string& reply)
+{
+    std::map<int, int> counts;
+    if (reply.compare(0, 3, "ok ") != 0)
+        return counts;
+    std::istringstream in(reply.substr(3));
+    std::string item;
+    while (std::getline(in, item, ','))
+        ++counts[std::stoi(item)];
+    return counts;
+}
+
+std::vector<Orvan::ERROR_CODE> LoginResults(RecordingClient& client)
+{
+    std::vector<Orvan::ERROR_CODE> results;
+    for (auto* event : client.events(OrvanEvent::LOGIN_RESULT))
+        results.push_back(event->ErrorCode());
+    return results;
+}
+
+// "Online" as the user sets it: returns at once and leaves the lost session,
+// and the state the account shows, as they are.
+void SetOnline(RecordingClient& client)
+{
+    const auto before = Clock::now();
+    client.UsrMngr()->LoginByPassword();
+    EXPECT_LT(Clock::now() - before, std::chrono::seconds(2));
+    EXPECT_EQ(5, client.DataModel()->GetLoginState());
+    EXPECT_TRUE(IMClient::Instance()->IsAutoReconnect());
+}
+
+TEST(DevServerOutageTest, onlineDuringTheOutageLeavesTheSessionToComeBackAndEveryMessageArrivesOnce)
+{
+    PlayPeerInChild(kPeerVar, RunPeer);
+    ServerRun run;
+    ASSERT_TRUE(run.server.waitReady()) << run.log();
+    ovtest::DevServerProcess& server = run.server;
+    ChildPeer li(kPeerVar);
+    ASSERT_EQ("ok", li.ask("setup " + run.config, 30000));
+    std::unique_ptr<RecordingClient> zhang = StartClient(0);
+    ASSERT_TRUE(zhang);
+    // The network of this client is held down for a moment after the restart.
+    IMClientSettings settings = FastImSettings();
+    settings.tlsServerName.clear();
+    settings.networkCheck = [] { return g_network.load(); };
+    IMClient::Instance()->SetSettings(settings);
+    ASSERT_EQ(Orvan::OK, SignIn(*zhang, "13800000001", kPassword));
+    const std::string room = UidToJid(kLi);
+
+    // The kill comes right after the last of these: some are still unanswered.
+    int n = 0;
+    for (; n < kBefore; ++n)
+        zhang->IMMngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, TextOf(n), {});
+    server.kill();
+    ASSERT_TRUE(waitUntil([&] { return zhang->DataModel()->GetLoginState() == 5; }, 15000));
+    SetOnline(*zhang);
+    for (; n < kBefore + kDuring; ++n)
+        zhang->IMMngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, TextOf(n), {});
+
+    // Back, but this account stays away until 李娜 has left it a message.
+    g_network = false;
+    server.start();
+    ASSERT_TRUE(server.waitReady()) << run.log();
+    const auto restarted = Clock::now();
+    SetOnline(*zhang);
+    ASSERT_EQ("ok", li.ask("keep", 70000));
+    g_network = true;
+    ASSERT_TRUE(waitUntil([&] { return zhang->DataModel()->GetLoginState() == 4; }, 15000));
+    EXPECT_LT(Clock::now() - restarted, std::chrono::seconds(10));
+    // The message kept while away comes with the offline list its own sign-in asks for.
+    EXPECT_TRUE(waitUntil([&] { return HasText(*zhang, room, kWhileAway); }, 15000));
+    // Signed in by itself: one more successful login result, and no failure.
+    const std::vector<Orvan::ERROR_CODE> logins = LoginResults(*zhang);
+    EXPECT_EQ((std::vector<Orvan::ERROR_CODE>{Orvan::OK, Orvan::OK}), logins);
+    const auto again = Clock::now();
+    zhang->UsrMngr()->LoginByPassword();
+    EXPECT_LT(Clock::now() - again, std::chrono::seconds(2));
+    EXPECT_EQ(4, zhang->DataModel()->GetLoginState());
+
+    for (; n < kMessages; ++n)
+        zhang->IMMngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, TextOf(n), {});
+    // Every message ends sent: none is left sending, and none failed.
+    std::multimap<int, int> sent;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            sent = Stored(*zhang, room);
+            for (const auto& s : sent)
+                if (s.second == -2)
+                    return false;
+            return sent.size() == static_cast<size_t>(kMessages);
+        },
+        40000));
+    for (const auto& s : sent)
+        EXPECT_EQ(0, s.second) << TextOf(s.first) << " shows " << s.second;
+    // The receiver keeps each exactly once.
+    std::map<int, int> received;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            received = CountNumbers(li.ask("stored"));
+            return received.size() == static_cast<size_t>(kMessages);
+        },
+        40000));
+    for (int m = 0; m < kMessages; ++m)
+        EXPECT_EQ(1, received[m]) << TextOf(m);
+    EXPECT_EQ(static_cast<size_t>(kMessages), received.size());
+
+    EXPECT_EQ("ok", li.ask("quit"));
+    EXPECT_EQ(0, li.reap(10000));
+    zhang.reset();
+    EXPECT_EQ(0, server.stop());
+}
+
+} // namespace
+} // namespace dev_server_outage_test
