@@ -139,6 +139,14 @@ protected:
         ASSERT_TRUE(eventually([this] { return client->DataModel()->GetLoginState() == 4; }));
     }
     IMBusinessMngr* mngr() { return client->IMMngr(); }
+    // Whether the IM server has received the message with that id.
+    bool serverReceived(const std::string& id)
+    {
+        for (const ovtest::XmlElement& m : im->receivedNamed("message"))
+            if (m.attr("id") == id)
+                return true;
+        return false;
+    }
     std::map<std::string, std::vector<std::string>> rows()
     {
         return MsgRows(client->DataModel()->GetMsgDBPath());
@@ -314,12 +322,7 @@ TEST_F(MessagingEndToEndTest, messageInFlightWhenTheServerDropsEndsFailedAndTheS
     im->setAckMessages(false);
     const auto pending = mngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "in flight", {});
     // In flight: the server has it (it is handed on from the send thread) and never answers.
-    ASSERT_TRUE(eventually([this, &pending] {
-        for (const ovtest::XmlElement& m : im->receivedNamed("message"))
-            if (m.attr("id") == pending.first)
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(eventually([this, &pending] { return serverReceived(pending.first); }));
     im->closeSocket();
     ASSERT_TRUE(client->waitFor(OrvanEvent::MSG_SEND_RESULT, 1, 10000));
     EXPECT_EQ(Orvan::IM_SERVER_TIMEOUT,
@@ -343,12 +346,7 @@ TEST_F(MessagingEndToEndTest, messageWrittenWhenTheServerDiesIsSentAgainOnceItIs
     login();
     im->setAckMessages(false);
     const auto sent = mngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "across the restart", {});
-    ASSERT_TRUE(eventually([this, &sent] {
-        for (const ovtest::XmlElement& m : im->receivedNamed("message"))
-            if (m.attr("id") == sent.first)
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(eventually([this, &sent] { return serverReceived(sent.first); }));
     imOptions.port = im->port();
     im.reset();
     im = std::make_unique<FakeImServer>(imOptions);

@@ -81,37 +81,26 @@ int RunPeer(LineChannel& parent)
     Peer peer;
     if (const int failed = StartPeer(parent, 0, peer))
         return failed;
-    RecordingClient* client = peer.client.get();
+    RecordingClient& client = *peer.client;
     const std::string room = UidToJid(kZhang);
-    std::string line;
-    parent.send("ok");
-    while (parent.read(line, 120000)) {
+    return ServePeer(parent, peer, [&](const std::string& line) -> std::string {
         if (line == "keep") {
-            const bool online = waitUntil([&] { return client->DataModel()->GetLoginState() == 4; }, 30000);
-            const std::string id =
-                online ? client->IMMngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, kWhileAway, {}).first : "";
+            if (!waitUntil([&] { return client.DataModel()->GetLoginState() == 4; }, 30000))
+                return "fail offline";
+            const std::string id = client.IMMngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, kWhileAway, {}).first;
             Orvan::RoomMsg msg;
-            const bool taken = online && waitUntil(
-                                             [&] {
-                                                 return client->DataModel()->GetMsgDB().GetMsg(id, msg) &&
-                                                        msg.read == 0;
-                                             },
-                                             30000);
-            parent.send(taken ? "ok" : "fail");
-        } else if (line == "stored") {
-            std::string list;
-            for (const auto& entry : Stored(*client, room))
-                list += (list.empty() ? "" : ",") + std::to_string(entry.first);
-            parent.send("ok " + list);
-        } else if (line == "quit") {
-            client->UsrMngr()->Logout(false);
-            parent.send("ok");
-            return 0;
-        } else {
-            parent.send("fail " + line);
+            const bool taken = waitUntil(
+                [&] { return client.DataModel()->GetMsgDB().GetMsg(id, msg) && msg.read == 0; }, 30000);
+            return taken ? "ok" : "fail not taken";
         }
-    }
-    return 4;
+        if (line == "stored") {
+            std::string list;
+            for (const auto& entry : Stored(client, room))
+                list += (list.empty() ? "" : ",") + std::to_string(entry.first);
+            return "ok " + list;
+        }
+        return std::string();
+    });
 }
 
 std::map<int, int> CountNumbers(const std::string& reply)
