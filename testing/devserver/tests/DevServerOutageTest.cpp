@@ -11,6 +11,7 @@
 #include "core/im/IMJid.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/ChildPeer.h"
+#include "testing/StateFile.h"
 #include "testing/asyncnet/Polling.h"
 #include "testing/devserver/DevServerProcess.h"
 #include "testing/devserver/tests/DevClientSupport.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -75,7 +77,8 @@ bool HasText(RecordingClient& client, const std::string& room, const std::string
 
 // 李娜: signs in, then "keep" sends 张伟 a message once she is signed in again
 // and answers when the server took it; "stored" answers the numbers of the
-// run's messages she keeps, one per stored message.
+// run's messages she keeps, one per stored message; "count <text>" how many
+// stored messages from 张伟 have that text.
 int RunPeer(LineChannel& parent)
 {
     Peer peer;
@@ -92,6 +95,12 @@ int RunPeer(LineChannel& parent)
             const bool taken = waitUntil(
                 [&] { return client.DataModel()->GetMsgDB().GetMsg(id, msg) && msg.read == 0; }, 30000);
             return taken ? "ok" : "fail not taken";
+        }
+        if (line.compare(0, 6, "count ") == 0) {
+            int count = 0;
+            for (const Orvan::RoomMsg& msg : client.IMMngr()->GetMsgsTimePeriod(room, 0, INT64_MAX))
+                count += msg.text == line.substr(6) ? 1 : 0;
+            return "ok " + std::to_string(count);
         }
         if (line == "stored") {
             std::string list;
@@ -213,6 +222,62 @@ TEST(DevServerOutageTest, onlineDuringTheOutageLeavesTheSessionToComeBackAndEver
     EXPECT_EQ(0, li.reap(10000));
     zhang.reset();
     EXPECT_EQ(0, server.stop());
+}
+
+// Bytes that reached this machine for the server on that port and that it has
+// not read: the receive queues of its connections (/proc/net/tcp).
+bool UnreadBytesFor(int port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const size_t colon = local.find(':');
+        const size_t split = queues.find(':');
+        if (colon == std::string::npos || split == std::string::npos || state != "01")
+            continue;
+        if (std::stoi(local.substr(colon + 1), nullptr, 16) == port &&
+            std::stoul(queues.substr(split + 1), nullptr, 16) > 0)
+            return true;
+    }
+    return false;
+}
+
+// The server hangs, the message is written to it and waits unread, and the
+// server dies: once it is back the message goes out again, is delivered once
+// and shows sent.
+TEST(DevServerOutageTest, messageWrittenToAServerThatDiesBeforeAnsweringIsDeliveredOnceAndShownSent)
+{
+    PlayPeerInChild(kPeerVar, RunPeer);
+    ServerRun run;
+    ASSERT_TRUE(run.server.waitReady()) << run.log();
+    ChildPeer li(kPeerVar);
+    ASSERT_EQ("ok", li.ask("setup " + run.config, 30000));
+    std::unique_ptr<RecordingClient> zhang = StartClient(0);
+    ASSERT_TRUE(zhang);
+    ASSERT_EQ(Orvan::OK, SignIn(*zhang, "13800000001", kPassword));
+    const int imPort = ovtest::StateFile(run.state.file("ports.json")).load().get("im", 0).asInt();
+    ASSERT_NE(0, imPort);
+
+    run.server.freeze();
+    const std::string text = "written before the crash";
+    const std::string id = zhang->IMMngr()->SendTextMsg(UidToJid(kLi), Orvan::ROOM_TYPE_CHAT, text, {}).first;
+    ASSERT_TRUE(waitUntil([&] { return UnreadBytesFor(imPort); }, 15000));
+    run.server.kill();
+    run.server.start();
+    ASSERT_TRUE(run.server.waitReady()) << run.log();
+
+    Orvan::RoomMsg msg;
+    EXPECT_TRUE(waitUntil([&] { return zhang->DataModel()->GetMsgDB().GetMsg(id, msg) && msg.read != -2; }, 30000));
+    EXPECT_EQ(0, msg.read);
+    EXPECT_TRUE(waitUntil([&] { return li.ask("count " + text) == "ok 1"; }, 30000)) << li.ask("count " + text);
+    EXPECT_EQ("ok", li.ask("quit"));
+    EXPECT_EQ(0, li.reap(10000));
+    zhang.reset();
+    EXPECT_EQ(0, run.server.stop());
 }
 
 } // namespace
