@@ -113,9 +113,8 @@ void OfflineStore::put(const std::string& user, XmlElement message, int connecti
     // A message sent again under its id (its sender did not learn that it was
     // taken) stays one message, where and when it was first kept.
     const std::string id = message.attr("id");
-    const auto same = std::find_if(all.begin(), all.end(), [&](const Kept& k) {
-        return !id.empty() && k.message.attr("id") == id;
-    });
+    const auto same = std::find_if(all.begin(), all.end(),
+                                   [&](const Kept& k) { return !id.empty() && k.message.attr("id") == id; });
     if (same != all.end()) {
         same->connection = connection;
     } else {

@@ -90,7 +90,8 @@ int RunPeer(LineChannel& parent)
         if (line == "keep") {
             if (!waitUntil([&] { return client.DataModel()->GetLoginState() == 4; }, 30000))
                 return "fail offline";
-            const std::string id = client.IMMngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, kWhileAway, {}).first;
+            const std::string id =
+                client.IMMngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, kWhileAway, {}).first;
             Orvan::RoomMsg msg;
             const bool taken = waitUntil(
                 [&] { return client.DataModel()->GetMsgDB().GetMsg(id, msg) && msg.read == 0; }, 30000);
@@ -271,9 +272,11 @@ TEST(DevServerOutageTest, messageWrittenToAServerThatDiesBeforeAnsweringIsDelive
     ASSERT_TRUE(run.server.waitReady()) << run.log();
 
     Orvan::RoomMsg msg;
-    EXPECT_TRUE(waitUntil([&] { return zhang->DataModel()->GetMsgDB().GetMsg(id, msg) && msg.read != -2; }, 30000));
+    EXPECT_TRUE(
+        waitUntil([&] { return zhang->DataModel()->GetMsgDB().GetMsg(id, msg) && msg.read != -2; }, 30000));
     EXPECT_EQ(0, msg.read);
-    EXPECT_TRUE(waitUntil([&] { return li.ask("count " + text) == "ok 1"; }, 30000)) << li.ask("count " + text);
+    EXPECT_TRUE(waitUntil([&] { return li.ask("count " + text) == "ok 1"; }, 30000))
+        << li.ask("count " + text);
     EXPECT_EQ("ok", li.ask("quit"));
     EXPECT_EQ(0, li.reap(10000));
     zhang.reset();
