@@ -25,9 +25,10 @@ namespace {
 
 IMClient* g_instance = nullptr;
 
-// How long a start waits for the loop of a stopped session to end: one more
-// pass of the loop and the socket's close.
-constexpr int kEndingLoopWaitMs = 5000;
+// How long a start waits for the loop of a stopped session to end beyond the
+// connect limit (a proxy handshake blocks the loop for up to that long): one
+// more pass of the loop and the socket's close.
+constexpr int kEndingLoopMarginMs = 2000;
 
 std::recursive_mutex& disconnectLock()
 {
@@ -159,7 +160,8 @@ bool IMClient::Start(const CMSData::passport_t& passport)
         LogWriter::WriteInfor("IMClient Start failed, a session is running.");
         return false;
     }
-    if (!m_impl->loopFree.wait_for(lock, std::chrono::milliseconds(kEndingLoopWaitMs),
+    const int endingLoopWaitMs = m_impl->Settings().connectTimeoutMs + kEndingLoopMarginMs;
+    if (!m_impl->loopFree.wait_for(lock, std::chrono::milliseconds(endingLoopWaitMs),
                                    [this] { return !m_impl->loopBusy; })) {
         LogWriter::WriteInfor("IMClient Start failed, the earlier session has not ended.");
         return false;
