@@ -133,6 +133,18 @@ std::vector<Orvan::ERROR_CODE> LoginResults(RecordingClient& client)
     return results;
 }
 
+// 李娜 signed in in the child and 张伟 here, with the product's wait for the
+// server's answer to a message; none when either could not sign in.
+std::unique_ptr<RecordingClient> SignInBoth(ServerRun& run, ChildPeer& li)
+{
+    if (li.ask("setup " + run.config, 30000) != "ok")
+        return nullptr;
+    std::unique_ptr<RecordingClient> zhang = StartClient(0);
+    if (!zhang || SignIn(*zhang, "13800000001", kPassword) != Orvan::OK)
+        return nullptr;
+    return zhang;
+}
+
 // "Online" as the user sets it: returns at once and leaves the lost session,
 // and the state the account shows, as they are.
 void SetOnline(RecordingClient& client)
@@ -151,15 +163,13 @@ TEST(DevServerOutageTest, onlineDuringTheOutageLeavesTheSessionToComeBackAndEver
     ASSERT_TRUE(run.server.waitReady()) << run.log();
     ovtest::DevServerProcess& server = run.server;
     ChildPeer li(kPeerVar);
-    ASSERT_EQ("ok", li.ask("setup " + run.config, 30000));
-    std::unique_ptr<RecordingClient> zhang = StartClient(0);
+    std::unique_ptr<RecordingClient> zhang = SignInBoth(run, li);
     ASSERT_TRUE(zhang);
     // The network of this client is held down for a moment after the restart.
     IMClientSettings settings = FastImSettings();
     settings.tlsServerName.clear();
     settings.networkCheck = [] { return g_network.load(); };
     IMClient::Instance()->SetSettings(settings);
-    ASSERT_EQ(Orvan::OK, SignIn(*zhang, "13800000001", kPassword));
     const std::string room = UidToJid(kLi);
 
     // The kill comes right after the last of these: some are still unanswered.
@@ -256,10 +266,8 @@ TEST(DevServerOutageTest, messageWrittenToAServerThatDiesBeforeAnsweringIsDelive
     ServerRun run;
     ASSERT_TRUE(run.server.waitReady()) << run.log();
     ChildPeer li(kPeerVar);
-    ASSERT_EQ("ok", li.ask("setup " + run.config, 30000));
-    std::unique_ptr<RecordingClient> zhang = StartClient(0);
+    std::unique_ptr<RecordingClient> zhang = SignInBoth(run, li);
     ASSERT_TRUE(zhang);
-    ASSERT_EQ(Orvan::OK, SignIn(*zhang, "13800000001", kPassword));
     const int imPort = ovtest::StateFile(run.state.file("ports.json")).load().get("im", 0).asInt();
     ASSERT_NE(0, imPort);
 
