@@ -90,6 +90,13 @@ void UserMngr::LoginByPassword()
     const int state = LoginState();
     if (state != kIdle && state != kOffline)
         return;
+    // A lost session signs in again by itself, and reports it as any login: the
+    // user's sign-in is left to it, sooner, and a second road never runs beside it.
+    if (state == kOffline && IMClient::Instance()->IsAutoReconnect()) {
+        LogWriter::WriteInfor("Login left to the reconnecting IM session.");
+        IMClient::Instance()->ReconnectSoon();
+        return;
+    }
     if (state == kIdle)
         ThreadPoolV2::Instance().AddTask(new LoadUserDataTask(&model->GetUserDB()));
     SetLoginState(kCmsLogin);
@@ -131,7 +138,8 @@ void UserMngr::CMSLogin(CMSLoginData* reply)
         return;
     }
     if (reply->transport_code != 0 || reply->result_code != 0) {
-        SetLoginState(kIdle);
+        // A session that reconnects by itself goes on: still offline, not idle.
+        SetLoginState(IMClient::Instance()->IsAutoReconnect() ? kOffline : kIdle);
         HandleError(*reply);
         NotifyLogin(CmsTaskErr2OrvanErr(*reply));
         return;
@@ -146,8 +154,18 @@ void UserMngr::CMSLogin(CMSLoginData* reply)
     ApplyAllocations(reply->allocations);
     // Entered before the session starts: its authentication may report first.
     SetLoginState(kImConnecting);
-    IMClient::Instance()->Start(model->GetCurrentUser());
+    const bool started = IMClient::Instance()->Start(model->GetCurrentUser());
     SaveOwnProfile(reply->userinfo, reply->mobile);
+    if (started)
+        return;
+    if (IMClient::Instance()->IsAutoReconnect()) {
+        // The running session stays; its next login uses the new passport.
+        IMClient::Instance()->Renew(model->GetCurrentUser());
+        SetLoginState(kOffline);
+        return;
+    }
+    SetLoginState(kIdle);
+    NotifyLogin(Orvan::CONNECT_TIMEOUT, "IM session could not be started.");
 }
 
 void UserMngr::ApplyAllocations(const std::vector<CMSData::allocation_t>& allocations)

@@ -409,10 +409,11 @@ std::string ModuleDBCore::MoveAside(const std::string& path, const std::string& 
     RestrictToOwner(aside);
     // Pages not yet written back into the file, or a transaction it was in the
     // middle of, go with it: left behind, they would be read into whatever file
-    // is put in its place. One that cannot be moved is removed.
+    // is put in its place. An empty one holds nothing of it and is removed, as
+    // is one that cannot be moved.
     for (const char* suffix : {"-wal", "-journal"}) {
         const OHelper::fs::path companion(path + suffix);
-        if (!OHelper::fs::exists(companion))
+        if (!OHelper::fs::exists(companion) || OHelper::fs::file_size(companion, false) == 0)
             continue;
         if (OHelper::fs::rename(companion, OHelper::fs::path(aside + suffix)))
             RestrictToOwner(aside + suffix);

@@ -25,6 +25,11 @@ namespace {
 
 IMClient* g_instance = nullptr;
 
+// How long a start waits for the loop of a stopped session to end beyond the
+// connect limit (a proxy handshake blocks the loop for up to that long): one
+// more pass of the loop and the socket's close.
+constexpr int kEndingLoopMarginMs = 2000;
+
 std::recursive_mutex& disconnectLock()
 {
     static std::recursive_mutex lock;
@@ -112,6 +117,8 @@ void IMClient::Delete()
     Impl& impl = *client->m_impl;
     impl.conn.reset();
     impl.ReleaseRetired();
+    // The stanzas kept for sending belong to the context: they go before it.
+    impl.CloseOutbox(true);
     IMStanzaContext::Set(nullptr, std::string());
     if (XmppCtx* ctx = impl.ctx.exchange(nullptr))
         XmppCtx_Destroy(ctx);
@@ -147,13 +154,18 @@ void IMClient::SetSettings(const IMClientSettings& settings)
 bool IMClient::Start(const CMSData::passport_t& passport)
 {
     std::unique_lock<std::mutex> lock(m_impl->loopMutex);
-    m_impl->loopFree.wait(lock, [this] { return !m_impl->loopBusy; });
-    LogWriter::WriteInfor("IMClient Start");
-    m_impl->stoppedForGood = false;
-    m_impl->renewedPass.clear();
-    m_impl->reconnectAttempts = 0;
-    m_impl->nextReconnectAt = 0;
-    m_impl->reconnectPaused = false;
+    // A live session is never waited for: it may run for as long as it is
+    // logged in, or go on connecting. Only a loop that was told to end is.
+    if (m_impl->loopBusy && m_impl->loopRunning) {
+        LogWriter::WriteInfor("IMClient Start failed, a session is running.");
+        return false;
+    }
+    const int endingLoopWaitMs = m_impl->Settings().connectTimeoutMs + kEndingLoopMarginMs;
+    if (!m_impl->loopFree.wait_for(lock, std::chrono::milliseconds(endingLoopWaitMs),
+                                   [this] { return !m_impl->loopBusy; })) {
+        LogWriter::WriteInfor("IMClient Start failed, the earlier session has not ended.");
+        return false;
+    }
     {
         ConnRef old(m_impl->AcquireConn());
         if (old && XmppConn_GetState(old.get()) != 0) {
@@ -161,6 +173,12 @@ bool IMClient::Start(const CMSData::passport_t& passport)
             return false;
         }
     }
+    LogWriter::WriteInfor("IMClient Start");
+    m_impl->stoppedForGood = false;
+    m_impl->renewedPass.clear();
+    m_impl->reconnectAttempts = 0;
+    m_impl->nextReconnectAt = 0;
+    m_impl->reconnectPaused = false;
     ++m_impl->session;
     if (!m_impl->ctx)
         m_impl->ctx = XmppCtx_New(nullptr, nullptr);
@@ -325,6 +343,13 @@ void IMClient::Renew(const CMSData::passport_t& passport)
 void IMClient::ResumeReconnection()
 {
     m_impl->reconnectPaused = false;
+}
+
+void IMClient::ReconnectSoon()
+{
+    // The back-off starts again: the next check tries.
+    m_impl->reconnectAttempts = 0;
+    m_impl->nextReconnectAt = 0;
 }
 
 void IMClient::Shutdown()

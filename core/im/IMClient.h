@@ -35,6 +35,8 @@ public:
 
     void SetServer(const std::string& host, int port);
     void SetSettings(const IMClientSettings& settings);
+    // Opens a new session; false at once while one runs (logged in, or
+    // connecting), and when a stopped one's loop does not end in time.
     bool Start(const CMSData::passport_t& passport);
     void Stop(bool keepReconnect);
     void WaitLoopThread();
@@ -55,6 +57,9 @@ public:
     // the attempts go on with the one they have.
     void Renew(const CMSData::passport_t& passport);
     void ResumeReconnection();
+    // The user wants the session back: a lost session tries again at the next
+    // check instead of after the back-off it had reached.
+    void ReconnectSoon();
 
     // Takes the record; it comes back to the handlers of its category.
     void Send(IMDataHandler* handler, IMData* data, int timeoutMs);

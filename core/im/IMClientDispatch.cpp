@@ -81,6 +81,16 @@ void IMClient::Send(IMDataHandler* handler, IMData* data, int timeoutMs)
     }
     const std::string id = record->id;
     const int64_t deadline = OHelper::GetTickMs() + (timeoutMs >= 1 ? timeoutMs : kUnawaitedWaitMs);
+    Impl::Waiting waiting;
+    waiting.id = id;
+    waiting.deadline = deadline;
+    if (timeoutMs >= 1) {
+        waiting.answerWaitMs = timeoutMs;
+        // The receiver and the store keep one message per id: a message is safe to write again.
+        const char* name = stanza->GetName();
+        waiting.resend = name && std::strcmp(name, "message") == 0;
+    }
+    waiting.stanza = std::move(stanza);
     if (timeoutMs >= 1) {
         std::lock_guard<std::mutex> lock(m_impl->pendingMutex);
         PendingRequest& slot = m_impl->pending[id];
@@ -92,7 +102,7 @@ void IMClient::Send(IMDataHandler* handler, IMData* data, int timeoutMs)
         slot.deadline = deadline;
         slot.data = std::move(record);
     }
-    m_impl->SendWhenLoggedIn(conn.get(), std::move(stanza), id, deadline);
+    m_impl->SendWhenLoggedIn(conn.get(), std::move(waiting));
 }
 
 void IMClient::RegisterHandler(int category, IMDataHandler* handler)
@@ -107,12 +117,16 @@ void IMClient::RegisterSecondHandler(int category, IMDataHandler* handler)
 
 bool IMClient::TakePendingRequest(const std::string& id, PendingRequest& out)
 {
-    std::lock_guard<std::mutex> lock(m_impl->pendingMutex);
-    auto it = m_impl->pending.find(id);
-    if (it == m_impl->pending.end())
-        return false;
-    out = std::move(it->second);
-    m_impl->pending.erase(it);
+    {
+        std::lock_guard<std::mutex> lock(m_impl->pendingMutex);
+        auto it = m_impl->pending.find(id);
+        if (it == m_impl->pending.end())
+            return false;
+        out = std::move(it->second);
+        m_impl->pending.erase(it);
+    }
+    // Answered: not written again after a lost connection.
+    m_impl->ForgetStanza(id);
     return true;
 }
 

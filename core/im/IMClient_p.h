@@ -33,7 +33,8 @@ using ConnRef = std::shared_ptr<XmppConn>;
 //      against the order, but only while no event loop runs (loopBusy false):
 //      then no thread holds that connection's mutex and waits for loopMutex.
 //   3. disconnectLock (process-wide, recursive): nothing inside but the loop state.
-//   3a. outboxMutex. Sending under it takes only the library's queue lock.
+//   3a. outboxMutex. Sending under it takes only the library's queue lock;
+//       renewing a request's deadline under it takes pendingMutex.
 //   4. pendingMutex. Posting a result under it takes queueMutex, then
 //      dispatchMutex, one after the other.
 //   5. dispatchMutex. The dispatch thread's wait checks the queue under it.
@@ -101,10 +102,19 @@ struct IMClient::Impl {
         std::string id;
         std::unique_ptr<CppStanza> stanza;
         int64_t deadline = 0; // tick clock, ms; not sent any more from then on
+        // The wait for the answer of a request (0: none awaited); it starts again
+        // each time the stanza goes out.
+        int answerWaitMs = 0;
+        // A message that awaits its acknowledgement: kept once written until the
+        // answer comes, and written again when the connection died before that.
+        bool resend = false;
     };
     std::mutex outboxMutex;
     std::atomic<bool> loggedIn{false}; // changed under outboxMutex
     std::deque<Waiting> outbox;
+    // Messages written on the current connection and not answered yet, in the
+    // order they went out (outboxMutex).
+    std::deque<Waiting> unanswered;
 
     std::atomic<int64_t> lastReceipt{0}; // tick clock, ms
     std::atomic<int> missedPings{0};
@@ -139,14 +149,16 @@ struct IMClient::Impl {
     void WakeKeepAlive(bool settingsChange);
 
     // Sends now when logged in on conn, else keeps the stanza until then.
-    void SendWhenLoggedIn(XmppConn* conn, std::unique_ptr<CppStanza> stanza, const std::string& id,
-                          int64_t deadline);
+    void SendWhenLoggedIn(XmppConn* conn, Waiting waiting);
     // The login succeeded on conn (loop thread): what waits goes out, in order.
     void OpenOutbox(XmppConn* conn);
-    // The stream is going or gone: stanzas wait again; dropped too when told.
+    // The stream is going or gone: stanzas wait again, the unanswered messages
+    // first; all are dropped too when told.
     void CloseOutbox(bool drop);
     // Drops the waiting stanzas whose time has run out.
     void ExpireOutbox(int64_t now);
+    // The request with that id is over: its stanza is not written again.
+    void ForgetStanza(const std::string& id);
 };
 
 // Sends a stanza and releases it; nothing without a connected connection.

@@ -63,6 +63,12 @@ void DevServerProcess::kill()
     m_status = -1;
 }
 
+void DevServerProcess::freeze()
+{
+    if (m_pid > 0)
+        ::kill(m_pid, SIGSTOP);
+}
+
 DevServerProcess::~DevServerProcess()
 {
     stop();
@@ -78,6 +84,7 @@ int DevServerProcess::stop()
     if (m_pid <= 0)
         return m_status;
     ::kill(m_pid, SIGTERM);
+    ::kill(m_pid, SIGCONT); // a frozen one takes the signal too
     int status = 0;
     bool reaped = false;
     if (!waitUntil([&] { return reaped || (reaped = ::waitpid(m_pid, &status, WNOHANG) == m_pid); },

@@ -27,6 +27,9 @@ public:
     int stop();
     // Ends it at once with SIGKILL: nothing of it is cleaned up.
     void kill();
+    // Stops it (SIGSTOP) as a hung server: connections stay open, nothing is
+    // read or answered; kill or stop ends it.
+    void freeze();
     // Starts it again (after stop or kill) on the same state folder.
     void start();
 

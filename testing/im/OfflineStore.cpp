@@ -99,15 +99,28 @@ bool OfflineStore::Keeps(const std::string& type)
 
 void OfflineStore::keep(const std::string& user, XmlElement message)
 {
-    stamp(message);
-    m_kept[user].push_back(Kept{std::move(message), 0});
-    save(user);
+    put(user, std::move(message), 0);
 }
 
 void OfflineStore::handedOver(const std::string& user, XmlElement message, int connection)
 {
-    stamp(message);
-    m_kept[user].push_back(Kept{std::move(message), connection});
+    put(user, std::move(message), connection);
+}
+
+void OfflineStore::put(const std::string& user, XmlElement message, int connection)
+{
+    std::vector<Kept>& all = m_kept[user];
+    // A message sent again under its id (its sender did not learn that it was
+    // taken) stays one message, where and when it was first kept.
+    const std::string id = message.attr("id");
+    const auto same = std::find_if(all.begin(), all.end(),
+                                   [&](const Kept& k) { return !id.empty() && k.message.attr("id") == id; });
+    if (same != all.end()) {
+        same->connection = connection;
+    } else {
+        stamp(message);
+        all.push_back(Kept{std::move(message), connection});
+    }
     save(user);
 }
 

@@ -39,6 +39,7 @@ public:
     // Whether messages of this stanza type wait for a user who is away.
     static bool Keeps(const std::string& type);
     // Keeps a message; one without a "timestamp" child gets the current time.
+    // A message with the id of one kept is that one.
     void keep(const std::string& user, XmlElement message);
     // Keeps a message pushed to the user on that connection until it is acknowledged.
     void handedOver(const std::string& user, XmlElement message, int connection);
@@ -73,6 +74,8 @@ private:
     // The XML of the newest `most` messages the series still holds, newest
     // first; they are handed over.
     static std::string takeBatch(Series& series, size_t most);
+    // Keeps a message (handed over on connection, 0: waiting); one per id.
+    void put(const std::string& user, XmlElement message, int connection);
     void save(const std::string& user) const;
     void load();
 

@@ -28,13 +28,16 @@ sockaddr_in loopback(int port)
 }
 
 // Binds the port (0: any) on that IPv4 address (loopback when empty) and
-// answers the one bound.
+// answers the one bound. Reusable before it binds: a server started again
+// takes its port back while connections of the last run wait out TIME_WAIT.
 int boundSocket(int& port, const std::string& address = std::string())
 {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr = loopback(port);
     const bool parsed = address.empty() || ::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) == 1;
-    if (fd < 0 || !parsed || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    const int one = 1;
+    if (fd < 0 || !parsed || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         if (fd >= 0)
             ::close(fd);
         throw std::runtime_error("loopback bind failed");
@@ -128,8 +131,6 @@ LoopbackAcceptor::LoopbackAcceptor(Handler handler, int port, const std::string&
     m_impl->handler = std::move(handler);
     m_impl->port = port;
     m_impl->listenFd = boundSocket(m_impl->port, address);
-    int one = 1;
-    ::setsockopt(m_impl->listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (::listen(m_impl->listenFd, 64) != 0) {
         ::close(m_impl->listenFd);
         throw std::runtime_error("loopback listen failed");

@@ -7,6 +7,7 @@
 #include "core/client/LwBusiness.h"
 #include "core/client/OfflineEvent.h"
 #include "core/client/tests/UserMngrTestSupport.h"
+#include "core/cms/CMSLoginData.h"
 #include "core/db/AccountInfo.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMClientSettings.h"
@@ -425,6 +426,58 @@ TEST_F(UserMngrSessionTest, loginStartedOnTheConflictReportGoesOut)
     EXPECT_TRUE(eventually([this] { return cms.requestsOf(11000, 201).size() == 2; }));
     // Its result comes before the client goes.
     client->waitFor(OrvanEvent::LOGIN_RESULT, 2, 10000);
+}
+
+// "Online" while the lost session reconnects by itself: the sign-in is left to
+// that session, which shows offline until it is back and then asks for the
+// offline list as at any login.
+TEST_F(UserMngrSessionTest, loginWhileTheLostSessionReconnectsIsLeftToIt)
+{
+    static std::atomic<bool> network{true};
+    network = true;
+    IMClientSettings settings = fastSettings();
+    settings.networkCheck = [] { return network.load(); };
+    IMClient::Instance()->SetSettings(settings);
+    login();
+    network = false;
+    im->closeSocket();
+    ASSERT_TRUE(eventually([this] { return state() == 5; }));
+    for (int twice = 0; twice < 2; ++twice) {
+        client->UsrMngr()->LoginByPassword();
+        EXPECT_EQ(state(), 5);
+    }
+    EXPECT_EQ(cms.requestsOf(11000, 201).size(), 1u);
+    network = true;
+    EXPECT_EQ(loginResult(2), Orvan::OK);
+    EXPECT_TRUE(eventually([this] { return state() == 4; }));
+    EXPECT_TRUE(eventually([this] { return im->receivedNamed("iq", "offline").size() == 2; }));
+    EXPECT_EQ(client->events(OrvanEvent::LOGIN_RESULT).size(), 2u);
+    EXPECT_EQ(cms.requestsOf(11000, 201).size(), 1u);
+}
+
+// A management login that fails while the lost session reconnects by itself
+// (its answer met the session on its way back) leaves the account offline, as
+// the session is, and the session's own sign-in still completes it.
+TEST_F(UserMngrSessionTest, failedManagementLoginLeavesAReconnectingSessionOffline)
+{
+    static std::atomic<bool> network{true};
+    network = true;
+    IMClientSettings settings = fastSettings();
+    settings.networkCheck = [] { return network.load(); };
+    IMClient::Instance()->SetSettings(settings);
+    login();
+    network = false;
+    im->closeSocket();
+    ASSERT_TRUE(eventually([this] { return state() == 5; }));
+    client->DataModel()->SetLoginState(1);
+    auto* failed = new CMSLoginData();
+    failed->transport_code = 7;
+    client->UsrMngr()->HandleData(*failed);
+    EXPECT_EQ(state(), 5);
+    EXPECT_NE(loginResult(2), Orvan::OK);
+    network = true;
+    EXPECT_EQ(loginResult(3), Orvan::OK);
+    EXPECT_TRUE(eventually([this] { return state() == 4; }));
 }
 
 TEST_F(UserMngrSessionTest, logoutKeepingTheAccountSkipsTheFriendLoadOnTheNextLogin)

@@ -168,6 +168,74 @@ TEST_F(IMClientOutboxExpiryTest, stoppedSessionRefusesAtOnceAndDropsWhatWaited)
     EXPECT_TRUE(server->receivedNamed("message").empty());
 }
 
+// Written, then the connection dies before the acknowledgement: the message may
+// never have been read. It goes out again under its id once the session is
+// back, before what was sent meanwhile, and its acknowledgement ends it.
+class IMClientResendTest : public IMClientOutboxTest {
+protected:
+    void sendWhileUnanswered(const char* id, int timeoutMs)
+    {
+        login();
+        server->setAckMessages(false);
+        sendText(id, kBody, timeoutMs);
+        ASSERT_TRUE(eventually([&] { return countOf(id) == 1; }));
+    }
+    size_t countOf(const std::string& id)
+    {
+        size_t n = 0;
+        for (const XmlElement& m : server->receivedNamed("message"))
+            n += m.attr("id") == id ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(IMClientResendTest, unacknowledgedMessageGoesOutAgainUnderItsIdOnceTheSessionIsBack)
+{
+    sendWhileUnanswered("INFLIGHT-1", 15000);
+    g_network = false;
+    server->setAckMessages(true);
+    server->closeSocket();
+    ASSERT_TRUE(Recorder::waitFor([](const Seen& s) { return s.category == 10000 && s.subType == 0; }));
+    sendText("MEANWHILE-1", "sent while away", 15000);
+    g_network = true;
+    Seen ack;
+    ASSERT_TRUE(Recorder::waitFor([](const Seen& s) { return isAckOf(s, "INFLIGHT-1"); }, &ack));
+    EXPECT_EQ(ack.errorCode, 0) << ack.errorText;
+    EXPECT_EQ(ack.type, "ack");
+    ASSERT_TRUE(Recorder::waitFor([](const Seen& s) { return isAckOf(s, "MEANWHILE-1"); }, &ack));
+    EXPECT_EQ(ack.errorCode, 0) << ack.errorText;
+    EXPECT_EQ(countOf("INFLIGHT-1"), 2u);
+    long lastLogin = -1;
+    long again = -1;
+    long meanwhile = -1;
+    positions("INFLIGHT-1", lastLogin, again);
+    positions("MEANWHILE-1", lastLogin, meanwhile);
+    EXPECT_GT(again, lastLogin);
+    EXPECT_LT(again, meanwhile);
+    // Acknowledged, it is not written a third time when the connection goes
+    // again; what is sent next goes out after the login that follows.
+    server->closeSocket();
+    sendText("LATER-1", "after", 15000);
+    ASSERT_TRUE(Recorder::waitFor([](const Seen& s) { return isAckOf(s, "LATER-1"); }));
+    EXPECT_EQ(countOf("INFLIGHT-1"), 2u);
+}
+
+TEST_F(IMClientResendTest, unacknowledgedMessageWhoseTimeRanOutWhileAwayFailsAndIsNotSentAgain)
+{
+    sendWhileUnanswered("LOST-1", 300);
+    g_network = false;
+    server->setAckMessages(true);
+    server->closeSocket();
+    Seen failed;
+    ASSERT_TRUE(Recorder::waitFor([](const Seen& s) { return isAckOf(s, "LOST-1"); }, &failed));
+    EXPECT_EQ(failed.errorCode, -1);
+    EXPECT_EQ(failed.errorText, "Wait for server response timeout.");
+    sendText("NEXT-1", "in time", 15000);
+    g_network = true;
+    ASSERT_TRUE(Recorder::waitFor([](const Seen& s) { return isAckOf(s, "NEXT-1"); }));
+    EXPECT_EQ(countOf("LOST-1"), 1u);
+}
+
 } // namespace
 
 } // namespace im_client_outbox_test

@@ -248,6 +248,45 @@ TEST_F(IMClientTest, streamErrorConflictStopsReconnecting)
     EXPECT_FALSE(client->IsAutoReconnect());
 }
 
+// A start while a session runs, logged in or still signing in, is refused at
+// once and leaves that session as it was; once it is stopped, a start works.
+class IMClientLiveStartTest : public IMClientFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(IMClientLiveStartTest, startWhileASessionRunsIsRefusedAtOnce)
+{
+    const bool loggedIn = GetParam();
+    if (loggedIn) {
+        login();
+    } else {
+        server->onLogin([](const XmlElement&) { return std::string(); });
+        ASSERT_TRUE(client->Start(CMSData::passport_t{7, "x", 1}));
+        ASSERT_TRUE(eventually([this] { return !server->receivedNamed("iq", "user").empty(); }));
+    }
+    auto again = std::async(std::launch::async, [] { return client->Start(CMSData::passport_t{8, "y", 1}); });
+    // Far below the session's own limits, which a wait for it would sit out.
+    ASSERT_EQ(again.wait_for(std::chrono::milliseconds(2000)), std::future_status::ready);
+    EXPECT_FALSE(again.get());
+    EXPECT_EQ(server->connections(), 1);
+    if (loggedIn) {
+        EXPECT_TRUE(client->IsConnected());
+        auto* text = new IMTextMsgData;
+        text->id = "STILL-THERE";
+        text->to = "5@" + d;
+        text->type = "chat";
+        client->Send(&handler, text, 15000);
+        Seen ack;
+        ASSERT_TRUE(Recorder::waitFor(is(15000, 1), &ack));
+        EXPECT_EQ(ack.errorCode, 0);
+    }
+    client->Stop(false);
+    EXPECT_TRUE(client->Start(CMSData::passport_t{8, "y", 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(IMClientTest, IMClientLiveStartTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "loggedIn" : "signingIn");
+                         });
+
 TEST_F(IMClientTest, resultsOfRequestsSurviveADisconnect)
 {
     std::promise<void> release;

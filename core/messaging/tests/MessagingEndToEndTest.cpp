@@ -90,11 +90,10 @@ protected:
         const ovtest::TestCa::ServerCert cert = s_ca->server();
         files = std::make_unique<FakeHttpServer>(FakeHttpServer::Tls{cert.certPath, cert.keyPath});
         files->setHandler([this](const ovtest::RecordedRequest& request) { return fileReply(request); });
-        FakeImServer::Options options;
-        options.domain = IMDomain::Service();
-        options.cert = std::make_shared<ovtest::TestCa::ServerCert>(cert);
-        options.loginDate = 1700000000000ULL;
-        im = std::make_unique<FakeImServer>(options);
+        imOptions.domain = IMDomain::Service();
+        imOptions.cert = std::make_shared<ovtest::TestCa::ServerCert>(cert);
+        imOptions.loginDate = 1700000000000ULL;
+        im = std::make_unique<FakeImServer>(imOptions);
         client = std::make_unique<RecordingClient>(TestPaths());
         ASSERT_TRUE(client->Init(1, 0, 0));
         IMClient::Instance()->SetSettings(FastImSettings());
@@ -140,6 +139,14 @@ protected:
         ASSERT_TRUE(eventually([this] { return client->DataModel()->GetLoginState() == 4; }));
     }
     IMBusinessMngr* mngr() { return client->IMMngr(); }
+    // Whether the IM server has received the message with that id.
+    bool serverReceived(const std::string& id)
+    {
+        for (const ovtest::XmlElement& m : im->receivedNamed("message"))
+            if (m.attr("id") == id)
+                return true;
+        return false;
+    }
     std::map<std::string, std::vector<std::string>> rows()
     {
         return MsgRows(client->DataModel()->GetMsgDBPath());
@@ -164,6 +171,7 @@ protected:
     FakeCmsServer cms;
     ClientFolders folders{cms.url()};
     std::unique_ptr<FakeHttpServer> files;
+    FakeImServer::Options imOptions;
     std::unique_ptr<FakeImServer> im;
     std::unique_ptr<RecordingClient> client;
 
@@ -314,12 +322,7 @@ TEST_F(MessagingEndToEndTest, messageInFlightWhenTheServerDropsEndsFailedAndTheS
     im->setAckMessages(false);
     const auto pending = mngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "in flight", {});
     // In flight: the server has it (it is handed on from the send thread) and never answers.
-    ASSERT_TRUE(eventually([this, &pending] {
-        for (const ovtest::XmlElement& m : im->receivedNamed("message"))
-            if (m.attr("id") == pending.first)
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(eventually([this, &pending] { return serverReceived(pending.first); }));
     im->closeSocket();
     ASSERT_TRUE(client->waitFor(OrvanEvent::MSG_SEND_RESULT, 1, 10000));
     EXPECT_EQ(Orvan::IM_SERVER_TIMEOUT,
@@ -330,6 +333,35 @@ TEST_F(MessagingEndToEndTest, messageInFlightWhenTheServerDropsEndsFailedAndTheS
     const auto after = mngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "after", {});
     ASSERT_TRUE(client->waitFor(OrvanEvent::MSG_SEND_RESULT, 2, 10000));
     EXPECT_TRUE(eventually([this, &after] { return cell(after.first, 2) == "0"; }));
+}
+
+// The server dies between the message's write and its acknowledgement, and
+// comes back on its port: the message goes out again under its id and ends
+// sent, stored once.
+TEST_F(MessagingEndToEndTest, messageWrittenWhenTheServerDiesIsSentAgainOnceItIsBackAndEndsSent)
+{
+    const std::string room = UidToJid(kPeer);
+    // The product's wait for the acknowledgement, which the restart fits in.
+    mngr()->SetReplyWaitMs(0);
+    login();
+    im->setAckMessages(false);
+    const auto sent = mngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "across the restart", {});
+    ASSERT_TRUE(eventually([this, &sent] { return serverReceived(sent.first); }));
+    imOptions.port = im->port();
+    im.reset();
+    im = std::make_unique<FakeImServer>(imOptions);
+    ASSERT_EQ(imOptions.port, im->port());
+    ASSERT_TRUE(client->waitFor(OrvanEvent::MSG_SEND_RESULT, 1, 20000));
+    const auto results = client->events<MsgSendResultEvent>(OrvanEvent::MSG_SEND_RESULT);
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(Orvan::OK, results[0]->ErrorCode());
+    EXPECT_EQ(sent.first, results[0]->msg_id);
+    EXPECT_TRUE(eventually([this, &sent] { return cell(sent.first, 2) == "0"; }));
+    const auto again = im->receivedNamed("message");
+    EXPECT_EQ(1, std::count_if(again.begin(), again.end(), [&](const XmlElement& m) {
+                  return m.attr("id") == sent.first && m.attr("type") == "chat";
+              }));
+    EXPECT_EQ(1u, rows().count(sent.first));
 }
 
 TEST_F(MessagingEndToEndTest, messagesStillQueuedWhenTheClientEndsAreStored)

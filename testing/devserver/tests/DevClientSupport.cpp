@@ -39,6 +39,23 @@ int StartPeer(ovtest::LineChannel& parent, int replyWaitMs, Peer& peer)
     return 0;
 }
 
+int ServePeer(ovtest::LineChannel& parent, Peer& peer,
+              const std::function<std::string(const std::string& line)>& answer)
+{
+    std::string line;
+    parent.send("ok");
+    while (parent.read(line, 120000)) {
+        if (line == "quit") {
+            peer.client->UsrMngr()->Logout(false);
+            parent.send("ok");
+            return 0;
+        }
+        const std::string reply = answer(line);
+        parent.send(reply.empty() ? "fail " + line : reply);
+    }
+    return 4;
+}
+
 std::string ServerRun::log() const
 {
     return ovtest::readFile(state.file("devserver.log"));

@@ -5,6 +5,7 @@
 #include "testing/TempDir.h"
 #include "testing/devserver/DevServerProcess.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,12 @@ struct Peer {
 // client (StartClient) on that configuration and signs in. 0, or the exit code
 // of a peer that could not (the parent is told "fail sign-in").
 int StartPeer(ovtest::LineChannel& parent, int replyWaitMs, Peer& peer);
+
+// The peer's part after StartPeer: tells the parent it is ready, then answers
+// each line with answer(line) ("fail <line>" when that is empty) until "quit",
+// which signs the peer out. 0, or 4 when the parent went quiet first.
+int ServePeer(ovtest::LineChannel& parent, Peer& peer,
+              const std::function<std::string(const std::string& line)>& answer);
 
 // A client whose IM session checks the certificate against the service domain,
 // as the product does; its messages wait replyWaitMs for the server's

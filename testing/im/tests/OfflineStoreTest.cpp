@@ -89,6 +89,27 @@ TEST(OfflineStoreTest, handedOverMessagesWaitForTheirAcknowledgement)
     EXPECT_EQ(0u, store.count("me"));
 }
 
+// A sender that did not learn that its message was taken sends it again under
+// its id: the store keeps one message, from its first time.
+TEST(OfflineStoreTest, messageSentAgainUnderItsIdStaysOne)
+{
+    ovtest::OfflineStore store;
+    store.keep("me", stamped("r1", "a@im.test", 100));
+    store.keep("me", stamped("r1", "a@im.test", 500));
+    store.handedOver("me", stamped("h1", "a@im.test", 200), 1);
+    store.handedOver("me", stamped("h1", "a@im.test", 600), 2);
+    EXPECT_EQ(1u, store.count("me"));
+    EXPECT_EQ(1u, store.unconfirmed("me"));
+    const std::string list = store.takeList("me", 3);
+    EXPECT_EQ(list.find("id=\"r1\""), list.rfind("id=\"r1\""));
+    EXPECT_EQ(list.find("id=\"h1\""), list.rfind("id=\"h1\""));
+    EXPECT_NE(list.find(">100<"), std::string::npos);
+    EXPECT_EQ(list.find(">500<"), std::string::npos);
+    // Handed over last on connection 2: its client's acknowledgement ends it.
+    store.acknowledge("me", "h1");
+    EXPECT_EQ(1u, store.unconfirmed("me"));
+}
+
 // Kept in a folder, what a store held waits again in the next store made on it.
 TEST(OfflineStoreTest, storeMadeAgainOnItsFolderOffersWhatWasNotAcknowledged)
 {
