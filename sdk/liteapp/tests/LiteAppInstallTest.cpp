@@ -233,6 +233,18 @@ TEST_F(LiteAppInstallTest, downloadsThatCannotStartOrFailReportMinusTwo)
     EXPECT_EQ(ovtest::listFolder(root() + "/store"), std::vector<std::string>{"missing_v3.la"});
 }
 
+// Under ThreadSanitizer the archive checks, which run on one thread, take
+// minutes; the normal and address builds run them.
+constexpr bool kThreadSanitizer =
+#if defined(__SANITIZE_THREAD__)
+    true;
+#else
+    false;
+#endif
+#define SKIP_ARCHIVE_CHECKS_UNDER_TSAN()                                                                     \
+    if (kThreadSanitizer)                                                                                    \
+    GTEST_SKIP() << "archive checks run in the normal and address builds"
+
 struct BadPackage {
     const char* name;
     std::vector<ZipEntry> entries;
@@ -242,6 +254,7 @@ class LiteAppBadPackageTest : public LiteAppInstallTest, public ::testing::WithP
 
 TEST_P(LiteAppBadPackageTest, failsWithMinusOneAndWritesNothingOutsideSource)
 {
+    SKIP_ARCHIVE_CHECKS_UNDER_TSAN();
     packages.enqueue(HttpReply::make(200, makeZip(zipPath(), GetParam().entries)));
     registerApp("bad", packages.url("/bad.la"));
     EXPECT_EQ(milestones(install("bad")), kUnpackFailed);
@@ -333,6 +346,7 @@ public:
 
 TEST_P(LiteAppBadUpdateTest, failsAndLeavesTheInstalledAppUnchanged)
 {
+    SKIP_ARCHIVE_CHECKS_UNDER_TSAN();
     packages.enqueue(HttpReply::make(
         200, makeZip(zipPath(), {{"package.json", R"({"version":1})"}, {".well-known/a.js", "v1"}})));
     registerApp("app", packages.url("/good.la"));
@@ -471,6 +485,7 @@ TEST_F(LiteAppInstallTest, packageMatchingTheRecordsDigestInstalls)
 // 65,535 entries end exactly at the end of the directory.
 TEST_F(LiteAppInstallTest, archiveOf65535EntriesInstalls)
 {
+    SKIP_ARCHIVE_CHECKS_UNDER_TSAN();
     std::vector<ZipEntry> entries{{"package.json", R"({"version":7})"}};
     for (int n = 1; n < 65535; ++n) {
         entries.push_back({"d" + std::to_string(n % 64) + "/" + std::to_string(n), "x"});
