@@ -152,6 +152,12 @@ inline constexpr const char* kMultiSendOlderPage =
 // message from a place on, and the closed range between two places.
 inline constexpr const char* kMsgPlace =
     "select time, rowid from msg where room_id=? and id=? order by rowid limit 1;";
+// Counted up to a limit: the index stops at it, however long the history.
+inline constexpr const char* kRoomOlderCount =
+    "select count(*) from (select 1 from msg where room_id=? and (time, rowid) < (?, ?) limit ?);";
+inline constexpr const char* kRoomPlaceCountUpTo =
+    "select count(*) from (select 1 from msg where room_id=? and (time, rowid) >= (?, ?) "
+    "and (time, rowid) <= (?, ?) limit ?);";
 inline constexpr const char* kRoomFirstPlace =
     "select time, rowid from msg where room_id=? order by time asc, rowid asc limit 1;";
 inline constexpr const char* kRoomLastPlace =
