@@ -5,6 +5,9 @@
 // - Quit, then sign in again: from the click on the login button to the main
 //   window painted, for an account of 1,000,000 messages and one of 10,000,
 //   each after a normal exit; the ratio and the private memory after sign-in.
+// - The first sign-in, not hidden in a warm-up: the organisation received and
+//   stored; the private memory after it and after the organisation tab, its
+//   department of 20,000 people and the contact picker.
 // - The views, in an account of 1,000,000 messages with a group room of
 //   100,000 and 20,000 photos on disk: the organisation tab, the organisation
 //   and its department of 20,000 people, search keystrokes, the contact picker
@@ -152,6 +155,33 @@ BENCHMARK(BM_SignInAfterQuit)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The first sign-in of an account, each in a HOME of its own that holds only
+// the message store: the organisation of 100,000 members is received and
+// stored, then the organisation tab, its department of 20,000 and the picker.
+void BM_FirstSignIn(benchmark::State& state)
+{
+    static int homes = 0;
+    const std::string account = "13800000004";
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string home = stack().work.path() + "/first-" + std::to_string(++homes);
+        const std::string store = storePath(home, account);
+        std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+        orvanbench::MakeStore(store, kSmallStore);
+        state.ResumeTiming();
+        const Results r = runChild(orvanbench::ScaleChild::kFirstSignIn, account, home);
+        if (!r.count("memory_after_picker_MB")) {
+            state.SkipWithError("the child did not get through the first sign-in");
+            break;
+        }
+        state.SetIterationTime(r.at("signin_ms") / 1000.0);
+        state.counters["memory_MB"] = r.at("memory_MB");
+        state.counters["memory_after_picker_MB"] = r.at("memory_after_picker_MB");
+        std::filesystem::remove_all(home);
+    }
+}
+BENCHMARK(BM_FirstSignIn)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_Views(benchmark::State& state)
 {
     const std::string account = "13800000003";
@@ -205,6 +235,12 @@ void printResults(const orvanbench::RatioReporter& r)
                 r.time(big), r.time(small));
     PrintAgainstGoal("private memory after sign-in (100000 members)", "anonymous",
                      r.counterOf(big, "memory_MB"), 150, " MB");
+    const std::string first = "BM_FirstSignIn/iterations:1/manual_time";
+    PrintAgainstGoal("private memory after the first sign-in (100000 members stored)", "anonymous",
+                     r.counterOf(first, "memory_MB"), 150, " MB");
+    PrintAgainstGoal("private memory after the first sign-in, the organisation tab, its department of 20000 "
+                     "and the picker",
+                     "anonymous", r.counterOf(first, "memory_after_picker_MB"), 150, " MB");
     const std::string views = "BM_Views/iterations:1/manual_time";
     const auto view = [&](const char* label, const char* key, double goal, const char* unit) {
         PrintAgainstGoal(label, "median", r.counterOf(views, key), goal, unit);

@@ -56,6 +56,8 @@ public:
     Driver(const char* mode, const char* account) : m_mode(mode), m_account(account)
     {
         connect(&m_poll, &QTimer::timeout, this, &Driver::poll);
+        // A first sign-in announces the organisation once it is stored.
+        connect(QtOrvanClient::instance(), &QtOrvanClient::orgChanged, this, [this] { m_orgAnnounced = true; });
         m_poll.start(10);
     }
 
@@ -109,7 +111,8 @@ private:
         // The first sign-in stores the organisation after the main window shows.
         QElapsedTimer waited;
         waited.start();
-        if (!waitForOrganisation()) {
+        if (!waitForOrganisation() ||
+            (m_mode == kFirstSignIn && !QTest::qWaitFor([this] { return m_orgAnnounced; }, 300000))) {
             std::fprintf(stderr, "the organisation did not arrive in %.0f s (%zu organisations)\n",
                          waited.elapsed() / 1000.0,
                          QtOrvanClient::instance()->OrgMngr()->GetRootGroups().size());
@@ -117,7 +120,7 @@ private:
             return;
         }
         result("memory_MB", anonymousMB());
-        if (m_mode == kViews && !views(main))
+        if ((m_mode == kViews && !views(main)) || (m_mode == kFirstSignIn && !afterFirstSignIn(main)))
             QCoreApplication::exit(4);
         else
             ::raise(SIGTERM); // as a logout ends it: the program's own shut-down follows
@@ -147,6 +150,15 @@ private:
         m_loginClicked = true;
         m_clock.start();
         QTest::mouseClick(sheet->findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
+    }
+
+    // The views that read the stored organisation, right after it was stored.
+    bool afterFirstSignIn(MainWnd* main)
+    {
+        if (!organisation(main) || !picker())
+            return false;
+        result("memory_after_picker_MB", anonymousMB());
+        return true;
     }
 
     // False when a step did not find what it works on.
@@ -369,6 +381,7 @@ private:
     QTimer m_poll;
     QElapsedTimer m_clock;
     bool m_loginClicked = false;
+    bool m_orgAnnounced = false;
 };
 
 } // namespace
