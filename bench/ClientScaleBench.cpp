@@ -4,7 +4,8 @@
 // signs in through the login window and ends the way a logout does (SIGTERM).
 // - Quit, then sign in again: from the click on the login button to the main
 //   window painted, for an account of 1,000,000 messages and one of 10,000,
-//   each after a normal exit; the ratio and the private memory after sign-in.
+//   each after a normal exit, the two taking turns; the ratio and the private
+//   memory after sign-in.
 // - The first sign-in, not hidden in a warm-up: the organisation received and
 //   stored; the private memory after it and after the organisation tab, its
 //   department of 20,000 people and the contact picker.
@@ -15,6 +16,7 @@
 //   of a history search of 10,000 hits, and the private memory after the
 //   searches and after the pages.
 // Prints each figure against its goal.
+#include "bench/InTurns.h"
 #include "bench/MsgStoreData.h"
 #include "bench/RatioReporter.h"
 #include "bench/ScaleChild.h"
@@ -32,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -132,28 +135,34 @@ void warmUp(const std::string& account, const std::string& home)
     done[account] = true;
 }
 
+// The accounts of 1,000,000 and of 10,000 messages take turns.
 void BM_SignInAfterQuit(benchmark::State& state)
 {
-    const int messages = static_cast<int>(state.range(0));
-    const std::string account = messages == kBigStore ? "13800000001" : "13800000002";
-    const std::string home = homeWith(account, messages, 0);
-    warmUp(account, home);
-    for (auto _ : state) {
-        const Results r = runChild(orvanbench::ScaleChild::kSignIn, account, home);
+    struct Side {
+        std::string account;
+        std::string home;
+    };
+    const Side big{"13800000001", homeWith("13800000001", kBigStore, 0)};
+    const Side small{"13800000002", homeWith("13800000002", kSmallStore, 0)};
+    for (const Side& side : {big, small})
+        warmUp(side.account, side.home);
+    double memory = 0;
+    const auto signIn = [&](const Side& side) {
+        const Results r = runChild(orvanbench::ScaleChild::kSignIn, side.account, side.home);
         if (!r.count("signin_ms")) {
             state.SkipWithError("the child did not sign in");
-            break;
+            return std::chrono::steady_clock::duration{};
         }
-        state.SetIterationTime(r.at("signin_ms") / 1000.0);
-        state.counters["memory_MB"] = r.at("memory_MB");
-    }
+        if (&side == &big)
+            memory = r.at("memory_MB");
+        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double, std::milli>(r.at("signin_ms")));
+    };
+    orvanbench::TimeOwnInTurns(
+        state, "m1000000", [&] { return signIn(big); }, "m10000", [&] { return signIn(small); });
+    state.counters["memory_MB"] = memory;
 }
-BENCHMARK(BM_SignInAfterQuit)
-    ->Arg(kSmallStore)
-    ->Arg(kBigStore)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SignInAfterQuit)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // The first sign-in of an account, each in a HOME of its own that holds only
 // the message store: the organisation of 100,000 members is received and
@@ -226,15 +235,13 @@ bool startStack()
 void printResults(const orvanbench::RatioReporter& r)
 {
     using orvanbench::PrintAgainstGoal;
-    const std::string small =
-        "BM_SignInAfterQuit/" + std::to_string(kSmallStore) + "/iterations:1/manual_time";
-    const std::string big = "BM_SignInAfterQuit/" + std::to_string(kBigStore) + "/iterations:1/manual_time";
+    const std::string signIn = "BM_SignInAfterQuit/iterations:2";
     PrintAgainstGoal("quit, then sign in again (1000000 against 10000 messages)", "time ratio",
-                     r.ratio(big, small), 1.2);
+                     r.counterOf(signIn, "ratio"), 1.2);
     std::printf("sign in after a normal exit: %.0f ms with 1000000 messages, %.0f ms with 10000\n",
-                r.time(big), r.time(small));
+                r.counterOf(signIn, "m1000000_us") / 1000, r.counterOf(signIn, "m10000_us") / 1000);
     PrintAgainstGoal("private memory after sign-in (100000 members)", "anonymous",
-                     r.counterOf(big, "memory_MB"), 150, " MB");
+                     r.counterOf(signIn, "memory_MB"), 150, " MB");
     const std::string first = "BM_FirstSignIn/iterations:1/manual_time";
     PrintAgainstGoal("private memory after the first sign-in (100000 members stored)", "anonymous",
                      r.counterOf(first, "memory_MB"), 150, " MB");
