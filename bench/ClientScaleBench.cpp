@@ -9,12 +9,13 @@
 // - The first sign-in, not hidden in a warm-up: the organisation received and
 //   stored; the private memory after it and after the organisation tab, its
 //   department of 20,000 people and the contact picker.
-// - The views, in an account of 1,000,000 messages with a group room of
-//   100,000 and 20,000 photos on disk: the organisation tab, the organisation
-//   and its department of 20,000 people, search keystrokes, the contact picker
-//   on that department, the chat of 100,000 messages and 40 older pages, steps
-//   of a history search of 10,000 hits, and the private memory after the
-//   searches and after the pages.
+// - The views, in an account whose group room holds 1,000,000 messages beside
+//   one of 10,000, with 20,000 photos on disk: the organisation tab, the
+//   organisation and its department of 20,000 people, search keystrokes, the
+//   contact picker on that department, the chats of both rooms, the message
+//   manager on the big one while its chat is open, 40 older pages, steps of a
+//   history search of 10,000 hits, and the private memory after the searches
+//   and after the pages.
 // Prints each figure against its goal.
 #include "bench/InTurns.h"
 #include "bench/MsgStoreData.h"
@@ -48,7 +49,10 @@ namespace {
 constexpr int kMembers = orvanbench::ScaleChild::kMembers;
 constexpr int kBigStore = 1000000;
 constexpr int kSmallStore = 10000;
-constexpr int kRoomMessages = 100000;
+// The views' account: the history is one room of 1,000,000 messages, beside
+// a room of 10,000.
+constexpr int kRoomMessages = 1000000;
+constexpr int kSmallRoomMessages = 10000;
 
 using Results = std::map<std::string, double>;
 
@@ -86,6 +90,8 @@ std::string homeWith(const std::string& account, int messages, int roomMessages)
         for (uint32_t i = 0; i < 50; ++i)
             senders.push_back(devserver::LargeSeed::kFirstUid + i);
         orvanbench::AddGroupRoom(store, orvanbench::ScaleChild::kBigRoom, "全员交流群", roomMessages,
+                                 senders);
+        orvanbench::AddGroupRoom(store, orvanbench::ScaleChild::kSmallRoom, "项目小组", kSmallRoomMessages,
                                  senders);
     }
     s.homes[account] = home;
@@ -257,8 +263,13 @@ void printResults(const orvanbench::RatioReporter& r)
     view("open its department of 20000 people (20000 photos on disk)", "org_department_ms", 300, " ms");
     view("search keystroke, the slowest", "search_key_max_ms", 16, " ms");
     view("contact picker: open the department of 20000 people", "picker_department_ms", 300, " ms");
-    std::printf("chat open with 100000 messages: %.0f ms; pages 1 to 10: %.0f ms each\n",
-                r.counterOf(views, "chat_open_ms"), r.counterOf(views, "older_page_first_ms"));
+    view("open a chat of 1000000 messages", "chat_open_ms", 100, " ms");
+    const double small = r.counterOf(views, "chat_open_small_ms");
+    PrintAgainstGoal("open a chat of 1000000 against one of 10000 messages", "time ratio",
+                     small > 0 ? r.counterOf(views, "chat_open_ms") / small : 0, 1.3);
+    view("message manager on the chat of 1000000 messages, opened while it is open", "msgmgr_open_ms", 300,
+         " ms");
+    std::printf("older chat pages 1 to 10: %.0f ms each\n", r.counterOf(views, "older_page_first_ms"));
     view("older chat page at page 40", "older_page_40_ms", 100, " ms");
     view("history search page step over 1000000 messages", "history_step_ms", 100, " ms");
     view("private memory after the searches", "memory_after_searches_MB", 100, " MB");

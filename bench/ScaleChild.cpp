@@ -13,6 +13,7 @@
 #include "client/framework/SearchBarWidget.h"
 #include "client/framework/TreeItemDelegate.h"
 #include "client/pickers/HistoryPager.h"
+#include "client/pickers/MsgMgrWnd.h"
 #include "client/pickers/RoomInviteWnd.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/ProgramDir.h"
@@ -320,17 +321,69 @@ private:
         return true;
     }
 
-    static bool chat()
+    // The chat of the room opened: its window painted (the time it took in
+    // ms), or null.
+    static QWidget* openRoom(const char* room, const QString& name, double* ms = nullptr)
     {
         QElapsedTimer clock;
         clock.start();
-        openGroupChat(kBigRoom, QStringLiteral("全员交流群"), 0);
-        QWidget* window = chatWndOfRoom(kBigRoom);
-        auto* view = window ? window->findChild<BaseChatBrowser*>() : nullptr;
-        if (!view)
+        openGroupChat(room, name, 0);
+        QWidget* window = chatWndOfRoom(room);
+        if (!window || !window->findChild<BaseChatBrowser*>())
+            return nullptr;
+        settle(window);
+        if (ms)
+            *ms += elapsedMs(clock);
+        return window;
+    }
+
+    // Closed and gone, so that the next open of its room starts afresh.
+    static void closeRoom(QWidget* window)
+    {
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // The rooms of 1,000,000 and of 10,000 messages opened in turns, twice
+    // each, after an unmeasured open that sets up what the first chat window
+    // of the run sets up; then the message manager on the big room while its
+    // chat is open, and older pages.
+    static bool chat()
+    {
+        const QString bigName = QStringLiteral("全员交流群");
+        const QString smallName = QStringLiteral("项目小组");
+        QWidget* warmUp = openRoom(kSmallRoom, smallName);
+        if (!warmUp)
+            return false;
+        closeRoom(warmUp);
+        double big = 0;
+        double small = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            for (const bool isBig : {turn == 0, turn != 0}) {
+                QWidget* opened =
+                    isBig ? openRoom(kBigRoom, bigName, &big) : openRoom(kSmallRoom, smallName, &small);
+                if (!opened)
+                    return false;
+                closeRoom(opened);
+            }
+        }
+        result("chat_open_ms", big / 2);
+        result("chat_open_small_ms", small / 2);
+        QWidget* window = openRoom(kBigRoom, bigName);
+        if (!window)
             return false;
         settle(window);
-        result("chat_open_ms", elapsedMs(clock));
+        QElapsedTimer clock;
+        clock.start();
+        MsgMgrWnd* manager = MsgMgrWnd::instance(true);
+        manager->showRoom(Orvan::ROOM_TYPE_GROUPCHAT, kBigRoom);
+        manager->show();
+        settle(manager);
+        result("msgmgr_open_ms", elapsedMs(clock));
+        manager->close();
+        settle(window);
+        auto* view = window->findChild<BaseChatBrowser*>();
         std::vector<double> pages;
         for (int page = 1; page <= 40; ++page) {
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());

@@ -15,6 +15,7 @@ constexpr const char* kSignIn = "signin";
 constexpr const char* kViews = "views";
 constexpr const char* kFirstSignIn = "first";
 constexpr const char* kBigRoom = "quanyuan@conference.im.orvan.net";
+constexpr const char* kSmallRoom = "xiangmu@conference.im.orvan.net";
 constexpr const char* kLargeDepartment = "客户服务热线部";
 constexpr int kPhotos = 20000;
 constexpr int kMembers = 100000;
