@@ -1,5 +1,5 @@
-// Signing in to an account whose message store holds 10,000, 100,000 or
-// 1,000,000 messages, after the last session closed it cleanly: the account's
+// Signing in to an account whose message store holds 10,000 or 1,000,000
+// messages (the two taking turns), after the last session closed it cleanly: the account's
 // databases open, the room list is read and the newest page of the busiest
 // room (every room holds an equal share; the one at the top of the list).
 // Warm: the files stay in the page cache. Cold: the account's files and the
@@ -8,6 +8,7 @@
 #include "core/db/OrvanDataModel.h"
 
 #include "bench/MsgStoreData.h"
+#include "bench/InTurns.h"
 #include "bench/RatioReporter.h"
 
 #include "sdk/core/manager/imanager.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr int kSizes[] = {10000, 100000, 1000000};
 constexpr int kPageSize = 20;
 constexpr const char* kAccount = "139";
 
@@ -49,8 +49,6 @@ OSUserPathsApi::PathFn documentsFunction(int size)
     switch (size) {
     case 10000:
         return &documentsOf<10000>;
-    case 100000:
-        return &documentsOf<100000>;
     default:
         return &documentsOf<1000000>;
     }
@@ -131,29 +129,52 @@ void BM_AccountOpen(benchmark::State& state, int size, bool cold)
     state.counters["page"] = static_cast<double>(rows);
 }
 
-std::string benchName(int size, bool cold)
+// One signing-in of the account of that size, timed: the account closed
+// cleanly before, and, cold, its files dropped from the page cache.
+std::chrono::steady_clock::duration timedOpen(int size, bool cold, size_t& rows)
 {
-    return "BM_AccountOpen/" + std::to_string(size) + (cold ? "/cold" : "/warm");
+    OrvanDataModel& model = *account(size).model;
+    model.CloseAccount();
+    if (cold)
+        dropFromCache(size);
+    const auto start = std::chrono::steady_clock::now();
+    rows = openToUsable(model);
+    return std::chrono::steady_clock::now() - start;
+}
+
+// The accounts of 1,000,000 and of 10,000 messages take turns.
+void BM_AccountOpenTurns(benchmark::State& state, bool cold)
+{
+    size_t rows = 0;
+    for (const int size : {1000000, 10000})
+        openToUsable(*account(size).model); // the sessions before, ended cleanly by the turns
+    orvanbench::TimeOwnInTurns(
+        state, "m1000000", [&] { return timedOpen(1000000, cold, rows); }, "m10000",
+        [&] { return timedOpen(10000, cold, rows); });
+    for (const int size : {1000000, 10000})
+        account(size).model->CloseAccount();
+    state.counters["page"] = static_cast<double>(rows);
+}
+
+std::string benchName(bool cold)
+{
+    return std::string("BM_AccountOpen/") + (cold ? "cold" : "warm");
 }
 
 void registerAll()
 {
-    for (const int size : kSizes) {
-        for (const bool cold : {false, true}) {
-            benchmark::RegisterBenchmark(
-                benchName(size, cold).c_str(),
-                [size, cold](benchmark::State& state) { BM_AccountOpen(state, size, cold); })
-                ->UseManualTime()
-                ->Iterations(3)
-                ->Unit(benchmark::kMillisecond);
-        }
+    for (const bool cold : {false, true}) {
+        benchmark::RegisterBenchmark(benchName(cold).c_str(),
+                                     [cold](benchmark::State& state) { BM_AccountOpenTurns(state, cold); })
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
     }
 }
 
-// The name the reporter keeps for a benchmark made with manual time and fixed iterations.
-std::string reported(int size, bool cold)
+// The name the reporter keeps for a benchmark with fixed iterations.
+std::string reported(bool cold)
 {
-    return benchName(size, cold) + "/iterations:3/manual_time";
+    return benchName(cold) + "/iterations:3";
 }
 
 } // namespace
@@ -168,13 +189,15 @@ int main(int argc, char** argv)
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const bool cold : {false, true}) {
-        for (const int size : kSizes) {
-            if (const double ms = reporter.time(reported(size, cold)))
-                std::printf("account open, %d messages, %s: %.1f ms\n", size, cold ? "cold" : "warm", ms);
+        const std::string name = reported(cold);
+        for (const int size : {10000, 1000000}) {
+            const std::string key = "m" + std::to_string(size) + "_us";
+            if (const double us = reporter.counterOf(name, key))
+                std::printf("account open, %d messages, %s: %.1f ms\n", size, cold ? "cold" : "warm", us / 1000);
         }
         const std::string label = std::string("account open ") + (cold ? "cold" : "warm");
         orvanbench::PrintAgainstGoal(label.c_str(), "1000000 / 10000 messages time ratio",
-                                     reporter.ratio(reported(1000000, cold), reported(10000, cold)), 1.5);
+                                     reporter.counterOf(name, "ratio"), 1.5);
     }
     benchmark::Shutdown();
     std::filesystem::remove_all(g_workDir);

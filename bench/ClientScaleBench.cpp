@@ -4,14 +4,20 @@
 // signs in through the login window and ends the way a logout does (SIGTERM).
 // - Quit, then sign in again: from the click on the login button to the main
 //   window painted, for an account of 1,000,000 messages and one of 10,000,
-//   each after a normal exit; the ratio and the private memory after sign-in.
-// - The views, in an account of 1,000,000 messages with a group room of
-//   100,000 and 20,000 photos on disk: the organisation tab, the organisation
-//   and its department of 20,000 people, search keystrokes, the contact picker
-//   on that department, the chat of 100,000 messages and 40 older pages, steps
-//   of a history search of 10,000 hits, and the private memory after the
-//   searches and after the pages.
+//   each after a normal exit, the two taking turns; the ratio and the private
+//   memory after sign-in.
+// - The first sign-in, not hidden in a warm-up: the organisation received and
+//   stored; the private memory after it and after the organisation tab, its
+//   department of 20,000 people and the contact picker.
+// - The views, in an account whose group room holds 1,000,000 messages beside
+//   one of 10,000, with 20,000 photos on disk: the organisation tab, the
+//   organisation and its department of 20,000 people, search keystrokes, the
+//   contact picker on that department, the chats of both rooms, the message
+//   manager on the big one while its chat is open, 40 older pages, steps of a
+//   history search of 10,000 hits, and the private memory after the searches
+//   and after the pages.
 // Prints each figure against its goal.
+#include "bench/InTurns.h"
 #include "bench/MsgStoreData.h"
 #include "bench/RatioReporter.h"
 #include "bench/ScaleChild.h"
@@ -29,6 +35,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +49,10 @@ namespace {
 constexpr int kMembers = orvanbench::ScaleChild::kMembers;
 constexpr int kBigStore = 1000000;
 constexpr int kSmallStore = 10000;
-constexpr int kRoomMessages = 100000;
+// The views' account: the history is one room of 1,000,000 messages, beside
+// a room of 10,000.
+constexpr int kRoomMessages = 1000000;
+constexpr int kSmallRoomMessages = 10000;
 
 using Results = std::map<std::string, double>;
 
@@ -80,6 +90,8 @@ std::string homeWith(const std::string& account, int messages, int roomMessages)
         for (uint32_t i = 0; i < 50; ++i)
             senders.push_back(devserver::LargeSeed::kFirstUid + i);
         orvanbench::AddGroupRoom(store, orvanbench::ScaleChild::kBigRoom, "全员交流群", roomMessages,
+                                 senders);
+        orvanbench::AddGroupRoom(store, orvanbench::ScaleChild::kSmallRoom, "项目小组", kSmallRoomMessages,
                                  senders);
     }
     s.homes[account] = home;
@@ -129,28 +141,61 @@ void warmUp(const std::string& account, const std::string& home)
     done[account] = true;
 }
 
+// The accounts of 1,000,000 and of 10,000 messages take turns.
 void BM_SignInAfterQuit(benchmark::State& state)
 {
-    const int messages = static_cast<int>(state.range(0));
-    const std::string account = messages == kBigStore ? "13800000001" : "13800000002";
-    const std::string home = homeWith(account, messages, 0);
-    warmUp(account, home);
-    for (auto _ : state) {
-        const Results r = runChild(orvanbench::ScaleChild::kSignIn, account, home);
+    struct Side {
+        std::string account;
+        std::string home;
+    };
+    const Side big{"13800000001", homeWith("13800000001", kBigStore, 0)};
+    const Side small{"13800000002", homeWith("13800000002", kSmallStore, 0)};
+    for (const Side& side : {big, small})
+        warmUp(side.account, side.home);
+    double memory = 0;
+    const auto signIn = [&](const Side& side) {
+        const Results r = runChild(orvanbench::ScaleChild::kSignIn, side.account, side.home);
         if (!r.count("signin_ms")) {
             state.SkipWithError("the child did not sign in");
+            return std::chrono::steady_clock::duration{};
+        }
+        if (&side == &big)
+            memory = r.at("memory_MB");
+        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double, std::milli>(r.at("signin_ms")));
+    };
+    orvanbench::TimeOwnInTurns(
+        state, "m1000000", [&] { return signIn(big); }, "m10000", [&] { return signIn(small); });
+    state.counters["memory_MB"] = memory;
+}
+BENCHMARK(BM_SignInAfterQuit)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The first sign-in of an account, each in a HOME of its own that holds only
+// the message store: the organisation of 100,000 members is received and
+// stored, then the organisation tab, its department of 20,000 and the picker.
+void BM_FirstSignIn(benchmark::State& state)
+{
+    static int homes = 0;
+    const std::string account = "13800000004";
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string home = stack().work.path() + "/first-" + std::to_string(++homes);
+        const std::string store = storePath(home, account);
+        std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+        orvanbench::MakeStore(store, kSmallStore);
+        state.ResumeTiming();
+        const Results r = runChild(orvanbench::ScaleChild::kFirstSignIn, account, home);
+        if (!r.count("memory_after_picker_MB")) {
+            state.SkipWithError("the child did not get through the first sign-in");
             break;
         }
         state.SetIterationTime(r.at("signin_ms") / 1000.0);
         state.counters["memory_MB"] = r.at("memory_MB");
+        state.counters["memory_after_picker_MB"] = r.at("memory_after_picker_MB");
+        std::filesystem::remove_all(home);
     }
 }
-BENCHMARK(BM_SignInAfterQuit)
-    ->Arg(kSmallStore)
-    ->Arg(kBigStore)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSignIn)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Views(benchmark::State& state)
 {
@@ -196,15 +241,19 @@ bool startStack()
 void printResults(const orvanbench::RatioReporter& r)
 {
     using orvanbench::PrintAgainstGoal;
-    const std::string small =
-        "BM_SignInAfterQuit/" + std::to_string(kSmallStore) + "/iterations:1/manual_time";
-    const std::string big = "BM_SignInAfterQuit/" + std::to_string(kBigStore) + "/iterations:1/manual_time";
+    const std::string signIn = "BM_SignInAfterQuit/iterations:2";
     PrintAgainstGoal("quit, then sign in again (1000000 against 10000 messages)", "time ratio",
-                     r.ratio(big, small), 1.2);
+                     r.counterOf(signIn, "ratio"), 1.2);
     std::printf("sign in after a normal exit: %.0f ms with 1000000 messages, %.0f ms with 10000\n",
-                r.time(big), r.time(small));
+                r.counterOf(signIn, "m1000000_us") / 1000, r.counterOf(signIn, "m10000_us") / 1000);
     PrintAgainstGoal("private memory after sign-in (100000 members)", "anonymous",
-                     r.counterOf(big, "memory_MB"), 150, " MB");
+                     r.counterOf(signIn, "memory_MB"), 150, " MB");
+    const std::string first = "BM_FirstSignIn/iterations:1/manual_time";
+    PrintAgainstGoal("private memory after the first sign-in (100000 members stored)", "anonymous",
+                     r.counterOf(first, "memory_MB"), 150, " MB");
+    PrintAgainstGoal("private memory after the first sign-in, the organisation tab, its department of 20000 "
+                     "and the picker",
+                     "anonymous", r.counterOf(first, "memory_after_picker_MB"), 150, " MB");
     const std::string views = "BM_Views/iterations:1/manual_time";
     const auto view = [&](const char* label, const char* key, double goal, const char* unit) {
         PrintAgainstGoal(label, "median", r.counterOf(views, key), goal, unit);
@@ -214,8 +263,13 @@ void printResults(const orvanbench::RatioReporter& r)
     view("open its department of 20000 people (20000 photos on disk)", "org_department_ms", 300, " ms");
     view("search keystroke, the slowest", "search_key_max_ms", 16, " ms");
     view("contact picker: open the department of 20000 people", "picker_department_ms", 300, " ms");
-    std::printf("chat open with 100000 messages: %.0f ms; pages 1 to 10: %.0f ms each\n",
-                r.counterOf(views, "chat_open_ms"), r.counterOf(views, "older_page_first_ms"));
+    view("open a chat of 1000000 messages", "chat_open_ms", 100, " ms");
+    const double small = r.counterOf(views, "chat_open_small_ms");
+    PrintAgainstGoal("open a chat of 1000000 against one of 10000 messages", "time ratio",
+                     small > 0 ? r.counterOf(views, "chat_open_ms") / small : 0, 1.3);
+    view("message manager on the chat of 1000000 messages, opened while it is open", "msgmgr_open_ms", 300,
+         " ms");
+    std::printf("older chat pages 1 to 10: %.0f ms each\n", r.counterOf(views, "older_page_first_ms"));
     view("older chat page at page 40", "older_page_40_ms", 100, " ms");
     view("history search page step over 1000000 messages", "history_step_ms", 100, " ms");
     view("private memory after the searches", "memory_after_searches_MB", 100, " MB");

@@ -1,8 +1,9 @@
 // File MD5 of the SDK and of the utility library's CSMd5 against OpenSSL's MD5
 // reading the same file with the same chunks, and the digests alone on a buffer
-// in memory; prints the time ratios at the end.
+// in memory, ours and OpenSSL taking turns; prints the time ratios at the end.
 #include "base/md5/file_md5.h"
 #include "base/md5/md5.h"
+#include "bench/InTurns.h"
 #include "bench/RatioReporter.h"
 #include "common/util/CSMd5.h"
 
@@ -43,51 +44,59 @@ const std::string& benchFile()
     return path;
 }
 
-void BM_SdkFileMd5(benchmark::State& state)
+bool sdkFileMd5()
 {
     char text[33];
-    for (auto _ : state) {
-        if (!kqwf::file_md5(benchFile().c_str(), text, sizeof(text)))
-            state.SkipWithError("file_md5 failed");
-        benchmark::DoNotOptimize(text);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+    const bool done = kqwf::file_md5(benchFile().c_str(), text, sizeof(text));
+    benchmark::DoNotOptimize(text);
+    return done;
 }
 
-void BM_OpenSslFileMd5(benchmark::State& state)
+bool openSslFileMd5(std::vector<unsigned char>& buffer)
 {
-    std::vector<unsigned char> buffer(kqwf::file_md5_chunk_size(kFileSize));
     unsigned char digest[EVP_MAX_MD_SIZE];
-    for (auto _ : state) {
-        FILE* f = std::fopen(benchFile().c_str(), "rb");
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        EVP_DigestInit_ex(ctx, EVP_md5(), nullptr);
-        size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
-            EVP_DigestUpdate(ctx, buffer.data(), n);
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(ctx, digest, &length);
-        EVP_MD_CTX_free(ctx);
-        std::fclose(f);
-        benchmark::DoNotOptimize(digest);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+    FILE* f = std::fopen(benchFile().c_str(), "rb");
+    if (!f)
+        return false;
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_md5(), nullptr);
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
+        EVP_DigestUpdate(ctx, buffer.data(), n);
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(ctx, digest, &length);
+    EVP_MD_CTX_free(ctx);
+    std::fclose(f);
+    benchmark::DoNotOptimize(digest);
+    return true;
 }
 
-void BM_CSMd5File(benchmark::State& state)
+bool csMd5File(std::vector<unsigned char>& buffer)
+{
+    FILE* f = std::fopen(benchFile().c_str(), "rb");
+    if (!f)
+        return false;
+    CSMd5 md5(true);
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
+        md5.UpdateBytes(buffer.data(), static_cast<int64_t>(n));
+    std::string text = md5.HexDigest();
+    std::fclose(f);
+    benchmark::DoNotOptimize(text);
+    return true;
+}
+
+// Argument 0: the SDK's file MD5; 1: CSMd5 reading the file. Each takes turns
+// with OpenSSL reading it in the same chunks.
+void BM_FileMd5(benchmark::State& state)
 {
     std::vector<unsigned char> buffer(kqwf::file_md5_chunk_size(kFileSize));
-    for (auto _ : state) {
-        FILE* f = std::fopen(benchFile().c_str(), "rb");
-        CSMd5 md5(true);
-        size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
-            md5.UpdateBytes(buffer.data(), static_cast<int64_t>(n));
-        std::string text = md5.HexDigest();
-        std::fclose(f);
-        benchmark::DoNotOptimize(text);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+    bool done = true;
+    const auto ours = [&] { done = (state.range(0) == 0 ? sdkFileMd5() : csMd5File(buffer)) && done; };
+    orvanbench::TimeInTurns(state, "ours", ours, "openssl", [&] { done = openSslFileMd5(buffer) && done; });
+    if (!done)
+        state.SkipWithError("a file digest failed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize * 2));
 }
 
 // The digests alone, on 1 MiB in memory.
@@ -107,50 +116,43 @@ const std::vector<unsigned char>& memoryData()
     return data;
 }
 
-void BM_SdkMd5Memory(benchmark::State& state)
+void sdkMd5Memory(const std::vector<unsigned char>& data)
 {
-    const auto& data = memoryData();
     uint8_t digest[16];
-    for (auto _ : state) {
-        kqwf::md5_context context;
-        kqwf::md5_init(context);
-        kqwf::md5_update(context, data.data(), data.size());
-        kqwf::md5_final(context, digest);
-        benchmark::DoNotOptimize(digest);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+    kqwf::md5_context context;
+    kqwf::md5_init(context);
+    kqwf::md5_update(context, data.data(), data.size());
+    kqwf::md5_final(context, digest);
+    benchmark::DoNotOptimize(digest);
 }
 
-void BM_CSMd5Memory(benchmark::State& state)
+void csMd5Memory(const std::vector<unsigned char>& data)
 {
-    const auto& data = memoryData();
-    for (auto _ : state) {
-        CSMd5 md5;
-        md5.UpdateBytes(data.data(), static_cast<int64_t>(data.size()));
-        std::string raw = md5.RawDigest();
-        benchmark::DoNotOptimize(raw);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+    CSMd5 md5;
+    md5.UpdateBytes(data.data(), static_cast<int64_t>(data.size()));
+    std::string raw = md5.RawDigest();
+    benchmark::DoNotOptimize(raw);
 }
 
-void BM_OpenSslMd5Memory(benchmark::State& state)
+void openSslMd5Memory(const std::vector<unsigned char>& data)
 {
-    const auto& data = memoryData();
     unsigned char digest[EVP_MAX_MD_SIZE];
-    for (auto _ : state) {
-        unsigned int length = 0;
-        EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
-        benchmark::DoNotOptimize(digest);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+    unsigned int length = 0;
+    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
+    benchmark::DoNotOptimize(digest);
 }
 
-BENCHMARK(BM_SdkFileMd5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CSMd5File)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenSslFileMd5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SdkMd5Memory)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CSMd5Memory)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpenSslMd5Memory)->Unit(benchmark::kMicrosecond);
+// Argument 0: the SDK's MD5; 1: CSMd5. Each takes turns with OpenSSL.
+void BM_Md5Memory(benchmark::State& state)
+{
+    const auto& data = memoryData();
+    const auto ours = state.range(0) == 0 ? sdkMd5Memory : csMd5Memory;
+    orvanbench::TimeInTurns(state, "ours", [&] { ours(data); }, "openssl", [&] { openSslMd5Memory(data); });
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size() * 2));
+}
+
+BENCHMARK(BM_FileMd5)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Md5Memory)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -161,13 +163,13 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double goal = 1.3;
     orvanbench::PrintAgainstGoal("file MD5", "SDK / OpenSSL MD5 time ratio",
-                                 reporter.ratio("BM_SdkFileMd5", "BM_OpenSslFileMd5"), goal);
+                                 reporter.counterOf("BM_FileMd5/0", "ratio"), goal);
     orvanbench::PrintAgainstGoal("file MD5", "CSMd5 / OpenSSL MD5 time ratio",
-                                 reporter.ratio("BM_CSMd5File", "BM_OpenSslFileMd5"), goal);
+                                 reporter.counterOf("BM_FileMd5/1", "ratio"), goal);
     orvanbench::PrintAgainstGoal("MD5 in memory", "SDK / OpenSSL MD5 time ratio",
-                                 reporter.ratio("BM_SdkMd5Memory", "BM_OpenSslMd5Memory"), goal);
+                                 reporter.counterOf("BM_Md5Memory/0", "ratio"), goal);
     orvanbench::PrintAgainstGoal("MD5 in memory", "CSMd5 / OpenSSL MD5 time ratio",
-                                 reporter.ratio("BM_CSMd5Memory", "BM_OpenSslMd5Memory"), goal);
+                                 reporter.counterOf("BM_Md5Memory/1", "ratio"), goal);
     std::remove(benchFile().c_str());
     benchmark::Shutdown();
     return 0;

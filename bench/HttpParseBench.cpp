@@ -1,5 +1,8 @@
 // Response parsing of the SDK's parser against raw http-parser collecting the
-// same data (headers into a table, body appended) from the same bytes.
+// same data (headers into a table, body appended) from the same bytes, fed
+// as the blocking requester reads them; the two take turns.
+#include "bench/InTurns.h"
+#include "bench/RatioReporter.h"
 #include "http/parser/parser.h"
 
 #include <benchmark/benchmark.h>
@@ -82,8 +85,29 @@ int rawDone(http_parser* p)
     return 0;
 }
 
-void runRaw(benchmark::State& state, const std::string& reply)
+bool parseRaw(const http_parser_settings& settings, const std::string& reply)
 {
+    RawState s;
+    http_parser parser;
+    http_parser_init(&parser, HTTP_RESPONSE);
+    parser.data = &s;
+    for (size_t at = 0; at < reply.size(); at += kReadSize)
+        http_parser_execute(&parser, &settings, reply.data() + at, std::min(kReadSize, reply.size() - at));
+    return s.complete;
+}
+
+bool parseSdk(const std::string& reply)
+{
+    kqwf::SharedPtr<kqwf::http::Parser> parser = kqwf::http::create_parser(1);
+    for (size_t at = 0; at < reply.size(); at += kReadSize)
+        parser->parse(reply.data() + at, std::min(kReadSize, reply.size() - at));
+    return parser->complete();
+}
+
+// Argument 0: a JSON reply; 1: a 64 KiB body. The two parsers take turns.
+void BM_Parse(benchmark::State& state)
+{
+    const std::string reply = state.range(0) == 0 ? jsonReply() : largeReply();
     http_parser_settings settings;
     http_parser_settings_init(&settings);
     settings.on_header_field = rawField;
@@ -91,52 +115,27 @@ void runRaw(benchmark::State& state, const std::string& reply)
     settings.on_headers_complete = rawHeadersDone;
     settings.on_body = rawBody;
     settings.on_message_complete = rawDone;
-    for (auto _ : state) {
-        RawState s;
-        http_parser parser;
-        http_parser_init(&parser, HTTP_RESPONSE);
-        parser.data = &s;
-        for (size_t at = 0; at < reply.size(); at += kReadSize)
-            http_parser_execute(&parser, &settings, reply.data() + at,
-                                std::min(kReadSize, reply.size() - at));
-        benchmark::DoNotOptimize(s.complete);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(reply.size()));
-}
-
-void runSdk(benchmark::State& state, const std::string& reply)
-{
-    for (auto _ : state) {
-        kqwf::SharedPtr<kqwf::http::Parser> parser = kqwf::http::create_parser(1);
-        for (size_t at = 0; at < reply.size(); at += kReadSize)
-            parser->parse(reply.data() + at, std::min(kReadSize, reply.size() - at));
-        benchmark::DoNotOptimize(parser->complete());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(reply.size()));
-}
-
-void BM_RawJsonReply(benchmark::State& state)
-{
-    runRaw(state, jsonReply());
-}
-void BM_SdkJsonReply(benchmark::State& state)
-{
-    runSdk(state, jsonReply());
-}
-void BM_RawLargeReply(benchmark::State& state)
-{
-    runRaw(state, largeReply());
-}
-void BM_SdkLargeReply(benchmark::State& state)
-{
-    runSdk(state, largeReply());
+    bool complete = true;
+    orvanbench::TimeInTurns(
+        state, "sdk", [&] { complete = parseSdk(reply) && complete; }, "http_parser",
+        [&] { complete = parseRaw(settings, reply) && complete; });
+    if (!complete)
+        state.SkipWithError("a reply was not parsed to its end");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(reply.size()) * 2);
 }
 
 } // namespace
 
-BENCHMARK(BM_RawJsonReply);
-BENCHMARK(BM_SdkJsonReply);
-BENCHMARK(BM_RawLargeReply);
-BENCHMARK(BM_SdkLargeReply);
+BENCHMARK(BM_Parse)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    orvanbench::Initialize(&argc, argv);
+    orvanbench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const char* what = "SDK parser / raw http-parser time ratio";
+    orvanbench::PrintAgainstGoal("JSON reply", what, reporter.counterOf("BM_Parse/0", "ratio"), 1.3);
+    orvanbench::PrintAgainstGoal("64 KiB reply", what, reporter.counterOf("BM_Parse/1", "ratio"), 1.3);
+    benchmark::Shutdown();
+    return 0;
+}

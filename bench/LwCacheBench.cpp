@@ -1,15 +1,17 @@
 // The work-collaboration cache saving one pull page (works with their
 // attributes, then personal attributes, in one transaction) against raw sqlite3
 // running the same statements in one transaction with each statement prepared
-// once; prints the time ratio against its goal at the end.
+// once, the two taking turns; prints the time ratio against its goal at the end.
 #include "sdk/litework/cache/lw_database.h"
 #include "sdk/litework/cache/lw_records.h"
 
+#include "bench/InTurns.h"
 #include "bench/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -63,22 +65,6 @@ std::string freshFile(const char* name)
     return file;
 }
 
-void BM_CacheSaveWorkPull(benchmark::State& state)
-{
-    ov::litework::CLWDatabase db;
-    db.reopen(freshFile("ours.db3"));
-    int64_t first = 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::vector<ov::litework::work_record> works = pullPage(first);
-        const std::vector<ov::litework::AttributePtr> personal = {attribute(77, 301, first, "")};
-        first += kWorks;
-        state.ResumeTiming();
-        db.save_work_pull(works, {}, personal);
-    }
-}
-BENCHMARK(BM_CacheSaveWorkPull)->Unit(benchmark::kMillisecond);
-
 void bindAttribute(sqlite3_stmt* insert, const ov::litework::IAttribute& a)
 {
     sqlite3_bind_int64(insert, 1, a.cateid());
@@ -93,29 +79,33 @@ void bindAttribute(sqlite3_stmt* insert, const ov::litework::IAttribute& a)
     sqlite3_reset(insert);
 }
 
-void BM_RawSaveWorkPull(benchmark::State& state)
-{
+// Raw sqlite3 on a file of the cache's layout, each statement prepared once.
+struct RawCache {
+    RawCache()
     {
-        ov::litework::CLWDatabase layout;
-        layout.reopen(freshFile("raw.db3"));
+        {
+            ov::litework::CLWDatabase layout;
+            layout.reopen(freshFile("raw.db3"));
+        }
+        sqlite3_open((g_workDir + "/raw.db3").c_str(), &db);
+        sqlite3_prepare_v2(db, "replace into work (workid, type, status, ctime, mtime) values(?, ?, ?, ?, ?)",
+                           -1, &work, nullptr);
+        sqlite3_prepare_v2(db,
+                           "replace into attributes (cateid, attrid, masterid, slaveid, value, strval, ctime, "
+                           "mtime ) values (?,?,?,?,?,?,?,?)",
+                           -1, &insert, nullptr);
     }
-    sqlite3* db = nullptr;
-    sqlite3_open((g_workDir + "/raw.db3").c_str(), &db);
-    sqlite3_stmt* work = nullptr;
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "replace into work (workid, type, status, ctime, mtime) values(?, ?, ?, ?, ?)", -1,
-                       &work, nullptr);
-    sqlite3_prepare_v2(db,
-                       "replace into attributes (cateid, attrid, masterid, slaveid, value, strval, ctime, mtime ) "
-                       "values (?,?,?,?,?,?,?,?)",
-                       -1, &insert, nullptr);
-    int64_t first = 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::vector<ov::litework::work_record> works = pullPage(first);
-        const ov::litework::AttributePtr personal = attribute(77, 301, first, "");
-        first += kWorks;
-        state.ResumeTiming();
+    ~RawCache()
+    {
+        sqlite3_finalize(work);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    RawCache(const RawCache&) = delete;
+    RawCache& operator=(const RawCache&) = delete;
+
+    void save(const std::vector<ov::litework::work_record>& works, const ov::litework::IAttribute& personal)
+    {
         sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr);
         for (const ov::litework::work_record& w : works) {
             sqlite3_bind_int64(work, 1, w.workid);
@@ -125,18 +115,47 @@ void BM_RawSaveWorkPull(benchmark::State& state)
             sqlite3_bind_int64(work, 5, w.mtime);
             sqlite3_step(work);
             sqlite3_reset(work);
-            for (const ov::litework::AttributePtr& a : w.attributes) {
+            for (const ov::litework::AttributePtr& a : w.attributes)
                 bindAttribute(insert, *a);
-            }
         }
-        bindAttribute(insert, *personal);
+        bindAttribute(insert, personal);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
-    sqlite3_finalize(work);
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
+
+    sqlite3* db = nullptr;
+    sqlite3_stmt* work = nullptr;
+    sqlite3_stmt* insert = nullptr;
+};
+
+// The cache and raw sqlite3 take turns, each on its own file, saving pages of
+// new works made untimed.
+void BM_SaveWorkPull(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    ov::litework::CLWDatabase cache;
+    cache.reopen(freshFile("ours.db3"));
+    RawCache raw;
+    int64_t first = 1;
+    int64_t rawFirst = 1;
+    const auto ours = [&] {
+        const std::vector<ov::litework::work_record> works = pullPage(first);
+        const std::vector<ov::litework::AttributePtr> personal = {attribute(77, 301, first, "")};
+        first += kWorks;
+        const auto start = Clock::now();
+        cache.save_work_pull(works, {}, personal);
+        return Clock::now() - start;
+    };
+    const auto rawSave = [&] {
+        const std::vector<ov::litework::work_record> works = pullPage(rawFirst);
+        const ov::litework::AttributePtr personal = attribute(77, 301, rawFirst, "");
+        rawFirst += kWorks;
+        const auto start = Clock::now();
+        raw.save(works, *personal);
+        return Clock::now() - start;
+    };
+    orvanbench::TimeOwnInTurns(state, "cache", ours, "raw", rawSave);
 }
-BENCHMARK(BM_RawSaveWorkPull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWorkPull)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -151,7 +170,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string label = "save a pull of " + std::to_string(kWorks) + " works, cache against raw sqlite3";
     orvanbench::PrintAgainstGoal(label.c_str(), "time ratio",
-                                 reporter.ratio("BM_CacheSaveWorkPull", "BM_RawSaveWorkPull"), 1.3);
+                                 reporter.counterOf("BM_SaveWorkPull", "ratio"), 1.3);
     benchmark::Shutdown();
     std::filesystem::remove_all(g_workDir);
     return 0;

@@ -2,8 +2,10 @@
 // the same statements in the same transactions: storing 100,000 messages (both
 // with a write-ahead log, one commit per message), the newest page of a room
 // of that store and paging through the room, and searching a store of
-// 1,000,000 messages. Prints the time ratios against their goals; reading
-// pages and searching, the store and raw sqlite3 take turns.
+// 1,000,000 messages, and opening it. Prints the time ratios against their
+// goals; in each, the store and raw sqlite3 take turns. Also the store's part
+// of opening a chat, and the message manager on it, in a room of 1,000,000
+// messages against one of 10,000, the two rooms taking turns.
 #include "core/db/msgdb/MsgDB.h"
 
 #include "bench/InTurns.h"
@@ -17,9 +19,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -97,10 +102,12 @@ void rawAddMsgs(Raw& raw, bool commitEach)
     }
 }
 
-void BM_MsgDBInsert(benchmark::State& state)
+// Each side stores into a fresh copy made untimed; they take turns, the
+// first going second in the next iteration.
+void BM_Insert(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
+    using Clock = std::chrono::steady_clock;
+    const auto store = [] {
         const std::string file = freshCopy("insert.db3");
         MsgDB db;
         db.SetTemplateDir(TemplateDir());
@@ -110,33 +117,34 @@ void BM_MsgDBInsert(benchmark::State& state)
             room.id = roomId(r);
             db.SaveRoom(room);
         }
-        state.ResumeTiming();
+        const auto start = Clock::now();
         for (int i = 0; i < kInsertMessages; ++i) {
             Orvan::RoomMsg msg = makeMsg(i);
             db.AddMsg(msg);
         }
-    }
-    state.SetItemsProcessed(state.iterations() * kInsertMessages);
-}
-BENCHMARK(BM_MsgDBInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_RawInsert(benchmark::State& state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
+        return Clock::now() - start;
+    };
+    const auto raw = [] {
         const std::string file = freshCopy("raw-insert.db3");
-        Raw raw(file);
+        Raw db(file);
         // The store's journal: a write-ahead log.
-        sqlite3_exec(raw.db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
-        orvanbench::AddStoreRooms(raw);
-        state.ResumeTiming();
-        rawAddMsgs(raw, true);
-    }
-    state.SetItemsProcessed(state.iterations() * kInsertMessages);
+        sqlite3_exec(db.db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+        orvanbench::AddStoreRooms(db);
+        const auto start = Clock::now();
+        rawAddMsgs(db, true);
+        return Clock::now() - start;
+    };
+    orvanbench::TimeOwnInTurns(state, "msgdb", store, "raw", raw);
+    state.SetItemsProcessed(state.iterations() * kInsertMessages * 2);
 }
-BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Insert)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The store of 100,000 messages, made once (by the raw path, fast).
+constexpr int kPagedRoom = 7;
+// The members of the paged room beside the own user, with their read marks.
+constexpr int kPagedRoomMembers = 8;
+
+// The store of 100,000 messages, made once (by the raw path, fast). The paged
+// room is a group room, so that its own messages carry the members' read marks.
 std::string pagingStore()
 {
     static std::string file;
@@ -146,6 +154,19 @@ std::string pagingStore()
         sqlite3_exec(raw.db, "begin;", nullptr, nullptr, nullptr);
         orvanbench::AddStoreRooms(raw);
         rawAddMsgs(raw, false);
+        const std::string room = roomId(kPagedRoom);
+        sqlite3_stmt* type = raw.get("update room set type=2 where id=?;");
+        raw.text(type, 1, room);
+        sqlite3_step(type);
+        sqlite3_stmt* member = raw.get("insert into room_user values(?,?,0,?,0);");
+        for (int m = 0; m < kPagedRoomMembers; ++m) {
+            sqlite3_reset(member);
+            raw.text(member, 1, room);
+            sqlite3_bind_int(member, 2, 1000 + m);
+            // Half of them read up to the middle of the history, half all of it.
+            sqlite3_bind_int64(member, 3, makeMsg(m % 2 ? kInsertMessages / 2 : kInsertMessages).time);
+            sqlite3_step(member);
+        }
         sqlite3_exec(raw.db, "commit;", nullptr, nullptr, nullptr);
     }
     return file;
@@ -174,39 +195,52 @@ Orvan::RoomMsg rawRow(sqlite3_stmt* s)
     return msg;
 }
 
-// One page older than before (0: the newest page) as the store reads it:
-// the newest time when asked for, the rows, the room type when the page holds
-// an own message; each statement reset when done. The time of the last row.
-int64_t rawPage(Raw& raw, const std::string& room, int64_t before, size_t& rows)
+// One page older than the place (none: the newest page) into msgs, as the
+// store reads it: by time, then the order stored, so that messages of one
+// millisecond are neither repeated nor skipped; when the page holds an own
+// message, the room's type, and for a group room the other members' read
+// marks on each own message. The place becomes the oldest message's.
+void rawPage(Raw& raw, const std::string& room, Orvan::MsgPlace& place, std::vector<Orvan::RoomMsg>& msgs)
 {
-    if (before == 0) {
-        sqlite3_stmt* newest = raw.get("select max(time) from msg where room_id=?;");
-        raw.text(newest, 1, room);
-        sqlite3_step(newest);
-        before = sqlite3_column_int64(newest, 0) + 1;
-        Raw::done(newest);
-    }
-    sqlite3_stmt* page = raw.get("select *  from msg where room_id=? and time<? order by time desc limit ?;");
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    const Orvan::MsgPlace below = place.time != 0 ? place : Orvan::MsgPlace{kMax, kMax};
+    sqlite3_stmt* page = raw.get("select *, rowid from msg where room_id=? and (time, rowid) < (?, ?) "
+                                 "order by time desc, rowid desc limit ?;");
     raw.text(page, 1, room);
-    sqlite3_bind_int64(page, 2, before);
-    sqlite3_bind_int(page, 3, kPageSize);
-    rows = 0;
+    sqlite3_bind_int64(page, 2, below.time);
+    sqlite3_bind_int64(page, 3, below.row);
+    sqlite3_bind_int(page, 4, kPageSize);
     bool anyOwn = false;
+    const size_t first = msgs.size();
     while (sqlite3_step(page) == SQLITE_ROW) {
-        ++rows;
-        const Orvan::RoomMsg msg = rawRow(page);
-        before = msg.time;
-        anyOwn = anyOwn || msg.from_uid == 0;
-        benchmark::DoNotOptimize(msg);
+        msgs.push_back(rawRow(page));
+        anyOwn = anyOwn || msgs.back().from_uid == 0;
+        place = {msgs.back().time, sqlite3_column_int64(page, 11)};
     }
     Raw::done(page);
-    if (anyOwn) {
-        sqlite3_stmt* type = raw.get("select type from room where id=?;");
-        raw.text(type, 1, room);
-        sqlite3_step(type);
-        Raw::done(type);
+    if (!anyOwn)
+        return;
+    sqlite3_stmt* type = raw.get("select type from room where id=?;");
+    raw.text(type, 1, room);
+    const bool group = sqlite3_step(type) == SQLITE_ROW && sqlite3_column_int(type, 0) == 2;
+    Raw::done(type);
+    if (!group)
+        return;
+    std::vector<std::pair<uint32_t, int64_t>> reads;
+    sqlite3_stmt* members = raw.get("select uid,latest_read from room_user where room_id = ? and uid<>?;");
+    raw.text(members, 1, room);
+    raw.text(members, 2, "0");
+    while (sqlite3_step(members) == SQLITE_ROW)
+        reads.emplace_back(static_cast<uint32_t>(sqlite3_column_int64(members, 0)),
+                           sqlite3_column_int64(members, 1));
+    Raw::done(members);
+    for (size_t i = first; i < msgs.size(); ++i) {
+        Orvan::RoomMsg& msg = msgs[i];
+        if (msg.from_uid != 0 || msg.read < 0)
+            continue;
+        for (const auto& [uid, latestRead] : reads)
+            msg.member_read[uid] = latestRead >= msg.time;
     }
-    return before;
 }
 
 // Every page of one room, newest first, as the history view scrolls back; the
@@ -214,28 +248,35 @@ int64_t rawPage(Raw& raw, const std::string& room, int64_t before, size_t& rows)
 size_t storePageRoom(MsgDB& db, const std::string& room)
 {
     std::vector<Orvan::RoomMsg> page;
-    int64_t before = 0;
+    Orvan::MsgPlace place;
     size_t total = 0;
     do {
         page.clear();
-        db.GetMsgsOlderThanTime(room, kPageSize, before, page);
+        db.GetMsgsOlderThanPlace(room, kPageSize, place, page);
         total += page.size();
-        if (!page.empty())
-            before = page.back().time;
     } while (page.size() == static_cast<size_t>(kPageSize));
     return total;
 }
 
 size_t rawPageRoom(Raw& raw, const std::string& room)
 {
+    std::vector<Orvan::RoomMsg> page;
+    Orvan::MsgPlace place;
     size_t total = 0;
-    size_t rows = 0;
-    int64_t before = 0;
     do {
-        before = rawPage(raw, room, before, rows);
-        total += rows;
-    } while (rows == kPageSize);
+        page.clear();
+        rawPage(raw, room, place, page);
+        total += page.size();
+    } while (page.size() == static_cast<size_t>(kPageSize));
     return total;
+}
+
+// The same messages with the same read marks, in the same order.
+bool samePage(const std::vector<Orvan::RoomMsg>& a, const std::vector<Orvan::RoomMsg>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.id == y.id && x.member_read == y.member_read;
+    });
 }
 
 // The store and raw sqlite3 take turns on the same file.
@@ -245,7 +286,7 @@ void BM_PageRoom(benchmark::State& state)
     db.SetTemplateDir(TemplateDir());
     db.Open(pagingStore());
     Raw raw(pagingStore());
-    const std::string room = roomId(7);
+    const std::string room = roomId(kPagedRoom);
     size_t stored = 0;
     size_t read = 0;
     orvanbench::TimeInTurns(
@@ -264,20 +305,27 @@ void BM_NewestPage(benchmark::State& state)
     db.SetTemplateDir(TemplateDir());
     db.Open(pagingStore());
     Raw raw(pagingStore());
-    const std::string room = roomId(7);
-    std::vector<Orvan::RoomMsg> page;
-    size_t rows = 0;
+    const std::string room = roomId(kPagedRoom);
+    std::vector<Orvan::RoomMsg> stored;
+    std::vector<Orvan::RoomMsg> read;
     orvanbench::TimeInTurns(
         state, "msgdb",
         [&] {
-            page.clear();
-            db.GetMsgsOlderThanTime(room, kPageSize, 0, page);
-            benchmark::DoNotOptimize(page.data());
+            stored.clear();
+            Orvan::MsgPlace place;
+            db.GetMsgsOlderThanPlace(room, kPageSize, place, stored);
+            benchmark::DoNotOptimize(stored.data());
         },
-        "raw", [&] { rawPage(raw, room, 0, rows); });
-    if (page.size() != rows)
+        "raw",
+        [&] {
+            read.clear();
+            Orvan::MsgPlace place;
+            rawPage(raw, room, place, read);
+            benchmark::DoNotOptimize(read.data());
+        });
+    if (!samePage(stored, read))
         state.SkipWithError("the store and raw sqlite3 read different pages");
-    state.counters["messages"] = static_cast<double>(rows);
+    state.counters["messages"] = static_cast<double>(read.size());
 }
 BENCHMARK(BM_NewestPage)->Unit(benchmark::kMicrosecond);
 
@@ -319,10 +367,13 @@ size_t storeSearch(MsgDB& db)
     return db.GetSrchMsgsTimePeriod("needle", kFrom, kTo).size();
 }
 
+// The store's plan for a window that holds the whole history: one pass over
+// the table for the count and one for the hits, in time order, then as stored
+// ('+time' keeps the time index out).
 size_t rawSearch(Raw& raw)
 {
     sqlite3_stmt* count =
-        raw.get("select count(*) from msg where text like ? escape '\\' and time>=? and time<=?;");
+        raw.get("select count(*) from msg where text like ? escape '\\' and +time>=? and +time<=?;");
     raw.text(count, 1, "%needle%");
     sqlite3_bind_int64(count, 2, kFrom);
     sqlite3_bind_int64(count, 3, kTo);
@@ -330,7 +381,7 @@ size_t rawSearch(Raw& raw)
     benchmark::DoNotOptimize(sqlite3_column_int(count, 0));
     Raw::done(count);
     sqlite3_stmt* list = raw.get("select id,time,room_id,from_uid,type,text from msg where text like ? "
-                                 "escape '\\' and time>=? and time<=? order by time asc;");
+                                 "escape '\\' and +time>=? and +time<=? order by +time asc, rowid asc;");
     raw.text(list, 1, "%needle%");
     sqlite3_bind_int64(list, 2, kFrom);
     sqlite3_bind_int64(list, 3, kTo);
@@ -366,38 +417,94 @@ void BM_Search(benchmark::State& state)
 }
 BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
 
+constexpr int kBigRoomMessages = 1000000;
+constexpr int kSmallRoomMessages = 10000;
+const std::string kBigRoom = "big@conference.im";
+const std::string kSmallRoom = "small@conference.im";
+
+// A store with a group room of 1,000,000 messages and one of 10,000, made once.
+std::string roomsStore()
+{
+    static std::string file;
+    if (file.empty()) {
+        file = freshCopy("rooms.db3");
+        const std::vector<uint32_t> senders = {0, 1001, 1002, 1003, 1004};
+        orvanbench::AddGroupRoom(file, kBigRoom, "big", kBigRoomMessages, senders);
+        orvanbench::AddGroupRoom(file, kSmallRoom, "small", kSmallRoomMessages, senders);
+    }
+    return file;
+}
+
+// What the chat window asks of the store as it opens a room: the unread count
+// and load limit, the newest page of 30, whether older messages remain behind
+// the link, the place of the oldest message shown.
+void openChat(MsgDB& db, const std::string& room)
+{
+    int count = 30;
+    benchmark::DoNotOptimize(db.GetCountOfUnreadMsgs(room));
+    benchmark::DoNotOptimize(db.GetRoomMsgLoadLimit(room));
+    std::vector<Orvan::RoomMsg> page;
+    db.GetMsgsOlderThanTime(room, count, 0, page);
+    benchmark::DoNotOptimize(db.GetCountOfRoomMsgsOlderThan(room, Orvan::MsgPlace(), count + 1));
+    if (!page.empty())
+        benchmark::DoNotOptimize(db.GetMsgPlace(room, page.back().id));
+}
+
+// What the message manager asks as it shows the room: its ends and the
+// newest full page of records.
+void openRecords(MsgDB& db, const std::string& room)
+{
+    Orvan::MsgPlace oldest;
+    Orvan::MsgPlace newest;
+    db.GetRoomMsgEnds(room, oldest, newest);
+    const Orvan::MsgPlace start = db.GetMsgShiftPlace(room, newest, 60, false);
+    benchmark::DoNotOptimize(db.GetMsgsPlacePeriod(room, start, newest).size());
+}
+
+// The room of 1,000,000 and the room of 10,000 take turns; the whole count of
+// the big room, which the chat window made at every open before, is timed once.
+void BM_ChatOpen(benchmark::State& state)
+{
+    MsgDB db;
+    db.SetTemplateDir(TemplateDir());
+    db.Open(roomsStore());
+    const auto open = state.range(0) == 0 ? openChat : openRecords;
+    orvanbench::TimeInTurns(
+        state, "big", [&] { open(db, kBigRoom); }, "small", [&] { open(db, kSmallRoom); });
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(db.GetCountOfRoomMsgs(kBigRoom));
+    state.counters["whole_count_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+BENCHMARK(BM_ChatOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Opening the account's store of 1,000,000 messages: the room cache comes from
-// the statistics rows, no room is read through.
-void BM_MsgDBOpen(benchmark::State& state)
+// the statistics rows, no room is read through. The two take turns.
+void BM_Open(benchmark::State& state)
 {
     const std::string file = searchStore();
-    for (auto _ : state) {
+    const auto store = [&] {
         MsgDB db;
         db.SetTemplateDir(TemplateDir());
         benchmark::DoNotOptimize(db.Open(file));
-    }
-}
-BENCHMARK(BM_MsgDBOpen)->Unit(benchmark::kMillisecond);
-
-void BM_RawOpen(benchmark::State& state)
-{
-    const std::string file = searchStore();
-    for (auto _ : state) {
-        Raw raw(file);
-        sqlite3_stmt* rooms = raw.get("select id, type, active, sync_time from room where type<>?;");
+    };
+    const auto raw = [&] {
+        Raw db(file);
+        sqlite3_stmt* rooms = db.get("select id, type, active, sync_time from room where type<>?;");
         sqlite3_bind_int(rooms, 1, 5);
         std::vector<std::string> ids;
         while (sqlite3_step(rooms) == SQLITE_ROW)
             ids.push_back(column(rooms, 0));
         for (const std::string& id : ids) {
-            sqlite3_stmt* stat = raw.get("select * from roomstat where id=?");
-            raw.text(stat, 1, id);
+            sqlite3_stmt* stat = db.get("select * from roomstat where id=?");
+            db.text(stat, 1, id);
             sqlite3_step(stat);
             benchmark::DoNotOptimize(sqlite3_column_int64(stat, 1));
         }
-    }
+    };
+    orvanbench::TimeInTurns(state, "msgdb", store, "raw", raw);
 }
-BENCHMARK(BM_RawOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -411,16 +518,23 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const char* const what = "MsgDB / raw sqlite3 time ratio";
     orvanbench::PrintAgainstGoal("insert 100000 messages", what,
-                                 reporter.ratio("BM_MsgDBInsert/iterations:1", "BM_RawInsert/iterations:1"),
-                                 1.3);
+                                 reporter.counterOf("BM_Insert/iterations:2", "ratio"), 1.3);
     orvanbench::PrintAgainstGoal("newest page of a room", "MsgDB / raw sqlite3 time ratio",
                                  reporter.counterOf("BM_NewestPage", "ratio"), 1.3);
     orvanbench::PrintAgainstGoal("page through a room", "MsgDB / raw sqlite3 time ratio",
                                  reporter.counterOf("BM_PageRoom", "ratio"), 1.3);
     orvanbench::PrintAgainstGoal("search 1000000 messages", what, reporter.counterOf("BM_Search", "ratio"),
                                  1.0);
+    orvanbench::PrintAgainstGoal("open a chat of 1000000 messages, the store's part", "time",
+                                 reporter.counterOf("BM_ChatOpen/0", "big_us") / 1000, 100, " ms");
+    orvanbench::PrintAgainstGoal("open a chat of 1000000 against one of 10000 messages", "time ratio",
+                                 reporter.counterOf("BM_ChatOpen/0", "ratio"), 1.3);
+    orvanbench::PrintAgainstGoal("message manager on a chat of 1000000 messages, the store's part", "time",
+                                 reporter.counterOf("BM_ChatOpen/1", "big_us") / 1000, 300, " ms");
+    std::printf("before, the whole count of the room of 1000000 made at each chat open: %.1f ms\n",
+                reporter.counterOf("BM_ChatOpen/0", "whole_count_ms"));
     orvanbench::PrintAgainstGoal("open a store of 1000000 messages", what,
-                                 reporter.ratio("BM_MsgDBOpen", "BM_RawOpen"), 1.3);
+                                 reporter.counterOf("BM_Open", "ratio"), 1.3);
     benchmark::Shutdown();
     std::filesystem::remove_all(g_workDir);
     return 0;

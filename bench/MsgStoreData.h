@@ -153,7 +153,7 @@ inline void MakeStore(const std::string& path, int count)
 
 // Adds a group room to the store at path: its room and statistics rows and
 // count messages from the senders in turn, newer than MakeStore's, every
-// hundredth with the search key.
+// hundredth with the search key, all of them read.
 inline void AddGroupRoom(const std::string& path, const std::string& roomId, const std::string& name,
                          int count, const std::vector<uint32_t>& senders)
 {
@@ -184,10 +184,12 @@ inline void AddGroupRoom(const std::string& path, const std::string& roomId, con
         sqlite3_step(insert);
     }
     const int64_t last = first + static_cast<int64_t>(count - 1) * 1000;
-    sqlite3_stmt* stat = raw.get("insert into roomstat values(?,?,?,'',0,0);");
+    // Read up to its last message, as an earlier session left it.
+    sqlite3_stmt* stat = raw.get("insert into roomstat values(?,?,?,'',?,0);");
     RawStore::text(stat, 1, roomId);
     sqlite3_bind_int64(stat, 2, last);
     sqlite3_bind_int64(stat, 3, last);
+    sqlite3_bind_int64(stat, 4, last);
     sqlite3_step(stat);
     sqlite3_exec(raw.db, "commit;", nullptr, nullptr, nullptr);
 }

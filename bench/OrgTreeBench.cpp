@@ -1,7 +1,8 @@
 // Loading a large organisation into the in-memory tree, and search keystrokes
 // over it. The load is set against raw sqlite3 inserts of the same rows in one
-// transaction, in time and in heap: the bytes in use while the rows and the
-// loaded store are held. Prints the ratios and times against their goals.
+// transaction, in time (the two taking turns) and in heap: the bytes in use
+// while the rows and the loaded store are held. Prints the ratios and times against their goals.
+#include "bench/InTurns.h"
 #include "bench/RatioReporter.h"
 #include "core/db/MemoryOrgTree.h"
 
@@ -59,19 +60,6 @@ template <class Store, class Load> double heapMegabytes(Load load)
     return static_cast<double>(heapInUse() - before) / (1024.0 * 1024.0);
 }
 
-void BM_TreeLoad(benchmark::State& state)
-{
-    state.counters["heap_MB"] = heapMegabytes<MemoryOrgTree>(loadTree);
-    const auto rows = makeMembers();
-    for (auto _ : state) {
-        MemoryOrgTree tree;
-        loadTree(rows, tree);
-        benchmark::DoNotOptimize(tree.HasMember(kMembers));
-    }
-    state.SetItemsProcessed(state.iterations() * kMembers);
-}
-BENCHMARK(BM_TreeLoad)->Unit(benchmark::kMillisecond);
-
 // An in-memory database with the rows inserted in one transaction.
 struct RawStore {
     ~RawStore() { sqlite3_close(db); }
@@ -108,17 +96,28 @@ void rawInsert(const std::vector<Orvan::MemberNameUid>& rows, RawStore& store)
     sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
 }
 
-void BM_RawSqliteInsert(benchmark::State& state)
+// The tree and raw sqlite3 take turns loading the same rows; each side's heap
+// is measured once, on its own.
+void BM_Load(benchmark::State& state)
 {
-    state.counters["heap_MB"] = heapMegabytes<RawStore>(rawInsert);
+    state.counters["tree_heap_MB"] = heapMegabytes<MemoryOrgTree>(loadTree);
+    state.counters["raw_heap_MB"] = heapMegabytes<RawStore>(rawInsert);
     const auto rows = makeMembers();
-    for (auto _ : state) {
-        RawStore store;
-        rawInsert(rows, store);
-    }
-    state.SetItemsProcessed(state.iterations() * kMembers);
+    orvanbench::TimeInTurns(
+        state, "tree",
+        [&] {
+            MemoryOrgTree tree;
+            loadTree(rows, tree);
+            benchmark::DoNotOptimize(tree.HasMember(kMembers));
+        },
+        "raw",
+        [&] {
+            RawStore store;
+            rawInsert(rows, store);
+        });
+    state.SetItemsProcessed(state.iterations() * kMembers * 2);
 }
-BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 
 // Keystrokes of the search box: pinyin initials, full pinyin, a character of
 // the names, a mobile number.
@@ -159,10 +158,11 @@ int main(int argc, char** argv)
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const char* const load = "load 100000 members";
+    const double rawHeap = reporter.counterOf("BM_Load", "raw_heap_MB");
     orvanbench::PrintAgainstGoal(load, "tree / raw sqlite3 time ratio",
-                                 reporter.ratio("BM_TreeLoad", "BM_RawSqliteInsert"), 1.5);
+                                 reporter.counterOf("BM_Load", "ratio"), 1.5);
     orvanbench::PrintAgainstGoal(load, "tree / raw sqlite3 heap ratio",
-                                 reporter.counterRatio("BM_TreeLoad", "BM_RawSqliteInsert", "heap_MB"), 2.0);
+                                 rawHeap > 0 ? reporter.counterOf("BM_Load", "tree_heap_MB") / rawHeap : 0, 2.0);
     for (int i = 0; i < 4; ++i) {
         const std::string label = std::string("search keystroke \"") + kQueries[i] + "\" over 100000 members";
         orvanbench::PrintAgainstGoal(label.c_str(), "time",

@@ -188,7 +188,8 @@ int main(int argc, char** argv)
                                  reporter.time("BM_WorkBodyOpen/10000"), 100, " ms");
     std::printf("%s: before, Qt's scaled read of the 20000x20000 picture on the GUI thread: %.0f ms; the old "
                 "pattern on 2,000 tags: %.0f ms\n",
-                label, reporter.time("BM_RawScaledDecodeHuge"), reporter.time("BM_RawPatternWorkBody/2000"));
+                label, reporter.time("BM_RawScaledDecodeHuge/iterations:1"),
+                reporter.time("BM_RawPatternWorkBody/2000/iterations:1"));
     const QString huge = QString::fromStdString(g_huge);
     const QString large = QString::fromStdString(g_large);
     orvanbench::PrintAgainstGoal(

@@ -11,6 +11,13 @@
 #include <string>
 #include <vector>
 
+// The library's own reading of --benchmark_color and
+// --benchmark_counters_tabular (and their environment variables), which it
+// applies to its default reporter only; exported, not declared in its header.
+namespace benchmark::internal {
+ConsoleReporter::OutputOptions GetOutputOptions(bool force_no_color);
+}
+
 namespace orvanbench {
 
 // Runs each benchmark three times, the repetitions of all benchmarks shuffled
@@ -36,8 +43,11 @@ inline void Initialize(int* argc, char** argv)
 
 // Prints every run as the console reporter does and keeps its time per
 // iteration and its counters: the median when the benchmark was repeated.
+// Colour and tabular counters as the command line asks.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(benchmark::internal::GetOutputOptions(false)) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {

@@ -13,6 +13,7 @@
 #include "client/framework/SearchBarWidget.h"
 #include "client/framework/TreeItemDelegate.h"
 #include "client/pickers/HistoryPager.h"
+#include "client/pickers/MsgMgrWnd.h"
 #include "client/pickers/RoomInviteWnd.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/ProgramDir.h"
@@ -56,6 +57,8 @@ public:
     Driver(const char* mode, const char* account) : m_mode(mode), m_account(account)
     {
         connect(&m_poll, &QTimer::timeout, this, &Driver::poll);
+        // A first sign-in announces the organisation once it is stored.
+        connect(QtOrvanClient::instance(), &QtOrvanClient::orgChanged, this, [this] { m_orgAnnounced = true; });
         m_poll.start(10);
     }
 
@@ -109,7 +112,8 @@ private:
         // The first sign-in stores the organisation after the main window shows.
         QElapsedTimer waited;
         waited.start();
-        if (!waitForOrganisation()) {
+        if (!waitForOrganisation() ||
+            (m_mode == kFirstSignIn && !QTest::qWaitFor([this] { return m_orgAnnounced; }, 300000))) {
             std::fprintf(stderr, "the organisation did not arrive in %.0f s (%zu organisations)\n",
                          waited.elapsed() / 1000.0,
                          QtOrvanClient::instance()->OrgMngr()->GetRootGroups().size());
@@ -117,7 +121,7 @@ private:
             return;
         }
         result("memory_MB", anonymousMB());
-        if (m_mode == kViews && !views(main))
+        if ((m_mode == kViews && !views(main)) || (m_mode == kFirstSignIn && !afterFirstSignIn(main)))
             QCoreApplication::exit(4);
         else
             ::raise(SIGTERM); // as a logout ends it: the program's own shut-down follows
@@ -147,6 +151,15 @@ private:
         m_loginClicked = true;
         m_clock.start();
         QTest::mouseClick(sheet->findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
+    }
+
+    // The views that read the stored organisation, right after it was stored.
+    bool afterFirstSignIn(MainWnd* main)
+    {
+        if (!organisation(main) || !picker())
+            return false;
+        result("memory_after_picker_MB", anonymousMB());
+        return true;
     }
 
     // False when a step did not find what it works on.
@@ -308,17 +321,69 @@ private:
         return true;
     }
 
-    static bool chat()
+    // The chat of the room opened: its window painted (the time it took in
+    // ms), or null.
+    static QWidget* openRoom(const char* room, const QString& name, double* ms = nullptr)
     {
         QElapsedTimer clock;
         clock.start();
-        openGroupChat(kBigRoom, QStringLiteral("全员交流群"), 0);
-        QWidget* window = chatWndOfRoom(kBigRoom);
-        auto* view = window ? window->findChild<BaseChatBrowser*>() : nullptr;
-        if (!view)
+        openGroupChat(room, name, 0);
+        QWidget* window = chatWndOfRoom(room);
+        if (!window || !window->findChild<BaseChatBrowser*>())
+            return nullptr;
+        settle(window);
+        if (ms)
+            *ms += elapsedMs(clock);
+        return window;
+    }
+
+    // Closed and gone, so that the next open of its room starts afresh.
+    static void closeRoom(QWidget* window)
+    {
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // The rooms of 1,000,000 and of 10,000 messages opened in turns, twice
+    // each, after an unmeasured open that sets up what the first chat window
+    // of the run sets up; then the message manager on the big room while its
+    // chat is open, and older pages.
+    static bool chat()
+    {
+        const QString bigName = QStringLiteral("全员交流群");
+        const QString smallName = QStringLiteral("项目小组");
+        QWidget* warmUp = openRoom(kSmallRoom, smallName);
+        if (!warmUp)
+            return false;
+        closeRoom(warmUp);
+        double big = 0;
+        double small = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            for (const bool isBig : {turn == 0, turn != 0}) {
+                QWidget* opened =
+                    isBig ? openRoom(kBigRoom, bigName, &big) : openRoom(kSmallRoom, smallName, &small);
+                if (!opened)
+                    return false;
+                closeRoom(opened);
+            }
+        }
+        result("chat_open_ms", big / 2);
+        result("chat_open_small_ms", small / 2);
+        QWidget* window = openRoom(kBigRoom, bigName);
+        if (!window)
             return false;
         settle(window);
-        result("chat_open_ms", elapsedMs(clock));
+        QElapsedTimer clock;
+        clock.start();
+        MsgMgrWnd* manager = MsgMgrWnd::instance(true);
+        manager->showRoom(Orvan::ROOM_TYPE_GROUPCHAT, kBigRoom);
+        manager->show();
+        settle(manager);
+        result("msgmgr_open_ms", elapsedMs(clock));
+        manager->close();
+        settle(window);
+        auto* view = window->findChild<BaseChatBrowser*>();
         std::vector<double> pages;
         for (int page = 1; page <= 40; ++page) {
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
@@ -369,6 +434,7 @@ private:
     QTimer m_poll;
     QElapsedTimer m_clock;
     bool m_loginClicked = false;
+    bool m_orgAnnounced = false;
 };
 
 } // namespace

@@ -9,10 +9,13 @@ namespace orvanbench {
 namespace ScaleChild {
 
 constexpr const char* kFlag = "--scale-child";
-// Modes: sign in only, or sign in and go through the views.
+// Modes: sign in only, sign in and go through the views, or a first sign-in
+// (the organisation stored) followed by the views that read the organisation.
 constexpr const char* kSignIn = "signin";
 constexpr const char* kViews = "views";
+constexpr const char* kFirstSignIn = "first";
 constexpr const char* kBigRoom = "quanyuan@conference.im.orvan.net";
+constexpr const char* kSmallRoom = "xiangmu@conference.im.orvan.net";
 constexpr const char* kLargeDepartment = "客户服务热线部";
 constexpr int kPhotos = 20000;
 constexpr int kMembers = 100000;

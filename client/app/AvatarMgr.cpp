@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
@@ -66,10 +67,21 @@ QImage AvatarMgr::userAvatar(uint32_t uid, const QSize& size) const
     return scaledCopy(photo != m_photos.constEnd() ? *photo : m_builtins.value(Person), size);
 }
 
-QImage AvatarMgr::shownAvatar(uint32_t uid, const QSize& size)
+QImage AvatarMgr::shownAvatar(uint32_t uid, const QSize& size, QWidget* shownOn)
 {
+    if (shownOn) {
+        QList<QPointer<QWidget>>& widgets = m_shownOn[uid];
+        if (!widgets.contains(shownOn))
+            widgets.append(shownOn);
+    }
     requestAvatar(uid, true); // nothing when the photo is here
     return userAvatar(uid, size);
+}
+
+QWidget* AvatarMgr::paintedWidget(const QPainter* painter)
+{
+    QPaintDevice* device = painter ? painter->device() : nullptr;
+    return device && device->devType() == QInternal::Widget ? static_cast<QWidget*>(device) : nullptr;
 }
 
 QImage AvatarMgr::toGrey(const QImage& image)
@@ -129,8 +141,10 @@ void AvatarMgr::slotEvent_userPhotoUpdate(unsigned uid, int errCode)
 
 void AvatarMgr::slotEvent_login(int errCode)
 {
-    if (errCode == 0)
+    if (errCode == 0) {
         m_fetched.clear();
+        m_shownOn.clear(); // the rows painted from now on register again
+    }
 }
 
 bool AvatarMgr::requestAvatar(uint32_t uid, bool deferred)
@@ -180,8 +194,11 @@ void AvatarMgr::cachePhoto(uint32_t uid, const QImage& photo)
 {
     if (!m_photos.contains(uid)) {
         m_photoOrder.append(uid);
-        if (m_photoOrder.size() > kCachedPhotos)
-            m_photos.remove(m_photoOrder.takeFirst());
+        if (m_photoOrder.size() > kCachedPhotos) {
+            const uint32_t dropped = m_photoOrder.takeFirst();
+            m_photos.remove(dropped);
+            m_shownOn.remove(dropped);
+        }
     }
     m_photos.insert(uid, photo);
 }
@@ -208,6 +225,10 @@ bool AvatarMgr::loadPhoto(uint32_t uid, bool download)
     reader.setScaledSize(QSize(kPhotoSide, kPhotoSide));
     reader.read(&photo);
     cachePhoto(uid, photo);
+    QList<QPointer<QWidget>>& widgets = m_shownOn[uid];
+    widgets.removeAll(nullptr);
+    for (QWidget* widget : qAsConst(widgets))
+        widget->update();
     emit avatarUpdate(uid);
     return true;
 }

@@ -5,12 +5,15 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
+#include <QHash>
 #include <QSet>
 
 #include <cstdint>
 
 class QPainter;
 class QTimer;
+class QWidget;
 
 // The process-wide source of avatar pictures: seven built-in pictures
 // (person, group, bulletin, device, customer service, mass message, topic)
@@ -36,8 +39,13 @@ public:
     // is cached, scaled like builtinAvatar.
     QImage userAvatar(uint32_t uid, const QSize& size) const;
     // As userAvatar, for a row being painted: a photo not cached is asked
-    // for (deferred), so that photos are read for the rows shown only.
-    QImage shownAvatar(uint32_t uid, const QSize& size);
+    // for (deferred), so that photos are read for the rows shown only. The
+    // widget painted on (may be null) is repainted when the photo is read or
+    // replaced, and no other one is: a photo arriving for someone a view does
+    // not show leaves that view alone.
+    QImage shownAvatar(uint32_t uid, const QSize& size, QWidget* shownOn);
+    // The widget a painter paints on; null when it paints on anything else.
+    static QWidget* paintedWidget(const QPainter* painter);
     // The grey rendering of an avatar (of a user who is offline): 8-bit
     // indexed without a colour table of its own, so each index shows as
     // that grey; the index is the pixel's green value, alpha dropped.
@@ -88,6 +96,9 @@ private:
 
     QMap<uint32_t, QImage> m_photos;
     QList<uint32_t> m_photoOrder; // oldest first
+    // The widgets that painted each user's avatar, kept while his photo is
+    // cached or asked for: repainted when it is read.
+    QHash<uint32_t, QList<QPointer<QWidget>>> m_shownOn;
     QList<QPair<uint32_t, bool>> m_requests;
     QSet<uint32_t> m_queued;
     QSet<uint32_t> m_fetched; // asked of the server, not arrived

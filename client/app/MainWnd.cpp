@@ -350,9 +350,9 @@ void MainWnd::slotEvent_userInfoUpdate(Orvan::UserInfo userinfo, int errCode)
 
 void MainWnd::slotAvatarUpdate(uint uid)
 {
+    // The rows that show the photo repaint themselves.
     if (uid == User::instance(true)->uid)
         loadOwnAvatar();
-    refreshViews();
 }
 
 void MainWnd::slotSearchChanged(const QString& keyword)

@@ -134,7 +134,7 @@ void AnnounceBrowser::paintEvent(QPaintEvent* event)
                 painter.setRenderHint(QPainter::SmoothPixmapTransform);
                 drawScaleGrid(&painter, background, card, kCardGrid);
                 painter.drawImage(QRect(card.left() + 16, card.top() + 20, kAvatarSide, kAvatarSide),
-                                  AvatarMgr::instance(true)->shownAvatar(header->senderUid, QSize()));
+                                  AvatarMgr::instance(true)->shownAvatar(header->senderUid, QSize(), AvatarMgr::paintedWidget(&painter)));
             }
             if (block.next().isValid())
                 block = block.next();

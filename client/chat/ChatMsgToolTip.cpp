@@ -43,7 +43,7 @@ void ChatMsgToolTip::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(rect(), QColor(QStringLiteral("#badaf8")));
     if (AvatarMgr* avatars = AvatarMgr::instance(true))
-        painter.drawImage(QRect(4, 5, 16, 16), avatars->shownAvatar(m_senderId, QSize()));
+        painter.drawImage(QRect(4, 5, 16, 16), avatars->shownAvatar(m_senderId, QSize(), this));
     painter.setPen(QColor(QStringLiteral("#606060")));
     painter.setFont(font());
     QRect textRect = rect();

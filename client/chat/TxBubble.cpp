@@ -149,7 +149,7 @@ void TxBlockData::drawAvatar(QPainter* painter)
     else if (other && roomType == Orvan::ROOM_TYPE_MYDEVICE)
         image = avatars->builtinAvatar(AvatarMgr::Device, QSize());
     else
-        image = avatars->shownAvatar(senderUid, QSize());
+        image = avatars->shownAvatar(senderUid, QSize(), AvatarMgr::paintedWidget(painter));
     if (!image.isNull())
         painter->drawImage(avatarButton.rect, image);
 }

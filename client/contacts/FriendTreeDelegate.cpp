@@ -72,7 +72,7 @@ void FriendTreeDelegate::paintHeader(QPainter* painter, const QStyleOptionViewIt
 void FriendTreeDelegate::paintFriend(QPainter* painter, const FriendNode& node, QRect rect)
 {
     rect.setLeft(rect.left() + 10);
-    const QImage avatar = AvatarMgr::instance(true)->shownAvatar(node.uid, QSize());
+    const QImage avatar = AvatarMgr::instance(true)->shownAvatar(node.uid, QSize(), AvatarMgr::paintedWidget(painter));
     AvatarMgr::drawAvatar(painter, rect.left(), avatarTop(rect), kFriendAvatarSide, kFriendAvatarSide,
                           avatar);
     rect.setLeft(rect.left() + 34);

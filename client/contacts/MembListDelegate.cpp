@@ -24,7 +24,7 @@ void MembListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (!member)
         return;
     const int top = rect.top() + (rect.height() - 26) / 2;
-    painter->drawImage(QRect(12, top, 26, 26), AvatarMgr::instance(true)->shownAvatar(member->uid, QSize()));
+    painter->drawImage(QRect(12, top, 26, 26), AvatarMgr::instance(true)->shownAvatar(member->uid, QSize(), AvatarMgr::paintedWidget(painter)));
     if (member->name.isEmpty())
         return;
     const QRect box = rect.adjusted(45, 0, -19, 0);

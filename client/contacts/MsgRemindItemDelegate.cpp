@@ -118,7 +118,7 @@ bool MsgRemindItemDelegate::paintRoom(QPainter* painter, const QRect& r, const R
     bool senderShown = false;
     switch (m.roomType) {
     case Orvan::ROOM_TYPE_CHAT:
-        avatar = avatars->shownAvatar(m.senderId, QSize());
+        avatar = avatars->shownAvatar(m.senderId, QSize(), AvatarMgr::paintedWidget(painter));
         break;
     case Orvan::ROOM_TYPE_GROUPCHAT:
         avatar = avatars->builtinAvatar(AvatarMgr::Group, QSize());

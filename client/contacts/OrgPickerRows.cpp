@@ -46,7 +46,8 @@ public:
     QVariant data(int column, int role) const override
     {
         if (role == TreeItemDelegate::AvatarRole && column == 0)
-            return QPixmap::fromImage(AvatarMgr::instance(true)->shownAvatar(m_uid, QSize(26, 26)));
+            return QPixmap::fromImage(AvatarMgr::instance(true)->shownAvatar(m_uid, QSize(26, 26),
+                                                                          treeWidget() ? treeWidget()->viewport() : nullptr));
         return QTreeWidgetItem::data(column, role);
     }
     QTreeWidgetItem* clone() const override

@@ -119,7 +119,7 @@ void OrgTreeDelegate::paintGroup(QPainter* painter, const QStyleOptionViewItem& 
 
 void OrgTreeDelegate::paintMember(QPainter* painter, const OrgMemberNode& member, QRect rect) const
 {
-    const QImage avatar = AvatarMgr::instance(true)->shownAvatar(member.uid, QSize());
+    const QImage avatar = AvatarMgr::instance(true)->shownAvatar(member.uid, QSize(), AvatarMgr::paintedWidget(painter));
     const int top = rect.top() + (rect.height() - 26) / 2;
     if (!painter->testRenderHint(QPainter::SmoothPixmapTransform))
         painter->setRenderHint(QPainter::SmoothPixmapTransform);

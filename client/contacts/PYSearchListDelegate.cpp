@@ -124,7 +124,7 @@ void PYSearchListDelegate::paintResult(QPainter* painter, const QRect& row, cons
     QRect rect = row.adjusted(8, 0, 0, 0);
     AvatarMgr* avatars = AvatarMgr::instance(true);
     const QImage avatar = item.flags == kSearchGroupChat ? avatars->builtinAvatar(AvatarMgr::Group, QSize())
-                                                         : avatars->shownAvatar(item.uid, QSize());
+                                                         : avatars->shownAvatar(item.uid, QSize(), AvatarMgr::paintedWidget(painter));
     AvatarMgr::drawAvatar(painter, rect.left(), rect.top() + (rect.height() - 26) / 2, 26, 26, avatar);
     rect.setLeft(rect.left() + 32);
 

@@ -21,12 +21,12 @@ const QColor kSeparator(0xEE, 0xEE, 0xEE);
 const int kSessionAvatarSide = 40;
 const int kTextLeft = 62;
 
-QImage avatarOf(const SessionData& s)
+QImage avatarOf(const SessionData& s, QWidget* shownOn)
 {
     AvatarMgr* avatars = AvatarMgr::instance(true);
     switch (s.roomType) {
     case Orvan::ROOM_TYPE_CHAT:
-        return avatars->shownAvatar(IMBusinessMngr::GetSingleChatToUserId(s.roomId), QSize());
+        return avatars->shownAvatar(IMBusinessMngr::GetSingleChatToUserId(s.roomId), QSize(), shownOn);
     case Orvan::ROOM_TYPE_GROUPCHAT:
         return avatars->builtinAvatar(AvatarMgr::Group, QSize());
     case Orvan::ROOM_TYPE_BULLETIN:
@@ -77,7 +77,7 @@ void SessionListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     const int avatarTop = r.top() + (r.height() - kSessionAvatarSide) / 2;
-    const QImage avatar = avatarOf(*s);
+    const QImage avatar = avatarOf(*s, AvatarMgr::paintedWidget(painter));
     if (!avatar.isNull()) {
         AvatarMgr::drawAvatar(painter, 10, avatarTop, kSessionAvatarSide, kSessionAvatarSide, avatar);
         const QPixmap& mark = getStatusPixmap(28);

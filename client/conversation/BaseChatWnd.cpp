@@ -300,10 +300,10 @@ void BaseChatWnd::slotViewImage(const QString& file)
     Picview::picview()->showPicture(file, this);
 }
 
+// The bubbles and member rows that show the photo repaint themselves.
 void BaseChatWnd::slotAvatarUpdate(uint uid)
 {
     (void)uid;
-    update();
 }
 
 void BaseChatWnd::showMsg(std::string strMsgId)

@@ -167,6 +167,9 @@ protected:
     std::string roomId;
     // The place of the oldest stored message shown: older pages start below it.
     Orvan::MsgPlace oldestPlace;
+    // Above 0 while older messages remain behind the link: the stored ones
+    // are counted no further than one past the page (a long history is not
+    // counted through), those waiting on the server are added.
     int olderCount = 0;
     std::vector<unsigned int> mentionIds;
     bool firstLoaded = false;

@@ -83,7 +83,7 @@ void BaseChatWnd::ShowMsgs(std::vector<Orvan::RoomMsg> vecMsg)
     if (vecMsg.empty() || !mngr || !view)
         return;
     refreshBulletinSenders(vecMsg);
-    olderCount = mngr->GetCountOfRoomMsgs(roomId);
+    olderCount = mngr->GetCountOfRoomMsgsOlderThan(roomId, Orvan::MsgPlace(), firstPageSize + 1);
     if (olderCount == 0)
         return;
     writePage(vecMsg, firstPageSize, firstUnread);
@@ -156,7 +156,7 @@ void BaseChatWnd::reloadLatest(int count)
     IMBusinessMngr* mngr = managers::im();
     if (roomId.empty() || !mngr || !view)
         return;
-    olderCount = mngr->GetCountOfRoomMsgs(roomId);
+    olderCount = mngr->GetCountOfRoomMsgsOlderThan(roomId, Orvan::MsgPlace(), count + 1);
     if (olderCount == 0)
         return;
     const int unread = mngr->GetCountOfUnreadMsgs(roomId);
@@ -216,7 +216,7 @@ bool BaseChatWnd::loadOlderMsgs()
     QScrollBar* bar = view->verticalScrollBar();
     const qreal height = view->document()->size().height();
     const int value = bar->value();
-    olderCount -= static_cast<int>(msgs.size());
+    olderCount = mngr->GetCountOfRoomMsgsOlderThan(roomId, place, 1);
     view->beginUpdate();
     view->setInsertCursor(olderPageCursor());
     oldestPlace = place;

@@ -52,34 +52,40 @@ void HistoryPager::readRoomEnds()
         m_im->GetRoomMsgEnds(m_room, m_oldest, m_newest);
 }
 
+// Each step finds at most a page of messages from its boundary; the room's
+// messages are never counted through, which over a long history takes
+// seconds. A shift past the room's end finds no place: the page then runs to
+// that end.
 void HistoryPager::recordStep(Step step)
 {
     if (!m_im)
         return;
-    const int count = step == First || step == Last ? m_im->GetCountOfRoomMsgs(m_room) : 0;
     readRoomEnds();
     switch (step) {
     case Last:
-        m_start = m_im->GetMsgShiftPlace(m_room, m_newest, lastPageSize(count), false);
+        m_start = m_im->GetMsgShiftPlace(m_room, m_newest, kPageSize, false);
         m_end = m_newest;
         break;
     case First:
         m_start = m_oldest;
-        m_end = m_im->GetMsgShiftPlace(m_room, m_oldest, std::max(0, pageOf(count) - 1), true);
+        m_end = shiftedOr(m_oldest, kPageSize - 1, true, m_newest);
         break;
-    case Next: {
-        const int after = m_im->GetRoomMsgPlaceCnt(m_room, m_end, m_newest);
+    case Next:
         m_start = m_end;
-        m_end = m_im->GetMsgShiftPlace(m_room, m_start, std::max(0, pageOf(after) - 1), true);
+        m_end = shiftedOr(m_start, kPageSize - 1, true, m_newest);
         break;
-    }
-    case Previous: {
-        const int before = m_im->GetRoomMsgPlaceCnt(m_room, m_oldest, m_start);
+    case Previous:
         m_end = m_start;
-        m_start = m_im->GetMsgShiftPlace(m_room, m_end, pageOf(before), false);
+        m_start = m_im->GetMsgShiftPlace(m_room, m_end, kPageSize, false);
         break;
     }
-    }
+}
+
+Orvan::MsgPlace HistoryPager::shiftedOr(const Orvan::MsgPlace& from, int count, bool forward,
+                                        const Orvan::MsgPlace& none) const
+{
+    const Orvan::MsgPlace place = m_im->GetMsgShiftPlace(m_room, from, count, forward);
+    return place.time == 0 ? none : place;
 }
 
 bool HistoryPager::growRecord(bool older)
@@ -88,13 +94,13 @@ bool HistoryPager::growRecord(bool older)
         return false;
     readRoomEnds();
     if (older) {
-        const int before = std::min(m_im->GetRoomMsgPlaceCnt(m_room, m_oldest, m_start), 2);
+        const int before = m_im->GetRoomMsgPlaceCnt(m_room, m_oldest, m_start, 2);
         if (before == 0)
             return false;
         m_start = m_im->GetMsgShiftPlace(m_room, m_start, before, false);
         return true;
     }
-    const int after = std::min(m_im->GetRoomMsgPlaceCnt(m_room, m_end, m_newest), 2);
+    const int after = m_im->GetRoomMsgPlaceCnt(m_room, m_end, m_newest, 2);
     if (after <= 1)
         return false;
     m_end = m_im->GetMsgShiftPlace(m_room, m_end, after - 1, true);
@@ -109,9 +115,8 @@ void HistoryPager::recordContext(const std::string& msgId, int64_t time)
     Orvan::MsgPlace place = m_im->GetMsgPlace(m_room, msgId);
     if (place.time == 0)
         place = {time, std::numeric_limits<int64_t>::max()};
-    const int before = m_im->GetRoomMsgPlaceCnt(m_room, m_oldest, place);
     m_end = place;
-    m_start = m_im->GetMsgShiftPlace(m_room, place, pageOf(before), false);
+    m_start = m_im->GetMsgShiftPlace(m_room, place, kPageSize, false);
 }
 
 std::vector<Orvan::RoomMsg> HistoryPager::recordMessages() const

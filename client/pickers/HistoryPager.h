@@ -15,7 +15,9 @@ class IMBusinessMngr;
 // nor skipped) or through the hits of a search by time, of every room or of
 // one (search pages).
 // Every record step reads the oldest and newest times again, so messages
-// stored meanwhile extend the range; a search counts its hits and reads their
+// stored meanwhile extend the range; record pages are laid from both ends
+// (the first page holds the 60 oldest messages, the last the 61 newest) and
+// never count the room through. A search counts its hits and reads their
 // oldest and newest times once. A page holds up to 60 messages or hits and
 // shares its boundary with its neighbours. Widget-free; GUI thread.
 class HistoryPager {
@@ -61,6 +63,9 @@ public:
 
 private:
     void readRoomEnds();
+    // The place count places from from, or none when there is no such message.
+    Orvan::MsgPlace shiftedOr(const Orvan::MsgPlace& from, int count, bool forward,
+                              const Orvan::MsgPlace& none) const;
     int64_t searchShift(int64_t from, int count, bool forward) const;
 
     IMBusinessMngr* m_im;

@@ -20,6 +20,8 @@
 #include "core/im/IMDomain.h"
 #include "core/im/IMStateRecords.h"
 
+#include <malloc.h>
+
 #include <exception>
 #include <memory>
 
@@ -44,8 +46,16 @@ void OrganizationMngr::HandleData(CMSData& data)
     try {
         if (data.type == 12000 && data.subtype == 101)
             CMSGetOrgInfo(data);
-        else if (data.type == 13000 && data.subtype == 101)
-            CMSGetStructGroups(data);
+        else if (data.type == 13000 && data.subtype == 101) {
+            const std::vector<OrgChange> changes = CMSGetStructGroups(data);
+            // A large organisation's reply and its storing leave hundreds of
+            // megabytes freed that the allocator would otherwise keep for the
+            // whole run: they go back to the system before anyone is told.
+            request.reset();
+            malloc_trim(0);
+            for (const OrgChange& change : changes)
+                RaiseOrgChanged(change.change, change.root_grpid, change.name);
+        }
         else if (data.type == 14000)
             BusinessMngr::HandleData(data);
     } catch (const std::exception& e) {
@@ -63,12 +73,13 @@ void OrganizationMngr::CMSGetOrgInfo(CMSData&)
     // The reply is only logged by its parser; nothing is stored.
 }
 
-void OrganizationMngr::CMSGetStructGroups(CMSData& data)
+std::vector<OrganizationMngr::OrgChange> OrganizationMngr::CMSGetStructGroups(CMSData& data)
 {
+    std::vector<OrgChange> changes;
     auto& reply = static_cast<CMSGetStructGroupsData&>(data);
     if (reply.transport_code != 0 || reply.result_code != 0) {
         HandleError(reply);
-        return;
+        return changes;
     }
     UserDB& db = Users();
     const std::map<uint32_t, uint64_t> stored = StoredVersions();
@@ -82,14 +93,15 @@ void OrganizationMngr::CMSGetStructGroups(CMSData& data)
             db.SaveOrgStruct(org);
         }
         db.DeleteInvitesOfJoinedGroups(org.orgid, me);
-        RaiseOrgChanged(change, org.grpid, org.name);
+        changes.push_back({change, org.grpid, org.name});
     }
     for (const auto& asked : reply.orgs) {
         if (reply.grpids.count(asked.first))
             continue;
         db.DeleteOrgByRootGroup(asked.first);
-        RaiseOrgChanged(Orvan::DATA_REMOVED, asked.first, std::string());
+        changes.push_back({Orvan::DATA_REMOVED, asked.first, std::string()});
     }
+    return changes;
 }
 
 void OrganizationMngr::RaiseOrgChanged(Orvan::DATA_CHANGE_TYPE change, unsigned root_grpid,

@@ -74,7 +74,13 @@ public:
 
 private:
     void CMSGetOrgInfo(CMSData& data);
-    void CMSGetStructGroups(CMSData& data);
+    struct OrgChange {
+        Orvan::DATA_CHANGE_TYPE change;
+        unsigned root_grpid;
+        std::string name;
+    };
+    // Stores the reply; the changes to announce once it is freed.
+    std::vector<OrgChange> CMSGetStructGroups(CMSData& data);
     void HandleOrgChanged(const std::string& text);
     void HandleOrgInvite(const std::string& text);
     void RaiseOrgChanged(Orvan::DATA_CHANGE_TYPE change, unsigned root_grpid, const std::string& name);

@@ -142,6 +142,12 @@ public:
                                      bool forward);
     int32_t GetRoomMsgPlaceCnt(const std::string& room_id, const Orvan::MsgPlace& from,
                                const Orvan::MsgPlace& to);
+    // Counted no further than atMost: cheap however long the history.
+    int32_t GetRoomMsgPlaceCnt(const std::string& room_id, const Orvan::MsgPlace& from,
+                               const Orvan::MsgPlace& to, int atMost);
+    // The stored messages older than the place (none: all), counted no further
+    // than atMost, plus those still waiting in the server's offline store.
+    int32_t GetCountOfRoomMsgsOlderThan(const std::string& room_id, const Orvan::MsgPlace& place, int atMost);
     std::vector<Orvan::RoomMsg> GetMsgsPlacePeriod(const std::string& room_id, const Orvan::MsgPlace& from,
                                                    const Orvan::MsgPlace& to);
 

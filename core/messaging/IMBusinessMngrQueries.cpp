@@ -255,6 +255,20 @@ int32_t IMBusinessMngr::GetRoomMsgPlaceCnt(const std::string& room_id, const Orv
     return db ? db->GetRoomMsgPlaceCount(room_id, from, to) : 0;
 }
 
+int32_t IMBusinessMngr::GetRoomMsgPlaceCnt(const std::string& room_id, const Orvan::MsgPlace& from,
+                                           const Orvan::MsgPlace& to, int atMost)
+{
+    MsgDB* db = Db();
+    return db ? db->GetRoomMsgPlaceCount(room_id, from, to, atMost) : 0;
+}
+
+int32_t IMBusinessMngr::GetCountOfRoomMsgsOlderThan(const std::string& room_id, const Orvan::MsgPlace& place,
+                                                    int atMost)
+{
+    MsgDB* db = Db();
+    return db ? db->GetCountOfRoomMsgsOlderThan(room_id, place, atMost) : 0;
+}
+
 std::vector<Orvan::RoomMsg> IMBusinessMngr::GetMsgsPlacePeriod(const std::string& room_id,
                                                                const Orvan::MsgPlace& from,
                                                                const Orvan::MsgPlace& to)

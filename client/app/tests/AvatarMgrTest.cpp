@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -139,11 +140,52 @@ TEST_F(AvatarMgrTest, aRowPaintedWithoutAPhotoShowsThePersonAndAsksForItOnce)
     QSignalSpy updates(&avatars, &AvatarMgr::avatarUpdate);
     const QImage person = avatars.builtinAvatar(AvatarMgr::Person, QSize(26, 26));
     const int before = avatars.queuedRequests();
-    EXPECT_EQ(person, avatars.shownAvatar(601, QSize(26, 26)));
-    EXPECT_EQ(person, avatars.shownAvatar(601, QSize(26, 26)));
+    EXPECT_EQ(person, avatars.shownAvatar(601, QSize(26, 26), nullptr));
+    EXPECT_EQ(person, avatars.shownAvatar(601, QSize(26, 26), nullptr));
     EXPECT_EQ(before + 1, avatars.queuedRequests());
     ASSERT_TRUE(updates.wait(5000));
-    EXPECT_NE(person, avatars.shownAvatar(601, QSize(26, 26)));
+    EXPECT_NE(person, avatars.shownAvatar(601, QSize(26, 26), nullptr));
+}
+
+// A widget that paints one user's avatar and counts its paints.
+class AvatarRow : public QWidget {
+public:
+    explicit AvatarRow(uint32_t uid) : m_uid(uid) { resize(40, 40); }
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        ++paints;
+        QPainter painter(this);
+        painter.drawImage(rect(), AvatarMgr::instance(true)->shownAvatar(m_uid, QSize(26, 26),
+                                                                           AvatarMgr::paintedWidget(&painter)));
+    }
+
+private:
+    uint32_t m_uid;
+};
+
+// The photo read repaints the row that showed its user, and no other one.
+TEST_F(AvatarMgrTest, aPhotoReadRepaintsOnlyTheWidgetsThatShowItsUser)
+{
+    avatars.stopTimer();
+    writePhoto(611);
+    AvatarRow other(612);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.paints > 0; }, 5000));
+    const int otherPaints = other.paints;
+
+    QSignalSpy updates(&avatars, &AvatarMgr::avatarUpdate);
+    AvatarRow shown(611);
+    shown.move(60, 0);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.paints >= 2; }, 5000)) << "painted again with the photo";
+    EXPECT_EQ(std::vector<unsigned>{611}, announced(updates));
+    EXPECT_EQ(otherPaints, other.paints);
+    EXPECT_NE(avatars.builtinAvatar(AvatarMgr::Person, QSize(26, 26)),
+              avatars.shownAvatar(611, QSize(26, 26), nullptr));
 }
 
 // A photo not on disk is asked of the server once: rows painted again do not
@@ -158,7 +200,7 @@ TEST_F(AvatarMgrTest, aPhotoNotOnDiskIsAskedOfTheServerOncePerSignIn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return avatars.queuedRequests() == 0; }, 5000));
     const QImage person = avatars.builtinAvatar(AvatarMgr::Person, QSize(26, 26));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(person, avatars.shownAvatar(701, QSize(26, 26)));
+        EXPECT_EQ(person, avatars.shownAvatar(701, QSize(26, 26), nullptr));
         EXPECT_FALSE(avatars.requestAvatar(702, false));
     }
     EXPECT_EQ(0, avatars.queuedRequests());
@@ -169,7 +211,7 @@ TEST_F(AvatarMgrTest, aPhotoNotOnDiskIsAskedOfTheServerOncePerSignIn)
     emit client->userPhotoUpdate(701, 0);
     QCoreApplication::sendPostedEvents(&avatars);
     EXPECT_EQ(std::vector<unsigned>{701}, announced(updates));
-    EXPECT_NE(person, avatars.shownAvatar(701, QSize(26, 26)));
+    EXPECT_NE(person, avatars.shownAvatar(701, QSize(26, 26), nullptr));
 
     emit client->login(0);
     QCoreApplication::sendPostedEvents(&avatars);

@@ -46,7 +46,7 @@ void LwTxReplyData::paintBlock(QPainter* painter, const QRect& rect, const QText
     if (state == AuthorLine) {
         TxButton& avatar = buttonAt(AvatarSlot);
         avatar.rect = QRect(rect.left(), rect.top() + 2, 40, 40);
-        const QImage picture = AvatarMgr::instance(true)->shownAvatar(m_reply.fromuid, QSize());
+        const QImage picture = AvatarMgr::instance(true)->shownAvatar(m_reply.fromuid, QSize(), AvatarMgr::paintedWidget(painter));
         if (!picture.isNull())
             painter->drawImage(avatar.rect, picture);
     } else if (state == TimeLine) {

@@ -291,7 +291,7 @@ TEST_F(MsgMgrWndTest, recordPagesOfSixtyShareTheirBoundariesAndHideRecalledAndEv
     MsgMgrWnd* wnd = open(Orvan::ROOM_TYPE_CHAT, history.record);
     EXPECT_EQ(wnd->windowTitle(), "消息管理器");
     EXPECT_EQ(title(wnd), "与李娜的消息记录");
-    EXPECT_EQ(shownIds(wnd->view()), recordRange(120, 130));
+    EXPECT_EQ(shownIds(wnd->view()), recordRange(70, 130)) << "the newest full page";
     screenshot(wnd, "msgmgr-record");
 
     struct Step {
@@ -300,9 +300,10 @@ TEST_F(MsgMgrWndTest, recordPagesOfSixtyShareTheirBoundariesAndHideRecalledAndEv
         bool olderEnabled, newerEnabled;
     };
     const Step steps[] = {
-        {"btnPrePage", 60, 120, true, true},  {"btnPrePage", 1, 60, false, true},
-        {"btnNextPage", 60, 119, true, true}, {"btnNextPage", 119, 130, true, false},
-        {"btnFirstPage", 1, 60, false, true}, {"btnLastPage", 120, 130, true, false},
+        {"btnPrePage", 10, 70, true, true},    {"btnPrePage", 1, 10, false, true},
+        {"btnNextPage", 10, 69, true, true},   {"btnNextPage", 69, 128, true, true},
+        {"btnNextPage", 128, 130, true, false}, {"btnFirstPage", 1, 60, false, true},
+        {"btnLastPage", 70, 130, true, false},
     };
     for (const Step& step : steps) {
         button(wnd, step.button)->click();
@@ -498,11 +499,11 @@ TEST_F(MsgMgrWndTest, wheelStepsAtTheEdgesGrowThePageAndSlowSmallStepsAreDropped
     // At the top of the page a notch adds two older messages.
     view->scrollToTop();
     wheel(view, 120);
-    EXPECT_EQ(shownIds(view), recordRange(118, 130));
+    EXPECT_EQ(shownIds(view), recordRange(68, 130));
     // At the bottom of the newest page there is nothing newer.
     view->scrollToBottom();
     wheel(view, -120);
-    EXPECT_EQ(shownIds(view), recordRange(118, 130));
+    EXPECT_EQ(shownIds(view), recordRange(68, 130));
 
     // At the bottom of the first page a notch adds one newer message.
     button(wnd, "btnFirstPage")->click();

@@ -92,6 +92,13 @@ public:
     // The n-th message (0: the first) at or after (forward) or at or before from.
     Orvan::MsgPlace GetMsgShiftPlace(const std::string& id, const Orvan::MsgPlace& from, int n, bool forward);
     int GetRoomMsgPlaceCount(const std::string& id, const Orvan::MsgPlace& from, const Orvan::MsgPlace& to);
+    // As GetRoomMsgPlaceCount, counting no further than atMost.
+    int GetRoomMsgPlaceCount(const std::string& id, const Orvan::MsgPlace& from, const Orvan::MsgPlace& to,
+                             int atMost);
+    // The stored messages older than the place (none: every one), counted no
+    // further than atMost, plus the room's offline_msg_count as in
+    // GetCountOfRoomMsgs: a long history is not counted through.
+    int GetCountOfRoomMsgsOlderThan(const std::string& id, const Orvan::MsgPlace& place, int atMost);
 
     // Messages.
     // False when the message could not be written (closed store, failed insert).

@@ -145,6 +145,32 @@ int MsgDB::GetRoomMsgPlaceCount(const std::string& id, const Orvan::MsgPlace& fr
                     : 0;
 }
 
+int MsgDB::GetRoomMsgPlaceCount(const std::string& id, const Orvan::MsgPlace& from, const Orvan::MsgPlace& to,
+                                int atMost)
+{
+    Shared guard(lock);
+    return IsOpen() && atMost > 0
+               ? static_cast<int>(MsgStmt::queryInt64(connection, MsgStmt::Prepared::Cached,
+                                                      MsgSql::kRoomPlaceCountUpTo, id, from.time, from.row,
+                                                      to.time, to.row, atMost))
+               : 0;
+}
+
+int MsgDB::GetCountOfRoomMsgsOlderThan(const std::string& id, const Orvan::MsgPlace& place, int atMost)
+{
+    Shared guard(lock);
+    if (!IsOpen())
+        return 0;
+    const Orvan::MsgPlace bound = upperBound(place);
+    int count = atMost > 0 ? static_cast<int>(MsgStmt::queryInt64(connection, MsgStmt::Prepared::Cached,
+                                                                   MsgSql::kRoomOlderCount, id, bound.time,
+                                                                   bound.row, atMost))
+                           : 0;
+    if (const RoomCacheEntry* entry = cached(id))
+        count += entry->offline_msg_count;
+    return count;
+}
+
 std::vector<Orvan::RoomMsg> MsgDB::GetMsgsPlacePeriod(const std::string& id, const Orvan::MsgPlace& from,
                                                       const Orvan::MsgPlace& to)
 {

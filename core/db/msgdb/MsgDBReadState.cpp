@@ -144,13 +144,14 @@ int MsgDB::SetRoomRecvedRead(const std::string& id, const std::string& msgId)
     const int64_t time = MsgStmt::queryInt64(connection, MsgSql::kMsgTime, msgId);
     if (time == 0)
         return 0;
+    const int64_t mark = entry->last_recved_read;
     if (time > entry->last_recved_read) {
         entry->last_recved_read = time;
         MsgStmt::exec(connection, MsgSql::kSetLastRecvedRead, time, id);
     }
     int count = entry->offline_unread_count;
     entry->offline_unread_count = 0;
-    count += MsgStmt::exec(connection, MsgSql::kReadReceivedUpTo, id, time);
+    count += MsgStmt::exec(connection, MsgSql::kReadReceivedUpTo, id, mark, time);
     entry->unread_count = 0;
     MsgStmt::exec(connection, MsgSql::kSetUnreadCount, 0, id);
     return count;
@@ -167,11 +168,12 @@ int MsgDB::SetRoomReadBySync(const std::string& id, const std::string& msgId, in
     if (time == 0)
         time = syncTime;
     MsgStmt::exec(connection, MsgSql::kSetSyncTime, time, id);
+    const int64_t mark = entry->last_recved_read;
     if (time > entry->last_recved_read) {
         entry->last_recved_read = time;
         MsgStmt::exec(connection, MsgSql::kSetLastRecvedRead, time, id);
     }
-    int count = MsgStmt::exec(connection, MsgSql::kReadReceivedUpTo, id, time);
+    int count = MsgStmt::exec(connection, MsgSql::kReadReceivedUpTo, id, mark, time);
     entry->unread_count -= count;
     MsgStmt::exec(connection, MsgSql::kSetUnreadCount, entry->unread_count, id);
     if (!keepOffline) {
@@ -240,6 +242,8 @@ void MsgDB::UpdateLatestReadOthers(const std::string& id, IdMap& reports)
     Exclusive guard(lock);
     if (!IsOpen())
         return;
+    const RoomCacheEntry* entry = cached(id);
+    const int64_t mark = entry ? entry->last_recved_read : 0;
     struct Newest {
         uint32_t uid;
         std::string msgId;
@@ -251,7 +255,7 @@ void MsgDB::UpdateLatestReadOthers(const std::string& id, IdMap& reports)
         [&](const SQlite3Row& row) {
             newest.push_back({row.get_uint(0), row.get_text(1), row.get_int64(2)});
         },
-        id);
+        id, mark);
     const auto at = ownJid.find('@');
     const std::string domain = at == std::string::npos ? std::string() : ownJid.substr(at);
     for (const Newest& sender : newest) {

@@ -152,6 +152,12 @@ inline constexpr const char* kMultiSendOlderPage =
 // message from a place on, and the closed range between two places.
 inline constexpr const char* kMsgPlace =
     "select time, rowid from msg where room_id=? and id=? order by rowid limit 1;";
+// Counted up to a limit: the index stops at it, however long the history.
+inline constexpr const char* kRoomOlderCount =
+    "select count(*) from (select 1 from msg where room_id=? and (time, rowid) < (?, ?) limit ?);";
+inline constexpr const char* kRoomPlaceCountUpTo =
+    "select count(*) from (select 1 from msg where room_id=? and (time, rowid) >= (?, ?) "
+    "and (time, rowid) <= (?, ?) limit ?);";
 inline constexpr const char* kRoomFirstPlace =
     "select time, rowid from msg where room_id=? order by time asc, rowid asc limit 1;";
 inline constexpr const char* kRoomLastPlace =
@@ -181,8 +187,10 @@ inline constexpr const char* kLastImagesByRoomType =
 // Read state and statistics.
 inline constexpr const char* kMsgTime = "select time from msg where id=?;";
 inline constexpr const char* kSetLastRecvedRead = "update roomstat set last_recved_read=? where id=?;";
+// From the room's last read mark on: a received message older than it is
+// stored read, so a long history is not walked again at each marking.
 inline constexpr const char* kReadReceivedUpTo =
-    "update msg set read=1 where room_id=? and read=0 and from_uid<>0 and time<=?;";
+    "update msg set read=1 where room_id=? and read=0 and from_uid<>0 and time>=? and time<=?;";
 inline constexpr const char* kSetSyncTime = "update room set sync_time=? where id=?;";
 // Only sent messages: one still sending or failed never reached the peer.
 inline constexpr const char* kOwnReadByPeer =
@@ -199,9 +207,11 @@ inline constexpr const char* kOwnMsgMemberReads =
     "0;";
 inline constexpr const char* kOtherMemberReads =
     "select uid,latest_read from room_user where room_id = ? and uid<>?;";
+// Senders of messages from the room's last read mark on: the older ones were
+// reported when the mark was set.
 inline constexpr const char* kNewestPerSender =
     "select from_uid, id, max(time)         from msg         where room_id = ?         and from_uid "
-    "<> 0         and version > 249         group by from_uid;";
+    "<> 0         and version > 249         and time >= ?         group by from_uid;";
 inline constexpr const char* kLatestReadOthers =
     "select latest_read_others             from room_user             where room_id = ? and uid=?;";
 inline constexpr const char* kSetLatestReadOthers =

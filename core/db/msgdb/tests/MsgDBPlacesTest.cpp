@@ -115,6 +115,32 @@ TEST_P(MsgDBPlacesTest, rangesBetweenPlacesCoverTheRoomInOrder)
     EXPECT_EQ(ids(shown), stored);
 }
 
+// Counts that stop at a bound: older than each message (none: all), and
+// between two places, each the full count up to the bound; the offline
+// messages of the room are added to the older ones.
+TEST_P(MsgDBPlacesTest, boundedCountsStopAtTheirBound)
+{
+    saveRoom("r@im", 1);
+    const std::vector<std::string> stored = fill({"r@im"});
+    const int total = int(stored.size());
+    Orvan::MsgPlace oldest;
+    Orvan::MsgPlace newest;
+    db.GetRoomMsgEnds("r@im", oldest, newest);
+    for (int atMost : {1, kPage, total, total + 1}) {
+        SCOPED_TRACE(atMost);
+        EXPECT_EQ(db.GetCountOfRoomMsgsOlderThan("r@im", Orvan::MsgPlace(), atMost), std::min(total, atMost));
+        EXPECT_EQ(db.GetRoomMsgPlaceCount("r@im", oldest, newest, atMost), std::min(total, atMost));
+        for (int i = 0; i < total; ++i) {
+            const Orvan::MsgPlace place = db.GetMsgPlace("r@im", stored[i]);
+            // Stored in time order: the older ones are those stored before.
+            ASSERT_EQ(db.GetCountOfRoomMsgsOlderThan("r@im", place, atMost), std::min(i, atMost)) << i;
+        }
+    }
+    db.SetRoomOfflineInfo("r@im", 1, 7, 0);
+    EXPECT_EQ(db.GetCountOfRoomMsgsOlderThan("r@im", Orvan::MsgPlace(), 1), 1 + 7);
+    EXPECT_EQ(db.GetCountOfRoomMsgsOlderThan("empty@im", Orvan::MsgPlace(), 5), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Groups, MsgDBPlacesTest,
                          ::testing::Values(GroupCase{"one", 1}, GroupCase{"nineteen", 19},
                                            GroupCase{"twenty", 20}, GroupCase{"twentyOne", 21},
