@@ -81,6 +81,12 @@ int ClientMsgPeers::P2PNotifyFileManager(IMP2PFTAskData* offer, const std::strin
     return files ? files->P2PnotifyFileManager(offer, msg_id) : kNoTransferModule;
 }
 
+bool ClientMsgPeers::P2PPeerAnswered(const std::string& msg_id, bool is_sender)
+{
+    FileMngr* files = m_client->FTMngr();
+    return !files || files->P2PPeerAnswered(msg_id, is_sender);
+}
+
 std::string ClientMsgPeers::UploadImageUrlForChat()
 {
     return m_client->UploadImageUrlForChat();

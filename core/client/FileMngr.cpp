@@ -26,7 +26,9 @@ FileMngr::FileMngr(OrvanClient* client)
 
 FileMngr::~FileMngr()
 {
-    // Running transfers report to this manager until their last event.
+    // Running transfers report to this manager until their last event;
+    // direct ones are waited for to the end.
+    cancelAllOnline();
     stopAll();
     std::unique_lock<std::mutex> lock(m_liveMutex);
     m_liveChanged.wait_for(lock, std::chrono::seconds(30), [this] { return m_liveTransfers == 0; });

@@ -204,6 +204,9 @@ void UserMngr::Logout(bool keep)
     OrvanDataModel* model = DataModel();
     if (!model || LoginState() < kLoggedIn)
         return;
+    // Direct transfers end in this account, their peers told, before it goes.
+    if (FileMngr* files = Client()->FTMngr())
+        files->cancelAllOnline();
     StopIMSession(false);
     if (FileMngr* files = Client()->FTMngr())
         files->stopAll();

@@ -5,12 +5,16 @@
 #include "core/base/LogWriter.h"
 #include "core/client/OrvanClient.h"
 #include "core/db/OrvanDataModel.h"
+#include "core/filetransfer/OnLineState_p.h"
 #include "core/filetransfer/P2PTunnels.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMP2PRecords.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "core/messaging/P2PFtRecvEvent.h"
 #include "core/messaging/P2PFtSendEvent.h"
+
+#include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -24,21 +28,112 @@ const int kLocalCancel = -108;
 
 void FileMngr::SetP2pState(const std::string& transId, int state)
 {
+    // An id that no transfer of this side entered is entered for either side.
     std::unique_lock<std::shared_mutex> lock(m_p2pMutex);
-    m_p2pStates[transId] = state;
+    for (bool isSender : {true, false}) {
+        DirectTransfer& transfer = m_direct[{transId, isSender}];
+        if (transfer.state != 2)
+            transfer.state = state;
+    }
 }
 
 int FileMngr::GetP2pState(const std::string& transId)
 {
+    // Cancelled on either side counts.
     std::shared_lock<std::shared_mutex> lock(m_p2pMutex);
-    const auto it = m_p2pStates.find(transId);
-    return it == m_p2pStates.end() ? 2 : it->second;
+    int state = 2;
+    bool known = false;
+    for (bool isSender : {true, false}) {
+        const auto it = m_direct.find({transId, isSender});
+        if (it == m_direct.end())
+            continue;
+        if (it->second.state == 2)
+            return 2;
+        state = known ? std::min(state, it->second.state) : it->second.state;
+        known = true;
+    }
+    return state;
 }
 
 void FileMngr::DelP2pState(const std::string& transId)
 {
     std::unique_lock<std::shared_mutex> lock(m_p2pMutex);
-    m_p2pStates.erase(transId);
+    m_direct.erase({transId, true});
+    m_direct.erase({transId, false});
+}
+
+void FileMngr::registerDirect(const std::string& transId, bool isSender, const std::string& msgId,
+                              const std::string& roomId)
+{
+    std::unique_lock<std::shared_mutex> lock(m_p2pMutex);
+    DirectTransfer& transfer = m_direct[{transId, isSender}];
+    transfer = DirectTransfer();
+    transfer.msgId = msgId;
+    transfer.roomId = roomId;
+}
+
+bool FileMngr::advanceDirect(const std::string& transId, bool isSender, int state)
+{
+    std::unique_lock<std::shared_mutex> lock(m_p2pMutex);
+    const auto it = m_direct.find({transId, isSender});
+    if (it == m_direct.end() || it->second.state == 2)
+        return false;
+    it->second.state = state;
+    return true;
+}
+
+bool FileMngr::directCancelled(const std::string& transId, bool isSender)
+{
+    std::shared_lock<std::shared_mutex> lock(m_p2pMutex);
+    const auto it = m_direct.find({transId, isSender});
+    return it == m_direct.end() || it->second.state == 2;
+}
+
+std::string FileMngr::directOfMsg(const std::string& msgId, bool isSender, bool* anyEnded)
+{
+    std::shared_lock<std::shared_mutex> lock(m_p2pMutex);
+    for (const auto& entry : m_direct) {
+        if (entry.first.second != isSender || entry.second.msgId != msgId)
+            continue;
+        if (!entry.second.ended)
+            return entry.first.first;
+        if (anyEnded)
+            *anyEnded = true;
+    }
+    return std::string();
+}
+
+bool FileMngr::recordDirect(const std::string& transId, bool isSender, bool ends,
+                            const std::function<void()>& record)
+{
+    std::lock_guard<std::recursive_mutex> recording(m_recordMutex);
+    {
+        std::unique_lock<std::shared_mutex> lock(m_p2pMutex);
+        const auto it = m_direct.find({transId, isSender});
+        if (it == m_direct.end() || it->second.ended)
+            return false;
+        if (ends)
+            it->second.ended = true;
+    }
+    record();
+    return true;
+}
+
+void FileMngr::startDirectThread(std::function<void()> run)
+{
+    transferBegins();
+    {
+        std::lock_guard<std::mutex> lock(m_liveMutex);
+        ++m_directThreads;
+    }
+    std::thread([this, run = std::move(run)] {
+        run();
+        {
+            std::lock_guard<std::mutex> lock(m_liveMutex);
+            --m_directThreads;
+        }
+        transferEnds();
+    }).detach();
 }
 
 void FileMngr::Notify(P2PFtSendEvent* event)
@@ -65,25 +160,100 @@ int FileMngr::checkRecvOnlineFileParam(const std::string& msgId, const std::stri
 void FileMngr::CancelOnLine(const std::string& transId, const std::string& msgId, bool isSender,
                             const std::string& roomId)
 {
-    if (transId.empty()) {
-        endCancelled(transId, msgId, isSender, roomId);
-    } else {
-        switch (GetP2pState(transId)) {
-        case 0:
-            if (const std::shared_ptr<P2PTunnels> tunnels = p2pTunnels()) {
-                tunnels->cancel(0, transId);
-                tunnels->cancel(1, transId);
-            }
-            endCancelled(transId, msgId, isSender, roomId);
-            break;
-        case 1:
-            SetP2pState(transId, 2);
-            break;
-        default:
-            break;
+    const std::string id = transId.empty() ? directOfMsg(msgId, isSender) : transId;
+    if (id.empty()) {
+        // No transfer on this side (an offer refused before it was accepted).
+        endCancelled(id, msgId, isSender, roomId);
+        return;
+    }
+    int was = 2;
+    {
+        std::unique_lock<std::shared_mutex> lock(m_p2pMutex);
+        const auto it = m_direct.find({id, isSender});
+        if (it == m_direct.end())
+            return;
+        was = it->second.state;
+        it->second.state = 2;
+    }
+    // While it runs, the protocol sends its cancel step and records the end.
+    if (was != 0)
+        return;
+    if (const std::shared_ptr<P2PTunnels> tunnels = p2pTunnels()) {
+        tunnels->cancel(0, id);
+        tunnels->cancel(1, id);
+    }
+    recordDirect(id, isSender, true, [&] { endCancelled(id, msgId, isSender, roomId); });
+}
+
+void FileMngr::cancelAllOnline()
+{
+    struct Live {
+        std::string transId;
+        bool isSender;
+        DirectTransfer transfer;
+    };
+    std::vector<Live> live;
+    {
+        std::unique_lock<std::shared_mutex> lock(m_p2pMutex);
+        for (auto& entry : m_direct) {
+            if (entry.second.ended)
+                continue;
+            live.push_back({entry.first.first, entry.first.second, entry.second});
+            entry.second.state = 2;
         }
     }
-    DelP2pState(transId);
+    const std::shared_ptr<P2PTunnels> tunnels = p2pTunnels();
+    for (const Live& l : live) {
+        if (tunnels) {
+            tunnels->cancel(0, l.transId);
+            tunnels->cancel(1, l.transId);
+        }
+        recordDirect(l.transId, l.isSender, true,
+                     [&] { endCancelled(l.transId, l.transfer.msgId, l.isSender, l.transfer.roomId); });
+    }
+    // A running protocol stops at its next packet, a tunnel creation at its
+    // next wait; both are bounded by the tunnel's time-outs.
+    {
+        std::unique_lock<std::mutex> lock(m_liveMutex);
+        m_liveChanged.wait(lock, [this] { return m_directThreads == 0; });
+    }
+    // Their threads are gone: the next account starts with an empty map.
+    std::unique_lock<std::shared_mutex> lock(m_p2pMutex);
+    for (auto it = m_direct.begin(); it != m_direct.end();)
+        it = it->second.ended ? m_direct.erase(it) : std::next(it);
+}
+
+bool FileMngr::P2PPeerAnswered(const std::string& msgId, bool isSender)
+{
+    bool ended = false;
+    const std::string id = directOfMsg(msgId, isSender, &ended);
+    if (ended && id.empty())
+        return false;
+    if (id.empty()) {
+        // Nothing running here: an offer not accepted, or a transfer of an
+        // earlier run; only a row still under way takes it.
+        OrvanDataModel* model = DataModel();
+        if (!model)
+            return false;
+        Orvan::FileInfo file;
+        model->GetMsgDB().GetFileInfoByMsgId(msgId, file);
+        return file.id != 0 && file.finished != kOnLineDone && file.finished != kSendStopped &&
+               file.finished != kRecvStopped;
+    }
+    {
+        std::unique_lock<std::shared_mutex> lock(m_p2pMutex);
+        const auto it = m_direct.find({id, isSender});
+        if (it == m_direct.end() || it->second.ended)
+            return false;
+        it->second.ended = true;
+        it->second.state = 2;
+    }
+    // The peer has ended it: the own creation stops waiting for it.
+    if (const std::shared_ptr<P2PTunnels> tunnels = p2pTunnels()) {
+        tunnels->cancel(0, id);
+        tunnels->cancel(1, id);
+    }
+    return true;
 }
 
 void FileMngr::endCancelled(const std::string& transId, const std::string& msgId, bool isSender,

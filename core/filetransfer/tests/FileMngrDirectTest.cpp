@@ -185,7 +185,7 @@ TEST_F(FileMngrDirectTest, folderTreeArrivesWithItsEmptyFoldersAndTimes)
     EXPECT_EQ(endOf<P2PFtSendEvent>(OrvanEvent::P2P_FT_SEND).state, 1);
     const Orvan::P2PFtInfo recvEnd = endOf<P2PFtRecvEvent>(OrvanEvent::P2P_FT_RECV);
     EXPECT_EQ(recvEnd.state, 1);
-    EXPECT_EQ(recvEnd.file_path, target + "/tree\\");
+    EXPECT_EQ(recvEnd.file_path, target + "/tree");
     EXPECT_EQ(readAll(target + "/tree/a/x.txt"), "x data");
     EXPECT_EQ(readAll(target + "/tree/.h/y"), "y");
     struct stat st {};
