@@ -1,6 +1,7 @@
 // Direct transfers between two clients with accounts of their own in one
 // process, over the SDK's tunnels to the address and relay servers on
 // loopback; the offer goes from one to the other as the IM server passes it.
+#include "core/base/JsonText.h"
 #include "core/client/FileMngr.h"
 #include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
@@ -14,6 +15,7 @@
 #include "core/messaging/P2PFtSendEvent.h"
 #include "sdk/p2ptunnel/p2ptunnel.h"
 #include "testing/TempDir.h"
+#include "testing/TestSelection.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/net/FakeRelayServer.h"
 #include "testing/net/FakeStunServer.h"
@@ -23,11 +25,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace file_mngr_tunnel_test {
 namespace {
@@ -973,6 +979,177 @@ TEST_F(FileMngrTunnelTest, aNameWithAColonArrivesAndTheReceivedFolderOpens)
     EXPECT_TRUE(isFolder(row.file_path));
     EXPECT_EQ(row.file_path, target + "/notes");
     EXPECT_EQ(row.file_name.back(), '\\');
+}
+
+// A side in a process of its own (this program run again with the killed
+// side's case): it signs in to an account under the documents folder it is
+// given, sends or accepts the offer, and kills itself once half the data has
+// gone, as a program that dies mid-transfer.
+const char* const kKilledAccount = "13600002050";
+
+std::string envOf(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+void writeOffer(const IMP2PFTAskData& offer, const std::string& path)
+{
+    Json::Value v(Json::objectValue);
+    v["trans"] = offer.transId;
+    v["name"] = offer.fileName;
+    v["size"] = Json::Int64(offer.size);
+    v["wan"] = offer.channel.wanIp;
+    v["wanPort"] = offer.channel.wanPort;
+    v["lan"] = offer.channel.lanIp;
+    v["lanPort"] = offer.channel.lanPort;
+    v["turn"] = offer.channel.turnIp;
+    v["turnPort"] = offer.channel.turnPort;
+    writeAll(path + ".new", v.toStyledString(), 1);
+    std::rename((path + ".new").c_str(), path.c_str());
+}
+
+std::unique_ptr<IMP2PFTAskData> readOffer(const std::string& path)
+{
+    Json::Value v;
+    if (!JsonText::Parse(readAll(path), v) || !v.isObject())
+        return nullptr;
+    auto offer = std::make_unique<IMP2PFTAskData>();
+    offer->transId = offer->fileId = v["trans"].asString();
+    offer->fileName = v["name"].asString();
+    offer->size = v["size"].asInt64();
+    offer->channel = {v["wan"].asString(),  v["wanPort"].asInt(), v["lan"].asString(),
+                      v["lanPort"].asInt(), v["turn"].asString(), v["turnPort"].asInt()};
+    return offer;
+}
+
+TEST(FileMngrKilledSide, playsOneSideUntilItKillsItself)
+{
+    const std::string role = envOf("ORVAN_KILLED_ROLE");
+    if (role.empty())
+        GTEST_SKIP() << "the killed side of killingEitherSideAtHalfLeavesNoHalfFile";
+    ovtest::FakeCmsServer cms;
+    ClientFolders folders(cms.url());
+    DocumentsDir() = envOf("ORVAN_KILLED_DOCS");
+    const bool sends = role == "send";
+    Side side(kKilledAccount, 2050, std::stoi(envOf("ORVAN_KILLED_STUN")),
+              [sends](Side&, const OrvanEvent& e) {
+                  const Orvan::P2PFtInfo* info = nullptr;
+                  if (sends && e.Type() == OrvanEvent::P2P_FT_SEND)
+                      info = &static_cast<const P2PFtSendEvent&>(e).info;
+                  else if (!sends && e.Type() == OrvanEvent::P2P_FT_RECV)
+                      info = &static_cast<const P2PFtRecvEvent&>(e).info;
+                  if (info && info->percent >= 50)
+                      std::raise(SIGKILL);
+              });
+    const std::string offerFile = envOf("ORVAN_KILLED_OFFER");
+    const std::string msgId = envOf("ORVAN_KILLED_MSG");
+    if (sends) {
+        const std::string path = envOf("ORVAN_KILLED_FILE");
+        OHelper::fs::stcFileInfo info;
+        ASSERT_TRUE(OHelper::fs::GetFileInfo(path, info));
+        side.storeMessage(kRoomOfA, msgId,
+                          side.files->sendOnlineP2PFile(new IMP2PFTAskData(), kRoomOfA, msgId, path, info));
+        std::unique_ptr<IMP2PFTAskData> offer = side.nextOffer();
+        ASSERT_NE(offer, nullptr);
+        writeOffer(*offer, offerFile);
+    } else {
+        std::unique_ptr<IMP2PFTAskData> offer = readOffer(offerFile);
+        ASSERT_NE(offer, nullptr);
+        const int rowId = side.files->P2PnotifyFileManager(offer.get(), msgId);
+        side.storeMessage(kRoomOfB, msgId, rowId);
+        const std::string target = envOf("ORVAN_KILLED_TARGET");
+        side.files->recvOnlineFile(msgId, kRoomOfB, target, target, false, offer->fileName, offer->transId,
+                                   offer->size, side.files->GetP2pCh(rowId), false);
+    }
+    // Killed before the end; an end means the case failed.
+    ADD_FAILURE() << "ended " << (sends ? side.sendEnd().state : side.recvEnd().state);
+}
+
+// SIGKILL of either side at half the data: nothing under the final name but
+// the older file that was there, and the killed side's row is failed when its
+// store opens next, as the surviving side's is at once.
+TEST_F(FileMngrTunnelTest, killingEitherSideAtHalfLeavesNoHalfFile)
+{
+    for (const bool killSender : {true, false}) {
+        SCOPED_TRACE(killSender ? "sender killed" : "receiver killed");
+        a->client->clear();
+        b->client->clear();
+        ovtest::TempDir docs;
+        const std::string msgId = id(killSender ? "KS" : "KR");
+        const std::string offerPath = work.file(msgId + ".offer");
+        const std::string path = (killSender ? docs.path() : work.path()) + "/k" + msgId + ".bin";
+        writeAll(path, pattern(8 * (3145728 - 4)), 1);
+        const std::string old = target + "/k" + msgId + ".bin";
+        writeAll(old, "older file", 1);
+        if (!killSender) {
+            offerFile(path, msgId);
+            std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
+            ASSERT_NE(offer, nullptr);
+            writeOffer(*offer, offerPath);
+        }
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            env.push_back(*e);
+        env.push_back(std::string("ORVAN_KILLED_ROLE=") + (killSender ? "send" : "recv"));
+        env.push_back("ORVAN_KILLED_DOCS=" + docs.path());
+        env.push_back("ORVAN_KILLED_STUN=" + std::to_string(stun->port()));
+        env.push_back("ORVAN_KILLED_OFFER=" + offerPath);
+        env.push_back("ORVAN_KILLED_MSG=" + msgId);
+        env.push_back("ORVAN_KILLED_FILE=" + path);
+        env.push_back("ORVAN_KILLED_TARGET=" + target);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        // Under the name this program was started with, which selects this file's tests.
+        std::string self = ovtest::programPath();
+        std::string filter = "--gtest_filter=FileMngrKilledSide.*";
+        char* argv[] = {&self[0], &filter[0], nullptr};
+        pid_t child = -1;
+        ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        if (killSender) {
+            for (int i = 0; i < 6000 && !exists(offerPath); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::unique_ptr<IMP2PFTAskData> offer = readOffer(offerPath);
+            ASSERT_NE(offer, nullptr);
+            accept(*offer, msgId, false);
+        }
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 12000 && ended == 0; ++i) {
+            ended = waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        ASSERT_EQ(ended, child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        // The side that lives on ends failed at once.
+        const Orvan::P2PFtInfo end = killSender ? b->recvEnd() : a->sendEnd();
+        EXPECT_EQ(end.state, killSender ? 22 : 12);
+        EXPECT_EQ((killSender ? b : a)->rowOf(msgId).finished, killSender ? 22 : 12);
+        EXPECT_EQ(readAll(old), "older file");
+        if (killSender) {
+            EXPECT_EQ(entriesOf(target).size(), 1u); // no partial copy beside it
+        }
+        // The killed side's row, when its store opens next.
+        MsgDB killed;
+        ASSERT_TRUE(killed.Open(docs.path() + "/Orvan/" + kKilledAccount + "/1002.db3"));
+        Orvan::FileInfo row;
+        killed.GetFileInfoByMsgId(msgId, row);
+        EXPECT_NE(row.id, 0);
+        EXPECT_EQ(row.finished, killSender ? 12 : 22);
+        EXPECT_EQ(row.error_type, -103);
+        killed.CloseDB();
+        ::unlink(old.c_str());
+        for (const std::string& name : entriesOf(target))
+            p2pfile::removeTree(target + "/" + name);
+    }
 }
 
 // force2userelay lasts for the process: this case runs in a process of its own.
