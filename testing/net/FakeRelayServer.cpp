@@ -14,6 +14,7 @@ const int kReadMs = 30000;
 // A registered connection waits this long for its next packet and for its
 // partner: longer than the creators' own wait for their peer (about 1650 s).
 const int kIdleMs = 1800000;
+const int kStopCheckMs = 100;
 const int kMaxConnections = 64;
 
 // Reads exactly size bytes within the time limit.
@@ -112,8 +113,10 @@ int FakeRelayServer::waitForPartner(const std::string& transid, int side)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     const std::string key = keyOf(transid, side ^ 1);
-    m_changed.wait_for(lock, std::chrono::milliseconds(kIdleMs),
-                       [&] { return m_registered.count(key) || m_acceptor->stopping(); });
+    // In steps, so that a stop (which does not notify here) ends the wait soon.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdleMs);
+    while (!m_registered.count(key) && !m_acceptor->stopping() && std::chrono::steady_clock::now() < until)
+        m_changed.wait_for(lock, std::chrono::milliseconds(kStopCheckMs));
     const auto found = m_registered.find(key);
     return found == m_registered.end() ? -1 : found->second;
 }
