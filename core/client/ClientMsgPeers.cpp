@@ -1,6 +1,6 @@
 #include "core/client/ClientMsgPeers.h"
 
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/OrvanClient.h"
 #include "core/client/UserMngr.h"
 #include "core/db/OrvanDataModel.h"

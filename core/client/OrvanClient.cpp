@@ -5,7 +5,7 @@
 #include "core/base/ModuleLog.h"
 #include "core/base/ThreadPoolV2.h"
 #include "core/client/ClientMsgPeers.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/OrvanEvent.h"

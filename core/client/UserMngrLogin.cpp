@@ -4,7 +4,7 @@
 
 #include "core/base/LogWriter.h"
 #include "core/base/ThreadPoolV2.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/LoadUserDataTask.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/OfflineEvent.h"

@@ -1,6 +1,6 @@
 #include "core/filetransfer/FileSendOnLine.h"
 
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/OnLineState_p.h"
 #include "core/filetransfer/P2PLocalFs.h"

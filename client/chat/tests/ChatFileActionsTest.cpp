@@ -10,7 +10,7 @@
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/MsgBox.h"
 #include "client/framework/MsgBoxAnswerer.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/im/IMP2PRecords.h"
 #include "testing/TempDir.h"
 #include "testing/chat/AttachmentTestKit.h"

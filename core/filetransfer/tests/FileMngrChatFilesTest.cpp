@@ -1,7 +1,7 @@
 // Chat file operations of the file-transfer manager: downloads of a file
 // message, resumed uploads, forwarding, accepting and cancelling direct
 // transfers.
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileEvent.h"
 #include "core/filetransfer/tests/FileEventWait.h"

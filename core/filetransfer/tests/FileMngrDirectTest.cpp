@@ -1,6 +1,6 @@
 // Direct transfers through the manager: both sides of one client over
 // loopback tunnels, with the offer passed on as the messaging manager does.
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/P2PLocalFs.h"
 #include "core/filetransfer/tests/DirectTransferKit.h"

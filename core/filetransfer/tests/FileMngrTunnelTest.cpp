@@ -2,7 +2,7 @@
 // process, over the SDK's tunnels to the address and relay servers on
 // loopback; the offer goes from one to the other as the IM server passes it.
 #include "core/base/JsonText.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/P2PLocalFs.h"

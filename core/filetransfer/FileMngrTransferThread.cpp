@@ -1,6 +1,6 @@
 // Starting direct transfers: the file row of an outgoing offer, one thread per
 // transfer that launches or accepts its tunnel and runs the transfer on it.
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 
 #include "core/base/LogWriter.h"
 #include "core/filetransfer/FileRecvOnLine.h"

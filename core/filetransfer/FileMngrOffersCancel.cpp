@@ -1,6 +1,6 @@
-// The direct-transfer control of the file-transfer manager: the states of
-// running transfers, accepting an offer and cancelling.
-#include "core/client/FileMngr.h"
+// Direct transfers of the file-transfer manager: offers recorded from peers,
+// the states and outcomes of running transfers, cancelling and answering.
+#include "core/filetransfer/FileMngr.h"
 
 #include "core/base/LogWriter.h"
 #include "core/client/OrvanClient.h"
@@ -323,4 +323,67 @@ void FileMngr::sendToIM(IMData* data, int timeoutMs)
         return;
     }
     session->Send(messaging, data, timeoutMs);
+}
+
+int FileMngr::P2PnotifyFileManager(const IMP2PFTAskData* ask, const std::string& msgId)
+{
+    return P2PdealOfflineFile(ask, msgId);
+}
+
+int FileMngr::P2PcheckIMFileInfo(const IMP2PFTAskData* ask, const std::string& msgId)
+{
+    if (!ask)
+        return -1;
+    if (ask->fileName.empty()) {
+        LogWriter::WriteInfor("FileMngr::P2PcheckIMFileInfo file name empty!,msg is" + msgId + "\r\n");
+        return -1;
+    }
+    if (ask->fileId.empty()) {
+        LogWriter::WriteInfor("FileMngr::P2PcheckIMFileInfo file_id empty!,msg is" + msgId + "\r\n");
+        return -1;
+    }
+    return 0;
+}
+
+int FileMngr::P2PdealOfflineFile(const IMP2PFTAskData* ask, const std::string& msgId)
+{
+    if (P2PcheckIMFileInfo(ask, msgId) != 0)
+        return -1;
+    if (!DataModel()) {
+        LogWriter::WriteInfor("FileMngr::P2PdealOfflineFile db invalid!\r\n");
+        return -1;
+    }
+    Orvan::FileInfo info;
+    info.trans_id = ask->fileId;
+    info.file_name = ask->isFolder ? ask->fileName + "\\" : ask->fileName;
+    std::replace(info.file_name.begin(), info.file_name.end(), '/', '\\');
+    info.file_size = ask->size;
+    info.server_expires = ask->expires;
+    info.offline = 0;
+    info.finished = 0;
+    DataModel()->GetMsgDB().SaveFileInfo(info);
+    StoreP2pInitInfo(info.id, ask);
+    LogWriter::WriteInfor("FileMngr::P2PdealOfflineFile fileinfo.id = " + std::to_string(info.id) +
+                          "msg id = " + msgId + "\r\n");
+    return info.id;
+}
+
+void FileMngr::StoreP2pInitInfo(int fileId, const IMP2PFTAskData* ask)
+{
+    std::lock_guard<std::mutex> lock(m_channelMutex);
+    m_p2pChannels[fileId] = {ask->isFolder, ask->channel};
+}
+
+Orvan::stP2PChannel FileMngr::GetP2pCh(int fileId)
+{
+    std::lock_guard<std::mutex> lock(m_channelMutex);
+    const auto found = m_p2pChannels.find(fileId);
+    return found != m_p2pChannels.end() ? found->second.second : Orvan::stP2PChannel();
+}
+
+int FileMngr::GetP2pIsfolder(int fileId)
+{
+    std::lock_guard<std::mutex> lock(m_channelMutex);
+    const auto found = m_p2pChannels.find(fileId);
+    return found != m_p2pChannels.end() ? found->second.first : 0;
 }
