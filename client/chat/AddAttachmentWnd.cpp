@@ -8,7 +8,7 @@
 #include "client/framework/PlainText.h"
 #include "client/framework/WidgetHelpers.h"
 
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

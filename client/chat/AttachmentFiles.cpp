@@ -2,7 +2,7 @@
 
 #include "client/framework/ReceivedFile.h"
 #include "client/framework/ShellFunctions.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -14,7 +14,7 @@
 #include "client/framework/TextFormat.h"
 
 #include "common/util/OHelperTime.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 
 #include <QApplication>
 #include <QCursor>

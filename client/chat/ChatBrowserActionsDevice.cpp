@@ -11,7 +11,7 @@
 #include "client/chat/TxBlockCardData.h"
 #include "client/chat/TxBlockFileData.h"
 #include "client/framework/SignedInUid.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
 
 #include <QWidget>

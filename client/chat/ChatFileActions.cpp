@@ -8,12 +8,11 @@
 #include "client/framework/ReceivedFile.h"
 #include "client/framework/ShellFunctions.h"
 
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -162,7 +161,8 @@ void ChatObjectClickHandler::accept(const ChatFileObject& file)
     const QString target = QDir(folder).filePath(name);
     if (file.isOffline) {
         if (QFileInfo(target).isFile() &&
-            !ask(file, QObject::tr("目录中存在同名文件，将追加日期后作为文件名（内容相同则保持不变）。"), false))
+            !ask(file, QObject::tr("目录中存在同名文件，将追加日期后作为文件名（内容相同则保持不变）。"),
+                 false))
             return;
         fileMngr()->recvOfflineFile(file.msgId, file.roomId, target.toStdString(), false);
         moveOn(file, kReceiving);
@@ -174,9 +174,9 @@ void ChatObjectClickHandler::accept(const ChatFileObject& file)
             return;
         replaceAll = true;
     } else if (!file.isFolder && QFileInfo(target).isFile()) {
+        // The received file replaces it once it is whole.
         if (!ask(file, QObject::tr("存在同名文件，是否替换该文件。"), true))
             return;
-        QFile::remove(target);
     }
     recvOnline(file, folder, target, file.isFolder, file.path, replaceAll);
     moveOn(file, kReceiving);
@@ -223,12 +223,14 @@ void ChatObjectClickHandler::saveAs(const ChatFileObject& file)
         return;
     }
     const QString target = QDir(folder).filePath(name);
+    // The received folder replaces the old one once it is whole.
+    bool replaceAll = false;
     if (QFileInfo(target).isDir()) {
         if (!ask(file, QObject::tr("当前目录存在同名文件夹，是否覆盖接收。"), true))
             return;
-        QDir(target).removeRecursively();
+        replaceAll = true;
     }
-    recvOnline(file, folder, target, true, file.path, false);
+    recvOnline(file, folder, target, true, file.path, replaceAll);
     moveOn(file, kReceiving);
 }
 

@@ -6,7 +6,7 @@
 #include "client/chat/TxBlockKinds.h"
 #include "client/framework/FileTypePixmap.h"
 #include "common/util/OHelperTime.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
 
 #include <QFileInfo>

@@ -23,7 +23,7 @@
 #include "client/framework/Picview.h"
 #include "client/framework/WidgetHelpers.h"
 #include "client/pickers/MsgMgrWnd.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
 
 #include <QCursor>

@@ -11,7 +11,7 @@
 #include "client/framework/Menu.h"
 #include "client/framework/ShellFunctions.h"
 #include "client/framework/UsrDefBtn.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 
 #include <QApplication>
 #include <QClipboard>

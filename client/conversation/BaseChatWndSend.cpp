@@ -18,7 +18,7 @@
 #include "client/framework/ShellFunctions.h"
 #include "client/framework/UsrDefBtn.h"
 #include "client/pickers/CardSelectorWnd.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "richcore/rich/RichCore.h"
 
 #include <QActionGroup>

@@ -17,7 +17,7 @@
 #include "client/framework/ShellFunctions.h"
 #include "client/framework/WidgetHelpers.h"
 #include "common/util/OHelperTime.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/messaging/BulletinMsgDetail.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "richcore/rich/RichCore.h"

@@ -11,7 +11,7 @@
 #include "client/framework/ListItemDelegate.h"
 #include "client/framework/SignedInUid.h"
 #include "client/app/CoreManagers.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/UserMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
 

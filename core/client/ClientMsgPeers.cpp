@@ -1,6 +1,6 @@
 #include "core/client/ClientMsgPeers.h"
 
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/OrvanClient.h"
 #include "core/client/UserMngr.h"
 #include "core/db/OrvanDataModel.h"
@@ -79,6 +79,12 @@ int ClientMsgPeers::P2PNotifyFileManager(IMP2PFTAskData* offer, const std::strin
 {
     FileMngr* files = m_client->FTMngr();
     return files ? files->P2PnotifyFileManager(offer, msg_id) : kNoTransferModule;
+}
+
+bool ClientMsgPeers::P2PPeerAnswered(const std::string& msg_id, bool is_sender)
+{
+    FileMngr* files = m_client->FTMngr();
+    return !files || files->P2PPeerAnswered(msg_id, is_sender);
 }
 
 std::string ClientMsgPeers::UploadImageUrlForChat()

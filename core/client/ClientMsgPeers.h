@@ -26,6 +26,7 @@ public:
                             const std::string& path) override;
     int NotifyFileManager(const IMData::file_t& file, const std::string& msg_id) override;
     int P2PNotifyFileManager(IMP2PFTAskData* offer, const std::string& msg_id) override;
+    bool P2PPeerAnswered(const std::string& msg_id, bool is_sender) override;
 
     std::string UploadImageUrlForChat() override;
     std::string UploadImageUrl() override;

@@ -5,7 +5,7 @@
 #include "core/base/ModuleLog.h"
 #include "core/base/ThreadPoolV2.h"
 #include "core/client/ClientMsgPeers.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/OrvanEvent.h"
@@ -87,6 +87,7 @@ void OrvanClient::CreateManagers()
     m_imMngr = std::make_shared<IMBusinessMngr>(this);
     m_lwMngr = std::make_shared<LwBusiness>(this);
     m_fileMngr = std::make_shared<FileMngr>(this);
+    m_fileMngr->setBuiltInStunServer(m_stunHost, m_stunPort);
     m_msgPeers = std::make_shared<ClientMsgPeers>(this);
     m_imMngr->SetPeers(m_msgPeers.get());
 }
@@ -98,6 +99,8 @@ void OrvanClient::LoadConfig()
     m_webUrl = config.web_url;
     m_dataFolderName = config.data_folder_name;
     m_sdkLogLevel = config.sdk_loglevel;
+    m_stunHost = config.stun_host;
+    m_stunPort = config.stun_port;
     // The IM session takes the same TLS settings as the HTTP client.
     config.ApplyTls();
 }

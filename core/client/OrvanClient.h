@@ -157,6 +157,8 @@ private:
     std::shared_ptr<FileMngr> m_fileMngr;
     std::shared_ptr<OrvanDataModel> m_dataModel;
     int m_sdkLogLevel = 0;
+    std::string m_stunHost; // app.cfg's address-discovery server, or empty
+    uint16_t m_stunPort = 0;
     ov::IManager* m_sdk = nullptr;
     ov::ft::IFTModule* m_ftModule = nullptr;
     ov::litework::ILiteWorkModule* m_lwModule = nullptr;

@@ -4,7 +4,7 @@
 #include "core/base/CurlHttpClient.h"
 #include "core/base/LogWriter.h"
 #include "core/client/BusinessMngr.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/cms/CMSAppVersionData.h"
 #include "core/db/AppDB.h"
 #include "core/db/OrvanDataModel.h"

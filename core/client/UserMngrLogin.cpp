@@ -4,7 +4,7 @@
 
 #include "core/base/LogWriter.h"
 #include "core/base/ThreadPoolV2.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/LoadUserDataTask.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/OfflineEvent.h"
@@ -222,6 +222,9 @@ void UserMngr::Logout(bool keep)
     OrvanDataModel* model = DataModel();
     if (!model || LoginState() < kLoggedIn)
         return;
+    // Direct transfers end in this account, their peers told, before it goes.
+    if (FileMngr* files = Client()->FTMngr())
+        files->cancelAllOnline();
     StopIMSession(false);
     if (FileMngr* files = Client()->FTMngr())
         files->stopAll();

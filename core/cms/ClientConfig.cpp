@@ -87,6 +87,9 @@ bool ClientConfig::Read(const std::string& program_dir, ClientConfig& config)
     CMSJson::GetString(root, "data_folder_name", read.data_folder_name);
     CMSJson::GetInt(root, "sdk_loglevel", read.sdk_loglevel);
     CMSJson::GetString(root, "tls_ca_file", read.tls_ca_file);
+    std::string stun;
+    CMSJson::GetString(root, "stun_server", stun);
+    read.SetStunServer(stun);
     const Json::Value& verify = CMSJson::Member(root, "tls_verify");
     if (verify.isBool())
         read.tls_verify = verify.asBool();
@@ -95,6 +98,28 @@ bool ClientConfig::Read(const std::string& program_dir, ClientConfig& config)
         read.update_allow_insecure_check = insecure.asBool();
     config = read;
     return true;
+}
+
+void ClientConfig::SetStunServer(const std::string& text)
+{
+    stun_host.clear();
+    stun_port = 0;
+    const size_t colon = text.rfind(':');
+    const std::string host = colon == std::string::npos ? text : text.substr(0, colon);
+    int port = 0;
+    if (host.empty())
+        return;
+    if (colon != std::string::npos) {
+        const std::string digits = text.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return;
+        port = std::stoi(digits);
+        if (port < 1 || port > 65535)
+            return;
+    }
+    stun_host = host;
+    stun_port = static_cast<uint16_t>(port);
 }
 
 std::string ClientConfig::DefaultCmsUrl()

@@ -2,6 +2,7 @@
 
 #include "core/base/CoreExport.h"
 
+#include <cstdint>
 #include <string>
 
 // The settings of "config/app.cfg" under the program folder.
@@ -28,11 +29,19 @@ public:
     // the IM session) and to the SDK's TLS clients: the extra CA file, and
     // verification off when asked.
     void ApplyTls() const;
+    // stun_host and stun_port from "host" or "host:port"; both empty for a
+    // text without host or with a port that is no port.
+    void SetStunServer(const std::string& text);
 
     std::string cms_url;
     std::string web_url;
     std::string data_folder_name;
     int sdk_loglevel = 0;
+    // The address-discovery server of direct transfers when the sign-in
+    // gives none ("stun_server": "host" or "host:port", port 3478 when not
+    // given); empty for none.
+    std::string stun_host;
+    uint16_t stun_port = 0;
     // Optional TLS keys: an extra CA file ("tls_ca_file") trusted beside the
     // system CAs, and "tls_verify": false to turn certificate checks off.
     std::string tls_ca_file;

@@ -1,7 +1,7 @@
 #include "core/filetransfer/FileEventOffline.h"
 #include "core/filetransfer/ReceivedCopy.h"
 
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/im/IMMsgRecords.h"
 

@@ -1,6 +1,6 @@
 // Forwarding an uploaded file to further rooms: new file messages that refer
 // to the same file row, so the receivers download the same transfer.
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 
 #include "core/base/LogWriter.h"
 #include "core/client/OrvanClient.h"

@@ -1,7 +1,7 @@
 // The offline-file operations of the file-transfer manager: file rows, plain
 // uploads, downloads of recorded files and of chat file messages, resumed
 // chat uploads, stopping and event delivery.
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 
 #include "core/base/LogWriter.h"
 #include "core/client/OrvanClient.h"

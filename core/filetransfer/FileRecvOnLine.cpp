@@ -1,6 +1,6 @@
 #include "core/filetransfer/FileRecvOnLine.h"
 
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/OnLineState_p.h"
 #include "core/filetransfer/P2PLocalFs.h"
@@ -29,12 +29,28 @@ FileRecvOnLine::FileRecvOnLine(FileMngr* owner, bool isFolder, bool replace, con
     : m_owner(owner), m_isFolder(isFolder), m_replace(replace), m_target(targetFolder)
 {}
 
-void FileRecvOnLine::report()
+void FileRecvOnLine::notify()
 {
     auto* event = new P2PFtRecvEvent();
     event->room_id = room_id;
     event->info = info;
     m_owner->Notify(event);
+}
+
+void FileRecvOnLine::report()
+{
+    m_owner->recordDirect(info.trans_id, false, false, [this] { notify(); });
+}
+
+bool FileRecvOnLine::end(const std::function<void()>& record)
+{
+    return m_owner->recordDirect(info.trans_id, false, true, record);
+}
+
+std::string FileRecvOnLine::localPath() const
+{
+    std::string leaf;
+    return p2pfile::peerLeaf(info.file_path, leaf) ? m_target + "/" + leaf : m_target;
 }
 
 void FileRecvOnLine::saveRow(int finished, int error)
@@ -46,9 +62,10 @@ void FileRecvOnLine::saveRow(int finished, int error)
     model->GetMsgDB().GetFileInfoByMsgId(info.msg_id, row);
     if (row.id == 0)
         return;
-    std::string leaf;
-    const std::string local = p2pfile::peerLeaf(info.file_path, leaf) ? m_target + "/" + leaf : m_target;
-    row.file_name = row.file_path = m_isFolder ? local + "\\" : local;
+    // The real local path; a folder's name carries the folder mark.
+    const std::string local = localPath();
+    row.file_path = local;
+    row.file_name = m_isFolder ? local + "\\" : local;
     row.file_size = info.file_size;
     row.finished = finished;
     row.offline = 0;
@@ -56,8 +73,6 @@ void FileRecvOnLine::saveRow(int finished, int error)
     row.trans_id = info.trans_id;
     row.error_type = error;
     model->GetMsgDB().SaveFileInfo(row);
-    if (finished == kOnLineDone)
-        info.file_path = row.file_path;
 }
 
 void FileRecvOnLine::OnTunnel(int code, p2pfile::P2PLink* link)
@@ -65,9 +80,11 @@ void FileRecvOnLine::OnTunnel(int code, p2pfile::P2PLink* link)
     try {
         if (code == 1 || code == 2 || code == 3) {
             // Still being built: the accepting tunnel reports 1 and then 3.
-            m_owner->SetP2pState(info.trans_id, 0);
+            m_owner->advanceDirect(info.trans_id, false, 0);
         } else if (code == 0 && link) {
-            run(*link);
+            // Cancelled while the tunnel was made: the cancel has ended it.
+            if (m_owner->advanceDirect(info.trans_id, false, 1))
+                run(*link);
         } else {
             p2pfile::throwTunnelCode(code, kRecvCodeErrors, "rc net broken!");
         }
@@ -80,11 +97,10 @@ void FileRecvOnLine::run(p2pfile::P2PLink& link)
 {
     std::printf("----------------------p2p sync ok------------------------\n");
     std::fflush(stdout);
-    m_owner->SetP2pState(info.trans_id, 1);
     p2pfile::P2PFileReceiver receiver(link, info.trans_id, info.file_size, m_target, info.file_path,
                                       m_isFolder);
     const std::string transId = info.trans_id;
-    receiver.cancelled = [this, transId] { return m_owner->GetP2pState(transId) == 2; };
+    receiver.cancelled = [this, transId] { return m_owner->directCancelled(transId, false); };
     receiver.stage = [this](const std::string& text) {
         info.state = kRecvBusy;
         info.status_text = text;
@@ -103,10 +119,13 @@ void FileRecvOnLine::run(p2pfile::P2PLink& link)
         receiver.receiveFolder(m_replace);
     else
         receiver.receiveFile();
-    saveRow(kOnLineDone, 0);
-    info.state = kOnLineDone;
-    info.percent = 100;
-    report();
+    end([this] {
+        saveRow(kOnLineDone, 0);
+        info.file_path = localPath();
+        info.state = kOnLineDone;
+        info.percent = 100;
+        notify();
+    });
 }
 
 void FileRecvOnLine::failed(const p2pfile::P2pNetException& error)
@@ -114,13 +133,17 @@ void FileRecvOnLine::failed(const p2pfile::P2pNetException& error)
     std::printf("error des: %s, last_error: %d, my_error: %d\n", error.what(), error.last_error,
                 error.my_error);
     std::fflush(stdout);
-    saveRow(kRecvFailed, error.my_error);
-    if (error.my_error != p2pfile::kPeerCancelled) {
-        const int answered =
-            error.my_error == p2pfile::kLocalCancel ? p2pfile::kPeerCancelled : error.my_error;
-        m_owner->sendP2PAnswer(info.room_id, info.msg_id, std::string(), answered, false);
-    }
-    info.state = kRecvFailed;
-    info.error = error.my_error;
-    report();
+    // Ended already (a cancel, the peer's answer): that stays its outcome.
+    end([&] {
+        saveRow(kRecvFailed, error.my_error);
+        if (error.my_error != p2pfile::kPeerCancelled) {
+            const int answered =
+                error.my_error == p2pfile::kLocalCancel ? p2pfile::kPeerCancelled : error.my_error;
+            m_owner->sendP2PAnswer(info.room_id, info.msg_id, std::string(), answered, false);
+        }
+        info.file_path = localPath();
+        info.state = kRecvFailed;
+        info.error = error.my_error;
+        notify();
+    });
 }

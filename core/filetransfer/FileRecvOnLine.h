@@ -5,6 +5,8 @@
 #include "core/filetransfer/P2PFileReceiver.h"
 #include "core/messaging/P2PFtRecvEvent.h"
 
+#include <functional>
+
 class FileMngr;
 
 class FileRecvOnLine : public P2PFtRecvEvent {
@@ -20,11 +22,16 @@ private:
     void run(p2pfile::P2PLink& link);
     void failed(const p2pfile::P2pNetException& error);
     void saveRow(int finished, int error);
+    // Progress while the transfer has not ended.
     void report();
+    void notify();
+    // Records the outcome unless the transfer has one already.
+    bool end(const std::function<void()>& record);
+    // T/L: the received file or folder here (T when the offered name is refused).
+    std::string localPath() const;
 
     FileMngr* m_owner;
     bool m_isFolder;
     bool m_replace;
     std::string m_target;
-    std::string m_local; // T/L, or "" when the offered name was refused
 };

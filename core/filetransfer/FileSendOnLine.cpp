@@ -1,6 +1,6 @@
 #include "core/filetransfer/FileSendOnLine.h"
 
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/OnLineState_p.h"
 #include "core/filetransfer/P2PLocalFs.h"
@@ -68,12 +68,22 @@ FileSendOnLine::FileSendOnLine(FileMngr* owner, IMP2PFTAskData* ask, bool isFold
 
 FileSendOnLine::~FileSendOnLine() = default;
 
-void FileSendOnLine::report()
+void FileSendOnLine::notify()
 {
     auto* event = new P2PFtSendEvent();
     event->room_id = room_id;
     event->info = info;
     m_owner->Notify(event);
+}
+
+void FileSendOnLine::report()
+{
+    m_owner->recordDirect(info.trans_id, true, false, [this] { notify(); });
+}
+
+bool FileSendOnLine::end(const std::function<void()>& record)
+{
+    return m_owner->recordDirect(info.trans_id, true, true, record);
 }
 
 std::string FileSendOnLine::rowName() const
@@ -86,7 +96,9 @@ void FileSendOnLine::saveRow(int finished, int error)
     Orvan::FileInfo row = m_owner->readFile(m_fileId);
     if (row.id == 0)
         return;
-    row.file_name = row.file_path = rowName();
+    // The real local path; a folder's name carries the folder mark.
+    row.file_path = info.file_path;
+    row.file_name = rowName();
     row.file_size = info.file_size;
     row.finished = finished;
     row.offline = 0;
@@ -101,12 +113,15 @@ void FileSendOnLine::OnTunnel(int code, const P2PEndpoint& relay, const P2PEndpo
 {
     try {
         if (code == 1 || code == 3) {
-            m_owner->SetP2pState(info.trans_id, 0);
+            m_owner->advanceDirect(info.trans_id, true, 0);
         } else if (code == 2) {
-            prepareOffer(relay, wan, lan);
-            m_owner->SetP2pState(info.trans_id, 0);
+            // No offer goes out for a cancelled transfer.
+            if (m_owner->advanceDirect(info.trans_id, true, 0))
+                prepareOffer(relay, wan, lan);
         } else if (code == 0 && link) {
-            run(*link);
+            // Cancelled while the tunnel was made: the cancel has ended it.
+            if (m_owner->advanceDirect(info.trans_id, true, 1))
+                run(*link);
         } else {
             p2pfile::throwTunnelCode(code, kSendCodeErrors, "sd net broken!");
         }
@@ -121,7 +136,7 @@ void FileSendOnLine::prepareOffer(const P2PEndpoint& relay, const P2PEndpoint& w
     report();
     if (m_isFolder)
         scanFolder();
-    if (!m_ask)
+    if (!m_ask || m_owner->directCancelled(info.trans_id, true))
         return;
     m_ask->transId = info.trans_id;
     m_ask->fileId = info.trans_id;
@@ -151,7 +166,8 @@ void FileSendOnLine::scanFolder()
         m_folders.push_back({p2pfile::toWirePath(relativeFolders[i].folderPath),
                              relativeFolders[i].modifyTime, p2pfile::hiddenFlag(folders[i].folderPath)});
     info.file_size = total;
-    saveRow(kOnLineDone, 0);
+    // Still under way: a row left so by a program that died is failed at the next start.
+    m_owner->recordDirect(info.trans_id, true, false, [this] { saveRow(kSendBusy, 0); });
     info.status_text = "等待对方接收...";
     report();
 }
@@ -160,10 +176,9 @@ void FileSendOnLine::run(p2pfile::P2PLink& link)
 {
     std::printf("----------------------p2p sync ok------------------------\n");
     std::fflush(stdout);
-    m_owner->SetP2pState(info.trans_id, 1);
     p2pfile::P2PFileSender sender(link, info.trans_id, info.file_size);
     const std::string transId = info.trans_id;
-    sender.cancelled = [this, transId] { return m_owner->GetP2pState(transId) == 2; };
+    sender.cancelled = [this, transId] { return m_owner->directCancelled(transId, true); };
     sender.progress = [this](const p2pfile::P2PProgress& p) {
         info.elapsed = p.elapsed;
         info.speed = p.speed;
@@ -178,11 +193,13 @@ void FileSendOnLine::run(p2pfile::P2PLink& link)
     } else {
         sender.sendFile({fileInfo.filePath, "", fileInfo.fileSize, fileInfo.modifyTime, fileInfo.hidden});
     }
-    saveRow(kOnLineDone, 0);
-    info.state = kOnLineDone;
-    info.percent = 100;
-    report();
-    sendDoneSync();
+    end([this] {
+        saveRow(kOnLineDone, 0);
+        info.state = kOnLineDone;
+        info.percent = 100;
+        notify();
+        sendDoneSync();
+    });
 }
 
 void FileSendOnLine::sendDoneSync()
@@ -206,10 +223,13 @@ void FileSendOnLine::failed(const p2pfile::P2pNetException& error)
     std::printf("error des: %s, last_error: %d, my_error: %d\n", error.what(), error.last_error,
                 error.my_error);
     std::fflush(stdout);
-    saveRow(kSendFailed, error.my_error);
-    if (error.my_error != p2pfile::kPeerCancelled && error.my_error != p2pfile::kLocalCancel)
-        m_owner->sendP2PAnswer(info.room_id, info.msg_id, std::string(), error.my_error, true);
-    info.state = kSendFailed;
-    info.error = error.my_error;
-    report();
+    // Ended already (a cancel, the peer's answer): that stays its outcome.
+    end([&] {
+        saveRow(kSendFailed, error.my_error);
+        if (error.my_error != p2pfile::kPeerCancelled && error.my_error != p2pfile::kLocalCancel)
+            m_owner->sendP2PAnswer(info.room_id, info.msg_id, std::string(), error.my_error, true);
+        info.state = kSendFailed;
+        info.error = error.my_error;
+        notify();
+    });
 }

@@ -7,6 +7,7 @@
 
 #include "common/util/FsFileInfo.h"
 
+#include <functional>
 #include <memory>
 
 class FileMngr;
@@ -32,7 +33,11 @@ private:
     void failed(const p2pfile::P2pNetException& error);
     void saveRow(int finished, int error);
     void sendDoneSync();
+    // Progress while the transfer has not ended.
     void report();
+    void notify();
+    // Records the outcome unless the transfer has one already.
+    bool end(const std::function<void()>& record);
     std::string rowName() const;
 
     FileMngr* m_owner;

@@ -1,5 +1,7 @@
 #include "core/filetransfer/P2PFileProtocol.h"
 
+#include "core/base/JsonText.h"
+
 #include <json/json.h>
 
 #include <cstring>
@@ -15,6 +17,31 @@ const char kFileAck[12] = "SGL_FL_ACK.";
 const char kCancel[8] = "CANCEL.";
 const char kComplete[10] = "COMPLETE.";
 const char kCompleteAck[14] = "COMPLETE_ACK.";
+
+namespace {
+
+// At least as many as the JSON text's values: one more than its separators
+// and openings outside strings.
+size_t valuesAtMost(const char* begin, const char* end)
+{
+    size_t count = 1;
+    bool inString = false;
+    for (const char* at = begin; at < end; ++at) {
+        if (inString) {
+            if (*at == '\\')
+                ++at;
+            else if (*at == '"')
+                inString = false;
+        } else if (*at == '"') {
+            inString = true;
+        } else if (*at == ',' || *at == '[' || *at == '{') {
+            ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
 
 std::string recordPath(const P2PSingleFileInfo& info)
 {
@@ -51,12 +78,15 @@ std::vector<char> encodeFolderList(const std::vector<P2PFolderEntry>& folders)
 bool decodeFolderList(const std::vector<char>& payload, std::vector<P2PFolderEntry>& out)
 {
     out.clear();
+    if (payload.empty() || payload.size() > kFolderListMax)
+        return false;
     const size_t length = strnlen(payload.data(), payload.size());
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    // The reader spends about a hundred bytes on every value: their count,
+    // not the text's size, bounds its memory.
+    if (valuesAtMost(payload.data(), payload.data() + length) > kFolderListValuesMax)
+        return false;
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(payload.data(), payload.data() + length, &root, &errors))
+    if (!JsonText::Parse(payload.data(), payload.data() + length, root))
         return false;
     if (root.isNull())
         return true;

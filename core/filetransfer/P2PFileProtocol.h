@@ -58,9 +58,15 @@ struct P2PFolderEntry {
     int hid = 0;
 };
 
+// The largest folder list a receiver reads, and the JSON values it may hold
+// (four per folder).
+constexpr size_t kFolderListMax = 4 * 1024 * 1024;
+constexpr size_t kFolderListValuesMax = size_t(1) << 18;
+
 // The folder list payload: styled JSON ("null" when empty) and a NUL.
 std::vector<char> encodeFolderList(const std::vector<P2PFolderEntry>& folders);
-// False when the payload is not null or an array of entries with a text "pth".
+// False when the payload is not null or an array of entries with a text
+// "pth", is empty, or is beyond the size and value limits above.
 bool decodeFolderList(const std::vector<char>& payload, std::vector<P2PFolderEntry>& out);
 
 // Buffer size for the tunnel's path kind (0 LAN, 1 WAN, 2 relay); another kind

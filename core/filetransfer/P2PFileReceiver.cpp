@@ -2,6 +2,8 @@
 
 #include "core/filetransfer/P2PLocalFs.h"
 
+#include "common/util/FsOperations.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,11 +32,23 @@ std::string lastWireComponent(const std::string& wire)
     return cut == std::string::npos ? wire : wire.substr(cut + 1);
 }
 
+// A file or folder being received under a temporary name: removed on every
+// way out unless kept.
+struct PartialGuard {
+    std::string path;
+    bool kept = false;
+    ~PartialGuard()
+    {
+        if (!kept && !path.empty())
+            removeTree(path);
+    }
+};
+
 } // namespace
 
 P2PFileReceiver::P2PFileReceiver(P2PLink& link, const std::string& transId, int64_t totalSize,
                                  const std::string& root, const std::string& offeredName, bool isFolder)
-    : P2PFileSide(link, transId, totalSize, kFromReceiver), m_isFolder(isFolder)
+    : P2PFileSide(link, transId, totalSize, kFromReceiver), m_isFolder(isFolder), m_allowed(totalSize)
 {
     std::string leaf;
     if (peerLeaf(offeredName, leaf))
@@ -62,9 +76,13 @@ void P2PFileReceiver::receiveFolder(bool replace)
 {
     if (m_local.empty())
         fail("create folder error!", kFolderFailed);
+    // A replaced folder is received beside it and takes its place only
+    // once it is whole; until then the old copy stays as it was.
+    PartialGuard partial;
+    m_root = m_local;
     if (replace) {
         report("正在清理本地目录...");
-        removeTree(m_local);
+        partial.path = m_root = OHelper::fs::partial_path(m_local);
     }
     recv("recv folder_list net error!");
     if (m_in.step != folder_list)
@@ -80,13 +98,15 @@ void P2PFileReceiver::receiveFolder(bool replace)
         std::memcpy(&count, m_in.payload.data(), sizeof count);
     send(files_count, isCount ? 0 : 1, kFilesCountAck, sizeof kFilesCountAck,
          "send files_count_ack net error!");
+    if (count < 0)
+        fail("recv file_cnt net error!", kNetError);
     m_counter.start();
     for (int32_t i = 0; i < count; ++i) {
         const P2PSingleFileInfo record = recvInfo();
         std::string relative;
-        if (!peerRelative(recordPath(record), relative) || !staysUnder(m_local, relative))
+        if (!peerRelative(recordPath(record), relative) || !staysUnder(m_root, relative))
             fail("createfile error!", kCreateFailed);
-        recvFileData(m_local + "/" + relative, record);
+        recvFileData(m_root + "/" + relative, record);
     }
     report("正在同步文件夹属性...");
     for (const Folder& folder : m_folders) {
@@ -95,20 +115,25 @@ void P2PFileReceiver::receiveFolder(bool replace)
             setHidden(folder.path);
     }
     finish();
+    if (replace) {
+        if (!removeTree(m_local) || ::rename(m_root.c_str(), m_local.c_str()) != 0)
+            fail("create folder error!", kFolderFailed);
+        partial.kept = true;
+    }
 }
 
 void P2PFileReceiver::createFolders()
 {
-    if (!makeFolder(m_local, true))
-        fail("create folder error!", kFolderFailed);
     std::vector<P2PFolderEntry> entries;
     if (!decodeFolderList(m_in.payload, entries))
         fail("read folder json error!", kFolderFailed);
+    if (!makeFolder(m_root, true))
+        fail("create folder error!", kFolderFailed);
     for (const P2PFolderEntry& entry : entries) {
         std::string relative;
-        if (!peerRelative(entry.pth, relative) || !staysUnder(m_local, relative))
+        if (!peerRelative(entry.pth, relative) || !staysUnder(m_root, relative))
             fail("create folder error!", kFolderFailed);
-        const std::string path = m_local + "/" + relative;
+        const std::string path = m_root + "/" + relative;
         if (!makeFolder(path, false))
             fail("create folder error!", kFolderFailed);
         m_folders.push_back({path, entry.ltm, entry.hid});
@@ -133,14 +158,18 @@ P2PSingleFileInfo P2PFileReceiver::recvInfo()
 
 void P2PFileReceiver::recvFileData(const std::string& path, const P2PSingleFileInfo& record)
 {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-        unlink(path.c_str());
+    // Never more than the offer that was accepted.
+    if (record.size < 0 || record.size > m_allowed)
+        fail("single_file check error!", kSizeMismatch);
+    m_allowed -= record.size;
+    // Written under a temporary name beside the target, which it replaces
+    // only when it is complete and checked.
+    PartialGuard partial{OHelper::fs::partial_path(path)};
     {
-        FdCloser out{open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)};
+        FdCloser out{open(partial.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
         if (out.fd < 0)
             fail("createfile error!", kCreateFailed);
-        FileLockGuard lock(out.fd);
+        FileLockGuard lock(out.fd, cancelled);
         const std::string name = lastWireComponent(recordPath(record));
         int64_t done = 0;
         while (done < record.size) {
@@ -148,7 +177,7 @@ void P2PFileReceiver::recvFileData(const std::string& path, const P2PSingleFileI
             int64_t got = 0;
             uint16_t result = 1;
             if (m_in.step == single_file) {
-                got = writeChunk(out.fd);
+                got = writeChunk(out.fd, record.size - done);
                 result = 0;
             } else if (m_in.step == cancel) {
                 fail("recv cancel paket.", kPeerCancelled);
@@ -162,15 +191,21 @@ void P2PFileReceiver::recvFileData(const std::string& path, const P2PSingleFileI
             if (progress)
                 progress(m_counter.add(got, done, record.size, name));
         }
+        if (fsync(out.fd) != 0)
+            fail("createfile error!", kCreateFailed);
     }
-    setWriteTime(path, record.time);
+    setWriteTime(partial.path, record.time);
     if (record.hidden != 0)
-        setHidden(path);
-    if (lstat(path.c_str(), &st) != 0 || st.st_size != record.size)
+        setHidden(partial.path);
+    struct stat st;
+    if (lstat(partial.path.c_str(), &st) != 0 || st.st_size != record.size)
         fail("single_file check error!", kSizeMismatch);
+    if (::rename(partial.path.c_str(), path.c_str()) != 0)
+        fail("createfile error!", kCreateFailed);
+    partial.kept = true;
 }
 
-int64_t P2PFileReceiver::writeChunk(int fd)
+int64_t P2PFileReceiver::writeChunk(int fd, int64_t left)
 {
     uint32_t count = 0;
     if (m_in.payload.size() < sizeof count)
@@ -178,6 +213,9 @@ int64_t P2PFileReceiver::writeChunk(int fd)
     std::memcpy(&count, m_in.payload.data(), sizeof count);
     if (count > m_in.payload.size() - sizeof count)
         fail("recv single_file net error!", kNetError);
+    // Data past the file's record: the file cannot be what was announced.
+    if (static_cast<int64_t>(count) > left)
+        fail("single_file check error!", kSizeMismatch);
     if (!writeAll(fd, m_in.payload.data() + sizeof count, count))
         fail("createfile error!", kCreateFailed);
     return count;

@@ -33,12 +33,18 @@ private:
     void createFolders();
     P2PSingleFileInfo recvInfo();
     void recvFileData(const std::string& path, const P2PSingleFileInfo& record);
-    int64_t writeChunk(int fd);
+    // Writes one data packet of at most left bytes; its count.
+    int64_t writeChunk(int fd, int64_t left);
     void finish();
     void report(const std::string& text);
 
     std::string m_local;
+    // Where the folder is built: T/L, or a temporary folder beside it that
+    // replaces it when complete.
+    std::string m_root;
     bool m_isFolder;
+    // Bytes of the offer not yet announced by a file record.
+    int64_t m_allowed;
     std::vector<Folder> m_folders;
 };
 

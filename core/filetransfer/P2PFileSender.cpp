@@ -74,7 +74,12 @@ void P2PFileSender::sendData(const P2PSendFile& file)
     FdCloser in{open(file.localPath.c_str(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0)
         fail("file open error! file in using.", kFileInUse);
-    FileLockGuard lock(in.fd);
+    FileLockGuard lock(in.fd, cancelled);
+    if (!lock.held()) {
+        if (cancelled && cancelled())
+            sendCancel();
+        fail("file open error! file in using.", kFileInUse);
+    }
     const off_t end = lseek(in.fd, 0, SEEK_END);
     if (end < 0 || lseek(in.fd, 0, SEEK_SET) != 0)
         fail("file open error! file in using.", kFileInUse);

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace p2pfile {
@@ -16,6 +19,7 @@ namespace p2pfile {
 namespace {
 
 const char kHiddenAttr[] = "user.hidden";
+const int kLockRetryMs = 50;
 
 std::vector<std::string> splitPath(const std::string& text)
 {
@@ -33,9 +37,22 @@ std::vector<std::string> splitPath(const std::string& text)
     return parts;
 }
 
+// A name of one component: not empty, "." or "..", no NUL or other control
+// character (":" and the rest are ordinary characters here).
 bool usableName(const std::string& part)
 {
-    return !part.empty() && part != "." && part != ".." && part.find(':') == std::string::npos;
+    if (part.empty() || part == "." || part == "..")
+        return false;
+    for (unsigned char c : part)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+// "C:" at the front of a path: a drive, never a name inside the folder.
+bool driveForm(const std::string& part)
+{
+    return part.size() >= 2 && part[1] == ':' && std::isalpha(static_cast<unsigned char>(part[0]));
 }
 
 int removeEntry(const char* path, const struct stat*, int type, struct FTW*)
@@ -58,6 +75,8 @@ bool peerRelative(const std::string& wire, std::string& local)
     if (parts.size() > 1 && parts.front().empty())
         parts.erase(parts.begin());
     local.clear();
+    if (driveForm(parts.front()))
+        return false;
     for (const std::string& part : parts) {
         if (!usableName(part))
             return false;
@@ -71,8 +90,9 @@ bool peerLeaf(const std::string& name, std::string& leaf)
     std::string text = name;
     while (!text.empty() && (text.back() == '/' || text.back() == '\\'))
         text.pop_back();
-    leaf = splitPath(text).back();
-    return usableName(leaf);
+    const std::vector<std::string> parts = splitPath(text);
+    leaf = parts.back();
+    return usableName(leaf) && !(parts.size() == 1 && driveForm(leaf));
 }
 
 bool staysUnder(const std::string& root, const std::string& relative)
@@ -137,15 +157,27 @@ FdCloser::~FdCloser()
         close(fd);
 }
 
-FileLockGuard::FileLockGuard(int fd) : m_fd(fd)
+FileLockGuard::FileLockGuard(int fd, const std::function<bool()>& stop) : m_fd(fd)
 {
-    while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    // Tried without blocking, so that a lock another process keeps does not
+    // hold the transfer past its cancel.
+    for (;;) {
+        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            m_held = true;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return;
+        if (stop && stop())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
     }
 }
 
 FileLockGuard::~FileLockGuard()
 {
-    flock(m_fd, LOCK_UN);
+    if (m_held)
+        flock(m_fd, LOCK_UN);
 }
 
 } // namespace p2pfile

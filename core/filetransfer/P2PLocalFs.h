@@ -4,6 +4,7 @@
 // hidden flags as an extended attribute, write times, whole-file locks and a
 // tree removal that does not follow links.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace p2pfile {
@@ -13,11 +14,14 @@ std::string toWirePath(const std::string& local);
 
 // A relative path from the peer ("\sub\x", "sub/x") as a local one
 // ("sub/x"). False for an empty path, an empty, "." or ".." component, a
-// drive letter or a second leading separator.
+// component with a control character (NUL included), a leading drive
+// ("C:...") or a second leading separator (absolute and UNC forms). ":"
+// inside a name is kept.
 bool peerRelative(const std::string& wire, std::string& local);
 
 // The last component of an offered name (either separator, trailing ones
-// ignored). False when it is empty, ".", ".." or a drive.
+// ignored). False when it is empty, ".", "..", a drive or holds a control
+// character.
 bool peerLeaf(const std::string& name, std::string& leaf);
 
 // True when every folder between root and root/relative's parent is a real
@@ -46,15 +50,19 @@ struct FdCloser {
 };
 
 // Holds an exclusive whole-file lock on an open descriptor until destroyed.
+// While another holds it, the lock is tried again until stop says to give
+// up; held() tells whether it was granted.
 class FileLockGuard {
 public:
-    explicit FileLockGuard(int fd);
+    explicit FileLockGuard(int fd, const std::function<bool()>& stop = nullptr);
     ~FileLockGuard();
     FileLockGuard(const FileLockGuard&) = delete;
     FileLockGuard& operator=(const FileLockGuard&) = delete;
+    bool held() const { return m_held; }
 
 private:
     int m_fd;
+    bool m_held = false;
 };
 
 } // namespace p2pfile

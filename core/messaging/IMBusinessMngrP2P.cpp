@@ -54,6 +54,10 @@ void IMBusinessMngr::HandleP2PFTAnswer(IMP2PFTAnswerData* data)
     if (!data || data->errorCode != 0 || data->type == "ack")
         return;
     const bool recv_side = Str2Int(data->sendRecv) != 0;
+    // The first outcome of a transfer stays: an answer to one that has
+    // ended here changes nothing, else it ends it here.
+    if (m_peers && !m_peers->P2PPeerAnswered(data->messageId, !recv_side))
+        return;
     const int state = recv_side ? kRecvFailed : kSendFailed;
     const int error = ReportedError(data->errorType, recv_side);
     if (recv_side) {

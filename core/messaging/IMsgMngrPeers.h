@@ -40,6 +40,15 @@ public:
                                     const std::string& msg_id, const std::string& path) = 0;
     virtual int NotifyFileManager(const IMData::file_t& file, const std::string& msg_id) = 0;
     virtual int P2PNotifyFileManager(IMP2PFTAskData* offer, const std::string& msg_id) = 0;
+    // The peer's answer ends the direct transfer of the message on this side:
+    // true when it is the transfer's outcome to record, false when the
+    // transfer had already ended here.
+    virtual bool P2PPeerAnswered(const std::string& msg_id, bool is_sender)
+    {
+        (void)msg_id;
+        (void)is_sender;
+        return true;
+    }
 
     virtual std::string UploadImageUrlForChat() = 0;
     virtual std::string UploadImageUrl() = 0;

@@ -26,7 +26,14 @@ void run_creation(Creation& creation, const char* transid, char side, const char
     }
     add_transaction(transid, side);
     Tunnel* tunnel = nullptr;
-    const int code = creation.run(lan_ip, tunnel);
+    int code = creation.run(lan_ip, tunnel);
+    // A cancel is final, also when it came while the tunnel was chosen.
+    if (code == TUNNEL_OK && transaction_cancelled(transid, side)) {
+        tunnel->add_ref();
+        tunnel->release();
+        tunnel = nullptr;
+        code = TUNNEL_CANCELLED;
+    }
     creation.closeRest();
     remove_transaction(transid, side);
     creation.report(code, tunnel);

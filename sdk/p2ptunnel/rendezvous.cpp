@@ -109,6 +109,9 @@ bool waitForPeer(Waiter& w, const char* transid, int relay_fd, kqwf::SharedPtr<P
     bool hasRead = false;
     int spent = 0;
     for (;;) {
+        // Looked at in every pass, not only in those without relay data.
+        if (transaction_cancelled(transid, side))
+            return false;
         if (hasRead)
             p2p_log("has read from relay, and connection=%d, try last accept, listenfd=%d", w.accepted,
                     w.listen_fd);
@@ -131,8 +134,6 @@ bool waitForPeer(Waiter& w, const char* transid, int relay_fd, kqwf::SharedPtr<P
             if (spent > budget)
                 return false;
         }
-        if (transaction_cancelled(transid, side))
-            return false;
     }
 }
 

@@ -6,7 +6,7 @@
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/gui/SignedInClient.h"

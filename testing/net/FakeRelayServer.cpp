@@ -11,7 +11,10 @@ namespace {
 const uint32_t kHeader = 26;
 const uint32_t kMaxPacket = (1u << 20) + kHeader;
 const int kReadMs = 30000;
-const int kPartnerMs = 30000;
+// A registered connection waits this long for its next packet and for its
+// partner: longer than the creators' own wait for their peer (about 1650 s).
+const int kIdleMs = 1800000;
+const int kStopCheckMs = 100;
 const int kMaxConnections = 64;
 
 // Reads exactly size bytes within the time limit.
@@ -84,7 +87,7 @@ std::vector<FakeRelayServer::Record> FakeRelayServer::forwarded() const
 bool FakeRelayServer::readPacket(int fd, std::string& bytes, Record& record)
 {
     char head[kHeader];
-    if (!readBounded(fd, head, 4, kReadMs))
+    if (!readBounded(fd, head, 4, kIdleMs))
         return false;
     const uint8_t* u = reinterpret_cast<const uint8_t*>(head);
     record.length = (uint32_t(u[0]) << 24) | (uint32_t(u[1]) << 16) | (uint32_t(u[2]) << 8) | u[3];
@@ -110,8 +113,10 @@ int FakeRelayServer::waitForPartner(const std::string& transid, int side)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     const std::string key = keyOf(transid, side ^ 1);
-    m_changed.wait_for(lock, std::chrono::milliseconds(kPartnerMs),
-                       [&] { return m_registered.count(key) || m_acceptor->stopping(); });
+    // In steps, so that a stop (which does not notify here) ends the wait soon.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdleMs);
+    while (!m_registered.count(key) && !m_acceptor->stopping() && std::chrono::steady_clock::now() < until)
+        m_changed.wait_for(lock, std::chrono::milliseconds(kStopCheckMs));
     const auto found = m_registered.find(key);
     return found == m_registered.end() ? -1 : found->second;
 }

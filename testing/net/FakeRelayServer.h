@@ -17,7 +17,9 @@ namespace ovtest {
 // answer is a packet with param1 1, or 0 when that side is to be refused, or
 // nothing at all. Once both sides of an id have registered, every packet that
 // one writes reaches the other byte for byte. Every packet read is recorded.
-// Reads are bounded in size and time, and so is the number of connections.
+// Reads are bounded in size and time, and so is the number of connections; a
+// registered connection is kept (idle or waiting for its partner) for 30
+// minutes, longer than the creators wait for each other.
 class FakeRelayServer {
 public:
     enum class Answer { Accept, Refuse, Silent };

@@ -6,7 +6,7 @@
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/TextFormat.h"
 #include "common/util/FsFile.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "testing/TempDir.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/gui/Screenshots.h"

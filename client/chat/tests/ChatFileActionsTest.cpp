@@ -6,14 +6,14 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/ChatFileSends.h"
-#include "testing/chat/AttachmentTestKit.h"
 #include "client/framework/DiskSpace.h"
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/MsgBox.h"
 #include "client/framework/MsgBoxAnswerer.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/im/IMP2PRecords.h"
 #include "testing/TempDir.h"
+#include "testing/chat/AttachmentTestKit.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
@@ -218,7 +218,8 @@ TEST_F(ChatFileActionsTest, acceptedPeerNamesStayInsideTheReceiveFolder)
         std::string peerName;
         QString inside; // empty: refused
     };
-    const std::vector<Case> cases{{"../../x", "x"}, {"a/b", "b"}, {"..\\y", "y"}, {"..", ""}, {".", ""}, {"", ""}};
+    const std::vector<Case> cases{{"../../x", "x"}, {"a/b", "b"}, {"..\\y", "y"},
+                                  {"..", ""},       {".", ""},    {"", ""}};
     for (const bool offline : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.peerName + (offline ? " offline" : " direct"));
@@ -247,7 +248,8 @@ TEST_F(ChatFileActionsTest, acceptedPeerNamesStayInsideTheReceiveFolder)
                 EXPECT_EQ(readText(receive + "/" + c.inside), "old");
             } else {
                 EXPECT_EQ(lastText(), "存在同名文件，是否替换该文件。");
-                EXPECT_FALSE(QFileInfo::exists(receive + "/" + c.inside));
+                // Replaced only by a whole received file: the failed one leaves it.
+                EXPECT_EQ(readText(receive + "/" + c.inside), "old");
                 EXPECT_EQ(outcome, (std::pair<int, int>{22, -104}));
                 ASSERT_EQ(answers.size(), 1u);
                 EXPECT_EQ(answers[0]->errorType, -104);
@@ -284,7 +286,8 @@ TEST_F(ChatFileActionsTest, cancellingTheSameNameQuestionStartsNothing)
     handler.fileAction(3, folder);
     EXPECT_EQ(states, std::vector<int>{21});
     EXPECT_EQ(recvOutcome(folder.msgId), (std::pair<int, int>{22, -104}));
-    EXPECT_EQ(rowOf(folder.msgId).file_path, (receive + "/docs\\").toStdString());
+    EXPECT_EQ(rowOf(folder.msgId).file_path, (receive + "/docs").toStdString());
+    EXPECT_EQ(rowOf(folder.msgId).file_name, (receive + "/docs\\").toStdString());
 }
 
 TEST_F(ChatFileActionsTest, receiveFolderOnANetworkShareOrTooSmallStartsNothing)
@@ -366,7 +369,8 @@ TEST_F(ChatFileActionsTest, saveAsDownloadsToTheChosenPath)
 
     // A direct file goes to the chosen path.
     const ChatFileObject direct = received("D:\\share\\z.txt", false);
-    FileDialogAnswerer::instance().setNextAnswer(QStringList{QString::fromStdString(dir.path()) + "/out/z2.txt"});
+    FileDialogAnswerer::instance().setNextAnswer(
+        QStringList{QString::fromStdString(dir.path()) + "/out/z2.txt"});
     handler.fileAction(5, direct);
     EXPECT_EQ(states, std::vector<int>{21});
     EXPECT_EQ(recvOutcome(direct.msgId), (std::pair<int, int>{22, -104}));
@@ -389,7 +393,8 @@ TEST_F(ChatFileActionsTest, saveAsOfADirectFolderAsksBeforeReplacingTheChosenFol
     FileDialogAnswerer::instance().setNextAnswer(QStringList{chosen});
     MsgBoxAnswerer::instance().setNextAnswer(1);
     handler.fileAction(5, folder);
-    EXPECT_FALSE(QFileInfo::exists(chosen + "/photos"));
+    // Replaced only by a whole received folder: the failed one leaves it.
+    EXPECT_EQ(readText(chosen + "/photos/old.jpg"), "old");
     EXPECT_EQ(states, std::vector<int>{21});
     EXPECT_EQ(recvOutcome(folder.msgId), (std::pair<int, int>{22, -104}));
     EXPECT_EQ(FileDialogAnswerer::instance().asked().at(0).title, "select path");

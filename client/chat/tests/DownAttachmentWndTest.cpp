@@ -8,7 +8,7 @@
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MsgBoxAnswerer.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "testing/TempDir.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/gui/Screenshots.h"

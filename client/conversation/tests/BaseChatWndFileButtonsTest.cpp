@@ -17,7 +17,7 @@
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
 #include "client/framework/UsrDefMenu.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "sdk/ft/ift_module.h"
 #include "testing/TempDir.h"

@@ -5,7 +5,7 @@
 #include "client/chat/AddAttachmentWnd.h"
 #include "client/framework/ShellFunctions.h"
 #include "client/litework/pickers/LwSelectTaskMemberWnd.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

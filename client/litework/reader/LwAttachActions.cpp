@@ -8,7 +8,7 @@
 #include "client/framework/StandardLocations.h"
 #include "client/framework/UserFolders.h"
 #include "client/litework/reader/LwTxAttachData.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "client/framework/PlainText.h"
 #include "client/framework/WidgetHelpers.h"
 #include "client/litework/reader/LwReaderShared_p.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/LwBusiness.h"
 
 #include <QCursor>

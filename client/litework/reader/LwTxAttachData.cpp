@@ -4,7 +4,7 @@
 #include "client/chat/TxBlockKinds.h"
 #include "client/framework/TextFormat.h"
 #include "client/litework/reader/LwTxPaint_p.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 
 #include <QFontMetrics>
 #include <QPainter>

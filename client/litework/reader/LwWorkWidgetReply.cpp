@@ -14,7 +14,7 @@
 #include "client/litework/reader/LwWorkBrower.h"
 #include "common/util/OHelperId.h"
 #include "common/util/OHelperTime.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/LwBusiness.h"
 #include "core/litework/LwRecords.h"
 #include "richcore/rich/RichCore.h"

@@ -13,7 +13,7 @@
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "sdk/ft/ift_module.h"
 #include "testing/TempDir.h"

@@ -9,7 +9,7 @@
 #include "client/contacts/SessionModel.h"
 #include "client/framework/Skin.h"
 #include "client/pickers/tests/PickerTestKit.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/im/CppStanza.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/messaging/IMBusinessMngr.h"

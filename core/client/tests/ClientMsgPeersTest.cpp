@@ -1,5 +1,5 @@
 #include "core/client/ClientMsgPeers.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 
 #include "core/client/tests/UserMngrTestSupport.h"
 #include "core/im/IMMsgRecords.h"

@@ -2,7 +2,7 @@
 
 #include "core/base/CurlHttpClient.h"
 #include "core/base/ThreadPoolV2.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/UserMngr.h"
 #include "core/client/tests/ClientTestSupport.h"

@@ -2,7 +2,7 @@
 // fakes on loopback; the client, its managers, its databases and the IM
 // session are the real ones.
 #include "core/base/CurlHttpClient.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/LoginResultEvent.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/OfflineEvent.h"

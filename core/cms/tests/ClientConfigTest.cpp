@@ -40,9 +40,34 @@ TEST_F(ClientConfigTest, tlsKeysAreOptionalAndVerifyStaysOnByDefault)
     EXPECT_EQ(c.tls_ca_file, "/etc/orvan/ca.pem");
     EXPECT_FALSE(c.tls_verify);
 
-    writeConfig(R"({"tls_verify":"no"})");  // only a real boolean turns checks off
+    writeConfig(R"({"tls_verify":"no"})"); // only a real boolean turns checks off
     EXPECT_TRUE(ClientConfig::Load(dir.path()).tls_verify);
 }
+
+struct StunCase {
+    const char* text;
+    const char* host;
+    uint16_t port; // 0: the default port
+};
+
+class ClientConfigStunTest : public ClientConfigTest, public ::testing::WithParamInterface<StunCase> {};
+
+// The address-discovery server of direct transfers when the sign-in names none.
+TEST_P(ClientConfigStunTest, stunServerIsHostAndOptionalPort)
+{
+    Json::Value root(Json::objectValue);
+    root["stun_server"] = GetParam().text;
+    writeConfig(root.toStyledString());
+    const ClientConfig c = ClientConfig::Load(dir.path());
+    EXPECT_EQ(c.stun_host, GetParam().host);
+    EXPECT_EQ(c.stun_port, GetParam().port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ClientConfigStunTest,
+                         ::testing::Values(StunCase{"stun.example.org:3479", "stun.example.org", 3479},
+                                           StunCase{"127.0.0.1", "127.0.0.1", 0}, StunCase{"", "", 0},
+                                           StunCase{":3478", "", 0}, StunCase{"h:0", "", 0},
+                                           StunCase{"h:65536", "", 0}, StunCase{"h:12x", "", 0}));
 
 struct WrongKindCase {
     const char* name;

@@ -107,6 +107,8 @@ bool MsgDB::Open(const std::string& path)
         if (MsgStmt::queryInt64(connection, MsgSql::kTableExists, table, std::string("msg")) > 0)
             ExecuteSQL(MsgSql::kCreateSendingIndex);
         MsgStmt::exec(connection, MsgSql::kFailLeftSending);
+        if (MsgStmt::queryInt64(connection, MsgSql::kTableExists, table, std::string("file")) > 0)
+            MsgStmt::exec(connection, MsgSql::kFailLeftDirectFiles);
         std::vector<std::tuple<std::string, int, int, int64_t>> rooms;
         MsgStmt::forEachRow(
             connection, MsgSql::kCachedRooms,

@@ -122,6 +122,11 @@ inline constexpr const char* kWriteBackLog = "PRAGMA wal_checkpoint(TRUNCATE);";
 // Own messages an earlier run left sending: nothing can answer them any more.
 // Found through the index of messages in sending, not by reading every message.
 inline constexpr const char* kFailLeftSending = "update msg set read=-1 where from_uid=0 and read=-2;";
+// Direct transfers that were under way when the program ended: sending (10,
+// 11) or receiving (21) become failed (12, 22) as a broken connection (-103).
+inline constexpr const char* kFailLeftDirectFiles =
+    "update file set finished=case finished when 21 then 22 else 12 end, error_type=-103 "
+    "where offline=0 and finished in (10,11,21);";
 inline constexpr const char* kCreateSendingIndex =
     "CREATE INDEX IF NOT EXISTS [idx_sending] ON [msg] ([from_uid]) WHERE [read]=-2;";
 inline constexpr const char* kBlankMsg = "update msg set type=?, text='', url='' where id=?;";

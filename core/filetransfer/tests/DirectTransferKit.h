@@ -2,7 +2,7 @@
 // What the direct-transfer tests of the manager share: file contents, the
 // chat message of a file row as the messaging manager stores it, and the
 // end of a transfer as its events tell it.
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/P2PLocalFs.h"

@@ -1,7 +1,7 @@
 // Chat file operations of the file-transfer manager: downloads of a file
 // message, resumed uploads, forwarding, accepting and cancelling direct
 // transfers.
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileEvent.h"
 #include "core/filetransfer/tests/FileEventWait.h"
@@ -321,7 +321,9 @@ TEST_F(FileMngrChatFilesTest, cancelOfARunningTransferLeavesItToTheProtocol)
     files->SetP2pState("RUNNING", 1);
     EXPECT_EQ(files->GetP2pState("RUNNING"), 1);
     files->CancelOnLine("RUNNING", msgId, true, kPeer);
-    // The entry is gone, which the protocol reads as cancelled.
+    // The protocol reads it as cancelled, and a cancel is final.
+    EXPECT_EQ(files->GetP2pState("RUNNING"), 2);
+    files->SetP2pState("RUNNING", 1);
     EXPECT_EQ(files->GetP2pState("RUNNING"), 2);
     files->CancelOnLine("UNKNOWN", msgId, false, kPeer);
     EXPECT_TRUE(answers.empty());

@@ -1,6 +1,6 @@
 // Direct transfers through the manager: both sides of one client over
 // loopback tunnels, with the offer passed on as the messaging manager does.
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/P2PLocalFs.h"
 #include "core/filetransfer/tests/DirectTransferKit.h"
@@ -185,7 +185,7 @@ TEST_F(FileMngrDirectTest, folderTreeArrivesWithItsEmptyFoldersAndTimes)
     EXPECT_EQ(endOf<P2PFtSendEvent>(OrvanEvent::P2P_FT_SEND).state, 1);
     const Orvan::P2PFtInfo recvEnd = endOf<P2PFtRecvEvent>(OrvanEvent::P2P_FT_RECV);
     EXPECT_EQ(recvEnd.state, 1);
-    EXPECT_EQ(recvEnd.file_path, target + "/tree\\");
+    EXPECT_EQ(recvEnd.file_path, target + "/tree");
     EXPECT_EQ(readAll(target + "/tree/a/x.txt"), "x data");
     EXPECT_EQ(readAll(target + "/tree/.h/y"), "y");
     struct stat st {};

@@ -1,4 +1,4 @@
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileEvent.h"
 #include "core/filetransfer/tests/FileEventWait.h"

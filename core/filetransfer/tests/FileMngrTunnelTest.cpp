@@ -1,7 +1,8 @@
 // Direct transfers between two clients with accounts of their own in one
 // process, over the SDK's tunnels to the address and relay servers on
 // loopback; the offer goes from one to the other as the IM server passes it.
-#include "core/client/FileMngr.h"
+#include "core/base/JsonText.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/P2PLocalFs.h"
@@ -14,6 +15,7 @@
 #include "core/messaging/P2PFtSendEvent.h"
 #include "sdk/p2ptunnel/p2ptunnel.h"
 #include "testing/TempDir.h"
+#include "testing/TestSelection.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/net/FakeRelayServer.h"
 #include "testing/net/FakeStunServer.h"
@@ -22,10 +24,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace file_mngr_tunnel_test {
 namespace {
@@ -60,6 +68,19 @@ bool isFolder(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The names in a folder.
+std::vector<std::string> entriesOf(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, ".."))
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
 int64_t mtimeOf(const std::string& path)
 {
     struct stat st {};
@@ -77,7 +98,30 @@ struct Side : directkit::SentStanzas {
         EXPECT_TRUE(signIn(*client, account, uid));
         files = client->FTMngr();
         files->setStunServer("127.0.0.1", static_cast<uint16_t>(stunPort));
-        files->SetIMSender(recorder());
+        files->SetIMSender([this](IMData* data, int timeoutMs) {
+            auto* ask = dynamic_cast<IMP2PFTAskData*>(data);
+            auto* answer = dynamic_cast<IMP2PFTAnswerData*>(data);
+            const IMP2PFTAskData offer = ask ? *ask : IMP2PFTAskData();
+            const bool kept = recorder()(data, timeoutMs);
+            // As the IM server passes them on, in order, when a test asks for it.
+            if (kept && ask && onOffer)
+                onOffer(offer);
+            if (kept && answer && peer)
+                peer->deliverAnswer(*answer);
+            return kept;
+        });
+    }
+    // The peer's answer reaches this side's messaging manager.
+    void deliverAnswer(const IMP2PFTAnswerData& sent)
+    {
+        IMP2PFTAnswerData answer;
+        answer.from = room;
+        answer.messageId = sent.messageId;
+        answer.transId = sent.transId;
+        answer.errorType = sent.errorType;
+        answer.accept = sent.accept;
+        answer.sendRecv = sent.sendRecv;
+        client->IMMngr()->HandleIMData(&answer);
     }
     MsgDB& db() { return client->DataModel()->GetMsgDB(); }
     void storeMessage(const std::string& room, const std::string& msgId, int fileId)
@@ -102,6 +146,9 @@ struct Side : directkit::SentStanzas {
     std::unique_ptr<RecordingClient> client;
     FileMngr* files = nullptr;
     int serial = 0;
+    std::string room;                                   // its chat with the peer
+    Side* peer = nullptr;                               // gets this side's answers, when set
+    std::function<void(const IMP2PFTAskData&)> onOffer; // gets this side's offers, when set
 };
 
 // The two clients and the servers live for the whole suite: the IM session
@@ -115,8 +162,10 @@ protected:
         stun->setTurn("127.0.0.1", relay->port());
         cms = new ovtest::FakeCmsServer();
         folders = new ClientFolders(cms->url());
-        a = new Side("13600002001", 2001, stun->port(), cancelOnProgress);
-        b = new Side("13600002002", 2002, stun->port(), cancelOnProgress);
+        a = new Side("13600002001", 2001, stun->port(), onEvent);
+        b = new Side("13600002002", 2002, stun->port(), onEvent);
+        a->room = kRoomOfA;
+        b->room = kRoomOfB;
     }
     static void TearDownTestSuite()
     {
@@ -132,6 +181,8 @@ protected:
     {
         ++testNo;
         for (Side* side : {a, b}) {
+            side->peer = nullptr;
+            side->onOffer = nullptr;
             side->client->clear();
             std::lock_guard<std::mutex> lock(side->mutex);
             side->asks.clear();
@@ -141,9 +192,28 @@ protected:
         target = work.file("in");
         ASSERT_TRUE(p2pfile::makeFolder(target, false));
     }
+    // The signed-in user of the side's account, as a sign-in leaves it.
+    static void setUser(Side& side, uint32_t uid)
+    {
+        CMSData::passport_t passport;
+        passport.uid = uid;
+        passport.token = "TOKEN";
+        side.client->DataModel()->SetCurrentUser(passport);
+    }
     // A message id of this test.
     static std::string id(const std::string& name) { return name + "-" + std::to_string(testNo); }
 
+    static void onEvent(Side& side, const OrvanEvent& e)
+    {
+        cancelOnProgress(side, e);
+        std::function<void(Side&, const OrvanEvent&)> hook;
+        {
+            std::lock_guard<std::mutex> lock(hookMutex);
+            hook = eventHook;
+        }
+        if (hook)
+            hook(side, e);
+    }
     // Once armed for that side, its first progress event after a chunk
     // cancels the transfer there, as a user clicking cancel while data flows.
     static void cancelOnProgress(Side& side, const OrvanEvent& e)
@@ -203,6 +273,8 @@ protected:
     static Side* a;
     static Side* b;
     static std::atomic<Side*> cancelArmed;
+    static std::mutex hookMutex;
+    static std::function<void(Side&, const OrvanEvent&)> eventHook; // on every event, when set
     static int testNo;
     ovtest::TempDir work;
     std::string target;
@@ -216,6 +288,8 @@ ClientFolders* FileMngrTunnelTest::folders = nullptr;
 Side* FileMngrTunnelTest::a = nullptr;
 Side* FileMngrTunnelTest::b = nullptr;
 std::atomic<Side*> FileMngrTunnelTest::cancelArmed{nullptr};
+std::mutex FileMngrTunnelTest::hookMutex;
+std::function<void(Side&, const OrvanEvent&)> FileMngrTunnelTest::eventHook;
 int FileMngrTunnelTest::testNo = 0;
 
 // The SDK's tunnels, telling when a creation has returned (after its final report).
@@ -242,6 +316,48 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_returned = 0;
+};
+
+// The SDK's tunnels; the first report with the armed code runs the hook
+// before the transfer sees it: a user's cancel at that moment.
+class HookedTunnels : public SdkP2PTunnels {
+public:
+    using Hook = std::function<void(const std::string& transId)>;
+    HookedTunnels(int code, Hook hook) : m_code(code), m_hook(std::move(hook)) {}
+
+    void launch(const std::string& transId, const P2PEndpoint& stun, const LaunchReport& report) override
+    {
+        SdkP2PTunnels::launch(transId, stun,
+                              [&](int code, const P2PEndpoint& relay, const P2PEndpoint& wan,
+                                  const P2PEndpoint& lan, p2pfile::P2PLink* link) {
+                                  fire(code, transId);
+                                  report(code, relay, wan, lan, link);
+                              });
+    }
+    void accept(const std::string& transId, const P2PEndpoint& stun, const P2PEndpoint& relay,
+                const P2PEndpoint& wan, const P2PEndpoint& lan, const AcceptReport& report) override
+    {
+        SdkP2PTunnels::accept(transId, stun, relay, wan, lan, [&](int code, p2pfile::P2PLink* link) {
+            fire(code, transId);
+            report(code, link);
+        });
+    }
+
+private:
+    void fire(int code, const std::string& transId)
+    {
+        Hook hook;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (code == m_code)
+                hook.swap(m_hook);
+        }
+        if (hook)
+            hook(transId);
+    }
+    std::mutex m_mutex;
+    int m_code;
+    Hook m_hook;
 };
 
 // A peer that launches its tunnel through the SDK and then speaks the
@@ -399,7 +515,13 @@ TEST_F(FileMngrTunnelTest, folderTreeIsRecreatedAndReplacedOnlyWhenAsked)
             continue;
         }
         EXPECT_EQ(sent.state, 1);
-        EXPECT_EQ(received.file_path, target + "/tree\\");
+        // The real folder, which opens; only the row's name carries the folder mark.
+        EXPECT_EQ(received.file_path, target + "/tree");
+        EXPECT_TRUE(isFolder(received.file_path));
+        EXPECT_EQ(b->rowOf(id("R" + msgId)).file_path, target + "/tree");
+        EXPECT_EQ(b->rowOf(id("R" + msgId)).file_name, target + "/tree\\");
+        EXPECT_EQ(a->rowOf(id("S" + msgId)).file_path, root);
+        EXPECT_EQ(a->rowOf(id("S" + msgId)).file_name, "tree\\");
         EXPECT_EQ(readAll(target + "/tree/a/x.txt"), "x data");
         EXPECT_EQ(readAll(target + "/tree/.h/.y"), "y");
         EXPECT_TRUE(isFolder(target + "/tree/a/empty"));
@@ -483,6 +605,203 @@ TEST_F(FileMngrTunnelTest, cancelWhileTheTunnelWaitsEndsTheTransferOnce)
     EXPECT_EQ(a->answers[0]->sendRecv, "1");
 }
 
+// Stanzas pass between the two clients as the IM server passes them; a
+// cancel at each step before the data phase, on either side, ends both sides
+// cancelled, for good: no file arrives and nothing is recorded afterwards.
+TEST_F(FileMngrTunnelTest, aCancelAtAnyStepBeforeTheDataIsFinalOnBothSides)
+{
+    enum Moment { BeforeTheId, AtLaunch, WhileTheTunnelIsMade, OnceTheTunnelIsMade, AtAccept };
+    struct Case {
+        const char* name;
+        bool bySender;
+        Moment moment;
+        bool offered; // the offer went out before the cancel
+    };
+    const Case cases[] = {
+        {"sender, before its block knows the id", true, BeforeTheId, false},
+        {"sender, as the tunnel is launched", true, AtLaunch, false},
+        {"sender, while the tunnel is made", true, WhileTheTunnelIsMade, true},
+        {"sender, once the tunnel is made", true, OnceTheTunnelIsMade, true},
+        {"receiver, as it accepts", false, AtAccept, true},
+        {"receiver, while the tunnel is made", false, WhileTheTunnelIsMade, true},
+        {"receiver, once the tunnel is made", false, OnceTheTunnelIsMade, true},
+    };
+    const std::string path = work.file("c.bin");
+    writeAll(path, pattern(300000), 1);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string msgId = id("C" + std::to_string(++n));
+        Side* canceller = c.bySender ? a : b;
+        const auto cancel = [=](const std::string& transId) {
+            canceller->files->CancelOnLine(transId, msgId, c.bySender, canceller->room);
+        };
+        const int code = c.moment == WhileTheTunnelIsMade ? 3 : c.moment == OnceTheTunnelIsMade ? 0 : 99;
+        a->files->SetP2PTunnels(std::make_shared<HookedTunnels>(c.bySender ? code : 99, cancel));
+        b->files->SetP2PTunnels(std::make_shared<HookedTunnels>(c.bySender ? 99 : code, cancel));
+        for (Side* side : {a, b}) {
+            side->client->clear();
+            std::lock_guard<std::mutex> lock(side->mutex);
+            side->asks.clear();
+            side->answers.clear();
+        }
+        a->peer = b;
+        b->peer = a;
+        a->onOffer = [&](const IMP2PFTAskData& offer) {
+            const int rowId = b->files->P2PnotifyFileManager(&offer, msgId);
+            b->storeMessage(kRoomOfB, msgId, rowId);
+            b->files->recvOnlineFile(msgId, kRoomOfB, target, target, false, offer.fileName, offer.transId,
+                                     offer.size, b->files->GetP2pCh(rowId), false);
+            if (c.moment == AtAccept)
+                cancel(offer.transId);
+        };
+        {
+            std::lock_guard<std::mutex> lock(hookMutex);
+            eventHook = [&](Side& side, const OrvanEvent& e) {
+                if (c.moment != AtLaunch || &side != a || e.Type() != OrvanEvent::P2P_FT_SEND)
+                    return;
+                const Orvan::P2PFtInfo& info = static_cast<const P2PFtSendEvent&>(e).info;
+                if (info.state == 10)
+                    cancel(info.trans_id);
+            };
+        }
+        offerFile(path, msgId);
+        // The block has no id yet: the cancel finds the transfer by its message.
+        if (c.moment == BeforeTheId)
+            cancel("");
+        const Orvan::P2PFtInfo sent = a->sendEnd();
+        const Orvan::P2PFtInfo received = c.offered ? b->recvEnd() : Orvan::P2PFtInfo();
+        // Every thread has ended: nothing may change after this.
+        a->files->cancelAllOnline();
+        b->files->cancelAllOnline();
+        {
+            std::lock_guard<std::mutex> lock(hookMutex);
+            eventHook = nullptr;
+        }
+        a->peer = b->peer = nullptr;
+        a->onOffer = nullptr;
+
+        EXPECT_EQ(sent.state, 12);
+        EXPECT_EQ(sent.error, c.bySender ? -108 : -100);
+        EXPECT_EQ(a->rowOf(msgId).finished, 12);
+        EXPECT_EQ(a->rowOf(msgId).error_type, c.bySender ? -108 : -100);
+        const auto ends = [](const std::vector<P2PFtSendEvent*>& events) {
+            return std::count_if(events.begin(), events.end(), [](const P2PFtSendEvent* e) {
+                return e->info.state == 1 || e->info.state == 12;
+            });
+        };
+        EXPECT_EQ(ends(a->client->events<P2PFtSendEvent>(OrvanEvent::P2P_FT_SEND)), 1);
+        if (c.offered) {
+            EXPECT_EQ(received.state, 22);
+            EXPECT_EQ(received.error, c.bySender ? -100 : -108);
+            EXPECT_EQ(b->rowOf(msgId).finished, 22);
+            EXPECT_EQ(b->rowOf(msgId).error_type, c.bySender ? -100 : -108);
+            size_t recvEnds = 0;
+            for (const P2PFtRecvEvent* e : b->client->events<P2PFtRecvEvent>(OrvanEvent::P2P_FT_RECV))
+                recvEnds += e->info.state == 1 || e->info.state == 22;
+            EXPECT_EQ(recvEnds, 1u);
+        }
+        std::lock_guard<std::mutex> lockA(a->mutex);
+        std::lock_guard<std::mutex> lockB(b->mutex);
+        EXPECT_EQ(a->asks.size(), c.offered ? 1u : 0u);
+        // Only the side that cancelled answers, once.
+        const auto& answers = c.bySender ? a->answers : b->answers;
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0]->errorType, -100);
+        EXPECT_TRUE((c.bySender ? b->answers : a->answers).empty());
+        EXPECT_FALSE(exists(target + "/c.bin"));
+    }
+    a->files->SetP2PTunnels(std::make_shared<SdkP2PTunnels>());
+    b->files->SetP2PTunnels(std::make_shared<SdkP2PTunnels>());
+    // Nothing was left in the receive folder, not even a partial file.
+    EXPECT_TRUE(entriesOf(target).empty());
+}
+
+// Signing out (or switching accounts) ends every direct transfer in the
+// account it began in: its peer is told, its row ends cancelled, and nothing
+// of it reaches the account that comes next.
+TEST_F(FileMngrTunnelTest, signingOutEndsWaitingAndRunningSendsInTheirOwnAccount)
+{
+    const std::string path = work.file("s.bin");
+    writeAll(path, pattern(4 * (3145728 - 4)), 1);
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running" : "waiting");
+        a->client->clear();
+        b->client->clear();
+        const std::string msgId = id(running ? "SR" : "SW");
+        std::mutex gate;
+        std::condition_variable opened;
+        bool flowing = false;
+        bool released = false;
+        {
+            std::lock_guard<std::mutex> lock(hookMutex);
+            // The receiver holds its first progress report until the sign-out has begun.
+            eventHook = [&](Side& side, const OrvanEvent& e) {
+                if (&side != b || e.Type() != OrvanEvent::P2P_FT_RECV ||
+                    static_cast<const P2PFtRecvEvent&>(e).info.state != 21)
+                    return;
+                std::unique_lock<std::mutex> lock(gate);
+                if (flowing)
+                    return;
+                flowing = true;
+                opened.notify_all();
+                opened.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+            };
+        }
+        offerFile(path, msgId);
+        std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
+        ASSERT_NE(offer, nullptr);
+        if (running) {
+            accept(*offer, msgId, false);
+            std::unique_lock<std::mutex> lock(gate);
+            ASSERT_TRUE(opened.wait_for(lock, std::chrono::seconds(60), [&] { return flowing; }));
+        }
+        size_t sentBefore = 0;
+        std::thread signOut([&] { a->files->cancelAllOnline(); });
+        // The sign-out has ended the send in this account before it waits for its thread.
+        for (int i = 0; i < 6000 && a->rowOf(msgId).finished != 12; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        {
+            std::lock_guard<std::mutex> lock(gate);
+            released = true;
+            opened.notify_all();
+        }
+        signOut.join();
+        {
+            std::lock_guard<std::mutex> lock(a->mutex);
+            sentBefore = a->asks.size() + a->answers.size() + a->syncs.size();
+        }
+        const size_t eventsBefore = a->client->count(OrvanEvent::P2P_FT_SEND);
+        EXPECT_EQ(a->rowOf(msgId).finished, 12);
+        EXPECT_EQ(a->rowOf(msgId).error_type, -108);
+        // The next account.
+        const int oldRow = a->rowOf(msgId).id;
+        a->client->SetAccount("13600002099");
+        setUser(*a, 2099);
+        if (running)
+            EXPECT_EQ(b->recvEnd().state, 22);
+        a->files->cancelAllOnline();
+        EXPECT_EQ(a->rowOf(msgId).id, 0);
+        EXPECT_EQ(a->files->getFileInfo(oldRow).id, 0);
+        EXPECT_EQ(a->client->count(OrvanEvent::P2P_FT_SEND), eventsBefore);
+        {
+            std::lock_guard<std::mutex> lock(a->mutex);
+            EXPECT_EQ(a->asks.size() + a->answers.size() + a->syncs.size(), sentBefore);
+            ASSERT_FALSE(a->answers.empty());
+            EXPECT_EQ(a->answers.back()->errorType, -100);
+        }
+        a->client->SetAccount("13600002001");
+        setUser(*a, 2001);
+        EXPECT_EQ(a->rowOf(msgId).finished, 12);
+        {
+            std::lock_guard<std::mutex> lock(hookMutex);
+            eventHook = nullptr;
+        }
+        b->files->cancelAllOnline();
+        EXPECT_FALSE(exists(target + "/s.bin"));
+    }
+}
+
 TEST_F(FileMngrTunnelTest, dataOfAnotherSizeThanItsRecordFailsTheCheck)
 {
     // The record says 5 bytes; the one chunk carries 8.
@@ -561,6 +880,276 @@ TEST_F(FileMngrTunnelTest, forgedNamesAndPathsStayInsideTheChosenFolder)
     EXPECT_FALSE(exists(work.file("evil")));
     EXPECT_FALSE(exists(target + "/evil"));
     EXPECT_FALSE(exists(target + "/box/evil"));
+}
+
+// What a forged sender may claim over the tunnel: each lie fails the
+// transfer at once, answered, with nothing in the receive folder.
+TEST_F(FileMngrTunnelTest, aForgedSenderFailsCleanlyWithNothingPastTheOffer)
+{
+    using Script = std::function<void(p2pfile::P2PLink&, const std::string&)>;
+    const std::vector<char> emptyList;
+    std::vector<char> hugeList(16 * 1024 * 1024, ' ');
+    hugeList.front() = '[';
+    hugeList[hugeList.size() - 2] = ']';
+    hugeList.back() = '\0';
+    const uint32_t count = 60000;
+    std::vector<char> bigChunk = bytesOf(&count, 4);
+    bigChunk.resize(4 + count, 'x');
+    struct Case {
+        const char* what;
+        std::string name; // the offer's
+        bool folder;
+        Script script;
+        int error;
+    };
+    const Case cases[] = {
+        {"a record of more bytes than the offer", "C:\\big.bin", false,
+         [&](p2pfile::P2PLink& link, const std::string& id) {
+             exchange(link, id, p2pfile::single_file_info, recordOf("", 60000)) &&
+                 exchange(link, id, p2pfile::single_file, bigChunk);
+         },
+         -105},
+        {"an empty folder list", "C:\\box\\", true,
+         [&](p2pfile::P2PLink& link, const std::string& id) {
+             exchange(link, id, p2pfile::folder_list, emptyList);
+         },
+         -102},
+        {"a folder list of 16 MiB", "C:\\box\\", true,
+         [&](p2pfile::P2PLink& link, const std::string& id) {
+             exchange(link, id, p2pfile::folder_list, hugeList);
+         },
+         -102},
+        {"a NUL in the offered name", std::string("C:\\..\0", 6), true,
+         [&](p2pfile::P2PLink& link, const std::string& id) {
+             exchange(link, id, p2pfile::folder_list, emptyList);
+         },
+         -102},
+        {"a control character in a file record", "C:\\box\\", true,
+         [&](p2pfile::P2PLink& link, const std::string& id) {
+             const int32_t one = 1;
+             exchange(link, id, p2pfile::folder_list, {'n', 'u', 'l', 'l', '\0'}) &&
+                 exchange(link, id, p2pfile::files_count, bytesOf(&one, 4)) &&
+                 exchange(link, id, p2pfile::single_file_info, recordOf("\\a\x01", 5));
+         },
+         -107},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        b->client->clear();
+        {
+            std::lock_guard<std::mutex> lock(b->mutex);
+            b->answers.clear();
+        }
+        // The offer says 64 bytes.
+        ScriptedPeer peer(stun->port(), c.name, c.folder, 64, c.script);
+        std::unique_ptr<IMP2PFTAskData> offer = peer.offer();
+        ASSERT_NE(offer, nullptr);
+        // Replace is asked for: it may only ever clean the chosen folder's copy.
+        accept(*offer, id("F" + std::to_string(++n)), true);
+        const Orvan::P2PFtInfo received = b->recvEnd();
+        EXPECT_EQ(received.state, 22);
+        EXPECT_EQ(received.error, c.error);
+        EXPECT_EQ(b->rowOf(id("F" + std::to_string(n))).error_type, c.error);
+        std::lock_guard<std::mutex> lock(b->mutex);
+        ASSERT_EQ(b->answers.size(), 1u);
+        EXPECT_EQ(b->answers[0]->errorType, c.error);
+    }
+    b->files->cancelAllOnline();
+    EXPECT_TRUE(entriesOf(target).empty());
+}
+
+// Names are the file system's: ":" inside one is an ordinary character.
+TEST_F(FileMngrTunnelTest, aNameWithAColonArrivesAndTheReceivedFolderOpens)
+{
+    const std::string root = work.file("notes");
+    ASSERT_TRUE(p2pfile::makeFolder(root, false));
+    writeAll(root + "/notes 12:30.txt", "at half past", 1500000000);
+    const int rowId = a->files->sendOnlineP2PFolder(new IMP2PFTAskData(), kRoomOfA, id("NS"), root);
+    a->storeMessage(kRoomOfA, id("NS"), rowId);
+    std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
+    ASSERT_NE(offer, nullptr);
+    accept(*offer, id("NR"), false);
+    const Orvan::P2PFtInfo received = b->recvEnd();
+    EXPECT_EQ(a->sendEnd().state, 1);
+    EXPECT_EQ(received.state, 1);
+    EXPECT_EQ(readAll(target + "/notes/notes 12:30.txt"), "at half past");
+    // What the chat block opens: the row's path is the folder itself.
+    const Orvan::FileInfo row = b->rowOf(id("NR"));
+    EXPECT_TRUE(isFolder(row.file_path));
+    EXPECT_EQ(row.file_path, target + "/notes");
+    EXPECT_EQ(row.file_name.back(), '\\');
+}
+
+// A side in a process of its own (this program run again with the killed
+// side's case): it signs in to an account under the documents folder it is
+// given, sends or accepts the offer, and kills itself once half the data has
+// gone, as a program that dies mid-transfer.
+const char* const kKilledAccount = "13600002050";
+
+std::string envOf(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+void writeOffer(const IMP2PFTAskData& offer, const std::string& path)
+{
+    Json::Value v(Json::objectValue);
+    v["trans"] = offer.transId;
+    v["name"] = offer.fileName;
+    v["size"] = Json::Int64(offer.size);
+    v["wan"] = offer.channel.wanIp;
+    v["wanPort"] = offer.channel.wanPort;
+    v["lan"] = offer.channel.lanIp;
+    v["lanPort"] = offer.channel.lanPort;
+    v["turn"] = offer.channel.turnIp;
+    v["turnPort"] = offer.channel.turnPort;
+    writeAll(path + ".new", v.toStyledString(), 1);
+    std::rename((path + ".new").c_str(), path.c_str());
+}
+
+std::unique_ptr<IMP2PFTAskData> readOffer(const std::string& path)
+{
+    Json::Value v;
+    if (!JsonText::Parse(readAll(path), v) || !v.isObject())
+        return nullptr;
+    auto offer = std::make_unique<IMP2PFTAskData>();
+    offer->transId = offer->fileId = v["trans"].asString();
+    offer->fileName = v["name"].asString();
+    offer->size = v["size"].asInt64();
+    offer->channel = {v["wan"].asString(),  v["wanPort"].asInt(), v["lan"].asString(),
+                      v["lanPort"].asInt(), v["turn"].asString(), v["turnPort"].asInt()};
+    return offer;
+}
+
+TEST(FileMngrKilledSide, playsOneSideUntilItKillsItself)
+{
+    const std::string role = envOf("ORVAN_KILLED_ROLE");
+    if (role.empty())
+        GTEST_SKIP() << "the killed side of killingEitherSideAtHalfLeavesNoHalfFile";
+    ovtest::FakeCmsServer cms;
+    ClientFolders folders(cms.url());
+    DocumentsDir() = envOf("ORVAN_KILLED_DOCS");
+    const bool sends = role == "send";
+    Side side(kKilledAccount, 2050, std::stoi(envOf("ORVAN_KILLED_STUN")),
+              [sends](Side&, const OrvanEvent& e) {
+                  const Orvan::P2PFtInfo* info = nullptr;
+                  if (sends && e.Type() == OrvanEvent::P2P_FT_SEND)
+                      info = &static_cast<const P2PFtSendEvent&>(e).info;
+                  else if (!sends && e.Type() == OrvanEvent::P2P_FT_RECV)
+                      info = &static_cast<const P2PFtRecvEvent&>(e).info;
+                  if (info && info->percent >= 50)
+                      std::raise(SIGKILL);
+              });
+    const std::string offerFile = envOf("ORVAN_KILLED_OFFER");
+    const std::string msgId = envOf("ORVAN_KILLED_MSG");
+    if (sends) {
+        const std::string path = envOf("ORVAN_KILLED_FILE");
+        OHelper::fs::stcFileInfo info;
+        ASSERT_TRUE(OHelper::fs::GetFileInfo(path, info));
+        side.storeMessage(kRoomOfA, msgId,
+                          side.files->sendOnlineP2PFile(new IMP2PFTAskData(), kRoomOfA, msgId, path, info));
+        std::unique_ptr<IMP2PFTAskData> offer = side.nextOffer();
+        ASSERT_NE(offer, nullptr);
+        writeOffer(*offer, offerFile);
+    } else {
+        std::unique_ptr<IMP2PFTAskData> offer = readOffer(offerFile);
+        ASSERT_NE(offer, nullptr);
+        const int rowId = side.files->P2PnotifyFileManager(offer.get(), msgId);
+        side.storeMessage(kRoomOfB, msgId, rowId);
+        const std::string target = envOf("ORVAN_KILLED_TARGET");
+        side.files->recvOnlineFile(msgId, kRoomOfB, target, target, false, offer->fileName, offer->transId,
+                                   offer->size, side.files->GetP2pCh(rowId), false);
+    }
+    // Killed before the end; an end means the case failed.
+    ADD_FAILURE() << "ended " << (sends ? side.sendEnd().state : side.recvEnd().state);
+}
+
+// SIGKILL of either side at half the data: nothing under the final name but
+// the older file that was there, and the killed side's row is failed when its
+// store opens next, as the surviving side's is at once.
+TEST_F(FileMngrTunnelTest, killingEitherSideAtHalfLeavesNoHalfFile)
+{
+    for (const bool killSender : {true, false}) {
+        SCOPED_TRACE(killSender ? "sender killed" : "receiver killed");
+        a->client->clear();
+        b->client->clear();
+        ovtest::TempDir docs;
+        const std::string msgId = id(killSender ? "KS" : "KR");
+        const std::string offerPath = work.file(msgId + ".offer");
+        const std::string path = (killSender ? docs.path() : work.path()) + "/k" + msgId + ".bin";
+        writeAll(path, pattern(8 * (3145728 - 4)), 1);
+        const std::string old = target + "/k" + msgId + ".bin";
+        writeAll(old, "older file", 1);
+        if (!killSender) {
+            offerFile(path, msgId);
+            std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
+            ASSERT_NE(offer, nullptr);
+            writeOffer(*offer, offerPath);
+        }
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            env.push_back(*e);
+        env.push_back(std::string("ORVAN_KILLED_ROLE=") + (killSender ? "send" : "recv"));
+        env.push_back("ORVAN_KILLED_DOCS=" + docs.path());
+        env.push_back("ORVAN_KILLED_STUN=" + std::to_string(stun->port()));
+        env.push_back("ORVAN_KILLED_OFFER=" + offerPath);
+        env.push_back("ORVAN_KILLED_MSG=" + msgId);
+        env.push_back("ORVAN_KILLED_FILE=" + path);
+        env.push_back("ORVAN_KILLED_TARGET=" + target);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        // Under the name this program was started with, which selects this file's tests.
+        std::string self = ovtest::programPath();
+        std::string filter = "--gtest_filter=FileMngrKilledSide.*";
+        char* argv[] = {&self[0], &filter[0], nullptr};
+        pid_t child = -1;
+        ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        if (killSender) {
+            for (int i = 0; i < 6000 && !exists(offerPath); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::unique_ptr<IMP2PFTAskData> offer = readOffer(offerPath);
+            ASSERT_NE(offer, nullptr);
+            accept(*offer, msgId, false);
+        }
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 12000 && ended == 0; ++i) {
+            ended = waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        ASSERT_EQ(ended, child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        // The side that lives on ends failed at once.
+        const Orvan::P2PFtInfo end = killSender ? b->recvEnd() : a->sendEnd();
+        EXPECT_EQ(end.state, killSender ? 22 : 12);
+        EXPECT_EQ((killSender ? b : a)->rowOf(msgId).finished, killSender ? 22 : 12);
+        EXPECT_EQ(readAll(old), "older file");
+        if (killSender) {
+            EXPECT_EQ(entriesOf(target).size(), 1u); // no partial copy beside it
+        }
+        // The killed side's row, when its store opens next.
+        MsgDB killed;
+        ASSERT_TRUE(killed.Open(docs.path() + "/Orvan/" + kKilledAccount + "/1002.db3"));
+        Orvan::FileInfo row;
+        killed.GetFileInfoByMsgId(msgId, row);
+        EXPECT_NE(row.id, 0);
+        EXPECT_EQ(row.finished, killSender ? 12 : 22);
+        EXPECT_EQ(row.error_type, -103);
+        killed.CloseDB();
+        ::unlink(old.c_str());
+        for (const std::string& name : entriesOf(target))
+            p2pfile::removeTree(target + "/" + name);
+    }
 }
 
 // force2userelay lasts for the process: this case runs in a process of its own.

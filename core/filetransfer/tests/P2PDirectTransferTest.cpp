@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <atomic>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -315,12 +317,13 @@ protected:
         payload.insert(payload.end(), data.begin(), data.end());
         return payload;
     }
-    // Runs the receiver on a thread while script plays the sender.
-    void receive(const std::string& name, bool folder, const std::function<void()>& script)
+    // Runs the receiver of an offer of that size on a thread while script plays the sender.
+    void receive(const std::string& name, bool folder, const std::function<void()>& script,
+                 int64_t offered = 1 << 20)
     {
         connect(2);
         std::thread peer([&] {
-            P2PFileReceiver receiver(*m_recvLink, kTransId, 0, m_dst, name, folder);
+            P2PFileReceiver receiver(*m_recvLink, kTransId, offered, m_dst, name, folder);
             m_recvOutcome = runSide([&] { folder ? receiver.receiveFolder(false) : receiver.receiveFile(); });
             m_recvLink.reset();
         });
@@ -355,7 +358,62 @@ TEST_F(ScriptedSender, CountBeyondPayloadIsRefused)
         reply();
     });
     EXPECT_EQ(m_recvOutcome.myError, kNetError);
-    EXPECT_EQ(statOf(m_dst + "/f").st_size, 0);
+    // A file that did not arrive whole leaves nothing, not even its partial copy.
+    EXPECT_EQ(entries(m_dst), 0);
+}
+
+// More than the accepted offer is never written: not a record beyond it, not
+// data beyond a record, not in a folder's files together.
+TEST_F(ScriptedSender, NothingBeyondTheOfferIsWritten)
+{
+    struct Case {
+        const char* what;
+        int64_t offered;
+        int64_t recordSize;
+        uint32_t sent;
+    };
+    const Case cases[] = {
+        {"a record larger than the offer", 64, 60000, 60000},
+        {"data beyond its record", 64, 10, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        receive(
+            "f", false,
+            [&] {
+                sendPacket(single_file_info, record("", c.recordSize));
+                reply();
+                // The receiver may have stopped already.
+                P2PPacket data;
+                data.step = single_file;
+                data.transId = kTransId;
+                data.payload = chunk(c.sent, std::string(c.sent, 'x'));
+                if (m_sendLink->send(data))
+                    reply();
+            },
+            c.offered);
+        EXPECT_EQ(m_recvOutcome.what, "single_file check error!");
+        EXPECT_EQ(m_recvOutcome.myError, kSizeMismatch);
+        EXPECT_EQ(entries(m_dst), 0);
+    }
+    // Two files of a folder may not add up to more than its offer either.
+    receive(
+        "d", true,
+        [&] {
+            const int32_t two = 2;
+            sendPacket(folder_list, {'n', 'u', 'l', 'l', '\0'});
+            reply();
+            sendPacket(files_count, bytesOf(&two, 4));
+            reply();
+            sendPacket(single_file_info, record("\\a", 40));
+            reply();
+            sendPacket(single_file, chunk(40, std::string(40, 'a')));
+            reply();
+            sendPacket(single_file_info, record("\\b", 40));
+        },
+        64);
+    EXPECT_EQ(m_recvOutcome.myError, kSizeMismatch);
+    EXPECT_FALSE(std::ifstream(m_dst + "/d/b").good());
 }
 
 TEST_F(ScriptedSender, PacketOfAnotherTransferIsRefused)

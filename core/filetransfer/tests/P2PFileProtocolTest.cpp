@@ -122,6 +122,26 @@ TEST(P2PFileProtocol, FolderListIsPreOrderJsonWithNul)
     }
 }
 
+// A folder list from the peer is read within bounds: its size and the
+// number of its JSON values, and an empty payload is no list.
+TEST(P2PFileProtocol, FolderListsBeyondTheLimitsAreRefused)
+{
+    std::vector<P2PFolderEntry> back;
+    EXPECT_FALSE(decodeFolderList({}, back));
+    std::vector<char> huge(kFolderListMax + 1, ' ');
+    huge.front() = 'n';
+    EXPECT_FALSE(decodeFolderList(huge, back));
+    std::string many = "[";
+    for (size_t i = 0; i <= kFolderListValuesMax; ++i)
+        many += "0,";
+    many += "0]";
+    EXPECT_FALSE(decodeFolderList(std::vector<char>(many.begin(), many.end()), back));
+    // Separators inside names are no values.
+    const std::vector<P2PFolderEntry> folders = {{"\\a,b[c{d", 1, 0}};
+    ASSERT_TRUE(decodeFolderList(encodeFolderList(folders), back));
+    EXPECT_EQ(back.at(0).pth, "\\a,b[c{d");
+}
+
 TEST(P2PFileProtocol, PeerRelativePaths)
 {
     const struct {
@@ -143,6 +163,12 @@ TEST(P2PFileProtocol, PeerRelativePaths)
         {"C:\\x", nullptr},
         {"\\a\\\\b", nullptr},
         {"\\a\\", nullptr},
+        {"\\notes 12:30.txt", "notes 12:30.txt"},
+        {"\\sub\\a:b", "sub/a:b"},
+        {"\\C:\\x", nullptr},
+        {"C:x", nullptr},
+        {"\\a\x01b", nullptr},
+        {"\\a\x7f", nullptr},
     };
     for (const auto& row : rows) {
         std::string local;
@@ -170,6 +196,9 @@ TEST(P2PFileProtocol, PeerLeafNames)
         {"x\\..", nullptr},
         {"C:\\", nullptr},
         {"\\", nullptr},
+        {"C:\\notes 12:30.txt", "notes 12:30.txt"},
+        {"D:", nullptr},
+        {"x\ty", nullptr},
     };
     for (const auto& row : rows) {
         std::string leaf;

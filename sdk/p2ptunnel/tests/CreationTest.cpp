@@ -106,6 +106,20 @@ TEST_F(CreationTest, cancelledLaunchEndsWithMinusSeven)
     EXPECT_FALSE(m_launched.tunnel);
 }
 
+// An offer accepted after the relay's 30-second read time-out still meets its
+// launching side, which the relay keeps registered while it waits.
+TEST_F(CreationTest, anAcceptorComingAfterThirtySecondsStillMeetsTheLauncher)
+{
+    launch();
+    ASSERT_TRUE(m_launched.waitFor(TUNNEL_WAITING));
+    // The time between the offer and its acceptance is the case itself.
+    std::this_thread::sleep_for(std::chrono::seconds(31));
+    accept();
+    join();
+    EXPECT_EQ(m_launched.all(), (std::vector<int>{1, 2, 3, 0}));
+    EXPECT_EQ(m_accepted.all(), (std::vector<int>{1, 3, 0}));
+}
+
 TEST_F(CreationTest, badStunReplyIsMinusOne)
 {
     m_servers.stun.setReply("(127.0.0.1:1)");

@@ -179,6 +179,18 @@ INSTANTIATE_TEST_SUITE_P(Sides, CancelTest,
                                            CancelCase{"unknownId", 0, 0, "0000000000000000", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A cancel is final: the peer's packet waiting on the relay does not carry
+// the wait past it.
+TEST_F(WaitConnectTest, aCancelWinsOverThePeersPacket)
+{
+    add_transaction(kId, 0);
+    cancel_create_tunnel(0, kId);
+    peerSends(2);
+    auto wait = startWait(0, 0);
+    ASSERT_TRUE(finishes(wait));
+    EXPECT_FALSE(wait.get());
+}
+
 TEST(TransactionTable, cancelOfAnAbsentIdLeavesNoFlag)
 {
     const char* id = "AAAAAAAAAAAAAAAA";

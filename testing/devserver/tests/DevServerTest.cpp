@@ -3,7 +3,7 @@
 // accounts sign in through the real core (the second in a child process, as the
 // IM session is one per process), find their organisation, friends and history,
 // and message each other.
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/FriendInviteEvent.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/OrganizationMngr.h"

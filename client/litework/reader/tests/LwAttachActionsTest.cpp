@@ -11,7 +11,7 @@
 #include "client/framework/StandardLocations.h"
 #include "client/framework/UserFolders.h"
 #include "client/litework/reader/LwTxAttachData.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/LwBusiness.h"
 #include "testing/TempDir.h"
 #include "testing/contacts/ContactsFixture.h"

@@ -8,7 +8,7 @@
 #include "client/app/User.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "common/util/FsFile.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "testing/TempDir.h"
 #include "testing/chat/AttachmentTestKit.h"
 #include "testing/chat/ChatAccount.h"

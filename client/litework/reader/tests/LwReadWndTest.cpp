@@ -20,7 +20,7 @@
 #include "client/litework/reader/LwTxAttachData.h"
 #include "client/litework/reader/LwTxHeadData.h"
 #include "client/litework/reader/LwWorkBrower.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/client/LwBusiness.h"
 #include "sdk/litework/chat/ichat_tunnel.h"
 #include "sdk/litework/ilite_work_module.h"

@@ -16,7 +16,7 @@
 #include "client/litework/reader/LwTaskBrower.h"
 #include "client/litework/reader/LwTxReplyData.h"
 #include "client/litework/reader/tests/LwPanelFixture.h"
-#include "core/client/FileMngr.h"
+#include "core/filetransfer/FileMngr.h"
 #include "richcore/rich/RichCore.h"
 #include "sdk/litework/ilite_work_module.h"
 #include "testing/chat/AccountStores_p.h"

@@ -113,6 +113,39 @@ TEST_F(MsgDBCardsTest, fileRecordIsInsertedThenUpdatedInPlace)
     EXPECT_EQ(sqlInt("select count(*) from file"), 1);
 }
 
+// A direct transfer left under way by a program that ended (or was killed)
+// is failed at the next open; offline files and ended transfers stay.
+TEST_F(MsgDBCardsTest, directTransfersLeftUnderWayFailAtTheNextOpen)
+{
+    struct Case {
+        int offline;
+        int finished;
+        int after;
+        int error;
+    };
+    const Case cases[] = {
+        {0, 10, 12, -103}, {0, 11, 12, -103}, {0, 21, 22, -103}, {0, 0, 0, 3},
+        {0, 1, 1, 3},      {0, 12, 12, 3},    {1, 11, 11, 3},    {1, 21, 21, 3},
+    };
+    std::vector<int> ids;
+    for (const Case& c : cases) {
+        Orvan::FileInfo info = fileInfo("d" + std::to_string(ids.size()));
+        info.offline = c.offline;
+        info.finished = c.finished;
+        db.SaveFileInfo(info);
+        ids.push_back(info.id);
+    }
+    db.CloseDB();
+    ASSERT_TRUE(db.Open(path));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        Orvan::FileInfo read;
+        ASSERT_TRUE(db.GetFileInfo(ids[i], read));
+        EXPECT_EQ(read.finished, cases[i].after);
+        EXPECT_EQ(read.error_type, cases[i].error);
+    }
+}
+
 TEST_F(MsgDBCardsTest, attachmentIsStoredOncePerTransfer)
 {
     Orvan::FileInfo first = fileInfo("w1");

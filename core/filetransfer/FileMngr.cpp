@@ -1,10 +1,11 @@
-#include "core/client/FileMngr.h"
+// The file-transfer manager itself: its servers and proxy, the account's
+// transfer database folder, and its end, which waits for every transfer.
+#include "core/filetransfer/FileMngr.h"
 
 #include "core/base/LogWriter.h"
 #include "core/client/OrvanClient.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/SdkP2PTunnels.h"
-#include "core/im/IMP2PRecords.h"
 
 #include "common/util/FsOperations.h"
 #include "common/util/OHelperFile.h"
@@ -12,7 +13,6 @@
 #include "sdk/core/manager/imanager.h"
 #include "sdk/ft/ift_module.h"
 
-#include <algorithm>
 #include <chrono>
 
 FileMngr::FileMngr(OrvanClient* client)
@@ -26,7 +26,9 @@ FileMngr::FileMngr(OrvanClient* client)
 
 FileMngr::~FileMngr()
 {
-    // Running transfers report to this manager until their last event.
+    // Running transfers report to this manager until their last event;
+    // direct ones are waited for to the end.
+    cancelAllOnline();
     stopAll();
     std::unique_lock<std::mutex> lock(m_liveMutex);
     m_liveChanged.wait_for(lock, std::chrono::seconds(30), [this] { return m_liveTransfers == 0; });
@@ -129,67 +131,4 @@ uint16_t FileMngr::StunServerPort() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_stunPort;
-}
-
-int FileMngr::P2PnotifyFileManager(const IMP2PFTAskData* ask, const std::string& msgId)
-{
-    return P2PdealOfflineFile(ask, msgId);
-}
-
-int FileMngr::P2PcheckIMFileInfo(const IMP2PFTAskData* ask, const std::string& msgId)
-{
-    if (!ask)
-        return -1;
-    if (ask->fileName.empty()) {
-        LogWriter::WriteInfor("FileMngr::P2PcheckIMFileInfo file name empty!,msg is" + msgId + "\r\n");
-        return -1;
-    }
-    if (ask->fileId.empty()) {
-        LogWriter::WriteInfor("FileMngr::P2PcheckIMFileInfo file_id empty!,msg is" + msgId + "\r\n");
-        return -1;
-    }
-    return 0;
-}
-
-int FileMngr::P2PdealOfflineFile(const IMP2PFTAskData* ask, const std::string& msgId)
-{
-    if (P2PcheckIMFileInfo(ask, msgId) != 0)
-        return -1;
-    if (!DataModel()) {
-        LogWriter::WriteInfor("FileMngr::P2PdealOfflineFile db invalid!\r\n");
-        return -1;
-    }
-    Orvan::FileInfo info;
-    info.trans_id = ask->fileId;
-    info.file_name = ask->isFolder ? ask->fileName + "\\" : ask->fileName;
-    std::replace(info.file_name.begin(), info.file_name.end(), '/', '\\');
-    info.file_size = ask->size;
-    info.server_expires = ask->expires;
-    info.offline = 0;
-    info.finished = 0;
-    DataModel()->GetMsgDB().SaveFileInfo(info);
-    StoreP2pInitInfo(info.id, ask);
-    LogWriter::WriteInfor("FileMngr::P2PdealOfflineFile fileinfo.id = " + std::to_string(info.id) +
-                          "msg id = " + msgId + "\r\n");
-    return info.id;
-}
-
-void FileMngr::StoreP2pInitInfo(int fileId, const IMP2PFTAskData* ask)
-{
-    std::lock_guard<std::mutex> lock(m_channelMutex);
-    m_p2pChannels[fileId] = {ask->isFolder, ask->channel};
-}
-
-Orvan::stP2PChannel FileMngr::GetP2pCh(int fileId)
-{
-    std::lock_guard<std::mutex> lock(m_channelMutex);
-    const auto found = m_p2pChannels.find(fileId);
-    return found != m_p2pChannels.end() ? found->second.second : Orvan::stP2PChannel();
-}
-
-int FileMngr::GetP2pIsfolder(int fileId)
-{
-    std::lock_guard<std::mutex> lock(m_channelMutex);
-    const auto found = m_p2pChannels.find(fileId);
-    return found != m_p2pChannels.end() ? found->second.first : 0;
 }

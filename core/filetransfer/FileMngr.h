@@ -13,6 +13,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ov {
@@ -151,12 +152,21 @@ public:
     void SetP2PTunnels(std::shared_ptr<P2PTunnels> tunnels);
     // The address-discovery server used when the login gave none (port 3478 when 0).
     void setBuiltInStunServer(const std::string& host, uint16_t port);
-    // Cancels a direct transfer: without transfer id, or while its tunnel is
-    // being created, the peer is answered and the own side ends as cancelled
-    // (-108); while it runs, its state becomes 2 so that the protocol sends
-    // its cancel step.
+    // Cancels a direct transfer; an empty transId names the message's
+    // transfer, if it has one. While its tunnel is being created, or without
+    // any transfer (an offer refused), the peer is answered and the own side
+    // ends as cancelled (-108); while it runs, its state becomes 2 so that
+    // the protocol sends its cancel step. A cancel is final.
     void CancelOnLine(const std::string& transId, const std::string& msgId, bool isSender,
                       const std::string& roomId);
+    // Cancels every direct transfer as the user would and waits until their
+    // threads have ended (sign-out, account switch, destruction); nothing of
+    // them is recorded or reported afterwards.
+    void cancelAllOnline();
+    // The peer answered the transfer of the message: true when that is its
+    // outcome to record (it then ends here without recording or answering
+    // anything), false when the transfer had ended already.
+    bool P2PPeerAnswered(const std::string& msgId, bool isSender);
     // An offer from a peer (on the IM thread): records its file row (status
     // 0) and keeps its channel and folder flag under the row's id; the id,
     // or -1 for an offer without name or file id or without a store.
@@ -166,7 +176,7 @@ public:
     Orvan::stP2PChannel GetP2pCh(int fileId);
     int GetP2pIsfolder(int fileId);
     // States of direct transfers: 0 tunnel being created, 1 running, 2
-    // cancelled; an unknown id reads 2.
+    // cancelled; an unknown id reads 2, and a cancelled one stays 2.
     void SetP2pState(const std::string& transId, int state);
     int GetP2pState(const std::string& transId);
     void DelP2pState(const std::string& transId);
@@ -186,7 +196,35 @@ private:
     friend class FileRecvOnLine;
     friend class FileSendOnLine;
 
-    void startSend(FileSendOnLine* send);
+    // One direct transfer of this side, from its start to its end.
+    struct DirectTransfer {
+        int state = 0;
+        std::string msgId;
+        std::string roomId;
+        bool ended = false; // its outcome is recorded
+    };
+    using DirectKey = std::pair<std::string, bool>; // transfer id, sender side
+
+    // Records the outgoing transfer's row and starts its thread; the row id, or -1.
+    int startSend(FileSendOnLine* send, const std::string& roomId, const std::string& msgId,
+                  const std::string& localPath);
+    // A new transfer id: the tunnels' own, or 16 random hexadecimal characters.
+    std::string newDirectTransId();
+    // Enters a transfer in state 0 before its thread starts.
+    void registerDirect(const std::string& transId, bool isSender, const std::string& msgId,
+                        const std::string& roomId);
+    // Moves a transfer on to state 0 or 1; false when it was cancelled.
+    bool advanceDirect(const std::string& transId, bool isSender, int state);
+    bool directCancelled(const std::string& transId, bool isSender);
+    // The id of the message's transfer that has not ended, or ""; anyEnded
+    // tells whether one of the message ended.
+    std::string directOfMsg(const std::string& msgId, bool isSender, bool* anyEnded = nullptr);
+    // Runs record while the transfer has no outcome; with ends, record is
+    // its outcome. Outcomes and the writes of transfers are serialised, so
+    // none is written after cancelAllOnline. False when it had ended.
+    bool recordDirect(const std::string& transId, bool isSender, bool ends,
+                      const std::function<void()>& record);
+    void startDirectThread(std::function<void()> run);
     P2PEndpoint stunEndpoint();
     std::shared_ptr<P2PTunnels> p2pTunnels();
 
@@ -244,7 +282,9 @@ private:
     std::string m_proxyUser;
     std::string m_proxyPassword;
     std::shared_mutex m_p2pMutex;
-    std::map<std::string, int> m_p2pStates;
+    std::map<DirectKey, DirectTransfer> m_direct;
+    std::recursive_mutex m_recordMutex; // an event sink may cancel from inside a report
+    int m_directThreads = 0;            // under m_liveMutex
     // Offers' row id to (folder flag, channel); written on the IM thread.
     std::mutex m_channelMutex;
     std::map<int, std::pair<int, Orvan::stP2PChannel>> m_p2pChannels;
