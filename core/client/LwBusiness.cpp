@@ -120,6 +120,9 @@ bool LwBusiness::initFailed() const
 
 void LwBusiness::ResetInit()
 {
+    // The account's requests still running end without a trace.
+    if (m_module)
+        m_module->close_db();
     m_inited.store(0);
 }
 
