@@ -58,7 +58,8 @@ public:
     void waitInited();
     // The session ended for good (a quit or an account switch): the work
     // module's cache closes, dropping the account's requests still running,
-    // and the next login's initialisation is waited for afresh.
+    // its task chat rooms are left, and the next login's initialisation is
+    // waited for afresh.
     void ResetInit();
 
     // Pulls (pull types: ov::litework::work_pull_type, reply_pull_type):
