@@ -56,6 +56,12 @@ void MainWnd::initStatusMenu()
     addPresenceEntries(menu);
     menu->addAction(tr("系统设置..."), this, &MainWnd::on_btnTools_clicked);
     menu->addAction(tr("我的资料..."), this, &MainWnd::slotPersonalCard);
+    // Where no tray host shows the tray's menu, its way out is offered here.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        menu->addSeparator();
+        menu->addAction(tr("切换账号"), this, &MainWnd::slotSwitchUser);
+        menu->addAction(tr("退出"), this, &MainWnd::slotQuit);
+    }
     m_statusButton->setMenu(menu);
 }
 

@@ -154,13 +154,31 @@ void AddFriendWnd::on_btnAddMobile_clicked()
         tip.exec();
         return;
     }
-    uint32_t uid = 0;
-    const Orvan::ERROR_CODE error = managers::users()->GetUidByMobile(mobile.toStdString(), uid);
-    if (error != Orvan::OK) {
-        msgBox(tr("提示"), QtOrvanClient::errorText(error));
-        return;
-    }
-    RosterRequestWnd request(uid, QString::fromStdString(managers::users()->GetUserNameFromDB(uid)), mobile,
-                             this);
-    request.exec();
+    // The management server may take seconds to answer: the look-up runs in
+    // the pool and the window stays responsive, its button waiting.
+    setMobileLookupBusy(true);
+    runInPool(this, [this, mobile]() -> GuiAnswer {
+        uint32_t uid = 0;
+        const Orvan::ERROR_CODE error = managers::users()->GetUidByMobile(mobile.toStdString(), uid);
+        const std::string name = error == Orvan::OK ? managers::users()->GetUserNameFromDB(uid) : std::string();
+        return [this, mobile, error, uid, name] {
+            setMobileLookupBusy(false);
+            if (error != Orvan::OK) {
+                msgBox(tr("提示"), QtOrvanClient::errorText(error));
+                return;
+            }
+            RosterRequestWnd request(uid, QString::fromStdString(name), mobile, this);
+            request.exec();
+        };
+    });
+}
+
+void AddFriendWnd::setMobileLookupBusy(bool busy)
+{
+    findChild<QPushButton*>("btnAddMobile")->setEnabled(!busy);
+    m_editMobile->setReadOnly(busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }

@@ -38,6 +38,9 @@ private:
     void addGroupRows(QTreeWidgetItem* item, unsigned groupId);
     void showMember(uint32_t uid, const QString& name);
 
+    // While a mobile number is looked up: its button waits, the number stays.
+    void setMobileLookupBusy(bool busy);
+
     QStackedWidget* m_pages = nullptr;
     QStackedWidget* m_info = nullptr;
     QLabel* m_avatar = nullptr;

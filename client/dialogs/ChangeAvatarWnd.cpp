@@ -123,8 +123,9 @@ void ChangeAvatarWnd::on_btnOK_clicked()
 void ChangeAvatarWnd::uploadResult()
 {
     // The upload runs off the GUI thread; its result reaches the windows as
-    // the core's photo events.
-    runInPool(nullptr, [picture = m_result.toImage()]() -> GuiAnswer {
+    // the core's photo events. It belongs to the sign-in of this click.
+    UserMngr* users = QtOrvanClient::instance()->UsrMngr();
+    runInPool(nullptr, [picture = m_result.toImage(), users, signIn = users->CurrentSignIn()]() -> GuiAnswer {
         // A folder only the user can enter (0700), unique, so no other local
         // user can read or swap the picture between saving and uploading.
         QTemporaryDir folder(QDir::tempPath() + "/orvan_avatar_XXXXXX");
@@ -139,7 +140,7 @@ void ChangeAvatarWnd::uploadResult()
             return nullptr;
         }
         // The upload has reported when this returns; the folder goes with it.
-        QtOrvanClient::instance()->UsrMngr()->SetMyPhoto(path.toStdString());
+        users->SetMyPhoto(path.toStdString(), signIn);
         return nullptr;
     });
 }

@@ -120,6 +120,11 @@ bool LwBusiness::initFailed() const
 
 void LwBusiness::ResetInit()
 {
+    // The account's requests still running end without a trace, and its
+    // task chat rooms are left.
+    if (m_module)
+        m_module->close_db();
+    m_chatRooms->RemoveAll();
     m_inited.store(0);
 }
 

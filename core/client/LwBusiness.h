@@ -56,8 +56,10 @@ public:
     // Waits once, at most 5 ms, for a login initialisation to end; callers
     // test hasInited and initFailed themselves.
     void waitInited();
-    // The session ended for good (a quit or an account switch): the next
-    // login's initialisation is waited for afresh.
+    // The session ended for good (a quit or an account switch): the work
+    // module's cache closes, dropping the account's requests still running,
+    // its task chat rooms are left, and the next login's initialisation is
+    // waited for afresh.
     void ResetInit();
 
     // Pulls (pull types: ov::litework::work_pull_type, reply_pull_type):

@@ -43,6 +43,12 @@ template <typename Target> void fillReply(Target& target, const LWCORE::LW_REPLY
         target.set_reply_to(reply.touid, reply.toname.c_str());
 }
 
+// The sign-in a task is started for; none without a data model.
+std::shared_ptr<AccountSession> signInOf(OrvanDataModel* model)
+{
+    return model ? model->CurrentSession() : nullptr;
+}
+
 } // namespace
 
 void LwBusiness::TryPostLiteWork(const LWCORE::LW_ARTICLE_DATA& work)
@@ -50,8 +56,12 @@ void LwBusiness::TryPostLiteWork(const LWCORE::LW_ARTICLE_DATA& work)
     OrvanClient* client = Client();
     if (!client)
         return;
+    OrvanDataModel* model = DataModel();
+    if (!model)
+        return;
     m_posts->Storing(work.myworkid);
-    ThreadPoolV2::Instance().AddTask(new PostWorkHasImgTask(work, client->UploadLiteWorkImageUrl(), this));
+    ThreadPoolV2::Instance().AddTask(new PostWorkHasImgTask(work, client->UploadLiteWorkImageUrl(), this,
+                                                            model->CurrentSession(), model->GetLwSwapDBPath()));
 }
 
 void LwBusiness::PostLiteWork(const LWCORE::LW_ARTICLE_DATA& work)
@@ -95,7 +105,7 @@ void LwBusiness::DeleteSwapLiteWork(const std::string& myworkid)
 
 void LwBusiness::ResendFailedWorks()
 {
-    ThreadPoolV2::Instance().AddTask(new LiteWorkFailedReSendTask(this));
+    ThreadPoolV2::Instance().AddTask(new LiteWorkFailedReSendTask(this, signInOf(DataModel())));
 }
 
 void LwBusiness::PostReply(const LWCORE::LW_REPLY_DATA& reply)
@@ -120,7 +130,8 @@ void LwBusiness::UploadReplyImg(const std::string& path)
     OrvanClient* client = Client();
     if (!client)
         return;
-    ThreadPoolV2::Instance().AddTask(new PostReplyImgTask(path, client->UploadLiteWorkImageUrl(), this));
+    ThreadPoolV2::Instance().AddTask(
+        new PostReplyImgTask(path, client->UploadLiteWorkImageUrl(), this, signInOf(DataModel())));
 }
 
 void LwBusiness::PostWorkSetMember(unsigned self, const int64_t& workid, const std::vector<unsigned>& removed,

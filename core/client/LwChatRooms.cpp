@@ -34,6 +34,20 @@ LwChatRooms::Tunnel LwChatRooms::Get(int64_t workid) const
     return it == m_rooms.end() ? Tunnel() : it->second;
 }
 
+void LwChatRooms::RemoveAll()
+{
+    std::map<int64_t, Tunnel> rooms;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_wanted.clear();
+        rooms.swap(m_rooms);
+    }
+    for (auto& [workid, tunnel] : rooms) {
+        if (tunnel)
+            tunnel->stop();
+    }
+}
+
 void LwChatRooms::Remove(int64_t workid)
 {
     Tunnel tunnel;

@@ -27,6 +27,8 @@ public:
     Tunnel Get(int64_t workid) const;
     // Leaves the room: stops the work's tunnel and forgets it.
     void Remove(int64_t workid);
+    // Leaves every room (the account signs out).
+    void RemoveAll();
     // That tunnel of the work closed: forgets it when it is the one kept. A
     // tunnel replaced or left before never touches its successor.
     void Closed(int64_t workid, const ov::litework::IChatTunnel* tunnel);

@@ -2,8 +2,11 @@
 
 #include "common/util/OHelperFile.h"
 #include "core/base/CurlHttpClient.h"
+#include "core/base/LogWriter.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/LwOutboxPosts.h"
+#include "core/db/AccountSession.h"
+#include "core/db/LwSwapDB.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/litework/LiteWorkReplyUpImgEvent.h"
 #include "core/litework/LiteWorkSendEvent.h"
@@ -49,14 +52,23 @@ Orvan::ERROR_CODE eventCode(LwBusiness::SendCode code)
 } // namespace
 
 PostWorkHasImgTask::PostWorkHasImgTask(const LWCORE::LW_ARTICLE_DATA& work, std::string uploadUrl,
-                                       LwBusiness* manager)
-    : m_work(work), m_uploadUrl(std::move(uploadUrl)), m_manager(manager)
+                                       LwBusiness* manager, std::shared_ptr<AccountSession> session,
+                                       std::string outboxPath)
+    : m_work(work), m_uploadUrl(std::move(uploadUrl)), m_manager(manager), m_session(std::move(session)),
+      m_outboxPath(std::move(outboxPath))
 {}
 
 bool PostWorkHasImgTask::Run()
 {
     if (!UploadImages()) {
         // Nothing stored: the work is no longer this session's to post.
+        m_manager->OutboxPosts().Finished(m_work.myworkid);
+        return false;
+    }
+    // Held until the GUI is told: the account's databases stay its own.
+    AccountSession::Use use(m_session.get());
+    if (!use) {
+        StoreInOwnOutbox();
         m_manager->OutboxPosts().Finished(m_work.myworkid);
         return false;
     }
@@ -71,6 +83,27 @@ bool PostWorkHasImgTask::Run()
     return true;
 }
 
+void PostWorkHasImgTask::Notify(OrvanEvent* event)
+{
+    AccountSession::Use use(m_session.get());
+    if (use)
+        m_manager->NotifyEvent(event);
+    else
+        event->Delete();
+}
+
+void PostWorkHasImgTask::StoreInOwnOutbox()
+{
+    LwSwapDB outbox;
+    if (m_outboxPath.empty() || !outbox.OpenByName(m_outboxPath)) {
+        LogWriter::WriteError("Work " + m_work.myworkid + " of an ended sign-in not stored");
+        return;
+    }
+    // Unanswered, so the account's next sign-in posts it.
+    outbox.AddSwapWork(m_work);
+    outbox.CloseDB();
+}
+
 bool PostWorkHasImgTask::UploadImages()
 {
     const auto total = static_cast<int32_t>(m_work.imgs.size());
@@ -81,11 +114,15 @@ bool PostWorkHasImgTask::UploadImages()
             auto* failed = new LiteWorkSendEvent();
             failed->total = total;
             failed->SetError(eventCode(LwBusiness::kUploadFailed));
-            m_manager->NotifyEvent(failed);
+            Notify(failed);
             return false;
         }
-        m_work.imgcaches.emplace_back(image.first, copyToCache(*m_manager, url, image.second));
+        // Into this account's cache folder only while it is signed in.
+        AccountSession::Use use(m_session.get());
+        m_work.imgcaches.emplace_back(image.first, use ? copyToCache(*m_manager, url, image.second) : std::string());
         m_work.imgurls.emplace_back(image.first, url);
+        if (!use)
+            continue;
         auto* progress = new LiteWorkSendEvent();
         progress->total = total;
         progress->current = i + 1;
@@ -116,12 +153,15 @@ void PostWorkHasImgTask::Release()
     delete this;
 }
 
-LiteWorkFailedReSendTask::LiteWorkFailedReSendTask(LwBusiness* manager) : m_manager(manager) {}
+LiteWorkFailedReSendTask::LiteWorkFailedReSendTask(LwBusiness* manager, std::shared_ptr<AccountSession> session)
+    : m_manager(manager), m_session(std::move(session))
+{}
 
 bool LiteWorkFailedReSendTask::Run()
 {
+    AccountSession::Use use(m_session.get());
     OrvanDataModel* model = m_manager->DataModel();
-    if (!model)
+    if (!use || !model)
         return false;
     // Stored before and never answered (a quit, a crash, a lost result): failed.
     model->GetLwSwapDB().FailUnanswered(m_manager->OutboxPosts().Busy(), kNoAnswer, kNoAnswerText);
@@ -137,8 +177,9 @@ void LiteWorkFailedReSendTask::Release()
     delete this;
 }
 
-PostReplyImgTask::PostReplyImgTask(std::string path, std::string uploadUrl, LwBusiness* manager)
-    : m_path(std::move(path)), m_uploadUrl(std::move(uploadUrl)), m_manager(manager)
+PostReplyImgTask::PostReplyImgTask(std::string path, std::string uploadUrl, LwBusiness* manager,
+                                   std::shared_ptr<AccountSession> session)
+    : m_path(std::move(path)), m_uploadUrl(std::move(uploadUrl)), m_manager(manager), m_session(std::move(session))
 {}
 
 bool PostReplyImgTask::Run()
@@ -147,7 +188,14 @@ bool PostReplyImgTask::Run()
     // Both outcomes name the picture: the panel finds it by this path.
     event->localpath = m_path;
     std::string url;
-    if (!uploadImage(m_uploadUrl, m_path, url)) {
+    const bool uploaded = uploadImage(m_uploadUrl, m_path, url);
+    // The reply being written went with its sign-in.
+    AccountSession::Use use(m_session.get());
+    if (!use) {
+        event->Delete();
+        return false;
+    }
+    if (!uploaded) {
         event->SetError(eventCode(LwBusiness::kUploadFailed));
         m_manager->NotifyEvent(event);
         return false;

@@ -155,6 +155,9 @@ void OrvanClient::CloseAccount()
         return;
     if (m_imMngr)
         m_imMngr->FlushSends();
+    // The work module's results of this account go nowhere after this.
+    if (m_lwModule)
+        m_lwModule->close_db();
     m_dataModel->CloseAccount();
 }
 

@@ -2,9 +2,11 @@
 
 #include "core/client/BusinessMngr.h"
 #include "core/cms/CMSData.h"
+#include "core/db/AccountSession.h"
 #include "core/db/DirectoryRecords.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +73,13 @@ public:
     void UpdateUserInfo(uint32_t uid);
     void UpdateUserInfoBat(const std::vector<uint32_t>& uids);
     void SetMySignature(const std::string& signature);
+    // The sign-in now running (null before a login): taken when the user
+    // acts, for work that ends later.
+    std::shared_ptr<AccountSession> CurrentSignIn();
+    // Uploads the picture as the signed-in user's photo and announces it
+    // through the IM session, only while that sign-in lasts; without one,
+    // for the sign-in now running.
+    void SetMyPhoto(const std::string& path, const std::shared_ptr<AccountSession>& signIn);
     void SetMyPhoto(const std::string& path);
     void GetUserStatus(uint32_t uid);
     void GetUserStatusByRoomid(const std::string& room_id);

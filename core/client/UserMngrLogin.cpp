@@ -220,6 +220,9 @@ void UserMngr::Logout(bool keep)
     if (LwBusiness* lw = keep ? nullptr : Client()->LwMgr())
         lw->ResetInit();
     OrvanDataModel* model = DataModel();
+    // Results of this sign-in still running go nowhere from now on.
+    if (model && !keep)
+        model->EndSession();
     if (!model || LoginState() < kLoggedIn)
         return;
     // Direct transfers end in this account, their peers told, before it goes.

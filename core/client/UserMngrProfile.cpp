@@ -239,10 +239,26 @@ void UserMngr::SetMySignature(const std::string& signature)
     SendIM(request);
 }
 
+std::shared_ptr<AccountSession> UserMngr::CurrentSignIn()
+{
+    OrvanDataModel* model = DataModel();
+    return model ? model->CurrentSession() : nullptr;
+}
+
 void UserMngr::SetMyPhoto(const std::string& path)
 {
-    const uint32_t uid = MyUid();
-    OHelper::FileCopy(path, DataModel()->GetUserPhotoPath(uid));
+    SetMyPhoto(path, CurrentSignIn());
+}
+
+void UserMngr::SetMyPhoto(const std::string& path, const std::shared_ptr<AccountSession>& signIn)
+{
+    const uint32_t uid = signIn ? signIn->Uid() : 0;
+    {
+        AccountSession::Use use(signIn.get());
+        if (!use)
+            return;
+        OHelper::FileCopy(path, DataModel()->GetUserPhotoPath(uid));
+    }
     CurlHttpClient http;
     http.url = Client()->FileServerUrl() + "/upload/upload.do?type=avatar&uid=" + std::to_string(uid);
     std::string reply;
@@ -250,6 +266,12 @@ void UserMngr::SetMyPhoto(const std::string& path)
     if (!http.UploadFile(&reply, path) || http.httpStatus >= 400 || reply.empty()) {
         LogWriter::WriteError("Upload avatar failed, curl code: " + std::to_string(http.lastCode) +
                               ", http status: " + std::to_string(http.httpStatus));
+        return;
+    }
+    // After a logout or a switch the session is no longer this user's.
+    AccountSession::Use use(signIn.get());
+    if (!use) {
+        LogWriter::WriteInfor("Avatar of an ended sign-in not announced, uid: " + std::to_string(uid));
         return;
     }
     auto* request = new IMSetUserInfoData();

@@ -1,10 +1,25 @@
 #include "core/db/LwSwapDB.h"
 
 #include "core/base/JsonText.h"
+#include "core/base/SQlite3Transaction.h"
 #include "core/db/LwJson_p.h"
 #include "core/db/LwSwapSql_p.h"
 #include "core/db/StoreLocks_p.h"
 #include "core/db/msgdb/MsgStmt_p.h"
+
+namespace {
+
+// The work's text and its JSON; false when it is missing or unreadable, and
+// the work is then left out rather than sent or listed empty.
+bool readStoredText(SQlite3Connection& connection, const std::string& myworkid, std::string& text, Json::Value& root)
+{
+    return MsgStmt::firstRow(
+               connection, LwSwapSql::kWorkTextByAttribute,
+               [&](const SQlite3Row& row) { text = row.get_text(0); }, myworkid, LwSwapDB::kAttrWorkText) &&
+           JsonText::Parse(text, root) && !root.empty();
+}
+
+} // namespace
 
 LwSwapDB::LwSwapDB() = default;
 
@@ -19,9 +34,11 @@ void LwSwapDB::AddSwapWork(const LWCORE::LW_ARTICLE_DATA& work)
     DBGuard guard(lock);
     if (!IsOpen())
         return;
-    // Each insert stands alone: a failed one leaves the other's row.
-    InsertWork(work.myworkid, work.type, kStatusPosting, work.ctime);
-    InsertAttribute(work.myworkid, kAttrWorkText, BuildWorkText(work));
+    // A row without its text would go out again as an empty work.
+    SQlite3Transaction transaction(&connection);
+    if (InsertWork(work.myworkid, work.type, kStatusPosting, work.ctime) > 0 &&
+        InsertAttribute(work.myworkid, kAttrWorkText, BuildWorkText(work)) > 0)
+        transaction.commit();
 }
 
 void LwSwapDB::RemoveSentWork(const std::string& myworkid)
@@ -47,10 +64,10 @@ int LwSwapDB::FailUnanswered(const std::set<std::string>& busy, int32_t error, c
     if (!IsOpen())
         return 0;
     int failed = 0;
-    for (const auto& entry : workIds(kStatusPosting)) {
-        if (busy.count(entry.first))
+    for (const StoredWork& stored : storedWorks(kStatusPosting)) {
+        if (busy.count(stored.myworkid))
             continue;
-        MsgStmt::exec(connection, LwSwapSql::kSetFailed, int64_t{kStatusFailed}, error, errmsg, entry.first);
+        MsgStmt::exec(connection, LwSwapSql::kSetFailed, int64_t{kStatusFailed}, error, errmsg, stored.myworkid);
         ++failed;
     }
     return failed;
@@ -61,13 +78,16 @@ void LwSwapDB::GetFailedWorks(std::vector<LWCORE::LW_ARTICLE_DATA>& works)
     DBGuard guard(lock);
     if (!IsOpen())
         return;
-    for (const auto& [myworkid, type] : workIds(kStatusFailed)) {
+    for (const StoredWork& stored : storedWorks(kStatusFailed)) {
         LWCORE::LW_ARTICLE_DATA work;
-        work.myworkid = myworkid;
-        work.type = type;
-        MsgStmt::firstRow(
-            connection, LwSwapSql::kWorkTextByAttribute,
-            [&](const SQlite3Row& row) { ParseWorkText(row.get_text(0), work); }, myworkid, kAttrWorkText);
+        work.myworkid = stored.myworkid;
+        work.type = stored.type;
+        work.ctime = stored.ctime;
+        std::string text;
+        Json::Value root;
+        if (!readStoredText(connection, stored.myworkid, text, root))
+            continue;
+        ParseWorkText(text, work);
         works.push_back(std::move(work));
     }
 }
@@ -77,24 +97,18 @@ void LwSwapDB::GetSwapWorks(int32_t type, std::vector<LWCORE::LW_ARTICLE_DATA>& 
     DBGuard guard(lock);
     if (!IsOpen())
         return;
-    for (const auto& [myworkid, storedType] : workIds(kStatusFailed)) {
-        if (storedType != type)
+    for (const StoredWork& stored : storedWorks(kStatusFailed)) {
+        if (stored.type != type)
             continue;
         LWCORE::LW_ARTICLE_DATA work;
-        work.myworkid = myworkid;
+        work.myworkid = stored.myworkid;
         work.sendstate = -1;
         work.type = type;
+        work.ctime = stored.ctime;
         std::string text;
-        if (!MsgStmt::firstRow(
-                connection, LwSwapSql::kWorkText, [&](const SQlite3Row& row) { text = row.get_text(0); },
-                myworkid)) {
-            works.push_back(std::move(work));
-            continue;
-        }
         Json::Value root;
-        // A text that cannot be read ends the listing.
-        if (!JsonText::Parse(text, root) || root.empty())
-            return;
+        if (!readStoredText(connection, stored.myworkid, text, root))
+            continue;
         work.creatorid = LwJson::UInt32(LwJson::Member(root, "creatorid"));
         work.title = LwJson::Text(LwJson::Member(root, "title"));
         work.summary = LwJson::Text(LwJson::Member(root, "summary"));
@@ -116,15 +130,15 @@ void LwSwapDB::DeleteSwapWork(const std::string& myworkid)
         ExecuteById(sql, myworkid);
 }
 
-void LwSwapDB::InsertWork(const std::string& myworkid, int32_t type, int32_t status, int64_t ctime)
+int LwSwapDB::InsertWork(const std::string& myworkid, int32_t type, int32_t status, int64_t ctime)
 {
-    MsgStmt::exec(connection, LwSwapSql::kInsertWork, myworkid, type, status, int32_t{0}, std::string(),
+    return MsgStmt::exec(connection, LwSwapSql::kInsertWork, myworkid, type, status, int32_t{0}, std::string(),
                   ctime);
 }
 
-void LwSwapDB::InsertAttribute(const std::string& myworkid, int32_t attrid, const std::string& text)
+int LwSwapDB::InsertAttribute(const std::string& myworkid, int32_t attrid, const std::string& text)
 {
-    MsgStmt::exec(connection, LwSwapSql::kInsertAttribute, myworkid, myworkid, attrid, text);
+    return MsgStmt::exec(connection, LwSwapSql::kInsertAttribute, myworkid, myworkid, attrid, text);
 }
 
 int LwSwapDB::ExecuteById(const char* sql, const std::string& myworkid)
@@ -132,10 +146,12 @@ int LwSwapDB::ExecuteById(const char* sql, const std::string& myworkid)
     return MsgStmt::exec(connection, sql, myworkid);
 }
 
-std::vector<std::pair<std::string, int32_t>> LwSwapDB::workIds(int32_t status)
+std::vector<LwSwapDB::StoredWork> LwSwapDB::storedWorks(int32_t status)
 {
-    return MsgStmt::collect<std::pair<std::string, int32_t>>(
+    return MsgStmt::collect<StoredWork>(
         connection, LwSwapSql::kWorksByStatus,
-        [](const SQlite3Row& row) { return std::make_pair(std::string(row.get_text(0)), row.get_int(1)); },
+        [](const SQlite3Row& row) {
+            return StoredWork{row.get_text(0), row.get_int(1), row.get_int64(2)};
+        },
         int64_t{status});
 }

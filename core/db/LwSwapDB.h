@@ -23,7 +23,8 @@ public:
     LwSwapDB();
     ~LwSwapDB() override;
 
-    // Stores a work whose post starts, under its myworkid.
+    // Stores a work whose post starts, under its myworkid: its row and its
+    // text together or neither.
     void AddSwapWork(const LWCORE::LW_ARTICLE_DATA& work);
     // The server accepted the post.
     void RemoveSentWork(const std::string& myworkid);
@@ -33,9 +34,12 @@ public:
     // (status 1, not among busy: those this session is storing or posting)
     // count as failed with that code and message; returns how many.
     int FailUnanswered(const std::set<std::string>& busy, int32_t error, const std::string& errmsg);
-    // Appends the failed works, rebuilt from their text, to be posted again.
+    // Appends the failed works, rebuilt from their text, to be posted again,
+    // oldest first; a work whose text is missing is not.
     void GetFailedWorks(std::vector<LWCORE::LW_ARTICLE_DATA>& works);
-    // Appends the failed works of a kind as list entries (sendstate -1).
+    // Appends the failed works of a kind as list entries (sendstate -1) with
+    // their creation time, oldest first; a work whose text is missing or
+    // unreadable is left out.
     void GetSwapWorks(int32_t type, std::vector<LWCORE::LW_ARTICLE_DATA>& works);
     // The user drops an unsent work.
     void DeleteSwapWork(const std::string& myworkid);
@@ -47,10 +51,15 @@ public:
     static void ParseWorkText(const std::string& text, LWCORE::LW_ARTICLE_DATA& work);
 
 private:
-    void InsertWork(const std::string& myworkid, int32_t type, int32_t status, int64_t ctime);
-    void InsertAttribute(const std::string& myworkid, int32_t attrid, const std::string& text);
+    struct StoredWork {
+        std::string myworkid;
+        int32_t type = 0;
+        int64_t ctime = 0;
+    };
     // Rows changed; 0 when the statement failed.
+    int InsertWork(const std::string& myworkid, int32_t type, int32_t status, int64_t ctime);
+    int InsertAttribute(const std::string& myworkid, int32_t attrid, const std::string& text);
     int ExecuteById(const char* sql, const std::string& myworkid);
-    // (myworkid, type) of the works with that status, in row order.
-    std::vector<std::pair<std::string, int32_t>> workIds(int32_t status);
+    // The works with that status, oldest first.
+    std::vector<StoredWork> storedWorks(int32_t status);
 };

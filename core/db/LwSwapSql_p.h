@@ -10,9 +10,9 @@ inline constexpr const char* kDeleteWork = "delete from work where myworkid=?;";
 inline constexpr const char* kDeleteAttributes = "delete from attributes where myworkid=?;";
 inline constexpr const char* kDeleteReplies = "delete from reply where myworkid=?;";
 inline constexpr const char* kSetFailed = "update work set status=?, error=?, errmsg=? where myworkid=?;";
-inline constexpr const char* kWorksByStatus = "select myworkid, type from work where status = ?;";
+inline constexpr const char* kWorksByStatus =
+    "select myworkid, type, ctime from work where status = ? order by ctime, myworkid;";
 inline constexpr const char* kWorkTextByAttribute =
     "select strval from attributes where myworkid = ? and attrid = ?;";
-inline constexpr const char* kWorkText = "select strval from attributes where myworkid=?;";
 
 } // namespace LwSwapSql

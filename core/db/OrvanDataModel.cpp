@@ -71,6 +71,7 @@ bool OrvanDataModel::SetAccount(const std::string& account)
 
 void OrvanDataModel::CloseAccount()
 {
+    EndSession();
     {
         // The backup ends first: a copy under way holds the message store's
         // connection, whose close would then neither write its log back into
@@ -108,15 +109,37 @@ void OrvanDataModel::ReplacePassword(const std::string& newPassword)
 
 void OrvanDataModel::SetCurrentUser(const CMSData::passport_t& passport)
 {
+    std::shared_ptr<AccountSession> previous;
     {
         std::lock_guard<std::mutex> lock(passportMutex);
         this->passport.uid = passport.uid;
         this->passport.token = passport.token;
         this->passport.expires = passport.expires;
+        // A login again of the same user (a reconnection) goes on with its sign-in.
+        if (!session || session->Ended() || session->Uid() != passport.uid) {
+            previous = std::move(session);
+            if (passport.uid != 0)
+                session = std::make_shared<AccountSession>(passport.uid, ++sessions);
+        }
     }
+    // Outside the lock: a result being written for it may ask for the passport.
+    if (previous)
+        previous->End();
     currentUid = passport.uid;
     // The message store tells own messages and own member rows by this address.
     msgDB.SetOwnJid(passport.uid != 0 ? UidToJid(passport.uid) : std::string());
+}
+
+std::shared_ptr<AccountSession> OrvanDataModel::CurrentSession() const
+{
+    std::lock_guard<std::mutex> lock(passportMutex);
+    return session;
+}
+
+void OrvanDataModel::EndSession()
+{
+    if (std::shared_ptr<AccountSession> ended = CurrentSession())
+        ended->End();
 }
 
 CMSData::passport_t OrvanDataModel::GetCurrentUser() const

@@ -3,6 +3,7 @@
 #include "common/util/FileLock.h"
 #include "core/cms/CMSData.h"
 #include "core/cms/OSUserPathsApi.h"
+#include "core/db/AccountSession.h"
 #include "core/db/AppDB.h"
 #include "core/db/LwDB.h"
 #include "core/db/LwSwapDB.h"
@@ -54,6 +55,12 @@ public:
     // by the IM dispatch thread, the managers and the GUI; read as a copy.
     void SetCurrentUser(const CMSData::passport_t& passport);
     CMSData::passport_t GetCurrentUser() const;
+    // The sign-in now under way or running: a login of another user (or after
+    // the last one ended) starts a new one; null before the first login.
+    std::shared_ptr<AccountSession> CurrentSession() const;
+    // The sign-in ends (logout, account switch, closing the account): waits
+    // for the results being written for it.
+    void EndSession();
     uint32_t GetCurrentUid() const { return currentUid.load(); }
     std::string GetMyName();
     bool SetLoginOption(int option);
@@ -148,6 +155,8 @@ private:
     mutable std::mutex passportMutex;
     CMSData::passport_t passport;
     std::atomic<uint32_t> currentUid{0};
+    std::shared_ptr<AccountSession> session; // under passportMutex
+    uint64_t sessions = 0;                   // under passportMutex
     int loginOption = 0;
     std::atomic<int> loginState{0};
     int64_t loginTime = 0;

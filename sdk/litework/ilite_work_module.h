@@ -47,6 +47,10 @@ public:
     // tables, a file without its creation stamp is rebuilt empty, and stored
     // daily-log templates are loaded.
     virtual void open_db(const char* path) = 0;
+    // Closes the cache: the account signs out. Requests launched before this
+    // or the last open_db neither go out, touch the cache nor report; one
+    // touching the cache or reporting now is waited for.
+    virtual void close_db() = 0;
     // Runs one statement on the cache connection; reports nothing. It takes no
     // lock, so that a caller between lock_db and unlock_db may use it.
     virtual void execute_sql(const char* sql) = 0;

@@ -9,6 +9,7 @@
 #include <openssl/crypto.h>
 
 #include <mutex>
+#include <shared_mutex>
 
 namespace ov {
 namespace litework {
@@ -17,10 +18,24 @@ int LWBaseExecutor::run()
 {
     kqwf::log::get_logger("common")->log(kqwf::log::LV_ERROR, "request >> req id:%s",
                                          request_base()->reqid());
-    before_request();
-    const bool ok = round_trip();
-    after_request(ok);
-    finish();
+    // A run of an account signed out meanwhile neither goes out with the
+    // next account's passport nor touches its cache, nor reports.
+    {
+        std::shared_lock<std::shared_mutex> account(account_mutex());
+        if (for_open_account())
+            before_request();
+    }
+    const bool ok = for_open_account() && round_trip();
+    {
+        std::shared_lock<std::shared_mutex> account(account_mutex());
+        if (for_open_account()) {
+            after_request(ok);
+            finish();
+        } else {
+            kqwf::log::get_logger("litework")
+                ->log(kqwf::log::LV_INFO, "request of a closed account dropped: %s", request_base()->reqid());
+        }
+    }
     std::lock_guard<std::mutex> lock(module_mutex());
     unlink_request();
     return 0;
@@ -38,7 +53,13 @@ LWBaseExecutor::~LWBaseExecutor()
 void LWBaseExecutor::count_in_flight()
 {
     m_counted = true;
+    m_generation = account_generation().load();
     inflight_requests().fetch_add(1);
+}
+
+bool LWBaseExecutor::for_open_account() const
+{
+    return m_generation == account_generation().load();
 }
 
 void LWBaseExecutor::deliver()

@@ -17,6 +17,7 @@ public:
     // A launched executor is in flight until it is gone, connection included,
     // so waiting for idle also waits for its release.
     ~LWBaseExecutor() override;
+    // Launched for the account whose cache is open now.
     void count_in_flight();
     // Returns 0; the handler has been called when it returns.
     int run() override;
@@ -42,8 +43,11 @@ protected:
 
 private:
     void unlink_request(); // under the module mutex
+    // Under account_mutex(): the account launched for is still the open one.
+    bool for_open_account() const;
 
     bool m_counted = false;
+    uint64_t m_generation = 0;
 };
 
 } // namespace litework

@@ -7,6 +7,7 @@
 #include "base/number/number_convert.h"
 
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 namespace ov {
@@ -20,12 +21,29 @@ const int kPinAttribute = 1000;
 
 void ModuleImpl::open_db(const char* path)
 {
+    // Runs launched for another account are done with the cache first and
+    // end without a trace; those of the same account's cache (a login again
+    // after a lost connection) go on.
+    std::unique_lock<std::shared_mutex> account(account_mutex());
     CLWDatabase& db = CLWDatabase::instance();
     std::lock_guard<std::mutex> lock(db.mutex());
-    db.reopen(path ? path : "");
+    const std::string next = path ? path : "";
+    if (!db.connection().is_open() || db.path() != next)
+        account_generation().fetch_add(1);
+    db.reopen(next);
     std::string templates;
     db.get_setting("log_templates", templates);
     log_templates(templates.c_str());
+}
+
+void ModuleImpl::close_db()
+{
+    std::unique_lock<std::shared_mutex> account(account_mutex());
+    account_generation().fetch_add(1);
+    CLWDatabase& db = CLWDatabase::instance();
+    std::lock_guard<std::mutex> lock(db.mutex());
+    if (db.connection().is_open())
+        db.connection().close();
 }
 
 void ModuleImpl::execute_sql(const char* sql)

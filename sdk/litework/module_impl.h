@@ -27,6 +27,7 @@ public:
 
     // The cache operations (module_cache.cpp).
     void open_db(const char* path) override;
+    void close_db() override;
     void execute_sql(const char* sql) override;
     bool table_exists(const char* type, const char* name) override;
     void lock_db() override;

@@ -36,6 +36,18 @@ std::mutex& module_mutex()
     return mutex;
 }
 
+std::atomic<uint64_t>& account_generation()
+{
+    static std::atomic<uint64_t> generation{0};
+    return generation;
+}
+
+std::shared_mutex& account_mutex()
+{
+    static std::shared_mutex mutex;
+    return mutex;
+}
+
 std::atomic<uint32_t>& server_port_counter()
 {
     static std::atomic<uint32_t> counter{0};

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 
 namespace kqwf {
 class ContextPool;
@@ -24,6 +25,12 @@ bool claim_user_log(int64_t uid);
 // Guards cancel against the end of a run: the executor links of requests
 // and the decrement of the in-flight count.
 std::mutex& module_mutex();
+
+// The account whose cache is open, counted up by every open and close of
+// the cache. A run holds the lock shared while it touches the cache or
+// reports; opening and closing hold it exclusively.
+std::atomic<uint64_t>& account_generation();
+std::shared_mutex& account_mutex();
 
 // Round trips started since load; drives the server-port rotation.
 std::atomic<uint32_t>& server_port_counter();

@@ -177,7 +177,11 @@ TEST_F(MainWndPresenceTest, theTrayAndStatusMenusHoldTheirEntriesInOrder)
     ASSERT_NE(nullptr, statusButton());
     const QMenu* status = statusButton()->menu();
     ASSERT_NE(nullptr, status);
-    EXPECT_EQ(QStringList({"在线", "离开", "离线", "-", "系统设置...", "我的资料..."}), entries(status));
+    QStringList statusEntries{"在线", "离开", "离线", "-", "系统设置...", "我的资料..."};
+    // Without a tray host the tray menu's way out is here too.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        statusEntries << "-" << "切换账号" << "退出";
+    EXPECT_EQ(statusEntries, entries(status));
     const char* const pictures[] = {"online.png", "leave.png", "offline.png"};
     for (int i = 0; i < 3; ++i) {
         const QImage expected = iconImage(QIcon(QStringLiteral(":/Res/StatusFlag/") + pictures[i]));
@@ -390,6 +394,20 @@ TEST_F(MainWndPresenceTest, aCancelledSwitchOfAccountChangesNothing)
     EXPECT_EQ(User::Online, user->state);
     EXPECT_TRUE(user->loggedIn);
     EXPECT_EQ(trayMenu(), main->findChild<QMenu*>("logMenu"));
+}
+
+TEST_F(MainWndPresenceTest, withoutATrayHostTheStatusMenuSwitchesAccountAfterConfirmation)
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "a tray host runs here: its menu offers the switch";
+    open();
+    MsgBoxAnswerer::instance().clear();
+    MsgBoxAnswerer::instance().setNextAnswer(2);
+    entry(statusButton()->menu(), "切换账号")->trigger();
+    ASSERT_EQ(1u, MsgBoxAnswerer::instance().asked().size());
+    EXPECT_EQ("您确定要退出，更换其它帐号登录吗？", MsgBoxAnswerer::instance().asked()[0].text);
+    EXPECT_TRUE(user->loggedIn);
+    ASSERT_NE(nullptr, entry(statusButton()->menu(), "退出"));
 }
 
 TEST_F(MainWndPresenceTest, theReminderEntryStoresTheSettingAndSwitchesTrayAndPopup)

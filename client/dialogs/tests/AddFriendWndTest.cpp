@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,10 @@
 namespace add_friend_wnd_test {
 
 namespace {
+
+// The management server's user look-up by mobile number.
+constexpr int kUserType = 11000;
+constexpr int kUidByMobile = 602;
 
 using ovtest::ContactsFixture;
 using ovtest::OrgTestData;
@@ -234,7 +239,7 @@ TEST_F(AddFriendWndTest, mobilePageChecksTheNumberAndOpensTheRequestOfItsUser)
     mobile->setText("13700000000"); // nobody's
     MsgBoxAnswerer::instance().setNextAnswer(1);
     ovtest::clickOn(child<QPushButton>("btnAddMobile"));
-    ASSERT_EQ(MsgBoxAnswerer::instance().asked().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return MsgBoxAnswerer::instance().asked().size() == 1; }, 20000));
     EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].title, "提示");
     EXPECT_FALSE(MsgBoxAnswerer::instance().asked()[0].text.isEmpty());
 
@@ -251,6 +256,7 @@ TEST_F(AddFriendWndTest, mobilePageChecksTheNumberAndOpensTheRequestOfItsUser)
         request->close();
     });
     ovtest::clickOn(child<QPushButton>("btnAddMobile"));
+    ASSERT_TRUE(QTest::qWaitFor([&shown] { return !shown.empty(); }, 20000));
     EXPECT_EQ(shown, "李娜 13800000002 3");
     // The modal request is not one of the registered windows.
     auto* registry = CardWndRegistry::instance(CardWndRegistry::RosterRequests, true);
@@ -258,6 +264,31 @@ TEST_F(AddFriendWndTest, mobilePageChecksTheNumberAndOpensTheRequestOfItsUser)
 
     ovtest::clickOn(child<QPushButton>("tabAddFriendByOrg"));
     EXPECT_EQ(child<QStackedWidget>("stackedWidget")->currentIndex(), 0);
+}
+
+// The management server holds its answer: the window goes on answering, its
+// button waits, and the answer, once let go, is shown.
+TEST_F(AddFriendWndTest, mobileLookUpWithTheServerStalledLeavesTheWindowAnswering)
+{
+    ovtest::clickOn(child<QPushButton>("tabAddFriendByMobile"));
+    child<QLineEdit>("editMobile")->setText("13700000000"); // nobody's: the server is asked
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    {
+        ovtest::HeldCmsReply held(contacts->stack().cms(), kUserType, kUidByMobile);
+        ovtest::clickOn(child<QPushButton>("btnAddMobile"));
+        // Back from the click with the answer held: a timer of the window fires.
+        bool fired = false;
+        QTimer::singleShot(0, wnd, [&fired] { fired = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired; }, 100));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return held.arrived(); }, 10000));
+        EXPECT_FALSE(held.answered());
+        EXPECT_FALSE(child<QPushButton>("btnAddMobile")->isEnabled()) << "the button waits";
+        EXPECT_TRUE(MsgBoxAnswerer::instance().asked().empty());
+        held.release();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return held.answered(); }, 10000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return MsgBoxAnswerer::instance().asked().size() == 1; }, 20000));
+    EXPECT_TRUE(child<QPushButton>("btnAddMobile")->isEnabled());
 }
 
 } // namespace

@@ -106,12 +106,12 @@ void LwDaliyView::slotDaliyTabBtnClicked()
 
 void LwDaliyView::slotContextMenu(const QPoint& pos)
 {
-    execPinDeleteMenu(this, m_menu, pos, LwDaliyModel::TopRole);
+    execPinDeleteMenu(this, m_menu, pos, LwDaliyModel::TopRole, m_menuTarget);
 }
 
 void LwDaliyView::slotTop()
 {
-    pinCurrentWork(this, m_model, LwDaliyModel::TopRole);
+    pinWork(m_model, m_menuTarget, LwDaliyModel::TopRole);
 }
 
 void LwDaliyView::slotHide() {}
@@ -120,7 +120,7 @@ void LwDaliyView::slotMod() {}
 
 void LwDaliyView::slotDel()
 {
-    deleteCurrentWork(this, m_model);
+    deleteWork(this, m_model, m_menuTarget);
 }
 
 void LwDaliyView::slotEvent_LiteWorkPostResult(std::string myid, int64_t wkid, int res)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/litework/lists/LwListRowActions.h"
+
 #include <QListView>
 
 #include <cstdint>
@@ -39,5 +41,7 @@ private:
     LwTab* m_tab = nullptr;
     LwDaliyModel* m_model = nullptr;
     Menu* m_menu = nullptr;
+    // The work of the row menu open now.
+    LwMenuTarget m_menuTarget;
     int m_unreadCursor = 0;
 };

@@ -112,12 +112,12 @@ void LwKnowView::slotKnowTabBtnClicked()
 
 void LwKnowView::slotContextMenu(const QPoint& pos)
 {
-    execPinDeleteMenu(this, m_menu, pos, LwtKnowledgeModel::TopRole);
+    execPinDeleteMenu(this, m_menu, pos, LwtKnowledgeModel::TopRole, m_menuTarget);
 }
 
 void LwKnowView::slotTop()
 {
-    pinCurrentWork(this, m_model, LwtKnowledgeModel::TopRole);
+    pinWork(m_model, m_menuTarget, LwtKnowledgeModel::TopRole);
 }
 
 void LwKnowView::slotHide() {}
@@ -126,7 +126,7 @@ void LwKnowView::slotMod() {}
 
 void LwKnowView::slotDel()
 {
-    deleteCurrentWork(this, m_model);
+    deleteWork(this, m_model, m_menuTarget);
 }
 
 void LwKnowView::slotEvent_LiteWorkSendHasImge(int err, double, LWCORE::LW_ARTICLE_DATA data)

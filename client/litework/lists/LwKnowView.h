@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/app/CoreMetaTypes.h"
+#include "client/litework/lists/LwListRowActions.h"
 
 #include <QListView>
 
@@ -47,5 +48,7 @@ private:
     LwTab* m_tab = nullptr;
     LwtKnowledgeModel* m_model = nullptr;
     Menu* m_menu = nullptr;
+    // The work of the row menu open now.
+    LwMenuTarget m_menuTarget;
     int m_unreadCursor = 0;
 };

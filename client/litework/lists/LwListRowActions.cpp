@@ -18,7 +18,26 @@ Menu* buildPinDeleteMenu(QListView* view, const QString& name)
     return menu;
 }
 
-void execPinDeleteMenu(QListView* view, Menu* menu, const QPoint& pos, int topRole)
+LwMenuTarget menuTargetOf(const QModelIndex& index)
+{
+    LwMenuTarget target;
+    if (!index.isValid())
+        return target;
+    target.workId = index.data(LwWorkListModel::WorkIdRole).toLongLong();
+    target.localId = index.data(LwWorkListModel::LocalIdRole).toString().toStdString();
+    return target;
+}
+
+int rowOfTarget(const LwWorkListModel* model, const LwMenuTarget& target)
+{
+    if (!model)
+        return -1;
+    if (target.workId != 0)
+        return model->rowOfWork(target.workId);
+    return target.localId.empty() ? -1 : model->rowOfLocalId(target.localId);
+}
+
+void execPinDeleteMenu(QListView* view, Menu* menu, const QPoint& pos, int topRole, LwMenuTarget& target)
 {
     const QModelIndex index = view->indexAt(pos);
     if (!index.isValid())
@@ -28,39 +47,41 @@ void execPinDeleteMenu(QListView* view, Menu* menu, const QPoint& pos, int topRo
     actions[1]->setEnabled(user && index.data(LwWorkListModel::CreatorIdRole).toUInt() == user->uid);
     actions[0]->setEnabled(true);
     actions[0]->setText(index.data(topRole).toInt() < 0 ? QObject::tr("置顶") : QObject::tr("取消置顶"));
+    target = menuTargetOf(index);
     menu->exec(view->mapToGlobal(pos));
+    target = LwMenuTarget();
 }
 
-void pinCurrentWork(QListView* view, LwWorkListModel* model, int topRole)
+void pinWork(LwWorkListModel* model, const LwMenuTarget& target, int topRole)
 {
     LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
-    const QModelIndex index = view->currentIndex();
-    if (!lw || !index.isValid())
+    const int row = rowOfTarget(model, target);
+    if (!lw || row < 0 || target.workId == 0)
         return;
-    const qint64 id = index.data(LwWorkListModel::WorkIdRole).toLongLong();
-    const bool pin = index.data(topRole).toInt() < 0;
-    model->setTop(id, lw->SetTop(id, pin));
+    const bool pin = model->index(row).data(topRole).toInt() < 0;
+    model->setTop(target.workId, lw->SetTop(target.workId, pin));
     model->refresh();
 }
 
-void deleteCurrentWork(QListView* view, LwWorkListModel* model)
+void deleteWork(QListView* view, LwWorkListModel* model, const LwMenuTarget& target)
 {
-    // The row's ids before the question: the list may change while it is asked.
-    const QModelIndex index = view->currentIndex();
-    const qint64 id = index.data(LwWorkListModel::WorkIdRole).toLongLong();
-    const std::string localId = index.data(LwWorkListModel::LocalIdRole).toString().toStdString();
+    if (rowOfTarget(model, target) < 0)
+        return;
     if (showMsgBox(view, QObject::tr("提示"),
                    QObject::tr("删除此微工作将清除所有成员列表记录，您确定要删除吗？"), true) != 1)
         return;
+    // The list may have changed while the question was asked.
+    if (rowOfTarget(model, target) < 0)
+        return;
     LwBusiness* lw = QtOrvanClient::instance()->LwMgr();
-    if (id != 0) {
-        model->removeWork(id);
+    if (target.workId != 0) {
+        model->removeWork(target.workId);
         if (lw)
-            lw->DeleteLiteWork(id);
+            lw->DeleteLiteWork(target.workId);
     }
-    if (!localId.empty()) {
-        model->removeLocalWork(localId);
+    if (!target.localId.empty()) {
+        model->removeLocalWork(target.localId);
         if (lw)
-            lw->DeleteSwapLiteWork(localId);
+            lw->DeleteSwapLiteWork(target.localId);
     }
 }

@@ -179,12 +179,14 @@ void LwTaskView::slotContextMenu(const QPoint& pos)
     actions[4]->setEnabled(own);
     actions[0]->setEnabled(true);
     actions[0]->setText(index.data(LwTaskModel::TopRole).toInt() < 0 ? tr("置顶") : tr("取消置顶"));
+    m_menuTarget = menuTargetOf(index);
     m_menu->exec(mapToGlobal(pos));
+    m_menuTarget = LwMenuTarget();
 }
 
 void LwTaskView::slotTop()
 {
-    pinCurrentWork(this, m_model, LwTaskModel::TopRole);
+    pinWork(m_model, m_menuTarget, LwTaskModel::TopRole);
 }
 
 void LwTaskView::slotHide() {}
@@ -194,10 +196,9 @@ void LwTaskView::slotMod() {}
 void LwTaskView::slotModTime()
 {
     LwBusiness* lw = lwCore();
-    const QModelIndex index = currentIndex();
-    if (!lw || !index.isValid())
+    const qint64 id = m_menuTarget.workId;
+    if (!lw || id == 0 || rowOfTarget(m_model, m_menuTarget) < 0)
         return;
-    const qint64 id = index.data(LwTaskModel::WorkIdRole).toLongLong();
     LWCORE::LW_ARTICLE_DATA work;
     lw->GetLiteWorkData(id, kTaskWorkKind, work);
     // One window per use, freed once it has answered.
@@ -209,15 +210,15 @@ void LwTaskView::slotModTime()
     if (!wnd)
         return;
     wnd->deleteLater();
-    if (answer == 1)
+    // The task may have left the list behind the window.
+    if (answer == 1 && m_model->rowOfWork(id) >= 0)
         lw->ModTaskEndTime(id, wnd->dateTime().toMSecsSinceEpoch(), wnd->advanceDays());
 }
 
 void LwTaskView::slotClose()
 {
-    const QModelIndex index = currentIndex();
-    const qint64 id = index.data(LwTaskModel::WorkIdRole).toLongLong();
-    if (id == 0)
+    const qint64 id = m_menuTarget.workId;
+    if (id == 0 || rowOfTarget(m_model, m_menuTarget) < 0)
         return;
     // One box per use, freed once it has answered.
     QPointer<LwTaskCloseBox> box = new LwTaskCloseBox(this);
@@ -228,16 +229,19 @@ void LwTaskView::slotClose()
     const std::string comment = box->comment().toStdString();
     if (answer != 1 || showMsgBox(this, tr("提示"), tr("您确定要关闭该任务吗？"), true) != 1)
         return;
-    m_model->setClosed(id);
     // No model reset: only the row is painted again, with its stamp. The row
-    // is looked up again: the list may have changed behind the dialogs.
-    if (const int row = m_model->rowOfWork(id); row >= 0)
-        update(m_model->index(row));
+    // is looked up again: the list may have changed behind the dialogs, and a
+    // task gone meanwhile is left alone.
+    const int row = m_model->rowOfWork(id);
+    if (row < 0)
+        return;
+    m_model->setClosed(id);
+    update(m_model->index(row));
     if (LwBusiness* lw = lwCore())
         lw->CloseTask(id, comment);
 }
 
 void LwTaskView::slotDel()
 {
-    deleteCurrentWork(this, m_model);
+    deleteWork(this, m_model, m_menuTarget);
 }

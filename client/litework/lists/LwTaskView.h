@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/app/CoreMetaTypes.h"
+#include "client/litework/lists/LwListRowActions.h"
 
 #include <QListView>
 
@@ -63,6 +64,8 @@ private:
     LwTab* m_tab = nullptr;
     LwTaskModel* m_model = nullptr;
     Menu* m_menu = nullptr;
+    // The work of the row menu open now.
+    LwMenuTarget m_menuTarget;
     qint64 m_lastOpened = 0;
     int m_unreadCursor = 0;
     QTimer* m_remindTimer = nullptr;

@@ -64,6 +64,9 @@ LwReadWnd::~LwReadWnd()
 {
     if (g_instance == this)
         g_instance = nullptr;
+    // Deleted without a close (an account switch): its chat room goes too.
+    if (LwBusiness* lw = inRoom ? lwCore() : nullptr)
+        lw->RemoveChatRoom(workId);
 }
 
 void LwReadWnd::setupUi()
@@ -127,6 +130,7 @@ void LwReadWnd::openWork(int kind, qint64 id)
     }
     if (lw)
         lw->ApplyChatRoom(id);
+    inRoom = lw != nullptr;
     workId = id;
     workType = kind;
 }
@@ -148,6 +152,7 @@ void LwReadWnd::closeEvent(QCloseEvent* event)
 {
     if (LwBusiness* lw = lwCore()) {
         lw->RemoveChatRoom(workId);
+        inRoom = false;
         const int64_t reply = lw->GetLastestReply(workId);
         lw->PostRead(workId, reply);
         lw->SendSyncReadMsg(workType, workId, reply);

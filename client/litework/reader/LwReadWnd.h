@@ -54,4 +54,6 @@ private:
     LwDaliyWidget* dailyWidget = nullptr;
     int workType = 0;
     qint64 workId = 0;
+    // The work's chat room was asked for and not left yet.
+    bool inRoom = false;
 };

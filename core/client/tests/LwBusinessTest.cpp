@@ -269,6 +269,30 @@ TEST_F(LwBusinessTest, chatTunnelsReportedByTheModuleAreKeptByWorkUntilTheyGo)
     EXPECT_EQ(firstStops, 2); // replaced above, failed here
 }
 
+// A logout for good leaves the account's task rooms: a tunnel that comes up
+// for one of them afterwards is stopped, not kept for the next account.
+TEST_F(LwBusinessTest, aLogoutForGoodLeavesEveryTaskRoom)
+{
+    login();
+    LwBusiness* lw = client->LwMgr();
+    LwHandler* handler = LwHandler::Instance();
+    int openStops = 0;
+    int lateStops = 0;
+    kqwf::SharedPtr<CountingTunnel> open(new CountingTunnel(&openStops));
+    kqwf::SharedPtr<CountingTunnel> late(new CountingTunnel(&lateStops));
+    lw->ApplyChatRoom(5);
+    lw->ApplyChatRoom(6);
+    handler->on_chat_event(15000, 5, 1, "t1", open.get(), nullptr);
+    ASSERT_TRUE(lw->GetChatRoom(5));
+
+    client->UsrMngr()->Logout(false);
+    EXPECT_FALSE(lw->GetChatRoom(5));
+    EXPECT_EQ(openStops, 1);
+    handler->on_chat_event(15000, 6, 1, "t2", late.get(), nullptr);
+    EXPECT_FALSE(lw->GetChatRoom(6));
+    EXPECT_EQ(lateStops, 1);
+}
+
 TEST_F(LwBusinessTest, refusedPostIsListedFirstUntilTheServerTakesIt)
 {
     login();

@@ -365,6 +365,27 @@ TEST_F(LwOutboxCrashTest, aPostStoredWhenTheClientWasKilledIsListedFailedAndRese
     EXPECT_TRUE(outboxRows().empty());
 }
 
+// A failed work is listed with the time it was written, also after a resend
+// that failed again.
+TEST_F(LwPostRoadTest, aFailedWorkShowsItsCreationTimeBeforeAndAfterAResend)
+{
+    work->setReply("work.post", kRefused);
+    signIn();
+    const auto listedTime = [this] {
+        std::vector<LWCORE::LW_ARTICLE_DATA> logs;
+        lw().GetWorkList(2, 20, logs);
+        return logs.size() == 1 && logs[0].sendstate == -1 ? logs[0].ctime : -1;
+    };
+    postAsTheGui(dailyLog("T1"), 1);
+    ASSERT_NE(result(1), nullptr);
+    EXPECT_EQ(listedTime(), 1700000000555);
+
+    lw().ResendFailedWorks();
+    ASSERT_NE(result(2), nullptr);
+    EXPECT_EQ(requestsOf("work.post").size(), 2u);
+    EXPECT_EQ(listedTime(), 1700000000555);
+}
+
 TEST_F(LwPostRoadTest, aResendStillWaitingForItsAnswerIsNotSentAgainByTheNextLogin)
 {
     work->setReply("work.post", kRefused);

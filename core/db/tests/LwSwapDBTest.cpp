@@ -129,7 +129,7 @@ TEST_F(LwSwapDBTest, rejectedPostStaysWithItsResultAndIsListedInItsOwnKindOnly)
     EXPECT_EQ(4001u, logs[0].creatorid);
     EXPECT_EQ("周报 L2", logs[0].title);
     EXPECT_EQ("本周完成", logs[0].summary);
-    EXPECT_EQ(0, logs[0].ctime);
+    EXPECT_EQ(1700000000123, logs[0].ctime);
     EXPECT_EQ(0, logs[0].workid);
 }
 
@@ -261,7 +261,7 @@ TEST_F(LwSwapDBTest, resendRebuildsTheWorkWithImageUrlsUnderTheSameLocalId)
     EXPECT_EQ("", r.files[0].folder_path);
     EXPECT_EQ(0u, r.creatorid);
     EXPECT_TRUE(r.imgs.empty() && r.imgurls.empty() && r.imgcaches.empty());
-    EXPECT_EQ(0, r.ctime);
+    EXPECT_EQ(1700000000123, r.ctime) << "its creation time stays";
 
     // The result of the resend finds the same rows.
     swap().RemoveSentWork(r.myworkid);
@@ -282,11 +282,12 @@ TEST_F(LwSwapDBTest, secondStoreOfALocalIdKeepsTheFirstAndWarns)
     Json::Value root;
     ASSERT_TRUE(Json::Reader().parse(texts[0], root));
     EXPECT_EQ("周报 L1", root["title"].asString());
+    // The refused row ends the store: its text is not tried.
     const auto lines = ovtest::readLogLines(logFile());
     size_t warnings = 0;
     for (const std::string& line : lines)
         warnings += line.find("[WARN]") != std::string::npos && line.find("code=19") != std::string::npos;
-    EXPECT_GE(warnings, 2u);
+    EXPECT_GE(warnings, 1u);
 }
 
 TEST_F(LwSwapDBTest, deleteDropsTheWorkWithItsRowsAndIgnoresUnknownIds)
@@ -303,26 +304,72 @@ TEST_F(LwSwapDBTest, deleteDropsTheWorkWithItsRowsAndIgnoresUnknownIds)
     EXPECT_EQ(rows("select myreplyid from reply;"), std::vector<std::string>{"R2"});
 }
 
-TEST_F(LwSwapDBTest, unreadableTextKeepsTheResendRecordBareAndEndsTheList)
+struct DamageCase {
+    const char* label;
+    const char* sql; // run on the outbox file after L1..L3 failed
+};
+
+class LwSwapDBDamageTest : public LwSwapDBTest, public ::testing::WithParamInterface<DamageCase> {};
+
+// A work whose text is damaged or gone is neither resent empty nor listed; the
+// works after it still are.
+TEST_P(LwSwapDBDamageTest, onlyTheWorkWithoutAReadableTextIsLeftOut)
 {
     for (const char* id : {"L1", "L2", "L3"}) {
         swap().AddSwapWork(work(id, 0));
         swap().SetSwapWorkFailed(id, 1, "x");
     }
-    // A damaged text in the middle.
-    ASSERT_TRUE(RawExec(file(), "update attributes set strval='{not json' where myworkid='L2';"));
+    ASSERT_TRUE(RawExec(file(), GetParam().sql));
 
-    const auto works = failed();
-    ASSERT_EQ(3u, works.size());
-    EXPECT_EQ("L2", works[1].myworkid);
-    EXPECT_EQ(0, works[1].type);
-    EXPECT_EQ("", works[1].title);
-    EXPECT_EQ("pc", works[1].from);
-    EXPECT_EQ("周报 L3", works[2].title);
+    std::vector<std::string> resent;
+    for (const LW_ARTICLE_DATA& w : failed())
+        resent.push_back(w.myworkid + "|" + w.title);
+    EXPECT_EQ(resent, (std::vector<std::string>{"L1|周报 L1", "L3|周报 L3"}));
+    std::vector<std::string> entries;
+    for (const LW_ARTICLE_DATA& w : listed(0))
+        entries.push_back(w.myworkid);
+    EXPECT_EQ(entries, (std::vector<std::string>{"L1", "L3"}));
+}
 
-    const auto entries = listed(0);
-    ASSERT_EQ(1u, entries.size());
-    EXPECT_EQ("L1", entries[0].myworkid);
+INSTANTIATE_TEST_SUITE_P(
+    Damage, LwSwapDBDamageTest,
+    ::testing::Values(DamageCase{"notJson", "update attributes set strval='{not json' where myworkid='L2';"},
+                      DamageCase{"empty", "update attributes set strval='' where myworkid='L2';"},
+                      DamageCase{"noText", "delete from attributes where myworkid='L2';"}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.label); });
+
+// Failed works come with their creation time, oldest first, whatever order
+// they were stored in.
+TEST_F(LwSwapDBTest, failedWorksAreListedAndResentOldestFirstWithTheirCreationTime)
+{
+    const std::pair<const char*, int64_t> stored[] = {{"A", 300}, {"B", 100}, {"C", 200}};
+    for (const auto& [id, ctime] : stored) {
+        LW_ARTICLE_DATA w = work(id, 1);
+        w.ctime = ctime;
+        swap().AddSwapWork(w);
+        swap().SetSwapWorkFailed(id, 1, "x");
+    }
+    const auto describe = [](const std::vector<LW_ARTICLE_DATA>& works) {
+        std::vector<std::string> out;
+        for (const LW_ARTICLE_DATA& w : works)
+            out.push_back(w.myworkid + "@" + std::to_string(w.ctime));
+        return out;
+    };
+    const std::vector<std::string> expected{"B@100", "C@200", "A@300"};
+    EXPECT_EQ(describe(listed(1)), expected);
+    EXPECT_EQ(describe(failed()), expected);
+}
+
+// The row and its text go in together: a text that cannot be stored leaves
+// no row that would be resent as an empty work.
+TEST_F(LwSwapDBTest, aWorkWhoseTextCannotBeStoredLeavesNoRow)
+{
+    // A text row left behind under the same key refuses the new text.
+    ASSERT_TRUE(RawExec(file(), "insert into attributes values('L1','L1',102,'{}');"));
+    swap().AddSwapWork(work("L1", 0));
+    EXPECT_TRUE(rows("select myworkid from work;").empty());
+    swap().AddSwapWork(work("L2", 0));
+    EXPECT_EQ(rows("select myworkid from work;"), std::vector<std::string>{"L2"});
 }
 
 TEST_F(LwSwapDBTest, closedOutboxDoesNothing)

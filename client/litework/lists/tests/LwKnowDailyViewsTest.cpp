@@ -65,6 +65,51 @@ TEST_F(LwKnowDailyViewsTest, knowledgeMenuHasPinAndDeleteOnlyDeleteForOwnArticle
     EXPECT_EQ(2, model->index(0).data(LwtKnowledgeModel::WorkIdRole).toLongLong());
 }
 
+struct GoneCase {
+    const char* view;
+    const char* menu;
+    const char* entry;
+};
+
+class LwKnowDailyGoneTest : public LwKnowDailyViewsTest, public ::testing::WithParamInterface<GoneCase> {};
+
+// The menu was opened on an item that leaves the list before an entry is
+// chosen: nothing is asked, and the neighbour now current stays as it was.
+TEST_P(LwKnowDailyGoneTest, entryChosenAfterItsItemLeftTheListDoesNothing)
+{
+    const bool know = std::string(GetParam().view) == "lwknowview";
+    QListView* view = child<QListView>(GetParam().view);
+    LwWorkListModel* model = know ? static_cast<LwWorkListModel*>(LwtKnowledgeModel::instance(false))
+                                  : static_cast<LwWorkListModel*>(LwDaliyModel::instance(false));
+    ASSERT_TRUE(view && model);
+    if (know) {
+        tab->showKnowPage();
+    } else {
+        tab->showDailyPage();
+        tab->showUserLogs(true, false, true, QStringLiteral("周芷若"));
+    }
+    const int type = know ? 0 : 2;
+    model->addWork(item(type, 1, ContactsFixture::kMe));
+    model->addWork(item(type, 2, ContactsFixture::kMe));
+    const int top = know ? LwtKnowledgeModel::TopRole : LwDaliyModel::TopRole;
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    choose(view, model->rowOfWork(2), GetParam().menu, QString::fromUtf8(GetParam().entry),
+           [model] { model->removeWork(2); });
+    EXPECT_TRUE(MsgBoxAnswerer::instance().asked().empty());
+    ASSERT_EQ(1, model->rowCount());
+    EXPECT_EQ(1, model->index(0).data(LwWorkListModel::WorkIdRole).toLongLong());
+    EXPECT_LT(model->index(0).data(top).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, LwKnowDailyGoneTest,
+                         ::testing::Values(GoneCase{"lwknowview", "knowMenu", "置顶"},
+                                           GoneCase{"lwknowview", "knowMenu", "删除"},
+                                           GoneCase{"lwdayview", "dayMenu", "置顶"},
+                                           GoneCase{"lwdayview", "dayMenu", "删除"}),
+                         [](const ::testing::TestParamInfo<GoneCase>& info) {
+                             return std::string(info.param.menu) + "_" + std::to_string(info.index);
+                         });
+
 TEST_F(LwKnowDailyViewsTest, knowledgePostResultGivesTheRowItsIdAndTheCaptionCountsUnread)
 {
     LwtKnowledgeModel* model = LwtKnowledgeModel::instance(false);

@@ -12,9 +12,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace lwtest {
@@ -75,19 +78,40 @@ protected:
         EXPECT_TRUE(driver.acted());
         return entries;
     }
-    // Chooses a menu entry on the row: the entry's action on the current row.
-    static void choose(QListView* view, int row, const char* menuName, const QString& entry)
+    // Chooses a menu entry on the row as the user does: a right click on the
+    // row opens the menu, then the entry is chosen in it. meanwhile runs
+    // while the menu is open, before the choice.
+    static void choose(QListView* view, int row, const char* menuName, const QString& entry,
+                       const std::function<void()>& meanwhile = {})
     {
-        view->setCurrentIndex(view->model()->index(row, 0));
-        auto* menu = view->findChild<QMenu*>(QLatin1String(menuName));
-        ASSERT_NE(nullptr, menu);
-        for (QAction* action : menu->actions()) {
-            if (action->text() == entry) {
-                action->trigger();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no entry " << entry.toStdString();
+        const QModelIndex index = view->model()->index(row, 0);
+        ASSERT_TRUE(index.isValid());
+        ASSERT_TRUE(view->isVisible()) << "the list's page is not on show";
+        view->scrollTo(index);
+        bool found = false;
+        ovtest::ModalDriver driver(
+            [&]() -> QWidget* {
+                QWidget* popup = ovtest::ModalDriver::popup();
+                return popup && popup->objectName() == QLatin1String(menuName) ? popup : nullptr;
+            },
+            [&](QWidget* menu) {
+                if (meanwhile)
+                    meanwhile();
+                for (QAction* action : static_cast<QMenu*>(menu)->actions()) {
+                    if (action->text() == entry) {
+                        found = true;
+                        menu->hide();
+                        action->trigger();
+                        return;
+                    }
+                }
+                menu->hide();
+            });
+        QWidget* window = view->window();
+        const QPoint pos = view->viewport()->mapTo(window, view->visualRect(index).center());
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, pos);
+        EXPECT_TRUE(driver.acted());
+        EXPECT_TRUE(found) << "no entry " << entry.toStdString();
     }
 
     std::unique_ptr<QWidget> form;

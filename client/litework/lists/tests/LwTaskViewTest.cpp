@@ -17,12 +17,14 @@
 #include "testing/TempDir.h"
 #include "testing/contacts/ContactsFixture.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace lw_task_view_test {
 
@@ -50,6 +52,8 @@ protected:
     LwTaskViewTest() : view(LwTaskView::instance(false)), model(LwTaskModel::instance(false))
     {
         MsgBoxAnswerer::instance().clear();
+        // On show, so that a right click reaches its rows.
+        tab->showTaskPage();
     }
     static LWCORE::LW_ARTICLE_DATA task(int64_t id, uint32_t creator, bool read = true)
     {
@@ -164,6 +168,37 @@ TEST_F(LwTaskViewTest, deletingAfterConfirmationRemovesSentTasksByIdAndUnsentOne
     choose(view, 0, "taskMenu", QStringLiteral("删除"));
     EXPECT_EQ(0, model->rowCount());
 }
+
+class LwTaskViewGoneTest : public LwTaskViewTest, public ::testing::WithParamInterface<const char*> {};
+
+// The menu was opened on a task that leaves the list before an entry is
+// chosen: the command neither asks nor acts, least of all on the neighbour
+// that is now the current row.
+TEST_P(LwTaskViewGoneTest, entryChosenAfterItsTaskLeftTheListDoesNothing)
+{
+    model->addWork(task(7, ContactsFixture::kMe));
+    model->addWork(task(8, ContactsFixture::kMe));
+    // A dialog the command should not open is noted and closed.
+    bool dialogShown = false;
+    QTimer dialogs;
+    QObject::connect(&dialogs, &QTimer::timeout, [&] {
+        if (QWidget* wnd = QApplication::activeModalWidget()) {
+            dialogShown = true;
+            wnd->close();
+        }
+    });
+    dialogs.start(20);
+    MsgBoxAnswerer::instance().setNextAnswer(1);
+    choose(view, rowOf(7), "taskMenu", QString::fromUtf8(GetParam()), [this] { model->removeWork(7); });
+    EXPECT_FALSE(dialogShown);
+    EXPECT_TRUE(MsgBoxAnswerer::instance().asked().empty());
+    ASSERT_EQ(1, model->rowCount());
+    EXPECT_EQ(8, at(8, LwTaskModel::WorkIdRole).toLongLong());
+    EXPECT_FALSE(at(8, LwTaskModel::ClosedRole).toBool());
+    EXPECT_LT(at(8, LwTaskModel::TopRole).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, LwTaskViewGoneTest, ::testing::Values("置顶", "修改时限", "关闭", "删除"));
 
 TEST_F(LwTaskViewTest, dueTimeWindowOpensOnTheTaskAndCancelChangesNothing)
 {

@@ -322,6 +322,18 @@ TEST_F(LwReadWndTest, aSecondTaskReusesTheTaskTabAfterTheFirstTasksRoomWasLeft)
     EXPECT_TRUE(readReports(kTask.id).empty()) << "only closing the window reports";
 }
 
+// An account switch deletes the session's windows without closing them: the
+// reader's task room is left all the same.
+TEST_F(LwReadWndTest, aReaderDeletedWithoutBeingClosedLeavesItsTasksRoom)
+{
+    LwReadWnd* wnd = open(1, kTask.id);
+    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000));
+    wnd->hide();
+    delete wnd;
+    EXPECT_EQ(nullptr, LwReadWnd::instance(false));
+    EXPECT_FALSE(roomHeld(kTask.id));
+}
+
 TEST_F(LwReadWndTest, aTaskThenAnArticleGiveTwoTabsWithTheTasksRoomLeftFirst)
 {
     const size_t asked = roomsAsked().size();
