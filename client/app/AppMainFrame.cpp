@@ -31,9 +31,7 @@ TrayIcon* AppMainFrame::showTrayIcon()
 {
     if (!m_trayIcon) {
         m_trayIcon = new TrayIcon(this);
-        // Without a tray host the icon stays hidden; the main window is reachable.
-        if (QSystemTrayIcon::isSystemTrayAvailable())
-            m_trayIcon->show();
+        m_trayIcon->showWhenHosted();
     }
     return m_trayIcon;
 }

@@ -21,8 +21,8 @@ public:
     int run();
     // Shows a new login window modally and frees it; 1 when the user logged in.
     int execLogin();
-    // Makes the tray icon once and shows it where a tray host runs; it lives
-    // as long as the frame.
+    // Makes the tray icon once and shows it where a tray host runs, or once
+    // one starts; it lives as long as the frame.
     TrayIcon* showTrayIcon();
     TrayIcon* trayIcon() const;
     // Makes and shows the main window of a login; it becomes the program's

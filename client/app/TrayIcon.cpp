@@ -3,6 +3,7 @@
 #include "client/app/User.h"
 
 #include <QIcon>
+#include <QTimer>
 
 namespace {
 
@@ -18,6 +19,17 @@ TrayIcon::TrayIcon(QObject* parent) : QSystemTrayIcon(parent)
 }
 
 TrayIcon::~TrayIcon() = default;
+
+void TrayIcon::showWhenHosted()
+{
+    if (isVisible())
+        return;
+    if (isSystemTrayAvailable()) {
+        show();
+        return;
+    }
+    QTimer::singleShot(kHostPollMs, this, &TrayIcon::showWhenHosted);
+}
 
 void TrayIcon::updateStatusIcon()
 {

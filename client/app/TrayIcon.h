@@ -15,6 +15,12 @@ public:
     explicit TrayIcon(QObject* parent);
     ~TrayIcon() override;
 
+    // How often a missing tray host is looked for again.
+    static constexpr int kHostPollMs = 2000;
+    // Shows the icon where a tray host runs; without one it stays hidden (the
+    // main window stays reachable) until a host starts.
+    void showWhenHosted();
+
     // The picture for the user session's logged-in flag and state.
     void updateStatusIcon();
     // The away picture when idle, else the online one, whatever the session.

@@ -69,8 +69,10 @@ void SessionView::handleKeyPress(QKeyEvent* event)
         m_clickPending = false;
 }
 
-SessionData* SessionView::currentSession() const
+SessionData* SessionView::chosenSession() const
 {
+    if (!m_menuRoomId.empty())
+        return m_model ? m_model->findSession(m_menuRoomId) : nullptr;
     if (!m_list)
         return nullptr;
     return m_list->currentIndex().data(Qt::DisplayRole).value<SessionData*>();
@@ -82,28 +84,37 @@ void SessionView::slotContextMenu(const QPoint& pos)
     if (!s || !m_menus)
         return;
     const bool member = s->roomType == Orvan::ROOM_TYPE_GROUPCHAT && im()->IsMyselfInRoom(s->roomId);
-    if (Menu* menu = m_menus->prepare(*s, online(), member))
-        menu->exec(m_list->mapToGlobal(pos));
+    Menu* menu = m_menus->prepare(*s, online(), member);
+    if (!menu)
+        return;
+    // The row may leave the list while the menu is open: its commands keep
+    // to this room.
+    m_menuRoomId = s->roomId;
+    menu->exec(m_list->viewport()->mapToGlobal(pos));
+    m_menuRoomId.clear();
 }
 
 void SessionView::slotOpenSession()
 {
-    if (m_list)
-        slotListDblClk(m_list->currentIndex());
+    if (const SessionData* s = chosenSession())
+        openSession(*s);
 }
 
 void SessionView::slotListDblClk(const QModelIndex& index)
 {
-    const SessionData* s = index.data(Qt::DisplayRole).value<SessionData*>();
-    if (!s)
-        return;
-    const bool ownName = s->roomType == Orvan::ROOM_TYPE_GROUPCHAT && !s->defaultName;
-    m_windows.openChatByRoomType(s->roomType, s->roomId, s->name, ownName);
+    if (const SessionData* s = index.data(Qt::DisplayRole).value<SessionData*>())
+        openSession(*s);
+}
+
+void SessionView::openSession(const SessionData& s)
+{
+    const bool ownName = s.roomType == Orvan::ROOM_TYPE_GROUPCHAT && !s.defaultName;
+    m_windows.openChatByRoomType(s.roomType, s.roomId, s.name, ownName);
 }
 
 void SessionView::slotTopMost()
 {
-    const SessionData* s = currentSession();
+    const SessionData* s = chosenSession();
     if (!s)
         return;
     const std::string roomId = s->roomId;
@@ -114,32 +125,32 @@ void SessionView::slotTopMost()
 
 void SessionView::slotModifySubject()
 {
-    if (const SessionData* s = currentSession())
+    if (const SessionData* s = chosenSession())
         m_windows.modifySubject(m_list->window(), s->roomId, s->name);
 }
 
 void SessionView::slotShowProfile()
 {
-    const SessionData* s = currentSession();
+    const SessionData* s = chosenSession();
     if (s && s->roomType == Orvan::ROOM_TYPE_CHAT)
         m_windows.openPersonalCard(IMBusinessMngr::GetSingleChatToUserId(s->roomId));
 }
 
 void SessionView::slotRemoveSession()
 {
-    if (const SessionData* s = currentSession())
+    if (const SessionData* s = chosenSession())
         m_model->removeSession(s->roomId);
 }
 
 void SessionView::slotOpenAnnounceList()
 {
-    if (const SessionData* s = currentSession())
+    if (const SessionData* s = chosenSession())
         m_windows.showRoomHistory(Orvan::ROOM_TYPE_BULLETIN, s->roomId);
 }
 
 void SessionView::slotExitRoom()
 {
-    const SessionData* s = currentSession();
+    const SessionData* s = chosenSession();
     if (!s)
         return;
     const std::string roomId = s->roomId;
@@ -147,12 +158,15 @@ void SessionView::slotExitRoom()
     if (!wnd ||
         wnd->msgBox(tr("提示"), tr("退出后不会通知群聊中其他成员，且不会再接收此群聊消息？"), true) != 1)
         return;
+    // The list may have changed while the box was open.
+    if (!m_model || !m_model->findSession(roomId))
+        return;
     im()->RemoveRoomMember(roomId, myUid());
 }
 
 void SessionView::slotMsgNoDisturb(bool on)
 {
-    const SessionData* s = currentSession();
+    const SessionData* s = chosenSession();
     if (!s)
         return;
     const std::string roomId = s->roomId;

@@ -56,7 +56,10 @@ public slots:
     void slotEvent_msgRecvedUnreadCount(std::string room_id);
 
 private:
-    SessionData* currentSession() const;
+    // The row a command acts on: while a menu is open, the row it was opened
+    // on (none when that row has left the list), else the current row.
+    SessionData* chosenSession() const;
+    void openSession(const SessionData& s);
     void noticeIncoming(const Orvan::RoomMsg& msg);
     void writeMemberLine(const std::string& roomId, const QString& text);
 
@@ -64,6 +67,8 @@ private:
     QPointer<QListView> m_list;
     SessionModel* m_model = nullptr;
     std::unique_ptr<SessionMenus> m_menus;
+    // The room of the open context menu.
+    std::string m_menuRoomId;
     bool m_clickPending = false;
     int m_pressedButtons = 0;
 };

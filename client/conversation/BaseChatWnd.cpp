@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTextBlock>
@@ -110,10 +111,22 @@ void BaseChatWnd::connectChatSignals()
         connect(view, &TextBrowser::viewImage, this, &BaseChatWnd::slotViewImage);
 }
 
+void BaseChatWnd::focusInputOnActivate()
+{
+    if (!input)
+        return;
+    // A field of the window that holds the focus (the title's rename box)
+    // keeps it: the activation comes after the click that opened it.
+    const auto* field = qobject_cast<const QLineEdit*>(focusWidget());
+    if (field && field->isVisible() && !field->isReadOnly())
+        return;
+    input->setFocus();
+}
+
 bool BaseChatWnd::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate && input)
-        input->setFocus();
+    if (event->type() == QEvent::WindowActivate)
+        focusInputOnActivate();
     // The message actions hide their file list.
     if (event->type() == QEvent::WindowDeactivate && view && view->actions())
         view->actions()->event(event);
@@ -122,8 +135,8 @@ bool BaseChatWnd::event(QEvent* event)
 
 bool BaseChatWnd::eventFilter(QObject* object, QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate && input)
-        input->setFocus();
+    if (event->type() == QEvent::WindowActivate)
+        focusInputOnActivate();
     return BaseWnd::eventFilter(object, event);
 }
 

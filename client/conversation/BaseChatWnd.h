@@ -115,6 +115,8 @@ protected slots:
 
 protected:
     bool event(QEvent* event) override;
+    // The window came to the front: the message input takes the focus.
+    void focusInputOnActivate();
     bool eventFilter(QObject* object, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

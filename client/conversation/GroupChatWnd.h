@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+class QKeyEvent;
 class AbstractViewEventFilter;
 class MembListModel;
 class Menu;
@@ -52,6 +53,9 @@ public:
 
 signals:
     void addFriend(uint uid, QString name);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 protected slots:
     void slotEditRoomMemb();

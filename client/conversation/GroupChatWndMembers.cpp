@@ -25,6 +25,7 @@
 #include "core/messaging/IMBusinessMngr.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -255,6 +256,22 @@ void GroupChatWnd::on_btnTitle_clicked()
     edit->setText(m_roomName);
     edit->setFocus();
     edit->selectAll();
+}
+
+void GroupChatWnd::keyPressEvent(QKeyEvent* event)
+{
+    // Esc in the rename box leaves the name unchanged: the box is emptied
+    // first, since hiding it ends its editing.
+    auto* stack = findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("editRoomName"));
+    if (event->key() == Qt::Key_Escape && stack && edit && stack->currentIndex() == 1) {
+        edit->clear();
+        stack->setCurrentIndex(0);
+        if (input)
+            input->setFocus();
+        return;
+    }
+    BaseChatWnd::keyPressEvent(event);
 }
 
 void GroupChatWnd::on_editRoomName_editingFinished()

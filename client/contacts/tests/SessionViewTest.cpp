@@ -9,6 +9,7 @@
 #include "client/framework/Menu.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
+#include "client/framework/UiLoader.h"
 #include "client/framework/SoundPlayer.h"
 #include "common/util/OHelperTime.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -20,10 +21,12 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QStringList>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace session_view_test {
@@ -75,20 +78,19 @@ public:
     QStringList files;
 };
 
-// The main window with its session list, as its form has it.
+// A main window holding the shipped main form, whose list is "listSession".
 class MainFrame : public BaseWnd {
 public:
     MainFrame() : BaseWnd(nullptr)
     {
         auto* layout = new QVBoxLayout(this);
-        list = new QListView(this);
-        list->setObjectName("listSession");
-        list->setContextMenuPolicy(Qt::CustomContextMenu);
-        list->setStyleSheet("QListView#listSession::item { height: 59px; }");
-        layout->addWidget(list);
-        resize(300, 620);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget* form = loadUiWidget(QStringLiteral(":/ui/main.ui"));
+        layout->addWidget(form);
+        list = form->findChild<QListView*>(QStringLiteral("listSession"));
+        resize(300, 660);
     }
-    QListView* list;
+    QListView* list = nullptr;
 };
 
 class SessionViewTest : public ::testing::Test {
@@ -116,17 +118,39 @@ protected:
         }
         return QModelIndex();
     }
+    // A right click as the platform delivers it, at a point of the list.
+    void rightClickAt(const QPoint& inViewport)
+    {
+        const QPoint pos = frame.list->viewport()->mapTo(&frame, inViewport);
+        QTest::mouseClick(frame.windowHandle(), Qt::RightButton, Qt::NoModifier, pos);
+    }
     // Right-clicks the row (it becomes current) and lets act look at the menu.
     void contextMenu(const std::string& roomId, const std::function<void(Menu*)>& act)
     {
         const QModelIndex index = indexOf(roomId);
         ASSERT_TRUE(index.isValid());
-        frame.list->setCurrentIndex(index);
+        frame.list->scrollTo(index);
         ovtest::ModalDriver driver(ovtest::ModalDriver::popup, [&](QWidget* popup) {
             act(qobject_cast<Menu*>(popup));
             popup->hide();
         });
-        emit frame.list->customContextMenuRequested(frame.list->visualRect(index).center());
+        rightClickAt(frame.list->visualRect(index).center());
+        EXPECT_TRUE(driver.acted());
+    }
+    static void trigger(Menu* menu, const QString& text)
+    {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                return action->trigger();
+        }
+        ADD_FAILURE() << "no entry " << text.toStdString();
+    }
+    QStringList roomIds() const
+    {
+        QStringList ids;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            ids << QString::fromStdString(model()->index(row).data().value<SessionData*>()->roomId);
+        return ids;
     }
     static QStringList entries(const Menu* menu, bool enabledOnly)
     {
@@ -246,8 +270,7 @@ TEST_F(SessionViewTest, doubleClickReturnAndTheMenuOpenTheConversation)
     });
     EXPECT_EQ(QString("card %1").arg(ContactsFixture::kWangLei), windows.opened.last());
     // Empty space: no menu.
-    frame.list->setCurrentIndex(QModelIndex());
-    emit frame.list->customContextMenuRequested(QPoint(5, frame.list->viewport()->height() - 2));
+    rightClickAt(QPoint(5, frame.list->viewport()->height() - 2));
     EXPECT_FALSE(ovtest::ModalDriver::popup());
 }
 
@@ -289,6 +312,43 @@ TEST_F(SessionViewTest, newMessagesSoundMarkReadOrOpenTheDevicesWindowByWhatIsOp
     emit client->msgRecvedLatest(msg);
     deliver(&view);
     EXPECT_EQ("devices", windows.opened.last());
+}
+
+// Last in this file: it removes rows the tests above use.
+TEST_F(SessionViewTest, aMenusCommandsKeepToTheirRowWhenItLeavesTheListMeanwhile)
+{
+    const std::string wucan = ContactsFixture::groupRoom("wucan");
+    const std::string lina = ContactsFixture::singleChat(ContactsFixture::kLiNa);
+    const std::string wanglei = ContactsFixture::singleChat(ContactsFixture::kWangLei);
+    struct Case {
+        std::string room;
+        QString entry;
+    };
+    for (const Case& c : {Case{lina, "删除会话"}, Case{wucan, "退出该群"}, Case{wanglei, "置顶会话"}}) {
+        SCOPED_TRACE(c.entry.toStdString());
+        QStringList expected = roomIds();
+        expected.removeAll(QString::fromStdString(c.room));
+        std::map<std::string, std::pair<bool, bool>> before; // member, pinned
+        for (const QString& id : expected) {
+            const std::string room = id.toStdString();
+            before[room] = {im()->IsMyselfInRoom(room), indexOf(room).data().value<SessionData*>()->topMost};
+        }
+        const int asked = MsgBoxAnswerer::instance().asked().size();
+        MsgBoxAnswerer::instance().setNextAnswer(1);
+        contextMenu(c.room, [&](Menu* menu) {
+            ASSERT_TRUE(menu);
+            model()->removeSession(c.room);
+            trigger(menu, c.entry);
+        });
+        EXPECT_EQ(expected, roomIds());
+        EXPECT_EQ(asked, MsgBoxAnswerer::instance().asked().size());
+        for (const QString& id : expected) {
+            const std::string room = id.toStdString();
+            EXPECT_EQ(before[room].first, im()->IsMyselfInRoom(room)) << room;
+            EXPECT_EQ(before[room].second, indexOf(room).data().value<SessionData*>()->topMost) << room;
+        }
+    }
+    EXPECT_TRUE(im()->IsMyselfInRoom(wucan));
 }
 
 } // namespace

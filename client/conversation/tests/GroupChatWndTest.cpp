@@ -310,6 +310,73 @@ TEST_F(GroupChatWndTest, renamingInTheTitleSendsTheTrimmedNameOfAtMostTwentyChar
     }
 }
 
+// As a user does it: a click on the title of a window in the background, the
+// window comes to the front, then typing and Enter, Esc or a click elsewhere.
+TEST_F(GroupChatWndTest, theTitlesRenameBoxTakesTheTypingAndEndsOnEnterEscOrAClickElsewhere)
+{
+    const std::string id = room("retitle", {seed.members[0]}, "旧名字");
+    GroupChatWnd* wnd = open(id, QStringLiteral("旧名字"), 1);
+    auto* stack = wnd->findChild<QStackedWidget*>("stackedWidget");
+    auto* edit = wnd->findChild<QLineEdit*>("editRoomName");
+    auto* input = wnd->findChild<ChatTextEdit*>();
+    ASSERT_TRUE(stack && edit && input);
+    QWidget other;
+    other.show();
+    auto sentNames = [] {
+        QStringList names;
+        for (const ovtest::XmlElement& iq : session->im().receivedNamed("iq", "room")) {
+            const ovtest::XmlElement* action = iq.find("action");
+            const ovtest::XmlElement* name = iq.find("action/name");
+            if (action && name && action->attr("method") == "update")
+                names << QString::fromStdString(name->text);
+        }
+        return names;
+    };
+    auto openRenameBox = [&] {
+        other.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+        ovtest::clickOn(wnd->findChild<QPushButton*>("btnTitle"));
+        // The click brings the window to the front after it opened the box.
+        wnd->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(wnd));
+        EXPECT_EQ(stack->currentIndex(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+    };
+    auto type = [&](const char* text) {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(wnd->windowHandle(), *c);
+    };
+
+    const QStringList before = sentNames();
+    openRenameBox();
+    type("abc");
+    QTest::keyClick(wnd->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(stack->currentIndex(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sentNames().size() > before.size(); }, 10000));
+    EXPECT_EQ(sentNames().last(), QStringLiteral("abc"));
+    EXPECT_TRUE(input->toPlainText().isEmpty());
+
+    openRenameBox();
+    type("zz");
+    QTest::keyClick(wnd->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(stack->currentIndex(), 0);
+    EXPECT_TRUE(wnd->isVisible());
+
+    openRenameBox();
+    ovtest::clickOn(input);
+    EXPECT_EQ(stack->currentIndex(), 0);
+    EXPECT_TRUE(input->toPlainText().isEmpty());
+
+    // Sent in order: the next name follows the first, so Esc and leaving the
+    // unchanged box sent none.
+    openRenameBox();
+    type("xyz");
+    QTest::keyClick(wnd->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sentNames().size() > before.size() + 1; }, 10000));
+    const QStringList expected = before + QStringList{QStringLiteral("abc"), QStringLiteral("xyz")};
+    EXPECT_EQ(sentNames(), expected);
+}
+
 TEST_F(GroupChatWndTest, mentionAllIsOfferedUpToFiftyMembersAndMentionsEveryoneButTheUser)
 {
     const std::vector<uint32_t> others = extras(49);
