@@ -18,6 +18,7 @@
 #include "client/contacts/SearchNodes.h"
 #include "client/contacts/SessionView.h"
 #include "client/conversation/ConversationOpeners.h"
+#include "client/framework/EmptyViewNote.h"
 #include "client/framework/MyEventFliter.h"
 #include "client/framework/PlainText.h"
 #include "client/framework/ScreenCaptureTool.h"
@@ -32,6 +33,7 @@
 #include "client/pickers/MsgRemindWnd.h"
 
 #include <QAbstractAnimation>
+#include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QGuiApplication>
@@ -144,6 +146,11 @@ void MainWnd::setupUi()
     m_sessionView->setupUi(m_mainForm);
     m_orgView->setupUi(m_mainForm);
     m_rosterView->setupUi(m_mainForm);
+    // A new user's lists say that they are empty.
+    if (auto* sessions = formChild<QAbstractItemView>("listSession"))
+        new EmptyViewNote(sessions, tr("还没有会话，和同事、好友聊天后会列在这里。"));
+    if (auto* orgs = formChild<QAbstractItemView>("treeOrg"))
+        new EmptyViewNote(orgs, tr("您还没有加入组织，可以用“创建组织”按钮创建一个。"));
     waitForWorkItems();
     m_lwTab->setupUi(m_mainForm);
     m_lwTab->templateButtonNames = m_logTplNames;

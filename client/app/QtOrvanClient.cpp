@@ -73,6 +73,11 @@ void QtOrvanClient::setAccount(const QString& account)
     SetAccount(account.toStdString());
 }
 
+void QtOrvanClient::selectAccount(const QString& account)
+{
+    SelectAccount(account.toStdString());
+}
+
 QString QtOrvanClient::account() const
 {
     return QString::fromStdString(GetAccount());

@@ -30,6 +30,8 @@ public:
     static QString errorText(int code);
 
     void setAccount(const QString& account);
+    // A number for a sign-up or a code sign-in: no folder until it signs in or up.
+    void selectAccount(const QString& account);
     QString account() const;
     QStringList accounts() const;
     QString accountPhoto(const QString& account) const;

@@ -131,8 +131,9 @@ void RegisterSheet::updateNext()
     m_next->setEnabled(agreed && m_code->text().size() == kCodeLength);
 }
 
-// The number becomes the core's current account, is checked, and gets its
-// SMS code; every refusal is shown and leaves Get ready for another try.
+// The number becomes the core's current account (its folder comes only with
+// a successful sign-up or sign-in), is checked, and gets its SMS code; every
+// refusal is shown and leaves Get ready for another try.
 void RegisterSheet::onGetValidate()
 {
     if (!checkNumber())
@@ -149,7 +150,7 @@ void RegisterSheet::onGetValidate()
 bool RegisterSheet::checkNumber()
 {
     QtOrvanClient* client = QtOrvanClient::instance();
-    client->setAccount(m_mobile->text());
+    client->selectAccount(m_mobile->text());
     int exists = 0;
     if (const int error = client->checkAccountMobile(exists)) {
         emit showError(QtOrvanClient::errorText(error));

@@ -24,14 +24,17 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDesktopWidget>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPointer>
 #include <QPushButton>
 #include <QStorageInfo>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -41,6 +44,17 @@ UserConfig* userConfig()
 {
     User* user = User::instance(false);
     return user ? &user->config : nullptr;
+}
+
+// After a pop-up that held the mouse, its button is drawn hovered only while
+// the pointer is really over it: without a window manager no leave event
+// comes when the pop-up goes.
+void dropStaleHover(QWidget* button)
+{
+    if (!button || button->rect().contains(button->mapFromGlobal(QCursor::pos())))
+        return;
+    button->setAttribute(Qt::WA_UnderMouse, false);
+    button->update();
 }
 
 } // namespace
@@ -154,6 +168,11 @@ void BaseChatWnd::setupPhraseMenu(QWidget* toolBar)
     fillPhraseMenu();
     connect(phraseMenu, &QMenu::triggered, this, &BaseChatWnd::slotPhraseActionTriggered);
     connect(phraseMenu, &QMenu::aboutToShow, this, &BaseChatWnd::slotUpdatePhraseMenu);
+    QPointer<QPushButton> button = toolBar->findChild<QPushButton*>(QStringLiteral("btnPhrase"));
+    connect(phraseMenu, &QMenu::aboutToHide, this, [button] {
+        // The menu is still up here: once it is gone.
+        QTimer::singleShot(0, button, [button] { dropStaleHover(button); });
+    });
 }
 
 void BaseChatWnd::fillPhraseMenu()
@@ -203,6 +222,7 @@ void BaseChatWnd::on_btnFace_pressed()
         return;
     emoticonWnd = new ChatEmoticonWnd(1);
     connect(emoticonWnd, &ChatEmoticonWnd::emoSelected, this, &BaseChatWnd::slotEmoSelected);
+    connect(emoticonWnd, &QObject::destroyed, button, [button] { dropStaleHover(button); });
     emoticonWnd->adjustSize();
     const QPoint anchor = button->mapToGlobal(QPoint(0, 0));
     const int offset = (emoticonWnd->width() - button->width()) / 2;

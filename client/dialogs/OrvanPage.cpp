@@ -3,6 +3,7 @@
 #include "client/framework/ShellFunctions.h"
 
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 namespace {
 
@@ -34,6 +35,8 @@ OrvanPage::OrvanPage(const QUrl& home, QObject* parent)
 {
     // Goes with the page, after it.
     profile()->setParent(this);
+    settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    connect(this, &QWebEnginePage::loadFinished, this, &OrvanPage::onLoadFinished);
 }
 
 OrvanPage::~OrvanPage()
@@ -51,12 +54,40 @@ bool OrvanPage::isOnServer(const QUrl& url, const QUrl& home)
 
 bool OrvanPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    if (isOnServer(url, m_home) || url.scheme() == QLatin1String("about"))
+    const bool ownErrorPage = m_showingError && url.scheme() == QLatin1String("data") && isMainFrame;
+    if (ownErrorPage || isOnServer(url, m_home) || url.scheme() == QLatin1String("about")) {
+        if (isMainFrame) {
+            m_refused = false;
+            m_showingError = ownErrorPage;
+        }
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+    if (isMainFrame)
+        m_refused = true;
     // Only what the user clicked opens elsewhere; pages that move by themselves stay.
     if (type == NavigationTypeLinkClicked && isWebAddress(url))
         openLink(url.toString());
     return false;
+}
+
+void OrvanPage::onLoadFinished(bool ok)
+{
+    if (!ok && !m_refused && !m_showingError)
+        showLoadError();
+}
+
+void OrvanPage::showLoadError()
+{
+    m_showingError = true;
+    const QString html =
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                       "<body style=\"margin:0;font-family:'WenQuanYi Micro Hei',sans-serif;color:#333\">"
+                       "<div style=\"padding:120px 24px 0;text-align:center\">"
+                       "<p style=\"font-size:18px;margin:0 0 12px\">%1</p>"
+                       "<p style=\"font-size:14px;color:#888;margin:0\">%2</p></div></body></html>")
+            .arg(tr("页面暂时无法打开").toHtmlEscaped(),
+                 tr("请检查网络连接和代理设置，然后关闭窗口再打开一次。").toHtmlEscaped());
+    setHtml(html);
 }
 
 QWebEnginePage* OrvanPage::createWindow(WebWindowType)

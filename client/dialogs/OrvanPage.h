@@ -7,7 +7,8 @@
 // server (same scheme, host and port as its address); a link elsewhere opens
 // in the desktop browser when it is http or https and goes nowhere otherwise,
 // and so does a window a script opens. Cookies and storage live in an
-// off-the-record profile of the page's own, gone with it.
+// off-the-record profile of the page's own, gone with it. A page that cannot
+// be loaded is replaced by a short page of our own in place of the engine's.
 class OrvanPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -23,5 +24,13 @@ protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:
+    void onLoadFinished(bool ok);
+    void showLoadError();
+
     QUrl m_home;
+    // The last main-frame navigation was refused (its load ends unfinished,
+    // the page stays as it was).
+    bool m_refused = false;
+    // Our own error page is on its way or shown.
+    bool m_showingError = false;
 };

@@ -11,6 +11,7 @@
 #include "client/dialogs/ChangePwdWnd.h"
 #include "client/dialogs/ChatPhraseSetting.h"
 #include "client/dialogs/CustomKeySequenceEdit.h"
+#include "client/framework/PlainText.h"
 #include "client/framework/ShellFunctions.h"
 #include "client/framework/ShellHandler.h"
 #include "client/framework/UserFolders.h"
@@ -158,8 +159,7 @@ void SettingWnd::loadValues()
     if (cfg->wndTopMost)
         child<QCheckBox>(this, "chkTopMost")->setChecked(true);
     loadLoginOption();
-    editRecvdDir->setText(cfg->fileStorePath.isEmpty() ? QString::fromStdString(fileDir().string())
-                                                       : cfg->fileStorePath);
+    showRecvdDir(cfg->fileStorePath.isEmpty() ? QString::fromStdString(fileDir().string()) : cfg->fileStorePath);
     loadOffSdFileSize();
     child<QCheckBox>(this, "chkMsgRemind")->setChecked(cfg->remindMsg);
     child<QCheckBox>(this, "chkHideMsgDetail")->setChecked(cfg->hideMsgDetail);
@@ -271,7 +271,15 @@ void SettingWnd::on_btnChFileDir_clicked()
     const QString text = QString::fromStdString(folder);
     if (UserConfig* cfg = config())
         cfg->setFileStorePath(text);
-    editRecvdDir->setText(text);
+    showRecvdDir(text);
+}
+
+// A long path shows from its start, and whole in the tool tip.
+void SettingWnd::showRecvdDir(const QString& path)
+{
+    editRecvdDir->setText(path);
+    editRecvdDir->setCursorPosition(0);
+    setPlainToolTip(editRecvdDir, path);
 }
 
 void SettingWnd::on_btnOpenFileDir_clicked()

@@ -74,6 +74,7 @@ private:
     void loadValues();
     void loadLoginOption();
     void loadOffSdFileSize();
+    void showRecvdDir(const QString& path);
     void scrollTo(QListWidget* list, QScrollArea* scroll);
     void setPagesEnabled(bool enabled);
     void showTip(const QString& text);

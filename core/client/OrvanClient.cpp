@@ -117,6 +117,23 @@ void OrvanClient::SetAccount(const std::string& account)
     if (!m_dataModel)
         return;
     m_dataModel->SetAccount(account);
+    PrepareAccountFolder();
+}
+
+void OrvanClient::SelectAccount(const std::string& account)
+{
+    if (m_dataModel)
+        m_dataModel->SelectAccount(account);
+}
+
+void OrvanClient::OpenAccount()
+{
+    if (m_dataModel && !m_dataModel->IsAccountOpen() && m_dataModel->OpenAccount())
+        PrepareAccountFolder();
+}
+
+void OrvanClient::PrepareAccountFolder()
+{
     const std::string folder = GetUserPath();
     if (folder.empty())
         return;

@@ -47,6 +47,13 @@ public:
     bool Init(int major, int minor, int patch);
     // Opens the account's databases; before each login.
     void SetAccount(const std::string& account);
+    // The account of a sign-up or a code sign-in: its folder and databases are
+    // made only when it signs in or up (OpenAccount), so that asking for a
+    // code for a number leaves nothing behind.
+    void SelectAccount(const std::string& account);
+    // Opens the current account's folder and databases unless they are open;
+    // the sign-in and sign-up results call it.
+    void OpenAccount();
     // Ends the IM session for good and stops the worker pool; returns at once.
     void Stop();
     // Joins the IM session's and the pool's threads, then waits for the work
@@ -133,6 +140,8 @@ private:
     void LoadConfig();
     void SetLwLogHtmlPth();
     void CreateManagers();
+    // The open account's drop folder, file-transfer store and SDK log.
+    void PrepareAccountFolder();
     std::string UploadUrlBase() const;
     // Whether the stored SOCKS proxy is needed and works (then it is in use).
     bool TryNetworkProxy();

@@ -73,8 +73,10 @@ void UserMngr::CMSSignup(CMSSignupData* reply)
         login.mobile = reply->mobile;
         login.passwd = reply->passwd;
         error = RunSync(this, login);
-        if (error == Orvan::OK)
+        if (error == Orvan::OK) {
+            Client()->OpenAccount();
             DataModel()->SetCurrentUser(login.passport);
+        }
     }
     owned.reset();
     NotifyResult(OrvanEvent::SIGNUP_RESULT, error);
@@ -112,8 +114,10 @@ Orvan::ERROR_CODE UserMngr::LoginByValidCode(const std::string& valid_code)
     request.mobile = Client()->GetAccount();
     request.validcode = valid_code;
     const Orvan::ERROR_CODE error = RunSync(this, request);
-    if (error == Orvan::OK)
+    if (error == Orvan::OK) {
+        Client()->OpenAccount();
         DataModel()->SetCurrentUser(request.passport);
+    }
     return error;
 }
 
@@ -149,6 +153,8 @@ void UserMngr::CMSLogin(CMSLoginData* reply)
         NotifyLogin(Orvan::ANOTHER_LOGINED);
         return;
     }
+    // An account chosen for a sign-up or a code sign-in gets its folder now.
+    Client()->OpenAccount();
     SetLoginState(kCmsAccepted);
     model->SetCurrentUser(reply->passport);
     ApplyAllocations(reply->allocations);

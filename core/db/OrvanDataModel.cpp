@@ -54,10 +54,43 @@ bool OrvanDataModel::SetAccount(const std::string& account)
     if (IsAccountInUse())
         return false;
     this->account = account;
-    if (!OpenAccountDBs())
+    accountFolderAllowed.store(true);
+    accountOpen.store(OpenAccountDBs());
+    if (!accountOpen.load() || !appDB.IsOpen())
         return false;
-    if (!appDB.IsOpen())
+    loadAccountOptions();
+    return true;
+}
+
+bool OrvanDataModel::SelectAccount(const std::string& account)
+{
+    if (IsAccountInUse())
         return false;
+    {
+        std::lock_guard<std::mutex> guard(openMutex);
+        stopBackupThread();
+        closeAccountDBs();
+    }
+    accountOpen.store(false);
+    accountFolderAllowed.store(false);
+    this->account = account;
+    if (!IsPlainAccount(account) || !appDB.IsOpen())
+        return false;
+    loadAccountOptions();
+    return true;
+}
+
+bool OrvanDataModel::OpenAccount()
+{
+    if (accountOpen.load())
+        return true;
+    accountFolderAllowed.store(true);
+    accountOpen.store(IsPlainAccount(account) && OpenAccountDBs());
+    return accountOpen.load();
+}
+
+void OrvanDataModel::loadAccountOptions()
+{
     Orvan::AccountInfo info;
     if (appDB.GetAccountByMobile(account, info)) {
         password = info.password;
@@ -66,7 +99,6 @@ bool OrvanDataModel::SetAccount(const std::string& account)
         password.clear();
         loginOption = 0;
     }
-    return true;
 }
 
 void OrvanDataModel::CloseAccount()
@@ -87,6 +119,7 @@ void OrvanDataModel::CloseAccount()
         std::lock_guard<std::mutex> guard(lockFileMutex);
         lockFile.Unlock();
     }
+    accountOpen.store(false);
     account.clear();
     password.clear();
     loginOption = 0;
@@ -309,7 +342,7 @@ std::string OrvanDataModel::GetAccountFolder(const std::string& account) const
 
 std::string OrvanDataModel::GetUserPath() const
 {
-    if (!IsPlainAccount(account))
+    if (!IsPlainAccount(account) || !accountFolderAllowed.load())
         return std::string();
     const std::string data = GetOrvanPath();
     return data.empty() ? std::string() : OHelper::fs::make_subdir(OHelper::fs::path(data), account);

@@ -44,6 +44,13 @@ public:
 
     // The account.
     bool SetAccount(const std::string& account);
+    // The account chosen without its folder and databases (a number that may
+    // not have an account yet): they come with OpenAccount once it signs in or
+    // up. The previous account's databases are closed.
+    bool SelectAccount(const std::string& account);
+    // Opens the current account's databases, making its folder, unless they are open.
+    bool OpenAccount();
+    bool IsAccountOpen() const { return accountOpen.load(); }
     // Closes the account's databases, each with its clean-close mark, and
     // releases its lock file.
     void CloseAccount();
@@ -79,8 +86,8 @@ public:
     void SetAccountLock(const std::string& account, bool wanted);
     std::string GetLockFilePath(const std::string& account) const;
 
-    // Paths; empty when no account is selected or the account text cannot
-    // name a folder.
+    // Paths; empty when no account is selected, the account text cannot
+    // name a folder, or a selected account is not open yet.
     static std::string GetProgramDir();
     std::string GetOrvanPath() const;
     std::string GetDBFilePath(const std::string& folder, const std::string& fileName) const;
@@ -141,6 +148,8 @@ public:
     std::string password;
 
 private:
+    // The stored password and login option of the current account.
+    void loadAccountOptions();
     void BackupLoop();
     void stopBackupThread();
     // Closes the account's databases that are open, each with its clean-close mark.
@@ -159,6 +168,10 @@ private:
     uint64_t sessions = 0;                   // under passportMutex
     int loginOption = 0;
     std::atomic<int> loginState{0};
+    std::atomic<bool> accountOpen{false};
+    // False while a selected account waits for OpenAccount: its folder is
+    // neither named nor made.
+    std::atomic<bool> accountFolderAllowed{true};
     int64_t loginTime = 0;
     // The own name last read from the user table, for the uid and the user
     // database's write mark it was read at: every message sent carries it.

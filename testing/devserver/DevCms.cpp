@@ -4,6 +4,7 @@
 #include "testing/devserver/DevJson.h"
 #include "testing/devserver/DevLog.h"
 #include "testing/devserver/DevOrg.h"
+#include "testing/devserver/DevOrgs.h"
 #include "testing/devserver/DevStanza.h"
 #include "testing/upgrade/FakeUpgradeServer.h"
 
@@ -43,9 +44,9 @@ Json::Value UserInfoJson(const DevUser& u)
 
 } // namespace
 
-DevCms::DevCms(FakeCmsServer& server, DevDirectory& users, DevOrg& org, Servers servers, Notify notify,
+DevCms::DevCms(FakeCmsServer& server, DevDirectory& users, DevOrgs& orgs, Servers servers, Notify notify,
                std::string smsFile)
-    : m_users(users), m_org(org), m_servers(servers), m_notify(std::move(notify)),
+    : m_users(users), m_orgs(orgs), m_servers(servers), m_notify(std::move(notify)),
       m_smsFile(std::move(smsFile))
 {
     struct Route {
@@ -137,10 +138,10 @@ HttpReply DevCms::login(const Json::Value& raw)
     reply["passport"]["expires"] = Json::UInt64(m_users.tokenExpiry());
     reply["userinfo"] = UserInfoJson(*user);
     reply["orgs"] = Json::Value(Json::arrayValue);
-    if (m_org.hasMember(user->uid)) {
+    for (const DevOrg* member : m_orgs.of(user->uid)) {
         Json::Value org(Json::objectValue);
-        org["grpid"] = m_org.rootGroup();
-        org["version"] = Json::UInt64(m_org.version());
+        org["grpid"] = member->rootGroup();
+        org["version"] = Json::UInt64(member->version());
         reply["orgs"].append(org);
     }
     Json::Value& allocations = reply["provisioninfo"]["allocations"];

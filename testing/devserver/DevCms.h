@@ -13,6 +13,7 @@ namespace devserver {
 
 class DevDirectory;
 class DevOrg;
+class DevOrgs;
 
 // The management server of the development stack on the fake one: sign-up,
 // logins with the passport and server allocation, SMS codes, profiles, the
@@ -30,13 +31,16 @@ public:
     // Hands a management-server notice (JSON text) to a user over IM.
     using Notify = std::function<void(uint32_t uid, const std::string& body)>;
 
-    DevCms(ovtest::FakeCmsServer& server, DevDirectory& users, DevOrg& org, Servers servers, Notify notify,
+    DevCms(ovtest::FakeCmsServer& server, DevDirectory& users, DevOrgs& orgs, Servers servers, Notify notify,
            std::string smsFile);
 
     // A member's invitation of a user into a group, as the invite request
     // makes it: kept for the user's answer and announced to the user. 0, or
     // the refusal's code.
     int inviteMember(uint32_t from, uint32_t to, uint32_t grpid, const Json::Value& raw);
+    // A user founds an organisation (the web pages' form): made, and the user
+    // told, so that the client loads it. Null for an unknown user.
+    const DevOrg* foundOrg(uint32_t uid, const std::string& name);
     // The next request of that type and subtype is refused as a server failure.
     void failNext(int type, int subtype);
 
@@ -46,7 +50,7 @@ public:
     void setUpdateOffer(UpdateOffer offer) { m_updateOffer = std::move(offer); }
 
     // Writes the organisation's structure ahead of the first request.
-    void prepareStructure() { structureText(); }
+    void prepareStructure();
 
 private:
     using Handler = ovtest::HttpReply (DevCms::*)(const Json::Value& rawdata);
@@ -67,14 +71,15 @@ private:
     ovtest::HttpReply orgInfo(const Json::Value& raw);
     ovtest::HttpReply structure(const Json::Value& raw);
     // The organisation's structure as the reply lists it, made again only
-    // after the organisation or a user changed (a large company takes seconds).
-    std::string structureText();
+    // after the organisation or a user changed (a large company takes seconds):
+    // the seeded one's written once, the others' each time.
+    std::string structureText(const DevOrg& org);
     ovtest::HttpReply quitOrg(const Json::Value& raw);
     ovtest::HttpReply updateMember(const Json::Value& raw);
     ovtest::HttpReply invite(const Json::Value& raw);
     ovtest::HttpReply answerInvite(const Json::Value& raw);
     // Tells every member (and the user who left) that the organisation changed.
-    void notifyOrgChanged(uint32_t alsoUid);
+    void notifyOrgChanged(const DevOrg& org, uint32_t alsoUid);
     // 0 when "mobile" is not registered yet and "validcode" is the code sent to it
     // (which is then used), else the refusal's code.
     int takeNewNumber(const Json::Value& raw) const;
@@ -82,7 +87,7 @@ private:
     uint32_t passportUid(const Json::Value& raw) const;
 
     DevDirectory& m_users;
-    DevOrg& m_org;
+    DevOrgs& m_orgs;
     UpdateOffer m_updateOffer;
     Servers m_servers;
     Notify m_notify;

@@ -6,8 +6,11 @@
 #include "testing/devserver/DevJson.h"
 #include "testing/devserver/DevLog.h"
 #include "testing/devserver/DevOrg.h"
+#include "testing/devserver/DevOrgs.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace devserver {
 
@@ -18,6 +21,8 @@ namespace {
 
 // inviteMember's code for an unknown user (the request is refused with -4).
 constexpr int kNoSuchUser = -4;
+// A group that no organisation has.
+constexpr int kGroupMissing = -22007;
 
 std::string Notice(int subtype, Json::Value raw)
 {
@@ -50,63 +55,85 @@ uint32_t UInt(const Json::Value& raw, const char* key)
 
 HttpReply DevCms::orgInfo(const Json::Value& raw)
 {
-    if (UInt(raw, "orgid") != m_org.orgid())
+    const DevOrg* org = m_orgs.byId(UInt(raw, "orgid"));
+    if (!org)
         return FakeCmsServer::Refusal(-22007, "no such organisation");
     Json::Value reply(Json::objectValue);
-    reply["orginfo"] = m_org.info();
+    reply["orginfo"] = org->info();
     return Reply(0, reply);
 }
 
+// Every organisation of the user: unchanged where the client holds its
+// version, else its whole structure. One the client holds but the user left
+// is not listed, and the client drops it.
 HttpReply DevCms::structure(const Json::Value& raw)
 {
     const uint32_t me = passportUid(raw);
-    uint64_t held = 0;
-    bool holds = false;
+    std::map<uint32_t, uint64_t> held; // root group -> version
     if (raw["orgs"].isArray()) {
-        for (const Json::Value& item : raw["orgs"]) {
-            if (item.isObject() && UInt(item, "grpid") == m_org.rootGroup() && item["version"].isUInt64()) {
-                holds = true;
-                held = item["version"].asUInt64();
-            }
+        for (const Json::Value& item : raw["orgs"])
+            if (item.isObject() && item["version"].isUInt64())
+                held[UInt(item, "grpid")] = item["version"].asUInt64();
+    }
+    std::string orgs;
+    for (const DevOrg* org : m_orgs.of(me)) {
+        if (!orgs.empty())
+            orgs += ",";
+        auto kept = held.find(org->rootGroup());
+        if (kept != held.end() && kept->second == org->version()) {
+            Json::Value unchanged(Json::objectValue);
+            unchanged["grpid"] = org->rootGroup();
+            unchanged["orgid"] = org->orgid();
+            unchanged["version"] = Json::UInt64(kept->second);
+            orgs += Compact(unchanged);
+        } else {
+            orgs += structureText(*org);
         }
     }
-    Json::Value reply(Json::objectValue);
-    reply["orgs"] = Json::Value(Json::arrayValue);
-    // An organisation the client holds but the user left is not listed: the client drops it.
-    if (!m_org.hasMember(me))
-        return Reply(0, reply);
-    if (holds && held == m_org.version()) {
-        Json::Value unchanged(Json::objectValue);
-        unchanged["grpid"] = m_org.rootGroup();
-        unchanged["orgid"] = m_org.orgid();
-        unchanged["version"] = Json::UInt64(held);
-        reply["orgs"].append(unchanged);
-        return Reply(0, reply);
-    }
-    // As Reply writes it, around the structure written once.
-    return FakeCmsServer::Json("{\"orgs\":[" + structureText() + "],\"result\":{\"code\":0,\"msg\":\"\"}}");
+    // As Reply writes it, around the structures written once.
+    return FakeCmsServer::Json("{\"orgs\":[" + orgs + "],\"result\":{\"code\":0,\"msg\":\"\"}}");
 }
 
-std::string DevCms::structureText()
+void DevCms::prepareStructure()
 {
+    structureText(m_orgs.seeded());
+}
+
+std::string DevCms::structureText(const DevOrg& org)
+{
+    const auto realName = [this](uint32_t uid) { return m_users.nameOf(uid); };
+    if (&org != &m_orgs.seeded())
+        return Compact(org.structure(realName));
     std::lock_guard<std::mutex> lock(m_structureMutex);
-    const std::pair<uint64_t, uint64_t> mark{m_org.version(), m_users.changes()};
+    const std::pair<uint64_t, uint64_t> mark{org.version(), m_users.changes()};
     if (mark != m_structureMark) {
-        m_structureText = Compact(m_org.structure([this](uint32_t uid) { return m_users.nameOf(uid); }));
+        m_structureText = Compact(org.structure(realName));
         m_structureMark = mark;
     }
     return m_structureText;
 }
 
+const DevOrg* DevCms::foundOrg(uint32_t uid, const std::string& name)
+{
+    const std::optional<DevUser> user = m_users.user(uid);
+    if (!user)
+        return nullptr;
+    const DevOrg& org = m_orgs.found(name, uid, user->name, user->mobile);
+    Log(user->name + " founded the organisation " + name);
+    notifyOrgChanged(org, 0);
+    return &org;
+}
+
 HttpReply DevCms::quitOrg(const Json::Value& raw)
 {
     const uint32_t me = passportUid(raw);
-    if (UInt(raw, "orgid") != m_org.orgid())
+    DevOrg* org = m_orgs.byId(UInt(raw, "orgid"));
+    if (!org)
         return FakeCmsServer::Refusal(-22007, "no such organisation");
-    const int code = m_org.quit(me);
+    const int code = org->quit(me);
     if (code == 0) {
-        Log(m_users.nameOf(me) + " left the organisation");
-        notifyOrgChanged(me);
+        Log(m_users.nameOf(me) + " left the organisation " + org->name());
+        notifyOrgChanged(*org, me);
     }
     return Reply(code);
 }
@@ -114,11 +141,12 @@ HttpReply DevCms::quitOrg(const Json::Value& raw)
 HttpReply DevCms::updateMember(const Json::Value& raw)
 {
     const Json::Value& info = raw["memberinfo"];
-    if (UInt(raw, "orgid") != m_org.orgid() || !info.isObject())
+    DevOrg* org = m_orgs.byId(UInt(raw, "orgid"));
+    if (!org || !info.isObject())
         return FakeCmsServer::Refusal(-4, "no such member");
-    const int code = m_org.updateMember(passportUid(raw), UInt(info, "uid"), info);
+    const int code = org->updateMember(passportUid(raw), UInt(info, "uid"), info);
     if (code == 0)
-        notifyOrgChanged(0);
+        notifyOrgChanged(*org, 0);
     return Reply(code);
 }
 
@@ -136,18 +164,21 @@ int DevCms::inviteMember(uint32_t me, uint32_t to, uint32_t grpid, const Json::V
 {
     if (!m_users.user(to))
         return kNoSuchUser;
-    const int code = m_org.invite(me, to, grpid, raw);
+    DevOrg* org = m_orgs.byGroup(grpid);
+    if (!org)
+        return kGroupMissing;
+    const int code = org->invite(me, to, grpid, raw);
     if (code != 0)
         return code;
     Json::Value notice(Json::objectValue);
-    notice["orginfo"] = m_org.info();
-    notice["grpinfo"] = m_org.groupInfo(grpid);
+    notice["orginfo"] = org->info();
+    notice["grpinfo"] = org->groupInfo(grpid);
     notice["from"] = NoticeUser(me, m_users.nameOf(me));
     notice["to"] = NoticeUser(to, m_users.nameOf(to));
     notice["name"] = raw["name"].isString() ? raw["name"].asString() : m_users.nameOf(to);
     notice["context"] = Compact(raw["context"].isObject() ? raw["context"] : Json::Value(Json::objectValue));
     m_notify(to, Notice(106, notice));
-    notifyOrgChanged(0);
+    notifyOrgChanged(*org, 0);
     return 0;
 }
 
@@ -155,21 +186,23 @@ HttpReply DevCms::answerInvite(const Json::Value& raw)
 {
     const uint32_t me = passportUid(raw);
     const std::string name = raw["name"].isString() ? raw["name"].asString() : std::string();
-    const int code =
-        m_org.answerInvite(me, UInt(raw, "grpid"), raw["agree"].isBool() && raw["agree"].asBool(), name);
+    DevOrg* org = m_orgs.byGroup(UInt(raw, "grpid"));
+    if (!org)
+        return Reply(kGroupMissing);
+    const int code = org->answerInvite(me, UInt(raw, "grpid"), raw["agree"].isBool() && raw["agree"].asBool(), name);
     if (code == 0)
-        notifyOrgChanged(me);
+        notifyOrgChanged(*org, me);
     return Reply(code);
 }
 
-void DevCms::notifyOrgChanged(uint32_t alsoUid)
+void DevCms::notifyOrgChanged(const DevOrg& org, uint32_t alsoUid)
 {
     Json::Value raw(Json::objectValue);
-    raw["orgid"] = m_org.orgid();
-    raw["grpid"] = m_org.rootGroup();
-    raw["version"] = Json::UInt64(m_org.version());
+    raw["orgid"] = org.orgid();
+    raw["grpid"] = org.rootGroup();
+    raw["version"] = Json::UInt64(org.version());
     const std::string body = Notice(104, raw);
-    std::vector<uint32_t> uids = m_org.memberUids();
+    std::vector<uint32_t> uids = org.memberUids();
     if (alsoUid != 0 && std::find(uids.begin(), uids.end(), alsoUid) == uids.end())
         uids.push_back(alsoUid);
     for (uint32_t uid : uids)

@@ -40,6 +40,21 @@ void DevOrg::load(const Seed& seed)
             std::string(p.handle) + "@xinghe.example";
 }
 
+void DevOrg::found(uint32_t orgid, uint32_t rootGroup, const std::string& name, uint32_t founder,
+                   const std::string& founderName, const std::string& mobile)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_orgid = orgid;
+    m_root = rootGroup;
+    m_name = name;
+    m_admins = {founder};
+    Group& root = m_groups[rootGroup];
+    root.grpid = rootGroup;
+    root.name = name;
+    m_order.push_back(rootGroup);
+    addMember(rootGroup, founder, founderName, mobile, 0, std::string());
+}
+
 DevOrg::Member& DevOrg::addMember(uint32_t grpid, uint32_t uid, const std::string& name,
                                   const std::string& mobile, int sex, const std::string& position)
 {
@@ -75,6 +90,12 @@ uint32_t DevOrg::orgid() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_orgid;
+}
+
+std::string DevOrg::name() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_name;
 }
 
 uint32_t DevOrg::rootGroup() const

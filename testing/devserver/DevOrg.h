@@ -25,10 +25,15 @@ public:
     using NameOf = std::function<std::string(uint32_t uid)>;
 
     void load(const Seed& seed);
+    // A new organisation: one root group of that name holding its founder,
+    // who is its administrator.
+    void found(uint32_t orgid, uint32_t rootGroup, const std::string& name, uint32_t founder,
+               const std::string& founderName, const std::string& mobile);
     // Adds the company's departments and people below the root group.
     void addCompany(const ovtest::LargeCompany& company);
 
     uint32_t orgid() const;
+    std::string name() const;
     uint32_t rootGroup() const;
     uint64_t version() const;
     bool hasMember(uint32_t uid) const;

@@ -12,9 +12,11 @@
 #include "testing/devserver/DevLog.h"
 #include "testing/devserver/DevLargeSeed.h"
 #include "testing/devserver/DevOrg.h"
+#include "testing/devserver/DevOrgs.h"
 #include "testing/devserver/DevRooms.h"
 #include "testing/devserver/DevSeed.h"
 #include "testing/devserver/DevStanza.h"
+#include "testing/devserver/DevWeb.h"
 #include "testing/devserver/DevWork.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/net/FakeChatServer.h"
@@ -72,6 +74,7 @@ struct Ports {
     int offlineFiles = 0;
     int work = 0;
     int chat = 0;
+    int web = 0;
 };
 
 struct PortName {
@@ -81,7 +84,8 @@ struct PortName {
 
 const PortName kPortNames[] = {{"cms", &Ports::cms},     {"im", &Ports::im},
                                {"files", &Ports::files}, {"offlineFiles", &Ports::offlineFiles},
-                               {"work", &Ports::work},   {"chat", &Ports::chat}};
+                               {"work", &Ports::work},   {"chat", &Ports::chat},
+                               {"web", &Ports::web}};
 
 Ports LoadPorts(const std::string& stateDir)
 {
@@ -141,11 +145,12 @@ struct DevServer::Impl {
           chat(OnPort(saved.chat, "work chat server",
                       [this](int port) { return ovtest::FakeChatServer(chatTls(), port); })),
           offlineFiles(OnPort(saved.offlineFiles, "offline file server",
-                              [](int port) { return ovtest::FakeFileServer(port); }))
+                              [](int port) { return ovtest::FakeFileServer(port); })),
+          web(OnPort(saved.web, "organisation web server", [](int port) { return ovtest::FakeHttpServer(port); }))
     {
         stun.setTurn("127.0.0.1", relay.port());
         SavePorts(stateDir,
-                  Ports{cms.port(), im.port(), files.port(), offlineFiles.port(), work.port(), chat.port()});
+                  Ports{cms.port(), im.port(), files.port(), offlineFiles.port(), work.port(), chat.port(), web.port()});
     }
     ~Impl() { stop(); }
 
@@ -166,6 +171,7 @@ struct DevServer::Impl {
     void stop()
     {
         cms.stop();
+        web.stop();
         work.stop();
         chat.stop();
         im.xmpp().stop();
@@ -180,7 +186,7 @@ struct DevServer::Impl {
     ovtest::TestCa ca;
     std::shared_ptr<ovtest::TestCa::ServerCert> imCert;
     DevDirectory users;
-    DevOrg org;
+    DevOrgs orgs;
     DevRooms rooms;
     ovtest::FakeHttpServer files;
     ovtest::FakeImServer im;
@@ -189,6 +195,9 @@ struct DevServer::Impl {
     ovtest::FakeChatServer chat;
     // Offline files travel over plain HTTP, apart from the pictures' HTTPS server.
     ovtest::FakeFileServer offlineFiles;
+    // The organisation web pages, over plain HTTP: the embedded browser does
+    // not know the stack's CA.
+    ovtest::FakeHttpServer web;
     // Direct transfers' address and relay servers; clients learn them at sign-in.
     ovtest::FakeRelayServer relay;
     ovtest::FakeStunServer stun;
@@ -198,6 +207,7 @@ struct DevServer::Impl {
     std::unique_ptr<DevIm> imService;
     std::unique_ptr<DevCms> cmsService;
     std::unique_ptr<DevWork> workService;
+    std::unique_ptr<DevWeb> webService;
     std::string caFile;
 };
 
@@ -213,7 +223,7 @@ DevServer::DevServer(const Options& options)
     std::error_code ec;
     fs::create_directories(uploads, ec);
     const Seed& seed = options.hostile ? HostileSeed() : DevSeed();
-    Populate(seed, d.users, d.org, d.rooms);
+    Populate(seed, d.users, d.orgs.seeded(), d.rooms);
     // What an earlier run in this folder left replaces the seeded state.
     d.users.keepIn(d.stateDir + "/directory.json");
     d.rooms.keepIn(d.stateDir + "/rooms.json");
@@ -222,13 +232,13 @@ DevServer::DevServer(const Options& options)
     ovtest::FakeHttpServer* files = &d.files;
     AddLargeCompany(
         large, uploads, [files](const std::string& name) { return files->url("/files/" + name); }, d.users,
-        d.org);
+        d.orgs.seeded());
     d.fileService = std::make_unique<DevFiles>(d.files, uploads);
     DevDirectory* users = &d.users;
     d.offlineFiles.http().setRecording(false);
     d.offlineFiles.setPassportCheck(
         [users](uint32_t uid, const std::string& token) { return users->tokenValid(uid, token); });
-    d.imService = std::make_unique<DevIm>(d.im, d.users, d.org, d.rooms);
+    d.imService = std::make_unique<DevIm>(d.im, d.users, d.orgs.seeded(), d.rooms);
     // The history goes into the users' stores once; later runs only learn its times.
     const ovtest::StateFile seeded(d.stateDir + "/seed.json");
     const Json::Value seededAt = seeded.load().get("seededAt", Json::Value());
@@ -247,10 +257,14 @@ DevServer::DevServer(const Options& options)
         std::make_unique<DevWork>(d.work, d.chat, d.users, seed, options.seedWorks,
                                   [im](uint32_t uid, const std::string& body) { im->workNotice(uid, body); });
     d.cmsService = std::make_unique<DevCms>(
-        d.cms, d.users, d.org,
+        d.cms, d.users, d.orgs,
         DevCms::Servers{d.im.port(), d.files.port(), d.offlineFiles.port(), d.work.port(), d.stun.port()},
         [im](uint32_t uid, const std::string& body) { im->notice(uid, body); },
         d.stateDir + "/sms-codes.txt");
+    d.webService = std::make_unique<DevWeb>(d.users, d.orgs, *d.cmsService);
+    DevWeb* web = d.webService.get();
+    d.web.setRecording(false);
+    d.web.setHandler([web](const ovtest::RecordedRequest& request) { return web->answer(request); });
     if (!options.offerUpdate.empty()) {
         d.update = std::make_unique<DevUpdate>(options.offerUpdate, options.offerVersion, d.stateDir);
         d.fileService->serveUpdate(d.update->name(), d.update->path());
@@ -263,7 +277,7 @@ DevServer::DevServer(const Options& options)
     if (large.members > 0)
         d.cmsService->prepareStructure();
     if (!options.configPath.empty())
-        WriteClientConfig(options.configPath, cmsUrl(), d.caFile);
+        WriteClientConfig(options.configPath, cmsUrl(), d.caFile, webUrl());
 }
 
 DevServer::~DevServer() = default;
@@ -271,6 +285,11 @@ DevServer::~DevServer() = default;
 std::string DevServer::cmsUrl() const
 {
     return m_impl->cms.url();
+}
+
+std::string DevServer::webUrl() const
+{
+    return m_impl->web.url("");
 }
 
 int DevServer::imPort() const
@@ -303,7 +322,8 @@ void DevServer::stop()
     m_impl->stop();
 }
 
-void WriteClientConfig(const std::string& path, const std::string& cmsUrl, const std::string& caFile)
+void WriteClientConfig(const std::string& path, const std::string& cmsUrl, const std::string& caFile,
+                       const std::string& webUrl)
 {
     Json::Value config(Json::objectValue);
     if (ovtest::fileExists(path) && (!ParseJson(ovtest::readFile(path), config) || !config.isObject()))
@@ -311,8 +331,7 @@ void WriteClientConfig(const std::string& path, const std::string& cmsUrl, const
     config["cms_url"] = cmsUrl;
     config["tls_ca_file"] = caFile;
     config.removeMember("tls_verify");
-    if (!config.isMember("web_url"))
-        config["web_url"] = "http://web.orvan.example";
+    config["web_url"] = webUrl;
     if (!config.isMember("data_folder_name"))
         config["data_folder_name"] = "Orvan";
     std::error_code ec;

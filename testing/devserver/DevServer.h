@@ -12,15 +12,17 @@ class FakeImServer;
 namespace devserver {
 
 // The whole development stack in one process: a CA, the management, IM, work,
-// work chat and file servers (pictures over HTTPS, offline files over HTTP) on
+// work chat and file servers (pictures over HTTPS, offline files over HTTP) and
+// the organisation web pages (DevWeb) on
 // 127.0.0.1, and their seeded state. The state folder keeps what a restart
 // needs, so that the clients of a server that stopped (or was killed) find it
 // again: the ports ("ports.json"; new ones from the system at the first run),
 // the CA ("ca.pem" and its key), users with their passports, friends and friend
 // requests ("directory.json"), rooms with read marks and alert settings
 // ("rooms.json"), the messages kept for users ("im/"), picture uploads
-// ("files/") and offline files ("offline-files/"). The organisation and the
-// work server's items live in memory for one run.
+// ("files/") and offline files ("offline-files/"). The organisations (the
+// seeded one and those founded on the web pages) and the work server's items
+// live in memory for one run.
 class DevServer {
 public:
     struct Options {
@@ -40,6 +42,8 @@ public:
     ~DevServer();
 
     std::string cmsUrl() const;
+    // The organisation web pages' server, "http://127.0.0.1:<port>".
+    std::string webUrl() const;
     int imPort() const;
     // The address server of direct transfers (it names the relay server).
     int stunPort() const;
@@ -68,8 +72,9 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// Writes the client configuration at path: cms_url and tls_ca_file set, the
-// certificate checks on; the other keys of an existing file are kept.
-void WriteClientConfig(const std::string& path, const std::string& cmsUrl, const std::string& caFile);
+// Writes the client configuration at path: cms_url, web_url and tls_ca_file
+// set, the certificate checks on; the other keys of an existing file are kept.
+void WriteClientConfig(const std::string& path, const std::string& cmsUrl, const std::string& caFile,
+                       const std::string& webUrl);
 
 } // namespace devserver

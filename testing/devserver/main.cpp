@@ -73,6 +73,7 @@ void WriteReadyFile(const std::string& path, const devserver::DevServer& server)
     Json::Value ready(Json::objectValue);
     ready["pid"] = static_cast<Json::Int64>(::getpid());
     ready["cms_url"] = server.cmsUrl();
+    ready["web_url"] = server.webUrl();
     ready["im_port"] = server.imPort();
     ready["file_port"] = server.filePort();
     ready["stun_port"] = server.stunPort();
@@ -127,6 +128,7 @@ int main(int argc, char** argv)
         devserver::Log("IM server 127.0.0.1:" + std::to_string(server.imPort()) + " (domain " +
                        devserver::kDomain + ")");
         devserver::Log("file server https://127.0.0.1:" + std::to_string(server.filePort()));
+        devserver::Log("organisation web pages " + server.webUrl());
         devserver::Log("direct-transfer address server 127.0.0.1:" + std::to_string(server.stunPort()));
         devserver::Log("CA certificate " + server.caFile());
         if (!args.configPath.empty())

@@ -11,9 +11,11 @@
 #include "client/app/SetPasswordSheet.h"
 #include "client/app/WaittingSheet.h"
 #include "client/app/tests/LogInTestKit.h"
+#include "client/framework/Skin.h"
 #include "common/util/CSMd5.h"
 #include "common/util/FileLock.h"
 #include "core/db/NetworkProxy.h"
+#include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
 
 #include <QCheckBox>
@@ -312,6 +314,33 @@ TEST_F(NetworkSettingTest, okStoresASocks5ProxyThroughTheCoreAndTheNextPageShows
     }
     again.type()->setCurrentIndex(1);
     EXPECT_EQ(QStringLiteral("127.0.0.1"), again.at(0)->text());
+}
+
+// While "不使用代理" is chosen the fields look unusable: grey inside, unlike
+// the white of the fields of a SOCKS5 proxy.
+TEST_F(NetworkSettingTest, theFieldsOfNoProxyAreGreyedOut)
+{
+    Skin::instance(true)->init();
+    Page page;
+    page.sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.sheet));
+    const auto inside = [&page](int index) {
+        QLineEdit* edit = page.at(index);
+        return edit->grab().toImage().pixelColor(edit->width() - 5, edit->height() / 2);
+    };
+    ASSERT_EQ(0, page.type()->currentIndex());
+    ovtest::saveScreenshot(page.sheet.grab().toImage(), "login-proxy-none");
+    QList<QColor> greyed;
+    for (int i = 0; i < 4; ++i)
+        greyed << inside(i);
+    page.type()->setFocus();
+    QTest::keyClick(page.type(), Qt::Key_Down);
+    ASSERT_EQ(1, page.type()->currentIndex());
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(page.at(i)->isEnabled());
+        EXPECT_EQ(QColor(Qt::white), inside(i)) << i;
+        EXPECT_LT(greyed[i].lightness(), inside(i).lightness()) << i;
+    }
 }
 
 TEST_F(NetworkSettingTest, cancelAfterEditsKeepsTheStoredSettingAndShowsItAgain)

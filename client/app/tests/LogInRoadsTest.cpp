@@ -25,6 +25,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -135,13 +136,17 @@ protected:
         QTest::mouseClick(button(window.logInSheet(), "btnRegister"), Qt::LeftButton);
         ASSERT_NO_FATAL_FAILURE(requestCode(window, window.registerSheet(), false));
         keep(window, "login-signup");
+        // Asking for a code made nothing for the number; the sign-up makes its folder.
+        EXPECT_FALSE(QFileInfo::exists(accountFolder()));
         QTest::mouseClick(button(window.registerSheet(), "btnNext"), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] {
             return window.registerInforSheet() &&
                    window.pages()->currentWidget() == window.registerInforSheet();
         }));
         ASSERT_TRUE(window.backButton()->isVisible());
+        EXPECT_TRUE(QFileInfo(accountFolder() + "/1002.db3").isFile());
     }
+    QString accountFolder() const { return QString::fromStdString(session->home()) + "/Documents/Orvan/" + account; }
 
     QString account;
     uint32_t uid = 0;
@@ -206,6 +211,7 @@ TEST_F(LogInRoadsTest, aRefusedSignUpStaysOnTheSignUpPageWithTheError)
     ASSERT_TRUE(waitFor([&] { return window.inforLabel()->text() == QStringLiteral("    验证码不对。"); }));
     EXPECT_EQ(window.registerSheet(), window.pages()->currentWidget());
     EXPECT_EQ(nullptr, window.registerInforSheet());
+    EXPECT_FALSE(QFileInfo::exists(accountFolder()));
 }
 
 // Shown again, the sign-up page stops its countdown and takes the account
@@ -239,6 +245,7 @@ TEST_F(LogInRoadsTest, aForgottenPasswordIsSetAfterACodeLoginAndSignsIn)
     ASSERT_NE(nullptr, window.forgetPasswordSheet());
     ASSERT_NO_FATAL_FAILURE(requestCode(window, window.forgetPasswordSheet(), true));
     keep(window, "login-forgotten-password");
+    EXPECT_FALSE(QFileInfo::exists(accountFolder()));
     const size_t beforeCode = session->cms().requests().size();
     QTest::mouseClick(button(window.forgetPasswordSheet(), "btnNext"), Qt::LeftButton);
     const int codeLogin = indexOf(201, beforeCode);
@@ -246,6 +253,7 @@ TEST_F(LogInRoadsTest, aForgottenPasswordIsSetAfterACodeLoginAndSignsIn)
     EXPECT_EQ("246810", session->cms().requests()[codeLogin]["rawdata"]["validcode"].asString());
     SetPasswordSheet* setPassword = window.setPasswordSheet();
     ASSERT_EQ(setPassword, window.pages()->currentWidget());
+    EXPECT_TRUE(QFileInfo(accountFolder() + "/1002.db3").isFile());
 
     const size_t beforeCommit = session->cms().requests().size();
     QTest::keyClicks(field(setPassword, 0), "renewed7");
@@ -277,6 +285,7 @@ TEST_F(LogInRoadsTest, aWrongCodeKeepsTheForgottenPasswordPage)
     EXPECT_EQ(QStringLiteral("    验证码不对。"), window.inforLabel()->text());
     EXPECT_EQ(window.forgetPasswordSheet(), window.pages()->currentWidget());
     EXPECT_EQ(nullptr, window.setPasswordSheet());
+    EXPECT_FALSE(QFileInfo::exists(accountFolder()));
 }
 
 TEST_F(LogInRoadsTest, theProxyPageOpensWithTheBackButtonAndReturnsHome)

@@ -29,6 +29,7 @@
 #include "testing/gui/SignedInClient.h"
 #include "testing/im/FakeImServer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -146,6 +147,31 @@ TEST_F(MainWndTest, theScreenCaptureKeepsItsStateInTheSignedInAccountsFolder)
     const QString account = QString::fromStdString(accountDir().string());
     EXPECT_TRUE(account.endsWith(QString::fromStdString(QtOrvanClient::instance()->GetAccount())));
     EXPECT_EQ(account + "/screencapture.ini", ScreenCaptureTool::settingsFile());
+}
+
+// A new user has no conversation and no organisation: each tab says so in
+// place of a blank area, and the line goes once a row comes.
+TEST_F(MainWndTest, aNewUsersSessionAndOrganisationTabsSayTheyAreEmpty)
+{
+    const struct {
+        const char* tab;
+        const char* view;
+        int index;
+    } rows[] = {{"tabOrg", "treeOrg", 2}, {"tabSession", "listSession", 0}};
+    auto* stack = child<QStackedWidget>("tabStacked");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.tab);
+        pressTab(row.tab);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stack->currentIndex() == row.index && !sliding(); }, 10000));
+        auto* view = child<QAbstractItemView>(row.view);
+        auto* note = view->findChild<QLabel*>("emptyViewNote");
+        ASSERT_NE(nullptr, note);
+        ASSERT_EQ(0, view->model()->rowCount());
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_FALSE(note->text().isEmpty());
+        EXPECT_TRUE(view->rect().contains(note->geometry()));
+        ovtest::saveScreenshot(wnd->grab().toImage(), QStringLiteral("main-empty-") + row.view);
+    }
 }
 
 TEST_F(MainWndTest, eachTabShowsItsToolButtonsAndSlidesItsPageIn)

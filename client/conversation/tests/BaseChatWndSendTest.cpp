@@ -11,6 +11,7 @@
 #include "client/conversation/GrpReadStatWnd.h"
 #include "client/framework/ChatEmoticonWnd.h"
 #include "client/framework/ChatPhraseStore.h"
+#include "client/framework/FaceGridView.h"
 #include "client/framework/Picview.h"
 #include "client/framework/PicviewWnd.h"
 #include "client/framework/ScreenCaptureWnd.h"
@@ -34,9 +35,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
+#include <QMenu>
 #include <QPointer>
 #include <QTextDocument>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -403,6 +406,62 @@ TEST_F(BaseChatWndSendTest, AChosenEmoticonGoesIntoTheInputAndThePickerCloses)
     emit picker->emoSelected("001");
     EXPECT_EQ(inputImages(wnd.findChild<ChatTextEdit*>()), 1);
     EXPECT_TRUE(!watched || !watched->isVisible());
+}
+
+// The pointer on a tool button; true once the button knows it is under it.
+bool hoverOver(QWidget* window, QPushButton* button)
+{
+    ovtest::hoverAt(window, button->mapTo(window, button->rect().center()));
+    return QTest::qWaitFor([button] { return button->underMouse(); }, 10000);
+}
+
+// A tool button whose pop-up closed with the pointer elsewhere is not drawn
+// hovered any more.
+TEST_F(BaseChatWndSendTest, TheEmoticonButtonIsNotHoveredAfterItsPickerClosed)
+{
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    auto* face = wnd.findChild<QPushButton*>("btnFace");
+    ASSERT_TRUE(hoverOver(&wnd, face));
+    ovtest::clickOn(face);
+    ChatEmoticonWnd* picker = ovtest::shownTopLevel<ChatEmoticonWnd>();
+    ASSERT_NE(picker, nullptr);
+    QPointer<ChatEmoticonWnd> watched(picker);
+    FaceGridView* grid = nullptr;
+    for (FaceGridView* candidate : picker->findChildren<FaceGridView*>())
+        if (candidate->isVisible())
+            grid = candidate;
+    ASSERT_NE(grid, nullptr);
+    // The first emoticon's cell, the pointer on it.
+    const QPoint emoticon = grid->mapTo(picker, grid->gridRect().topLeft() + QPoint(12, 12));
+    ovtest::hoverAt(picker, emoticon);
+    QTest::mouseClick(picker->windowHandle(), Qt::LeftButton, Qt::NoModifier, emoticon);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 10000));
+    EXPECT_EQ(inputImages(wnd.findChild<ChatTextEdit*>()), 1);
+    EXPECT_TRUE(QTest::qWaitFor([face] { return !face->underMouse(); }, 10000));
+}
+
+TEST_F(BaseChatWndSendTest, ThePhraseButtonIsNotHoveredAfterItsMenuClosed)
+{
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    auto* phrase = wnd.findChild<QPushButton*>("btnPhrase");
+    ASSERT_TRUE(hoverOver(&wnd, phrase));
+    bool menuSeen = false;
+    // The button's menu runs its own loop: it is closed from inside it.
+    QTimer::singleShot(0, [&menuSeen] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        menuSeen = true;
+        ovtest::hoverAt(menu, menu->actionGeometry(menu->actions().last()).center());
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    ovtest::clickOn(phrase);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menuSeen && !QApplication::activePopupWidget(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([phrase] { return !phrase->underMouse(); }, 10000));
 }
 
 TEST_F(BaseChatWndSendTest, APictureOfTheViewOpensInTheViewer)

@@ -9,6 +9,10 @@
 
 #include <QCoreApplication>
 #include <QNetworkProxy>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +28,41 @@ namespace {
 const char kWebUrl[] = "http://orgweb.test:8765";
 
 SignedInClient* const session = SignedInClient::install(kWebUrl);
+
+// Without the proxy nothing listens at that address: the window shows our own
+// Chinese page in place of the engine's error page.
+TEST(OrgWebProxyTest, aPageThatCannotBeLoadedShowsOurOwnNotice)
+{
+    Skin::instance(true)->init();
+    ASSERT_TRUE(session->signIn("13900000041", 41, "赵敏"));
+    std::unique_ptr<User> user(User::instance(true));
+    user->init();
+    ManageOrgWindow* window = ManageOrgWindow::instance(true);
+    window->show();
+    QWebEnginePage* page = window->view()->page();
+    EXPECT_TRUE(QTest::qWaitFor([page] { return page->title() == QStringLiteral("页面暂时无法打开"); }, 60000))
+        << page->title().toStdString();
+    QString text;
+    page->toPlainText([&text](const QString& plain) { text = plain; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, 30000));
+    EXPECT_TRUE(text.contains(QStringLiteral("请检查网络连接和代理设置"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ERR_"))) << text.toStdString();
+    // The notice is drawn: dark text on the white page.
+    const auto drawn = [window] {
+        const QImage image = window->view()->grab().toImage();
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2)
+                if (image.pixelColor(x, y).lightness() < 100)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(drawn, 30000));
+    ovtest::saveScreenshot(window->grab().toImage(), "org-page-unreachable");
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    user.reset();
+    session->signOut();
+}
 
 // While the client's own requests go through its SOCKS5 proxy, the pages go
 // through it too; the proxy's address is the only way to the web server.

@@ -274,6 +274,36 @@ TEST_F(SettingWndTest, cancellingTheFolderChooserStoresAnEmptyPathShownAsTheFile
     ovtest::saveScreenshot(wnd->grab().toImage(), "settings-secure");
 }
 
+// A long folder shows from its start and whole in the tool tip.
+TEST_F(SettingWndTest, aLongReceivedFilesFolderShowsItsStartAndWholeInTheToolTip)
+{
+    open();
+    const QString folder = QDir::tempPath() + "/很长的文件夹名称/" + QString(60, QChar('d')) + "/收到的文件";
+    FileDialogAnswerer::instance().setNextAnswer(QStringList{folder});
+    click("btnChFileDir");
+    auto* edit = child<QLineEdit>("editRecvdDir");
+    EXPECT_EQ(folder, edit->text());
+    EXPECT_EQ(0, edit->cursorPosition());
+    EXPECT_EQ(folder, edit->toolTip());
+    wnd->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    open();
+    EXPECT_EQ(0, child<QLineEdit>("editRecvdDir")->cursorPosition());
+    EXPECT_EQ(folder, child<QLineEdit>("editRecvdDir")->toolTip());
+}
+
+// The screenshot row's bracketed hint stays on one line, whole.
+TEST_F(SettingWndTest, theRecordingHintIsOneWholeLine)
+{
+    open();
+    wnd->showPage("快捷键");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* hint = child<QLabel>("labelRecordHint");
+    EXPECT_FALSE(hint->wordWrap());
+    EXPECT_GE(hint->width(), hint->fontMetrics().horizontalAdvance(hint->text()));
+    EXPECT_LT(hint->height(), 2 * hint->fontMetrics().height());
+}
+
 // The chat windows' "常用语设置..." road: the basic page scrolled down to the
 // quick-phrase row, out of sight at first.
 TEST_F(SettingWndTest, showPageBringsTheQuickPhraseRowIntoView)
