@@ -204,14 +204,15 @@ TEST_P(HistoryPagingTest, massMessageHistoryLinkPagesEveryMessageOnce)
     pageByLink(*wnd->massView(), isHeader, massIds, 5, 10);
 }
 
-// The last page first, then "上一页" until the first: the last page starts in
-// the middle of the group; neighbouring pages share their boundary message.
+// The last page first, then "上一页" until the first: the last page is the
+// newest full page (61 records), which starts in the middle of the group;
+// neighbouring pages share their boundary message.
 TEST_P(HistoryPagingTest, historyWindowPagesShareOneBoundaryAndHoldEveryMessage)
 {
     const int group = GetParam().group;
-    const int after = 10;
-    const int lastPage = after + (group + 1) / 2; // messages after the last page's first
-    const int before = ((lastPage - group - after) % 60 + 60) % 60 + 60;
+    const int lastPage = 60;                       // messages after the last page's first
+    const int after = lastPage - (group + 1) / 2; // so that it starts in the group
+    const int before = 90;
     const uint32_t peer = ++nextPeer;
     const std::vector<std::string> ids = chatRun(peer, before, after);
     MsgMgrWnd* wnd = MsgMgrWnd::instance(true);
