@@ -121,8 +121,9 @@ protected:
     {
         const QPoint button(kFileButtonX, chat.geometry.height() - kToolBarFromBottom);
         ASSERT_TRUE(DesktopDriver::raise(chat));
+        const std::vector<unsigned long> shown = DesktopDriver::programWindows(chat);
         ASSERT_TRUE(DesktopDriver::click(chat, button));
-        QTest::qSleep(500);
+        ASSERT_TRUE(DesktopDriver::waitForMoreWindows(chat, shown, kWaitMs)) << "no file menu";
         ASSERT_TRUE(DesktopDriver::key("Down"));
         ASSERT_TRUE(DesktopDriver::key("Return"));
         const DesktopWindow dialog = DesktopDriver::waitForWindow(

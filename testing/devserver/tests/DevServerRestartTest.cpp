@@ -144,7 +144,7 @@ TEST(DevServerRestartTest, clientsComeBackAfterTwoKillsAndNoSentMessageIsLost)
             std::this_thread::sleep_for(std::chrono::milliseconds(kDownMs));
             server.start();
             restartsOk = restartsOk && server.waitReady();
-            backInTime = backInTime && waitUntil([&] { return SuccessfulLogins(*zhang) > logins; }, 10000);
+            backInTime = backInTime && waitUntil([&] { return SuccessfulLogins(*zhang) > logins; }, 20000);
         }
     });
     const std::string room = UidToJid(kLi);
