@@ -127,7 +127,7 @@ protected:
         ASSERT_TRUE(DesktopDriver::key("Down"));
         ASSERT_TRUE(DesktopDriver::key("Return"));
         const DesktopWindow dialog = DesktopDriver::waitForWindow(
-            QStringLiteral("select file"), [](const DesktopWindow&) { return true; }, kWaitMs);
+            QStringLiteral("选择文件"), [](const DesktopWindow&) { return true; }, kWaitMs);
         ASSERT_TRUE(dialog.valid()) << "no file dialog";
         settledGrab(dialog);
         ASSERT_TRUE(DesktopDriver::type(path));
