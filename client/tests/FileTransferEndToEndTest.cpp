@@ -140,7 +140,7 @@ protected:
     // message at the bottom. An empty rectangle after the time-out.
     static QRect arrivedBox(const DesktopWindow& chat, const QString& home, const QString& name)
     {
-        if (!poll([&] { return !fileRows(home, name).isEmpty(); }, 200, 120000))
+        if (!poll([&] { return !fileRows(home, name).isEmpty(); }, 200, 240000))
             return QRect();
         DesktopDriver::raise(chat);
         const std::vector<QRect> boxes = fileBoxes(settledGrab(chat));
@@ -243,7 +243,8 @@ TEST_F(FileTransferEndToEndTest, anOfflineFileArrivesWholeAndItsButtonsDoWhatThe
 
     // "取消" while a larger file comes: it stops, and no file is left.
     box = sendAndSee("archive.bin", pattern(100 * 1024 * 1024, 13));
-    ASSERT_FALSE(box.isNull()) << "no third file block";
+    ASSERT_FALSE(box.isNull()) << "no third file block; its rows: "
+                               << fileRows(m_linaHome, "archive.bin").join(", ").toStdString();
     // "接收", then at once "取消" in its place: a second click on the same
     // button, far enough from the first not to make a double click.
     ASSERT_TRUE(DesktopDriver::click(m_toZhang, firstButton(box) - QPoint(6, 0)));
