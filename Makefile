@@ -1,5 +1,7 @@
 # make run: install, build and start the client.  make test: install, build, run every test.
 # make fuzz: build the fuzz targets with clang in build-fuzz/ and run each for FUZZ_SECONDS.
+# make test-stress: the suite 3 times in a row at ctest -j 16 beside 4 busy
+# loops; STRESS_CORES=2 runs it once pinned to 2 cores at -j 4 instead.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -15,8 +17,21 @@ FUZZ_SECONDS ?= 60
 # crafted inputs (richcore on).
 ASAN_TESTS ?= core/xmpp;core/im;core/messaging;sdk/litework;sdk/liteapp;sdk/p2ptunnel;migrate;setup/dx;richcore;sdk/ft;sdk/libkqwf-base/srcs/http/parser;sdk/libkqwf-base/srcs/base/json;common/util/tests/XmlDepthTest;client/framework/tests/WndDescriptionTest;client/framework/tests/ResourcePackTest;client/chat/tests/ChatTextEditTest
 TSAN_TESTS ?= core/xmpp;core/im;core/messaging;sdk/litework;sdk/liteapp
+# Stress runs: all cores, or the first STRESS_CORES of them (taskset); each run
+# is cut after STRESS_MINUTES.
+STRESS_CORES ?=
+ifeq ($(STRESS_CORES),)
+STRESS_RUNS ?= 3
+STRESS_JOBS ?= 16
+STRESS_BUSY ?= 4
+else
+STRESS_RUNS ?= 1
+STRESS_JOBS ?= $(shell echo $$((2 * $(STRESS_CORES))))
+STRESS_BUSY ?= 0
+endif
+STRESS_MINUTES ?= 40
 
-.PHONY: all bootstrap configure build test test-sanitize bench fuzz run clean
+.PHONY: all bootstrap configure build test test-stress test-sanitize bench fuzz run clean
 
 all: build
 
@@ -31,6 +46,11 @@ build: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) || { bash $(CURDIR)/scripts/test-failures.sh .; exit 1; }
+
+# The suite under load: STRESS_RUNS runs in a row at -j STRESS_JOBS beside
+# STRESS_BUSY busy loops, which the script starts and always stops.
+test-stress: build
+	@bash scripts/test-stress.sh $(BUILD) $(STRESS_RUNS) $(STRESS_JOBS) $(STRESS_BUSY) "$(STRESS_CORES)" $(STRESS_MINUTES)
 
 # sanitize(<sanitizer>, <build dir>, <test folders>): builds the tests of those
 # folders with the sanitizer in a build folder of its own and runs them.

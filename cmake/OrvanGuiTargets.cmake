@@ -9,6 +9,8 @@ endif()
 pkg_check_modules(OPENCORE_AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
 find_package(X11 REQUIRED COMPONENTS Xss xcb)
 find_program(ORVAN_LRELEASE NAMES lrelease lrelease-qt5 HINTS /usr/lib/qt5/bin REQUIRED)
+# Lists the tr texts of the sources for the catalogue test.
+find_program(ORVAN_LUPDATE NAMES lupdate lupdate-qt5 HINTS /usr/lib/qt5/bin REQUIRED)
 
 set(ORVAN_CLIENT_DIR ${PROJECT_SOURCE_DIR}/client)
 # The version and internal name that every build of the program carries in its

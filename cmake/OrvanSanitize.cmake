@@ -17,7 +17,14 @@ if(ORVAN_MOLD)
   target_link_options(orvan_sanitize INTERFACE -fuse-ld=mold)
 endif()
 set(ORVAN_SANITIZE_ENV "")
+# The tests' time limits and the upper bounds of their waits
+# (testing/TestTime.h) are multiplied by ORVAN_TEST_TIMEOUT_FACTOR: taken from
+# the environment when configuring (a slow machine), raised by the sanitizer
+# builds, and handed to each test in its environment.
 set(ORVAN_TEST_TIMEOUT_FACTOR 1)
+if("$ENV{ORVAN_TEST_TIMEOUT_FACTOR}" MATCHES "^[1-9][0-9]*$")
+  set(ORVAN_TEST_TIMEOUT_FACTOR $ENV{ORVAN_TEST_TIMEOUT_FACTOR})
+endif()
 
 if(ORVAN_SANITIZE STREQUAL "address")
   set(_orvan_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined)
@@ -25,11 +32,11 @@ if(ORVAN_SANITIZE STREQUAL "address")
     "ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=1:new_delete_type_mismatch=1:detect_stack_use_after_return=1:strict_init_order=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp:print_suppressions=0")
-  set(ORVAN_TEST_TIMEOUT_FACTOR 3)
+  math(EXPR ORVAN_TEST_TIMEOUT_FACTOR "${ORVAN_TEST_TIMEOUT_FACTOR} * 3")
 elseif(ORVAN_SANITIZE STREQUAL "thread")
   set(_orvan_sanitizers -fsanitize=thread)
   set(ORVAN_SANITIZE_ENV "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
-  set(ORVAN_TEST_TIMEOUT_FACTOR 4)
+  math(EXPR ORVAN_TEST_TIMEOUT_FACTOR "${ORVAN_TEST_TIMEOUT_FACTOR} * 4")
 elseif(ORVAN_SANITIZE)
   message(FATAL_ERROR "ORVAN_SANITIZE must be address, thread or empty, not '${ORVAN_SANITIZE}'")
 endif()

@@ -1,4 +1,5 @@
 #include "testing/ChildPeer.h"
+#include "testing/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ bool LineChannel::send(const std::string& line)
 
 bool LineChannel::read(std::string& line, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto end = std::chrono::steady_clock::now() + ovtest::scaled(std::chrono::milliseconds(timeoutMs));
     for (;;) {
         const size_t at = m_buffer.find('\n');
         if (at != std::string::npos) {
@@ -112,7 +113,7 @@ int ChildPeer::reap(int timeoutMs)
         return m_status;
     ::close(m_out);
     int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto end = std::chrono::steady_clock::now() + ovtest::scaled(std::chrono::milliseconds(timeoutMs));
     bool ended = false;
     while (!(ended = ::waitpid(m_pid, &status, WNOHANG) == m_pid) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

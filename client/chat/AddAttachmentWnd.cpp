@@ -6,14 +6,11 @@
 #include "client/framework/BaseWnd.h"
 #include "client/framework/MsgBox.h"
 #include "client/framework/PlainText.h"
-#include "client/framework/WidgetHelpers.h"
 
 #include "core/filetransfer/FileMngr.h"
 
 #include <QDir>
-#include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -29,10 +26,10 @@ FileMngr* fileMngr()
 
 } // namespace
 
-AddAttachmentWnd::AddAttachmentWnd(QWidget* parent, int maxCount) : QWidget(parent), m_maxCount(maxCount)
+AddAttachmentWnd::AddAttachmentWnd(QWidget* parent, int maxCount)
+    : AttachmentStrip(parent), m_maxCount(maxCount)
 {
     setMinimumWidth(780);
-    setAcceptDrops(true);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     // Queued: a report raised while pureSendFile runs must find the card's id.
@@ -233,28 +230,6 @@ void AddAttachmentWnd::mouseMoveEvent(QMouseEvent* event)
             QToolTip::showText(event->globalPos(), plainToolTip(m_items.at(index).fileInfo.fileName()), this);
     }
     update();
-}
-
-void AddAttachmentWnd::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Delete)
-        removeItems();
-    QWidget::keyPressEvent(event);
-}
-
-void AddAttachmentWnd::leaveEvent(QEvent* event)
-{
-    if (m_hoverIndex != -1) {
-        m_hoverIndex = -1;
-        update();
-    }
-    QWidget::leaveEvent(event);
-}
-
-void AddAttachmentWnd::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (hasExistingFile(event->mimeData()))
-        event->acceptProposedAction();
 }
 
 void AddAttachmentWnd::dropEvent(QDropEvent* event)

@@ -2,12 +2,12 @@
 
 #include "client/app/CoreMetaTypes.h"
 #include "client/chat/AttachmentItem.h"
+#include "client/chat/AttachmentStrip.h"
 
 #include <QList>
 #include <QPoint>
 #include <QStringList>
 #include <QUrl>
-#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -17,7 +17,7 @@
 // file is uploaded at once, without a chat message. The host publishes when
 // nothing failed and every card finished (uploadedFileIds then holds an id per
 // card), and removes the strip at signalNoAttachment. GUI thread.
-class AddAttachmentWnd : public QWidget {
+class AddAttachmentWnd : public AttachmentStrip {
     Q_OBJECT
 public:
     AddAttachmentWnd(QWidget* parent, int maxCount);
@@ -50,18 +50,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void removeItems() override;
 
 private:
     bool checkCount(int added);
     bool checkFile(const QString& path);
     bool checkFiles(const QStringList& paths);
     void addFile(const QString& path, const std::string& serviceType);
-    void removeItems();
     void releaseItem(const AttachmentItem& item);
     void layoutItem(int index);
     void drawFileItem(QPainter& painter, const AttachmentItem& item);
@@ -77,7 +74,6 @@ private:
     bool m_pressed = false;
     QPoint m_pressPos;
     QPoint m_dragPos;
-    int m_hoverIndex = -1;
     int m_deleteIndex = -1;
     int m_hoverPart = 0;
     int m_maxCount;

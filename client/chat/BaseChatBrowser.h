@@ -10,6 +10,7 @@
 #include <QTextCursor>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,12 @@ signals:
 protected:
     // The picture at path, or the error picture; false for the latter.
     bool insertPicture(const QString& path);
+    // Segments of a text cut at its mentions (splitAtMentions) at cursor: text
+    // segments as HTML with at most kOutsidePictureCap pictures in all, each
+    // mention ("@" + name + " ") as the mention object of the user that uidOf
+    // gives for its text (0: nobody known).
+    void insertSegments(QTextCursor& cursor, const std::vector<OrvanMsgBlock>& segments,
+                        const std::function<uint32_t(const std::string& mention)>& uidOf);
     // The view's transfer reports and the user's going offline reach the block.
     void connectFileBlock(TxBlockFileData* block);
 
@@ -139,9 +146,10 @@ private:
     // File and voice messages; false for every other kind (nothing written).
     bool insertTransferItem(ChatMsgItem& item);
     void insertImageItem(ChatMsgItem& item);
-    // Text segments as HTML, mention segments as mention objects of mentionedIds.
-    void insertSegments(const std::vector<OrvanMsgBlock>& segments, const std::vector<uint32_t>& mentionedIds);
-    void insertMention(const QString& text, const std::vector<uint32_t>& mentionedIds);
+    // Segments at the insertion cursor, each mention one of mentionedIds
+    // known by the name the user has here.
+    void insertSegments(const std::vector<OrvanMsgBlock>& segments,
+                        const std::vector<uint32_t>& mentionedIds);
     void insertOwnHeader(const std::string& msgId, int64_t timeMs);
     void insertItemHeader(const ChatMsgItem& item);
     // The one-cell tip table, its paragraph holding tip; the cursor in the cell.

@@ -118,16 +118,7 @@ void BaseChatBrowser::insertTextItem(ChatMsgItem& item)
     auto* data = new TxBlockData(TxTextBlock, this);
     data->setMsgItem(item);
     startMsgBlock(data);
-    if (msg.at_names.empty()) {
-        m_insertCursor.insertHtml(plainTextToHtml(msg.text));
-    } else {
-        std::vector<std::string> words;
-        for (const std::string& name : msg.at_names)
-            words.push_back("@" + name + " ");
-        std::vector<OrvanMsgBlock> segments;
-        splitTextByWords(msg.text, words, &segments);
-        insertSegments(segments, msg.at_uids);
-    }
+    insertSegments(splitAtMentions(msg.text, msg.at_names), msg.at_uids);
     insertParagraph();
 }
 
@@ -156,28 +147,33 @@ bool BaseChatBrowser::insertPicture(const QString& path)
     return true;
 }
 
-void BaseChatBrowser::insertSegments(const std::vector<OrvanMsgBlock>& segments,
-                                     const std::vector<uint32_t>& mentionedIds)
+void BaseChatBrowser::insertSegments(QTextCursor& cursor, const std::vector<OrvanMsgBlock>& segments,
+                                     const std::function<uint32_t(const std::string& mention)>& uidOf)
 {
     int pictures = kOutsidePictureCap;
     for (const OrvanMsgBlock& segment : segments) {
-        if (segment.kind() == 0)
-            m_insertCursor.insertHtml(plainTextToHtml(segment.text(), pictures));
-        else if (segment.kind() == 1)
-            insertMention(QString::fromStdString(segment.text()), mentionedIds);
+        if (segment.kind() == 0) {
+            cursor.insertHtml(plainTextToHtml(segment.text(), pictures));
+        } else if (segment.kind() == 1) {
+            // The mention's text is "@" + name + " ": the name is what lies between.
+            const QString text = QString::fromStdString(segment.text());
+            m_mentionObject->insertMention(cursor, uidOf(segment.text()), text.mid(1, text.size() - 2), true);
+        }
     }
 }
 
-void BaseChatBrowser::insertMention(const QString& text, const std::vector<uint32_t>& mentionedIds)
+void BaseChatBrowser::insertSegments(const std::vector<OrvanMsgBlock>& segments,
+                                     const std::vector<uint32_t>& mentionedIds)
 {
-    uint32_t uid = 0;
-    for (uint32_t id : mentionedIds) {
-        if (QStringLiteral("@") + getUserName(id) + QStringLiteral(" ") == text)
-            uid = id;
-    }
-    // The mention's text is "@" + name + " ": the name is what lies between.
-    const QString name = text.mid(1, text.size() - 2);
-    m_mentionObject->insertMention(m_insertCursor, uid, name, true);
+    insertSegments(m_insertCursor, segments, [&mentionedIds](const std::string& mention) {
+        const QString text = QString::fromStdString(mention);
+        uint32_t uid = 0;
+        for (uint32_t id : mentionedIds) {
+            if (QStringLiteral("@") + getUserName(id) + QStringLiteral(" ") == text)
+                uid = id;
+        }
+        return uid;
+    });
 }
 
 void BaseChatBrowser::insertHtmlMsg(ChatMsgItem& item)

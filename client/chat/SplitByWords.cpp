@@ -59,3 +59,13 @@ void splitTextByWords(std::string utf8, std::vector<std::string> words, std::vec
     else if (end < text.size())
         appendSegment(out, 0, text.mid(end));
 }
+
+std::vector<OrvanMsgBlock> splitAtMentions(const std::string& text, const std::vector<std::string>& names)
+{
+    std::vector<std::string> words;
+    for (const std::string& name : names)
+        words.push_back("@" + name + " ");
+    std::vector<OrvanMsgBlock> segments;
+    splitTextByWords(text, words, &segments);
+    return segments;
+}

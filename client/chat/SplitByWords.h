@@ -12,3 +12,6 @@ class OrvanMsgBlock;
 // always give the whole text. No occurrence, or an empty text: one text
 // segment with the whole text.
 void splitTextByWords(std::string text, std::vector<std::string> words, std::vector<OrvanMsgBlock>* out);
+// The segments of text cut at the mentions of names ("@" + name + " "), as
+// above: a mention is a word segment.
+std::vector<OrvanMsgBlock> splitAtMentions(const std::string& text, const std::vector<std::string>& names);

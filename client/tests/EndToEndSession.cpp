@@ -23,10 +23,10 @@ bool isMainWindow(const DesktopWindow& window)
 
 QImage settledGrab(const DesktopWindow& window)
 {
-    QImage last = DesktopDriver::grab(window);
+    QImage last = DesktopDriver::grabPainted(window, kWaitMs);
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < kWaitMs) {
+    while (clock.elapsed() < ovtest::scaled(kWaitMs)) {
         QTest::qSleep(300);
         const QImage next = DesktopDriver::grab(window);
         if (next == last)
@@ -69,7 +69,7 @@ Client::~Client()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
-        if (!m_process.waitForFinished(10000))
+        if (!m_process.waitForFinished(ovtest::scaled(10000)))
             m_process.kill();
         m_process.waitForFinished(5000);
     }
@@ -87,14 +87,14 @@ void Client::start()
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_process.start(QString::fromStdString(m_program.path()) + "/Orvan", QStringList());
-    ASSERT_TRUE(m_process.waitForStarted(kWaitMs));
+    ASSERT_TRUE(m_process.waitForStarted(ovtest::scaled(kWaitMs)));
 }
 
 bool Client::terminate()
 {
     m_process.terminate();
-    return m_process.waitForFinished(kWaitMs) && m_process.exitStatus() == QProcess::NormalExit &&
-           m_process.exitCode() == 0;
+    return m_process.waitForFinished(ovtest::scaled(kWaitMs)) &&
+           m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
 }
 
 bool Client::running()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
 #include "testing/devserver/DevServerProcess.h"
 #include "testing/gui/DesktopDriver.h"
 
@@ -38,22 +39,22 @@ const QPoint kSearchRow(100, 140);
 
 bool isLogInWindow(const DesktopWindow& window);
 bool isMainWindow(const DesktopWindow& window);
-
+// Asks done every intervalMs until it holds; false after scaled(timeoutMs).
 // Asks done every intervalMs until it holds; false after the time-out.
 template <class Done> bool poll(Done done, int intervalMs, int timeoutMs = kWaitMs)
 {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() >= timeoutMs)
+        if (clock.elapsed() >= ovtest::scaled(timeoutMs))
             return false;
         QTest::qSleep(intervalMs);
     }
     return true;
 }
 
-// A picture of the window once two grabs in a row agree (what was loading has
-// been painted), or the last one after the time-out.
+// A picture of the window once it is painted and two grabs in a row agree
+// (what was loading has been painted), or the last one after the time-out.
 QImage settledGrab(const DesktopWindow& window);
 // Waits until the window's settled picture differs from before (what a click
 // changed has been painted), or the time-out.

@@ -121,12 +121,13 @@ protected:
     {
         const QPoint button(kFileButtonX, chat.geometry.height() - kToolBarFromBottom);
         ASSERT_TRUE(DesktopDriver::raise(chat));
+        const std::vector<unsigned long> shown = DesktopDriver::programWindows(chat);
         ASSERT_TRUE(DesktopDriver::click(chat, button));
-        QTest::qSleep(500);
+        ASSERT_TRUE(DesktopDriver::waitForMoreWindows(chat, shown, kWaitMs)) << "no file menu";
         ASSERT_TRUE(DesktopDriver::key("Down"));
         ASSERT_TRUE(DesktopDriver::key("Return"));
         const DesktopWindow dialog = DesktopDriver::waitForWindow(
-            QStringLiteral("select file"), [](const DesktopWindow&) { return true; }, kWaitMs);
+            QStringLiteral("选择文件"), [](const DesktopWindow&) { return true; }, kWaitMs);
         ASSERT_TRUE(dialog.valid()) << "no file dialog";
         settledGrab(dialog);
         ASSERT_TRUE(DesktopDriver::type(path));
@@ -139,7 +140,7 @@ protected:
     // message at the bottom. An empty rectangle after the time-out.
     static QRect arrivedBox(const DesktopWindow& chat, const QString& home, const QString& name)
     {
-        if (!poll([&] { return !fileRows(home, name).isEmpty(); }, 200, 120000))
+        if (!poll([&] { return !fileRows(home, name).isEmpty(); }, 200, 240000))
             return QRect();
         DesktopDriver::raise(chat);
         const std::vector<QRect> boxes = fileBoxes(settledGrab(chat));
@@ -242,7 +243,8 @@ TEST_F(FileTransferEndToEndTest, anOfflineFileArrivesWholeAndItsButtonsDoWhatThe
 
     // "取消" while a larger file comes: it stops, and no file is left.
     box = sendAndSee("archive.bin", pattern(100 * 1024 * 1024, 13));
-    ASSERT_FALSE(box.isNull()) << "no third file block";
+    ASSERT_FALSE(box.isNull()) << "no third file block; its rows: "
+                               << fileRows(m_linaHome, "archive.bin").join(", ").toStdString();
     // "接收", then at once "取消" in its place: a second click on the same
     // button, far enough from the first not to make a double click.
     ASSERT_TRUE(DesktopDriver::click(m_toZhang, firstButton(box) - QPoint(6, 0)));

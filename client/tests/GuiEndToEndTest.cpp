@@ -8,12 +8,12 @@
 // bulletin from the organisation's menu and a member stores it.
 #include "client/tests/EndToEndSession.h"
 
-#include "testing/gui/Screenshots.h"
-
 #include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace gui_end_to_end_test {
 namespace {
@@ -195,12 +195,9 @@ TEST_F(GuiEndToEndTest, aBulletinPublishedFromTheOrganisationReachesAMember)
     // The organisation's menu: its first entry publishes a bulletin.
     ASSERT_TRUE(DesktopDriver::click(main, kOrgTab));
     waitForChange(main, sessions);
-    // The menu opens below and right of the click, over the tree's empty part.
-    const QRect underMenu(main.geometry.topLeft() + kOrgRow + QPoint(10, 30), QSize(80, 60));
-    const auto screenUnderMenu = [&] { return ovtest::grabScreen(underMenu); };
-    const QImage beforeMenu = screenUnderMenu();
+    const std::vector<unsigned long> shown = DesktopDriver::programWindows(main);
     ASSERT_TRUE(DesktopDriver::rightClick(main, kOrgRow));
-    ASSERT_TRUE(poll([&] { return screenUnderMenu() != beforeMenu; }, 100)) << "no organisation menu";
+    ASSERT_TRUE(DesktopDriver::waitForMoreWindows(main, shown, kWaitMs)) << "no organisation menu";
     ASSERT_TRUE(DesktopDriver::key("Down"));
     ASSERT_TRUE(DesktopDriver::key("Return"));
     const DesktopWindow editor = DesktopDriver::waitForWindow(

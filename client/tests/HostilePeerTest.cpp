@@ -36,6 +36,7 @@
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShownText.h"
 #include "testing/gui/TopLevels.h"
+#include "testing/gui/Waits.h"
 
 #include <QImage>
 #include <QLabel>
@@ -223,7 +224,7 @@ TEST_P(HostilePeerTest, groupChatAndItsRemovalQuestion)
         if (list->model()->index(i, 0).data().value<RoomMemb*>()->uid == hostile().uid)
             row = list->model()->index(i, 0);
     ASSERT_TRUE(row.isValid());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd));
+    ASSERT_TRUE(ovtest::waitExposed(wnd));
     auto* remove = wnd->findChild<QPushButton*>(QStringLiteral("btnDelListMemb"));
     ASSERT_NE(remove, nullptr);
     // The mouse finds the window where the main window is not.

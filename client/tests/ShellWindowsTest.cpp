@@ -16,6 +16,7 @@
 #include "testing/TestSelection.h"
 #include "testing/gui/AppLoop.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QCheckBox>
@@ -146,7 +147,7 @@ TEST_F(ShellWindowsTest, theOnTopBoxSetsTheMainWindowsHintWithoutMovingIt)
 TEST_F(ShellWindowsTest, aSignInElsewhereShowsTheForcedOfflineNotice)
 {
     session->im().endStream("<error code='421' description='Connect conflict'/>");
-    ASSERT_TRUE(QTest::qWaitFor([] { return OfflineNoticeWnd::instance(false) != nullptr; }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([] { return OfflineNoticeWnd::instance(false) != nullptr; }, 10000));
     OfflineNoticeWnd* notice = OfflineNoticeWnd::instance(false);
     EXPECT_TRUE(notice->isVisible());
     EXPECT_TRUE(notice->findChild<QLabel*>("text")->text().startsWith("您的账号在另一台电脑登录"));

@@ -7,6 +7,14 @@
         <source>yesterday</source>
         <translation>昨天</translation>
     </message>
+    <message>
+        <source>select file</source>
+        <translation>选择文件</translation>
+    </message>
+    <message>
+        <source>select path</source>
+        <translation>选择路径</translation>
+    </message>
 </context>
 <context>
     <name>QtOrvanClient</name>
@@ -325,6 +333,110 @@
     <message>
         <source>Cancel</source>
         <translation>取 消</translation>
+    </message>
+</context>
+<context>
+    <name>AboutWnd</name>
+    <message>
+        <source>Orvan</source>
+        <translation>Orvan</translation>
+    </message>
+</context>
+<context>
+    <name>BaseWnd</name>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation>剪切(&amp;T)</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>复制(&amp;C)</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>粘贴(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全部选择</translation>
+    </message>
+</context>
+<context>
+    <name>ChatBrowserActions</name>
+    <message>
+        <source>save picture</source>
+        <translation>保存图片</translation>
+    </message>
+    <message>
+        <source>*.png;; *.jpg;;*.jpeg;;*.bmp</source>
+        <translation>*.png;; *.jpg;;*.jpeg;;*.bmp</translation>
+    </message>
+</context>
+<context>
+    <name>GlobalHotKey</name>
+    <message>
+        <source>Ctrl+Alt+A</source>
+        <translation>Ctrl+Alt+A</translation>
+    </message>
+</context>
+<context>
+    <name>GroupChatWnd</name>
+    <message>
+        <source>@ All</source>
+        <translation>@ All</translation>
+    </message>
+    <message>
+        <source>@ TA</source>
+        <translation>@ TA</translation>
+    </message>
+</context>
+<context>
+    <name>InputTipWnd</name>
+    <message>
+        <source>:/Res/ToolTip/tip.png</source>
+        <translation>:/Res/ToolTip/tip.png</translation>
+    </message>
+</context>
+<context>
+    <name>ItemWidget</name>
+    <message>
+        <source>&lt;a href=&quot;%1&quot; style=&quot;text-decoration: underline; color:#0000ff;&quot;&gt;</source>
+        <translation>&lt;a href=&quot;%1&quot; style=&quot;text-decoration: underline; color:#0000ff;&quot;&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>LwDetailActions</name>
+    <message>
+        <source>@ TA</source>
+        <translation>@ TA</translation>
+    </message>
+</context>
+<context>
+    <name>LwRichEditWnd</name>
+    <message>
+        <source>*.bmp;;*.jpg;;*.jpeg;;*.png;;*.gif</source>
+        <translation>*.bmp;;*.jpg;;*.jpeg;;*.png;;*.gif</translation>
+    </message>
+</context>
+<context>
+    <name>LwWorkWidget</name>
+    <message>
+        <source>@ TA</source>
+        <translation>@ TA</translation>
+    </message>
+</context>
+<context>
+    <name>MemberMenu</name>
+    <message>
+        <source>@ TA</source>
+        <translation>@ TA</translation>
+    </message>
+</context>
+<context>
+    <name>SettingWnd</name>
+    <message>
+        <source>Left: %1s</source>
+        <translation>剩余：%1s</translation>
     </message>
 </context>
 </TS>

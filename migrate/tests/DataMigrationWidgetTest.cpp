@@ -5,6 +5,7 @@
 #include "testing/StdoutCapture.h"
 #include "testing/gui/AppLoop.h"
 #include "testing/gui/ModalDriver.h"
+#include "testing/gui/Waits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -48,7 +49,7 @@ TEST(DataMigrationWidgetTest, aFramelessTranslucentWindowOfFixedSizeWithLogoAndP
 {
     DataMigrationWidget window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(ovtest::waitExposed(&window));
 
     EXPECT_EQ(QSize(300, 75), window.size());
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
@@ -99,7 +100,7 @@ TEST(DataMigrationWidgetTest, theDotsAdvanceEveryHalfSecond)
 {
     DataMigrationWidget window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(ovtest::waitExposed(&window));
     auto* timer = window.findChild<QTimer*>();
     ASSERT_NE(nullptr, timer);
     EXPECT_EQ(500, timer->interval());

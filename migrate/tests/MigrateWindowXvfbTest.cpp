@@ -1,5 +1,6 @@
 #include "migrate/tests/MigProgram.h"
 #include "migrate/tests/MigTestHome.h"
+#include "testing/TestTime.h"
 #include "testing/gui/DesktopDriver.h"
 #include "testing/gui/Screenshots.h"
 
@@ -34,7 +35,7 @@ TEST(MigrateWindowXvfbTest, aFailedMigrationShowsItsBoxOverTheProgressWindowAndE
 
     QProcess process;
     process.start(QString::fromStdString(program.path()), {"-orvan"});
-    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(process.waitForStarted(ovtest::scaled(30000)));
 
     const DesktopWindow progress = DesktopDriver::waitForWindow(kTitle, isProgressWindow, kWaitMs);
     ASSERT_TRUE(progress.valid());
@@ -54,7 +55,7 @@ TEST(MigrateWindowXvfbTest, aFailedMigrationShowsItsBoxOverTheProgressWindowAndE
     // The box's OK button is its default: pointer on the box, then Return.
     ASSERT_TRUE(DesktopDriver::click(box, QPoint(box.geometry.width() / 2, 20)));
     ASSERT_TRUE(DesktopDriver::key("Return"));
-    ASSERT_TRUE(process.waitForFinished(kWaitMs));
+    ASSERT_TRUE(process.waitForFinished(ovtest::scaled(kWaitMs)));
     EXPECT_EQ(QProcess::NormalExit, process.exitStatus());
     EXPECT_EQ(255, process.exitCode());
 

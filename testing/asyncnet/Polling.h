@@ -2,22 +2,25 @@
 
 // Header-only helpers for tests whose threads the test does not drive.
 
+#include "testing/TestTime.h"
+
 #include <dirent.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace ovtest {
 
-// Polls done every 10 ms for up to timeoutMs (5 s by default); true once it holds.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+// Polls done every few milliseconds for up to scaled(timeoutMs)
+// (testing/TestTime.h; 10 s by default); true once it holds.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
 {
-    for (int i = 0; i < timeoutMs / 10 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
+    return eventually(done, timeoutMs);
 }
 
 // Ids of this process's threads right now.
@@ -60,6 +63,29 @@ inline int threadsStartedSince(const std::set<long>& before)
 inline bool threadsStartedSinceAreGone(const std::set<long>& before)
 {
     return waitUntil([&] { return threadsStartedSince(before) == 0; });
+}
+
+// Ids of this process's child processes right now, ended ones not yet reaped
+// included: a child is listed from the moment it is made, so that "nothing was
+// started" needs no wait.
+inline std::set<long> childIds()
+{
+    std::set<long> ids;
+    for (long thread : threadIds()) {
+        std::ifstream children("/proc/self/task/" + std::to_string(thread) + "/children");
+        for (long id = 0; children >> id;)
+            ids.insert(id);
+    }
+    return ids;
+}
+
+// Child processes listed now that were not listed in before.
+inline int childrenStartedSince(const std::set<long>& before)
+{
+    int started = 0;
+    for (long id : childIds())
+        started += before.count(id) == 0;
+    return started;
 }
 
 } // namespace ovtest

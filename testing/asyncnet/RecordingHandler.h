@@ -5,6 +5,7 @@
 
 #include "networking/connection/base_connection.h"
 #include "networking/connection/connection_handler.h"
+#include "testing/TestTime.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -84,13 +85,13 @@ public:
     bool waitFor(const std::string& prefix, size_t n = 1, int timeoutMs = 5000) const
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        return m_changed.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(timeoutMs)),
                                   [&] { return countLocked(prefix) >= n; });
     }
     bool waitForData(size_t bytes, int timeoutMs = 5000) const
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        return m_changed.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(timeoutMs)),
                                   [&] { return m_data.size() >= bytes; });
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/ThreadPoolV2.h"
 #include "core/base/ThreadTask.h"
+#include "testing/TestTime.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -30,7 +31,7 @@ inline bool DrainPool(int workers = 5)
             std::unique_lock<std::mutex> lock(m_barrier->mutex);
             ++m_barrier->arrived;
             m_barrier->changed.notify_all();
-            m_barrier->changed.wait_for(lock, std::chrono::seconds(10),
+            m_barrier->changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(10)),
                                         [this] { return m_barrier->arrived >= m_workers; });
             ++m_barrier->released;
             m_barrier->changed.notify_all();
@@ -48,7 +49,8 @@ inline bool DrainPool(int workers = 5)
     for (int i = 0; i < workers; ++i)
         ThreadPoolV2::Instance().AddTask(new Marker(barrier, workers));
     std::unique_lock<std::mutex> lock(barrier->mutex);
-    return barrier->changed.wait_for(lock, std::chrono::seconds(20), [&] { return barrier->released >= workers; });
+    return barrier->changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(20)),
+                                     [&] { return barrier->released >= workers; });
 }
 
 } // namespace ovtest

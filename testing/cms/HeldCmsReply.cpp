@@ -1,5 +1,6 @@
 #include "testing/cms/HeldCmsReply.h"
 
+#include "testing/TestTime.h"
 #include "testing/cms/FakeCmsServer.h"
 
 #include <chrono>
@@ -24,7 +25,7 @@ HeldCmsReply::HeldCmsReply(FakeCmsServer& server, int type, int subtype)
             return;
         std::unique_lock<std::mutex> lock(state->mutex);
         ++state->arrived;
-        state->released.wait_for(lock, std::chrono::seconds(10), [&] { return state->open; });
+        state->released.wait_for(lock, ovtest::scaled(std::chrono::seconds(10)), [&] { return state->open; });
         ++state->answered;
     });
 }

@@ -12,6 +12,7 @@
 #include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/ProgramFolder.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FastImSettings.h"
 
 #include <QTest>
@@ -30,7 +31,7 @@ const char kConference[] = "@conference.im.orvan.net";
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    return QTest::qWaitFor(done, timeoutMs);
+    return ovtest::waitFor(done, timeoutMs);
 }
 
 namespace {

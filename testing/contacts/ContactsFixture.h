@@ -14,7 +14,7 @@ class DevServer;
 namespace ovtest {
 
 // Runs the event loop until the condition holds; false after the time-out.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000);
 
 // The GUI's core client (QtOrvanClient) signed in as 张伟 (10001) on the
 // development stack, run in the test's own process on 127.0.0.1: the seeded

@@ -1,4 +1,5 @@
 #include "testing/gui/ArgLogScript.h"
+#include "testing/TestTime.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -26,7 +27,7 @@ void installArgLogScript(const QString& folder, const QString& name)
 
 QStringList waitForArgLog(const QString& folder, const QString& name, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(ovtest::scaled(timeoutMs));
     QFile log(logPath(folder, name));
     while (!log.exists() && !deadline.hasExpired())
         QThread::msleep(10);

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "testing/gui/Waits.h"
+
 #include <QList>
 #include <QObject>
 #include <QVariant>
-#include <QtCore/qtestsupport_core.h>
 
 namespace ovtest {
 
@@ -28,7 +29,7 @@ public:
     bool wait(int timeoutMs = 5000)
     {
         const int before = size();
-        return QTest::qWaitFor([&] { return size() > before; }, timeoutMs);
+        return ovtest::waitFor([&] { return size() > before; }, timeoutMs);
     }
 
     // True at once when an emission is recorded, else waits at most timeoutMs

@@ -93,6 +93,33 @@ bool DesktopDriver::waitUntilGone(const DesktopWindow& window, int timeoutMs)
         timeoutMs);
 }
 
+std::vector<unsigned long> DesktopDriver::programWindows(const DesktopWindow& window)
+{
+    std::vector<unsigned long> ids;
+    QString pid;
+    if (!xdotool({"getwindowpid", QString::number(window.id)}, &pid))
+        return ids;
+    QString found;
+    xdotool({"search", "--onlyvisible", "--pid", pid.trimmed()}, &found);
+    for (const QString& id : found.split('\n', Qt::SkipEmptyParts))
+        ids.push_back(id.toULong());
+    return ids;
+}
+
+bool DesktopDriver::waitForMoreWindows(const DesktopWindow& window, const std::vector<unsigned long>& before,
+                                       int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            for (unsigned long id : programWindows(window)) {
+                if (std::find(before.begin(), before.end(), id) == before.end())
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
 bool DesktopDriver::raise(const DesktopWindow& window)
 {
     return xdotool({"windowraise", QString::number(window.id)});

@@ -31,6 +31,13 @@ public:
     static DesktopWindow waitForWindow(const QString& title, const Match& match, int timeoutMs);
     // True once the window is no longer mapped.
     static bool waitUntilGone(const DesktopWindow& window, int timeoutMs);
+    // The ids of the mapped windows of the program that shows window, its
+    // pop-up menus included.
+    static std::vector<unsigned long> programWindows(const DesktopWindow& window);
+    // True once the program that shows window maps one more window than the
+    // ids in before (a pop-up menu it opens, a dialog).
+    static bool waitForMoreWindows(const DesktopWindow& window, const std::vector<unsigned long>& before,
+                                   int timeoutMs);
 
     // Puts the window above the others (no window manager runs on the
     // test's display, so a click does not raise it).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testing/TestTime.h"
 #include "testing/net/FakeHttpMessage.h"
 
 #include <json/value.h>
@@ -82,7 +83,7 @@ public:
     bool waitForRequests(size_t n, int timeoutMs) const
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        return m_arrived.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(timeoutMs)),
                                   [&] { return m_requests.size() >= n; });
     }
 

@@ -1,6 +1,7 @@
 #include "testing/net/FakeChatServer.h"
 
 #include "testing/HostileInput.h"
+#include "testing/TestTime.h"
 #include "testing/net/LoopbackAcceptor.h"
 
 #include <json/json.h>
@@ -108,7 +109,7 @@ struct FakeChatServer::Impl {
     template <class Pred> bool waitFor(int timeoutMs, Pred pred) const
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), pred);
+        return changed.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(timeoutMs)), pred);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "testing/net/FakeHttpServer.h"
 
+#include "testing/TestTime.h"
 #include "testing/net/LoopbackAcceptor.h"
 
 #include <openssl/ssl.h>
@@ -331,7 +332,7 @@ std::vector<RecordedRequest> FakeHttpServer::requests() const
 bool FakeHttpServer::waitForRequests(size_t n, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(m_impl->mutex);
-    return m_impl->recorded.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+    return m_impl->recorded.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(timeoutMs)),
                                      [&] { return m_impl->requests.size() >= n; });
 }
 

@@ -1,4 +1,5 @@
 #include "testing/xmpp/FakeXmppServer.h"
+#include "testing/TestTime.h"
 #include "testing/net/LoopbackAcceptor.h"
 
 #include <expat.h>
@@ -452,7 +453,7 @@ std::vector<XmlElement> FakeXmppServer::received() const
 bool FakeXmppServer::waitForReceived(size_t count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(m_impl->mutex);
-    return m_impl->receivedCond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+    return m_impl->receivedCond.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(timeoutMs)),
                                          [&] { return m_impl->received.size() >= count; });
 }
 

@@ -1,4 +1,5 @@
 #include "testing/xmpp/ProsodyServer.h"
+#include "testing/asyncnet/Polling.h"
 #include "testing/net/LoopbackAcceptor.h"
 
 #include <csignal>
@@ -95,20 +96,22 @@ struct ProsodyServer::Impl {
 
     bool waitListening()
     {
-        for (int i = 0; i < 200; ++i) {
-            int fd = connectLoopback(port);
-            if (fd >= 0) {
-                ::close(fd);
-                return true;
-            }
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        bool listening = false;
+        waitUntil(
+            [&] {
+                const int fd = connectLoopback(port);
+                if (fd >= 0) {
+                    ::close(fd);
+                    listening = true;
+                    return true;
+                }
+                int status = 0;
+                if (::waitpid(pid, &status, WNOHANG) == pid)
+                    pid = -1;
+                return pid < 0;
+            },
+            30000);
+        return listening;
     }
 };
 

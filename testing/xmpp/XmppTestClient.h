@@ -9,6 +9,7 @@
 #include "core/xmpp/XmppEvent.h"
 #include "core/xmpp/XmppStanza.h"
 #include "core/xmpp/XmppTime.h"
+#include "testing/TestTime.h"
 #include "testing/asyncnet/Polling.h"
 
 #include <atomic>
@@ -109,7 +110,7 @@ public:
     // Runs loop passes until the predicate holds or the time is up.
     bool runUntil(const std::function<bool()>& done, int ms = 10000)
     {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        auto end = std::chrono::steady_clock::now() + ovtest::scaled(std::chrono::milliseconds(ms));
         while (!done()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;

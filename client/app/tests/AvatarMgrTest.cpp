@@ -8,6 +8,7 @@
 #include "core/client/UserMngr.h"
 #include "testing/TempDir.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -69,7 +70,7 @@ TEST_F(AvatarMgrTest, deferredRequestsAreServedByTheTimerAndCachedPhotosAreNotAs
     EXPECT_TRUE(avatars.requestAvatar(102, true));
     EXPECT_TRUE(avatars.hasLoadTimer());
     EXPECT_TRUE(updates.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return updates.size() >= 2; }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return updates.size() >= 2; }, 5000));
     EXPECT_EQ((std::vector<unsigned>{101, 102}), announced(updates));
     EXPECT_FALSE(avatars.requestAvatar(101, true));
     EXPECT_FALSE(avatars.requestAvatar(102, false));
@@ -85,7 +86,7 @@ TEST_F(AvatarMgrTest, afterStopTimerTheNextDeferredRequestServesTheWaitingOnesTo
     EXPECT_FALSE(avatars.hasLoadTimer());
     EXPECT_TRUE(avatars.requestAvatar(202, true));
     EXPECT_TRUE(avatars.hasLoadTimer());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return updates.size() >= 2; }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return updates.size() >= 2; }, 5000));
     EXPECT_EQ((std::vector<unsigned>{201, 202}), announced(updates));
 }
 
@@ -125,7 +126,7 @@ TEST_F(AvatarMgrTest, aUserAskedForOftenWaitsInTheQueueOnceAndIsReadOnce)
         EXPECT_TRUE(avatars.requestAvatar(502, true));
     }
     EXPECT_EQ(before + 2, avatars.queuedRequests());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return avatars.queuedRequests() == 0; }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return avatars.queuedRequests() == 0; }, 5000));
     std::vector<unsigned> ours = announced(updates);
     ours.erase(
         std::remove_if(ours.begin(), ours.end(), [](unsigned uid) { return uid != 501 && uid != 502; }),
@@ -197,7 +198,7 @@ TEST_F(AvatarMgrTest, aPhotoNotOnDiskIsAskedOfTheServerOncePerSignIn)
     avatars.stopTimer();
     EXPECT_TRUE(avatars.requestAvatar(701, true));
     EXPECT_TRUE(avatars.requestAvatar(702, true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return avatars.queuedRequests() == 0; }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return avatars.queuedRequests() == 0; }, 5000));
     const QImage person = avatars.builtinAvatar(AvatarMgr::Person, QSize(26, 26));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(person, avatars.shownAvatar(701, QSize(26, 26), nullptr));
@@ -226,11 +227,11 @@ TEST_F(AvatarMgrTest, theCacheKeepsTheNewestPhotosUpToItsBound)
         ASSERT_NO_FATAL_FAILURE(writePhoto(uid));
         avatars.requestAvatar(uid, true);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return avatars.queuedRequests() == 0; }, 30000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return avatars.queuedRequests() == 0; }, 30000));
     EXPECT_EQ(AvatarMgr::kCachedPhotos, avatars.cachedPhotos());
     EXPECT_FALSE(avatars.requestAvatar(first + count - 1, true));
     EXPECT_TRUE(avatars.requestAvatar(first, true));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return avatars.queuedRequests() == 0; }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return avatars.queuedRequests() == 0; }, 5000));
 }
 
 struct BuiltinCase {

@@ -3,6 +3,7 @@
 #include "client/app/AvatarWidget.h"
 
 #include "testing/TempDir.h"
+#include "testing/gui/Waits.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -38,7 +39,7 @@ protected:
         avatar.setFixedSize(52, 52);
         avatar.installEventFilter(&counter);
         avatar.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&avatar));
+        EXPECT_TRUE(ovtest::waitExposed(&avatar));
     }
     QColor centre() { return avatar.grab().toImage().pixelColor(26, 26); }
 
@@ -76,7 +77,7 @@ TEST_F(AvatarWidgetTest, setOfflineRepaintsOnlyForAChange)
     QCoreApplication::processEvents();
     EXPECT_EQ(before, counter.paints);
     avatar.setOffline(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > before; }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return counter.paints > before; }, 5000));
     const int after = counter.paints;
     avatar.setOffline(true);
     QCoreApplication::processEvents();

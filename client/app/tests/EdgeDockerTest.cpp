@@ -1,6 +1,7 @@
 // The docker on a real top-level window (the offscreen platform's one screen):
 // the pointer leaving and entering, the window shown, the slides run.
 #include "client/app/EdgeDocker.h"
+#include "testing/gui/Waits.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -24,7 +25,7 @@ protected:
     {
         window.setGeometry(QRect(QPoint(300, 100), kSize));
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(ovtest::waitExposed(&window));
     }
     // The running slide: 150 ms to a rectangle of the window's size.
     void expectSlideTo(const QPoint& target)
@@ -34,7 +35,7 @@ protected:
         EXPECT_EQ(150, slide->duration());
         EXPECT_EQ("geometry", slide->propertyName());
         EXPECT_EQ(QRect(target + frameOffset(), kSize), slide->endValue().toRect());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window.pos() == target; }, 10000)) << window.pos().x();
+        EXPECT_TRUE(ovtest::waitFor([&] { return window.pos() == target; }, 10000)) << window.pos().x();
     }
     QPropertyAnimation* running() const
     {
@@ -121,7 +122,7 @@ TEST_F(EdgeDockerTest, anOpenPopUpMenuKeepsTheWindowInPlace)
     QMenu menu(&window);
     menu.addAction(QStringLiteral("在线"));
     menu.popup(QPoint(40, 140));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu; }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return QApplication::activePopupWidget() == &menu; }, 10000));
     docker.leave();
     EXPECT_FALSE(docker.hiddenAtEdge());
     EXPECT_EQ(nullptr, running());
@@ -137,21 +138,22 @@ TEST_F(EdgeDockerTest, aLeaveDuringAPopUpTakesEffectWhenItClosesWithThePointerOu
     menu.addAction(QStringLiteral("在线"));
     const auto openMenu = [&] {
         menu.popup(QPoint(40, 140));
-        return QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu; }, 10000);
+        return ovtest::waitFor([&] { return QApplication::activePopupWidget() == &menu; }, 10000);
     };
 
     ASSERT_TRUE(openMenu());
     QCursor::setPos(window.frameGeometry().center());
     docker.leave();
     menu.close();
-    QTest::qWait(50);
+    // The docker looks at the pointer in a call queued when the menu hid.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     EXPECT_FALSE(docker.hiddenAtEdge()) << "closed with the pointer over the window";
 
     ASSERT_TRUE(openMenu());
     QCursor::setPos(window.frameGeometry().bottomRight() + QPoint(300, 100));
     docker.leave();
     menu.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return docker.hiddenAtEdge(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return docker.hiddenAtEdge(); }, 10000));
     expectSlideTo({10 - kSize.width(), 100});
 }
 

@@ -7,6 +7,7 @@
 #include "client/app/User.h"
 #include "client/framework/ScreenCaptureWnd.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
@@ -57,7 +58,7 @@ bool xdotool(const QStringList& arguments)
 bool pressKeys(const QString& keys)
 {
     KeyPressProbe probe;
-    return xdotool({"key", keys}) && QTest::qWaitFor([&] { return probe.presses > 0; }, kWaitMs);
+    return xdotool({"key", keys}) && ovtest::waitFor([&] { return probe.presses > 0; }, kWaitMs);
 }
 
 // Whether another X client may grab Ctrl+Alt of the key now (it releases it again).
@@ -111,12 +112,11 @@ protected:
     bool waitForCapture() const
     {
         ScreenCaptureWnd* wnd = ScreenCaptureWnd::screenCaptureWnd();
-        return QTest::qWaitFor([&] { return wnd->isVisible(); }, kWaitMs) &&
-               QTest::qWaitForWindowExposed(wnd);
+        return ovtest::waitFor([&] { return wnd->isVisible(); }, kWaitMs) && ovtest::waitExposed(wnd);
     }
     bool waitForSignals(const QStringList& expected) const
     {
-        return QTest::qWaitFor([&] { return names.size() >= expected.size(); }, kWaitMs) && names == expected;
+        return ovtest::waitFor([&] { return names.size() >= expected.size(); }, kWaitMs) && names == expected;
     }
 
     GlobalHotKey* hotKey = nullptr;
@@ -149,7 +149,7 @@ TEST_F(GlobalHotKeyX11Test, afterLoginTheKeyPutsThePickedRegionOnTheClipboard)
     card.setStyleSheet(QString("background: %1;").arg(kCard.name()));
     card.setGeometry(kCardRect);
     card.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    ASSERT_TRUE(ovtest::waitExposed(&card));
     QApplication::clipboard()->setText("before");
 
     ASSERT_TRUE(pressKeys("ctrl+alt+a"));
@@ -159,7 +159,7 @@ TEST_F(GlobalHotKeyX11Test, afterLoginTheKeyPutsThePickedRegionOnTheClipboard)
     ASSERT_TRUE(xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
                          "mousemove", "260", "230", "mousemove", "300", "260", "mouseup", "1"}));
     ScreenCaptureWnd* wnd = ScreenCaptureWnd::screenCaptureWnd();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->selection() == QRect(from, QSize(80, 90)); }, kWaitMs))
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd->selection() == QRect(from, QSize(80, 90)); }, kWaitMs))
         << wnd->selection().x() << "," << wnd->selection().y() << " " << wnd->selection().width();
     ASSERT_TRUE(xdotool({"key", "Return"}));
 

@@ -21,6 +21,7 @@
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QComboBox>
@@ -81,7 +82,7 @@ void showModal(LogInWindow& window)
 
 bool waitFor(const std::function<bool()>& condition)
 {
-    return QTest::qWaitFor(condition, kWaitMs);
+    return ovtest::waitFor(condition, kWaitMs);
 }
 
 void keep(LogInWindow& window, const char* name)

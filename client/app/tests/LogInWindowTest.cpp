@@ -19,6 +19,7 @@
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QCheckBox>
@@ -155,7 +156,7 @@ TEST_F(LogInWindowTest, theInformationLineHidesAfter3600MsAndAtOnceOnAPageSwitch
     ASSERT_NE(nullptr, timer);
     EXPECT_EQ(3600, timer->interval());
     EXPECT_TRUE(timer->isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.inforLabel()->isHidden(); }, 6000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return window.inforLabel()->isHidden(); }, 6000));
     EXPECT_TRUE(window.inforLabel()->text().isEmpty());
 
     window.setInforText(QStringLiteral("third"));
@@ -206,7 +207,7 @@ TEST_F(LogInWindowTest, autoLoginOfTheNextStartSignsInWithoutAClickAndCancelStop
     LogInWindow window(nullptr);
     ASSERT_EQ(window.waittingSheet(), window.pages()->currentWidget());
     ovtest::CoreSignalSpy results(QtOrvanClient::instance(), &QtOrvanClient::login);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return imAsked.load(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return imAsked.load(); }, 10000));
     QTest::mouseClick(window.waittingSheet()->findChild<QPushButton*>("btnLoginCancel"), Qt::LeftButton);
     EXPECT_EQ(window.logInSheet(), window.pages()->currentWidget());
     EXPECT_FALSE(window.waittingSheet()->isMovieRunning());
@@ -238,7 +239,7 @@ TEST_F(LogInWindowTest, aFailedLoginReturnsFromTheWaitingPageWithTheErrorAndTheI
     window.show();
     typeAndLogIn(window, account, QStringLiteral("wrong-pass"));
     EXPECT_EQ(window.waittingSheet(), window.pages()->currentWidget());
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(ovtest::waitFor(
         [&] { return window.inforLabel()->text() == QStringLiteral("    密码不对。"); }, 10000));
     EXPECT_EQ(window.logInSheet(), window.pages()->currentWidget());
     EXPECT_EQ(account, window.logInSheet()->account());

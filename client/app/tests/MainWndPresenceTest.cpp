@@ -21,6 +21,7 @@
 #include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QCoreApplication>
@@ -107,7 +108,7 @@ protected:
     void open()
     {
         main = AppMainFrame::instance(true)->openMainWnd();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+        ASSERT_TRUE(ovtest::waitExposed(main));
         user = User::instance(false);
     }
     void TearDown() override
@@ -143,7 +144,7 @@ protected:
     }
     bool waitForStatus(const char* picture) const
     {
-        return QTest::qWaitFor([&] { return statusShows(picture); }, 10000);
+        return ovtest::waitFor([&] { return statusShows(picture); }, 10000);
     }
     QMenu* trayMenu() const { return tray->contextMenu(); }
     QAction* remindEntry() const { return trayMenu()->findChild<QAction*>("msgRemind"); }
@@ -443,17 +444,17 @@ TEST_F(MainWndPresenceTest, atTheLeftEdgeItSlidesOutOnLeaveAndBackOnEnterOrATray
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(main, &leave);
     EXPECT_TRUE(main->edgeDocker()->hiddenAtEdge());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return main->pos() == QPoint(10 - width, 100); }, 10000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return main->pos() == QPoint(10 - width, 100); }, 10000));
 
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(main, &enter);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return main->pos() == QPoint(-15, 100); }, 10000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return main->pos() == QPoint(-15, 100); }, 10000));
 
     QCoreApplication::sendEvent(main, &leave);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return main->pos() == QPoint(10 - width, 100); }, 10000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return main->pos() == QPoint(10 - width, 100); }, 10000));
     emit tray->activated(QSystemTrayIcon::Trigger);
     EXPECT_FALSE(main->edgeDocker()->hiddenAtEdge());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return main->pos() == QPoint(-15, 100); }, 10000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return main->pos() == QPoint(-15, 100); }, 10000));
 }
 
 TEST_F(MainWndPresenceTest, theStayOnTopHintFollowsTheSettingWithoutMovingTheWindow)

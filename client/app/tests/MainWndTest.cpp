@@ -12,12 +12,12 @@
 #include "client/chat/TxBlockKinds.h"
 #include "client/contacts/PYSearchView.h"
 #include "client/conversation/BulletinDetailWnd.h"
-#include "client/framework/SearchBarWidget.h"
 #include "client/dialogs/AddFriendWnd.h"
 #include "client/dialogs/CreateOrgWindow.h"
 #include "client/dialogs/ManageOrgWindow.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/ScreenCaptureTool.h"
+#include "client/framework/SearchBarWidget.h"
 #include "client/framework/Skin.h"
 #include "client/framework/UserFolders.h"
 #include "client/pickers/MsgMgrWnd.h"
@@ -27,6 +27,7 @@
 #include "testing/chat/ViewMouse.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QAbstractItemView>
@@ -72,13 +73,13 @@ protected:
         sentBefore = allSignaturesSent();
         wnd = new MainWnd();
         wnd->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd));
+        ASSERT_TRUE(ovtest::waitExposed(wnd));
     }
     void TearDown() override
     {
         QPointer<MainWnd> gone(wnd);
         wnd->deleteLater();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 10000));
+        EXPECT_TRUE(ovtest::waitFor([&] { return gone.isNull(); }, 10000));
         std::unique_ptr<User> user(User::instance(false));
         session->signOut();
     }
@@ -195,14 +196,14 @@ TEST_F(MainWndTest, eachTabShowsItsToolButtonsAndSlidesItsPageIn)
         EXPECT_EQ(row.index, wnd->currentTab());
         EXPECT_TRUE(child<QPushButton>(row.tab)->isChecked());
         EXPECT_EQ(row.shown, shownToolButtons());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stack->currentIndex() == row.index && !sliding(); }, 10000));
+        EXPECT_TRUE(ovtest::waitFor([&] { return stack->currentIndex() == row.index && !sliding(); }, 10000));
     }
 }
 
 TEST_F(MainWndTest, pressingTheCurrentTabNeitherSlidesNorChangesTheToolBar)
 {
     pressTab("tabFriend");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sliding(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return !sliding(); }, 10000));
     // A button the friends tab hides, shown by hand: a second press of the
     // tab must not set the tool bar again.
     child<QPushButton>("btnMsgMgr")->show();
@@ -327,10 +328,11 @@ TEST_F(MainWndTest, theSignatureShowsAmpersandsDoubledAndLineFeedsAsBlanks)
     me.signature = "a&b\nc";
     emit QtOrvanClient::instance()->userInfoUpdate(me, 0);
     auto* sign = child<QPushButton>("btnSign");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sign->text() == QStringLiteral("a&&b c"); }, 10000)) << sign->text().toStdString();
+    EXPECT_TRUE(ovtest::waitFor([&] { return sign->text() == QStringLiteral("a&&b c"); }, 10000))
+        << sign->text().toStdString();
     me.signature.clear();
     emit QtOrvanClient::instance()->userInfoUpdate(me, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sign->text() == QStringLiteral("编辑个性签名"); }, 10000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return sign->text() == QStringLiteral("编辑个性签名"); }, 10000));
 }
 
 TEST_F(MainWndTest, theSignatureEditTakesThirtyCharactersAndSendsOnlyAChange)
@@ -341,13 +343,13 @@ TEST_F(MainWndTest, theSignatureEditTakesThirtyCharactersAndSendsOnlyAChange)
     EXPECT_EQ(0, child<QStackedWidget>("signWidget")->currentIndex());
     typeSignature(QString(35, QChar('x')));
     EXPECT_EQ(QString(30, QChar('x')), User::instance(true)->signature);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signaturesSent() >= 1; }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return signaturesSent() >= 1; }, 10000));
     EXPECT_EQ(1u, signaturesSent());
     EXPECT_TRUE(QString(30, QChar('x')).startsWith(child<QPushButton>("btnSign")->text().remove(QChar(0x2026))));
 
     typeSignature(QString(30, QChar('x')));
     typeSignature(QStringLiteral("y"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signaturesSent() >= 2; }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return signaturesSent() >= 2; }, 10000));
     EXPECT_EQ(2u, signaturesSent());
     EXPECT_EQ("y", session->im().receivedNamed("iq", "user").back().find("action/signature")->text);
 }
@@ -356,16 +358,16 @@ TEST_F(MainWndTest, aRefusedSignatureComesBackFromTheProfileAndCanBeSentAgain)
 {
     const QString stored = User::instance(true)->signature;
     typeSignature(QStringLiteral("new words"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signaturesSent() >= 1; }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return signaturesSent() >= 1; }, 10000));
     EXPECT_EQ(QStringLiteral("new words"), User::instance(true)->signature);
 
     emit QtOrvanClient::instance()->setSignature(Orvan::SERVER_ERROR);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return User::instance(true)->signature == stored; }, 10000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return User::instance(true)->signature == stored; }, 10000));
     const QString shown = stored.isEmpty() ? QStringLiteral("编辑个性签名") : stored;
     EXPECT_EQ(shown, child<QPushButton>("btnSign")->text());
 
     typeSignature(QStringLiteral("new words"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signaturesSent() >= 2; }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return signaturesSent() >= 2; }, 10000));
     EXPECT_EQ(2u, signaturesSent());
 }
 

@@ -17,6 +17,7 @@
 #include "core/litework/LwRecords.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/net/FakeWorkServer.h"
 
 #include <QPointer>
@@ -49,7 +50,7 @@ protected:
         MsgBoxAnswerer::instance().clear();
         wnd = new MainWnd();
         wnd->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd));
+        ASSERT_TRUE(ovtest::waitExposed(wnd));
     }
     void TearDown() override
     {
@@ -61,7 +62,7 @@ protected:
             editor->close();
         QPointer<MainWnd> gone(wnd);
         wnd->deleteLater();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 10000));
+        EXPECT_TRUE(ovtest::waitFor([&] { return gone.isNull(); }, 10000));
         std::unique_ptr<User> user(User::instance(false));
         session->signOut();
     }
@@ -77,7 +78,7 @@ protected:
     {
         click(name);
         auto* stack = child<QStackedWidget>("tabStacked");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !stack->findChild<QSequentialAnimationGroup*>(); }, 10000));
+        EXPECT_TRUE(ovtest::waitFor([&] { return !stack->findChild<QSequentialAnimationGroup*>(); }, 10000));
     }
     QStringList shownToolButtons() const
     {
@@ -137,14 +138,14 @@ TEST_F(MainWndWorkTest, theCreateButtonOpensTheEditorOfTheSubPageWhileOnline)
     EXPECT_TRUE(knowledge->isVisible());
     EXPECT_EQ(nullptr, LwTaskEditWnd::instance(false));
     knowledge->close();
-    ASSERT_TRUE(QTest::qWaitFor([] { return LwKnowEditWnd::instance(false) == nullptr; }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([] { return LwKnowEditWnd::instance(false) == nullptr; }, 10000));
     click("lwbtntask");
     click("btnCreateLw");
     LwTaskEditWnd* editor = LwTaskEditWnd::instance(false);
     ASSERT_NE(nullptr, editor);
     EXPECT_TRUE(editor->isVisible());
     editor->close();
-    ASSERT_TRUE(QTest::qWaitFor([] { return LwTaskEditWnd::instance(false) == nullptr; }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([] { return LwTaskEditWnd::instance(false) == nullptr; }, 10000));
     // On the daily logs the button is hidden; its action opens nothing there.
     click("lwbtnday");
     wnd->on_btnCreateLw_clicked();
@@ -178,7 +179,7 @@ TEST_F(MainWndWorkTest, templatesFromTheWorkServerBecomeToolButtonsOfTheDailyLog
                        R"("name":"工作周报","version":1},)"
                        R"({"icon":"x.png);}QPushButton{background:red","name":"btnTools","version":1}])"));
     pressTab("tabbtnLitework"); // asks the work server for the templates
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->logTplButtonNames().size() == 2; }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd->logTplButtonNames().size() == 2; }, 20000));
     EXPECT_EQ((std::vector<std::string>{"工作周报", "btnTools"}), wnd->logTplButtonNames());
     EXPECT_EQ(wnd->logTplButtonNames(), wnd->lwTab()->templateButtonNames);
 

@@ -3,6 +3,7 @@
 // display; a start that reaches the login window ends when the user closes it,
 // or, shutting down normally with exit code 0, on SIGTERM, SIGHUP or SIGINT.
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/ArgLogScript.h"
 #include "testing/gui/DesktopDriver.h"
@@ -75,7 +76,8 @@ protected:
         QProcess process;
         start(process, arguments);
         closeLogInWindow(process);
-        EXPECT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(60000));
+        EXPECT_TRUE(process.state() == QProcess::NotRunning ||
+                    process.waitForFinished(ovtest::scaled(60000)));
         EXPECT_EQ(QProcess::NormalExit, process.exitStatus());
         return process.exitCode();
     }
@@ -85,7 +87,7 @@ protected:
     // focuses it and Escape closes it.
     void closeLogInWindow(QProcess& process)
     {
-        const qint64 end = QDateTime::currentMSecsSinceEpoch() + 60000;
+        const qint64 end = QDateTime::currentMSecsSinceEpoch() + ovtest::scaled(60000);
         while (!process.waitForFinished(200) && QDateTime::currentMSecsSinceEpoch() < end) {
             for (const ovtest::DesktopWindow& window : ovtest::DesktopDriver::windows("Orvan")) {
                 if (window.geometry.size() == QSize(550, 320)) {
@@ -99,7 +101,7 @@ protected:
     // True once the login window shows, within a minute.
     static bool waitForLogInWindow(QProcess& process)
     {
-        const qint64 end = QDateTime::currentMSecsSinceEpoch() + 60000;
+        const qint64 end = QDateTime::currentMSecsSinceEpoch() + ovtest::scaled(60000);
         while (!process.waitForFinished(200) && QDateTime::currentMSecsSinceEpoch() < end) {
             for (const ovtest::DesktopWindow& window : ovtest::DesktopDriver::windows("Orvan")) {
                 if (window.geometry.size() == QSize(550, 320))
@@ -221,7 +223,7 @@ TEST_P(OrvanAppStopSignalTest, aStopSignalEndsTheProgramWithItsNormalShutDown)
     start(process, {"/noupd"});
     ASSERT_TRUE(waitForLogInWindow(process));
     ASSERT_EQ(0, ::kill(static_cast<pid_t>(process.processId()), GetParam().signal));
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(process.waitForFinished(ovtest::scaled(60000)));
     EXPECT_EQ(QProcess::NormalExit, process.exitStatus());
     EXPECT_EQ(0, process.exitCode());
 }

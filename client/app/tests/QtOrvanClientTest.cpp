@@ -5,6 +5,7 @@
 #include "testing/TempDir.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/CoreSignalSpy.h"
+#include "testing/gui/Waits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,7 +121,7 @@ TEST(QtOrvanClientTest, eventFromACoreThreadReachesAReceiverConnectedBySignature
     core.join();
     // The event is gone; the slot runs later with its own copies.
     EXPECT_TRUE(receiver.messages.empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !receiver.messages.empty(); }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return !receiver.messages.empty(); }, 5000));
     EXPECT_EQ("晚上好", receiver.messages[0].text);
     EXPECT_EQ((Orvan::MsgReadStateMap{{"M7", {{3u, true}}}}), receiver.readState);
     EXPECT_TRUE(receiver.onGuiThread);

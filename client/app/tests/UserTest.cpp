@@ -14,6 +14,7 @@
 #include "richcore/rich/RichCore.h"
 #include "testing/TempDir.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QApplication>
@@ -95,7 +96,7 @@ protected:
     void deliverEvents() const { QCoreApplication::sendPostedEvents(user); }
     bool waitForPresences(const std::string& show, size_t count) const
     {
-        return QTest::qWaitFor([&] { return presences(show) >= count; }, 10000);
+        return ovtest::waitFor([&] { return presences(show) >= count; }, 10000);
     }
 
     std::string account;
@@ -212,7 +213,7 @@ TEST_F(UserTest, awayAndOnlineReportThePresenceAndOfflineLogsOutKeepingTheAccoun
     EXPECT_FALSE(user->loggedIn);
     EXPECT_EQ(User::Offline, user->state);
     EXPECT_EQ(":/Res/TrayIcon/ICON_16_Hui.png", tray->iconPath());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !session->im().online(std::to_string(myUid)); }, 10000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return !session->im().online(std::to_string(myUid)); }, 10000));
     user->offline();
     EXPECT_EQ(1, offline.count());
 }
@@ -224,7 +225,7 @@ TEST_F(UserTest, awayWhileLoggedOutLogsInAgainAndTheLoginReportsAway)
     const size_t aways = presences("away");
     user->away();
     EXPECT_FALSE(user->loggedIn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return user->loggedIn; }, 15000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return user->loggedIn; }, 15000));
     EXPECT_EQ(":/Res/TrayIcon/ICON_16_LEAVE.png", tray->iconPath());
     EXPECT_TRUE(waitForPresences("away", aways + 1));
 }

@@ -1,5 +1,6 @@
 // Idle time from a real X server: the test runs on a virtual X server of its own.
 #include "client/app/X11IdleSource.h"
+#include "testing/gui/Waits.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -16,7 +17,7 @@ TEST(X11IdleSourceTest, onX11TheProcessAsksTheScreenSaverExtensionAndTheTimeGrow
     IdleSource& source = idleSource();
     EXPECT_NE(nullptr, dynamic_cast<X11IdleSource*>(&source));
     const uint32_t first = source.idleMs();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return source.idleMs() >= first + 200; }, 10000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return source.idleMs() >= first + 200; }, 10000));
 }
 
 TEST(X11IdleSourceTest, aDisplayThatCannotBeOpenedGivesNoSource)

@@ -2,12 +2,13 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
-#include "testing/chat/AttachmentTestKit.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/TextFormat.h"
 #include "common/util/FsFile.h"
 #include "core/filetransfer/FileMngr.h"
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
+#include "testing/chat/AttachmentTestKit.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
@@ -167,7 +168,7 @@ TEST_F(AddAttachmentWndTest, aRealUploadEndsShowingTheFileSize)
     const QString path = file("plan.pdf", 20000);
     add({path});
 
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(ovtest::scaled(60000));
     while (strip.items().at(0).state != 1 && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         deliver(&strip);

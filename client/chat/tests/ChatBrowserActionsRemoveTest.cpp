@@ -14,6 +14,7 @@
 #include "client/chat/tests/ActionsTestKit.h"
 
 #include "common/util/OHelperTime.h"
+#include "testing/gui/Waits.h"
 
 #include <QTest>
 #include <QTextDocument>
@@ -71,7 +72,7 @@ protected:
         QAction* entry = find(menu.get(), "删除");
         ASSERT_TRUE(entry);
         entry->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !removed.isEmpty(); }, kWaitMs))
+        ASSERT_TRUE(ovtest::waitFor([&] { return !removed.isEmpty(); }, kWaitMs))
             << "the store reports the removal";
         EXPECT_EQ(msgId, removed.last().at(1).value<std::string>());
         EXPECT_TRUE(account.message(msgId).id.empty()) << "gone from the store";
@@ -148,7 +149,7 @@ TEST_F(ChatBrowserActionsRemoveTest, AnAcknowledgedRecallTurnsTheBubbleIntoItsTi
     QAction* recall = find(menu.get(), "撤回");
     ASSERT_TRUE(recall && recall->isEnabled());
     recall->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recalled.isEmpty(); }, kWaitMs))
+    ASSERT_TRUE(ovtest::waitFor([&] { return !recalled.isEmpty(); }, kWaitMs))
         << "the server acknowledged the recall";
     EXPECT_EQ(own.id, recalled.last().at(1).value<std::string>());
     EXPECT_FALSE(session->im().receivedNamed("message", "callback").empty());

@@ -17,6 +17,7 @@
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/richcore/ShippedTable.h"
 
 #include <QApplication>
@@ -482,7 +483,7 @@ TEST_F(ChatTextEditTest, DoubleClickShowsAPictureAndSelectsNoWord)
     input.show();
     input.type("word ");
     input.insertImage(picture);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&input));
+    ASSERT_TRUE(ovtest::waitExposed(&input));
     QSignalSpy viewed(&input, &ChatTextEdit::viewImage);
 
     QTextCursor atWord(input.document());
@@ -512,7 +513,7 @@ TEST_F(ChatTextEditTest, PictureOfAnInputWithTextEmoticonsAndAPicture)
     input.insertImage(picture);
     input.mention(60001, "李娜");
     input.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&input));
+    ASSERT_TRUE(ovtest::waitExposed(&input));
     const QImage shot = input.grab().toImage();
     EXPECT_FALSE(ovtest::saveScreenshot(shot, "chat-input").isEmpty());
 }
@@ -542,7 +543,7 @@ TEST_F(ChatTextEditTest, ContextMenuEnablesWhatApplies)
         Input in;
         in.resize(300, 200);
         in.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&in));
+        ASSERT_TRUE(ovtest::waitExposed(&in));
         c.fill(in, picture);
         if (c.select)
             in.selectAll();

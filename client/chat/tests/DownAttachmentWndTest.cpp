@@ -3,13 +3,14 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/AttachmentObj.h"
-#include "testing/chat/AttachmentTestKit.h"
 #include "client/framework/CopyFileTo.h"
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "core/filetransfer/FileMngr.h"
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
+#include "testing/chat/AttachmentTestKit.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
@@ -79,7 +80,7 @@ protected:
     // state, for a minute at the most.
     static void waitForState(AttachmentObj* card, DownAttachmentWnd* wnd, int state)
     {
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(ovtest::scaled(60000));
         while (card->state() != state && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             deliver(wnd);

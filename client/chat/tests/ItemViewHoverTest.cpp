@@ -3,6 +3,7 @@
 // press reports.
 #include "client/chat/AbstractItemViewBtn.h"
 #include "client/chat/AbstractViewEventFilter.h"
+#include "testing/gui/Waits.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -31,7 +32,7 @@ protected:
         view.setModel(&model);
         view.resize(240, 200);
         view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(ovtest::waitExposed(&view));
     }
 
     void move(const QPoint& pos) { send(QEvent::MouseMove, pos, Qt::NoButton); }

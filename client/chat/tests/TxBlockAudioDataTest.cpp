@@ -17,6 +17,7 @@
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 
 #include <QTest>
 #include <QTextBlock>
@@ -154,7 +155,7 @@ TEST_F(TxBlockAudioDataTest, PlayingBWhileAPlaysStopsAFirstAndEachButtonFollowsI
     const std::string room = seed.single;
     EXPECT_EQ((Calls{"play " + room + " " + a->msgId}), library.takeCalls());
     library.report(a->msgId, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(playing(a), 10000);
+    ASSERT_TRUE(ovtest::waitFor([&] { return playing(a); }, 10000));
     EXPECT_TRUE(a->played);
     EXPECT_EQ(a->msgId, AudioListener::instance(false)->currentKey());
     view.show();
@@ -164,19 +165,19 @@ TEST_F(TxBlockAudioDataTest, PlayingBWhileAPlaysStopsAFirstAndEachButtonFollowsI
     EXPECT_EQ((Calls{"stop " + a->msgId, "play " + room + " " + b->msgId}), library.takeCalls());
     library.report(a->msgId, 3);
     library.report(b->msgId, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(playing(b), 10000);
+    ASSERT_TRUE(ovtest::waitFor([&] { return playing(b); }, 10000));
     EXPECT_TRUE(stopped(a)) << "A's state 3 came first";
 
     // A report for another clip changes neither (queued in order before B's end).
     library.report("not-shown", 1);
     library.report("not-shown", 3);
     library.report(b->msgId, 3);
-    QTRY_VERIFY_WITH_TIMEOUT(stopped(b), 10000);
+    ASSERT_TRUE(ovtest::waitFor([&] { return stopped(b); }, 10000));
     EXPECT_TRUE(stopped(a));
 
     // The stop button stops the clip that started last.
     library.report(b->msgId, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(playing(b), 10000);
+    ASSERT_TRUE(ovtest::waitFor([&] { return playing(b); }, 10000));
     click(b);
     EXPECT_EQ((Calls{"stop " + b->msgId}), library.takeCalls());
 }
@@ -187,7 +188,7 @@ TEST_F(TxBlockAudioDataTest, DestroyingThePlayingBlockStopsItsClipOnly)
     TxBlockAudioData* b = writeClip(seed.peer);
     click(b);
     library.report(b->msgId, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(playing(b), 10000);
+    ASSERT_TRUE(ovtest::waitFor([&] { return playing(b); }, 10000));
     const std::string playingKey = b->msgId;
     (void)a;
     library.takeCalls();

@@ -8,6 +8,7 @@
 #include "core/client/UserMngr.h"
 #include "testing/contacts/ContactsFixture.h"
 #include "testing/gui/PaintRecorder.h"
+#include "testing/gui/Waits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -153,7 +154,7 @@ TEST_F(FriendTreeDelegateTest, aPhotoDroppedFromTheCacheComesBackWhenTheRowIsPai
     const QImage person = avatars->builtinAvatar(AvatarMgr::Person, QSize());
     ASSERT_NO_FATAL_FAILURE(writePhoto(uid));
     emit QtOrvanClient::instance()->userPhotoUpdate(uid, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return avatars->userAvatar(uid, QSize()) != person; }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return avatars->userAvatar(uid, QSize()) != person; }, 5000));
     for (uint32_t other = 900000; other < 900000 + AvatarMgr::kCachedPhotos; ++other) {
         ASSERT_NO_FATAL_FAILURE(writePhoto(other));
         avatars->requestAvatar(other, true);
@@ -162,13 +163,13 @@ TEST_F(FriendTreeDelegateTest, aPhotoDroppedFromTheCacheComesBackWhenTheRowIsPai
     // ticks themselves (qWaitFor would sleep 10 ms between them).
     QElapsedTimer waited;
     waited.start();
-    while (avatars->queuedRequests() > 0 && waited.elapsed() < 30000)
+    while (avatars->queuedRequests() > 0 && waited.elapsed() < ovtest::scaled(30000))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     ASSERT_EQ(0, avatars->queuedRequests());
     ASSERT_EQ(person, avatars->userAvatar(uid, QSize()));
 
     paintRow(friendRow(uid));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return avatars->userAvatar(uid, QSize()) != person; }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return avatars->userAvatar(uid, QSize()) != person; }, 5000));
 }
 
 TEST_F(FriendTreeDelegateTest, signatureFollowsTheNameOnOneLineUncut)

@@ -19,6 +19,7 @@
 #include "testing/company/LargeCompany.h"
 #include "testing/contacts/ContactsFixture.h"
 #include "testing/devserver/DevLargeSeed.h"
+#include "testing/gui/Waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -146,12 +147,12 @@ TEST_F(LargeCompanyModelsTest, aSearchAsksForThePhotosOfThePaintedRowsOnly)
 {
     AvatarMgr& avatars = *AvatarMgr::instance(true);
     avatars.requestAvatar(devserver::LargeSeed::kFirstUid, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return avatars.queuedRequests() == 0; }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return avatars.queuedRequests() == 0; }, 10000));
     avatars.stopTimer();
     PYSearchView view;
     view.resize(280, 400);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(ovtest::waitExposed(&view));
     avatars.stopTimer();
     view.search(QStringLiteral("15100004"));
     const PYSearchModel& model = *view.searchModel();

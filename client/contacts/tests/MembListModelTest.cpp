@@ -11,6 +11,7 @@
 #include "testing/gui/PaintRecorder.h"
 #include "testing/gui/RowProbe.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QListView>
@@ -66,8 +67,12 @@ TEST_F(MembListModelTest, idsTakeTheirNamesFromTheUserDatabaseInPinyinOrder)
 TEST_F(MembListModelTest, roomMembersAsTheCoreListsThem)
 {
     IMBusinessMngr::NameList members;
-    contacts::im()->GetRoomMemberList(ContactsFixture::groupRoom("xiangmu"), members);
-    ASSERT_EQ(6u, members.size());
+    // The room's members come from the server after the sign-in.
+    ASSERT_TRUE(ovtest::waitFor([&] {
+        members.clear();
+        contacts::im()->GetRoomMemberList(ContactsFixture::groupRoom("xiangmu"), members);
+        return members.size() == 6u;
+    })) << members.size();
     model.setMembers(members);
     EXPECT_EQ(6, model.rowCount());
     for (const auto& member : members)

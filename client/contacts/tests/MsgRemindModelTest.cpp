@@ -36,6 +36,12 @@ protected:
     void SetUp() override
     {
         sessions.reset(SessionModel::instance(true));
+        // The rooms' sessions, once the model has them from the store.
+        ASSERT_TRUE(ovtest::waitFor([this] {
+            return sessions->findSession(ContactsFixture::groupRoom("wucan")) &&
+                   sessions->findSession(ContactsFixture::groupRoom("xiangmu")) &&
+                   sessions->findSession(IMBusinessMngr::GetMyDeviceRoom());
+        }));
         model = MsgRemindModel::instance(true);
         model->clearAll(false);
         tester = std::make_unique<QAbstractItemModelTester>(

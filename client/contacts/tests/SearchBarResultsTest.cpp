@@ -8,6 +8,7 @@
 #include "client/contacts/tests/SearchTestData.h"
 #include "client/framework/Skin.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -63,7 +64,7 @@ protected:
         layout->addWidget(other);
         window.resize(280, 400);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(ovtest::waitActive(&window));
     }
     // Typed as an input method commits it: the whole text at the cursor.
     void type(const QString& text)
@@ -155,7 +156,7 @@ TEST_F(SearchBarResultsTest, aClickInTheResultsGivesTheFocusBackToTheEdit)
     const QModelIndex row = view->listDelegate()->current();
     ASSERT_TRUE(row.isValid());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(row).center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->edit()->hasFocus(); }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return bar->edit()->hasFocus(); }, 5000));
     EXPECT_EQ(QStringLiteral("李娜"), bar->edit()->text());
 }
 

@@ -18,6 +18,7 @@
 #include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 
 #include <QApplication>
 #include <QFile>
@@ -89,7 +90,7 @@ TEST_F(AssistChatWndTest, OneWindowSendsTextWithoutReadLabelAndRefusesFiles)
     ASSERT_FALSE(stored.empty());
     const Orvan::RoomMsg sent = stored.back();
     EXPECT_EQ("请问怎么改密码", sent.text);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(ovtest::waitFor([&] { return !results.isEmpty(); }, kWaitMs));
     QApplication::processEvents();
     ovtest::saveScreenshot(wnd->grab().toImage(), QStringLiteral("AssistChatWnd"));
 
@@ -110,7 +111,7 @@ TEST_F(AssistChatWndTest, OneWindowSendsTextWithoutReadLabelAndRefusesFiles)
         << "nor sent when dropped on the input";
 
     wnd->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, kWaitMs));
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd.isNull(); }, kWaitMs));
     EXPECT_EQ(nullptr, chatWndOfRoom(seed.service));
 }
 

@@ -26,6 +26,7 @@
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/net/FakeFileServer.h"
 
 #include <QApplication>
@@ -87,7 +88,7 @@ protected:
     }
     bool reaches(const std::string& msgId, int state)
     {
-        return QTest::qWaitFor(
+        return ovtest::waitFor(
             [&] {
                 TxBlockFileData* file = block(msgId);
                 return file && file->state == state;
@@ -201,7 +202,7 @@ TEST_F(BaseChatWndFileButtonsTest, closingTheWindowOnARunningDownloadAsksThenSto
     ASSERT_EQ(MsgBoxAnswerer::instance().asked().size(), 1);
     EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].text,
               QStringLiteral("如果关闭窗口，将会终止文件传输。是否关闭窗口？"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !module->has_transfer(transid.c_str()); }, kWaitMs));
+    EXPECT_TRUE(ovtest::waitFor([&] { return !module->has_transfer(transid.c_str()); }, kWaitMs));
 }
 
 // "重新发送" uploads a failed own file again; the block follows it to the end.

@@ -4,10 +4,10 @@
 // transfer runs; the title line; the reload after a login.
 #include "client/conversation/tests/TestChatWnd.h"
 
-#include "client/app/User.h"
-#include "client/conversation/ChatInformBar.h"
 #include "client/app/BulletinWndRegistry.h"
 #include "client/app/GlobalHotKey.h"
+#include "client/app/User.h"
+#include "client/conversation/ChatInformBar.h"
 #include "client/conversation/GrpReadStatWnd.h"
 #include "client/framework/ChatEmoticonWnd.h"
 #include "client/framework/ChatPhraseStore.h"
@@ -18,6 +18,9 @@
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MsgBoxAnswerer.h"
+#include "client/framework/Picview.h"
+#include "client/framework/PicviewWnd.h"
+#include "client/framework/ScreenCaptureWnd.h"
 #include "client/framework/Skin.h"
 #include "client/pickers/MsgMgrWnd.h"
 #include "testing/TempDir.h"
@@ -29,6 +32,7 @@
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/gui/TopLevels.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QAction>
@@ -265,7 +269,7 @@ TEST_F(BaseChatWndSendTest, ClosingDuringADirectTransferAsksAndCancelsItOnlyWhen
     MsgBoxAnswerer::instance().setNextAnswer(1);
     wnd.close();
     EXPECT_FALSE(wnd.isVisible());
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(ovtest::waitFor(
         [] {
             for (const auto& element : session->im().received()) {
                 if (element.xml().find("p2p-close-1") != std::string::npos)
@@ -302,12 +306,12 @@ TEST_F(BaseChatWndSendTest, ALoginReloadsTheLatestTenAndHidesTheOfflineTips)
     wnd.showTip(1, QStringLiteral("您已经处于离线状态，无法发送消息，请上线后重新尝试。"));
 
     emit QtOrvanClient::instance()->login(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.shownIds().size() == 10u; }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd.shownIds().size() == 10u; }, 5000));
     EXPECT_EQ(wnd.shownIds().back(), account.roomMessages(room, 1).front().id);
     EXPECT_EQ(wnd.blocksOfKind(TxInlineObjectBlock), 1);
     EXPECT_EQ(wnd.blocksOfKind(TxSeparatorBlock), 1);
     // The shown tip fades out first.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.tipBarWidget()->entries().isEmpty(); }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return wnd.tipBarWidget()->entries().isEmpty(); }, 5000));
 }
 
 // Pictures put into the input (emoticons, screenshots, chosen pictures).
@@ -339,13 +343,13 @@ TEST_F(BaseChatWndSendTest, ACaptureHidesAndFillsOnlyTheWindowThatStartedIt)
     EXPECT_TRUE(first.isVisible());
     EXPECT_EQ(inputImages(first.findChild<ChatTextEdit*>()), 1);
     EXPECT_EQ(inputImages(second.findChild<ChatTextEdit*>()), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !capture->capturing(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return !capture->capturing(); }, 10000));
     EXPECT_TRUE(first.isVisible());
 
     // Offscreen the desktop cannot be grabbed: the capture ends cancelled.
     QMetaObject::invokeMethod(&second, "on_btnScrnShot_clicked");
     EXPECT_FALSE(second.isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isVisible(); }, 10000))
+    EXPECT_TRUE(ovtest::waitFor([&] { return second.isVisible(); }, 10000))
         << "a cancelled capture shows its window again";
     EXPECT_TRUE(first.isVisible());
     EXPECT_EQ(inputImages(second.findChild<ChatTextEdit*>()), 0);
@@ -369,7 +373,7 @@ TEST_F(BaseChatWndSendTest, AWindowHiddenForACaptureItCannotTakeComesBack)
     GlobalHotKey::instance(true)->slotScrnShotCompleted(picture, true);
     EXPECT_TRUE(wnd.isVisible());
     EXPECT_EQ(inputImages(wnd.findChild<ChatTextEdit*>()), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !capture->capturing(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return !capture->capturing(); }, 10000));
     User::instance(false)->slotEvent_login(0);
     User::instance(false)->config.setHideOnScrnShot(false);
 }

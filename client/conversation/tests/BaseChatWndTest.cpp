@@ -4,14 +4,14 @@
 // and the read marking when shown.
 #include "client/conversation/tests/TestChatWnd.h"
 
+#include "client/app/ChatWndRegistry.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/ChatBrowser.h"
+#include "client/chat/ChatMsgToolTip.h"
 #include "client/chat/ChatTextEdit.h"
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxBlockKinds.h"
-#include "client/app/ChatWndRegistry.h"
-#include "client/chat/ChatMsgToolTip.h"
 #include "client/chat/TxObjectData.h"
 #include "client/conversation/ChatInformBar.h"
 #include "client/conversation/ConversationOpeners.h"
@@ -27,6 +27,7 @@
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/gui/TestClock.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -134,7 +135,7 @@ TEST_P(FirstPageTest, OpensOnTheUnreadOrTheLatestPageAndMarksTheRoomRead)
     if (c.link) {
         EXPECT_GT(wnd.olderCount, 0) << "older messages remain";
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return messaging()->GetCountOfUnreadMsgs(room) == 0; }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return messaging()->GetCountOfUnreadMsgs(room) == 0; }, 5000));
     if (c.unread == 3)
         ovtest::saveScreenshot(wnd.grab().toImage(), QStringLiteral("BaseChatWnd-unread"));
 }
@@ -230,7 +231,7 @@ TEST_F(BaseChatWndTest, AWindowOpenedOnAnEmptyRoomPagesNothingInTwice)
     msg.text = "第一条";
     msg = account.storeMessage(msg);
     emit QtOrvanClient::instance()->msgRecvedLatest_GrpRd(msg, Orvan::MsgReadStateMap());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.paragraphsOf(msg.id) == 1; }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd.paragraphsOf(msg.id) == 1; }, 5000));
     wnd.chatBrowser()->verticalScrollBar()->setValue(0);
     ovtest::TestClock clock(1700000000000);
     turnWheel(wnd.chatBrowser(), clock, 10);
@@ -270,7 +271,7 @@ TEST_F(BaseChatWndTest, WithOfflineMessagesPendingTheLinkWaitsUntilEnoughHaveArr
     QApplication::processEvents();
     EXPECT_EQ(wnd.shownIds().size(), 30u) << "12 still pending";
     emit client->msgOfflineCount(room, 5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.shownIds().size() == 40u; }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return wnd.shownIds().size() == 40u; }, 5000));
     emit client->msgOfflineCount(room, 0);
     QApplication::processEvents();
     EXPECT_EQ(wnd.shownIds().size(), 40u) << "nothing waits once the page is in";
@@ -289,7 +290,7 @@ TEST_F(BaseChatWndTest, AMessageArrivingWhileOlderOnesAreReadShowsTheStrip)
     msg.text = "新消息来了";
     msg = account.storeMessage(msg);
     emit QtOrvanClient::instance()->msgRecvedLatest_GrpRd(msg, Orvan::MsgReadStateMap());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.paragraphsOf(msg.id) == 1; }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd.paragraphsOf(msg.id) == 1; }, 5000));
     ChatMsgToolTip* strip = wnd.chatBrowser()->msgToolTip();
     ASSERT_NE(strip, nullptr);
     EXPECT_TRUE(strip->isVisible());
@@ -356,7 +357,7 @@ TEST_F(BaseChatWndTest, SendingShowsTheOwnMessageAtOnceAndResetsTheInput)
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_EQ(account.message(ids.back()).text, "hello");
     EXPECT_TRUE(input->toPlainText().isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(ovtest::waitFor(
         [] {
             for (const auto& element : session->im().received()) {
                 if (element.xml().find("hello") != std::string::npos)
@@ -417,7 +418,7 @@ TEST_F(BaseChatWndTest, TheNewestMessageOfTheFirstPageArrivingIsSkippedOnce)
     QApplication::processEvents();
     EXPECT_EQ(wnd.paragraphsOf(newest.id), 1);
     emit client->msgRecvedLatest_GrpRd(newest, Orvan::MsgReadStateMap());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.paragraphsOf(newest.id) == 2; }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return wnd.paragraphsOf(newest.id) == 2; }, 5000));
 
     Orvan::RoomMsg other = newest;
     other.room_id = "another-room";
@@ -474,7 +475,7 @@ TEST_F(BaseChatWndTest, AMessageMentioningTheUserShowsTheMentionBar)
     msg.at_uids = {kMe};
     msg = account.storeMessage(msg);
     emit QtOrvanClient::instance()->msgRecvedLatest_GrpRd(msg, Orvan::MsgReadStateMap());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.mentionBarWidget() != nullptr; }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd.mentionBarWidget() != nullptr; }, 5000));
     EXPECT_EQ(wnd.mentionBarWidget()->shownText(), QStringLiteral("[有人@你]  李娜  :  @周明 看一下"));
     QTest::qWait(500);
     ovtest::saveScreenshot(wnd.grab().toImage(), QStringLiteral("BaseChatWnd-mention"));

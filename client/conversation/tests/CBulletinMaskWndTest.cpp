@@ -5,8 +5,8 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/framework/Skin.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -115,10 +115,7 @@ TEST_F(CBulletinMaskWndTest, failureClosesTheMaskHalfASecondLater)
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(500, timer->interval());
     EXPECT_TRUE(mask->isVisible());
-    QDeadlineTimer deadline(10000);
-    while (mask->isVisible() && !deadline.hasExpired())
-        QTest::qWait(20);
-    EXPECT_FALSE(mask->isVisible());
+    EXPECT_TRUE(ovtest::waitFor([&] { return !mask->isVisible(); }));
     EXPECT_FALSE(timer->isActive());
 }
 

@@ -6,6 +6,7 @@
 
 #include "client/framework/Skin.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -83,7 +84,7 @@ TEST_F(ChatInformBarTest, ATipClosesAfterTenSecondsWithAFade)
     bar->setTip(1, QStringLiteral("您已经处于离线状态，无法发送消息，请上线后重新尝试。"));
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(bar->graphicsEffect());
     ASSERT_NE(effect, nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(effect->opacity(), 1.0, 10000);
+    ASSERT_TRUE(ovtest::waitFor([&] { return effect->opacity() == 1.0; }, 10000));
     bar->resize(bar->width(), bar->barHeight(bar->width()));
     ovtest::saveScreenshot(host.grab().toImage(), QStringLiteral("ChatInformBar-tip"));
     const std::vector<QTimer*> timers = closeTimers();
@@ -92,7 +93,7 @@ TEST_F(ChatInformBarTest, ATipClosesAfterTenSecondsWithAFade)
     // The timer's time has come: the bar fades out (not at once) and closes.
     QMetaObject::invokeMethod(timers[0], "timeout");
     EXPECT_TRUE(bar->isVisible()) << "the fade runs first";
-    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 10000);
+    ASSERT_TRUE(ovtest::waitFor([&] { return !bar->isVisible(); }, 10000));
     EXPECT_TRUE(bar->entries().isEmpty());
     EXPECT_EQ(0.0, effect->opacity());
 }
@@ -107,19 +108,20 @@ TEST_F(ChatInformBarTest, MentionsStackAndTheClickLooksUpTheLatest)
     EXPECT_TRUE(closeTimers().empty()) << "a mention stays until closed";
 
     clickClose();
-    QTRY_COMPARE_WITH_TIMEOUT(bar->shownText(), QStringLiteral("王磊：@周明 第二"), 10000);
+    ASSERT_TRUE(
+        ovtest::waitFor([&] { return bar->shownText() == QStringLiteral("王磊：@周明 第二"); }, 10000));
     EXPECT_EQ(2, bar->entries().size());
 
     // Only the latest id is kept: the click still looks up the third.
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
     ASSERT_EQ(1, lookUp.count());
     EXPECT_EQ("m3", lookUp[0][0].value<std::string>());
-    QTRY_COMPARE_WITH_TIMEOUT(bar->entries().size(), 1, 10000);
+    ASSERT_TRUE(ovtest::waitFor([&] { return bar->entries().size() == 1; }, 10000));
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
     EXPECT_EQ(1, lookUp.count()) << "one click per mention";
 
     clickClose();
-    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 10000);
+    ASSERT_TRUE(ovtest::waitFor([&] { return !bar->isVisible(); }, 10000));
 }
 
 TEST_F(ChatInformBarTest, PeerTextIsShownAsPlainText)
@@ -146,7 +148,7 @@ TEST_F(ChatInformBarTest, HideTipDropsItsEntry)
     bar->hideTip(99);
     EXPECT_EQ(1, bar->entries().size());
     bar->hideTip(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 10000);
+    ASSERT_TRUE(ovtest::waitFor([&] { return !bar->isVisible(); }, 10000));
     EXPECT_TRUE(bar->entries().isEmpty());
 }
 

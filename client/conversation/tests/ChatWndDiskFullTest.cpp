@@ -21,6 +21,7 @@
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QTest>
@@ -176,9 +177,9 @@ TEST_F(ChatWndDiskFullTest, messagesTheFullDiskTurnsAwayAreMarkedAndComeBackAtTh
     TestChatWnd wnd(room, Orvan::ROOM_TYPE_CHAT);
     wnd.show();
     peerWrites("KEPT-1", "磁盘还有空间");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.paragraphsOf("KEPT-1") == 1; }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd.paragraphsOf("KEPT-1") == 1; }, 10000));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return session()->im().unacknowledged(std::to_string(kMe)) == 0; }, 10000));
+        ovtest::waitFor([&] { return session()->im().unacknowledged(std::to_string(kMe)) == 0; }, 10000));
 
     const std::vector<std::string> lost = {"LOST-1", "LOST-2", "LOST-3"};
     {
@@ -186,7 +187,7 @@ TEST_F(ChatWndDiskFullTest, messagesTheFullDiskTurnsAwayAreMarkedAndComeBackAtTh
         for (const std::string& id : lost)
             peerWrites(id, "磁盘满了：" + id);
         for (const std::string& id : lost)
-            ASSERT_TRUE(QTest::qWaitFor(
+            ASSERT_TRUE(ovtest::waitFor(
                 [&] {
                     const TxBlockData* data = blockOf(wnd, id);
                     return data && data->notStored;
@@ -209,7 +210,7 @@ TEST_F(ChatWndDiskFullTest, messagesTheFullDiskTurnsAwayAreMarkedAndComeBackAtTh
 
     // Room again: the next line of the log brings the waiting ones, each failed write named.
     peerWrites("KEPT-2", "又有空间了");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored("KEPT-2"); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return stored("KEPT-2"); }, 10000));
     for (const std::string& id : lost)
         EXPECT_EQ(1u, logLinesWith("Store message failed: " + id).size()) << id;
 
@@ -219,9 +220,9 @@ TEST_F(ChatWndDiskFullTest, messagesTheFullDiskTurnsAwayAreMarkedAndComeBackAtTh
     session()->signOut();
     ASSERT_TRUE(account.signIn(*session(), "13600006401", kMe, "周明"));
     for (const std::string& id : lost)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stored(id); }, 10000)) << id;
+        EXPECT_TRUE(ovtest::waitFor([&] { return stored(id); }, 10000)) << id;
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return session()->im().unacknowledged(std::to_string(kMe)) == 0; }, 10000));
+        ovtest::waitFor([&] { return session()->im().unacknowledged(std::to_string(kMe)) == 0; }, 10000));
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/xmpp/XmlElement.h"
 
@@ -78,7 +79,7 @@ protected:
         setChatOpeners(m_previous);
         if (QPointer<DeviceChatWnd> wnd = DeviceChatWnd::instance(false)) {
             wnd->close();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, kWaitMs));
+            EXPECT_TRUE(ovtest::waitFor([&] { return wnd.isNull(); }, kWaitMs));
         }
     }
 
@@ -156,7 +157,7 @@ TEST_F(DeviceChatWndTest, TwoRequestsGiveOneWindowAndAfterItClosesANewOne)
     ovtest::saveScreenshot(first->grab().toImage(), QStringLiteral("DeviceChatWnd"));
 
     first->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, kWaitMs)) << "closing destroys it";
+    ASSERT_TRUE(ovtest::waitFor([&] { return first.isNull(); }, kWaitMs)) << "closing destroys it";
     EXPECT_EQ(nullptr, DeviceChatWnd::instance(false));
     EXPECT_EQ(nullptr, chatWndOfRoom(seed.devices));
     EXPECT_TRUE(open()) << "a new one";
@@ -183,14 +184,14 @@ TEST_F(DeviceChatWndTest, ASentMessageEndsSentWithoutReadLabelAndARefusedOneFail
     ovtest::CoreSignalSpy results(QtOrvanClient::instance(), &QtOrvanClient::msgSendResult);
     const std::string sent = send(*wnd, QStringLiteral("发到手机"));
     ASSERT_TRUE(blockOf(*wnd, sent));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, kWaitMs)) << "the server acknowledged it";
+    ASSERT_TRUE(ovtest::waitFor([&] { return !results.isEmpty(); }, kWaitMs)) << "the server acknowledged it";
     QApplication::processEvents();
     EXPECT_EQ(TxBlockData::MarkNone, blockOf(*wnd, sent)->readState) << "sent, no read label";
 
     session->im().setAckMessages(false);
     const std::string refused = send(*wnd, QStringLiteral("这条会失败"));
     ovtest::XmlElement request;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(ovtest::waitFor(
         [&] {
             for (const ovtest::XmlElement& message : session->im().receivedNamed("message")) {
                 if (message.attr("id") == refused)
@@ -200,7 +201,7 @@ TEST_F(DeviceChatWndTest, ASentMessageEndsSentWithoutReadLabelAndARefusedOneFail
         },
         kWaitMs));
     session->im().inject(session->im().errorTo(request, 403, "forbidden"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return blockOf(*wnd, refused)->readState == TxBlockData::MarkFailed; },
+    EXPECT_TRUE(ovtest::waitFor([&] { return blockOf(*wnd, refused)->readState == TxBlockData::MarkFailed; },
                                 kWaitMs));
     EXPECT_EQ(TxBlockData::MarkNone, blockOf(*wnd, sent)->readState) << "only the refused one";
 
@@ -244,7 +245,7 @@ TEST_F(DeviceChatWndTest, ADroppedFileGoesThroughTheFileServerAsAFileBlock)
     MsgBoxAnswerer::instance().setNextAnswer(1);
     QPointer<DeviceChatWnd> closing = wnd;
     wnd->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, kWaitMs));
+    EXPECT_TRUE(ovtest::waitFor([&] { return closing.isNull(); }, kWaitMs));
     EXPECT_EQ(QStringLiteral("如果关闭窗口，将会终止文件传输。是否关闭窗口？"),
               MsgBoxAnswerer::instance().asked().value(0).text)
         << "the upload under way is stopped with the window";

@@ -35,6 +35,7 @@
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QApplication>
@@ -302,7 +303,7 @@ TEST_F(GroupChatWndTest, renamingInTheTitleSendsTheTrimmedNameOfAtMostTwentyChar
             EXPECT_EQ(updates(), before) << row.typed.toStdString();
             continue;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return updates() > before; }, 5000));
+        ASSERT_TRUE(ovtest::waitFor([&] { return updates() > before; }, 5000));
         const std::vector<ovtest::XmlElement> sent = session->im().receivedNamed("iq", "room");
         const ovtest::XmlElement* name = sent.back().find("action/name");
         ASSERT_NE(name, nullptr);
@@ -400,7 +401,7 @@ TEST_F(GroupChatWndTest, mentionAllIsOfferedUpToFiftyMembersAndMentionsEveryoneB
     EXPECT_EQ(mentioned, std::vector<unsigned int>(others.begin(), others.end()));
 
     ovtest::clickOn(wnd->findChild<QPushButton*>("btnSendMsg"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !account.roomMessages(id, 1).empty(); }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return !account.roomMessages(id, 1).empty(); }, 5000));
     std::vector<uint32_t> sent = account.roomMessages(id, 1).front().at_uids;
     std::sort(sent.begin(), sent.end());
     EXPECT_EQ(sent, others);
@@ -427,12 +428,12 @@ TEST_F(GroupChatWndTest, aRoomBeingCreatedRefusesToSendAndTakesItsRoomIdFromTheR
     EXPECT_TRUE(tipShown(wnd, 103, QStringLiteral("正在创建群聊，无法发送消息，请稍候。")));
 
     const std::string roomId = "made-" + std::to_string(kMe) + "@" + IMDomain::Conference();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd && wnd->chatRoomId() == roomId; }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd && wnd->chatRoomId() == roomId; }, 10000));
     EXPECT_EQ(findChatWnd(roomId), wnd.data());
     EXPECT_EQ(findChatWnd(reqId), nullptr);
     EXPECT_TRUE(viewText(wnd).contains(QStringLiteral("群聊创建成功")));
     EXPECT_FALSE(viewText(wnd).contains(QStringLiteral("正在创建群聊")));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(ovtest::waitFor(
         [&] { return !tipShown(wnd, 103, QStringLiteral("正在创建群聊，无法发送消息，请稍候。")); }, 5000));
 
     // A result for another request leaves a creating window as it is.
@@ -459,7 +460,7 @@ TEST_F(GroupChatWndTest, aRoomBeingCreatedRefusesToSendAndTakesItsRoomIdFromTheR
     EXPECT_TRUE(tipShown(waiting, 103, QStringLiteral("正在创建群聊，无法发送文件，请稍候。")));
     // Once the tip has faded in.
     auto* fade = qobject_cast<QGraphicsOpacityEffect*>(waiting->tipBarWidget()->graphicsEffect());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !fade || fade->opacity() == 1.0; }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return !fade || fade->opacity() == 1.0; }, 5000));
     ovtest::saveScreenshot(waiting->grab().toImage(), "group-creating-file-refused");
     EXPECT_EQ(waiting->findChild<ChatBrowser*>()->document()->blockCount(), blocks) << "nothing was sent";
     delete waiting;
@@ -471,7 +472,7 @@ TEST_F(GroupChatWndTest, aRoomBeingCreatedRefusesToSendAndTakesItsRoomIdFromTheR
     openers.createGroupChat({kMe, seed.members[3]}, 0);
     QPointer<GroupChatWnd> failing = creating();
     ASSERT_FALSE(failing.isNull());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failing.isNull(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return failing.isNull(); }, 10000));
     ASSERT_FALSE(MsgBoxAnswerer::instance().asked().isEmpty());
     EXPECT_EQ(MsgBoxAnswerer::instance().asked().last().text, QStringLiteral("群聊创建失败"));
 }
@@ -521,7 +522,7 @@ TEST_F(GroupChatWndTest, aUserRemovedBySomeoneElseStaysButIsRefusedEverything)
                          "</sender><receiver>" + UidToJid(kMe) +
                          "</receiver><count>2</count></action></message>");
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return viewText(wnd).contains(QStringLiteral("王磊将您移出了群聊")); }, 10000));
+        ovtest::waitFor([&] { return viewText(wnd).contains(QStringLiteral("王磊将您移出了群聊")); }, 10000));
     EXPECT_TRUE(wnd->isVisible());
     EXPECT_FALSE(QtOrvanClient::instance()->IMMngr()->IsMyselfInRoom(id));
 
@@ -543,7 +544,7 @@ TEST_F(GroupChatWndTest, aUserRemovedBySomeoneElseStaysButIsRefusedEverything)
     const size_t requests = session->im().receivedNamed("iq", "member").size();
     MsgBoxAnswerer::instance().setNextAnswer(1);
     action(wnd, QStringLiteral("退出该群"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return gone.isNull(); }, 5000));
     EXPECT_EQ(MsgBoxAnswerer::instance().asked().last().text, QStringLiteral("您已经退出该群。"));
     EXPECT_EQ(session->im().receivedNamed("iq", "member").size(), requests);
 }
@@ -558,7 +559,7 @@ TEST_F(GroupChatWndTest, leavingAsksThenTheServersAnswerTellsTheUserAndCloses)
     MsgBoxAnswerer::instance().setNextAnswer(1); // yes, leave
     MsgBoxAnswerer::instance().setNextAnswer(1); // the notice
     action(wnd, QStringLiteral("退出该群"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd.isNull(); }, 10000));
     const QList<MsgBoxAnswerer::Question>& asked = MsgBoxAnswerer::instance().asked();
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[0].text, QStringLiteral("退出后不会通知群聊中其他成员，且不会再接收此群聊消息？"));
@@ -620,7 +621,7 @@ TEST_F(GroupChatWndTest, memberRowsOfferRemovalAndMenusByWhoTheMemberIs)
     MsgBoxAnswerer::instance().setNextAnswer(1);
     ovtest::clickOn(remove);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return session->im().receivedNamed("iq", "member").size() > requests; }, 5000));
+        ovtest::waitFor([&] { return session->im().receivedNamed("iq", "member").size() > requests; }, 5000));
     const std::vector<ovtest::XmlElement> asked = session->im().receivedNamed("iq", "member");
     const ovtest::XmlElement* receiver = asked.back().find("action/receiver");
     ASSERT_NE(receiver, nullptr);
@@ -737,7 +738,7 @@ TEST_F(GroupChatWndTest, sendResultsAndReadReportsMarkTheOwnMessages)
     const std::string id = room("marks", {seed.members[0], seed.members[1]});
     GroupChatWnd* wnd = open(id);
     typeAndSend(wnd, QStringLiteral("hello"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !account.roomMessages(id, 1).empty(); }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return !account.roomMessages(id, 1).empty(); }, 5000));
     const std::string sent = account.roomMessages(id, 1).front().id;
     // The message's bubble: its last paragraph.
     auto blockOf = [&](const std::string& msgId) -> TxBlockData* {
@@ -750,7 +751,7 @@ TEST_F(GroupChatWndTest, sendResultsAndReadReportsMarkTheOwnMessages)
     };
     ASSERT_NE(blockOf(sent), nullptr);
     // The IM server acknowledges: a sent group message.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return blockOf(sent)->readState == TxBlockData::MarkGroup; }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return blockOf(sent)->readState == TxBlockData::MarkGroup; }, 5000));
 
     emit client()->msgSentGrpRead(id, {{sent, {{seed.members[0], true}, {seed.members[1], false}}}});
     emit client()->msgSentGrpRead("other@" + IMDomain::Conference(), {{sent, {{seed.members[1], true}}}});

@@ -16,6 +16,7 @@
 #include "testing/gui/MenuReader.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 
 #include <QAction>
 #include <QLabel>
@@ -132,7 +133,7 @@ TEST_F(GrpReadStatWndTest, listsWhoHasReadAndWhoHasNotAtAFifthOfTheWindow)
     EXPECT_EQ(rows(wnd->findChild<QListView*>("readlabelList")).size(), 1);
 
     QTest::keyClick(wnd, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 5000)) << "Esc closes and deletes it";
+    EXPECT_TRUE(ovtest::waitFor([&] { return wnd.isNull(); }, 5000)) << "Esc closes and deletes it";
 }
 
 TEST_F(GrpReadStatWndTest, aRightClickOpensTheMemberMenuAndALeftClickDoesNot)

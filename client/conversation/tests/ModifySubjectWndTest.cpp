@@ -12,6 +12,7 @@
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QLabel>
@@ -120,7 +121,7 @@ TEST_F(ModifySubjectWndTest, TheFieldTakesTwentyCharactersAndOkSendsTheTrimmedNa
                                [](QWidget* shown) { ovtest::clickOn(shown->findChild<QPushButton*>("btnOK")); });
     EXPECT_EQ(wnd.exec(), 1);
     EXPECT_EQ(wnd.subject(), QStringLiteral("新的 项目 组"));
-    EXPECT_TRUE(QTest::qWaitFor([] { return sent("新的 项目 组"); }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([] { return sent("新的 项目 组"); }, 5000));
 }
 
 TEST_F(ModifySubjectWndTest, CancelClosesWithoutSending)

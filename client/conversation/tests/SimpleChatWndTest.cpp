@@ -36,6 +36,7 @@
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/net/FakeHttpServer.h"
 
@@ -49,6 +50,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QSequentialAnimationGroup>
 #include <QTest>
 #include <QTextBlock>
 
@@ -124,7 +126,7 @@ QString tipText(SimpleChatWnd& wnd, int kind)
 
 bool serverGot(const std::string& body)
 {
-    return QTest::qWaitFor([&] { return !chatsWithBody(body).empty(); }, 10000);
+    return ovtest::waitFor([&] { return !chatsWithBody(body).empty(); }, 10000);
 }
 
 // The file menu of the send-file button, after a click on its left part.
@@ -238,15 +240,15 @@ TEST_F(SimpleChatWndTest, HelloShowsAtOnceThenUnreadOnTheAckAndReadOnThePeersNot
 
     ASSERT_TRUE(serverGot("hello"));
     EXPECT_EQ(chatsWithBody("hello").front().attr("id"), id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return messageBlock(*wnd, id)->readState == TxBlockData::MarkPeerUnread; },
-                                10000))
+    ASSERT_TRUE(ovtest::waitFor(
+        [&] { return messageBlock(*wnd, id)->readState == TxBlockData::MarkPeerUnread; }, 10000))
         << "未读 after the acknowledgement";
 
     session->im().inject("<message id='READ-1' to='" + UidToJid(kMe) + "' from='" + peerRoom +
                          "/pc_2' type='activity'><action class='read' method='add'><messageid>" + id +
                          "</messageid></action></message>");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return messageBlock(*wnd, id)->readState == TxBlockData::MarkPeerRead; }, 10000))
+    ASSERT_TRUE(ovtest::waitFor(
+        [&] { return messageBlock(*wnd, id)->readState == TxBlockData::MarkPeerRead; }, 10000))
         << "已读 after the peer's notice";
     EXPECT_EQ(messageBlock(*wnd, earlierUnread)->readState, TxBlockData::MarkPeerRead) << "and on the earlier ones";
     ovtest::saveScreenshot(wnd->grab().toImage(), QStringLiteral("SimpleChatWnd-read"));
@@ -259,8 +261,8 @@ TEST_F(SimpleChatWndTest, ASendThatIsNeverAcknowledgedShowsTheWarningMark)
     session->im().setAckMessages(false);
     send(QStringLiteral("没有回音"));
     const std::string id = dataOf(lastWritten(*wnd))->msgId;
-    const bool failed = QTest::qWaitFor(
-        [&] { return messageBlock(*wnd, id)->readState == TxBlockData::MarkFailed; }, 10000);
+    const bool failed =
+        ovtest::waitFor([&] { return messageBlock(*wnd, id)->readState == TxBlockData::MarkFailed; }, 10000);
     session->im().setAckMessages(true);
     messaging()->SetReplyWaitMs(15000);
     EXPECT_TRUE(failed);
@@ -301,7 +303,7 @@ TEST_F(SimpleChatWndTest, AStrangerStillGetsRemindersAndFiles)
     const QTextBlock reminder = lastWritten(*wnd);
     ASSERT_EQ(dataOf(reminder)->kind, TxReminderBlock);
     const std::string id = dataOf(reminder)->msgId;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stanzasNaming(id) > 0; }, 10000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return stanzasNaming(id) > 0; }, 10000));
 
     FileDialogAnswerer::instance().setNextAnswer({note});
     fileMenuAction(*wnd, QStringLiteral("发送离线文件"))->trigger();
@@ -320,7 +322,7 @@ TEST_F(SimpleChatWndTest, TheChatWithOneselfIgnoresSendResults)
     send(QStringLiteral("给自己的备忘"));
     const std::string id = dataOf(lastWritten(*wnd))->msgId;
     const int before = messageBlock(*wnd, id)->readState;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(ovtest::waitFor(
         [&] {
             for (const QList<QVariant>& result : results)
                 if (result.value(1).value<std::string>() == id)
@@ -344,7 +346,7 @@ TEST_F(SimpleChatWndTest, TheVerifyLinkOpensTheFriendRequestForThePeer)
     const QPoint point = view->cursorRect(cursor).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
     QWidget* request = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(ovtest::waitFor(
         [&] {
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (top->isVisible() && top->inherits("RosterRequestWnd"))
@@ -363,10 +365,10 @@ TEST_F(SimpleChatWndTest, PresenceOfThePeerOnlyDecidesOnlineAndTheLabel)
     EXPECT_FALSE(wnd->isPeerOnline());
     emit QtOrvanClient::instance()->userStatus(colleague, true, true);
     emit QtOrvanClient::instance()->userStatus(seed.peer, false, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text() == QStringLiteral("手机在线"); }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return label->text() == QStringLiteral("手机在线"); }, 5000));
     EXPECT_FALSE(wnd->isPeerOnline()) << "a phone takes no direct files";
     emit QtOrvanClient::instance()->userStatus(seed.peer, true, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label->text() == QStringLiteral("在线"); }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return label->text() == QStringLiteral("在线"); }, 5000));
     EXPECT_TRUE(wnd->isPeerOnline());
 }
 
@@ -392,18 +394,18 @@ TEST_F(SimpleChatWndTest, ProfileEventsRenameThePeerAsEachOneShould)
     emit core->friendChanged(Orvan::DATA_ADDED, added, false);
     emit core->userNameChanged(seed.peer, std::string());
     emit core->userInfoUpdate(info, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->windowTitle() == QStringLiteral("李&娜"); }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd->windowTitle() == QStringLiteral("李&娜"); }, 5000));
     EXPECT_EQ(title->text(), QStringLiteral("李&&娜"));
     EXPECT_EQ(name->toolTip(), QStringLiteral("李&娜"));
 
     const std::string longName = "非常非常非常非常非常长的名字";
     emit core->userNameChanged(seed.peer, longName);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->peerName() == QString::fromStdString(longName); }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd->peerName() == QString::fromStdString(longName); }, 5000));
     EXPECT_EQ(name->text(), QString::fromStdString(longName)) << "a new name shows whole";
     EXPECT_EQ(name->toolTip(), QStringLiteral("李&娜"));
     info.name = longName;
     emit core->userInfoUpdate(info, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return name->text() != QString::fromStdString(longName); }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return name->text() != QString::fromStdString(longName); }, 5000));
     EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << "a profile's name is elided";
 }
 
@@ -417,7 +419,7 @@ TEST_F(SimpleChatWndTest, TheReminderButtonSendsAReminder)
     const QTextBlock own = lastWritten(*wnd);
     ASSERT_TRUE(own.isValid());
     EXPECT_EQ(dataOf(own)->kind, TxReminderBlock);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(ovtest::waitFor(
         [&] {
             for (const ovtest::XmlElement& m : session->im().receivedNamed("message"))
                 if (m.attr("id") == dataOf(own)->msgId)
@@ -442,9 +444,14 @@ TEST_F(SimpleChatWndTest, AReminderOfThisRoomShakesTheWindow)
     };
     for (const auto& c : cases) {
         emit QtOrvanClient::instance()->remindMsg(c.text);
-        const bool moved = QTest::qWaitFor([&] { return wnd->pos() != origin; }, c.shakes ? 5000 : 300);
-        EXPECT_EQ(moved, c.shakes) << c.text;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return wnd->pos() == origin; }, 5000)) << "ends where it began";
+        // The window takes the reminder queued; a shake is a running group.
+        QCoreApplication::sendPostedEvents(wnd, QEvent::MetaCall);
+        EXPECT_EQ(wnd->findChild<QSequentialAnimationGroup*>() != nullptr, c.shakes) << c.text;
+        if (c.shakes)
+            EXPECT_TRUE(ovtest::waitFor([&] { return wnd->pos() != origin; })) << c.text;
+        EXPECT_TRUE(ovtest::waitFor([&] {
+            return !wnd->findChild<QSequentialAnimationGroup*>() && wnd->pos() == origin;
+        })) << "ends where it began";
     }
 }
 
@@ -563,7 +570,7 @@ TEST_F(SimpleChatWndTest, ANewPhotoOfThePeerShowsInThePanel)
     QCoreApplication::processEvents();
     EXPECT_EQ(centre(), before);
     emit QtOrvanClient::instance()->userPhotoUpdate(seed.peer, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return centre() == QColor("#3f51b5"); }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return centre() == QColor("#3f51b5"); }, 5000));
     account.writePhoto(seed.peer, QColor("#e57373"));
 }
 
@@ -660,7 +667,7 @@ TEST_F(SimpleChatWndTest, ClosingDuringADirectTransferAsksFirst)
     ovtest::writeFile(plan.toStdString(), "the plan");
     open(seed.peer);
     emit QtOrvanClient::instance()->userStatus(seed.peer, true, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->isPeerOnline(); }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd->isPeerOnline(); }, 5000));
     FileDialogAnswerer::instance().setNextAnswer({plan});
     fileMenuAction(*wnd, QStringLiteral("发送在线文件"))->trigger();
     const QTextBlock sent = lastWritten(*wnd);
@@ -683,8 +690,9 @@ TEST_F(SimpleChatWndTest, ClosingDuringADirectTransferAsksFirst)
 
     MsgBoxAnswerer::instance().setNextAnswer(1);
     wnd->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 5000)) << "OK closes";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stanzasNaming(id) > offered; }, 10000)) << "and ends the transfer";
+    EXPECT_TRUE(ovtest::waitFor([&] { return wnd.isNull(); }, 5000)) << "OK closes";
+    EXPECT_TRUE(ovtest::waitFor([&] { return stanzasNaming(id) > offered; }, 10000))
+        << "and ends the transfer";
 }
 
 // A direct transfer switched to offline: its newest paragraph and its
@@ -750,8 +758,8 @@ TEST_F(SimpleChatWndTest, OpenedTwiceItIsOneWindowMarkedReadOnce)
         }
         return count;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readNotices() == 2; }, 10000)) << readNotices();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return messaging()->GetCountOfUnreadMsgs(room) == 0; }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return readNotices() == 2; }, 10000)) << readNotices();
+    ASSERT_TRUE(ovtest::waitFor([&] { return messaging()->GetCountOfUnreadMsgs(room) == 0; }, 5000));
 
     account.addMessage(room, peer, 1, "第二条", 0);
     sessions->refreshUnread(room);
@@ -763,7 +771,7 @@ TEST_F(SimpleChatWndTest, OpenedTwiceItIsOneWindowMarkedReadOnce)
     EXPECT_EQ(sessions->findSession(room)->unreadCount, 1) << "not marked read again";
 
     first->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return findChatWnd(room) == nullptr; }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return findChatWnd(room) == nullptr; }, 5000));
     setChatOpeners(previous);
 }
 
@@ -805,7 +813,7 @@ TEST_P(PastedPictureTest, onlyAPictureOfThePictureFoldersIsSent)
     for (QTextBlock block = wnd->chatBrowser()->document()->begin(); block.isValid(); block = block.next())
         pictures += dataOf(block) && dataOf(block)->kind == TxImageBlock ? 1 : 0;
     EXPECT_EQ(GetParam().uploads, pictures);
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(ovtest::waitFor(
         [&] { return session->files().requests().size() - before >= GetParam().uploads; }, 10000));
     EXPECT_EQ(GetParam().uploads, session->files().requests().size() - before);
 }

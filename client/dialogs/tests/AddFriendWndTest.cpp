@@ -18,6 +18,7 @@
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -101,7 +102,7 @@ protected:
     // The mobile number arrives from the management server after the row was chosen.
     bool mobileShows(const QString& number) const
     {
-        return QTest::qWaitFor([&] { return child<QLineEdit>("textMobile")->text() == number; }, 10000);
+        return ovtest::waitFor([&] { return child<QLineEdit>("textMobile")->text() == number; }, 10000);
     }
     // Opens the group rows along the path and gives the last one.
     QTreeWidgetItem* open(std::initializer_list<uint32_t> path)
@@ -194,10 +195,10 @@ TEST_F(AddFriendWndTest, chosenMemberShowsHisDetailsAndAFriendTheMark)
         ovtest::HeldCmsReply held(contacts->stack().cms(), 11000, 511);
         tree->setCurrentItem(thousand->child(0));
         EXPECT_EQ(child<QLabel>("labelName")->text(), "成员0");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return held.arrived(); }, 10000));
+        EXPECT_TRUE(ovtest::waitFor([&] { return held.arrived(); }, 10000));
         EXPECT_FALSE(held.answered()) << "the window did not wait for the server";
         held.release();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return held.answered(); }, 10000));
+        EXPECT_TRUE(ovtest::waitFor([&] { return held.answered(); }, 10000));
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(child<QLineEdit>("textMobile")->text(), "13912340005");

@@ -1,10 +1,10 @@
 // The card registry as the opening functions use it: one personal card per
 // user, the cascade of new cards, the size of the last closed card for the
 // next, and the avatar file of a card read by its content.
-#include "client/dialogs/BaseCardWnd.h"
+#include "client/dialogs/CardOpeners.h"
 #include "client/app/ProfileCards.h"
 #include "client/app/User.h"
-#include "client/dialogs/CardOpeners.h"
+#include "client/dialogs/BaseCardWnd.h"
 #include "client/dialogs/CardWndRegistry.h"
 #include "client/dialogs/PersonalCard.h"
 #include "client/framework/Skin.h"
@@ -12,6 +12,7 @@
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -82,7 +83,7 @@ protected:
         QPointer<PersonalCard> card = cardOf(uid);
         ASSERT_TRUE(card);
         card->close();
-        ASSERT_TRUE(QTest::qWaitFor([&card] { return card.isNull(); }, 5000));
+        ASSERT_TRUE(ovtest::waitFor([&card] { return card.isNull(); }, 5000));
     }
 };
 

@@ -11,11 +11,13 @@
 #include "client/framework/Skin.h"
 #include "core/client/UserMngr.h"
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/net/FakeHttpServer.h"
 
 #include <QDir>
@@ -90,7 +92,7 @@ protected:
     static void open(ChangeAvatarWnd* wnd)
     {
         wnd->show();
-        EXPECT_TRUE(QTest::qWaitFor([wnd] { return wnd->size() == wnd->sizeHint(); }, 5000));
+        EXPECT_TRUE(ovtest::waitFor([wnd] { return wnd->size() == wnd->sizeHint(); }, 5000));
     }
     static QPushButton* button(QWidget* window, const char* name)
     {
@@ -153,7 +155,7 @@ TEST_F(ChangeAvatarWndTest, uploadsTheTurnedSelectionAsASquarePngFromAPrivateFol
         // The window does not wait for the file server: the answer waits for the test.
         seen->arrived = true;
         seen->released.notify_all();
-        seen->released.wait_for(hold, std::chrono::seconds(10), [&] { return seen->open; });
+        seen->released.wait_for(hold, ovtest::scaled(std::chrono::seconds(10)), [&] { return seen->open; });
         seen->answered = true;
         ovtest::HttpReply reply;
         reply.body = "http://files.test/avatar/57101.png";
@@ -177,11 +179,12 @@ TEST_F(ChangeAvatarWndTest, uploadsTheTurnedSelectionAsASquarePngFromAPrivateFol
     QSignalSpy changed(wnd.data(), &ChangeAvatarWnd::avatarChanged);
     ovtest::clickOn(button(wnd, "btnOK"));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return wnd.isNull(); }, 5000));
     {
         std::unique_lock<std::mutex> hold(seen->lock);
         EXPECT_FALSE(seen->answered) << "the window did not wait for the upload";
-        EXPECT_TRUE(seen->released.wait_for(hold, std::chrono::seconds(10), [&] { return seen->arrived; }));
+        EXPECT_TRUE(seen->released.wait_for(hold, ovtest::scaled(std::chrono::seconds(10)),
+                                            [&] { return seen->arrived; }));
         seen->open = true;
         seen->released.notify_all();
     }
@@ -189,7 +192,7 @@ TEST_F(ChangeAvatarWndTest, uploadsTheTurnedSelectionAsASquarePngFromAPrivateFol
     // photo holds the picture.
     const QString photo =
         QString::fromStdString(QtOrvanClient::instance()->UsrMngr()->GetUserPhotoPath(kMe, false));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(ovtest::waitFor(
         [&] {
             return QImage(photo, "PNG").size() == side && QDir(QString::fromStdString(tmpPath))
                                                               .entryList({"orvan_avatar_*"}, QDir::AllEntries)
@@ -227,7 +230,7 @@ TEST_F(ChangeAvatarWndTest, anUnreadablePictureUploadsNothing)
     EXPECT_TRUE(wnd->result().isNull());
     ovtest::clickOn(button(wnd, "btnOK"));
     EXPECT_EQ(uploads().size(), before);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return wnd.isNull(); }, 5000));
 }
 
 TEST_F(ChangeAvatarWndTest, cancelAndOfflineSaveNothing)
@@ -236,7 +239,7 @@ TEST_F(ChangeAvatarWndTest, cancelAndOfflineSaveNothing)
     QPointer<ChangeAvatarWnd> wnd = ChangeAvatarWnd::instance(true);
     open(wnd);
     ovtest::clickOn(button(wnd, "btnCancel"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return wnd.isNull(); }, 5000));
 
     User::instance(false)->offline();
     wnd = ChangeAvatarWnd::instance(true);
@@ -249,7 +252,7 @@ TEST_F(ChangeAvatarWndTest, cancelAndOfflineSaveNothing)
     EXPECT_FALSE(wnd.isNull());
     EXPECT_EQ(uploads().size(), before);
     User::instance(false)->online();
-    EXPECT_TRUE(QTest::qWaitFor([] { return User::instance(false)->loggedIn; }, 15000));
+    EXPECT_TRUE(ovtest::waitFor([] { return User::instance(false)->loggedIn; }, 15000));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QLabel>
@@ -91,7 +92,7 @@ TEST_F(DelRosterWndTest, okRemovesTheFriend)
     const size_t before = removals();
     DelRosterWnd wnd(seed.members[1], nullptr);
     EXPECT_EQ(run(wnd, "btnOK"), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return removals() > before; }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return removals() > before; }, 5000));
 }
 
 TEST(AvatarWidgetTest, unreadableFileShowsThePersonAndOfflineIsGrey)

@@ -8,6 +8,7 @@
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QCoreApplication>
@@ -194,11 +195,11 @@ TEST_F(OfflineNoticeWndTest, signInAgainAfterAConflictLogsInWithTheStoredPasswor
     CoreSignalSpy login(QtOrvanClient::instance(), &QtOrvanClient::login);
     ovtest::clickOn(button("btnOK"));
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return session->cms().requestsOf(11000, 201).size() > logins; }, 10000));
+        ovtest::waitFor([&] { return session->cms().requestsOf(11000, 201).size() > logins; }, 10000));
     const ReEnterPswd* dialog = ReEnterPswd::instance(false);
     EXPECT_TRUE(!dialog || !dialog->isVisible());
     // The sign-in runs to its end, so the next case does not start during it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !login.isEmpty(); }, 15000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return !login.isEmpty(); }, 15000));
 }
 
 TEST_F(OfflineNoticeWndTest, aPasswordTypedIntoAQuietDialogLogsInWithoutReporting)
@@ -215,9 +216,9 @@ TEST_F(OfflineNoticeWndTest, aPasswordTypedIntoAQuietDialogLogsInWithoutReportin
     EXPECT_EQ(0, reShow.count());
     EXPECT_EQ(nullptr, ReEnterPswd::instance(false));
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return session->cms().requestsOf(11000, 201).size() > logins; }, 10000));
+        ovtest::waitFor([&] { return session->cms().requestsOf(11000, 201).size() > logins; }, 10000));
     // The sign-in runs to its end, so the next case does not start during it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !login.isEmpty(); }, 15000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return !login.isEmpty(); }, 15000));
 }
 
 } // namespace

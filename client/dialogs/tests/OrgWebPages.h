@@ -6,6 +6,7 @@
 #include "client/dialogs/OrgWebWindow.h"
 #include "client/dialogs/OrvanView.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 #include "testing/net/FakeHttpServer.h"
 
 #include <QSignalSpy>
@@ -52,7 +53,7 @@ inline std::vector<std::string> accessTargets(const FakeHttpServer& server)
 
 inline bool waitForAccess(const FakeHttpServer& server, size_t n)
 {
-    return QTest::qWaitFor([&] { return accessTargets(server).size() >= n; }, 60000);
+    return ovtest::waitFor([&] { return accessTargets(server).size() >= n; }, 60000);
 }
 
 // Waits until the page shows in the window (its blue header is drawn), then
@@ -60,7 +61,7 @@ inline bool waitForAccess(const FakeHttpServer& server, size_t n)
 inline bool pageShown(OrgWebWindow* window, const QString& name)
 {
     const QPoint header = window->view()->geometry().topLeft() + QPoint(20, 10);
-    const bool shown = QTest::qWaitFor(
+    const bool shown = ovtest::waitFor(
         [&] { return window->grab().toImage().pixelColor(header) == QColor(0x28, 0x88, 0xe2); }, 60000);
     saveScreenshot(window->grab().toImage(), name);
     return shown;

@@ -5,6 +5,7 @@
 #include "client/framework/Skin.h"
 #include "testing/gui/ShellRecorder.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -108,16 +109,16 @@ TEST_F(OrgWebWindowTest, thePageStaysOnTheWebServer)
 
     click("file");
     click("away");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.urls.isEmpty(); }, 30000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return !shell.urls.isEmpty(); }, 30000));
     EXPECT_EQ(QList<QUrl>{QUrl("http://elsewhere.example/page")}, shell.urls);
     EXPECT_EQ(home, page->url());
 
     page->runJavaScript(QStringLiteral("window.open('http://elsewhere.example/popup')"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.urls.size() == 2; }, 30000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return shell.urls.size() == 2; }, 30000));
     EXPECT_EQ(QUrl("http://elsewhere.example/popup"), shell.urls.back());
 
     click("same");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->url().path() == "/ent/index/help"; }, 30000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return page->url().path() == "/ent/index/help"; }, 30000));
     EXPECT_EQ(2, shell.urls.size());
     window->close();
     flushDeletes();

@@ -25,6 +25,7 @@
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -131,7 +132,7 @@ protected:
         openPersonalCard(uid, 0, 0);
         auto* registry = CardWndRegistry::instance(CardWndRegistry::PersonalCards, false);
         auto* card = qobject_cast<PersonalCard*>(registry->findCardWnd(CardWndRegistry::key(uid)));
-        EXPECT_TRUE(QTest::qWaitFor([card] { return card->size() == card->sizeHint(); }, 5000));
+        EXPECT_TRUE(ovtest::waitFor([card] { return card->size() == card->sizeHint(); }, 5000));
         return card;
     }
     template <typename T> static T* child(QWidget* wnd, const char* name) { return wnd->findChild<T*>(name); }
@@ -355,7 +356,7 @@ TEST_F(PersonalCardTest, aNameWithoutContentIsRefusedAtItsContent)
     card->close();
     ASSERT_EQ(MsgBoxAnswerer::instance().asked().size(), 1);
     EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].title, "保存资料");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return gone.isNull(); }, 5000));
 }
 
 TEST_F(PersonalCardTest, starPressedOfflineKeepsItsState)
@@ -370,7 +371,7 @@ TEST_F(PersonalCardTest, starPressedOfflineKeepsItsState)
     ASSERT_EQ(MsgBoxAnswerer::instance().asked().size(), 1);
     EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].text, "您的Orvan处于离线状态，请登录再使用");
     User::instance(false)->online();
-    EXPECT_TRUE(QTest::qWaitFor([] { return User::instance(false)->loggedIn; }, 15000));
+    EXPECT_TRUE(ovtest::waitFor([] { return User::instance(false)->loggedIn; }, 15000));
 }
 
 TEST_F(PersonalCardTest, starPressedOnlineStarsTheFriendInTheFriendTree)

@@ -11,6 +11,7 @@
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QCoreApplication>
@@ -97,7 +98,7 @@ TEST_F(RosterRequestWndTest, emptyInvitationSendsTheDefaultTextAndShowsTheResult
     EXPECT_EQ(wnd->page(), RosterRequestWnd::Sending);
     EXPECT_FALSE(button(wnd, "btnOK")->isVisible());
     EXPECT_EQ(button(wnd, "btnCancel")->text(), "关闭");
-    EXPECT_TRUE(QTest::qWaitFor([] { return imReceived("加我好友，常联系哦！"); }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([] { return imReceived("加我好友，常联系哦！"); }, 5000));
 
     result(wnd, seed.members[3], 0); // another user's result
     EXPECT_EQ(wnd->page(), RosterRequestWnd::Sending);
@@ -113,7 +114,7 @@ TEST_F(RosterRequestWndTest, typedInvitationIsSentAndAFailureShown)
     RosterRequestWnd* wnd = open(seed.members[3]);
     wnd->findChild<QTextEdit*>("textEdit")->setPlainText("我是周明，加个好友");
     ovtest::clickOn(button(wnd, "btnOK"));
-    EXPECT_TRUE(QTest::qWaitFor([] { return imReceived("我是周明，加个好友"); }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([] { return imReceived("我是周明，加个好友"); }, 5000));
     result(wnd, seed.members[3], 1);
     EXPECT_EQ(wnd->page(), RosterRequestWnd::Failed);
     EXPECT_EQ(wnd->findChild<QLabel*>("failedText")->text(), "好友邀请发送失败");
@@ -143,7 +144,7 @@ TEST_F(RosterRequestWndTest, oneWindowPerUserInACascade)
     QPointer<RosterRequestWnd> gone(second);
     const QSize closedSize = second->size();
     ovtest::clickOn(button(second, "btnCancel"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return gone.isNull(); }, 5000));
     EXPECT_EQ(CardWndRegistry::instance(CardWndRegistry::RosterRequests, false)->lastClosedSize(),
               closedSize);
     EXPECT_NE(open(seed.members[4]), nullptr);

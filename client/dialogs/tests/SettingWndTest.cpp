@@ -2,10 +2,10 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/contacts/MsgRemindItemDelegate.h"
+#include "client/contacts/MsgRemindModel.h"
 #include "client/dialogs/AutoStartEntry.h"
 #include "client/dialogs/ChatPhraseSetting.h"
-#include "client/contacts/MsgRemindModel.h"
-#include "client/contacts/MsgRemindItemDelegate.h"
 #include "client/framework/ChatPhraseStore.h"
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/Skin.h"
@@ -20,6 +20,7 @@
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/gui/TestClock.h"
+#include "testing/gui/Waits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -171,9 +172,9 @@ TEST_F(SettingWndTest, theCodeButtonCountsDownByTheClockAndComesBack)
     EXPECT_FALSE(account->isEnabled());
     EXPECT_TRUE(child<QLineEdit>("lineEditValidate")->isEnabled());
     clock.advance(1000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return button->text() == QString("Left: 59s"); }, 3000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return button->text() == QString("Left: 59s"); }, 3000));
     clock.advance(60000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return button->text() == QString("获取验证码"); }, 3000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return button->text() == QString("获取验证码"); }, 3000));
     EXPECT_TRUE(button->isEnabled());
     EXPECT_TRUE(account->isEnabled());
 }

@@ -6,6 +6,7 @@
 #include "client/framework/UiLoader.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
+#include "testing/gui/Waits.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -58,7 +59,7 @@ protected:
         m_wnd = std::make_unique<TestWnd>(description);
         m_wnd->move(100, 100);
         m_wnd->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_wnd.get()));
+        EXPECT_TRUE(ovtest::waitExposed(m_wnd.get()));
         return m_wnd.get();
     }
 
@@ -294,13 +295,13 @@ TEST_F(BaseWndTest, aWindowThatIsNotModalIgnoresAcceptRejectAndEscapeAndGoesWhen
 {
     QPointer<TestWnd> wnd = new TestWnd(kEdits);
     wnd->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd));
+    ASSERT_TRUE(ovtest::waitExposed(wnd));
     wnd->accept();
     wnd->reject();
     QTest::keyClick(wnd, Qt::Key_Escape);
     EXPECT_TRUE(wnd->isVisible());
     ovtest::clickOn(sysButton(wnd, "sysclose"));
-    QTRY_VERIFY(wnd.isNull());
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd.isNull(); }));
 }
 
 TEST_F(BaseWndTest, bringToFrontShowsAPopupWithoutDropShadow)
@@ -348,7 +349,7 @@ TEST_P(EditMenuTest, rightClickOffersTheEntriesOfTheEdit)
     EXPECT_EQ(GetParam().entries, entries);
     EXPECT_EQ(GetParam().enabled, enabled);
     EXPECT_EQ(QString("secret"), edit->selectedText()) << "the edit's own menu did not run";
-    QTRY_VERIFY(edit->findChildren<Menu*>().isEmpty());
+    ASSERT_TRUE(ovtest::waitFor([&] { return edit->findChildren<Menu*>().isEmpty(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(

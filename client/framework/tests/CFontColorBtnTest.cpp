@@ -5,6 +5,7 @@
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -31,7 +32,7 @@ struct ButtonHost {
         button->move(10, 10);
         window.resize(80, 50);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(ovtest::waitExposed(&window));
     }
     // The colour part and the arrow part of the button.
     void clickColour()

@@ -7,6 +7,7 @@
 #include "richcore/rich/RichCore.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 #include "testing/richcore/ShippedTable.h"
 
 #include <QApplication>
@@ -70,7 +71,7 @@ protected:
         m_wnd->adjustSize();
         m_wnd->move(100, 100);
         m_wnd->bringToFront();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_wnd.data()));
+        EXPECT_TRUE(ovtest::waitExposed(m_wnd.data()));
         return m_wnd.data();
     }
     void TearDown() override { delete m_wnd.data(); }

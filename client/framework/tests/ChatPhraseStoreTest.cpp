@@ -4,6 +4,7 @@
 
 #include "testing/ChildPeer.h"
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
 
 #include <QFile>
 #include <QTextCodec>
@@ -248,7 +249,7 @@ TEST_F(ChatPhraseStoreTest, killedWhileWritingLeavesTheOldOrTheNewFileWhole)
         ASSERT_TRUE(channel.read(shared, 15000));
         store.open(shared.c_str());
         channel.send("writing");
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto end = std::chrono::steady_clock::now() + ovtest::scaled(std::chrono::seconds(30));
         while (std::chrono::steady_clock::now() < end) {
             store.replace(0, first.c_str());
             store.replace(0, second.c_str());

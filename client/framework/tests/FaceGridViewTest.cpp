@@ -7,6 +7,7 @@
 #include "client/framework/Skin.h"
 #include "richcore/rich/RichCore.h"
 #include "testing/gui/MouseInput.h"
+#include "testing/gui/Waits.h"
 
 #include <QListWidget>
 #include <QPointer>
@@ -41,7 +42,7 @@ struct GridHost {
         view->setFaces(faces.data(), int(faces.size()), cell);
         window.resize(476, 289);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(ovtest::waitExposed(&window));
     }
     void clickAt(const QPoint& pos)
     {
@@ -107,7 +108,7 @@ TEST(FaceGridViewTest, pickerOverAnEmptyTableShowsEmptyGrids)
     Skin::instance(true)->init();
     QPointer<ChatEmoticonWnd> wnd = new ChatEmoticonWnd(1);
     wnd->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.data()));
+    ASSERT_TRUE(ovtest::waitExposed(wnd.data()));
     QSignalSpy spy(wnd.data(), &ChatEmoticonWnd::emoSelected);
     for (const char* name : {"listClassic", "listOther"}) {
         if (name == std::string("listOther"))

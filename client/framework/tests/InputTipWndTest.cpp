@@ -2,6 +2,7 @@
 #include "client/framework/InputTipWnd.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
+#include "testing/gui/Waits.h"
 
 #include <QBitmap>
 #include <QLabel>
@@ -31,7 +32,7 @@ protected:
         layout->addWidget(m_edit);
         m_window.move(200, 200);
         m_window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        ASSERT_TRUE(ovtest::waitExposed(&m_window));
     }
 
     QWidget m_window;

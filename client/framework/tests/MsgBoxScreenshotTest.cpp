@@ -8,6 +8,7 @@
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -37,16 +38,18 @@ TEST(MsgBoxScreenshotTest, boxOnAPlainXServerIsSquareWithoutShadowBand)
     desktop.setPalette(palette);
     desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
     desktop.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop));
+    ASSERT_TRUE(ovtest::waitExposed(&desktop));
 
     BaseWnd owner;
     ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [](QWidget* modal) {
         auto* box = static_cast<MsgBox*>(modal);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+        EXPECT_TRUE(ovtest::waitExposed(box));
         const QRect frame = box->frameGeometry();
         const QPoint caption = frame.topLeft() + QPoint(200, 20);
         // Wait until the server shows the painted box.
-        QTRY_COMPARE(ovtest::grabScreen(QRect(caption, QSize(1, 1))).pixel(0, 0), QColor("#2888e2").rgb());
+        ASSERT_TRUE(ovtest::waitFor([&] {
+            return ovtest::grabScreen(QRect(caption, QSize(1, 1))).pixel(0, 0) == QColor("#2888e2").rgb();
+        }));
         const QImage screen = ovtest::grabScreen(frame.adjusted(-24, -24, 24, 24));
         EXPECT_FALSE(ovtest::saveScreenshot(screen, "msgbox-x11").isEmpty());
 

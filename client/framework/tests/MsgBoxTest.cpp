@@ -5,6 +5,7 @@
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -99,7 +100,7 @@ TEST_F(MsgBoxTest, boxIsFreedAfterItsAnswer)
     ovtest::ModalDriver driver(ovtest::ModalDriver::modal,
                                [](QWidget* modal) { click(static_cast<MsgBox*>(modal), "btnOK"); });
     EXPECT_EQ(1, m_owner.msgBox("提示", kText));
-    QTRY_VERIFY(m_owner.findChildren<MsgBox*>().isEmpty());
+    ASSERT_TRUE(ovtest::waitFor([&] { return m_owner.findChildren<MsgBox*>().isEmpty(); }));
 }
 
 // Caption band in the theme colour, white body, light strip for the buttons.
@@ -107,7 +108,7 @@ TEST_F(MsgBoxTest, paintsCaptionBodyAndButtonStrip)
 {
     MsgBox box(nullptr, "提示", kText, 1);
     box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(ovtest::waitExposed(&box));
     EXPECT_EQ(QSize(356, 200), box.size());
     EXPECT_FALSE(box.sysButtons()->findChild<QPushButton*>("sysmin")->isVisible());
     EXPECT_FALSE(box.sysButtons()->findChild<QPushButton*>("sysmax")->isVisible());

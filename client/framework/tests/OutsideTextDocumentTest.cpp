@@ -4,6 +4,7 @@
 #include "client/framework/OutsideTextDocument.h"
 #include "client/framework/UserFolders.h"
 #include "testing/TempDir.h"
+#include "testing/gui/Waits.h"
 #include "testing/net/FakePictureServer.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -120,7 +121,7 @@ TEST_F(OutsideTextDocumentTest, aLargePictureStandsInBlankUntilItArrives)
     const QImage shown = qvariant_cast<QImage>(document.resource(QTextDocument::ImageResource, name));
     EXPECT_EQ(QSize(300, 150), shown.size());
     EXPECT_EQ(qRgba(0, 0, 0, 0), shown.pixel(10, 10));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(ovtest::waitFor(
         [&] {
             return qvariant_cast<QImage>(document.resource(QTextDocument::ImageResource, name))
                        .pixel(10, 10) != qRgba(0, 0, 0, 0);

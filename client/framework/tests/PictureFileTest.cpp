@@ -2,6 +2,7 @@
 // picture scaled into its box is kept, and large ones come from a pool thread.
 #include "client/framework/PictureFile.h"
 #include "testing/TempDir.h"
+#include "testing/gui/Waits.h"
 #include "testing/net/FakePictureServer.h"
 
 #include <QImage>
@@ -108,7 +109,7 @@ TEST(PictureFileReadTest, largePicturesComeFromThePoolSmallOnesAtOnce)
                                   &now, &shown, [&](const QImage& image) { later = image; }));
     EXPECT_TRUE(now.isNull());
     EXPECT_EQ(QSize(50, 50), shown);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !later.isNull(); }, 10000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return !later.isNull(); }, 10000));
     EXPECT_EQ(QSize(50, 50), later.size());
 }
 

@@ -6,6 +6,7 @@
 #include "client/framework/UiLoader.h"
 #include "testing/HostileTexts.h"
 #include "testing/gui/ShownText.h"
+#include "testing/gui/Waits.h"
 
 #include <QLabel>
 #include <QTest>
@@ -40,7 +41,7 @@ TEST_P(PlainTextTest, toolTipShowsTheTextAsItStands)
     QWidget widget;
     widget.resize(40, 20);
     widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    ASSERT_TRUE(ovtest::waitExposed(&widget));
     setPlainToolTip(&widget, text());
     EXPECT_EQ(text(), ovtest::shownToolTip(&widget));
     // The label Qt shows the tip in reads it the same way.

@@ -6,6 +6,7 @@
 #include "client/framework/Skin.h"
 #include "client/framework/WindowCompositing.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -26,10 +27,12 @@ TEST(PopupScreenshotTest, aPopUpOverAWindowOfTheProgramReachesTheScreen)
     owner.loadDescription(":/wnd/msgremind.xml", false);
     owner.setGeometry(100, 100, 500, 360);
     owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(ovtest::waitExposed(&owner));
     const QPoint ownerCaption = owner.geometry().topLeft() + QPoint(150, 18);
-    QTRY_COMPARE(ovtest::grabScreen(QRect(ownerCaption, QSize(1, 1))).pixel(0, 0),
-                 owner.grab().toImage().pixel(150, 18));
+    ASSERT_TRUE(ovtest::waitFor([&] {
+        return ovtest::grabScreen(QRect(ownerCaption, QSize(1, 1))).pixel(0, 0) ==
+               owner.grab().toImage().pixel(150, 18);
+    }));
 
     // As the settings window opens its quick-phrase panel: a child window of
     // its own, brought to the front over it.
@@ -39,13 +42,15 @@ TEST(PopupScreenshotTest, aPopUpOverAWindowOfTheProgramReachesTheScreen)
     popup->setParent(&owner, popup->windowFlags());
     popup->move(owner.geometry().topLeft() + QPoint(30, 60));
     popup->bringToFront();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    ASSERT_TRUE(ovtest::waitExposed(popup));
     const QRect area = popup->frameGeometry();
     const QImage painted = popup->grab().toImage();
     // The painted panel, its white background and the frame around it, as on the screen.
     const QPoint inside(area.width() / 2, area.height() - 20);
-    QTRY_COMPARE(ovtest::grabScreen(QRect(area.topLeft() + inside, QSize(1, 1))).pixel(0, 0),
-                 painted.pixel(inside));
+    ASSERT_TRUE(ovtest::waitFor([&] {
+        return ovtest::grabScreen(QRect(area.topLeft() + inside, QSize(1, 1))).pixel(0, 0) ==
+               painted.pixel(inside);
+    }));
     const QImage screen = ovtest::grabScreen(area);
     EXPECT_FALSE(ovtest::saveScreenshot(ovtest::grabScreen(owner.frameGeometry()), "popup-x11").isEmpty());
     for (const QPoint& at : {QPoint(3, 3), QPoint(3, area.height() / 2), inside, QPoint(30, 40)})

@@ -11,6 +11,7 @@
 #include "testing/TempDir.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,14 +78,14 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QString("xcb"), QGuiApplication::platformName());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(desktop));
+        ASSERT_TRUE(ovtest::waitExposed(desktop));
         wnd = ScreenCaptureWnd::screenCaptureWnd();
         ASSERT_NE(nullptr, wnd);
         ASSERT_TRUE(wnd->connectTo(&receiver, "slotDone(const QImage&, bool)"));
         wnd->showFullDesktop(true);
         // The picture is taken a moment later, then the window shows.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return wnd->isVisible(); }, 10000));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd));
+        ASSERT_TRUE(ovtest::waitFor([this] { return wnd->isVisible(); }, 10000));
+        ASSERT_TRUE(ovtest::waitExposed(wnd));
     }
     void TearDown() override
     {
@@ -225,7 +226,7 @@ TEST_F(ScreenCaptureWndTest, theSaveFolderIsRememberedPerAccount)
         ovtest::clickOn(button("btnSave"));
         EXPECT_FALSE(wnd->capturing());
         wnd->showFullDesktop(true);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return wnd->isVisible(); }, 10000));
+        EXPECT_TRUE(ovtest::waitFor([this] { return wnd->isVisible(); }, 10000));
         return QFileInfo(FileDialogAnswerer::instance().asked().value(0).text).absolutePath();
     };
     const QString pictures = QDir(QString::fromStdString(picturesLocation())).absolutePath();
@@ -255,7 +256,7 @@ TEST_F(ScreenCaptureWndTest, aFileThatCannotBeWrittenIsReportedAndTheCaptureGoes
     EXPECT_EQ(QString("提示"), MsgBoxAnswerer::instance().asked()[0].title);
     EXPECT_TRUE(receiver.ends.isEmpty());
     EXPECT_TRUE(wnd->capturing());
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(wnd));
+    EXPECT_TRUE(ovtest::waitExposed(wnd));
     EXPECT_EQ(kPicked, wnd->selection());
 
     // A cancelled file dialog also brings the capture back.

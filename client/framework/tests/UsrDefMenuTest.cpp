@@ -4,6 +4,7 @@
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/RowProbe.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -155,7 +156,7 @@ TEST_F(UsrDefMenuTest, menuForReview)
     menu.addAction("撤回");
     menu.setItemEnabled(false, 3);
     menu.popupAt(QPoint(40, 40));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(ovtest::waitExposed(&menu));
     const QRect second = menu.visualItemRect(menu.item(1));
     ovtest::hoverAt(&menu, menu.viewport()->mapTo(&menu, second.center()));
     const QImage shot = menu.grab().toImage();

@@ -1,5 +1,6 @@
 // Fades, page slides and the shake, run on Qt's animation clock.
 #include "client/framework/WndAnimation.h"
+#include "testing/gui/Waits.h"
 
 #include <QAbstractAnimation>
 #include <QGraphicsOpacityEffect>
@@ -41,7 +42,7 @@ TEST(WndAnimationTest, forwardFadeReportsNothingAndBackwardFadeReportsItsEnd)
     EXPECT_EQ(0.0, opacityOf(&label));
 
     animation.start(false);
-    QTRY_COMPARE(opacityOf(&label), 1.0);
+    ASSERT_TRUE(ovtest::waitFor([&] { return opacityOf(&label) == 1.0; }));
     EXPECT_EQ(0, finished.count());
 
     animation.start(true);
@@ -53,7 +54,7 @@ TEST(WndAnimationTest, forwardFadeReportsNothingAndBackwardFadeReportsItsEnd)
     EXPECT_EQ(2, finished.count());
     // A forward run after them reports nothing again.
     animation.start(false);
-    QTRY_COMPARE(opacityOf(&label), 1.0);
+    ASSERT_TRUE(ovtest::waitFor([&] { return opacityOf(&label) == 1.0; }));
     QTest::qWait(0);
     EXPECT_EQ(2, finished.count());
 }
@@ -87,7 +88,7 @@ protected:
             m_stack.addWidget(new QLabel(QString::number(page)));
         m_stack.setCurrentIndex(2);
         m_stack.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_stack));
+        ASSERT_TRUE(ovtest::waitExposed(&m_stack));
     }
 
     // The slide's group, which the stack holds while it runs.
@@ -106,14 +107,14 @@ TEST_F(SlidePagesTest, backwardsTheOldPageLeavesToTheRightAndTheNewComesFromTheL
     });
     animation.slidePages(&m_stack, 2, 1);
     ASSERT_NE(nullptr, group());
-    QTRY_COMPARE(steps.size(), 2);
+    ASSERT_TRUE(ovtest::waitFor([&] { return steps.size() == 2; }));
     EXPECT_EQ(m_stack.widget(2), steps[0]->targetObject());
     EXPECT_EQ(QPoint(300, 0), steps[0]->endValue().toPoint());
     EXPECT_EQ(15, steps[0]->duration());
     EXPECT_EQ(m_stack.widget(1), steps[1]->targetObject());
     EXPECT_EQ(QPoint(-50, 0), steps[1]->startValue().toPoint());
     EXPECT_EQ(60, steps[1]->duration());
-    QTRY_VERIFY(group() == nullptr);
+    ASSERT_TRUE(ovtest::waitFor([&] { return group() == nullptr; }));
     EXPECT_EQ(QPoint(300, 0), m_stack.widget(2)->pos());
     EXPECT_EQ(QPoint(0, 0), m_stack.widget(1)->pos());
 }
@@ -123,7 +124,7 @@ TEST_F(SlidePagesTest, forwardsTheOldPageLeavesToTheLeft)
     m_stack.setCurrentIndex(0);
     WndAnimation animation;
     animation.slidePages(&m_stack, 0, 1);
-    QTRY_VERIFY(group() == nullptr);
+    ASSERT_TRUE(ovtest::waitFor([&] { return group() == nullptr; }));
     EXPECT_EQ(QPoint(-300, 0), m_stack.widget(0)->pos());
     EXPECT_EQ(QPoint(0, 0), m_stack.widget(1)->pos());
 }
@@ -148,7 +149,7 @@ TEST(ShakeWindowTest, shakeEndsExactlyWhereItBegan)
     window.resize(200, 100);
     window.move(300, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(ovtest::waitExposed(&window));
     const QPoint origin = window.pos();
     QList<QPoint> visited;
     struct MoveRecorder : QObject {
@@ -167,7 +168,7 @@ TEST(ShakeWindowTest, shakeEndsExactlyWhereItBegan)
     auto* group = window.findChild<QAbstractAnimation*>();
     ASSERT_NE(nullptr, group);
     EXPECT_EQ(560, group->totalDuration());
-    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QAbstractAnimation*>() == nullptr, 3000);
+    ASSERT_TRUE(ovtest::waitFor([&] { return window.findChild<QAbstractAnimation*>() == nullptr; }, 3000));
     EXPECT_EQ(origin, window.pos());
     EXPECT_TRUE(visited.contains(origin + QPoint(-5, -5)));
     for (const QPoint& at : visited) {

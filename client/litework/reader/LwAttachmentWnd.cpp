@@ -7,16 +7,12 @@
 #include "client/framework/MsgBox.h"
 #include "client/framework/PictureFile.h"
 #include "client/framework/PlainText.h"
-#include "client/framework/WidgetHelpers.h"
 #include "client/litework/reader/LwReaderShared_p.h"
 #include "core/filetransfer/FileMngr.h"
 #include "core/client/LwBusiness.h"
 
 #include <QCursor>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QToolTip>
 
@@ -40,9 +36,8 @@ QImage thumbnailOf(const QString& path)
 } // namespace
 
 LwAttachmentWnd::LwAttachmentWnd(QWidget* parent, int itemWidth, int mode)
-    : QWidget(parent), m_itemWidth(itemWidth), m_mode(mode)
+    : AttachmentStrip(parent), m_itemWidth(itemWidth), m_mode(mode)
 {
-    setAcceptDrops(true);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     // Queued: a report raised while pureSendFile runs must find the item's id.
@@ -304,28 +299,4 @@ void LwAttachmentWnd::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     openAttachmentFile(m_items.at(index).file,
                        [this](const QString& text, bool withCancel) { tell(text, withCancel); });
-}
-
-void LwAttachmentWnd::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Delete)
-        removeItems();
-    QWidget::keyPressEvent(event);
-}
-
-void LwAttachmentWnd::leaveEvent(QEvent* event)
-{
-    if (m_hoverIndex != -1) {
-        m_hoverIndex = -1;
-        update();
-    }
-    QWidget::leaveEvent(event);
-}
-
-// A drag of files is allowed over the strip; it takes no drop itself: adding
-// is the panel's, which applies its limits first.
-void LwAttachmentWnd::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (hasExistingFile(event->mimeData()))
-        event->acceptProposedAction();
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "client/app/CoreMetaTypes.h"
+#include "client/chat/AttachmentStrip.h"
 #include "client/litework/reader/LwAttachItem.h"
 
 #include <QList>
 #include <QPoint>
 #include <QStringList>
 #include <QUrl>
-#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -17,9 +17,10 @@
 // end, or the pictures (mode 1), whose uploads the work-item core reports
 // through the panel (setPictureUploadResult). Items are selected by a click
 // or a dragged band, removed by their delete button or the Delete key and
-// opened by a double click. Closing empties it; it stays usable. The panel
-// applies its own limits before adding. GUI thread.
-class LwAttachmentWnd : public QWidget {
+// opened by a double click. Closing empties it; it stays usable. A drag of
+// files is allowed over it, but it takes no drop itself: adding is the
+// panel's, which applies its own limits first. GUI thread.
+class LwAttachmentWnd : public AttachmentStrip {
     Q_OBJECT
 public:
     // itemWidth: width of a file cell (the panels pass 146).
@@ -62,18 +63,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
+    void removeItems() override;
 
 private:
     void addFileItems(const QStringList& paths);
     void addFile(const QString& path);
     void addPictures(const QStringList& paths);
     void tell(const QString& text, bool withCancel);
-    void removeItems();
     void release(const LwAttachItem& item);
     void layoutItems();
     void drawFileCell(QPainter& painter, const LwAttachItem& item) const;
@@ -86,7 +84,6 @@ private:
     bool m_pressed = false;
     QPoint m_pressPos;
     QPoint m_currentPos;
-    int m_hoverIndex = -1;
     int m_pressedIndex = -1;
     int m_hitPart = 0; // 0 nothing, 1 a delete button, 2 an item's body
     int m_itemWidth;

@@ -3,10 +3,8 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/TimeTexts.h"
 #include "client/chat/ChatMsgItem.h"
-#include "client/chat/MsgTextHtml.h"
 #include "client/chat/OrvanMsgBlock.h"
 #include "client/chat/SplitByWords.h"
-#include "client/chat/TxAtSomeBodyObject.h"
 #include "client/chat/TxBlockKinds.h"
 #include "client/chat/TxBlockLinkButton.h"
 #include "client/chat/TxReplyReplyObject.h"
@@ -140,29 +138,17 @@ void LwWorkBrower::insertReplyBody(const LWCORE::LW_REPLY_DATA& reply, QTextCurs
     body->itemId = reply.replyid;
     cursor.insertBlock(replyFormat());
     cursor.block().setUserData(body);
-    if (reply.ats.empty()) {
-        cursor.insertHtml(plainTextToHtml(reply.html));
-        return;
-    }
-    std::vector<std::string> words;
+    std::vector<std::string> names;
     for (const auto& mentioned : reply.ats)
-        words.push_back("@" + mentioned.second + " ");
-    std::vector<OrvanMsgBlock> segments;
-    splitTextByWords(reply.html, words, &segments);
-    int pictures = kOutsidePictureCap;
-    for (const OrvanMsgBlock& segment : segments) {
-        if (segment.kind() == 0) {
-            cursor.insertHtml(plainTextToHtml(segment.text(), pictures));
-        } else if (segment.kind() == 1) {
-            uint32_t uid = 0;
-            for (const auto& mentioned : reply.ats) {
-                if ("@" + mentioned.second + " " == segment.text())
-                    uid = mentioned.first;
-            }
-            const QString text = QString::fromStdString(segment.text());
-            mentionObject()->insertMention(cursor, uid, text.mid(1, text.size() - 2), true);
+        names.push_back(mentioned.second);
+    insertSegments(cursor, splitAtMentions(reply.html, names), [&reply](const std::string& mention) {
+        uint32_t uid = 0;
+        for (const auto& mentioned : reply.ats) {
+            if ("@" + mentioned.second + " " == mention)
+                uid = mentioned.first;
         }
-    }
+        return uid;
+    });
 }
 
 void LwWorkBrower::insertReplyPictures(const LWCORE::LW_REPLY_DATA& reply, QTextCursor& cursor)

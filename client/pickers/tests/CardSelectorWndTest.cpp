@@ -13,6 +13,7 @@
 #include "testing/cms/HeldCmsReply.h"
 #include "testing/devserver/DevServer.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 
 #include <QPushButton>
@@ -159,10 +160,10 @@ TEST_F(CardSelectorWndTest, okSendsEachCardWithTheGroupPathAndWritesItIntoTheOpe
         QTest::mouseClick(childOf<QPushButton>(wnd.get(), "btnMainOK"), Qt::LeftButton);
         EXPECT_TRUE(wnd->isVisible());
         EXPECT_FALSE(childOf<QPushButton>(wnd.get(), "btnMainOK")->isEnabled());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return held.arrived(); }, 10000));
+        EXPECT_TRUE(ovtest::waitFor([&] { return held.arrived(); }, 10000));
         EXPECT_FALSE(held.answered()) << "the window did not wait for the server";
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !wnd->isVisible(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return !wnd->isVisible(); }, 10000));
     EXPECT_EQ(chat.calls,
               (QStringList{"card 10003 王磊 timed", "card 10005 陈静 timed", "card 10010 吴婷 timed"}));
     ASSERT_EQ(chat.msgIds.size(), 3u);
@@ -214,7 +215,7 @@ TEST_F(CardSelectorWndTest, aFailedProfileFetchIsAskedAboutAndRetriedOrSkipped)
     contacts->stack().failNextCms(11000, 511);
     MsgBoxAnswerer::instance().setNextAnswer(1);
     QTest::mouseClick(childOf<QPushButton>(retried.get(), "btnMainOK"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !retried->isVisible(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return !retried->isVisible(); }, 10000));
     EXPECT_EQ(askedBoxes(), QStringList{kQuestion});
     EXPECT_EQ(chat.calls, (QStringList{"card 10002 李娜 timed", "card 10004 刘洋 timed"}));
 
@@ -226,7 +227,7 @@ TEST_F(CardSelectorWndTest, aFailedProfileFetchIsAskedAboutAndRetriedOrSkipped)
     contacts->stack().failNextCms(11000, 511);
     MsgBoxAnswerer::instance().setNextAnswer(2);
     QTest::mouseClick(childOf<QPushButton>(skipped.get(), "btnMainOK"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !skipped->isVisible(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return !skipped->isVisible(); }, 10000));
     EXPECT_EQ(askedBoxes(), QStringList{kQuestion});
     EXPECT_EQ(chat.calls, QStringList{"card 10002 李娜 timed"});
     Orvan::RoomMsg msg;
@@ -252,7 +253,7 @@ TEST_F(CardSelectorWndTest, withoutAnOpenWindowTheStoredRoomTypeIsUsedAndOffline
     User::instance(false)->loggedIn = true;
     const size_t before = contacts->stack().im().receivedNamed("message").size();
     QTest::mouseClick(childOf<QPushButton>(wnd.get(), "btnMainOK"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !wnd->isVisible(); }, 10000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return !wnd->isVisible(); }, 10000));
     ASSERT_TRUE(ovtest::waitUntil([&] {
         const auto messages = contacts->stack().im().receivedNamed("message");
         for (size_t i = before; i < messages.size(); ++i) {

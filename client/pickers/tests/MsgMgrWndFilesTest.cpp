@@ -22,6 +22,7 @@
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/net/FakeFileServer.h"
 
 #include <QDir>
@@ -79,7 +80,7 @@ TEST_F(MsgMgrWndFilesTest, aReceivedFileIsFetchedAndOpenedFromTheHistory)
 
     ASSERT_TRUE(click(wnd, msgId, TxBlockFileData::ReceiveId));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return block(wnd, msgId) && block(wnd, msgId)->state == 1; }, kWaitMs));
+    ASSERT_TRUE(ovtest::waitFor([&] { return block(wnd, msgId) && block(wnd, msgId)->state == 1; }, kWaitMs));
     const QString target = received(QStringLiteral("会议纪要.txt"));
     EXPECT_EQ(ovtest::readFile(target.toStdString()), data);
     ovtest::saveScreenshot(wnd->grab().toImage(), "MsgMgrWndFiles-received");
@@ -114,7 +115,7 @@ TEST_F(MsgMgrWndFilesTest, pagingAndClosingTheHistoryLeaveARunningUploadAlone)
 
     EXPECT_TRUE(module->has_transfer(transid.c_str()));
     module->stop(transid.c_str());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !module->has_transfer(transid.c_str()); }, kWaitMs));
+    EXPECT_TRUE(ovtest::waitFor([&] { return !module->has_transfer(transid.c_str()); }, kWaitMs));
     stalling.stop();
 }
 

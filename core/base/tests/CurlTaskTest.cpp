@@ -6,6 +6,7 @@
 #include "sdk/core/manager/imanager.h"
 #include "testing/LogReader.h"
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
 #include "testing/net/FakeHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ TEST_F(CurlTaskTest, derivedTaskRunsOnThePool)
     task->SetUpload(dir.file("a.txt"), server.url("/up"));
     pool.AddTask(task);
     std::unique_lock<std::mutex> lock(mutex);
-    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(10), [&] { return !out.empty(); }));
+    ASSERT_TRUE(done.wait_for(lock, ovtest::scaled(std::chrono::seconds(10)), [&] { return !out.empty(); }));
     EXPECT_EQ(out, "http://files/a.txt");
     lock.unlock();
     pool.Stop();

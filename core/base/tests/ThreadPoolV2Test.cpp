@@ -1,6 +1,7 @@
 #include "core/base/ThreadPoolV2.h"
 #include "core/base/ModuleDBFatalError.h"
 #include "core/base/ThreadTask.h"
+#include "testing/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ struct Journal {
     bool waitFor(const std::function<bool()>& done)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 5s, done);
+        return changed.wait_for(lock, ovtest::scaled(5s), done);
     }
     void openGate()
     {
@@ -54,7 +55,7 @@ public:
         ++m_journal.running;
         m_journal.changed.notify_all();
         if (m_waitAtGate)
-            m_journal.changed.wait_for(lock, 5s, [this] { return m_journal.gateOpen; });
+            m_journal.changed.wait_for(lock, ovtest::scaled(5s), [this] { return m_journal.gateOpen; });
         --m_journal.running;
         return true;
     }

@@ -10,6 +10,7 @@
 #include "testing/im/FastImSettings.h"
 
 #include "common/util/OHelperFile.h"
+#include "testing/TestTime.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -84,7 +85,7 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         const auto wait = m_waits.insert(m_waits.end(), Waiter{type, count});
-        const bool arrived = m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        const bool arrived = m_arrived.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(timeoutMs)),
                                                 [&] { return countUnlocked(type) >= count; });
         m_waits.erase(wait);
         return arrived;

@@ -8,6 +8,7 @@
 #include "core/db/OrvanDataModel.h"
 #include "core/im/IMDomain.h"
 #include "sdk/litework/ilite_work_module.h"
+#include "testing/TestTime.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/net/FakeWorkServer.h"
@@ -85,13 +86,7 @@ protected:
     }
     static bool waitUntil(const std::function<bool()>& done, int ms = 20000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return ovtest::eventually(done, ms);
     }
     // The requests of one action the work server received, in order.
     std::vector<ovtest::FakeWorkServer::Request> requestsOf(const std::string& action) const

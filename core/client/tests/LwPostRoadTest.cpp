@@ -6,6 +6,7 @@
 #include "core/litework/LwPostResultEvent.h"
 #include "sdk/litework/chat/ichat_tunnel.h"
 #include "testing/ChildPeer.h"
+#include "testing/TestTime.h"
 #include "testing/net/FakeChatServer.h"
 
 #include <condition_variable>
@@ -399,7 +400,7 @@ TEST_F(LwPostRoadTest, aResendStillWaitingForItsAnswerIsNotSentAgainByTheNextLog
     bool release = false;
     work->setHook("work.post", [&](const ovtest::FakeWorkServer::Request&) {
         std::unique_lock<std::mutex> lock(mutex);
-        released.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+        released.wait_for(lock, ovtest::scaled(std::chrono::seconds(20)), [&] { return release; });
     });
     work->setReply("work.post", kAccepted);
     for (size_t login = 2; login <= 3; ++login) {

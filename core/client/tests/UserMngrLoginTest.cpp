@@ -1,5 +1,6 @@
 #include "core/client/OfflineEvent.h"
 #include "core/client/tests/UserMngrTestSupport.h"
+#include "testing/TestTime.h"
 
 namespace user_mngr_login_test {
 namespace {
@@ -92,9 +93,7 @@ TEST_F(UserMngrLoginTest, cancelWhileTheAnswerIsUnderWayRaisesNothingAndAllowsAN
     users->LoginByPassword();
     users->CancelLogin();
     ASSERT_TRUE(cms.waitForRequests(1, 5000));
-    for (int i = 0; i < 200 && state() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(state(), 0);
+    EXPECT_TRUE(ovtest::eventually([&] { return state() == 0; }));
     EXPECT_EQ(client->count(OrvanEvent::LOGIN_RESULT), 0u);
     cms.script(11000, 201, FakeCmsServer::Refusal(-22004, "refused"));
     users->LoginByPassword();

@@ -12,6 +12,7 @@
 #include "core/im/IMClient.h"
 #include "core/im/IMClientSettings.h"
 #include "core/im/IMSysRecords.h"
+#include "testing/TestTime.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/net/TestCa.h"
 
@@ -32,6 +33,8 @@ using ovtest::XmlElement;
 namespace {
 
 constexpr uint32_t kUid = 10086;
+
+std::atomic<int> g_networkChecks{0};
 
 std::string allocation(const std::string& type, const std::string& host, int port,
                        const std::string& protocol)
@@ -72,6 +75,19 @@ protected:
         im.reset();
     }
     static IMClientSettings fastSettings() { return FastImSettings(); }
+    // Lets the session's keep-alive thread make five more of its checks, at
+    // each of which a due reconnection would start.
+    void sitOutChecks()
+    {
+        IMClientSettings s = fastSettings();
+        s.networkCheck = [] {
+            ++g_networkChecks;
+            return true;
+        };
+        IMClient::Instance()->SetSettings(s);
+        const int seen = g_networkChecks;
+        ASSERT_TRUE(eventually([seen] { return g_networkChecks >= seen + 5; }));
+    }
     static ovtest::HttpReply loginReply(int imPort, const std::string& token = "TOKEN-SECRET")
     {
         return FakeCmsServer::Json(
@@ -103,13 +119,7 @@ protected:
     }
     bool eventually(const std::function<bool()>& done, int ms = 10000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return ovtest::eventually(done, ms);
     }
     void login()
     {
@@ -368,7 +378,7 @@ TEST_P(UserMngrSessionTokenTest, refusedPassportIsRenewedWithThePasswordOrTheUse
         return;
     EXPECT_TRUE(eventually([] { return !IMClient::Instance()->IsAutoReconnect(); }));
     const size_t attempts = im->receivedNamed("iq", "user").size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sitOutChecks();
     EXPECT_EQ(im->receivedNamed("iq", "user").size(), attempts);
     EXPECT_EQ(state(), 5);
 }
@@ -404,7 +414,7 @@ TEST_F(UserMngrSessionTest, streamConflictGoesOfflineWithoutReconnecting)
     im->endStream("<error code='421' description='Connect conflict'/>");
     ASSERT_TRUE(client->waitFor(OrvanEvent::SESSION_OFFLINE, 1, 10000));
     EXPECT_EQ(offlineReasons().front(), Orvan::OFFLINE_CONNECT_CONFLICT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sitOutChecks();
     EXPECT_EQ(im->receivedNamed("iq", "user").size(), 1u);
     EXPECT_FALSE(IMClient::Instance()->IsAutoReconnect());
     EXPECT_NE(state(), 4);
@@ -505,7 +515,7 @@ TEST_F(UserMngrSessionTest, reportOfTheLoggedOutSessionDoesNotEndTheNextLogin)
     const ovtest::HttpReply reply = loginReply(im->port());
     cms.respond(11000, 201, [&asked, released, reply](const Json::Value&) {
         asked = true;
-        released.wait_for(std::chrono::seconds(10));
+        released.wait_for(ovtest::scaled(std::chrono::seconds(10)));
         return reply;
     });
     client->UsrMngr()->LoginByPassword();

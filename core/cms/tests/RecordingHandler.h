@@ -2,6 +2,7 @@
 
 #include "core/cms/CMSData.h"
 #include "core/cms/CMSDataHandler.h"
+#include "testing/TestTime.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -26,7 +27,7 @@ public:
     bool waitFor(size_t n, int timeoutMs = 5000)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        return m_arrived.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(timeoutMs)),
                                   [&] { return requests.size() >= n; });
     }
     size_t count()

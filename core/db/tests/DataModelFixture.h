@@ -3,6 +3,7 @@
 #include "core/db/OrvanDataModel.h"
 #include "core/db/tests/StorageTestSupport.h"
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ public:
     bool WaitForCalls(int64_t n)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return calls >= n; });
+        return changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(10)), [&] { return calls >= n; });
     }
     int64_t Calls()
     {

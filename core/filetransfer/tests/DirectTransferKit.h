@@ -9,6 +9,7 @@
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMP2PRecords.h"
 #include "core/messaging/P2PFtInfo.h"
+#include "testing/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,8 @@ struct SentStanzas {
     bool waitForSync()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return !syncs.empty(); });
+        return changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(60)),
+                                [&] { return !syncs.empty(); });
     }
 
     std::mutex mutex;

@@ -14,6 +14,7 @@
 #include "testing/cms/FakeCmsServer.h"
 
 #include "common/util/FsFileInfo.h"
+#include "testing/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -60,15 +61,9 @@ protected:
     // The offer as the peer's client gets it.
     IMP2PFTAskData* waitForOffer()
     {
-        for (int i = 0; i < 3000; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!asks.empty())
-                    return asks.front().get();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return nullptr;
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(30)), [&] { return !asks.empty(); });
+        return asks.empty() ? nullptr : asks.front().get();
     }
     // Accepts the offer into target, as the chat window does.
     void accept(const IMP2PFTAskData& offer, const std::string& msgId, const std::string& target,

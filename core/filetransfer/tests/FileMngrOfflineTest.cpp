@@ -15,6 +15,7 @@
 
 #include "sdk/core/manager/imanager.h"
 #include "sdk/ft/ift_module.h"
+#include "testing/TestTime.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -151,7 +152,7 @@ TEST_F(FileMngrOfflineTest, aClosingClientStopsItsUploadsAndOutlivesThem)
     // The manager stops the upload and waits for its last report.
     client.reset();
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + ovtest::scaled(std::chrono::seconds(30));
     while (module->has_transfer(transId.c_str()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     EXPECT_FALSE(module->has_transfer(transId.c_str()));

@@ -21,6 +21,7 @@
 #include "testing/net/FakeStunServer.h"
 
 #include "common/util/FsFileInfo.h"
+#include "testing/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ struct Side : directkit::SentStanzas {
     std::unique_ptr<IMP2PFTAskData> nextOffer()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(60), [&] { return !asks.empty(); });
+        changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(60)), [&] { return !asks.empty(); });
         if (asks.empty())
             return nullptr;
         std::unique_ptr<IMP2PFTAskData> offer = std::move(asks.front());
@@ -303,7 +304,8 @@ public:
     bool waitReturned()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_returned > 0; });
+        return m_changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(60)),
+                                  [&] { return m_returned > 0; });
     }
 
 private:
@@ -394,7 +396,8 @@ public:
     std::unique_ptr<IMP2PFTAskData> offer()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_offer != nullptr; });
+        m_changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(60)),
+                           [&] { return m_offer != nullptr; });
         return std::move(m_offer);
     }
 

@@ -3,6 +3,7 @@
 // meet in this object and get the two ends of a socket pair.
 #include "core/filetransfer/P2PTunnels.h"
 #include "core/filetransfer/tests/P2PStreamLink.h"
+#include "testing/TestTime.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -58,7 +59,8 @@ private:
             return nullptr;
         pair.arrived |= 1 << side;
         m_changed.notify_all();
-        if (!m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return pair.arrived == 3; }))
+        if (!m_changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(30)),
+                                [&] { return pair.arrived == 3; }))
             return nullptr;
         return std::unique_ptr<P2PStreamLink>(new P2PStreamLink(pair.fds[side], m_pathKind));
     }

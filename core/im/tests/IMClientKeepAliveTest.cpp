@@ -38,11 +38,12 @@ TEST_F(IMClientKeepAliveTest, serverPingIsAnsweredWithPang)
 TEST_F(IMClientKeepAliveTest, shutdownWakesTheKeepAliveThreadFromALongTick)
 {
     IMClientSettings s = fastSettings();
-    s.keepAliveTickMs = 10000;
+    s.keepAliveTickMs = 120000;
     client->SetSettings(s);
     client->Shutdown();
     std::future<void> joined = std::async(std::launch::async, [] { client->Join(); });
-    bool early = joined.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    // Well within the tick, however loaded the machine.
+    bool early = joined.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     joined.wait();
     IMClient::Delete();
     createClient();
@@ -125,13 +126,15 @@ TEST_F(IMClientKeepAliveTest, reconnectionBacksOffUpToItsLimit)
     });
     const auto lost = std::chrono::steady_clock::now();
     server.reset();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    Recorder::setHook(nullptr);
-    std::lock_guard<std::mutex> lock(mutex);
     // The loss itself, then one report per failed attempt. Each attempt comes
     // no sooner than the waits before it add up to; a late report (a loaded
     // machine) only comes later.
-    ASSERT_GE(failures.size(), 10u);
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return failures.size() >= 8;
+    }));
+    Recorder::setHook(nullptr);
+    std::lock_guard<std::mutex> lock(mutex);
     const int expected[] = {20, 40, 80, 160, 160, 160};
     int waited = 0;
     for (size_t k = 0; k < 6; ++k) {

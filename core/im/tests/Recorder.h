@@ -3,11 +3,12 @@
 // A handler of the session tests that records what reaches it, and the waits
 // that go with it.
 
-#include "core/im/IMDataHandler.h"
 #include "core/im/IMData.h"
+#include "core/im/IMDataHandler.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMRoomRecords.h"
 #include "core/im/IMSysRecords.h"
+#include "testing/TestTime.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -83,10 +84,10 @@ public:
         s_hook = std::move(hook);
     }
 
-    static bool waitFor(const std::function<bool(const Seen&)>& match, Seen* out = nullptr, int ms = 8000)
+    static bool waitFor(const std::function<bool(const Seen&)>& match, Seen* out = nullptr, int ms = 15000)
     {
         std::unique_lock<std::mutex> lock(s_mutex);
-        return s_cond.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+        return s_cond.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(ms)), [&] {
             for (const Seen& s : s_seen) {
                 if (match(s)) {
                     if (out)
@@ -135,15 +136,9 @@ inline std::function<bool(const Seen&)> is(int category, int subType)
     return [=](const Seen& s) { return s.category == category && s.subType == subType; };
 }
 
-inline bool eventually(const std::function<bool()>& done, int ms = 8000)
+inline bool eventually(const std::function<bool()>& done, int ms = 15000)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return ovtest::eventually(done, ms);
 }
 
 } // namespace imclienttest

@@ -14,6 +14,7 @@
 #include "core/messaging/MsgSendResultEvent.h"
 #include "core/messaging/MsgSentReadEvent.h"
 #include "core/messaging/tests/SendGate.h"
+#include "testing/TestTime.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/net/FakeHttpServer.h"
@@ -124,13 +125,7 @@ protected:
     }
     bool eventually(const std::function<bool()>& done, int ms = 10000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return ovtest::eventually(done, ms);
     }
     void login()
     {

@@ -12,6 +12,7 @@
 #include "core/messaging/IMBusinessMngr.h"
 #include "core/messaging/IMsgMngrPeers.h"
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
 #include "testing/base/PoolDrain.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ public:
     bool waitForEvents(int type, size_t n, int timeout_ms = 10000)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_arrived.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
+        return m_arrived.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(timeout_ms)), [&] {
             size_t count = 0;
             for (OrvanEvent* event : m_events)
                 count += event->Type() == type ? 1 : 0;
@@ -231,7 +232,7 @@ protected:
     bool waitForSent(size_t n, int timeout_ms = 10000)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_arrived.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+        return m_arrived.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(timeout_ms)),
                                   [&] { return m_sent.size() >= n; });
     }
     size_t sentCount()

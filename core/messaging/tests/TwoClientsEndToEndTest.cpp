@@ -16,6 +16,7 @@
 #include "core/messaging/MsgSentReadEvent.h"
 #include "core/messaging/RoomIds.h"
 #include "testing/ChildPeer.h"
+#include "testing/TestTime.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/net/FakeHttpServer.h"
@@ -53,13 +54,7 @@ const std::string kTeam = "team@" + IMDomain::Conference();
 
 bool eventually(const std::function<bool()>& done, int ms = 10000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return ovtest::eventually(done, ms);
 }
 
 // "<type> <read> <text>" of a stored message, or "none".

@@ -3,6 +3,7 @@
 #include "core/im/IMMsgRecords.h"
 #include "core/messaging/ImagesUploadReportEvent.h"
 #include "core/messaging/MsgSendResultEvent.h"
+#include "testing/TestTime.h"
 #include "testing/net/FakeHttpServer.h"
 
 namespace msgtest {
@@ -55,8 +56,7 @@ TEST_F(UploadBulletinImgsTaskTest, failedSecondImageStoresFailedBulletinAndSends
     }
     EXPECT_EQ(Orvan::REQUEST_ERR,
               mngr->eventsOf<MsgSendResultEvent>(OrvanEvent::MSG_SEND_RESULT)[0]->ErrorCode());
-    for (int i = 0; i < 100 && !db().IsMsgExist(result.first); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(ovtest::eventually([&] { return db().IsMsgExist(result.first); }));
     const Orvan::RoomMsg msg = stored(result.first);
     EXPECT_EQ(-1, msg.read);
     EXPECT_EQ(8, msg.type);

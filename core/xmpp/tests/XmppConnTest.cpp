@@ -3,6 +3,7 @@
 #include "core/xmpp/XmppHandler.h"
 #include "core/xmpp/XmppSocks.h"
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
 #include "testing/net/LoopbackAcceptor.h"
 #include "testing/xmpp/FakeDnsServer.h"
 #include "testing/xmpp/FakeXmppServer.h"
@@ -471,7 +472,7 @@ TEST_F(XmppConnTest, stateAndReferencesAreSharedWithOtherThreadsWhileTheLoopClos
     std::atomic<int> sawClosed{0};
     std::atomic<int> keptReferences{0};
     auto watch = [&] {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto end = std::chrono::steady_clock::now() + ovtest::scaled(std::chrono::seconds(10));
         while (XmppConn_GetState(client.conn) != 0 && std::chrono::steady_clock::now() < end) {
             XmppConn* ref = XmppConn_Clone(client.conn);
             XmppStanza* s = XmppStanza_New(client.ctx);

@@ -1,5 +1,6 @@
 #include "core/xmpp/XmppCtx_p.h"
 #include "core/xmpp/XmppHandler.h"
+#include "testing/TestTime.h"
 #include "testing/xmpp/FakeXmppServer.h"
 #include "testing/xmpp/XmppTestClient.h"
 
@@ -80,14 +81,13 @@ TEST(XmppEventTest, stopFromAnotherThreadEndsLoopAfterWritingQueue)
     ASSERT_TRUE(connected(client, server));
     std::atomic<int> result{99};
     std::thread loop([&] { result = XmppRun(client.ctx); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(ovtest::eventually([&] { return XmppCtx_GetLoopState(client.ctx) == XMPP_LOOP_RUNNING; }));
     XmppConn_SendRaw(client.conn, "<presence/>");
     XmppStop(client.ctx);
     loop.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(XmppCtx_GetLoopState(client.ctx), XMPP_LOOP_STOPPED);
-    for (int i = 0; i < 100 && server.received().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ovtest::eventually([&] { return !server.received().empty(); });
     ASSERT_EQ(server.received().size(), 1u);
     EXPECT_EQ(server.received()[0].name, "presence");
 }
@@ -156,8 +156,7 @@ TEST(XmppEventTest, stanzasSentFromAnotherThreadWhileLoopRuns)
         }
     });
     sender.join();
-    for (int i = 0; i < 500 && server.received().size() < 100; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ovtest::eventually([&] { return server.received().size() >= 100; });
     XmppStop(client.ctx);
     loop.join();
     auto received = server.received();

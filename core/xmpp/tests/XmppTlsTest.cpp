@@ -1,6 +1,7 @@
 #include "core/xmpp/XmppTls.h"
 #include "core/xmpp/XmppCtx.h"
 #include "core/xmpp/XmppSock.h"
+#include "testing/TestTime.h"
 #include "testing/net/LoopbackAcceptor.h"
 #include "testing/net/TestCa.h"
 
@@ -220,10 +221,10 @@ TEST_F(XmppTlsTest, writingToClosedPeerFailsWithoutSigpipe)
     // The test main ignores SIGPIPE; the library must not rely on that.
     auto previous = std::signal(SIGPIPE, SIG_DFL);
     int rc = 1;
-    for (int i = 0; i < 200 && rc > 0; ++i) {
+    ovtest::eventually([&] {
         rc = XmppTls_Write(tls, "data", 4);
-        ::usleep(2000);
-    }
+        return rc <= 0;
+    });
     std::signal(SIGPIPE, previous);
     EXPECT_LE(rc, 0);
     EXPECT_FALSE(XmppTls_IsRecoverable(XmppTls_GetError(tls)));

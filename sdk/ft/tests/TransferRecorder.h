@@ -2,6 +2,7 @@
 
 #include "base/shared/shared_ptr.h"
 #include "sdk/ft/file_transfer.h"
+#include "testing/TestTime.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -32,7 +33,7 @@ public:
     bool waitDone(int timeoutMs = 60000)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        return m_done.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(timeoutMs)),
                                [&] { return !m_states.empty() && m_states.back() == 10; });
     }
     std::vector<int> states()

@@ -5,6 +5,7 @@
 
 #include "testing/HostileInput.h"
 #include "testing/ResidentPeak.h"
+#include "testing/TestTime.h"
 
 #include <chrono>
 #include <functional>
@@ -397,7 +398,7 @@ TEST_F(ScriptedUploadTest, stopFromAnotherThreadEndsABlockedChunk)
     ASSERT_TRUE(recorder.waitDone());
     EXPECT_EQ(recorder.error(), 10005);
     // The run leaves the table right after its last event.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + ovtest::scaled(std::chrono::seconds(30));
     while (ModuleImpl::instance()->has_transfer("S1") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     EXPECT_FALSE(ModuleImpl::instance()->has_transfer("S1"));

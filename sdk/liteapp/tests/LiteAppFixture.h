@@ -13,6 +13,7 @@
 #include "sdk/liteapp/request_executor.h"
 #include "testing/LogReader.h"
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -69,13 +70,13 @@ public:
     bool waitForEvents(size_t n, int timeoutMs = 20000) const
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        return m_changed.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(timeoutMs)),
                                   [&] { return m_events.size() >= n; });
     }
     bool waitForRequests(size_t n, int timeoutMs = 20000) const
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        return m_changed.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(timeoutMs)),
                                   [&] { return m_requests.size() >= n; });
     }
 

@@ -95,7 +95,8 @@ TEST_P(LiteAppInvalidSettingsTest, requestFailsWithoutTouchingTheNetwork)
     EXPECT_EQ(result.code, 16001);
     EXPECT_EQ(result.message, "lite-app server params init error");
     EXPECT_TRUE(result.data.isNull());
-    EXPECT_FALSE(server.waitForRequests(1, 200));
+    // The request is answered before it returns: one sent would be recorded.
+    EXPECT_TRUE(server.requests().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, LiteAppInvalidSettingsTest,

@@ -5,6 +5,7 @@
 #include "sdk/litework/chat/ichat_server_message.h"
 #include "sdk/litework/chat/ichat_tunnel.h"
 #include "sdk/litework/ilw_event_handler.h"
+#include "testing/TestTime.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -89,7 +90,7 @@ public:
     bool waitFor(int code, size_t n = 1, int timeoutMs = 10000) const
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return m_changed.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(timeoutMs)), [&] {
             size_t seen = 0;
             for (const ChatEvent& e : m_events)
                 seen += e.code == code;

@@ -12,6 +12,7 @@
 #include "testing/HostileInput.h"
 #include "testing/ResidentPeak.h"
 #include "testing/StdoutCapture.h"
+#include "testing/TestTime.h"
 #include "testing/net/FakeWorkServer.h"
 #include "testing/net/TestCa.h"
 
@@ -78,7 +79,7 @@ public:
     bool waitFor(size_t n)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+        return changed.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(kWaitMs)),
                                 [&] { return deliveries.size() >= n; });
     }
     bool delivered(const std::string& reqid)
@@ -94,7 +95,7 @@ public:
     bool waitForDelivery(const std::string& reqid)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] {
+        return changed.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(kWaitMs)), [&] {
             for (const Delivery& d : deliveries) {
                 if (d.reqid == reqid) {
                     return true;
@@ -407,9 +408,7 @@ TEST_F(LiteWorkExecutorTest, handlerMayKeepTheResponsePastTheRun)
     ASSERT_TRUE(handler.waitFor(1));
     module->wait_idle();
     // The executor lets go of both after the run, on the pool thread.
-    for (int i = 0; i < 3000 && request->use_count() > 1; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ovtest::eventually([&] { return request->use_count() == 1; }, 30000);
     EXPECT_EQ(request->use_count(), 1) << "only the caller holds the request";
     ASSERT_NE(handler.kept, nullptr);
     EXPECT_EQ(handler.kept->use_count(), 1) << "only the handler holds the response";
@@ -429,9 +428,7 @@ TEST_F(LiteWorkExecutorTest, executorLetsGoOfBothAtItsEndAndLogsNoToken)
     const std::string reqid = request->reqid();
     ov::litework::launch_executor(request, new CLWProbeExecutor(request));
     ASSERT_TRUE(handler.waitFor(1));
-    for (int i = 0; i < 3000 && destroyed.load() == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ovtest::eventually([&] { return destroyed.load() != 0; }, 30000);
     const std::string printed = out.take();
     EXPECT_EQ(destroyed.load(), 1) << "the executor's reference was the last";
     EXPECT_NE(printed.find("request >> req id:" + reqid), std::string::npos) << printed;

@@ -2,6 +2,7 @@
 
 #include "networking/context_pool/context_pool.h"
 #include "sdk/litework/module_state.h"
+#include "testing/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(LiteWorkModuleTest, stopThreadsStopsTheModulePoolAfterItsJobs)
     std::promise<std::thread::id> ran;
     asio::post(pool.get_one_context(), [&] { ran.set_value(std::this_thread::get_id()); });
     auto result = ran.get_future();
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(ovtest::scaled(std::chrono::seconds(5))), std::future_status::ready);
     EXPECT_NE(result.get(), std::this_thread::get_id());
 
     ModuleImpl::instance()->stop_threads();
@@ -69,7 +70,8 @@ TEST(LiteWorkModuleTest, stopThreadsStopsTheModulePoolAfterItsJobs)
     pool.run();
     std::promise<void> drained;
     asio::post(pool.get_one_context(), [&] { drained.set_value(); });
-    ASSERT_EQ(drained.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(drained.get_future().wait_for(ovtest::scaled(std::chrono::seconds(5))),
+              std::future_status::ready);
     EXPECT_TRUE(late);
 }
 

@@ -13,6 +13,7 @@
 #include "sdk/litework/module_impl.h"
 #include "sdk/litework/tests/LwCacheRows.h"
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
 #include "testing/net/FakeWorkServer.h"
 #include "testing/net/TestCa.h"
 
@@ -49,7 +50,7 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         ov::litework::ILWResponse* found = nullptr;
-        m_changed.wait_for(lock, std::chrono::seconds(30), [&] {
+        m_changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(30)), [&] {
             for (size_t i = 0; i < m_requests.size(); ++i) {
                 if (m_requests[i].get() == request) {
                     found = m_responses[i].get();

@@ -12,6 +12,7 @@
 #include "sdk/litework/module_impl.h"
 #include "sdk/litework/tests/LwCacheRows.h"
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
 #include "testing/net/FakeWorkServer.h"
 #include "testing/net/TestCa.h"
 
@@ -54,7 +55,7 @@ public:
     bool waitFor(size_t n)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+        return m_changed.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(kWaitMs)),
                                   [&] { return m_delivered.size() >= n; });
     }
     std::vector<Delivered> all()

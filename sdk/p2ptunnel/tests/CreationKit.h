@@ -4,6 +4,7 @@
 #include "base/socket/network_info.h"
 #include "sdk/p2ptunnel/p2ptunnel.h"
 #include "sdk/p2ptunnel/tunnel_creation.h"
+#include "testing/TestTime.h"
 #include "testing/net/FakeRelayServer.h"
 #include "testing/net/FakeStunServer.h"
 #include "testing/net/LoopbackAcceptor.h"
@@ -65,7 +66,7 @@ struct Reports {
     bool waitFor(int code, int seconds = 20)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(seconds), [&] {
+        return changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(seconds)), [&] {
             for (int c : codes)
                 if (c == code)
                     return true;

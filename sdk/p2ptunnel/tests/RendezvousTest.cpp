@@ -5,6 +5,7 @@
 #include "sdk/p2ptunnel/p2ptunnel.h"
 #include "sdk/p2ptunnel/transactions.h"
 #include "sdk/p2ptunnel/tunnel_socket.h"
+#include "testing/TestTime.h"
 #include "testing/net/FakeRelayServer.h"
 #include "testing/net/LoopbackAcceptor.h"
 
@@ -58,7 +59,7 @@ protected:
     }
     static bool finishes(std::future<bool>& wait)
     {
-        return wait.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        return wait.wait_for(ovtest::scaled(std::chrono::seconds(10))) == std::future_status::ready;
     }
 
     p2ptest::RootLog m_log;

@@ -20,6 +20,7 @@
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 #include "testing/upgrade/ToolRun.h"
 
 #include <QCoreApplication>
@@ -155,7 +156,7 @@ TEST(InstallerScreenshotTest, theThreePagesOnAPlainXServer)
     dxQtSurface* surface = display.Surface(hwnd);
     ASSERT_NE(surface, nullptr);
     pump();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(surface));
+    ASSERT_TRUE(ovtest::waitExposed(surface));
     CMainWnd& wnd = *app->Window();
 
     // Welcome, with the custom area and its path box.
@@ -164,9 +165,10 @@ TEST(InstallerScreenshotTest, theThreePagesOnAPlainXServer)
     PathBox* box = wnd.Box();
     ASSERT_NE(box, nullptr);
     box->SetText(home.file("Orvan"));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box->Edit()));
+    ASSERT_TRUE(ovtest::waitExposed(box->Edit()));
     const QPoint install = centre(wnd.FindControl(1015));
-    QTRY_COMPARE(isTheme(grabWindow(hwnd).pixelColor(install.x() - 80, install.y())), true);
+    ASSERT_TRUE(
+        ovtest::waitFor([&] { return isTheme(grabWindow(hwnd).pixelColor(install.x() - 80, install.y())); }));
     const QImage welcome = grabWindow(hwnd);
     EXPECT_FALSE(ovtest::saveScreenshot(welcome, "installer-welcome").isEmpty());
     EXPECT_EQ(QColor(Qt::white), welcome.pixelColor(40 + 400, 453 + 10)); // the path box's empty end
@@ -182,9 +184,10 @@ TEST(InstallerScreenshotTest, theThreePagesOnAPlainXServer)
             return;
         boxSeen = true;
         answer.stop();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(boxSurface));
+        ASSERT_TRUE(ovtest::waitExposed(boxSurface));
         const QPoint cancel = centre(msgBox->FindControl(1003));
-        QTRY_COMPARE(isTheme(grabWindow(msgBox->GetHwnd()).pixelColor(cancel.x() - 25, cancel.y())), true);
+        ASSERT_TRUE(ovtest::waitFor(
+            [&] { return isTheme(grabWindow(msgBox->GetHwnd()).pixelColor(cancel.x() - 25, cancel.y())); }));
         EXPECT_FALSE(ovtest::saveScreenshot(grabWindow(msgBox->GetHwnd()), "installer-msgbox").isEmpty());
         click(boxSurface, msgBox->FindControl(1003));
     });
@@ -197,20 +200,25 @@ TEST(InstallerScreenshotTest, theThreePagesOnAPlainXServer)
     click(surface, wnd.FindControl(1015));
     ASSERT_EQ(1, wnd.Tabs()->CurrentIndex());
     const auto* bar = static_cast<const dxProgressCtrl*>(wnd.FindControl(2005));
-    QTRY_COMPARE(bar->Pos(), 44);
+    ASSERT_TRUE(ovtest::waitFor([&] {
+        pump();
+        return bar->Pos() == 44;
+    })) << bar->Pos();
     const QPoint filled(bar->Rect().left + 20, (bar->Rect().top + bar->Rect().bottom) / 2);
-    QTRY_COMPARE(isTheme(grabWindow(hwnd).pixelColor(filled)), true);
+    ASSERT_TRUE(ovtest::waitFor([&] { return isTheme(grabWindow(hwnd).pixelColor(filled)); }));
     EXPECT_FALSE(ovtest::saveScreenshot(grabWindow(hwnd), "installer-progress").isEmpty());
 
     // Finish.
     gated.Open();
-    for (int i = 0; i < 3000 && wnd.Tabs()->CurrentIndex() != 2; ++i) {
-        pump();
-        QTest::qWait(10);
-    }
-    ASSERT_EQ(2, wnd.Tabs()->CurrentIndex());
+    ASSERT_TRUE(ovtest::waitFor(
+        [&] {
+            pump();
+            return wnd.Tabs()->CurrentIndex() == 2;
+        },
+        30000));
     const QPoint finish = centre(wnd.FindControl(1018));
-    QTRY_COMPARE(isTheme(grabWindow(hwnd).pixelColor(finish.x() - 80, finish.y())), true);
+    ASSERT_TRUE(
+        ovtest::waitFor([&] { return isTheme(grabWindow(hwnd).pixelColor(finish.x() - 80, finish.y())); }));
     EXPECT_FALSE(ovtest::saveScreenshot(grabWindow(hwnd), "installer-finish").isEmpty());
 
     click(surface, wnd.FindControl(1018));

@@ -16,6 +16,7 @@
 #include "setup/platform/SetupFiles.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
+#include "testing/asyncnet/Polling.h"
 #include "testing/upgrade/ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -189,16 +190,15 @@ protected:
             pressControl(boxHwnd, box->FindControl(button));
         });
     }
-    // Dispatches until done() or the window is gone, for at most 30 s.
+    // Dispatches until done(), for at most scaled(30 s).
     bool PumpUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 3000; ++i) {
-            dxUser::PumpPending();
-            if (done())
-                return true;
-            ::usleep(10000);
-        }
-        return false;
+        return ovtest::waitUntil(
+            [&] {
+                dxUser::PumpPending();
+                return done();
+            },
+            30000);
     }
     // Dispatches until the window is gone; the pages it showed meanwhile.
     std::vector<int> PumpUntilClosed()

@@ -11,6 +11,7 @@
 #include "setup/ovupd/UpgradeApp.h"
 #include "setup/ovupd/tests/FakeEngine.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -51,16 +52,17 @@ TEST(UpdaterScreenshotTest, progressAndFailurePagesOnAPlainXServer)
     dxQtSurface* surface = display.Surface(hwnd);
     ASSERT_NE(surface, nullptr);
     pump();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(surface));
+    ASSERT_TRUE(ovtest::waitExposed(surface));
 
     dxUser::PostMessage(hwnd, UpgradeApp::kUpgradeEvent, 4, 60);
     pump();
     const dxControl* bar = app->Window()->FindControl(2001);
     const QPoint filled(bar->Rect().left + 20, (bar->Rect().top + bar->Rect().bottom) / 2);
     // The bar shows on the screen in the theme colour once the server painted it.
-    QTRY_COMPARE(grabWindow(hwnd).pixelColor(filled).blue() > 200 &&
-                     grabWindow(hwnd).pixelColor(filled).red() < 80,
-                 true);
+    ASSERT_TRUE(ovtest::waitFor([&] {
+        return grabWindow(hwnd).pixelColor(filled).blue() > 200 &&
+               grabWindow(hwnd).pixelColor(filled).red() < 80;
+    }));
     const QImage progress = grabWindow(hwnd);
     EXPECT_FALSE(ovtest::saveScreenshot(progress, "ovupd-progress").isEmpty());
     EXPECT_EQ(progress.pixelColor(218, 240), QColor(Qt::white));
@@ -70,7 +72,8 @@ TEST(UpdaterScreenshotTest, progressAndFailurePagesOnAPlainXServer)
     const dxControl* close = app->Window()->FindControl(1015);
     const QPoint closeAt((close->Rect().left + close->Rect().right) / 2,
                          (close->Rect().top + close->Rect().bottom) / 2);
-    QTRY_COMPARE(grabWindow(hwnd).pixelColor(closeAt.x() - 25, closeAt.y()).blue() > 200, true);
+    ASSERT_TRUE(ovtest::waitFor(
+        [&] { return grabWindow(hwnd).pixelColor(closeAt.x() - 25, closeAt.y()).blue() > 200; }));
     EXPECT_FALSE(ovtest::saveScreenshot(grabWindow(hwnd), "ovupd-failed").isEmpty());
 
     QTest::mouseMove(surface, closeAt);

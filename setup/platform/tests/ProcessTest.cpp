@@ -3,6 +3,7 @@
 
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
+#include "testing/asyncnet/Polling.h"
 #include "testing/upgrade/StandIn.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -87,10 +89,11 @@ TEST_F(ProcessTest, startsTheProgramWithItsArgumentsAndNoShell)
 TEST_F(ProcessTest, unknownLevelStartsNothing)
 {
     const std::string path = installStandIn(dir.path(), "Orvan");
+    const std::set<long> children = ovtest::childIds();
     EXPECT_FALSE(StartProcessAtIntegrity(3, path, {"/noupd"}, true));
     EXPECT_FALSE(StartProcessAtIntegrity(-1, path, {"/noupd"}, true));
     EXPECT_FALSE(StartProcessAtIntegrity(kIntegrityMedium, dir.file("missing"), {}, true));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(0, ovtest::childrenStartedSince(children));
     EXPECT_FALSE(ovtest::fileExists(path + ".args"));
 }
 

@@ -1,4 +1,5 @@
 #include "UpgradeEvents.h"
+#include "testing/TestTime.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +16,7 @@ void UpgradeEvents::Add(int type, int value, const std::string& text)
 bool UpgradeEvents::WaitFor(const std::vector<int>& types, int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return m_cond.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(timeoutMs)), [&] {
         return std::any_of(m_events.begin(), m_events.end(), [&](const Event& e) {
             return std::find(types.begin(), types.end(), e.type) != types.end();
         });

@@ -8,6 +8,7 @@
 #include "testing/LogReader.h"
 #include "testing/ResidentPeak.h"
 #include "testing/upgrade/FolderSnapshot.h"
+#include "testing/asyncnet/Polling.h"
 #include "testing/upgrade/StandIn.h"
 #include "testing/upgrade/ToolRun.h"
 #include "testing/upgrade/ZipBuilder.h"
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <map>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -260,18 +262,17 @@ TEST_F(UpgradePackageTest, otherPackagesAreStartedAsTheUser)
     Offer("setup.run", ovtest::readFile(ovtest::standInProgram()), true);
     ASSERT_EQ(0, DownloadAndInstall());
     EXPECT_EQ(2, Engine().GetInstallKind());
-    for (int i = 0; i < 500 && !ovtest::fileExists(DataFile("orvan/temp/setup.run.args")); ++i)
-        ::usleep(10000);
-    EXPECT_TRUE(ovtest::fileExists(DataFile("orvan/temp/setup.run.args")));
+    EXPECT_TRUE(ovtest::waitUntil([&] { return ovtest::fileExists(DataFile("orvan/temp/setup.run.args")); }));
 }
 
 TEST_F(UpgradePackageTest, settingRefusesToStartPackages)
 {
     WriteAppCfg(", \"update_start_packages\": false");
     Offer("setup.run", ovtest::readFile(ovtest::standInProgram()), true);
+    const std::set<long> children = ovtest::childIds();
     ASSERT_EQ(1, DownloadAndInstall());
     EXPECT_EQ((std::vector<int>{err_install}), events.Values(evt_error));
-    ::usleep(200000);
+    EXPECT_EQ(0, ovtest::childrenStartedSince(children));
     EXPECT_FALSE(ovtest::fileExists(DataFile("orvan/temp/setup.run.args")));
 }
 
@@ -453,15 +454,11 @@ TEST_F(UpgradeInstallTest, restartStartsTheClientWithNoUpdate)
     ::chmod(ProgramFile("OrvanTest").c_str(), 0755);
     EXPECT_TRUE(Engine().IsProductionEnv());
     ASSERT_TRUE(Engine().RestartClient());
-    for (int i = 0; i < 500 && !ovtest::fileExists(ProgramFile("Orvan.args")); ++i)
-        ::usleep(10000);
-    EXPECT_EQ("/noupd\n", ovtest::readFile(ProgramFile("Orvan.args")));
+    EXPECT_EQ("/noupd\n", ovtest::waitForRecord(ProgramFile("Orvan.args")));
     ovtest::writeFile(ProgramFile("config/appcfg.json"), "{\"app_env\": 110}");
     EXPECT_FALSE(Engine().IsProductionEnv());
     ASSERT_TRUE(Engine().RestartClient());
-    for (int i = 0; i < 500 && !ovtest::fileExists(ProgramFile("OrvanTest.args")); ++i)
-        ::usleep(10000);
-    EXPECT_EQ("/noupd\n", ovtest::readFile(ProgramFile("OrvanTest.args")));
+    EXPECT_EQ("/noupd\n", ovtest::waitForRecord(ProgramFile("OrvanTest.args")));
     ovtest::writeFile(ProgramFile("config/appcfg.json"), "{\"app_env\": \"110\"}");
     EXPECT_TRUE(Engine().IsProductionEnv());
 }

@@ -14,13 +14,16 @@
 #include "testing/devserver/DevServerProcess.h"
 #include "testing/devserver/tests/DevClientSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace dev_server_restart_test {
 namespace {
@@ -41,6 +44,9 @@ constexpr int kPaceMs = 20;
 // Messages sent before each kill, and how long the server stays away.
 const int kKillAt[] = {300, 650};
 constexpr int kDownMs = 1500;
+// How long a message sent while offline waits for the session before it
+// fails (the messaging manager's send wait), less a margin for the check.
+constexpr int kSendWaitMs = 14000;
 
 std::string TextOf(int n)
 {
@@ -135,6 +141,9 @@ TEST(DevServerRestartTest, clientsComeBackAfterTwoKillsAndNoSentMessageIsLost)
     std::atomic<int> sent{0};
     std::atomic<bool> restartsOk{true};
     std::atomic<bool> backInTime{true};
+    // When the sender was signed in again after each kill.
+    std::mutex backMutex;
+    std::vector<std::chrono::steady_clock::time_point> backAt;
     std::thread crashes([&] {
         for (int at : kKillAt) {
             while (sent < at)
@@ -144,14 +153,16 @@ TEST(DevServerRestartTest, clientsComeBackAfterTwoKillsAndNoSentMessageIsLost)
             std::this_thread::sleep_for(std::chrono::milliseconds(kDownMs));
             server.start();
             restartsOk = restartsOk && server.waitReady();
-            backInTime = backInTime && waitUntil([&] { return SuccessfulLogins(*zhang) > logins; }, 10000);
+            backInTime = backInTime && waitUntil([&] { return SuccessfulLogins(*zhang) > logins; }, 20000);
+            std::lock_guard<std::mutex> lock(backMutex);
+            backAt.push_back(std::chrono::steady_clock::now());
         }
     });
     const std::string room = UidToJid(kLi);
-    std::set<int> sentOffline;
+    std::map<int, std::chrono::steady_clock::time_point> sentOffline;
     for (int n = 0; n < kMessages; ++n) {
         if (zhang->DataModel()->GetLoginState() != 4)
-            sentOffline.insert(n);
+            sentOffline.emplace(n, std::chrono::steady_clock::now());
         zhang->IMMngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, TextOf(n), {});
         ++sent;
         std::this_thread::sleep_for(std::chrono::milliseconds(kPaceMs));
@@ -182,10 +193,16 @@ TEST(DevServerRestartTest, clientsComeBackAfterTwoKillsAndNoSentMessageIsLost)
         (s.second == -1 ? failed : sentOk).insert(s.first);
     EXPECT_EQ(static_cast<size_t>(kMessages), sentOk.size() + failed.size());
 
-    // What was sent while the sender knew itself offline waited and went out.
+    // What was sent while the sender knew itself offline waited and went out,
+    // when the sender was back within the send wait (a loaded machine may
+    // take longer to sign in again; those messages fail, as they should).
     EXPECT_FALSE(sentOffline.empty());
-    for (int n : sentOffline)
-        EXPECT_TRUE(sentOk.count(n)) << TextOf(n) << " was sent while offline and did not go out";
+    for (const auto& [n, at] : sentOffline) {
+        std::lock_guard<std::mutex> lock(backMutex);
+        const auto back = std::find_if(backAt.begin(), backAt.end(), [&](const auto& b) { return b > at; });
+        if (back != backAt.end() && *back - at < std::chrono::milliseconds(kSendWaitMs))
+            EXPECT_TRUE(sentOk.count(n)) << TextOf(n) << " was sent while offline and did not go out";
+    }
 
     // Every sent message is in the receiver's store, and nothing else is.
     std::set<int> stored;

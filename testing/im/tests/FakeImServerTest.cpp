@@ -1,4 +1,5 @@
 #include "testing/im/FakeImServer.h"
+#include "testing/TestTime.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -59,7 +60,8 @@ public:
     // Waits until the received text holds the fragment; true when it came in time.
     bool waitFor(const std::string& fragment, int timeoutMs = 5000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto end =
+            std::chrono::steady_clock::now() + ovtest::scaled(std::chrono::milliseconds(timeoutMs));
         while (m_in.find(fragment) == std::string::npos) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -119,7 +121,7 @@ TEST(FakeImServerTest, destroyingItWhileAScriptRunsForAClientStopsTheThreadsFirs
     sendAll(fd, "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
                 "xmlns:stream='http://etherx.jabber.org/streams' to='im.test' version='1.0'>"
                 "<iq type='get' id='1'><action class='demo' method='slow'/></iq>");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + ovtest::scaled(std::chrono::seconds(5));
     while (!state.entered.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(state.entered.load());

@@ -12,6 +12,7 @@
 #include "client/litework/lists/LwDaliyModel.h"
 #include "client/pickers/tests/PickerTestKit.h"
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/Screenshots.h"
 
@@ -57,7 +58,7 @@ QVariant evalJs(QWebEngineView* view, const QString& script)
         result->value = value;
         result->done = true;
     });
-    QDeadlineTimer deadline(kPageWaitMs);
+    QDeadlineTimer deadline(ovtest::scaled(kPageWaitMs));
     while (!result->done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(result->done) << script.toStdString();
@@ -66,7 +67,7 @@ QVariant evalJs(QWebEngineView* view, const QString& script)
 
 bool processUntil(const std::function<bool()>& done, int timeoutMs = kPageWaitMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(ovtest::scaled(timeoutMs));
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();

@@ -5,6 +5,7 @@
 #include "client/app/CoreMetaTypes.h"
 #include "client/app/QtOrvanClient.h"
 #include "core/litework/LwRecords.h"
+#include "testing/TestTime.h"
 #include "testing/gui/CoreSignalSpy.h"
 
 #include <QDeadlineTimer>
@@ -19,7 +20,7 @@ public:
     // waitMs (a minute).
     bool find(const std::string& title, LWCORE::LW_ARTICLE_DATA& out, int waitMs = 60000)
     {
-        QDeadlineTimer deadline(waitMs);
+        QDeadlineTimer deadline(ovtest::scaled(waitMs));
         do {
             for (const QList<QVariant>& args : m_spy) {
                 const auto work = args.at(2).value<LWCORE::LW_ARTICLE_DATA>();

@@ -14,6 +14,7 @@
 #include "client/litework/lists/tests/LwPageFixture.h"
 #include "client/litework/lists/tests/LwWorkTestData.h"
 #include "testing/contacts/ContactsFixture.h"
+#include "testing/gui/Waits.h"
 
 #include <QTest>
 
@@ -115,7 +116,7 @@ TEST_F(LwKnowDailyViewsTest, knowledgePostResultGivesTheRowItsIdAndTheCaptionCou
     LwtKnowledgeModel* model = LwtKnowledgeModel::instance(false);
     model->addWork(lwtest::unsent("know-1", 5000, LwSendState::Sending));
     emit QtOrvanClient::instance()->LiteWorkPostResult("know-1", 9001, 0);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(ovtest::waitFor(
         [&] { return model->index(0).data(LwtKnowledgeModel::WorkIdRole).toLongLong() == 9001; }, 10000));
     EXPECT_EQ(LwSendState::Sent, model->index(0).data(LwtKnowledgeModel::SendStateRole).toInt());
 }
@@ -140,7 +141,7 @@ TEST_F(LwKnowDailyViewsTest, dailyPostResultMarksAFailedLogOnly)
     model->addWork(lwtest::unsent("log-1", 5000, LwSendState::Sending));
     model->addWork(item(2, 6, ContactsFixture::kMe));
     emit QtOrvanClient::instance()->LiteWorkPostResult("log-1", 0, -1);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(ovtest::waitFor(
         [&] { return model->index(0).data(LwDaliyModel::SendStateRole).toInt() == LwSendState::SendFailed; },
         10000));
     EXPECT_EQ(QStringLiteral("log-1"), model->index(0).data(LwDaliyModel::LocalIdRole).toString());

@@ -6,6 +6,7 @@
 
 #include "client/framework/Skin.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -129,7 +130,7 @@ TEST_F(LwTaskDialogsTest, reminderBoxShowsTheMessageTaskAndEndAndEndsOnItsButton
         new LwRemindBox(nullptr, QStringLiteral("您有一个任务即将到期"), QStringLiteral("季度总结"), "2026.5.8");
     box->setWorkId(77);
     box->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    ASSERT_TRUE(ovtest::waitExposed(box));
     EXPECT_EQ(QStringLiteral("任务到期提醒"), box->windowTitle());
     EXPECT_EQ(QStringLiteral("任务到期提醒"), child<QLabel>(box, "rmdlabelTitle")->text());
     EXPECT_EQ(QStringLiteral("您有一个任务即将到期"), child<QLabel>(box, "rmdtext")->text());
@@ -141,7 +142,7 @@ TEST_F(LwTaskDialogsTest, reminderBoxShowsTheMessageTaskAndEndAndEndsOnItsButton
     click(box, "rmdbtnOK");
     EXPECT_EQ(1, box->result());
     EXPECT_FALSE(box->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 10000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return box.isNull(); }, 10000));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "client/litework/lists/tests/LwWorkTestData.h"
 #include "testing/TempDir.h"
 #include "testing/contacts/ContactsFixture.h"
+#include "testing/gui/Waits.h"
 
 #include <QApplication>
 #include <QImage>
@@ -222,12 +223,12 @@ TEST_F(LwTaskViewTest, postResultsGiveTheRowItsIdOrMarkItFailed)
     ASSERT_EQ(1, model->rowCount());
     QtOrvanClient* client = QtOrvanClient::instance();
     emit client->LiteWorkPostResult("sent-here", 4242, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(4242) == 0; }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return rowOf(4242) == 0; }, 10000));
     EXPECT_EQ(LwSendState::Sent, at(4242, LwTaskModel::SendStateRole).toInt());
 
     model->addWork(lwtest::unsent("fails-here", 8000, LwSendState::Sending));
     emit client->LiteWorkPostResult("fails-here", 0, -1);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(ovtest::waitFor(
         [&] { return model->index(0).data(LwTaskModel::SendStateRole).toInt() == LwSendState::SendFailed; },
         10000));
     EXPECT_EQ(QStringLiteral("fails-here"), model->index(0).data(LwTaskModel::LocalIdRole).toString());
@@ -235,7 +236,7 @@ TEST_F(LwTaskViewTest, postResultsGiveTheRowItsIdOrMarkItFailed)
     model->addWork(lwtest::unsent("other", 9000, LwSendState::Sending));
     emit client->LiteWorkPostResult("other", 77, 3);
     emit client->LiteWorkCloseResult(4242);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return at(4242, LwTaskModel::ClosedRole).toBool(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return at(4242, LwTaskModel::ClosedRole).toBool(); }, 10000));
     EXPECT_EQ(-1, rowOf(77));
 }
 
@@ -247,7 +248,7 @@ TEST_F(LwTaskViewTest, aPostResultChangesOnlyItsRowAndOnlyInTheListThatHasIt)
     QSignalSpy dailyResets(LwDaliyModel::instance(true), &QAbstractItemModel::modelReset);
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     emit QtOrvanClient::instance()->LiteWorkPostResult("sent-once", 4343, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(4343) >= 0; }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return rowOf(4343) >= 0; }, 10000));
     EXPECT_EQ(LwSendState::Sent, at(4343, LwTaskModel::SendStateRole).toInt());
     EXPECT_EQ(0, taskResets.count() + knowResets.count() + dailyResets.count());
     ASSERT_EQ(1, changed.count());
@@ -261,7 +262,7 @@ TEST_F(LwTaskViewTest, aPullBeforeTheOwnPostsResultListsTheWorkOnce)
     model->addWork(task(4444, ContactsFixture::kMe));
     ASSERT_EQ(2, model->rowCount());
     emit QtOrvanClient::instance()->LiteWorkPostResult("pulled-first", 4444, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 1; }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return model->rowCount() == 1; }, 10000));
     EXPECT_EQ(0, rowOf(4444));
     EXPECT_EQ(LwSendState::Sent, at(4444, LwTaskModel::SendStateRole).toInt());
 }
@@ -275,8 +276,8 @@ TEST_F(LwTaskViewTest, firstPictureOfATaskShowsInItsRow)
     ASSERT_TRUE(picture.save(path));
     model->addWork(task(12, ContactsFixture::kLiNa));
     emit QtOrvanClient::instance()->LiteWorkDownloadFirstImgeOk(12, path.toStdString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !qvariant_cast<QImage>(at(12, LwTaskModel::ImageRole)).isNull(); },
-                                10000));
+    ASSERT_TRUE(ovtest::waitFor(
+        [&] { return !qvariant_cast<QImage>(at(12, LwTaskModel::ImageRole)).isNull(); }, 10000));
     EXPECT_EQ(320, at(12, LwTaskModel::ImageWidthRole).toInt());
     EXPECT_EQ(200, at(12, LwTaskModel::ImageHeightRole).toInt());
 }
@@ -291,7 +292,7 @@ TEST_F(LwTaskViewTest, aReadSyncFromAnotherDeviceMarksTheTaskReadUnlessItIsOlder
     emit client->LwReadSyncResult(0, 30, 5);
     emit client->LwReadSyncResult(1, 30, -1);
     emit client->LwReadSyncResult(1, 31, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return at(31, LwTaskModel::ReadRole).toBool(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return at(31, LwTaskModel::ReadRole).toBool(); }, 10000));
     EXPECT_FALSE(at(30, LwTaskModel::ReadRole).toBool());
     EXPECT_EQ(QStringLiteral("任务(1)"), caption("lwbtntask"));
 }

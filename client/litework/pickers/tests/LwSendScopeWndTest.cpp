@@ -15,6 +15,7 @@
 #include "testing/gui/MenuReader.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -143,7 +144,7 @@ TEST_F(LwSendScopeWndTest, eachModeTitlesAndCountsItsListAndZeroIdsAreCountedNot
         if (c.mode == 2)
             ovtest::saveScreenshot(wnd->grab().toImage(), QStringLiteral("LwSendScopeWnd"));
         wnd->close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 5000)) << "closing deletes it";
+        EXPECT_TRUE(ovtest::waitFor([&] { return wnd.isNull(); }, 5000)) << "closing deletes it";
     }
 }
 
@@ -241,7 +242,7 @@ TEST_F(LwSendScopeWndTest, escapeClosesAndDeletesTheWindow)
 {
     QPointer<LwSendScopeWnd> wnd = open(1, {kLiNa});
     QTest::keyClick(wnd, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 5000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return wnd.isNull(); }, 5000));
 }
 
 // Last: it signs the user out.

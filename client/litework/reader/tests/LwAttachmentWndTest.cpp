@@ -15,6 +15,7 @@
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/net/FakeFileServer.h"
 
 #include <QApplication>
@@ -201,7 +202,7 @@ TEST_F(LwAttachmentWndTest, aRealUploadEndsShowingTheFileSize)
     files->setFileServer("127.0.0.1", static_cast<uint16_t>(fileServer.port()));
     add({file("方案.pdf", 20000)});
 
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(ovtest::scaled(60000));
     while (strip.items().at(0).state != 1 && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         deliver(&strip);
@@ -298,11 +299,8 @@ TEST_P(LwAttachmentWndRemoveTest, removingARunningUploadStopsIt)
     ASSERT_GT(record, 0);
     // The upload runs, its first chunk waiting; its reports wait in the
     // queue until the strip is let take them.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (fileServer.file(files->getFileInfo(record).trans_id).data.empty() &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_FALSE(fileServer.file(files->getFileInfo(record).trans_id).data.empty());
+    ASSERT_TRUE(ovtest::eventually(
+        [&] { return !fileServer.file(files->getFileInfo(record).trans_id).data.empty(); }, 20000));
     if (GetParam().reported)
         deliver(&strip);
     EXPECT_EQ(strip.items().at(0).transferId.empty(), !GetParam().reported);
@@ -312,7 +310,7 @@ TEST_P(LwAttachmentWndRemoveTest, removingARunningUploadStopsIt)
     mouse(&strip, QEvent::MouseButtonRelease, close, Qt::LeftButton, Qt::NoButton);
     EXPECT_TRUE(strip.items().isEmpty());
     // 13: stopped by hand, not failed.
-    const bool stopped = QTest::qWaitFor([&] { return files->getFileInfo(record).finished == 13; }, 20000);
+    const bool stopped = ovtest::waitFor([&] { return files->getFileInfo(record).finished == 13; }, 20000);
     files->setFileServer("", 0);
     EXPECT_TRUE(stopped) << "state " << files->getFileInfo(record).finished;
     EXPECT_EQ(strip.fileCount(), 0);
@@ -416,7 +414,7 @@ TEST_F(LwAttachmentWndTest, picturesUploadThroughTheCoreAndShowItsResult)
         EXPECT_EQ(item.uploadState, 0);
 
     // No image server answers the core: each upload comes back failed.
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(ovtest::scaled(60000));
     auto failed = [&] {
         for (const LwAttachItem& item : pictures.items())
             if (item.uploadState != 1)

@@ -2,6 +2,7 @@
 
 #include "client/app/User.h"
 #include "core/base/JsonText.h"
+#include "testing/TestTime.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -196,7 +197,7 @@ bool signInWithWorks(ovtest::SignedInClient& session, ovtest::ChatAccount& accou
 
 bool waitFor(const std::function<bool()>& done)
 {
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(ovtest::scaled(60000));
     while (!done()) {
         if (deadline.hasExpired())
             return false;

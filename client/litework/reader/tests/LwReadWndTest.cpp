@@ -28,6 +28,7 @@
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/im/FakeImServer.h"
 #include "testing/net/FakeChatServer.h"
 #include "testing/net/FakeWorkServer.h"
@@ -201,7 +202,7 @@ protected:
         ASSERT_TRUE(session->signIn("13700054001", kMe, "王小明"));
         User::instance(true)->init();
         // The login's pulls have stored every work.
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(ovtest::waitFor(
             [] {
                 for (const ServerWork& w : kWorks) {
                     if (lw()->QueryLiteWorkType(w.id) != w.kind)
@@ -223,7 +224,7 @@ protected:
         QPointer<LwReadWnd> wnd(LwReadWnd::instance(false));
         if (wnd)
             wnd->close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 10000));
+        EXPECT_TRUE(ovtest::waitFor([&] { return wnd.isNull(); }, 10000));
     }
 
     // An open reader on the item, shown as the lists show it.
@@ -305,7 +306,7 @@ TEST_F(LwReadWndTest, aSecondTaskReusesTheTaskTabAfterTheFirstTasksRoomWasLeft)
     ASSERT_NE(nullptr, panel);
     EXPECT_EQ(panel, wnd->tabs()->currentWidget());
     EXPECT_EQ(kTask.id, shownTask(wnd));
-    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000)) << "the task's room is held";
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kTask.id); }, 20000)) << "the task's room is held";
     ovtest::saveScreenshot(wnd->grab().toImage(), "LwReadWnd-task");
 
     wnd->openWork(1, kOtherTask.id);
@@ -316,9 +317,9 @@ TEST_F(LwReadWndTest, aSecondTaskReusesTheTaskTabAfterTheFirstTasksRoomWasLeft)
     EXPECT_EQ(kOtherTask.id, shownTask(wnd));
     EXPECT_EQ(1, wnd->currentKind());
     EXPECT_EQ(kOtherTask.id, wnd->currentWorkId());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return roomsAsked().size() >= asked + 2; }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return roomsAsked().size() >= asked + 2; }, 20000));
     EXPECT_EQ((std::vector<int64_t>{kTask.id, kOtherTask.id}), since(roomsAsked(), asked));
-    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kOtherTask.id); }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kOtherTask.id); }, 20000));
     EXPECT_TRUE(readReports(kTask.id).empty()) << "only closing the window reports";
 }
 
@@ -338,7 +339,7 @@ TEST_F(LwReadWndTest, aTaskThenAnArticleGiveTwoTabsWithTheTasksRoomLeftFirst)
 {
     const size_t asked = roomsAsked().size();
     LwReadWnd* wnd = open(1, kTask.id);
-    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kTask.id); }, 20000));
     wnd->openWork(0, kArticle.id);
     EXPECT_FALSE(roomHeld(kTask.id));
     EXPECT_EQ((QStringList{"任务", "知识"}), captions(wnd));
@@ -347,20 +348,20 @@ TEST_F(LwReadWndTest, aTaskThenAnArticleGiveTwoTabsWithTheTasksRoomLeftFirst)
     EXPECT_EQ(kArticle.id, shown(wnd, 0));
     EXPECT_EQ(kTask.id, shown(wnd, 1)) << "the task's panel keeps its task";
     EXPECT_EQ(0, wnd->currentKind());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return roomsAsked().size() >= asked + 2; }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return roomsAsked().size() >= asked + 2; }, 20000));
     EXPECT_EQ((std::vector<int64_t>{kTask.id, kArticle.id}), since(roomsAsked(), asked));
-    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kArticle.id); }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kArticle.id); }, 20000));
 
     // A log adds the third tab; a task again moves the task's tab to the end.
     wnd->openWork(2, kLog.id);
     EXPECT_EQ((QStringList{"任务", "知识", "日志"}), captions(wnd));
     EXPECT_EQ(kLog.id, shown(wnd, 2));
-    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kLog.id); }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kLog.id); }, 20000));
     wnd->openWork(1, kOtherTask.id);
     EXPECT_EQ((QStringList{"知识", "日志", "任务"}), captions(wnd));
     EXPECT_EQ(wnd->panel(1), wnd->tabs()->currentWidget());
     EXPECT_EQ(kOtherTask.id, shown(wnd, 1));
-    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kOtherTask.id); }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kOtherTask.id); }, 20000));
     EXPECT_FALSE(roomHeld(kArticle.id) || roomHeld(kLog.id));
 }
 
@@ -368,7 +369,7 @@ TEST_F(LwReadWndTest, closingOneOfTwoTabsKeepsTheWindowYetItReportsTheItemOpened
 {
     LwReadWnd* wnd = open(0, kArticle.id);
     wnd->openWork(1, kOtherTask.id);
-    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kOtherTask.id); }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kOtherTask.id); }, 20000));
     const size_t articleReports = readReports(kArticle.id).size();
     const size_t taskReports = readReports(kOtherTask.id).size();
     QPointer<LwReadWnd> alive(wnd);
@@ -383,9 +384,9 @@ TEST_F(LwReadWndTest, closingOneOfTwoTabsKeepsTheWindowYetItReportsTheItemOpened
     EXPECT_TRUE(roomHeld(kOtherTask.id));
 
     QTest::mouseClick(bar->tabButton(0, QTabBar::RightSide), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return alive.isNull(); }, 10000));
     EXPECT_FALSE(roomHeld(kOtherTask.id));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readReports(kOtherTask.id).size() > taskReports; }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return readReports(kOtherTask.id).size() > taskReports; }, 20000));
     QtOrvanClient::instance()->GetLiteWorkMdl()->wait_idle();
     EXPECT_EQ(kOtherTask.newestReply, readReports(kOtherTask.id).back());
     EXPECT_EQ(articleReports, readReports(kArticle.id).size());
@@ -394,8 +395,8 @@ TEST_F(LwReadWndTest, closingOneOfTwoTabsKeepsTheWindowYetItReportsTheItemOpened
 TEST_F(LwReadWndTest, escapeClosesTheWindowAndReportsTheItemReadUpToItsNewestReply)
 {
     LwReadWnd* wnd = open(1, kTask.id);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd));
-    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000));
+    ASSERT_TRUE(ovtest::waitExposed(wnd));
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kTask.id); }, 20000));
     const size_t reports = readReports(kTask.id).size();
     const size_t syncs = readSyncs(kTask.id).size();
     QPointer<LwReadWnd> alive(wnd);
@@ -408,27 +409,27 @@ TEST_F(LwReadWndTest, escapeClosesTheWindowAndReportsTheItemReadUpToItsNewestRep
     QTest::keyClick(wnd, Qt::Key_Escape);
     EXPECT_EQ(nullptr, LwReadWnd::instance(false)) << "the next item opens in a new window";
     EXPECT_FALSE(roomHeld(kTask.id));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readReports(kTask.id).size() > reports; }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return alive.isNull(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return readReports(kTask.id).size() > reports; }, 20000));
     EXPECT_EQ(kTask.newestReply, readReports(kTask.id).back());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readSyncs(kTask.id).size() > syncs; }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return readSyncs(kTask.id).size() > syncs; }, 20000));
     EXPECT_EQ("1/" + std::to_string(kTask.newestReply), readSyncs(kTask.id).back());
 }
 
 TEST_F(LwReadWndTest, closingTheOnlyTabClosesTheWindowWithItsPanel)
 {
     LwReadWnd* wnd = open(1, kOtherTask.id);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd));
+    ASSERT_TRUE(ovtest::waitExposed(wnd));
     const size_t reports = readReports(kOtherTask.id).size();
     QPointer<QWidget> panel(wnd->panel(1));
     QPointer<LwReadWnd> alive(wnd);
-    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kOtherTask.id); }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kOtherTask.id); }, 20000));
     QWidget* closeButton = wnd->tabs()->findChild<QTabBar*>()->tabButton(0, QTabBar::RightSide);
     ASSERT_NE(nullptr, closeButton);
     QTest::mouseClick(closeButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return alive.isNull(); }, 10000));
     EXPECT_TRUE(panel.isNull());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readReports(kOtherTask.id).size() > reports; }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return readReports(kOtherTask.id).size() > reports; }, 20000));
     EXPECT_EQ(kOtherTask.newestReply, readReports(kOtherTask.id).back());
 }
 
@@ -442,10 +443,10 @@ TEST_F(LwReadWndTest, aNewWindowAfterACloseIsBuiltAtItsPlaceWithNewPanels)
     EXPECT_EQ(place, first->pos());
     EXPECT_EQ(least, first->minimumSize());
     QPointer<QWidget> firstPanel(first->panel(1));
-    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kTask.id); }, 20000));
     first->move(place + QPoint(40, 30));
     first->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return first.isNull(); }, 10000));
     EXPECT_TRUE(firstPanel.isNull());
 
     LwReadWnd* second = open(1, kTask.id);
@@ -453,26 +454,26 @@ TEST_F(LwReadWndTest, aNewWindowAfterACloseIsBuiltAtItsPlaceWithNewPanels)
     EXPECT_EQ(least, second->minimumSize());
     ASSERT_NE(nullptr, second->panel(1));
     EXPECT_EQ(kTask.id, shownTask(second));
-    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kTask.id); }, 20000));
 }
 
 TEST_F(LwReadWndTest, anUnknownKindOpensNoPanelYetBecomesTheItemWhoseRoomIsAskedFor)
 {
     const size_t asked = roomsAsked().size();
     LwReadWnd* wnd = open(1, kTask.id);
-    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kTask.id); }, 20000));
     wnd->openWork(7, 4242);
     EXPECT_FALSE(roomHeld(kTask.id));
     EXPECT_EQ(QStringList{"任务"}, captions(wnd)) << "the task's tab stays";
     EXPECT_EQ(7, wnd->currentKind());
     EXPECT_EQ(4242, wnd->currentWorkId());
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(ovtest::waitFor(
         [&] {
             const std::vector<int64_t> ids = since(roomsAsked(), asked);
             return std::find(ids.begin(), ids.end(), 4242) != ids.end();
         },
         20000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(4242); }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(4242); }, 20000));
 }
 
 // The LiteWork page in the main window's form, its lists read from the store.
@@ -533,7 +534,7 @@ TEST_P(LwReaderFromListTest, aDoubleClickedRowOpensInTheReader)
         // The daily logs are listed per author: the user's own first.
         tab->showDailyPage();
         QListView* authors = list("lwdayathview");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return authors->model()->rowCount() > 0; }, 10000));
+        ASSERT_TRUE(ovtest::waitFor([&] { return authors->model()->rowCount() > 0; }, 10000));
         const QModelIndex own = authors->model()->index(0, 0);
         const QPoint at = authors->visualRect(own).center();
         QTest::mouseClick(authors->viewport(), Qt::LeftButton, {}, at);
@@ -557,7 +558,7 @@ TEST_P(LwReaderFromListTest, aDoubleClickedRowOpensInTheReader)
     EXPECT_TRUE(row.data(LwTaskModel::ReadRole).toBool());
     if (c.work.creator != kMe) {
         // An unread item is reported read by the list.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return readReports(c.work.id).size() > reports; }, 20000));
+        ASSERT_TRUE(ovtest::waitFor([&] { return readReports(c.work.id).size() > reports; }, 20000));
     }
 }
 
@@ -600,13 +601,13 @@ TEST_P(LwReaderReadSyncTest, aReadSyncWaitsUntilTheReaderIsClosed)
     const int64_t newest = lw()->GetLastestReply(c.workid);
     const size_t reports = readReports(c.workid).size();
     QPointer<LwReadWnd> wnd(open(1, kTask.id));
-    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kTask.id); }, 20000));
     emit QtOrvanClient::instance()->LwReadSyncResult(c.kind, c.workid, newest);
     QCoreApplication::processEvents();
     wnd->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.isNull(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd.isNull(); }, 10000));
     emit QtOrvanClient::instance()->LwReadSyncResult(c.kind, c.workid, newest);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readReports(c.workid).size() > reports; }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return readReports(c.workid).size() > reports; }, 20000));
     QtOrvanClient::instance()->GetLiteWorkMdl()->wait_idle();
     // The reader reported the task it showed; the work was reported once.
     EXPECT_EQ((std::vector<int64_t>{newest}), since(readReports(c.workid), reports));
@@ -627,7 +628,7 @@ TEST_F(LwReaderFromListsTest, anAcceptedPostIsReportedReadOnce)
     LwTaskModel::instance(true)->addWork(sending);
     const size_t before = readReports(accepted).size();
     emit QtOrvanClient::instance()->LiteWorkPostResult("read-once", accepted, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readReports(accepted).size() > before; }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return readReports(accepted).size() > before; }, 20000));
     QCoreApplication::processEvents();
     QtOrvanClient::instance()->GetLiteWorkMdl()->wait_idle();
     EXPECT_EQ(readReports(accepted).size(), before + 1);
@@ -699,7 +700,7 @@ TEST_F(LwReaderDialogTest, theMemberEditorEndsOnItsTaskAfterTheViewMovedOn)
         << "the task it was opened on";
     EXPECT_TRUE(
         wnd->findChildren<LwSelectTaskMemberWnd*>().isEmpty() ||
-        QTest::qWaitFor([this] { return wnd->findChildren<LwSelectTaskMemberWnd*>().isEmpty(); }, 5000))
+        ovtest::waitFor([this] { return wnd->findChildren<LwSelectTaskMemberWnd*>().isEmpty(); }, 5000))
         << "the editor is freed";
 }
 
@@ -713,7 +714,7 @@ TEST_F(LwReaderDialogTest, theDownloadAgainQuestionEndsOnItsFileAfterTheViewMove
     arrived.finished = 1;
     arrived.file_path = "/nonexistent/合同清单.xlsx";
     emit QtOrvanClient::instance()->fileStatusReport(arrived, Orvan::FileInfoExt());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return attachment->link(0).id == LwTxAttachData::OpenId; }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return attachment->link(0).id == LwTxAttachData::OpenId; }, 5000));
 
     // The question runs as the user sees it, a modal box over the reader.
     MsgBoxAnswerer::instance().suspend(true);
@@ -747,11 +748,11 @@ TEST_F(LwReaderFromListsTest, aTaskOpenedAgainTwiceKeepsItsRoomAndShowsAnotherUs
     for (int opening = 1; opening <= 3; ++opening) {
         doubleClick(list("lwtaskview"), kOtherTask.id);
         ASSERT_TRUE(chat->waitForHandshakes(before + opening, 20000)) << opening;
-        ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kOtherTask.id); }, 20000)) << opening;
+        ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kOtherTask.id); }, 20000)) << opening;
     }
     const int latest = before + 3;
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !chat->isOpen(latest - 1) && !chat->isOpen(latest - 2); }, 20000))
+        ovtest::waitFor([&] { return !chat->isOpen(latest - 1) && !chat->isOpen(latest - 2); }, 20000))
         << "the earlier tunnels ended";
     QTest::qWait(200); // their ends reach the core
     ASSERT_TRUE(roomHeld(kOtherTask.id));
@@ -783,7 +784,7 @@ TEST_F(LwReaderFromListsTest, aTaskOpenedAgainTwiceKeepsItsRoomAndShowsAnotherUs
     LwReadWnd* wnd = LwReadWnd::instance(false);
     ASSERT_NE(nullptr, wnd);
     auto* view = wnd->panel(1)->findChild<LwWorkBrower*>();
-    const bool shown = QTest::qWaitFor(
+    const bool shown = ovtest::waitFor(
         [view] { return view->toPlainText().contains(QStringLiteral("节目单已更新，请查看。")); }, 20000);
     session->work().setReply("reply.pull", answer(parse(R"({"replys":[]})")));
     EXPECT_TRUE(shown);

@@ -19,9 +19,11 @@
 #include "core/filetransfer/FileMngr.h"
 #include "richcore/rich/RichCore.h"
 #include "sdk/litework/ilite_work_module.h"
-#include "testing/chat/AccountStores_p.h"
 #include "testing/TestSelection.h"
+#include "testing/TestTime.h"
+#include "testing/chat/AccountStores_p.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 #include "testing/net/FakeFileServer.h"
 #include "testing/net/FakeHttpServer.h"
 
@@ -77,7 +79,7 @@ protected:
         signedIn = true;
         session->files().setHandler([](const ovtest::RecordedRequest&) {
             std::unique_lock<std::mutex> guard(uploads.lock);
-            uploads.released.wait_for(guard, std::chrono::seconds(60),
+            uploads.released.wait_for(guard, ovtest::scaled(std::chrono::seconds(60)),
                                       [] { return uploads.mode != PictureUploads::Hold; });
             if (uploads.mode == PictureUploads::Refuse)
                 return ovtest::HttpReply::make(500);
@@ -92,7 +94,7 @@ protected:
         uploads.set(PictureUploads::Accept);
         panel.resize(737, 640);
         panel.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        ASSERT_TRUE(ovtest::waitExposed(&panel));
     }
     void TearDown() override
     {

@@ -12,6 +12,7 @@
 #include "client/litework/reader/tests/LwPanelFixture.h"
 #include "sdk/litework/ilite_work_module.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -53,7 +54,7 @@ protected:
         panel.reset(GetParam().make());
         panel->resize(737, 640);
         panel->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        ASSERT_TRUE(ovtest::waitExposed(panel.get()));
         panel->showWork(GetParam().work);
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 #include "common/util/OHelperFile.h"
 #include "core/base/ModuleDBFatalError.h"
 #include "core/db/tests/StorageTestSupport.h"
+#include "testing/TestTime.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -58,7 +59,7 @@ protected:
     // Waits for cond, at most ten seconds.
     template <class Cond> static bool waitFor(Cond cond)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + ovtest::scaled(std::chrono::seconds(10));
         while (!cond()) {
             if (std::chrono::steady_clock::now() > until)
                 return false;
@@ -217,7 +218,8 @@ TEST_F(MsgDBRecoveryTest, readersOnOtherThreadsOutliveTheRestoreOfADamagedFile)
                     if (paused) {
                         ++parked;
                         changed.notify_all();
-                        changed.wait_for(guard, std::chrono::seconds(10), [&] { return !paused; });
+                        changed.wait_for(guard, ovtest::scaled(std::chrono::seconds(10)),
+                                         [&] { return !paused; });
                         --parked;
                     }
                 }
@@ -239,7 +241,8 @@ TEST_F(MsgDBRecoveryTest, readersOnOtherThreadsOutliveTheRestoreOfADamagedFile)
     {
         std::unique_lock<std::mutex> guard(mutex);
         paused = true;
-        EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return parked == 3; }));
+        EXPECT_TRUE(
+            changed.wait_for(guard, ovtest::scaled(std::chrono::seconds(10)), [&] { return parked == 3; }));
         EXPECT_TRUE(DamagePages(path, 2));
         paused = false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sdk/core/http_tasks/http_task_event_handler.h"
+#include "testing/TestTime.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -42,6 +43,7 @@ struct TaskRecorder : HTTPTaskEventHandler {
     bool waitForResult(int ms)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return done.wait_for(lock, std::chrono::milliseconds(ms), [this] { return code != 12345; });
+        return done.wait_for(lock, ovtest::scaled(std::chrono::milliseconds(ms)),
+                             [this] { return code != 12345; });
     }
 };

@@ -8,6 +8,7 @@
 
 #include "testing/StdoutCapture.h"
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
 #include "testing/asyncnet/Polling.h"
 
 #include <gtest/gtest.h>
@@ -249,8 +250,8 @@ TEST(ManagerTest, shutdownDrainsLiteWorkThenJoinsItsPoolAndTheDownloadPool)
             const bool joined = ovtest::threadsStartedSinceAreGone(before);
             std::promise<void> ran;
             asio::post(shared->get_one_context(), [&] { ran.set_value(); });
-            const bool sharedRuns =
-                ran.get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+            const bool sharedRuns = ran.get_future().wait_for(ovtest::scaled(std::chrono::seconds(5))) ==
+                                    std::future_status::ready;
             std::exit(waited && joined && sharedRuns ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

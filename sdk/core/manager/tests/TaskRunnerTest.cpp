@@ -2,6 +2,7 @@
 
 #include "base/shared/shared_object.h"
 #include "sdk/core/manager/itask.h"
+#include "testing/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,8 @@ TEST_P(TaskRunnerTest, taskAtCountZeroRunsOnceElsewhereAndIsDestroyedAfterItsRun
     auto* task = new RecordingTask(&record);
     ASSERT_EQ(task->use_count(), 0);
     GetParam()(task);
-    ASSERT_EQ(record.destroyed.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(record.destroyed.get_future().wait_for(ovtest::scaled(std::chrono::seconds(5))),
+              std::future_status::ready);
     EXPECT_EQ(record.runs, 1);
     EXPECT_EQ(record.runsAtDestruction, 1);
     EXPECT_EQ(record.countWhileRunning, 1) << "the runner's own reference";
@@ -66,7 +68,8 @@ TEST_P(TaskRunnerTest, callerReferenceOutlivesTheRun)
     task->add_ref();
     GetParam()(task);
     task->release(); // the caller lets go at once; the runner still holds one
-    ASSERT_EQ(record.destroyed.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(record.destroyed.get_future().wait_for(ovtest::scaled(std::chrono::seconds(5))),
+              std::future_status::ready);
     EXPECT_EQ(record.runs, 1);
 }
 
@@ -75,7 +78,8 @@ TEST_P(TaskRunnerTest, nullTaskIsIgnoredAndLaterTasksStillRun)
     GetParam()(nullptr);
     Record record;
     GetParam()(new RecordingTask(&record));
-    ASSERT_EQ(record.destroyed.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(record.destroyed.get_future().wait_for(ovtest::scaled(std::chrono::seconds(5))),
+              std::future_status::ready);
     EXPECT_EQ(record.runs, 1);
 }
 
@@ -91,8 +95,10 @@ TEST(TaskRunnerTest, sharedPoolSpreadsTasksOverItsThreads)
     Record second;
     ov::post_task_to_shared_pool(new RecordingTask(&first));
     ov::post_task_to_shared_pool(new RecordingTask(&second));
-    ASSERT_EQ(first.destroyed.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    ASSERT_EQ(second.destroyed.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(first.destroyed.get_future().wait_for(ovtest::scaled(std::chrono::seconds(5))),
+              std::future_status::ready);
+    ASSERT_EQ(second.destroyed.get_future().wait_for(ovtest::scaled(std::chrono::seconds(5))),
+              std::future_status::ready);
     if (std::thread::hardware_concurrency() > 0) {
         EXPECT_NE(first.ranOn, second.ranOn) << "round-robin hands out another context";
     }

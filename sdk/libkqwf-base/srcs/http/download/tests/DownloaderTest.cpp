@@ -5,6 +5,7 @@
 #include "testing/StdoutCapture.h"
 #include "testing/TempDir.h"
 #include "testing/TestSelection.h"
+#include "testing/TestTime.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/LoopbackAcceptor.h"
 #include "testing/net/TestCa.h"
@@ -56,7 +57,7 @@ public:
     std::vector<int32_t> statuses()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(10),
+        m_changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(10)),
                            [&] { return !m_notes.empty() && m_notes.back().status == DL_RELEASED; });
         std::vector<int32_t> result;
         for (const auto& n : m_notes)
@@ -67,7 +68,7 @@ public:
     bool waitForReceived(int64_t bytes)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10),
+        return m_changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(10)),
                                   [&] { return !m_notes.empty() && m_notes.back().received >= bytes; });
     }
     std::vector<Note> notes()

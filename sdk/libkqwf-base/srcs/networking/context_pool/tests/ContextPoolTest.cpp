@@ -1,6 +1,7 @@
 #include "networking/context_pool/context_pool.h"
 
 #include "testing/StdoutCapture.h"
+#include "testing/TestTime.h"
 #include "testing/asyncnet/Polling.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ std::thread::id run_on(net_io_context& context)
     std::promise<std::thread::id> ran;
     auto result = ran.get_future();
     asio::post(context, [&ran] { ran.set_value(std::this_thread::get_id()); });
-    EXPECT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(result.wait_for(ovtest::scaled(std::chrono::seconds(5))), std::future_status::ready);
     return result.get();
 }
 
@@ -40,7 +41,7 @@ public:
             m_all.notify_all();
             return true;
         }
-        return m_all.wait_for(lock, std::chrono::seconds(5), [this] { return m_left == 0; });
+        return m_all.wait_for(lock, ovtest::scaled(std::chrono::seconds(5)), [this] { return m_left == 0; });
     }
 
 private:

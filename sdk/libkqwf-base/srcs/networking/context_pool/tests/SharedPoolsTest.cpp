@@ -1,4 +1,5 @@
 #include "networking/context_pool/shared_pools.h"
+#include "testing/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(SharedPoolsTest, sharedPoolIsCreatedOnceStartedAndSized)
     std::promise<std::thread::id> ran;
     asio::post(first->get_one_context(), [&] { ran.set_value(std::this_thread::get_id()); });
     auto result = ran.get_future();
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(ovtest::scaled(std::chrono::seconds(5))), std::future_status::ready);
     EXPECT_NE(result.get(), std::this_thread::get_id());
 }
 
