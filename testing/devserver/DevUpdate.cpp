@@ -2,8 +2,7 @@
 
 #include "testing/TempDir.h"
 #include "testing/devserver/DevJson.h"
-
-#include <openssl/evp.h>
+#include "testing/net/FakeFileServer.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -11,25 +10,6 @@
 #include <tuple>
 
 namespace devserver {
-
-namespace {
-
-std::string UpperHexMd5(const std::string& data)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr))
-        throw std::runtime_error("cannot digest the update");
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 15];
-    }
-    return text;
-}
-
-} // namespace
 
 DevUpdate::DevUpdate(const std::string& file, const std::string& version, const std::string& stateDir)
 {
@@ -49,7 +29,7 @@ DevUpdate::DevUpdate(const std::string& file, const std::string& version, const 
     std::filesystem::create_directories(stateDir + "/update", ec);
     m_path = stateDir + "/update/" + m_name;
     ovtest::writeFile(m_path, data);
-    m_md5 = UpperHexMd5(data);
+    m_md5 = ovtest::FakeFileServer::digestOf(data);
 }
 
 Json::Value DevUpdate::offer(int major, int minor, int patch, const std::string& url) const

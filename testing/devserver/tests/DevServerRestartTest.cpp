@@ -200,8 +200,9 @@ TEST(DevServerRestartTest, clientsComeBackAfterTwoKillsAndNoSentMessageIsLost)
     for (const auto& [n, at] : sentOffline) {
         std::lock_guard<std::mutex> lock(backMutex);
         const auto back = std::find_if(backAt.begin(), backAt.end(), [&](const auto& b) { return b > at; });
-        if (back != backAt.end() && *back - at < std::chrono::milliseconds(kSendWaitMs))
+        if (back != backAt.end() && *back - at < std::chrono::milliseconds(kSendWaitMs)) {
             EXPECT_TRUE(sentOk.count(n)) << TextOf(n) << " was sent while offline and did not go out";
+        }
     }
 
     // Every sent message is in the receiver's store, and nothing else is.
