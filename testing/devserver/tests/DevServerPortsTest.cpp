@@ -43,7 +43,10 @@ TEST(DevServerPortsTest, tenRestartsAfterCrashesWithOpenConnectionsKeepEveryPort
     ServerRun run;
     ASSERT_TRUE(run.server.waitReady()) << run.log();
     const std::map<std::string, int> first = Ports(run.state.path());
-    ASSERT_EQ(6u, first.size());
+    std::vector<std::string> names;
+    for (const auto& port : first)
+        names.push_back(port.first);
+    ASSERT_EQ(names, (std::vector<std::string>{"chat", "cms", "files", "im", "offlineFiles", "web", "work"}));
     for (int restart = 1; restart <= kRestarts; ++restart) {
         // A connection to every server; the server's side closes first when it
         // dies, so that side waits out TIME_WAIT on the server's port.
