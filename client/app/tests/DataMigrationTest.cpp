@@ -247,7 +247,9 @@ TEST(DataMigrationStartTest, theClientStartedOnAFormatZeroHomeMigratesItFirst)
     ::kill(static_cast<pid_t>(client.processId()), SIGTERM);
     ASSERT_TRUE(client.waitForFinished(60000));
     ASSERT_TRUE(coreStarted);
-    EXPECT_EQ(0, client.exitCode());
+    // Ended by the SIGTERM: through the program's own handler, or before a
+    // loaded machine let it set that handler.
+    EXPECT_TRUE(client.exitCode() == 0 || client.exitCode() == SIGTERM) << client.exitCode();
 
     EXPECT_EQ(Rows{"6"}, queryRows(home.dataRoot() + "/1000.db3", "select version from DataFormat limit 1;"));
     for (const std::string& number : numbers) {
