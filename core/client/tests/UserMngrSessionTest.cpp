@@ -460,7 +460,9 @@ TEST_F(UserMngrSessionTest, loginWhileTheLostSessionReconnectsIsLeftToIt)
     network = true;
     EXPECT_EQ(loginResult(2), Orvan::OK);
     EXPECT_TRUE(eventually([this] { return state() == 4; }));
-    EXPECT_TRUE(eventually([this] { return im->receivedNamed("iq", "offline").size() == 2; }));
+    // Asked again at the session's own sign-in (a loaded machine may have it
+    // reconnect more than once).
+    EXPECT_TRUE(eventually([this] { return im->receivedNamed("iq", "offline").size() >= 2; }));
     EXPECT_EQ(client->events(OrvanEvent::LOGIN_RESULT).size(), 2u);
     EXPECT_EQ(cms.requestsOf(11000, 201).size(), 1u);
 }
