@@ -126,6 +126,9 @@ protected:
         client->UsrMngr()->LoginByPassword();
         ASSERT_EQ(loginResult(), Orvan::OK);
         ASSERT_TRUE(eventually([this] { return state() == 4; }));
+        // The session's first request has reached the server: a connection
+        // cut from here on cannot take it with it.
+        ASSERT_TRUE(eventually([this] { return !im->receivedNamed("iq", "offline").empty(); }));
     }
 
     static ovtest::TestCa* s_ca;
@@ -460,8 +463,7 @@ TEST_F(UserMngrSessionTest, loginWhileTheLostSessionReconnectsIsLeftToIt)
     network = true;
     EXPECT_EQ(loginResult(2), Orvan::OK);
     EXPECT_TRUE(eventually([this] { return state() == 4; }));
-    // Asked again at the session's own sign-in (a loaded machine may have it
-    // reconnect more than once).
+    // Asked again at the session's own sign-in.
     EXPECT_TRUE(eventually([this] { return im->receivedNamed("iq", "offline").size() >= 2; }));
     EXPECT_EQ(client->events(OrvanEvent::LOGIN_RESULT).size(), 2u);
     EXPECT_EQ(cms.requestsOf(11000, 201).size(), 1u);
