@@ -25,16 +25,14 @@ MembListModel::~MembListModel() = default;
 
 int MembListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_members.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant MembListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= int(m_members.size()))
+    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= int(m_rows.size()))
         return QVariant();
-    auto it = m_members.begin();
-    std::advance(it, index.row());
-    return QVariant::fromValue(const_cast<RoomMemb*>(&*it));
+    return QVariant::fromValue(m_rows[size_t(index.row())]);
 }
 
 void MembListModel::clearMembers()
@@ -43,6 +41,7 @@ void MembListModel::clearMembers()
         return;
     beginResetModel();
     m_members.clear();
+    m_rows.clear();
     m_uids.clear();
     endResetModel();
 }
@@ -57,7 +56,16 @@ void MembListModel::sortMembers()
 {
     beginResetModel();
     m_members.sort(byPinyin); // std::list::sort is stable
+    indexRows();
     endResetModel();
+}
+
+void MembListModel::indexRows()
+{
+    m_rows.clear();
+    m_rows.reserve(m_members.size());
+    for (RoomMemb& member : m_members)
+        m_rows.push_back(&member);
 }
 
 void MembListModel::setMemberIds(const std::vector<uint32_t>& uids)
@@ -92,7 +100,8 @@ bool MembListModel::addMember(uint32_t uid, const QString& name)
         ++row;
     }
     beginInsertRows(QModelIndex(), row, row);
-    m_members.insert(at, member);
+    const auto added = m_members.insert(at, member);
+    m_rows.insert(m_rows.begin() + row, &*added);
     m_uids.insert(uid);
     endInsertRows();
     return true;
@@ -127,6 +136,7 @@ bool MembListModel::removeMember(uint32_t uid)
     if (it == m_members.end())
         return false;
     beginRemoveRows(QModelIndex(), row, row);
+    m_rows.erase(m_rows.begin() + row);
     m_members.erase(it);
     m_uids.erase(uid);
     endRemoveRows();

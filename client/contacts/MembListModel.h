@@ -12,7 +12,8 @@
 
 // A room's members in pinyin order (equal keys keep their order); the display
 // role gives the row's RoomMemb pointer. A rename keeps the row in place until
-// the next replacement. GUI thread.
+// the next replacement. The members stay where they are in memory; a table of
+// their rows answers each row in one step. GUI thread.
 class MembListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -37,8 +38,10 @@ private:
     void clearMembers();
     void append(uint32_t uid, const QString& name);
     void sortMembers();
+    void indexRows();
     std::list<RoomMemb>::iterator find(uint32_t uid, int* row);
 
     std::list<RoomMemb> m_members;
+    std::vector<RoomMemb*> m_rows;
     std::set<uint32_t> m_uids;
 };

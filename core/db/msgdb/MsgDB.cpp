@@ -104,8 +104,10 @@ bool MsgDB::Open(const std::string& path)
             return false;
         // Files made before the indexes get them once.
         ExecuteSQL(MsgSql::kCreateRoomStatIndex);
-        if (MsgStmt::queryInt64(connection, MsgSql::kTableExists, table, std::string("msg")) > 0)
+        if (MsgStmt::queryInt64(connection, MsgSql::kTableExists, table, std::string("msg")) > 0) {
             ExecuteSQL(MsgSql::kCreateSendingIndex);
+            ExecuteSQL(MsgSql::kCreateOwnIndex);
+        }
         MsgStmt::exec(connection, MsgSql::kFailLeftSending);
         if (MsgStmt::queryInt64(connection, MsgSql::kTableExists, table, std::string("file")) > 0)
             MsgStmt::exec(connection, MsgSql::kFailLeftDirectFiles);

@@ -129,6 +129,10 @@ inline constexpr const char* kFailLeftDirectFiles =
     "where offline=0 and finished in (10,11,21);";
 inline constexpr const char* kCreateSendingIndex =
     "CREATE INDEX IF NOT EXISTS [idx_sending] ON [msg] ([from_uid]) WHERE [read]=-2;";
+// Own messages of a room by time: their read state and the newest of them are
+// found among the room's own messages, not by reading all of the room's.
+inline constexpr const char* kCreateOwnIndex =
+    "CREATE INDEX IF NOT EXISTS [idx_own] ON [msg] ([room_id], [time]) WHERE [from_uid]=0;";
 inline constexpr const char* kBlankMsg = "update msg set type=?, text='', url='' where id=?;";
 inline constexpr const char* kSameUserCardCount = "select count(*) from msg where type=3 and text=?;";
 inline constexpr const char* kSameOrgCardCount = "select count(*) from msg where type=4 and text=?;";

@@ -90,6 +90,7 @@ CREATE INDEX [idx_t] ON [msg] ([time]);
 CREATE INDEX [idx_r_tp] ON [room] ([id], [type]);
 CREATE INDEX [idx_r_u] ON [room_user] ([room_id], [uid]);
 CREATE INDEX [idx_sending] ON [msg] ([from_uid]) WHERE [read]=-2;
+CREATE INDEX [idx_own] ON [msg] ([room_id], [time]) WHERE [from_uid]=0;
 CREATE INDEX [idx_roomstat] ON [roomstat] ([id]);
 
 INSERT INTO [DataFormat] ([version]) VALUES (6);

@@ -66,7 +66,7 @@ TEST_F(MsgDBTest, templateHasTheLayoutPageSizeAndFormatRow)
     EXPECT_EQ(
         joined(RawRows(
             tpl, "select name from sqlite_master where type='index' and name like 'idx%' order by name")),
-        "idx_id,idx_r_t,idx_r_tp,idx_r_u,idx_roomstat,idx_sending,idx_t");
+        "idx_id,idx_own,idx_r_t,idx_r_tp,idx_r_u,idx_roomstat,idx_sending,idx_t");
     EXPECT_EQ(joined(RawRows(tpl, "pragma page_size")), "1024");
     EXPECT_EQ(joined(RawRows(tpl, "pragma encoding")), "UTF-8");
     EXPECT_EQ(joined(RawRows(tpl, "select version from DataFormat")), "6");
@@ -376,6 +376,27 @@ TEST_F(MsgDBTest, fileWithoutTheIndexOfMessagesInSendingGetsItAtOpen)
     EXPECT_EQ(sqlText("select sql from sqlite_master where name='idx_sending'"),
               "CREATE INDEX [idx_sending] ON [msg] ([from_uid]) WHERE [read]=-2");
     EXPECT_EQ(sqlText("select read from msg where id='sending'"), "-1");
+}
+
+TEST_F(MsgDBTest, fileWithoutTheIndexOfOwnMessagesGetsItAtOpenAndReadStatesUseIt)
+{
+    addMsg("own", "1@im", 10, 0, 1, "", 0);
+    addMsg("theirs", "1@im", 20, 5, 1, "", 0);
+    db.CloseDB();
+    sqlExec("drop index idx_own;");
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_EQ(sqlText("select sql from sqlite_master where name='idx_own'"),
+              "CREATE INDEX [idx_own] ON [msg] ([room_id], [time]) WHERE [from_uid]=0");
+    for (const char* query : {"select id from msg where msg.room_id = '1@im' and msg.from_uid = 0;",
+                              "select max(time) from msg where room_id='1@im' and from_uid=0;"}) {
+        const std::vector<std::string> plan = RawRows(path, std::string("explain query plan ") + query);
+        ASSERT_FALSE(plan.empty()) << query;
+        EXPECT_NE(plan.back().find("idx_own"), std::string::npos) << query << ": " << plan.back();
+    }
+    // A second open finds it and leaves it as it is.
+    db.CloseDB();
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_EQ(sqlText("select count(*) from sqlite_master where name='idx_own'"), "1");
 }
 
 TEST_F(MsgDBTest, fileWithoutTheIndexOfRoomStatisticsGetsItAtOpenAndStoringUsesIt)
