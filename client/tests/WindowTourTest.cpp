@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 namespace window_tour_test {
 namespace {
@@ -37,6 +38,8 @@ const QPoint kFirstSession(140, 222);
 const QPoint kSecureTab(152, 50);
 const QPoint kFilesRow(68, 237);
 const QPoint kShortcutRow(62, 309);
+// The second row of the group chat's member list (李娜).
+const QPoint kSecondMember(496, 129);
 // The picture button of a chat window's tool bar.
 const QPoint kPictureButton(61, 404);
 
@@ -199,7 +202,18 @@ TEST_F(WindowTourTest, theGroupChatMessageManagerAndSettingsPagesAreKept)
     ASSERT_NO_FATAL_FAILURE(signIn(zhang, main));
 
     ASSERT_TRUE(DesktopDriver::doubleClick(main, kFirstSession));
-    ASSERT_NO_FATAL_FAILURE(closeWindow(opened(main, QStringLiteral("午餐小分队"), "chat-group")));
+    const DesktopWindow group = opened(main, QStringLiteral("午餐小分队"), "chat-group");
+    ASSERT_TRUE(group.valid());
+    // "@ TA" on a member's menu, a text after the mention, sent.
+    const std::vector<unsigned long> shown = DesktopDriver::programWindows(group);
+    ASSERT_TRUE(DesktopDriver::rightClick(group, kSecondMember));
+    ASSERT_TRUE(DesktopDriver::waitForMoreWindows(group, shown, kWaitMs)) << "no member menu";
+    for (const char* key : {"Down", "Down", "Down", "Return"})
+        ASSERT_TRUE(DesktopDriver::key(key));
+    ASSERT_TRUE(DesktopDriver::type(QStringLiteral("see you at noon")));
+    ASSERT_TRUE(DesktopDriver::key("ctrl+Return"));
+    keepOnScreen(group, "chat-group-mention");
+    ASSERT_NO_FATAL_FAILURE(closeWindow(group));
     ASSERT_TRUE(DesktopDriver::click(main, tool(main, kMsgMgrFromRight, true)));
     ASSERT_NO_FATAL_FAILURE(closeWindow(opened(main, QStringLiteral("消息管理器"), "message-manager")));
 
