@@ -330,6 +330,9 @@ TEST_F(LwReadWndTest, aSecondTaskReusesTheTaskTabAfterTheFirstTasksRoomWasLeft)
 TEST_F(LwReadWndTest, theTitleKeepsClearOfTheWindowsSideAndTheReplyBoxHasABorder)
 {
     LwReadWnd* wnd = open(1, kTask.id);
+    // The task's room held, as the window keeps it: no request of this test is
+    // still on its way when the next one counts its own.
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kTask.id); }, 20000));
     QWidget* panel = wnd->panel(1);
     ASSERT_NE(nullptr, panel);
     auto* view = panel->findChild<LwWorkBrower*>();
