@@ -65,7 +65,9 @@ HttpReply DevCms::orgInfo(const Json::Value& raw)
 
 // Every organisation of the user: unchanged where the client holds its
 // version, else its whole structure. One the client holds but the user left
-// is not listed, and the client drops it.
+// is not listed, and the client drops it. A partial update (the request a
+// change notice caused) answers for the organisations it names alone, so that
+// the others the client holds are not sent and stored again.
 HttpReply DevCms::structure(const Json::Value& raw)
 {
     const uint32_t me = passportUid(raw);
@@ -75,8 +77,11 @@ HttpReply DevCms::structure(const Json::Value& raw)
             if (item.isObject() && item["version"].isUInt64())
                 held[UInt(item, "grpid")] = item["version"].asUInt64();
     }
+    const bool partial = raw["part_update"].isInt() && raw["part_update"].asInt() != 0;
     std::string orgs;
     for (const DevOrg* org : m_orgs.of(me)) {
+        if (partial && held.count(org->rootGroup()) == 0)
+            continue;
         if (!orgs.empty())
             orgs += ",";
         auto kept = held.find(org->rootGroup());

@@ -1,15 +1,20 @@
 // 创建组织 on the development stack: the button on the organisation tab opens
 // the creation page of the stack's web server, and the name typed into its
-// form founds the organisation.
+// form founds the organisation; the server's change notice brings it into the
+// organisation tree.
 #include "client/app/MainWnd.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/contacts/OrgModel.h"
+#include "client/contacts/OrgNodes.h"
 #include "client/dialogs/CreateOrgWindow.h"
 #include "client/dialogs/OrvanView.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
+#include "core/cms/CMSDelayGetStruct.h"
 #include "testing/contacts/ContactsFixture.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/Waits.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -26,9 +31,20 @@
 namespace main_wnd_create_org_test {
 namespace {
 
+// Change notices' structure requests go out within a moment instead of after
+// the product's random wait of up to five minutes, from before the sign-in on.
+[[maybe_unused]] const bool quickNotices = [] {
+    CMSDelayGetStruct::Instance().SetDelayDrawer([] { return 200; });
+    return true;
+}();
 ovtest::ContactsFixture* const contacts = ovtest::ContactsFixture::install();
 
-const QString kName = QStringLiteral("晨光工作室");
+// A name of its own for each run of the test in one process.
+QString newName()
+{
+    static int runs = 0;
+    return QStringLiteral("晨光工作室%1").arg(++runs);
+}
 
 // The result of a script on the page, waited for.
 QVariant evaluate(QWebEnginePage* page, const QString& script)
@@ -43,6 +59,18 @@ QVariant evaluate(QWebEnginePage* page, const QString& script)
     return result;
 }
 
+// The organisation row of that name in the tree's model, null when none.
+const OrgGroupNode* organisationNamed(OrgModel* model, const QString& name)
+{
+    const auto* root = model ? static_cast<const OrgGroupNode*>(model->findGroupNode(0)) : nullptr;
+    if (!root)
+        return nullptr;
+    for (const OrgGroupNode& org : root->childGroups)
+        if (org.name == name)
+            return &org;
+    return nullptr;
+}
+
 TEST(MainWndCreateOrgTest, theNameTypedIntoTheCreationPageFoundsTheOrganisation)
 {
     Skin::instance(true)->init();
@@ -55,6 +83,11 @@ TEST(MainWndCreateOrgTest, theNameTypedIntoTheCreationPageFoundsTheOrganisation)
     QTest::mouseClick(wnd->findChild<QPushButton*>("tabOrg"), Qt::LeftButton);
     auto* newOrg = wnd->findChild<QPushButton*>("btnNewOrg");
     ASSERT_TRUE(newOrg && newOrg->isVisible());
+
+    OrgModel* model = OrgModel::instance(false);
+    ASSERT_NE(nullptr, model);
+    const QString name = newName();
+    ASSERT_EQ(nullptr, organisationNamed(model, name));
 
     QTest::mouseClick(newOrg, Qt::LeftButton);
     CreateOrgWindow* window = CreateOrgWindow::instance(false);
@@ -83,10 +116,10 @@ TEST(MainWndCreateOrgTest, theNameTypedIntoTheCreationPageFoundsTheOrganisation)
         [&] { return evaluate(page, "document.activeElement && document.activeElement.id").toString() == "name"; },
         30000));
     // Key presses that carry their Chinese text.
-    for (const QChar ch : kName)
+    for (const QChar ch : name)
         QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return evaluate(page, "document.getElementById('name').value").toString() == kName; }, 30000));
+        [&] { return evaluate(page, "document.getElementById('name').value").toString() == name; }, 30000));
     ovtest::saveScreenshot(window->grab().toImage(), "create-org-form");
     QTest::keyClick(input, Qt::Key_Return);
 
@@ -94,11 +127,16 @@ TEST(MainWndCreateOrgTest, theNameTypedIntoTheCreationPageFoundsTheOrganisation)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return evaluate(page, "document.getElementById('note') ? document.getElementById('note').textContent : ''")
                   .toString()
-                  .contains(kName); },
+                  .contains(name); },
         60000));
     ovtest::saveScreenshot(window->grab().toImage(), "create-org-done");
 
+    // The founder's client learns of it from the server's notice and shows it
+    // in the tree.
     window->close();
+    EXPECT_TRUE(ovtest::waitFor([&] { return organisationNamed(model, name) != nullptr; }, 60000));
+    ovtest::saveScreenshot(wnd->grab().toImage(), "create-org-tree");
+
     wnd->deleteLater();
     EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull() && !CreateOrgWindow::instance(false); }, 10000));
 }

@@ -31,6 +31,11 @@
 namespace {
 
 const int kInputHeight = 77;
+// The panel's text and its reply box keep this distance from the window's
+// sides; the box stands this far below the text, the tool row as far above
+// the window's bottom.
+const int kSideGap = 12;
+const int kInputGap = 6;
 const int kFileCellWidth = 146;
 const int kMaxDroppedFiles = 10;
 
@@ -49,12 +54,13 @@ LwWorkWidget::LwWorkWidget(const Kind& kind, LwWorkBrower* browser, QString& sav
     connect(m_input, &ChatTextEdit::viewImage, this, &LwWorkWidget::slotViewImage);
 
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setContentsMargins(kSideGap, 0, kSideGap, kInputGap);
     m_layout->setSpacing(0);
     m_layout->addWidget(m_browser, 1);
+    m_layout->addSpacing(kInputGap);
     m_layout->addWidget(m_input);
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 10, 0);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     QWidget* tools = loadUiWidget(QLatin1String(kind.toolsForm));
     if (!tools)

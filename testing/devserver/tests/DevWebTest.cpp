@@ -2,7 +2,10 @@
 // valid passport shows the creation form or the user's organisations; the
 // form founds an organisation with its sender as administrator and tells him;
 // a forged passport, an empty or too long name found nothing; what users
-// wrote reaches the page escaped.
+// wrote reaches the page escaped. The structure request that the founder's
+// change notice causes is answered for the organisations it names alone.
+#include "core/cms/CMSClient.h"
+#include "core/cms/CMSGetStructGroupsData.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/devserver/DevCms.h"
 #include "testing/devserver/DevDirectory.h"
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -103,6 +107,43 @@ TEST_F(DevWebTest, theCreationFormFoundsAnOrganisationWithItsSenderAsAdministrat
     EXPECT_EQ(kNew, notices.front().first);
     EXPECT_NE(std::string::npos, notices.front().second.find("\"subtype\":104"));
     EXPECT_NE(std::string::npos, notices.front().second.find(std::to_string(org->rootGroup())));
+}
+
+// The names of the organisations a structure request of the user lists in full.
+std::vector<std::string> StructureNames(const std::string& url, uint32_t uid, const std::string& token,
+                                        std::map<uint32_t, uint64_t> held, int partUpdate)
+{
+    CMSClient::Instance()->Init(url.c_str());
+    CMSGetStructGroupsData request;
+    request.passport.uid = uid;
+    request.passport.token = token;
+    request.orgs = std::move(held);
+    request.part_update = partUpdate;
+    CMSClient::Instance()->Request(nullptr, &request, true, 9000, false);
+    EXPECT_EQ(0, request.transport_code);
+    EXPECT_EQ(0, request.result_code);
+    std::vector<std::string> names;
+    for (const CMSData::org_t& org : request.organizations)
+        names.push_back(org.name);
+    CMSClient::Destroy();
+    return names;
+}
+
+TEST_F(DevWebTest, theStructureRequestOfAChangeNoticeIsAnsweredForTheOrganisationsItNames)
+{
+    const std::string zhang = users.issueToken(kZhang);
+    ASSERT_EQ(200, post("token=" + zhang + "&uid=" + std::to_string(kZhang) + "&name=Dawn").status);
+    ASSERT_EQ(2u, orgs.of(kZhang).size());
+    const uint32_t founded = orgs.of(kZhang).back()->rootGroup();
+    const std::string seeded = orgs.seeded().name();
+
+    // The notice's request names the new organisation only: the seeded one he
+    // holds is not sent again, which would store it anew and close it in his tree.
+    EXPECT_EQ(std::vector<std::string>{"Dawn"}, StructureNames(server.url(), kZhang, zhang, {{founded, 0}}, 1));
+    // The full request after a sign-in lists every organisation he holds no version of.
+    EXPECT_EQ((std::vector<std::string>{seeded, "Dawn"}), StructureNames(server.url(), kZhang, zhang, {}, 0));
+    EXPECT_EQ(std::vector<std::string>{seeded},
+              StructureNames(server.url(), kZhang, zhang, {{founded, orgs.of(kZhang).back()->version()}}, 0));
 }
 
 struct Refused {

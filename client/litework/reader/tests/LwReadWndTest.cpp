@@ -26,6 +26,7 @@
 #include "sdk/litework/ilite_work_module.h"
 #include "testing/chat/ViewMouse.h"
 #include "testing/gui/ModalDriver.h"
+#include "testing/gui/RowProbe.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/gui/Waits.h"
@@ -38,6 +39,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
+#include <QAbstractTextDocumentLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -321,6 +323,52 @@ TEST_F(LwReadWndTest, aSecondTaskReusesTheTaskTabAfterTheFirstTasksRoomWasLeft)
     EXPECT_EQ((std::vector<int64_t>{kTask.id, kOtherTask.id}), since(roomsAsked(), asked));
     ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kOtherTask.id); }, 20000));
     EXPECT_TRUE(readReports(kTask.id).empty()) << "only closing the window reports";
+}
+
+// The task's title stands clear of the window's left side, and the reply box
+// shows its border on every side.
+TEST_F(LwReadWndTest, theTitleKeepsClearOfTheWindowsSideAndTheReplyBoxHasABorder)
+{
+    LwReadWnd* wnd = open(1, kTask.id);
+    // The task's room held, as the window keeps it: no request of this test is
+    // still on its way when the next one counts its own.
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kTask.id); }, 20000));
+    QWidget* panel = wnd->panel(1);
+    ASSERT_NE(nullptr, panel);
+    auto* view = panel->findChild<LwWorkBrower*>();
+    auto* input = panel->findChild<QWidget*>("LwTaskEditInput");
+    ASSERT_TRUE(view && input);
+    QTextBlock title;
+    ASSERT_TRUE(ovtest::waitFor([&] {
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+            if (block.text() == QString::fromUtf8(kTask.title))
+                title = block;
+        return title.isValid();
+    }, 20000));
+    ASSERT_TRUE(ovtest::waitExposed(wnd));
+    const QImage shot = wnd->grab().toImage();
+    ovtest::saveScreenshot(shot, "LwReadWnd-sides");
+
+    // Where the tab's page starts, the window's white area does.
+    const QPoint page = panel->mapTo(wnd, QPoint(0, 0));
+    const QRect block = view->document()->documentLayout()->blockBoundingRect(title).toRect();
+    const QPoint blockAt = view->viewport()->mapTo(wnd, block.topLeft());
+    const QRect ink =
+        ovtest::RowProbe(shot).inkBounds(QRect(page.x(), blockAt.y(), panel->width() / 2, block.height()));
+    ASSERT_FALSE(ink.isEmpty()) << "no title drawn";
+    EXPECT_GE(ink.left() - page.x(), 12) << "the title touches the window's side";
+
+    const QRect box(input->mapTo(wnd, QPoint(0, 0)), input->size());
+    EXPECT_GE(box.left() - page.x(), 12);
+    EXPECT_GE(page.x() + panel->width() - 1 - box.right(), 12);
+    const QRgb white = qRgb(255, 255, 255);
+    const QPoint middle = box.center();
+    const QRgb edge = shot.pixel(box.left(), middle.y());
+    EXPECT_NE(white, edge) << "no left border";
+    EXPECT_EQ(edge, shot.pixel(box.right(), middle.y())) << "no right border";
+    EXPECT_EQ(edge, shot.pixel(middle.x(), box.top())) << "no top border";
+    EXPECT_EQ(edge, shot.pixel(middle.x(), box.bottom())) << "no bottom border";
+    EXPECT_EQ(white, shot.pixel(box.left() + 4, middle.y())) << "the box inside is white";
 }
 
 // An account switch deletes the session's windows without closing them: the
