@@ -305,11 +305,14 @@ void BaseChatWnd::slotBrowserTrackEvent(int event, bool& handled)
 void BaseChatWnd::slotViewImage(const QString& file)
 {
     int64_t time = 0;
+    std::string msgId;
     if (view && sender() == view) {
-        if (TxBlockData* data = blockData(view->textCursor().block()))
+        if (TxBlockData* data = blockData(view->textCursor().block())) {
             time = data->time;
+            msgId = data->msgId;
+        }
     }
-    Picview::picview()->setImageMsgInfo(roomId, time);
+    Picview::picview()->setImageMsgInfo(roomId, time, msgId);
     Picview::picview()->showPicture(file, this);
 }
 

@@ -177,7 +177,7 @@ void ReadGrpSendMsgWnd::slotViewMassImage(const QString& file)
     const TxBlockData* data = TxBlockData::of(m_view->textCursor().block());
     if (!data)
         return;
-    Picview::picview()->setMassChatImageMsgInfo(data->time);
+    Picview::picview()->setMassChatImageMsgInfo(data->time, data->msgId);
     Picview::picview()->showPicture(file, this);
 }
 

@@ -12,15 +12,21 @@ Picview* Picview::picview()
     return viewer;
 }
 
-void Picview::setImageMsgInfo(const std::string& roomId, int64_t timeMs)
+void Picview::setImageMsgInfo(const std::string& roomId, int64_t timeMs, const std::string& msgId)
 {
     m_roomId = roomId;
-    m_timeMs = timeMs;
+    // Row 0: known by its time only.
+    m_place = Orvan::MsgPlace{timeMs, 0};
+    if (m_imMngr && !msgId.empty()) {
+        const Orvan::MsgPlace stored = m_imMngr->GetMsgPlace(roomId, msgId);
+        if (stored.time != 0)
+            m_place = stored;
+    }
 }
 
-void Picview::setMassChatImageMsgInfo(int64_t timeMs)
+void Picview::setMassChatImageMsgInfo(int64_t timeMs, const std::string& msgId)
 {
-    setImageMsgInfo(IMBusinessMngr::GetMassChatJid(), timeMs);
+    setImageMsgInfo(IMBusinessMngr::GetMassChatJid(), timeMs, msgId);
 }
 
 PicviewWnd* Picview::window() const
@@ -32,7 +38,7 @@ void Picview::showPicture(const QString& path, QWidget* parent)
 {
     if (!m_wnd)
         m_wnd = new PicviewWnd(m_imMngr);
-    m_wnd->showPicture(path, m_roomId, m_timeMs);
+    m_wnd->showPicture(path, m_roomId, m_place);
     if (parent && parent->window()->isVisible() && !m_wnd->isVisible())
         m_wnd->move(parent->window()->geometry().center() - m_wnd->rect().center());
     m_wnd->showNormal();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/db/msgdb/MsgRecords.h"
+
 #include <QPointer>
 
 #include <cstdint>
@@ -12,7 +14,7 @@ class QWidget;
 
 // The picture viewer of chat images: one per process, handed the messaging
 // manager at start-up to find the pictures of a room's messages. A picture
-// is shown with the room and time of its message, so that the viewer can
+// is shown with the room and place of its message, so that the viewer can
 // step to the room's pictures before and after it.
 class Picview {
 public:
@@ -22,11 +24,13 @@ public:
     IMBusinessMngr* imMngr() const { return m_imMngr; }
 
     // The room and message time (ms) of the next picture shown; time 0 for
-    // a picture of no stored message.
-    void setImageMsgInfo(const std::string& roomId, int64_t timeMs);
+    // a picture of no stored message. With the stored message's id, the
+    // viewer steps from the message's own place (time, then the order
+    // stored), so that pictures of one millisecond are each reached.
+    void setImageMsgInfo(const std::string& roomId, int64_t timeMs, const std::string& msgId = std::string());
     // The next picture is a mass message's: the viewer steps through the
     // pictures of all mass messages.
-    void setMassChatImageMsgInfo(int64_t timeMs);
+    void setMassChatImageMsgInfo(int64_t timeMs, const std::string& msgId = std::string());
     // Shows the picture file in the viewer window, made on first use and
     // raised over parent's window.
     void showPicture(const QString& path, QWidget* parent);
@@ -38,6 +42,6 @@ private:
 
     IMBusinessMngr* m_imMngr = nullptr;
     std::string m_roomId;
-    int64_t m_timeMs = 0;
+    Orvan::MsgPlace m_place;
     QPointer<PicviewWnd> m_wnd;
 };

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -80,10 +81,10 @@ PicviewWnd::PicviewWnd(IMBusinessMngr* im) : QWidget(nullptr, Qt::Window), m_im(
 
 PicviewWnd::~PicviewWnd() = default;
 
-void PicviewWnd::showPicture(const QString& path, const std::string& roomId, int64_t timeMs)
+void PicviewWnd::showPicture(const QString& path, const std::string& roomId, const Orvan::MsgPlace& place)
 {
     m_roomId = roomId;
-    m_timeMs = timeMs;
+    m_place = place;
     m_prev->setEnabled(m_im && !roomId.empty());
     m_next->setEnabled(m_im && !roomId.empty());
     load(path);
@@ -111,15 +112,18 @@ bool PicviewWnd::step(bool forward)
 {
     if (!m_im || m_roomId.empty())
         return false;
-    int64_t lower = m_timeMs;
-    int64_t upper = m_timeMs;
+    Orvan::MsgPlace lower = m_place;
+    Orvan::MsgPlace upper = m_place;
+    // Known by its time only: after every picture of its millisecond.
+    if (upper.row == 0)
+        upper.row = std::numeric_limits<int64_t>::max();
     const std::vector<std::string> paths = forward ? m_im->GetNextImages(m_roomId, lower, upper, 1)
                                                    : m_im->GetLastImages(m_roomId, lower, upper, 1);
     if (paths.empty()) {
         (forward ? m_next : m_prev)->setEnabled(false);
         return false;
     }
-    m_timeMs = forward ? upper : lower;
+    m_place = forward ? upper : lower;
     m_prev->setEnabled(true);
     m_next->setEnabled(true);
     load(QString::fromStdString(paths.front()));

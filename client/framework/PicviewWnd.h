@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/db/msgdb/MsgRecords.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -12,8 +14,8 @@ class QToolButton;
 
 // The picture viewer's window: the picture fitted into the window, zoomed by
 // the wheel or the zoom buttons, and the previous and next pictures of the
-// same room (by message time) a button or arrow key away. Deleted when
-// closed. GUI thread.
+// same room (by message time, then the order stored) a button or arrow key
+// away. Deleted when closed. GUI thread.
 class PicviewWnd : public QWidget {
     Q_OBJECT
 public:
@@ -21,8 +23,9 @@ public:
     explicit PicviewWnd(IMBusinessMngr* im);
     ~PicviewWnd() override;
 
-    // Shows the file, the picture of the room's message at timeMs.
-    void showPicture(const QString& path, const std::string& roomId, int64_t timeMs);
+    // Shows the file, the picture of the room's message at place; a place
+    // of row 0 is known by its time only and stands for its millisecond.
+    void showPicture(const QString& path, const std::string& roomId, const Orvan::MsgPlace& place);
 
     const QString& path() const { return m_path; }
     // The picture's scale on screen (1 at its own size).
@@ -54,7 +57,7 @@ private:
     IMBusinessMngr* m_im;
     QString m_path;
     std::string m_roomId;
-    int64_t m_timeMs = 0;
+    Orvan::MsgPlace m_place;
     QPixmap m_picture;
     double m_scale = 1;
     bool m_fitted = true;

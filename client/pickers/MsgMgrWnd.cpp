@@ -458,7 +458,7 @@ void MsgMgrWnd::slotViewImage(const QString& path)
 {
     const auto* data = static_cast<TxBlockData*>(m_view->textCursor().block().userData());
     Picview* viewer = Picview::picview();
-    viewer->setImageMsgInfo(m_currentRoom, data ? data->time : 0);
+    viewer->setImageMsgInfo(m_currentRoom, data ? data->time : 0, data ? data->msgId : std::string());
     viewer->showPicture(path, this);
 }
 

@@ -129,11 +129,17 @@ public:
                                            int count);
     std::vector<std::string> GetLastImages(const std::string& room_id, int64_t& first, int64_t& last,
                                            int count);
+    // The same by place, so that pictures of one millisecond are each reached.
+    std::vector<std::string> GetNextImages(const std::string& room_id, Orvan::MsgPlace& first,
+                                           Orvan::MsgPlace& last, int count);
+    std::vector<std::string> GetLastImages(const std::string& room_id, Orvan::MsgPlace& first,
+                                           Orvan::MsgPlace& last, int count);
     void GetLatestMsgs(const std::string& room_id, int& count, std::vector<Orvan::RoomMsg>& msgs);
     void GetLatestMsgs_Light(const std::string& room_id, int& count, std::vector<Orvan::RoomMsg>& msgs);
     int32_t TryMsgsOlderThanTime(const std::string& room_id, int count, int64_t time);
     // Paging by place (time, then the order stored), so that messages of one
     // millisecond are neither repeated nor skipped between pages.
+    // With the mass-message domain as room, the place among every mass message.
     Orvan::MsgPlace GetMsgPlace(const std::string& room_id, const std::string& msg_id);
     void GetMsgsOlderThanPlace(const std::string& room_id, int count, Orvan::MsgPlace& place,
                                std::vector<Orvan::RoomMsg>& msgs);

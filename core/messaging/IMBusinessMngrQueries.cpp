@@ -171,26 +171,46 @@ bool IMBusinessMngr::GetMsgIsVerToShowGrpRd(const std::string& msg_id)
     return db && db->GetMsgVersion(msg_id);
 }
 
+namespace {
+
+// Pictures after (next) or before the window: over every mass-message room
+// when the room is the mass-message domain.
+template <class End>
+std::vector<std::string> images(MsgDB* db, const std::string& room_id, End& first, End& last, int count,
+                                bool next)
+{
+    if (!db)
+        return {};
+    if (room_id == IMBusinessMngr::GetMassChatJid())
+        return next ? db->GetNextImagesByRoomType(first, last, count)
+                    : db->GetLastImagesByRoomType(first, last, count);
+    return next ? db->GetNextImages(room_id, first, last, count) : db->GetLastImages(room_id, first, last, count);
+}
+
+} // namespace
+
 std::vector<std::string> IMBusinessMngr::GetNextImages(const std::string& room_id, int64_t& first,
                                                        int64_t& last, int count)
 {
-    MsgDB* db = Db();
-    if (!db)
-        return {};
-    if (room_id == GetMassChatJid())
-        return db->GetNextImagesByRoomType(first, last, count);
-    return db->GetNextImages(room_id, first, last, count);
+    return images(Db(), room_id, first, last, count, true);
 }
 
 std::vector<std::string> IMBusinessMngr::GetLastImages(const std::string& room_id, int64_t& first,
                                                        int64_t& last, int count)
 {
-    MsgDB* db = Db();
-    if (!db)
-        return {};
-    if (room_id == GetMassChatJid())
-        return db->GetLastImagesByRoomType(first, last, count);
-    return db->GetLastImages(room_id, first, last, count);
+    return images(Db(), room_id, first, last, count, false);
+}
+
+std::vector<std::string> IMBusinessMngr::GetNextImages(const std::string& room_id, Orvan::MsgPlace& first,
+                                                       Orvan::MsgPlace& last, int count)
+{
+    return images(Db(), room_id, first, last, count, true);
+}
+
+std::vector<std::string> IMBusinessMngr::GetLastImages(const std::string& room_id, Orvan::MsgPlace& first,
+                                                       Orvan::MsgPlace& last, int count)
+{
+    return images(Db(), room_id, first, last, count, false);
 }
 
 void IMBusinessMngr::GetLatestMsgs(const std::string& room_id, int& count, std::vector<Orvan::RoomMsg>& msgs)
@@ -222,7 +242,11 @@ int32_t IMBusinessMngr::TryMsgsOlderThanTime(const std::string& room_id, int cou
 Orvan::MsgPlace IMBusinessMngr::GetMsgPlace(const std::string& room_id, const std::string& msg_id)
 {
     MsgDB* db = Db();
-    return db ? db->GetMsgPlace(room_id, msg_id) : Orvan::MsgPlace();
+    if (!db)
+        return {};
+    if (room_id == GetMassChatJid())
+        return db->GetMultiSendMsgPlace(msg_id);
+    return db->GetMsgPlace(room_id, msg_id);
 }
 
 void IMBusinessMngr::GetMsgsOlderThanPlace(const std::string& room_id, int count, Orvan::MsgPlace& place,

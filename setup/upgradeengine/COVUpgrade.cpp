@@ -1,8 +1,8 @@
 #include "setup/upgradeengine/COVUpgrade.h"
 
 #include "core/base/CurlHttpClient.h"
+#include "setup/platform/InstallTransaction.h"
 #include "setup/platform/SetupFiles.h"
-#include "setup/upgradeengine/FolderSwap.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -113,7 +113,7 @@ void COVUpgrade::GetUpgradeType()
     // A run that was killed in the middle of a patch left it half done: the
     // folder is put back as it was before anything else.
     if (!m_env.programFolder.empty() && m_thdInstall.State() == 0)
-        FolderSwap::Recover(m_env.programFolder.substr(0, m_env.programFolder.size() - 1));
+        setup::InstallTransaction::Recover(m_env.programFolder);
     m_thdType.Start(this, &COVUpgrade::thd_run_type, 0);
 }
 

@@ -1,8 +1,7 @@
 // Unpacking a patch archive over the program folder.
 #include "setup/upgradeengine/COVUpgrade.h"
 
-#include "setup/platform/SetupFiles.h"
-#include "setup/upgradeengine/FolderSwap.h"
+#include "setup/platform/InstallTransaction.h"
 
 #include <minizip/unzip.h>
 
@@ -208,7 +207,7 @@ bool COVUpgrade::UnzipEntries(void* archive, const std::string& path, const std:
     if (!IsInstallRunning())
         return false;
     // All or nothing: every file is staged first, then swapped in at once.
-    FolderSwap swap(folder);
+    setup::InstallTransaction swap(folder);
     if (!swap.Begin()) {
         Log(kTag, "staging in [%s] err", folder.c_str());
         return false;
@@ -243,9 +242,10 @@ bool COVUpgrade::UnzipEntries(void* archive, const std::string& path, const std:
         if (!IsInstallRunning())
             return false;
     }
-    if (!swap.Commit()) {
+    if (!swap.SwapIn()) {
         Log(kTag, "swap into [%s] err, nothing changed", folder.c_str());
         return false;
     }
+    swap.Commit();
     return true;
 }

@@ -88,6 +88,8 @@ public:
     int GetCountOfMultiSendMsgs();
     // The same by place (time, then the order stored); no place: nothing.
     Orvan::MsgPlace GetMsgPlace(const std::string& id, const std::string& msgId);
+    // The place of a message of any mass-message room.
+    Orvan::MsgPlace GetMultiSendMsgPlace(const std::string& msgId);
     void GetRoomMsgEnds(const std::string& id, Orvan::MsgPlace& oldest, Orvan::MsgPlace& newest);
     // The n-th message (0: the first) at or after (forward) or at or before from.
     Orvan::MsgPlace GetMsgShiftPlace(const std::string& id, const Orvan::MsgPlace& from, int n, bool forward);
@@ -129,6 +131,17 @@ public:
     // Oldest first, both ends included.
     std::vector<Orvan::RoomMsg> GetMsgsPlacePeriod(const std::string& id, const Orvan::MsgPlace& from,
                                                    const Orvan::MsgPlace& to);
+    // The texts of up to n picture messages after upper (oldest first) or
+    // before lower (newest first), of a room or of every mass-message room.
+    // The first one found sets both ends, each later one the far end; none
+    // found leaves them. By place, pictures of one millisecond are each
+    // reached; by time alone, an end stands for its whole millisecond.
+    std::vector<std::string> GetNextImages(const std::string& id, Orvan::MsgPlace& lower, Orvan::MsgPlace& upper,
+                                           int n);
+    std::vector<std::string> GetLastImages(const std::string& id, Orvan::MsgPlace& lower, Orvan::MsgPlace& upper,
+                                           int n);
+    std::vector<std::string> GetNextImagesByRoomType(Orvan::MsgPlace& lower, Orvan::MsgPlace& upper, int n);
+    std::vector<std::string> GetLastImagesByRoomType(Orvan::MsgPlace& lower, Orvan::MsgPlace& upper, int n);
     std::vector<std::string> GetNextImages(const std::string& id, int64_t& lower, int64_t& upper, int n);
     std::vector<std::string> GetLastImages(const std::string& id, int64_t& lower, int64_t& upper, int n);
     std::vector<std::string> GetNextImagesByRoomType(int64_t& lower, int64_t& upper, int n);
@@ -209,8 +222,8 @@ private:
     int64_t GetRoomUserLatestRead(const std::string& id, uint32_t uid);
     std::string ownUidText() const;
     int nextFreeId(const char* sql);
-    std::vector<std::string> images(const char* sql, const std::string* id, int64_t bound, int n,
-                                    bool ascending, int64_t& lower, int64_t& upper);
+    std::vector<std::string> images(const char* sql, const std::string* id, const Orvan::MsgPlace& bound, int n,
+                                    bool ascending, Orvan::MsgPlace& lower, Orvan::MsgPlace& upper);
 
     // Read states waiting for the next write (SetMsgsRead): stored once, by
     // whichever call has the lock first; stored is set once that committed.

@@ -13,7 +13,6 @@
 #include <utility>
 
 using MsgDBDetail::Exclusive;
-using MsgDBDetail::kImageType;
 using MsgDBDetail::kMassRoomType;
 using MsgDBDetail::kStoredVersion;
 using MsgDBDetail::ReadMsgRow;
@@ -304,51 +303,4 @@ std::vector<Orvan::RoomMsg> MsgDB::GetMsgsTimePeriod(const std::string& id, int6
     if (!IsOpen())
         return {};
     return ReadMsgs(connection, MsgSql::kPeriodPage, id, from, to);
-}
-
-std::vector<std::string> MsgDB::images(const char* sql, const std::string* id, int64_t bound, int n,
-                                       bool ascending, int64_t& lower, int64_t& upper)
-{
-    std::vector<std::string> texts;
-    if (!IsOpen())
-        return texts;
-    const auto read = [&](const SQlite3Row& row) {
-        const int64_t time = row.get_int64(0);
-        if (texts.empty())
-            lower = upper = time;
-        else if (ascending)
-            upper = time;
-        else
-            lower = time;
-        texts.push_back(row.get_text(1));
-    };
-    if (id)
-        MsgStmt::forEachRow(connection, sql, read, *id, kImageType, bound, n);
-    else
-        MsgStmt::forEachRow(connection, sql, read, kMassRoomType, kImageType, bound, n);
-    return texts;
-}
-
-std::vector<std::string> MsgDB::GetNextImages(const std::string& id, int64_t& lower, int64_t& upper, int n)
-{
-    Shared guard(lock);
-    return images(MsgSql::kNextImages, &id, upper, n, true, lower, upper);
-}
-
-std::vector<std::string> MsgDB::GetLastImages(const std::string& id, int64_t& lower, int64_t& upper, int n)
-{
-    Shared guard(lock);
-    return images(MsgSql::kLastImages, &id, lower, n, false, lower, upper);
-}
-
-std::vector<std::string> MsgDB::GetNextImagesByRoomType(int64_t& lower, int64_t& upper, int n)
-{
-    Shared guard(lock);
-    return images(MsgSql::kNextImagesByRoomType, nullptr, upper, n, true, lower, upper);
-}
-
-std::vector<std::string> MsgDB::GetLastImagesByRoomType(int64_t& lower, int64_t& upper, int n)
-{
-    Shared guard(lock);
-    return images(MsgSql::kLastImagesByRoomType, nullptr, lower, n, false, lower, upper);
 }

@@ -111,6 +111,17 @@ Orvan::MsgPlace MsgDB::GetMsgPlace(const std::string& id, const std::string& msg
     return place;
 }
 
+Orvan::MsgPlace MsgDB::GetMultiSendMsgPlace(const std::string& msgId)
+{
+    Shared guard(lock);
+    Orvan::MsgPlace place;
+    if (IsOpen())
+        MsgStmt::firstRow(
+            connection, MsgSql::kMultiSendMsgPlace, [&](const SQlite3Row& row) { place = placeAt(row, 0, 1); },
+            kMassRoomType, msgId);
+    return place;
+}
+
 void MsgDB::GetRoomMsgEnds(const std::string& id, Orvan::MsgPlace& oldest, Orvan::MsgPlace& newest)
 {
     Shared guard(lock);

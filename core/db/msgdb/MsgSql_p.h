@@ -161,6 +161,9 @@ inline constexpr const char* kMultiSendOlderPage =
 // message from a place on, and the closed range between two places.
 inline constexpr const char* kMsgPlace =
     "select time, rowid from msg where room_id=? and id=? order by rowid limit 1;";
+inline constexpr const char* kMultiSendMsgPlace =
+    "select time, rowid from msg where room_id in (select id from room where type=?) and id=? "
+    "order by rowid limit 1;";
 // Counted up to a limit: the index stops at it, however long the history.
 inline constexpr const char* kRoomOlderCount =
     "select count(*) from (select 1 from msg where room_id=? and (time, rowid) < (?, ?) limit ?);";
@@ -182,16 +185,19 @@ inline constexpr const char* kRoomPlaceCount =
 inline constexpr const char* kPlacePeriodPage =
     "select * from msg where room_id=? and (time, rowid) >= (?, ?) and (time, rowid) <= (?, ?) "
     "order by time asc, rowid asc;";
+// Picture messages after or before a place, a room's or every mass room's.
 inline constexpr const char* kNextImages =
-    "select time, text from msg where room_id=? and type=? and time>? order by time asc limit ?;";
+    "select time, rowid, text from msg where room_id=? and type=? and (time, rowid) > (?, ?) "
+    "order by time asc, rowid asc limit ?;";
 inline constexpr const char* kLastImages =
-    "select time, text from msg where room_id=? and type=? and time<? order by time desc limit ?;";
+    "select time, rowid, text from msg where room_id=? and type=? and (time, rowid) < (?, ?) "
+    "order by time desc, rowid desc limit ?;";
 inline constexpr const char* kNextImagesByRoomType =
-    "select time, text from msg where room_id in (select id from room where type=?) and type=? "
-    "and time>? order by time asc limit ?;";
+    "select time, rowid, text from msg where room_id in (select id from room where type=?) and type=? "
+    "and (time, rowid) > (?, ?) order by time asc, rowid asc limit ?;";
 inline constexpr const char* kLastImagesByRoomType =
-    "select time, text from msg where room_id in (select id from room where type=?) and type=? "
-    "and time<? order by time desc limit ?;";
+    "select time, rowid, text from msg where room_id in (select id from room where type=?) and type=? "
+    "and (time, rowid) < (?, ?) order by time desc, rowid desc limit ?;";
 
 // Read state and statistics.
 inline constexpr const char* kMsgTime = "select time from msg where id=?;";

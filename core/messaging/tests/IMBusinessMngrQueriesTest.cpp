@@ -75,9 +75,7 @@ TEST_F(IMBusinessMngrQueriesTest, olderMessagesStillWaitingOnTheServer)
 TEST_F(IMBusinessMngrQueriesTest, imagesOfAllMassRoomsThroughTheMassDomain)
 {
     const auto first = mngr->MultiSendImageMsg({3, 4}, "/pics/a.png");
-    const auto second = mngr->MultiSendImageMsg({5}, "/pics/b.png");
-    (void)first;
-    (void)second;
+    mngr->MultiSendImageMsg({5}, "/pics/b.png");
     int64_t lower = 0;
     int64_t upper = 0;
     const auto all = mngr->GetNextImages(IMBusinessMngr::GetMassChatJid(), lower, upper, 10);
@@ -87,6 +85,15 @@ TEST_F(IMBusinessMngrQueriesTest, imagesOfAllMassRoomsThroughTheMassDomain)
     const auto single = mngr->GetNextImages(IMBusinessMngr::GetRoomIdOfMassUids(one), lower, upper, 10);
     ASSERT_EQ(1u, single.size());
     EXPECT_EQ("/pics/b.png", single[0]);
+    // By place: a mass message's place is found among every mass room's,
+    // and the steps from it go across the rooms.
+    Orvan::MsgPlace low = mngr->GetMsgPlace(IMBusinessMngr::GetMassChatJid(), first.first);
+    ASSERT_NE(0, low.time);
+    Orvan::MsgPlace high = low;
+    EXPECT_EQ(std::vector<std::string>{"/pics/b.png"},
+              mngr->GetNextImages(IMBusinessMngr::GetMassChatJid(), low, high, 10));
+    EXPECT_EQ(std::vector<std::string>{"/pics/a.png"},
+              mngr->GetLastImages(IMBusinessMngr::GetMassChatJid(), low, high, 10));
 }
 
 TEST_F(IMBusinessMngrQueriesTest, versionOfUnknownMessageIsNotShown)

@@ -30,8 +30,9 @@ struct GroupCase {
 // for every size from 14 up.
 class MsgDBPlacesTest : public MsgDBFixture, public ::testing::WithParamInterface<GroupCase> {
 protected:
-    // The ids in the order stored, round robin over the rooms given.
-    std::vector<std::string> fill(const std::vector<std::string>& rooms)
+    // The ids in the order stored, round robin over the rooms given; a
+    // picture's text is its id.
+    std::vector<std::string> fill(const std::vector<std::string>& rooms, int type = 1)
     {
         std::vector<int64_t> times;
         for (int i = 0; i < 5; ++i)
@@ -42,7 +43,7 @@ protected:
         std::vector<std::string> stored;
         for (size_t i = 0; i < times.size(); ++i) {
             stored.push_back("m" + std::to_string(i));
-            addMsg(stored.back(), rooms[i % rooms.size()], times[i], i % 3 ? 7 : 0);
+            addMsg(stored.back(), rooms[i % rooms.size()], times[i], i % 3 ? 7 : 0, type, stored.back());
         }
         return stored;
     }
@@ -146,6 +147,75 @@ INSTANTIATE_TEST_SUITE_P(Groups, MsgDBPlacesTest,
                                            GroupCase{"twenty", 20}, GroupCase{"twentyOne", 21},
                                            GroupCase{"fortyFive", 45}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The picture viewer's steps from each picture's place, one picture at a
+// time, and pages of pictures from the oldest on: each picture is reached
+// once, in the order stored, and the window ends at the picture reached.
+using ImageStep = std::vector<std::string> (MsgDB::*)(const std::string&, Orvan::MsgPlace&, Orvan::MsgPlace&, int);
+using MassImageStep = std::vector<std::string> (MsgDB::*)(Orvan::MsgPlace&, Orvan::MsgPlace&, int);
+
+template <class Step, class PlaceOf>
+void expectPictureSteps(const std::vector<std::string>& stored, Step next, Step last, PlaceOf placeOf)
+{
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const Orvan::MsgPlace here = placeOf(stored[i]);
+        ASSERT_NE(here.time, 0) << stored[i];
+        for (const bool forward : {true, false}) {
+            Orvan::MsgPlace lower = here;
+            Orvan::MsgPlace upper = here;
+            const std::vector<std::string> texts = (forward ? next : last)(lower, upper, 1);
+            const size_t to = forward ? i + 1 : i - 1;
+            if (to >= stored.size()) {
+                EXPECT_TRUE(texts.empty()) << stored[i];
+                EXPECT_EQ(lower.row, here.row);
+                EXPECT_EQ(upper.row, here.row);
+                continue;
+            }
+            ASSERT_EQ(texts, std::vector<std::string>{stored[to]}) << stored[i] << (forward ? " next" : " last");
+            EXPECT_EQ(lower.row, placeOf(stored[to]).row);
+            EXPECT_EQ(upper.row, lower.row);
+        }
+    }
+    std::vector<std::string> paged;
+    Orvan::MsgPlace lower = placeOf(stored.front());
+    Orvan::MsgPlace upper = lower;
+    paged.push_back(stored.front());
+    for (std::vector<std::string> page; !(page = next(lower, upper, kPage)).empty();) {
+        paged.insert(paged.end(), page.begin(), page.end());
+        ASSERT_EQ(upper.row, placeOf(paged.back()).row);
+    }
+    EXPECT_EQ(paged, stored);
+}
+
+TEST_P(MsgDBPlacesTest, pictureStepsReachEveryPictureOfAMillisecondOnce)
+{
+    saveRoom("r@im", 1);
+    const std::vector<std::string> stored = fill({"r@im"}, 6);
+    const auto step = [this](ImageStep method) {
+        return [this, method](Orvan::MsgPlace& lower, Orvan::MsgPlace& upper, int n) {
+            return (db.*method)("r@im", lower, upper, n);
+        };
+    };
+    expectPictureSteps(stored, step(&MsgDB::GetNextImages), step(&MsgDB::GetLastImages),
+                       [this](const std::string& id) { return db.GetMsgPlace("r@im", id); });
+}
+
+TEST_P(MsgDBPlacesTest, massPictureStepsReachEveryPictureOfEveryMassRoomOnce)
+{
+    saveRoom("mass1", 5);
+    saveRoom("mass2", 5);
+    saveRoom("1@im", 1);
+    addMsg("chat", "1@im", 2000, 0, 6, "chat");
+    const std::vector<std::string> stored = fill({"mass1", "mass2"}, 6);
+    const auto step = [this](MassImageStep method) {
+        return [this, method](Orvan::MsgPlace& lower, Orvan::MsgPlace& upper, int n) {
+            return (db.*method)(lower, upper, n);
+        };
+    };
+    expectPictureSteps(stored, step(&MsgDB::GetNextImagesByRoomType), step(&MsgDB::GetLastImagesByRoomType),
+                       [this](const std::string& id) { return db.GetMultiSendMsgPlace(id); });
+    EXPECT_EQ(db.GetMultiSendMsgPlace("chat").time, 0);
+}
 
 class MsgDBPlaceEdgeTest : public MsgDBFixture {};
 
