@@ -297,9 +297,10 @@ TEST_F(FileMngrDirectTest, aCancelEndsTheWaitForALockAnotherProgramHolds)
     EXPECT_EQ(sent.error, -108);
     EXPECT_EQ(received.state, 22);
     EXPECT_EQ(received.error, -100);
-    // Every thread has ended while the lock was still held by the other.
-    files->cancelAllOnline();
+    // Both ended while the other still held the lock; once it lets go,
+    // nothing more happens.
     EXPECT_EQ(flock(other.fd, LOCK_UN), 0);
+    files->cancelAllOnline();
     EXPECT_EQ(rowOf("MS").finished, 12);
     EXPECT_EQ(rowOf("MS").error_type, -108);
     EXPECT_EQ(rowOf("MR").finished, 22);
@@ -319,6 +320,11 @@ struct StunCase {
     const char* host;        // what the transfer's tunnel is given
     uint16_t port;
 };
+
+void PrintTo(const StunCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // The address-discovery server of direct transfers, with app.cfg written and
 // read as the program does at its start.
