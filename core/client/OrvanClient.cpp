@@ -28,6 +28,8 @@ OrvanClient::OrvanClient(const OSUserPathsApi& paths) : m_paths(paths) {}
 
 OrvanClient::~OrvanClient()
 {
+    // Transfers write into the store and talk through the session: they end first.
+    m_fileMngr.reset();
     // Own messages still queued are stored while the store is open.
     if (m_imMngr)
         m_imMngr->FlushSends();
@@ -35,7 +37,6 @@ OrvanClient::~OrvanClient()
     IMClient::Delete();
     CurlHttpClient::GlobalCleanup();
     m_dataModel.reset();
-    m_fileMngr.reset();
     m_lwMngr.reset();
     m_msgPeers.reset();
     m_imMngr.reset();
@@ -164,6 +165,9 @@ void OrvanClient::Wait()
     // Work requests still running report to the managers: they end first.
     if (m_lwModule)
         m_lwModule->wait_idle();
+    // So do file transfers, while the account's store is open.
+    if (m_fileMngr)
+        m_fileMngr->endAll();
 }
 
 void OrvanClient::CloseAccount()

@@ -26,6 +26,11 @@ FileMngr::FileMngr(OrvanClient* client)
 
 FileMngr::~FileMngr()
 {
+    endAll();
+}
+
+void FileMngr::endAll()
+{
     // Running transfers report to this manager until their last event;
     // direct ones are waited for to the end.
     cancelAllOnline();

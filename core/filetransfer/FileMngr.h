@@ -118,6 +118,9 @@ public:
     void stop(std::string transId);
     // Stops every offline transfer (sign-out).
     void stopAll();
+    // The program's end: cancels every direct transfer, stops the offline
+    // ones and waits until none reports any more (offline ones at most 30 s).
+    void endAll();
     // -1 when the existing file is held by another handle, else 0.
     int IsFileUsing(std::string path);
     // The row, or a default record (id 0) when there is none; by id or by

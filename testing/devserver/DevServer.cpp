@@ -215,6 +215,11 @@ DevServer::DevServer(const Options& options)
     : m_impl(std::make_unique<Impl>(options.stateDir, options.recordIm))
 {
     Impl& d = *m_impl;
+    d.relay.setReadTimeoutMs(options.relayReadMs);
+    d.relay.setIdleHook([](const std::string& transid, int side, int waitedMs) {
+        Log("direct-transfer relay: " + transid + "/" + std::to_string(side) + " has waited " +
+            std::to_string(waitedMs) + " ms for its next packet");
+    });
     d.caFile = d.stateDir + "/ca.pem";
     ovtest::writeFile(d.caFile, ovtest::readFile(d.ca.caCertPath()));
     if (ovtest::readFile(d.caFile).empty())

@@ -35,6 +35,10 @@ public:
         int largeMessages = 0;  // that many messages of history in its rooms
         std::string offerUpdate{};  // a patch archive or install package to offer (DevUpdate)
         std::string offerVersion{}; // its version, "N.N.N"
+        // The direct-transfer relay's read time-out (ms; 0: 30 s). A
+        // registered connection outlives it while it waits for its partner,
+        // and the log says so each time it has passed.
+        int relayReadMs = 0;
     };
 
     // Starts everything; throws std::runtime_error when it cannot.

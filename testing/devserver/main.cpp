@@ -2,12 +2,15 @@
 //   orvan-devserver --state-dir DIR [--write-config FILE] [--ready-file FILE] [--hostile]
 //                   [--large-company MEMBERS] [--large-history MESSAGES]
 //                   [--offer-update PATCH.zip|PACKAGE.msi --offer-version N.N.N]
+//                   [--relay-read-ms MS]
 // Prints its servers, writes the ready file (JSON: pid and addresses) once it
 // listens, and stops cleanly on SIGINT or SIGTERM. --hostile seeds other
 // people's hostile texts as well (DevSeed.h). The large seed adds a company of
 // that many people to the organisation and that many messages of history in
 // three rooms of the sign-in accounts. --offer-update makes the version check
 // offer that patch archive or install package to older clients.
+// --relay-read-ms sets the direct-transfer relay's read time-out (30 s by
+// default), which a connection waiting for its partner outlives.
 #include "testing/TempDir.h"
 #include "testing/devserver/DevJson.h"
 #include "testing/devserver/DevLog.h"
@@ -34,6 +37,7 @@ struct Arguments {
     std::string largeMessages = "0";
     std::string offerUpdate;
     std::string offerVersion;
+    std::string relayReadMs = "0";
 };
 
 // A count of at most eight decimal digits; -1 for anything else.
@@ -59,12 +63,14 @@ bool Parse(int argc, char** argv, Arguments& args)
                              : flag == "--large-history" ? &args.largeMessages
                              : flag == "--offer-update"  ? &args.offerUpdate
                              : flag == "--offer-version" ? &args.offerVersion
+                             : flag == "--relay-read-ms" ? &args.relayReadMs
                                                          : nullptr;
         if (!value || i + 1 >= argc)
             return false;
         *value = argv[++i];
     }
     return !args.stateDir.empty() && Count(args.largeMembers) >= 0 && Count(args.largeMessages) >= 0 &&
+           Count(args.relayReadMs) >= 0 &&
            args.offerUpdate.empty() == args.offerVersion.empty();
 }
 
@@ -102,7 +108,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: %s --state-dir DIR [--write-config FILE] [--ready-file FILE] [--hostile]\n"
                      "       [--large-company MEMBERS] [--large-history MESSAGES]\n"
-                     "       [--offer-update PATCH.zip|PACKAGE.msi --offer-version N.N.N]\n",
+                     "       [--offer-update PATCH.zip|PACKAGE.msi --offer-version N.N.N]\n"
+                     "       [--relay-read-ms MS]\n",
                      argv[0]);
         return 2;
     }
@@ -120,6 +127,7 @@ int main(int argc, char** argv)
         options.largeMessages = Count(args.largeMessages);
         options.offerUpdate = args.offerUpdate;
         options.offerVersion = args.offerVersion;
+        options.relayReadMs = Count(args.relayReadMs);
         if (options.largeMembers > 0 || options.largeMessages > 0)
             devserver::Log("large seed: " + std::to_string(options.largeMembers) + " more people, " +
                            std::to_string(options.largeMessages) + " messages of history");

@@ -12,7 +12,8 @@ const uint32_t kHeader = 26;
 const uint32_t kMaxPacket = (1u << 20) + kHeader;
 const int kReadMs = 30000;
 // A registered connection waits this long for its next packet and for its
-// partner: longer than the creators' own wait for their peer (about 1650 s).
+// partner: longer than the creators' own wait for their peer (about 1650 s),
+// and far past the read time-out.
 const int kIdleMs = 1800000;
 const int kStopCheckMs = 100;
 const int kMaxConnections = 64;
@@ -58,7 +59,7 @@ std::string relayPacket(uint16_t param1, int type, const std::string& transid, c
 FakeRelayServer::FakeRelayServer() : FakeRelayServer(std::string()) {}
 
 FakeRelayServer::FakeRelayServer(const std::string& address)
-    : m_acceptor(std::make_unique<LoopbackAcceptor>([this](int fd) { serve(fd); }, 0, address))
+    : m_readMs(kReadMs), m_acceptor(std::make_unique<LoopbackAcceptor>([this](int fd) { serve(fd); }, 0, address))
 {}
 
 FakeRelayServer::~FakeRelayServer()
@@ -70,6 +71,18 @@ void FakeRelayServer::setAnswer(int side, Answer answer)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_answers[side & 1] = answer;
+}
+
+void FakeRelayServer::setReadTimeoutMs(int ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_readMs = ms > 0 ? ms : kReadMs;
+}
+
+void FakeRelayServer::setIdleHook(IdleHook hook)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_idleHook = std::move(hook);
 }
 
 std::vector<FakeRelayServer::Record> FakeRelayServer::received() const
@@ -86,8 +99,13 @@ std::vector<FakeRelayServer::Record> FakeRelayServer::forwarded() const
 
 bool FakeRelayServer::readPacket(int fd, std::string& bytes, Record& record)
 {
+    int readMs;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        readMs = m_readMs;
+    }
     char head[kHeader];
-    if (!readBounded(fd, head, 4, kIdleMs))
+    if (!readBounded(fd, head, 4, readMs))
         return false;
     const uint8_t* u = reinterpret_cast<const uint8_t*>(head);
     record.length = (uint32_t(u[0]) << 24) | (uint32_t(u[1]) << 16) | (uint32_t(u[2]) << 8) | u[3];
@@ -95,7 +113,7 @@ bool FakeRelayServer::readPacket(int fd, std::string& bytes, Record& record)
         return false;
     bytes.assign(head, 4);
     bytes.resize(record.length);
-    if (!readBounded(fd, &bytes[4], record.length - 4, kReadMs))
+    if (!readBounded(fd, &bytes[4], record.length - 4, readMs))
         return false;
     u = reinterpret_cast<const uint8_t*>(bytes.data());
     record.param1 = uint16_t((u[4] << 8) | u[5]);
@@ -107,6 +125,36 @@ bool FakeRelayServer::readPacket(int fd, std::string& bytes, Record& record)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_received.push_back(record);
     return true;
+}
+
+bool FakeRelayServer::awaitPacket(int fd, const std::string& transid, int side)
+{
+    const auto start = std::chrono::steady_clock::now();
+    int told = 0;
+    // In steps, so that a stop ends the wait soon.
+    for (;;) {
+        pollfd entry{fd, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, kStopCheckMs);
+        if (ready != 0)
+            return ready > 0;
+        if (m_acceptor->stopping())
+            return false;
+        const int waited = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count());
+        if (waited >= kIdleMs)
+            return false;
+        IdleHook hook;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (waited / m_readMs > told) {
+                told = waited / m_readMs;
+                hook = m_idleHook;
+            }
+        }
+        if (hook)
+            hook(transid, side, waited);
+    }
 }
 
 int FakeRelayServer::waitForPartner(const std::string& transid, int side)
@@ -159,7 +207,7 @@ void FakeRelayServer::serve(int fd)
         m_changed.notify_all();
     }
     Record record;
-    while (readPacket(fd, bytes, record)) {
+    while (awaitPacket(fd, first.transid, side) && readPacket(fd, bytes, record)) {
         if (waitForPartner(first.transid, side) < 0)
             break;
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -4,6 +4,7 @@
 #include "core/client/OrvanEvent.h"
 #include "core/client/ProgramDir.h"
 #include "core/client/XdgUserPaths.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/im/IMClient.h"
 #include "testing/TempDir.h"
 #include "testing/base/PoolDrain.h"
@@ -53,6 +54,9 @@ public:
     // pool stays, for the next test.
     ~RecordingClient() override
     {
+        // Transfers report here until they end: before the events go.
+        if (FileMngr* files = FTMngr())
+            files->endAll();
         DrainPool();
         IMClient::Instance()->Shutdown();
         IMClient::Instance()->Join();

@@ -18,9 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace file_mngr_direct_test {
 namespace {
@@ -33,6 +38,17 @@ const char* const kPeer = "peer@orvan";
 
 using directkit::readAll;
 using directkit::writeAll;
+
+int entriesOf(const std::string& folder)
+{
+    int count = 0;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            count += std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
+        closedir(dir);
+    }
+    return count;
+}
 
 class FileMngrDirectTest : public ::testing::Test, protected directkit::SentStanzas {
 protected:
@@ -75,6 +91,15 @@ protected:
         EXPECT_EQ(files->recvOnlineFile(msgId, kPeer, target, target, offer.isFolder != 0, offer.fileName,
                                         offer.transId, offer.size, files->GetP2pCh(rowId), replace),
                   0);
+    }
+    // Offers the file at path as message msgId; the row id.
+    int offerFile(const std::string& path, const std::string& msgId)
+    {
+        OHelper::fs::stcFileInfo info;
+        EXPECT_TRUE(OHelper::fs::GetFileInfo(path, info));
+        const int rowId = files->sendOnlineP2PFile(new IMP2PFTAskData(), kPeer, msgId, path, info);
+        storeMessage(msgId, rowId);
+        return rowId;
     }
     template <typename E> Orvan::P2PFtInfo endOf(int type) { return directkit::endOf<E>(*client, type); }
     std::vector<int> statesOf(int type)
@@ -246,6 +271,96 @@ TEST_F(FileMngrDirectTest, withoutTunnelsTheTransferEndsAsALocalNetworkFailure)
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0]->errorType, -104);
 }
+
+// Another program holds the file's lock while the send waits to read it:
+// 取消 ends that wait, and the transfer, for good; the lock is never taken.
+TEST_F(FileMngrDirectTest, aCancelEndsTheWaitForALockAnotherProgramHolds)
+{
+    const std::string path = work.file("held.bin");
+    writeAll(path, std::string(1000, 'h'), 1);
+    const std::string target = work.file("in");
+    ASSERT_TRUE(p2pfile::makeFolder(target, false));
+    // Another open file description: its lock is not the transfer's.
+    p2pfile::FdCloser other{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    ASSERT_EQ(flock(other.fd, LOCK_EX | LOCK_NB), 0);
+    offerFile(path, "MS");
+    const IMP2PFTAskData* offer = waitForOffer();
+    ASSERT_NE(offer, nullptr);
+    accept(*offer, "MR", target, false);
+    // The receiver has the file's record (its partial file is there): the
+    // sender is at the lock.
+    ASSERT_TRUE(ovtest::eventually([&] { return entriesOf(target) == 1; }, 30000));
+    files->CancelOnLine(offer->transId, "MS", true, kPeer);
+    const Orvan::P2PFtInfo sent = endOf<P2PFtSendEvent>(OrvanEvent::P2P_FT_SEND);
+    const Orvan::P2PFtInfo received = endOf<P2PFtRecvEvent>(OrvanEvent::P2P_FT_RECV);
+    EXPECT_EQ(sent.state, 12);
+    EXPECT_EQ(sent.error, -108);
+    EXPECT_EQ(received.state, 22);
+    EXPECT_EQ(received.error, -100);
+    // Both ended while the other still held the lock; once it lets go,
+    // nothing more happens.
+    EXPECT_EQ(flock(other.fd, LOCK_UN), 0);
+    files->cancelAllOnline();
+    EXPECT_EQ(rowOf("MS").finished, 12);
+    EXPECT_EQ(rowOf("MS").error_type, -108);
+    EXPECT_EQ(rowOf("MR").finished, 22);
+    EXPECT_EQ(entriesOf(target), 0);
+    size_t ends = 0;
+    for (const P2PFtSendEvent* e : client->events<P2PFtSendEvent>(OrvanEvent::P2P_FT_SEND))
+        ends += e->info.state == 1 || e->info.state == 12;
+    for (const P2PFtRecvEvent* e : client->events<P2PFtRecvEvent>(OrvanEvent::P2P_FT_RECV))
+        ends += e->info.state == 1 || e->info.state == 22;
+    EXPECT_EQ(ends, 2u);
+}
+
+struct StunCase {
+    const char* name;
+    const char* configured;  // app.cfg's "stun_server"
+    const char* allocated;   // the sign-in allocation's "stun" host, or null
+    const char* host;        // what the transfer's tunnel is given
+    uint16_t port;
+};
+
+void PrintTo(const StunCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The address-discovery server of direct transfers, with app.cfg written and
+// read as the program does at its start.
+class FileMngrStunTest : public FileMngrDirectTest, public ::testing::WithParamInterface<StunCase> {
+protected:
+    void SetUp() override
+    {
+        folders.config["stun_server"] = GetParam().configured;
+        ovtest::writeFile(folders.program.file("config/app.cfg"), folders.config.toStyledString());
+        FileMngrDirectTest::SetUp();
+    }
+};
+
+TEST_P(FileMngrStunTest, theTunnelIsGivenTheConfiguredServerWhenTheSignInNamesNone)
+{
+    if (GetParam().allocated)
+        files->setStunServer(GetParam().allocated, 5349);
+    const std::string path = work.file("s.bin");
+    writeAll(path, "stun", 1);
+    offerFile(path, "MS");
+    const IMP2PFTAskData* offer = waitForOffer();
+    ASSERT_NE(offer, nullptr);
+    const std::string target = work.file("in");
+    ASSERT_TRUE(p2pfile::makeFolder(target, false));
+    accept(*offer, "MR", target, false);
+    EXPECT_EQ(endOf<P2PFtSendEvent>(OrvanEvent::P2P_FT_SEND).state, 1);
+    EXPECT_EQ(tunnels->stunSeen.ip, GetParam().host);
+    EXPECT_EQ(tunnels->stunSeen.port, GetParam().port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, FileMngrStunTest,
+    ::testing::Values(StunCase{"hostAndPort", "stun.example.org:3479", nullptr, "stun.example.org", 3479},
+                      StunCase{"hostOnly", "127.0.0.1", nullptr, "127.0.0.1", 3478},
+                      StunCase{"signInFirst", "stun.example.org:3479", "turn.example.net", "turn.example.net", 5349}),
+    [](const ::testing::TestParamInfo<StunCase>& info) { return info.param.name; });
 
 } // namespace
 

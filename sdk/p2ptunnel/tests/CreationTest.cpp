@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <future>
+#include <memory>
+#include <mutex>
 
 namespace creation_test {
 
@@ -106,14 +108,23 @@ TEST_F(CreationTest, cancelledLaunchEndsWithMinusSeven)
     EXPECT_FALSE(m_launched.tunnel);
 }
 
-// An offer accepted after the relay's 30-second read time-out still meets its
-// launching side, which the relay keeps registered while it waits.
-TEST_F(CreationTest, anAcceptorComingAfterThirtySecondsStillMeetsTheLauncher)
+// An offer accepted after the relay's read time-out (30 s, one here) still
+// meets its launching side, which the relay keeps registered while it waits.
+TEST_F(CreationTest, anAcceptorComingAfterTheRelaysReadTimeOutStillMeetsTheLauncher)
 {
+    // The relay says when a read time-out has passed on a waiting connection.
+    struct Told {
+        std::promise<void> waited;
+        std::once_flag once;
+    };
+    const auto told = std::make_shared<Told>();
+    std::future<void> waited = told->waited.get_future();
+    m_servers.relay.setReadTimeoutMs(1000);
+    m_servers.relay.setIdleHook(
+        [told](const std::string&, int, int) { std::call_once(told->once, [&] { told->waited.set_value(); }); });
     launch();
     ASSERT_TRUE(m_launched.waitFor(TUNNEL_WAITING));
-    // The time between the offer and its acceptance is the case itself.
-    std::this_thread::sleep_for(std::chrono::seconds(31));
+    ASSERT_EQ(waited.wait_for(ovtest::scaled(std::chrono::seconds(60))), std::future_status::ready);
     accept();
     join();
     EXPECT_EQ(m_launched.all(), (std::vector<int>{1, 2, 3, 0}));

@@ -4,6 +4,8 @@
 #include "core/db/OrvanDataModel.h"
 #include "core/im/IMClient.h"
 #include "core/messaging/IMBusinessMngr.h"
+#include "core/messaging/P2PFtRecvEvent.h"
+#include "core/messaging/P2PFtSendEvent.h"
 #include "testing/asyncnet/Polling.h"
 
 #include <unistd.h>
@@ -14,7 +16,9 @@ namespace devtest {
 
 const char kPassword[] = "orvan123";
 
-ServerRun::ServerRun() : config(folders.program.file("config/app.cfg")), server(state.path(), config) {}
+ServerRun::ServerRun(std::vector<std::string> arguments)
+    : config(folders.program.file("config/app.cfg")), server(state.path(), config, std::move(arguments))
+{}
 
 void PlayPeerInChild(const char* var, int (*run)(ovtest::LineChannel& parent))
 {
@@ -24,7 +28,8 @@ void PlayPeerInChild(const char* var, int (*run)(ovtest::LineChannel& parent))
     ::_exit(run(parent));
 }
 
-int StartPeer(ovtest::LineChannel& parent, int replyWaitMs, Peer& peer)
+int StartPeer(ovtest::LineChannel& parent, int replyWaitMs, Peer& peer,
+              std::function<void(const OrvanEvent&)> onEvent)
 {
     std::string line;
     if (!parent.read(line, 20000) || line.compare(0, 6, "setup ") != 0)
@@ -32,6 +37,8 @@ int StartPeer(ovtest::LineChannel& parent, int replyWaitMs, Peer& peer)
     peer.folders = std::make_unique<ClientFolders>("unset");
     ovtest::writeFile(peer.folders->program.file("config/app.cfg"), ovtest::readFile(line.substr(6)));
     peer.client = StartClient(replyWaitMs);
+    if (peer.client)
+        peer.client->onEvent = std::move(onEvent);
     if (!peer.client || SignIn(*peer.client, "13800000002", kPassword) != Orvan::OK) {
         parent.send("fail sign-in");
         return 3;
@@ -86,6 +93,28 @@ Orvan::ERROR_CODE SignIn(RecordingClient& client, const std::string& mobile, con
         !ovtest::waitUntil([&] { return client.DataModel()->GetLoginState() == 4; }, kWaitMs))
         return Orvan::REQUEST_ERR;
     return result;
+}
+
+Orvan::P2PFtInfo DirectEnd(RecordingClient& client, int type, const std::string& msgId, int timeoutMs)
+{
+    Orvan::P2PFtInfo end;
+    ovtest::waitUntil(
+        [&] {
+            for (const OrvanEvent* e : client.events(type)) {
+                const Orvan::P2PFtInfo& info =
+                    type == OrvanEvent::P2P_FT_SEND
+                        ? static_cast<const Orvan::P2PFtInfo&>(static_cast<const P2PFtSendEvent*>(e)->info)
+                        : static_cast<const Orvan::P2PFtInfo&>(static_cast<const P2PFtRecvEvent*>(e)->info);
+                if ((msgId.empty() || info.msg_id == msgId) &&
+                    (info.state == 1 || info.state == 12 || info.state == 22)) {
+                    end = info;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return end;
 }
 
 } // namespace devtest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/client/tests/ClientTestSupport.h"
+#include "core/messaging/P2PFtInfo.h"
 #include "testing/ChildPeer.h"
 #include "testing/TempDir.h"
 #include "testing/devserver/DevServerProcess.h"
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace devtest {
 
@@ -17,7 +19,8 @@ extern const char kPassword[];
 // The program started on a fresh state folder; it writes the clients'
 // configuration into the program folder made here.
 struct ServerRun {
-    ServerRun();
+    // arguments: further ones of the program (DevServerProcess).
+    explicit ServerRun(std::vector<std::string> arguments = {});
     // The program's log so far.
     std::string log() const;
 
@@ -37,9 +40,11 @@ struct Peer {
     std::unique_ptr<clienttest::RecordingClient> client;
 };
 // The peer's first step: takes the parent's "setup <configuration file>", starts a
-// client (StartClient) on that configuration and signs in. 0, or the exit code
-// of a peer that could not (the parent is told "fail sign-in").
-int StartPeer(ovtest::LineChannel& parent, int replyWaitMs, Peer& peer);
+// client (StartClient) on that configuration, with onEvent (when set) seeing
+// each event first, and signs in. 0, or the exit code of a peer that could not
+// (the parent is told "fail sign-in").
+int StartPeer(ovtest::LineChannel& parent, int replyWaitMs, Peer& peer,
+              std::function<void(const OrvanEvent&)> onEvent = nullptr);
 
 // The peer's part after StartPeer: tells the parent it is ready, then answers
 // each line with answer(line) ("fail <line>" when that is empty) until "quit",
@@ -54,5 +59,11 @@ std::unique_ptr<clienttest::RecordingClient> StartClient(int replyWaitMs = 300);
 // The result of one password login (after the earlier ones).
 Orvan::ERROR_CODE SignIn(clienttest::RecordingClient& client, const std::string& mobile,
                          const std::string& password);
+
+// The first direct transfer of that kind (event 35 or 36) of the message (any
+// message when empty) that ended (1, 12 or 22) within the wait; a record with
+// state 0 when none did.
+Orvan::P2PFtInfo DirectEnd(clienttest::RecordingClient& client, int type, const std::string& msgId = "",
+                           int timeoutMs = kWaitMs);
 
 } // namespace devtest

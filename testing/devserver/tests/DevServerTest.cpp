@@ -115,26 +115,6 @@ bool ReceiveFile(RecordingClient& client, const std::string& folder, const std::
     return done && ovtest::readFile(target) == content;
 }
 
-// The final state of the first direct transfer of that kind (35 or 36) that ended.
-int DirectEnd(RecordingClient& client, int type)
-{
-    int state = 0;
-    waitUntil(
-        [&] {
-            for (const OrvanEvent* e : client.events(type)) {
-                const Orvan::P2PFtInfo& info =
-                    type == OrvanEvent::P2P_FT_SEND
-                        ? static_cast<const Orvan::P2PFtInfo&>(static_cast<const P2PFtSendEvent*>(e)->info)
-                        : static_cast<const Orvan::P2PFtInfo&>(static_cast<const P2PFtRecvEvent*>(e)->info);
-                if (info.state == 1 || info.state == 12 || info.state == 22)
-                    state = info.state;
-            }
-            return state != 0;
-        },
-        kWaitMs);
-    return state;
-}
-
 // Accepts 张伟's direct file offer, as the chat window's "接收" does; true
 // when the file arrives with the content.
 bool ReceiveDirectFile(RecordingClient& client, const std::string& folder, const std::string& room,
@@ -158,7 +138,7 @@ bool ReceiveDirectFile(RecordingClient& client, const std::string& folder, const
         if (files->recvOnlineFile(msg.id, room, folder, folder, false, offer.file_path, offer.trans_id,
                                   static_cast<uint64_t>(offer.file_size), files->GetP2pCh(rowId), false) != 0)
             return false;
-        return DirectEnd(client, OrvanEvent::P2P_FT_RECV) == 1 &&
+        return DirectEnd(client, OrvanEvent::P2P_FT_RECV).state == 1 &&
                ovtest::readFile(folder + "/direct.txt") == content;
     }
     return false;
@@ -336,7 +316,7 @@ TEST(DevServerTest, seededAccountsSignInFindTheirDirectoryAndHistoryAndMessageEa
     ASSERT_TRUE(OHelper::fs::GetFileInfo(direct, directInfo));
     zhang->IMMngr()->SendP2PFile(chat, Orvan::ROOM_TYPE_CHAT, direct, directInfo);
     EXPECT_EQ("ok", li.ask("direct " + me + " " + plan));
-    EXPECT_EQ(1, DirectEnd(*zhang, OrvanEvent::P2P_FT_SEND));
+    EXPECT_EQ(1, DirectEnd(*zhang, OrvanEvent::P2P_FT_SEND).state);
     zhang->UsrMngr()->SetMySignature("今天加班");
     EXPECT_TRUE(zhang->waitFor(OrvanEvent::SET_SIGNATURE_RESULT, 1, kWaitMs));
     EXPECT_EQ("ok", li.ask("signature " + me + " 今天加班"));
