@@ -2,10 +2,30 @@
 
 #include "client/framework/PlainText.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QUiLoader>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <memory>
+
+namespace {
+
+// Our forms use Qt's own widgets only. QUiLoader's constructor loads every
+// Designer plug-in under the library paths (the web view's among them), so
+// it is built while those paths are hidden; nothing is loaded.
+std::unique_ptr<QUiLoader> makeLoader()
+{
+    const QStringList libraryPaths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    auto loader = std::make_unique<QUiLoader>();
+    QCoreApplication::setLibraryPaths(libraryPaths);
+    loader->clearPluginPaths();
+    return loader;
+}
+
+} // namespace
 
 QWidget* loadUiWidget(const QString& path)
 {
@@ -14,10 +34,8 @@ QWidget* loadUiWidget(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    QUiLoader loader;
-    // Our forms use Qt's own widgets only; no Designer plug-in is loaded.
-    loader.clearPluginPaths();
-    QWidget* form = loader.load(&file, nullptr);
+    const std::unique_ptr<QUiLoader> loader = makeLoader();
+    QWidget* form = loader->load(&file, nullptr);
     // Labels of forms show names and titles from outside: plain unless the
     // form asks for rich text.
     makeLabelsPlain(form);
