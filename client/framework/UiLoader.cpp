@@ -8,21 +8,23 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <memory>
-
 namespace {
 
 // Our forms use Qt's own widgets only. QUiLoader's constructor loads every
 // Designer plug-in under the library paths (the web view's among them), so
-// it is built while those paths are hidden; nothing is loaded.
-std::unique_ptr<QUiLoader> makeLoader()
+// the one loader of the application is built, at the first form, while those
+// paths are hidden; nothing is loaded. Forms load on the GUI thread only.
+QUiLoader& loader()
 {
-    const QStringList libraryPaths = QCoreApplication::libraryPaths();
-    QCoreApplication::setLibraryPaths({});
-    auto loader = std::make_unique<QUiLoader>();
-    QCoreApplication::setLibraryPaths(libraryPaths);
-    loader->clearPluginPaths();
-    return loader;
+    static QUiLoader* shared = [] {
+        const QStringList libraryPaths = QCoreApplication::libraryPaths();
+        QCoreApplication::setLibraryPaths({});
+        auto* made = new QUiLoader(QCoreApplication::instance());
+        QCoreApplication::setLibraryPaths(libraryPaths);
+        made->clearPluginPaths();
+        return made;
+    }();
+    return *shared;
 }
 
 } // namespace
@@ -34,8 +36,7 @@ QWidget* loadUiWidget(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    const std::unique_ptr<QUiLoader> loader = makeLoader();
-    QWidget* form = loader->load(&file, nullptr);
+    QWidget* form = loader().load(&file, nullptr);
     // Labels of forms show names and titles from outside: plain unless the
     // form asks for rich text.
     makeLabelsPlain(form);
