@@ -8,8 +8,13 @@
 
 #include <asio/post.hpp>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 
 namespace lite_work_module_test {
@@ -32,17 +37,36 @@ TEST(LiteWorkModuleTest, waitIdleReturnsAtOnceWithNothingInFlight)
     EXPECT_EQ(ov::litework::inflight_requests().load(), 0);
 }
 
+// Times the thread went to sleep of its own accord (the kernel's count of its
+// voluntary context switches); -1 once it has ended.
+long voluntarySleeps(pid_t tid)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    }
+    return -1;
+}
+
 TEST(LiteWorkModuleTest, waitIdleWaitsForTheLastRequestInFlight)
 {
     std::atomic<int32_t>& inflight = ov::litework::inflight_requests();
     inflight = 2;
+    std::atomic<pid_t> waiterId{0};
     std::atomic<bool> finished{false};
     std::thread waiter([&] {
+        waiterId = static_cast<pid_t>(::syscall(SYS_gettid));
         ModuleImpl::instance()->wait_idle();
         finished = true;
     });
+    ASSERT_TRUE(ovtest::eventually([&] { return waiterId.load() != 0; }));
     inflight.fetch_sub(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // wait_idle sleeps between its checks: two more sleeps of the waiter
+    // enclose a check made after one request remained.
+    const long before = voluntarySleeps(waiterId);
+    EXPECT_TRUE(ovtest::eventually([&] { return finished || voluntarySleeps(waiterId) >= before + 2; }));
     EXPECT_FALSE(finished) << "one request is still in flight";
     inflight.fetch_sub(1);
     waiter.join();
