@@ -3,18 +3,14 @@
 #include "networking/context_pool/context_pool.h"
 #include "sdk/litework/module_state.h"
 #include "testing/TestTime.h"
+#include "testing/ThreadState.h"
 
 #include <gtest/gtest.h>
 
 #include <asio/post.hpp>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <fstream>
 #include <future>
-#include <string>
 #include <thread>
 
 namespace lite_work_module_test {
@@ -37,19 +33,6 @@ TEST(LiteWorkModuleTest, waitIdleReturnsAtOnceWithNothingInFlight)
     EXPECT_EQ(ov::litework::inflight_requests().load(), 0);
 }
 
-// Times the thread went to sleep of its own accord (the kernel's count of its
-// voluntary context switches); -1 once it has ended.
-long voluntarySleeps(pid_t tid)
-{
-    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-            return std::stol(line.substr(line.find(':') + 1));
-    }
-    return -1;
-}
-
 TEST(LiteWorkModuleTest, waitIdleWaitsForTheLastRequestInFlight)
 {
     std::atomic<int32_t>& inflight = ov::litework::inflight_requests();
@@ -57,7 +40,7 @@ TEST(LiteWorkModuleTest, waitIdleWaitsForTheLastRequestInFlight)
     std::atomic<pid_t> waiterId{0};
     std::atomic<bool> finished{false};
     std::thread waiter([&] {
-        waiterId = static_cast<pid_t>(::syscall(SYS_gettid));
+        waiterId = ovtest::currentThreadId();
         ModuleImpl::instance()->wait_idle();
         finished = true;
     });
@@ -65,8 +48,8 @@ TEST(LiteWorkModuleTest, waitIdleWaitsForTheLastRequestInFlight)
     inflight.fetch_sub(1);
     // wait_idle sleeps between its checks: two more sleeps of the waiter
     // enclose a check made after one request remained.
-    const long before = voluntarySleeps(waiterId);
-    EXPECT_TRUE(ovtest::eventually([&] { return finished || voluntarySleeps(waiterId) >= before + 2; }));
+    const long before = ovtest::voluntarySwitches(waiterId);
+    EXPECT_TRUE(ovtest::eventually([&] { return finished || ovtest::voluntarySwitches(waiterId) >= before + 2; }));
     EXPECT_FALSE(finished) << "one request is still in flight";
     inflight.fetch_sub(1);
     waiter.join();
