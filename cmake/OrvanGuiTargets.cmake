@@ -44,7 +44,7 @@ endfunction()
 # DPI, failing on broken name-based wiring), the offscreen platform, and the
 # program's version block (2.7.2 unless given; tests of other versions get a
 # program of their own). XVFB runs it on a virtual X server of its own instead
-# (xvfb-run), for what only a real X server shows.
+# (scripts/test-xvfb.sh), for what only a real X server shows.
 function(orvan_gui_test name)
   cmake_parse_arguments(A "XVFB" "TIMEOUT;VERSION" "LIBS;SOURCES" ${ARGN})
   _orvan_unwanted_test(unwanted ${name} ${A_LIBS} orvan_testing_gui Qt5::Test)
@@ -66,8 +66,9 @@ function(orvan_gui_test name)
   set(launcher)
   set(platform offscreen)
   if(A_XVFB)
-    find_program(ORVAN_XVFB_RUN xvfb-run REQUIRED)
-    set(launcher LAUNCHER ${ORVAN_XVFB_RUN} -a -s "-screen 0 1280x800x24")
+    find_program(ORVAN_XVFB Xvfb REQUIRED)
+    find_program(ORVAN_XAUTH xauth REQUIRED)
+    set(launcher LAUNCHER ${PROJECT_SOURCE_DIR}/scripts/test-xvfb.sh -screen 0 1280x800x24 --)
     set(platform xcb)
   endif()
   _orvan_test_program(program ${kind} LIBS ${A_LIBS} orvan_testing_gui Qt5::Test FILES ${A_SOURCES}

@@ -317,7 +317,7 @@ endfunction()
 # orvan_unit_test(<name> LIBS <targets>... [SOURCES <extra>...] [TIMEOUT <s>]
 #                 [LAUNCHER <command>...] [LABELS <label>...])
 # The test file <name>.cpp, run by ctest as the entry <name> (through the
-# launcher, when given, such as xvfb-run); labels let a long run be chosen or
+# launcher, when given, such as scripts/test-xvfb.sh); labels let a long run be chosen or
 # left out (ctest -L / -LE). The target <name> takes further
 # settings (target_link_libraries, add_dependencies, ...) as before.
 function(orvan_unit_test name)

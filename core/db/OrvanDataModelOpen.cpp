@@ -6,9 +6,11 @@
 #include "common/util/OHelperTime.h"
 #include "core/base/ModuleLog.h"
 #include "core/db/CleanCloseMark.h"
+#include "core/db/LwCacheLock.h"
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -174,6 +176,12 @@ void OrvanDataModel::closeAccountDBs()
 {
     ModuleDBCore* const databases[] = {&userDB, &msgDB, &lwSwapDB, &lwDB};
     for (ModuleDBCore* db : databases) {
+        // The work-item cache is read under the module's cache lock, not its
+        // own: it closes under that lock too, so that no read (a login's
+        // initialisation on the IM thread) goes on over a closed connection.
+        std::optional<LwCacheLock> cache;
+        if (db == &lwDB)
+            cache.emplace();
         const std::string closed = db->CloseDBLocked();
         if (!closed.empty() && !CleanCloseMark::Write(closed))
             ModuleLogWarn(ModuleDBCore::kLogger, "no clean-close mark for %s", closed.c_str());

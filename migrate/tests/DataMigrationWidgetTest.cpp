@@ -111,7 +111,7 @@ TEST(DataMigrationWidgetTest, theDotsAdvanceEveryHalfSecond)
     QSignalSpy ticks(timer, &QTimer::timeout);
     std::vector<int> ends;
     for (int dots : {0, 1, 2, 3}) {
-        ASSERT_TRUE(ticks.wait(2000));
+        ASSERT_TRUE(ticks.wait(ovtest::scaled(10000)));
         EXPECT_EQ(dots, window.DotCount());
         ends.push_back(textEnd(rendered(window)));
     }

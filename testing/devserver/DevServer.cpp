@@ -29,6 +29,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace devserver {
@@ -105,6 +107,30 @@ void SavePorts(const std::string& stateDir, const Ports& ports)
         throw std::runtime_error("cannot write " + stateDir + "/ports.json");
 }
 
+// A server on a port of its own, below the system's range of ephemeral ports:
+// outgoing connections and servers on port 0 draw from that range, and on a
+// busy machine one of them would take a crashed server's port before it is
+// back. The system's choice when no such port is free.
+template <class Make> auto OnNewPort(Make make) -> decltype(make(0))
+{
+    int ephemeral = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeral;
+    const int lowest = 10000;
+    if (ephemeral - lowest >= 1000) {
+        std::mt19937 pick{std::random_device{}()};
+        // Room below the range for the work server's six ports in a row.
+        std::uniform_int_distribution<int> port(lowest, ephemeral - 8);
+        for (int attempt = 0; attempt < 32; ++attempt) {
+            try {
+                return make(port(pick));
+            } catch (const std::runtime_error&) {
+                // taken: another one
+            }
+        }
+    }
+    return make(0);
+}
+
 // A server on the port of the earlier run; on another one, said so, when that is taken.
 template <class Make> auto OnPort(int port, const char* what, Make make) -> decltype(make(0))
 {
@@ -115,7 +141,7 @@ template <class Make> auto OnPort(int port, const char* what, Make make) -> decl
             Log(std::string(what) + ": port " + std::to_string(port) + " is taken, listening on another");
         }
     }
-    return make(0);
+    return OnNewPort(make);
 }
 
 std::string Absolute(const std::string& path)

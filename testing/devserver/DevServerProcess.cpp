@@ -15,7 +15,9 @@ namespace ovtest {
 
 namespace {
 
-const int kWaitMs = 15000;
+// A server that starts beside a whole test suite on a busy machine: its
+// certificates and saved state take a while then.
+const int kWaitMs = 60000;
 
 } // namespace
 

@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <string>
+#include <vector>
 
 namespace ovtest {
 namespace {
@@ -94,24 +94,66 @@ struct ProsodyServer::Impl {
                "  authentication = \"anonymous\"\n";
     }
 
-    bool waitListening()
+    // The log's text from byte `from` on.
+    std::string logSince(size_t from) const
     {
-        bool listening = false;
-        waitUntil(
-            [&] {
-                const int fd = connectLoopback(port);
-                if (fd >= 0) {
-                    ::close(fd);
-                    listening = true;
-                    return true;
-                }
-                int status = 0;
-                if (::waitpid(pid, &status, WNOHANG) == pid)
+        const std::string path = dir.file("prosody.log");
+        if (!fileExists(path))
+            return std::string();
+        const std::string text = readFile(path);
+        return from < text.size() ? text.substr(from) : std::string();
+    }
+
+    // Starts prosody on a free port and waits until it says where its client
+    // service listens: on that port, or on none when another program took
+    // the port between its choice and prosody's bind. Then, or when prosody
+    // ends, it is stopped and started again on another port.
+    bool start(const Options& options, const std::string& out)
+    {
+        const std::string activated = "Activated service 'c2s' on ";
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port = unusedLoopbackPort();
+            writeFile(dir.file("prosody.cfg.lua"), config(options));
+            const std::string logPath = dir.file("prosody.log");
+            const size_t from = fileExists(logPath) ? readFile(logPath).size() : 0;
+            pid = spawn({"prosody", "-F", "--config", dir.file("prosody.cfg.lua")}, out);
+            if (pid <= 0)
+                return false;
+            std::string said;
+            waitUntil(
+                [&] {
+                    const std::string text = logSince(from);
+                    const size_t at = text.find(activated);
+                    if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+                        said = text.substr(at + activated.size(), text.find('\n', at) - at - activated.size());
+                        return true;
+                    }
+                    if (::waitpid(pid, nullptr, WNOHANG) != pid)
+                        return false;
                     pid = -1;
-                return pid < 0;
-            },
-            30000);
-        return listening;
+                    return true;
+                },
+                30000);
+            if (said == "[127.0.0.1]:" + std::to_string(port))
+                return true;
+            stop();
+            if (said.empty())
+                return false; // ended or silent: no other port would help
+        }
+        return false;
+    }
+
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGTERM);
+        const bool ended = waitUntil([&] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, 2000);
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
     }
 };
 
@@ -120,29 +162,17 @@ ProsodyServer::ProsodyServer(Options options) : m_impl(std::make_unique<Impl>())
     Impl& p = *m_impl;
     ::mkdir((p.dir.path() + "/data").c_str(), 0700);
     ::mkdir((p.dir.path() + "/certs").c_str(), 0700);
-    p.port = unusedLoopbackPort();
     std::string cfg = p.dir.file("prosody.cfg.lua");
     writeFile(cfg, p.config(options));
     std::string out = p.dir.file("output.txt");
     for (const auto& user : options.users)
         runToEnd({"prosodyctl", "--config", cfg, "register", user.first, "localhost", user.second}, out);
-    p.pid = spawn({"prosody", "-F", "--config", cfg}, out);
-    p.running = p.pid > 0 && p.waitListening();
+    p.running = p.start(options, out);
 }
 
 ProsodyServer::~ProsodyServer()
 {
-    Impl& p = *m_impl;
-    if (p.pid <= 0)
-        return;
-    ::kill(p.pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (::waitpid(p.pid, nullptr, WNOHANG) == p.pid)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(p.pid, SIGKILL);
-    ::waitpid(p.pid, nullptr, 0);
+    m_impl->stop();
 }
 
 bool ProsodyServer::running() const

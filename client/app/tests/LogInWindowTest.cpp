@@ -170,7 +170,8 @@ TEST_F(LogInWindowTest, theInformationLineHidesAfter3600MsAndAtOnceOnAPageSwitch
 
 // Remembered password and automatic login: the first start needs the click,
 // the next one signs in from the waiting page by itself; Cancel there goes
-// back to the account page and no login result follows.
+// back to the account page, and no login result follows but that of the
+// user's next login.
 TEST_F(LogInWindowTest, autoLoginOfTheNextStartSignsInWithoutAClickAndCancelStopsIt)
 {
     scriptMobile(true);
@@ -211,8 +212,17 @@ TEST_F(LogInWindowTest, autoLoginOfTheNextStartSignsInWithoutAClickAndCancelStop
     QTest::mouseClick(window.waittingSheet()->findChild<QPushButton*>("btnLoginCancel"), Qt::LeftButton);
     EXPECT_EQ(window.logInSheet(), window.pages()->currentWidget());
     EXPECT_FALSE(window.waittingSheet()->isMovieRunning());
-    EXPECT_FALSE(results.wait(4000)) << "a result after the cancel";
     EXPECT_TRUE(window.inforLabel()->isHidden());
+
+    // The user logs in again and the IM server answers now. The cancelled
+    // session's reports come through before this login's: its result is
+    // the first and only one.
+    session->im().onLogin(nullptr);
+    window.show();
+    typeAndLogIn(window, account, QStringLiteral("orvan123"));
+    ASSERT_TRUE(results.waitForFirst(15000));
+    ASSERT_EQ(1, results.size()) << "a result after the cancel";
+    EXPECT_EQ(0, results.at(0).at(0).toInt());
 }
 
 TEST_F(LogInWindowTest, anAccountHeldByAnotherRunningClientIsRefusedBeforeAnyRequest)

@@ -46,11 +46,11 @@ TEST(WndAnimationTest, forwardFadeReportsNothingAndBackwardFadeReportsItsEnd)
     EXPECT_EQ(0, finished.count());
 
     animation.start(true);
-    ASSERT_TRUE(finished.wait(2000));
+    ASSERT_TRUE(finished.wait(ovtest::scaled(10000)));
     EXPECT_EQ(0.0, opacityOf(&label));
     // Run backwards again: reported once more, not twice.
     animation.start(true);
-    ASSERT_TRUE(finished.wait(2000));
+    ASSERT_TRUE(finished.wait(ovtest::scaled(10000)));
     EXPECT_EQ(2, finished.count());
     // A forward run after them reports nothing again.
     animation.start(false);

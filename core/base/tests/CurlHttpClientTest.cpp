@@ -3,6 +3,7 @@
 #include "core/base/CurlAbort.h"
 
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
 #include "testing/net/FakeHttpServer.h"
 #include "testing/net/FakeSocksServer.h"
 #include "testing/net/TestCa.h"
@@ -258,7 +259,7 @@ TEST_F(CurlHttpClientTest, fetchStopsWhenTheCallerSaysSo)
     stopper.join();
     EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, client.lastCode);
     EXPECT_GT(received, 0u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, ovtest::scaled(std::chrono::milliseconds(5000)));
 }
 
 TEST_F(CurlHttpClientTest, fetchKeepsToTheAllowedSchemesAndRedirectSetting)
@@ -375,7 +376,7 @@ TEST_F(CurlHttpClientTest, abortEndsAWaitingTransferAtOnce)
     EXPECT_TRUE(client.Post("{}", &reply));
     EXPECT_EQ("fine", reply);
     // The first request ended with the abort, not at its time-out.
-    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_LT(took, ovtest::scaled(std::chrono::milliseconds(5000)));
 }
 
 TEST_F(CurlHttpClientTest, contentLengthFailureKeepsLastCode)

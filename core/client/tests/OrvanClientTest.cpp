@@ -21,7 +21,6 @@
 
 #include "common/util/OHelperFile.h"
 
-#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -342,7 +341,9 @@ TEST_F(OrvanClientProxyTest, theProxyInUseCarriesFileTransfersAndWorkRequestsUnt
     client->LwMgr()->DeleteLiteWork(2);
 
     EXPECT_TRUE(waitUntil([&] { return fileServer.file(direct).data == "notes"; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The work request has ended: had it gone through the proxy, the proxy
+    // would have recorded it before answering.
+    client->GetLiteWorkMdl()->wait_idle();
     EXPECT_EQ(proxy.sessions().size(), 3u);
     client->GetLiteWorkMdl()->set_server("", 0);
 }

@@ -7,14 +7,14 @@
 #include "core/db/tests/StorageTestSupport.h"
 #include "testing/LogReader.h"
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
+#include "testing/ThreadState.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -373,20 +373,17 @@ TEST_F(ModuleDBCoreTest, lockedCloseWaitsForRunningOperation)
     makeDatabase(path, 1);
     SampleDB db;
     ASSERT_TRUE(db.OpenByName(path));
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool closed = false;
+    std::atomic<pid_t> closerId{0};
+    std::atomic<bool> closed{false};
     auto operation = db.HoldLock();
     std::thread closer([&] {
+        closerId = ovtest::currentThreadId();
         db.CloseDBLocked();
-        std::lock_guard<std::mutex> guard(mutex);
         closed = true;
-        changed.notify_all();
     });
-    {
-        std::unique_lock<std::mutex> guard(mutex);
-        EXPECT_FALSE(changed.wait_for(guard, std::chrono::milliseconds(20), [&] { return closed; }));
-    }
+    // The closer has come as far as waiting for the lock the operation holds.
+    EXPECT_TRUE(ovtest::eventually([&] { return closerId != 0 && ovtest::waitsOnLock(closerId); }));
+    EXPECT_FALSE(closed);
     EXPECT_TRUE(db.IsOpen());
     operation.unlock();
     closer.join();

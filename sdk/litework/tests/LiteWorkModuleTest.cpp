@@ -3,6 +3,7 @@
 #include "networking/context_pool/context_pool.h"
 #include "sdk/litework/module_state.h"
 #include "testing/TestTime.h"
+#include "testing/ThreadState.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +37,19 @@ TEST(LiteWorkModuleTest, waitIdleWaitsForTheLastRequestInFlight)
 {
     std::atomic<int32_t>& inflight = ov::litework::inflight_requests();
     inflight = 2;
+    std::atomic<pid_t> waiterId{0};
     std::atomic<bool> finished{false};
     std::thread waiter([&] {
+        waiterId = ovtest::currentThreadId();
         ModuleImpl::instance()->wait_idle();
         finished = true;
     });
+    ASSERT_TRUE(ovtest::eventually([&] { return waiterId.load() != 0; }));
     inflight.fetch_sub(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // wait_idle sleeps between its checks: two more sleeps of the waiter
+    // enclose a check made after one request remained.
+    const long before = ovtest::voluntarySwitches(waiterId);
+    EXPECT_TRUE(ovtest::eventually([&] { return finished || ovtest::voluntarySwitches(waiterId) >= before + 2; }));
     EXPECT_FALSE(finished) << "one request is still in flight";
     inflight.fetch_sub(1);
     waiter.join();

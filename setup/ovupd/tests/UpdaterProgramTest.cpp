@@ -15,7 +15,6 @@
 #include "testing/upgrade/ToolRun.h"
 #include "testing/upgrade/ZipBuilder.h"
 
-#include <chrono>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -220,22 +219,39 @@ TEST_F(UpdaterProgramTest, aFailedPatchRestartsTheOldClientOnTheOldFolder)
 // what it left half done is gone after the next run.
 TEST_F(UpdaterProgramTest, aKilledPatchLeavesTheFolderAsItWas)
 {
+    // The last entry packs small and unpacks past the file size limit the
+    // updater starts with: the kernel ends it there (SIGXFSZ), as abruptly
+    // as a kill, however fast or slow the machine.
+    const rlim_t limit = 1 << 20;
     const std::string zip = home.file("patch.zip");
     ASSERT_TRUE(ovtest::writeZip(zip, {{"files\\Orvan", "new client"},
                                        {"files\\readme.txt", "patched"},
-                                       {"files\\last.bin", ovtest::incompressible(48 << 20)}}));
+                                       {"files\\last.bin", std::string(48 << 20, '\0')}}));
+    ASSERT_LT(ovtest::readFile(zip).size(), limit);
     OfferFile("patch.zip", ovtest::readFile(zip), false);
     const auto before = programFiles(program.path());
+    // Started with the limit, and with no core file that would land among
+    // the client's files.
+    rlimit savedSize{};
+    rlimit savedCore{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &savedSize));
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_CORE, &savedCore));
+    rlimit size = savedSize;
+    size.rlim_cur = limit;
+    rlimit core = savedCore;
+    core.rlim_cur = 0;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_CORE, &core));
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &size));
     const pid_t pid = Start();
-    // Watched closely: unpacking the last entry takes tens of milliseconds at least.
-    const std::string staged = ProgramFile(".ovupd-stage/last.bin");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!ovtest::fileExists(staged) && std::chrono::steady_clock::now() < deadline)
-        ::usleep(200);
-    ASSERT_TRUE(ovtest::fileExists(staged));
-    ::kill(pid, SIGKILL);
-    Wait(pid);
-    // It was killed at its last entry, before any file was swapped in.
+    ::setrlimit(RLIMIT_FSIZE, &savedSize);
+    ::setrlimit(RLIMIT_CORE, &savedCore);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_TRUE(ovtest::waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 60000));
+    Forget(pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    // It ended at its last entry, before any file was swapped in.
+    EXPECT_TRUE(ovtest::fileExists(ProgramFile(".ovupd-stage/last.bin")));
     ASSERT_FALSE(ovtest::fileExists(ProgramFile(".ovupd-aside")));
     EXPECT_EQ(ovtest::readFile(ProgramFile("Orvan")), ovtest::readFile(ovtest::standInProgram()));
     EXPECT_FALSE(ovtest::fileExists(ProgramFile("readme.txt")));

@@ -6,11 +6,21 @@
 
 void UpgradeEvents::Add(int type, int value, const std::string& text)
 {
+    std::function<void(const Event&)> hook;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_events.push_back({type, value, text});
+        hook = m_hook;
     }
     m_cond.notify_all();
+    if (hook)
+        hook(Event{type, value, text});
+}
+
+void UpgradeEvents::SetHook(std::function<void(const Event&)> hook)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_hook = std::move(hook);
 }
 
 bool UpgradeEvents::WaitFor(const std::vector<int>& types, int timeoutMs)

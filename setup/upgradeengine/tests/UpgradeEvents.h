@@ -15,7 +15,9 @@ public:
         std::string text;
     };
 
+    // Records the event, then runs the hook, if any, on the reporting thread.
     void Add(int type, int value, const std::string& text);
+    void SetHook(std::function<void(const Event&)> hook);
     // Waits until an event of one of these types arrived; false when the time ran out.
     bool WaitFor(const std::vector<int>& types, int timeoutMs);
     std::vector<Event> All() const;
@@ -28,4 +30,5 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cond;
     std::vector<Event> m_events;
+    std::function<void(const Event&)> m_hook;
 };

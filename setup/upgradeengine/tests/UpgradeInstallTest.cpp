@@ -7,12 +7,14 @@
 #include "testing/FileSizeLimit.h"
 #include "testing/LogReader.h"
 #include "testing/ResidentPeak.h"
+#include "testing/ThreadState.h"
 #include "testing/upgrade/FolderSnapshot.h"
 #include "testing/asyncnet/Polling.h"
 #include "testing/upgrade/StandIn.h"
 #include "testing/upgrade/ToolRun.h"
 #include "testing/upgrade/ZipBuilder.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <map>
@@ -20,6 +22,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace upgrade_install_test {
@@ -360,6 +363,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, UpgradePatchFailTest,
                          [](const auto& info) { return info.param.name; });
 
 // A cancel while the last entry unpacks ends the install with nothing changed.
+// The install, at that entry, waits until the cancel waits for it.
 TEST_F(UpgradeInstallTest, aPatchCancelledAtItsLastEntryChangesNothing)
 {
     ovtest::writeFile(ProgramFile("Orvan"), "old client");
@@ -372,12 +376,24 @@ TEST_F(UpgradeInstallTest, aPatchCancelledAtItsLastEntryChangesNothing)
     Engine().Download(0);
     ASSERT_TRUE(events.WaitFor({evt_dl_done, evt_error}, 60000));
     ASSERT_EQ((std::vector<int>{0}), events.Values(evt_dl_done));
+    std::thread canceller;
+    std::atomic<pid_t> cancellerId{0};
+    events.SetHook([&](const UpgradeEvents::Event& event) {
+        if (event.type != evt_unzip || events.Texts(evt_unzip).size() != 3)
+            return;
+        canceller = std::thread([&] {
+            cancellerId = ovtest::currentThreadId();
+            Engine().Cancel();
+        });
+        ovtest::eventually([&] { return cancellerId != 0 && ovtest::waitsOnLock(cancellerId); }, 60000);
+    });
     Engine().Install();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (events.Texts(evt_unzip).size() < 3 && std::chrono::steady_clock::now() < deadline)
-        ::usleep(200);
-    ASSERT_EQ(3u, events.Texts(evt_unzip).size());
-    Engine().Cancel();
+    const bool ended = events.WaitFor({evt_inst_done}, 60000);
+    events.SetHook(nullptr);
+    ASSERT_TRUE(canceller.joinable());
+    canceller.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(3u, events.Texts(evt_unzip).size());
     EXPECT_EQ((std::vector<int>{1}), events.Values(evt_inst_done));
     EXPECT_EQ(before, ovtest::folderSnapshot(program.path()));
 }

@@ -55,6 +55,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace lw_read_wnd_test {
 
@@ -793,16 +794,23 @@ TEST_F(LwReaderFromListsTest, aTaskOpenedAgainTwiceKeepsItsRoomAndShowsAnotherUs
 {
     tab->showTaskPage();
     const int before = chat->handshakes();
+    std::vector<kqwf::SharedPtr<ov::litework::IChatTunnel>> earlier;
     for (int opening = 1; opening <= 3; ++opening) {
         doubleClick(list("lwtaskview"), kOtherTask.id);
         ASSERT_TRUE(chat->waitForHandshakes(before + opening, 20000)) << opening;
         ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kOtherTask.id); }, 20000)) << opening;
+        if (opening < 3)
+            earlier.push_back(lw()->GetChatRoom(kOtherTask.id));
     }
     const int latest = before + 3;
     ASSERT_TRUE(
         ovtest::waitFor([&] { return !chat->isOpen(latest - 1) && !chat->isOpen(latest - 2); }, 20000))
         << "the earlier tunnels ended";
-    QTest::qWait(200); // their ends reach the core
+    // A tunnel's connection lets it go once it has reported its end to the
+    // core: then only the test holds the earlier ones.
+    ASSERT_TRUE(ovtest::waitFor(
+        [&] { return earlier[0]->use_count() == 1 && earlier[1]->use_count() == 1; }, 20000))
+        << "their ends reached the core";
     ASSERT_TRUE(roomHeld(kOtherTask.id));
     ASSERT_TRUE(chat->isOpen(latest));
 

@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <functional>
-#include <thread>
 
 namespace async_tcp_connector_test {
 namespace {
@@ -135,10 +134,14 @@ TEST_F(AsyncTcpConnectorTest, withoutPersistentLaterQueuedBuffersStayQueued)
     connector->write("a", 1);
     connector->write("b", 1);
     connector->start();
-    ASSERT_TRUE(handler->waitForData(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_EQ(handler->data(), "a");
-    EXPECT_EQ(server.received(), 1u);
+    ASSERT_TRUE(handler->waitFor("write:0:1"));
+    // The write's handler has ended: had it sent "b" on, "b" would reach the
+    // server ahead of "c".
+    io.call([] { return 0; });
+    connector->write("c", 1);
+    ASSERT_TRUE(handler->waitForData(2));
+    EXPECT_EQ(handler->data(), "ac");
+    EXPECT_EQ(server.received(), 2u);
 }
 
 TEST_F(AsyncTcpConnectorTest, largeBufferGoesOutInPiecesWithOneWriteCallback)
@@ -272,7 +275,8 @@ TEST_F(AsyncTcpConnectorTest, releasedConnectionLivesUntilItsWorkEnds)
     connector->start();
     ASSERT_TRUE(handler->waitFor("connect"));
     connector = SharedPtr<ITCPConnector>();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Whatever the release set going on the I/O thread has run.
+    io.call([] { return 0; });
     EXPECT_EQ(handler->count("destroy"), 0u);
     server.stop();
     EXPECT_TRUE(handler->waitFor("destroy"));

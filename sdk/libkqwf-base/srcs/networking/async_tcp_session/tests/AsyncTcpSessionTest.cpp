@@ -3,18 +3,21 @@
 #include "networking/tcp_server/async_connection_counter.h"
 
 #include "base/buffer/stand_allocator.h"
+#include "testing/TestTime.h"
 #include "testing/asyncnet/IoThread.h"
 #include "testing/asyncnet/RecordingHandler.h"
 #include "testing/net/LoopbackAcceptor.h"
 
 #include <arpa/inet.h>
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <thread>
+#include <future>
+#include <memory>
 
 namespace async_tcp_session_test {
 namespace {
@@ -68,6 +71,18 @@ protected:
         acceptor.accept(session->lowest_layer());
         session->start();
         ASSERT_TRUE(handler->waitFor("connect"));
+    }
+
+    // Waits until a timer of the session's I/O context, due n tick periods
+    // from now, has fired. The context fires timers in the order they are
+    // due, so a tick the session had still planned would have come first.
+    bool ticksPassed(int n)
+    {
+        auto fired = std::make_shared<std::promise<void>>();
+        asio::steady_timer probe(io.io(), n * ConnectionTiming::tick_period());
+        probe.async_wait([fired](const asio::error_code&) { fired->set_value(); });
+        return fired->get_future().wait_for(ovtest::scaled(std::chrono::milliseconds(5000))) ==
+               std::future_status::ready;
     }
 
     Counter counter;
@@ -139,7 +154,7 @@ TEST_F(AsyncTcpSessionTest, silentPeerIsClosedAfterTheIdleTimeoutAndTicksStop)
     g_now += 31;
     ASSERT_TRUE(handler->waitFor("close"));
     const size_t ticks = handler->count("timer");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(ticksPassed(3));
     EXPECT_EQ(handler->count("timer"), ticks);
 }
 
