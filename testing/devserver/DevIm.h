@@ -73,7 +73,7 @@ private:
     DevRooms& m_rooms;
 
     // Per user, per conversation (type and address): his newest seeded message
-    // and the oldest one he received; written before the server starts.
+    // and the oldest one he received; written before the server serves anyone.
     struct SeededConversation {
         std::string ownId;
         uint64_t ownStamp = 0;

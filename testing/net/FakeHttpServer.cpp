@@ -263,6 +263,7 @@ FakeHttpServer::FakeHttpServer() : FakeHttpServer(0) {}
 
 FakeHttpServer::FakeHttpServer(int port) : m_impl(std::make_unique<Impl>())
 {
+    const LoopbackAcceptor::Hold hold; // served once the member holds it
     m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); }, port);
 }
 
@@ -275,6 +276,7 @@ FakeHttpServer::FakeHttpServer(const Tls& tls, int port) : m_impl(std::make_uniq
     if (!m_impl->tls || SSL_CTX_use_certificate_chain_file(m_impl->tls, tls.certPath.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(m_impl->tls, tls.keyPath.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("fake HTTPS server: cannot load certificate");
+    const LoopbackAcceptor::Hold hold; // served once the member holds it
     m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); }, port);
 }
 

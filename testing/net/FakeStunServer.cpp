@@ -38,8 +38,10 @@ void holdOpen(int fd, const LoopbackAcceptor& acceptor)
 FakeStunServer::FakeStunServer() : FakeStunServer(std::string()) {}
 
 FakeStunServer::FakeStunServer(const std::string& address)
-    : m_acceptor(std::make_unique<LoopbackAcceptor>([this](int fd) { serve(fd); }, 0, address))
-{}
+{
+    const LoopbackAcceptor::Hold hold; // served once the member holds it
+    m_acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { serve(fd); }, 0, address);
+}
 
 FakeStunServer::~FakeStunServer()
 {

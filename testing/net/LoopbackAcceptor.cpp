@@ -48,6 +48,10 @@ int boundSocket(int& port, const std::string& address = std::string())
     return fd;
 }
 
+std::mutex g_holdMutex;
+std::condition_variable g_released;
+int g_holds = 0;
+
 } // namespace
 
 struct LoopbackAcceptor::Impl {
@@ -95,7 +99,15 @@ void LoopbackAcceptor::Impl::acceptLoop()
 
 void LoopbackAcceptor::Impl::serve(int worker, int fd)
 {
-    handler(fd);
+    bool released;
+    {
+        std::unique_lock<std::mutex> lock(g_holdMutex);
+        g_released.wait(lock, [this] { return g_holds == 0 || stopping.load(); });
+        released = g_holds == 0;
+    }
+    // Still held when its acceptor stopped: never served.
+    if (released)
+        handler(fd);
     std::lock_guard<std::mutex> lock(mutex);
     open.erase(fd);
     ::close(fd);
@@ -180,8 +192,28 @@ void LoopbackAcceptor::stop()
         m_impl->finished.clear();
     }
     m_impl->stopped.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(g_holdMutex);
+    }
+    g_released.notify_all();
     for (auto& worker : workers)
         worker.second.join();
+}
+
+void LoopbackAcceptor::holdConnections()
+{
+    std::lock_guard<std::mutex> lock(g_holdMutex);
+    ++g_holds;
+}
+
+void LoopbackAcceptor::releaseConnections()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_holdMutex);
+        if (g_holds > 0 && --g_holds > 0)
+            return;
+    }
+    g_released.notify_all();
 }
 
 int unusedLoopbackPort()

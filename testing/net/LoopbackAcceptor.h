@@ -32,6 +32,20 @@ public:
     // Connections accepted so far.
     int accepted() const;
 
+    // While held (holds count), connections of every acceptor of the process
+    // are accepted but wait, unserved, until the last release (or until their
+    // acceptor stops, unserved): an owner whose handlers use the acceptor or
+    // state set up after it serves nobody half-made.
+    static void holdConnections();
+    static void releaseConnections();
+    // Holds for its scope; an owner makes its acceptor under one.
+    struct Hold {
+        Hold() { holdConnections(); }
+        ~Hold() { releaseConnections(); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    };
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
