@@ -781,8 +781,9 @@ TEST_F(FileMngrTunnelTest, signingOutEndsWaitingAndRunningSendsInTheirOwnAccount
         const int oldRow = a->rowOf(msgId).id;
         a->client->SetAccount("13600002099");
         setUser(*a, 2099);
-        if (running)
+        if (running) {
             EXPECT_EQ(b->recvEnd().state, 22);
+        }
         a->files->cancelAllOnline();
         EXPECT_EQ(a->rowOf(msgId).id, 0);
         EXPECT_EQ(a->files->getFileInfo(oldRow).id, 0);

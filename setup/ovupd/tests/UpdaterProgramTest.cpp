@@ -150,8 +150,9 @@ TEST_P(UpdaterTrustTest, anUnverifiedCheckInstallsNothingUnlessAppCfgAllowsIt)
     EXPECT_EQ(ClientArguments(10000), "/noupd\n");
     EXPECT_EQ(ovtest::fileExists(ProgramFile("readme.txt")), c.allowed && c.plainHttp);
     EXPECT_EQ(Requests("GET"), c.allowed && c.plainHttp ? 1u : 0u);
-    if (!c.allowed && c.plainHttp)
+    if (!c.allowed && c.plainHttp) {
         EXPECT_TRUE(ovtest::logHasLine(RunLogLines(), {"no update over an unverified check: cms_url is not https"}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, UpdaterTrustTest,
@@ -297,10 +298,11 @@ TEST_P(UpdaterMsiFailTest, aFailedInstallLeavesTheOldClientWorking)
     ::mkdir(build.file("new").c_str(), 0755);
     ASSERT_TRUE(ovtest::buildClientPackage(build.file("new"), "setup",
                                            {{"Orvan", "new client"}, {"Misc/big.bin", std::string(1 << 20, '\0')}}));
-    if (c.damaged)
+    if (c.damaged) {
         ASSERT_TRUE(ovtest::alterPackage(build.file("new/setup.msi"),
                                          {"DELETE FROM `Media`", "INSERT INTO `Media` (`DiskId`, `LastSequence`, "
                                                                  "`Cabinet`) VALUES (1, 2, '../data.cab')"}));
+    }
     const std::string package = ovtest::readFile(build.file("new/setup.msi"));
     ASSERT_LT(package.size(), c.fileLimit ? c.fileLimit : package.size() + 1);
     OfferFile("setup.msi", package, true);
