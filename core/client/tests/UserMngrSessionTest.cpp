@@ -35,6 +35,7 @@ namespace {
 constexpr uint32_t kUid = 10086;
 
 std::atomic<int> g_networkChecks{0};
+std::atomic<bool> g_networkUp{true};
 
 std::string allocation(const std::string& type, const std::string& host, int port,
                        const std::string& protocol)
@@ -129,6 +130,20 @@ protected:
         // The session's first request has reached the server: a connection
         // cut from here on cannot take it with it.
         ASSERT_TRUE(eventually([this] { return !im->receivedNamed("iq", "offline").empty(); }));
+    }
+
+    // Signed in, then the connection lost with the network down: the session
+    // reconnects by itself once g_networkUp is true again.
+    void loseTheConnectionOffTheNetwork()
+    {
+        g_networkUp = true;
+        IMClientSettings settings = fastSettings();
+        settings.networkCheck = [] { return g_networkUp.load(); };
+        IMClient::Instance()->SetSettings(settings);
+        login();
+        g_networkUp = false;
+        im->closeSocket();
+        ASSERT_TRUE(eventually([this] { return state() == 5; }));
     }
 
     static ovtest::TestCa* s_ca;
@@ -289,7 +304,6 @@ TEST_F(UserMngrSessionTest, droppedConnectionGoesOfflineAndLogsInAgain)
     EXPECT_EQ(cms.requestsOf(11000, 201).size(), 1u);
 }
 
-std::atomic<bool> g_networkUp{true};
 
 struct DropCase {
     const char* name;
@@ -446,21 +460,13 @@ TEST_F(UserMngrSessionTest, loginStartedOnTheConflictReportGoesOut)
 // offline list as at any login.
 TEST_F(UserMngrSessionTest, loginWhileTheLostSessionReconnectsIsLeftToIt)
 {
-    static std::atomic<bool> network{true};
-    network = true;
-    IMClientSettings settings = fastSettings();
-    settings.networkCheck = [] { return network.load(); };
-    IMClient::Instance()->SetSettings(settings);
-    login();
-    network = false;
-    im->closeSocket();
-    ASSERT_TRUE(eventually([this] { return state() == 5; }));
+    ASSERT_NO_FATAL_FAILURE(loseTheConnectionOffTheNetwork());
     for (int twice = 0; twice < 2; ++twice) {
         client->UsrMngr()->LoginByPassword();
         EXPECT_EQ(state(), 5);
     }
     EXPECT_EQ(cms.requestsOf(11000, 201).size(), 1u);
-    network = true;
+    g_networkUp = true;
     EXPECT_EQ(loginResult(2), Orvan::OK);
     EXPECT_TRUE(eventually([this] { return state() == 4; }));
     // Asked again at the session's own sign-in.
@@ -474,22 +480,14 @@ TEST_F(UserMngrSessionTest, loginWhileTheLostSessionReconnectsIsLeftToIt)
 // the session is, and the session's own sign-in still completes it.
 TEST_F(UserMngrSessionTest, failedManagementLoginLeavesAReconnectingSessionOffline)
 {
-    static std::atomic<bool> network{true};
-    network = true;
-    IMClientSettings settings = fastSettings();
-    settings.networkCheck = [] { return network.load(); };
-    IMClient::Instance()->SetSettings(settings);
-    login();
-    network = false;
-    im->closeSocket();
-    ASSERT_TRUE(eventually([this] { return state() == 5; }));
+    ASSERT_NO_FATAL_FAILURE(loseTheConnectionOffTheNetwork());
     client->DataModel()->SetLoginState(1);
     auto* failed = new CMSLoginData();
     failed->transport_code = 7;
     client->UsrMngr()->HandleData(*failed);
     EXPECT_EQ(state(), 5);
     EXPECT_NE(loginResult(2), Orvan::OK);
-    network = true;
+    g_networkUp = true;
     EXPECT_EQ(loginResult(3), Orvan::OK);
     EXPECT_TRUE(eventually([this] { return state() == 4; }));
 }
