@@ -125,11 +125,7 @@ public:
     bool GetRoomMsg(const std::string& msg_id, Orvan::RoomMsg& msg);
     bool GetRoomIdByMsgId(const std::string& msg_id, std::string& room_id);
     bool GetMsgIsVerToShowGrpRd(const std::string& msg_id);
-    std::vector<std::string> GetNextImages(const std::string& room_id, int64_t& first, int64_t& last,
-                                           int count);
-    std::vector<std::string> GetLastImages(const std::string& room_id, int64_t& first, int64_t& last,
-                                           int count);
-    // The same by place, so that pictures of one millisecond are each reached.
+    // Pictures after or before a place, so that those of one millisecond are each reached.
     std::vector<std::string> GetNextImages(const std::string& room_id, Orvan::MsgPlace& first,
                                            Orvan::MsgPlace& last, int count);
     std::vector<std::string> GetLastImages(const std::string& room_id, Orvan::MsgPlace& first,

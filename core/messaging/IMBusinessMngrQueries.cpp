@@ -175,9 +175,8 @@ namespace {
 
 // Pictures after (next) or before the window: over every mass-message room
 // when the room is the mass-message domain.
-template <class End>
-std::vector<std::string> images(MsgDB* db, const std::string& room_id, End& first, End& last, int count,
-                                bool next)
+std::vector<std::string> images(MsgDB* db, const std::string& room_id, Orvan::MsgPlace& first,
+                                Orvan::MsgPlace& last, int count, bool next)
 {
     if (!db)
         return {};
@@ -188,18 +187,6 @@ std::vector<std::string> images(MsgDB* db, const std::string& room_id, End& firs
 }
 
 } // namespace
-
-std::vector<std::string> IMBusinessMngr::GetNextImages(const std::string& room_id, int64_t& first,
-                                                       int64_t& last, int count)
-{
-    return images(Db(), room_id, first, last, count, true);
-}
-
-std::vector<std::string> IMBusinessMngr::GetLastImages(const std::string& room_id, int64_t& first,
-                                                       int64_t& last, int count)
-{
-    return images(Db(), room_id, first, last, count, false);
-}
 
 std::vector<std::string> IMBusinessMngr::GetNextImages(const std::string& room_id, Orvan::MsgPlace& first,
                                                        Orvan::MsgPlace& last, int count)

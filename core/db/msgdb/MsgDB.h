@@ -134,18 +134,13 @@ public:
     // The texts of up to n picture messages after upper (oldest first) or
     // before lower (newest first), of a room or of every mass-message room.
     // The first one found sets both ends, each later one the far end; none
-    // found leaves them. By place, pictures of one millisecond are each
-    // reached; by time alone, an end stands for its whole millisecond.
+    // found leaves them; pictures of one millisecond are each reached.
     std::vector<std::string> GetNextImages(const std::string& id, Orvan::MsgPlace& lower, Orvan::MsgPlace& upper,
                                            int n);
     std::vector<std::string> GetLastImages(const std::string& id, Orvan::MsgPlace& lower, Orvan::MsgPlace& upper,
                                            int n);
     std::vector<std::string> GetNextImagesByRoomType(Orvan::MsgPlace& lower, Orvan::MsgPlace& upper, int n);
     std::vector<std::string> GetLastImagesByRoomType(Orvan::MsgPlace& lower, Orvan::MsgPlace& upper, int n);
-    std::vector<std::string> GetNextImages(const std::string& id, int64_t& lower, int64_t& upper, int n);
-    std::vector<std::string> GetLastImages(const std::string& id, int64_t& lower, int64_t& upper, int n);
-    std::vector<std::string> GetNextImagesByRoomType(int64_t& lower, int64_t& upper, int n);
-    std::vector<std::string> GetLastImagesByRoomType(int64_t& lower, int64_t& upper, int n);
 
     // Read state and room statistics.
     int SetMsgRead(const std::string& msgId, int read);

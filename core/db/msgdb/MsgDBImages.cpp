@@ -4,28 +4,9 @@
 
 #include "core/db/msgdb/MsgDB_p.h"
 
-#include <limits>
-
 using MsgDBDetail::kImageType;
 using MsgDBDetail::kMassRoomType;
 using MsgDBDetail::Shared;
-
-namespace {
-
-// By time alone, a lower end is before every row of its millisecond and an
-// upper end after every one.
-template <class Read>
-std::vector<std::string> byTime(int64_t& lower, int64_t& upper, Read read)
-{
-    Orvan::MsgPlace low{lower, std::numeric_limits<int64_t>::min()};
-    Orvan::MsgPlace high{upper, std::numeric_limits<int64_t>::max()};
-    std::vector<std::string> texts = read(low, high);
-    lower = low.time;
-    upper = high.time;
-    return texts;
-}
-
-} // namespace
 
 std::vector<std::string> MsgDB::images(const char* sql, const std::string* id, const Orvan::MsgPlace& bound, int n,
                                        bool ascending, Orvan::MsgPlace& lower, Orvan::MsgPlace& upper)
@@ -74,24 +55,4 @@ std::vector<std::string> MsgDB::GetLastImagesByRoomType(Orvan::MsgPlace& lower, 
 {
     Shared guard(lock);
     return images(MsgSql::kLastImagesByRoomType, nullptr, lower, n, false, lower, upper);
-}
-
-std::vector<std::string> MsgDB::GetNextImages(const std::string& id, int64_t& lower, int64_t& upper, int n)
-{
-    return byTime(lower, upper, [&](auto& low, auto& high) { return GetNextImages(id, low, high, n); });
-}
-
-std::vector<std::string> MsgDB::GetLastImages(const std::string& id, int64_t& lower, int64_t& upper, int n)
-{
-    return byTime(lower, upper, [&](auto& low, auto& high) { return GetLastImages(id, low, high, n); });
-}
-
-std::vector<std::string> MsgDB::GetNextImagesByRoomType(int64_t& lower, int64_t& upper, int n)
-{
-    return byTime(lower, upper, [&](auto& low, auto& high) { return GetNextImagesByRoomType(low, high, n); });
-}
-
-std::vector<std::string> MsgDB::GetLastImagesByRoomType(int64_t& lower, int64_t& upper, int n)
-{
-    return byTime(lower, upper, [&](auto& low, auto& high) { return GetLastImagesByRoomType(low, high, n); });
 }

@@ -76,12 +76,12 @@ TEST_F(IMBusinessMngrQueriesTest, imagesOfAllMassRoomsThroughTheMassDomain)
 {
     const auto first = mngr->MultiSendImageMsg({3, 4}, "/pics/a.png");
     mngr->MultiSendImageMsg({5}, "/pics/b.png");
-    int64_t lower = 0;
-    int64_t upper = 0;
+    Orvan::MsgPlace lower{0, 0};
+    Orvan::MsgPlace upper{0, 0};
     const auto all = mngr->GetNextImages(IMBusinessMngr::GetMassChatJid(), lower, upper, 10);
     EXPECT_EQ(2u, all.size());
     std::vector<uint32_t> one = {5};
-    lower = upper = 0;
+    lower = upper = {0, 0};
     const auto single = mngr->GetNextImages(IMBusinessMngr::GetRoomIdOfMassUids(one), lower, upper, 10);
     ASSERT_EQ(1u, single.size());
     EXPECT_EQ("/pics/b.png", single[0]);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 namespace msg_db_messages_test {
 
@@ -313,17 +314,18 @@ TEST_F(MsgDBMessagesTest, imageBrowsingMovesTheWindow)
     for (int i = 1; i <= 4; ++i)
         addMsg("p" + std::to_string(i), "r@im", i * 10, 7, 6, "/p" + std::to_string(i));
     addMsg("t", "r@im", 25, 7);
-    int64_t lower = 20;
-    int64_t upper = 20;
+    // The window's ends stand for the whole millisecond of 20.
+    Orvan::MsgPlace lower{20, std::numeric_limits<int64_t>::min()};
+    Orvan::MsgPlace upper{20, std::numeric_limits<int64_t>::max()};
     EXPECT_EQ(db.GetNextImages("r@im", lower, upper, 5), (std::vector<std::string>{"/p3", "/p4"}));
-    EXPECT_EQ(lower, 30);
-    EXPECT_EQ(upper, 40);
+    EXPECT_EQ(lower.time, 30);
+    EXPECT_EQ(upper.time, 40);
     EXPECT_TRUE(db.GetNextImages("r@im", lower, upper, 5).empty());
-    EXPECT_EQ(lower, 30);
-    EXPECT_EQ(upper, 40);
+    EXPECT_EQ(lower.time, 30);
+    EXPECT_EQ(upper.time, 40);
     EXPECT_EQ(db.GetLastImages("r@im", lower, upper, 5), (std::vector<std::string>{"/p2", "/p1"}));
-    EXPECT_EQ(lower, 10);
-    EXPECT_EQ(upper, 20);
+    EXPECT_EQ(lower.time, 10);
+    EXPECT_EQ(upper.time, 20);
 }
 
 TEST_F(MsgDBMessagesTest, massMessageRoomsTogether)
@@ -338,10 +340,10 @@ TEST_F(MsgDBMessagesTest, massMessageRoomsTogether)
     ASSERT_TRUE(db.GetLastMultiSendMsg(last));
     EXPECT_EQ(last.id, "b");
     EXPECT_EQ(ids(db.GetMultiSendMsgsOlderThanTime(100, 5)), (std::vector<std::string>{"b", "a"}));
-    int64_t lower = 0;
-    int64_t upper = 0;
+    Orvan::MsgPlace lower{0, 0};
+    Orvan::MsgPlace upper{0, 0};
     EXPECT_EQ(db.GetNextImagesByRoomType(lower, upper, 3), (std::vector<std::string>{"/img"}));
-    lower = 100;
+    lower = {100, 0};
     EXPECT_EQ(db.GetLastImagesByRoomType(lower, upper, 3), (std::vector<std::string>{"/img"}));
 }
 
