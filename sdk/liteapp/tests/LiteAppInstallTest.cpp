@@ -525,15 +525,16 @@ TEST_F(LiteAppInstallTest, installDuringSyncSharesTheManagerSafely)
         installed = true;
     });
     // The first sync goes through the server; the later ones apply the same
-    // reply (the server is asked at most every 15 seconds).
+    // reply (the server is asked at most every 15 seconds), at least once
+    // however soon the installs end.
     platform()->check_update();
     int syncs = 1;
-    while (!installed) {
+    do {
         ov::liteapp::PlatformManager::instance()->apply_sync(reply);
         app->remote_info()->name();
         app->app_info()->version_name();
         ++syncs;
-    }
+    } while (!installed);
     installer.join();
     EXPECT_GT(syncs, 1);
     EXPECT_EQ(server.requests().size(), 1u);
