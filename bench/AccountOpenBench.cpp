@@ -110,25 +110,6 @@ size_t openToUsable(OrvanDataModel& model)
     return page.size();
 }
 
-void BM_AccountOpen(benchmark::State& state, int size, bool cold)
-{
-    OrvanDataModel& model = *account(size).model;
-    // The session before the measured ones, ended by a clean close below.
-    openToUsable(model);
-    size_t rows = 0;
-    for (auto _ : state) {
-        model.CloseAccount();
-        if (cold)
-            dropFromCache(size);
-        const auto start = std::chrono::steady_clock::now();
-        rows = openToUsable(model);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count());
-    }
-    model.CloseAccount();
-    state.counters["page"] = static_cast<double>(rows);
-}
-
 // One signing-in of the account of that size, timed: the account closed
 // cleanly before, and, cold, its files dropped from the page cache.
 std::chrono::steady_clock::duration timedOpen(int size, bool cold, size_t& rows)

@@ -447,8 +447,9 @@ TEST_F(SimpleChatWndTest, AReminderOfThisRoomShakesTheWindow)
         // The window takes the reminder queued; a shake is a running group.
         QCoreApplication::sendPostedEvents(wnd, QEvent::MetaCall);
         EXPECT_EQ(wnd->findChild<QSequentialAnimationGroup*>() != nullptr, c.shakes) << c.text;
-        if (c.shakes)
+        if (c.shakes) {
             EXPECT_TRUE(ovtest::waitFor([&] { return wnd->pos() != origin; })) << c.text;
+        }
         EXPECT_TRUE(ovtest::waitFor([&] {
             return !wnd->findChild<QSequentialAnimationGroup*>() && wnd->pos() == origin;
         })) << "ends where it began";
