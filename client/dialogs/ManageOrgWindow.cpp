@@ -1,6 +1,8 @@
 #include "client/dialogs/ManageOrgWindow.h"
 
-#include "client/dialogs/OrvanView.h"
+#include "client/web/IWebView.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -17,7 +19,9 @@ ManageOrgWindow* ManageOrgWindow::instance(bool create)
 
 ManageOrgWindow::ManageOrgWindow() : OrgWebWindow(tr("管理组织"), QString())
 {
-    connect(m_view, &QWebEngineView::loadFinished, this, &ManageOrgWindow::slotloadFinished);
+    // The view's type is the web library's: wired by name.
+    if (m_view)
+        connect(m_view->widget(), SIGNAL(loadFinished(bool)), this, SLOT(slotloadFinished(bool)));
 }
 
 ManageOrgWindow::~ManageOrgWindow()
@@ -28,7 +32,7 @@ ManageOrgWindow::~ManageOrgWindow()
 
 void ManageOrgWindow::slotloadFinished(bool)
 {
-    connect(m_view->page(), &QWebEnginePage::linkHovered, this, &ManageOrgWindow::slotlinkHovered,
+    connect(m_view->page(), SIGNAL(linkHovered(QString)), this, SLOT(slotlinkHovered(QString)),
             Qt::UniqueConnection);
 }
 

@@ -2,7 +2,8 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
-#include "client/dialogs/OrvanView.h"
+#include "client/dialogs/WebProxy.h"
+#include "client/framework/WebViews.h"
 
 #include <QUrl>
 
@@ -34,8 +35,12 @@ OrgWebWindow::OrgWebWindow(const QString& title, const QString& extraQuery) : Ba
     setResizable(false);
     const QMargins shadow = description().shadow();
     setFixedSize(kWidth + shadow.left() + shadow.right(), kHeight + shadow.top() + shadow.bottom());
-    m_view = new OrvanView(this);
-    m_view->setGeometry(shadow.left() + kViewLeft, shadow.top() + kViewTop, kWidth - 2 * kViewLeft,
-                        kHeight - kViewTop - kViewLeft);
-    m_view->load(QUrl(accessAddress(extraQuery), QUrl::TolerantMode));
+    // The pages go through the client's proxy.
+    applyWebPageProxy();
+    m_view = makeOrgWebView(this, QUrl(QString::fromStdString(QtOrvanClient::instance()->WebServerUrl())));
+    QWidget* area = m_view ? m_view->widget() : makeWebViewNotice(this);
+    area->setGeometry(shadow.left() + kViewLeft, shadow.top() + kViewTop, kWidth - 2 * kViewLeft,
+                      kHeight - kViewTop - kViewLeft);
+    if (m_view)
+        m_view->load(QUrl(accessAddress(extraQuery), QUrl::TolerantMode));
 }

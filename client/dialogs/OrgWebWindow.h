@@ -2,11 +2,12 @@
 
 #include "client/framework/BaseWnd.h"
 
-class OrvanView;
+class IWebView;
 
 // A fixed 878 x 680 window that shows one page of the organisation web
 // server, opened through its access address with the signed-in user's
-// passport token. The page loads once, at construction.
+// passport token. The page loads once, at construction. Without the web
+// library a notice takes the view's place.
 class OrgWebWindow : public BaseWnd {
     Q_OBJECT
 public:
@@ -14,10 +15,11 @@ public:
     // percent-encoded into the query, then extraQuery as it is.
     static QString accessAddress(const QString& extraQuery);
 
-    OrvanView* view() const { return m_view; }
+    // The page's view; nullptr when the web library could not be loaded.
+    IWebView* view() const { return m_view; }
 
 protected:
     OrgWebWindow(const QString& title, const QString& extraQuery);
 
-    OrvanView* m_view = nullptr;
+    IWebView* m_view = nullptr;
 };

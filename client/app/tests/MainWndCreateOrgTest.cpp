@@ -8,13 +8,14 @@
 #include "client/contacts/OrgModel.h"
 #include "client/contacts/OrgNodes.h"
 #include "client/dialogs/CreateOrgWindow.h"
-#include "client/dialogs/OrvanView.h"
+#include "client/web/IWebView.h"
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
 #include "core/cms/CMSDelayGetStruct.h"
 #include "testing/contacts/ContactsFixture.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/Waits.h"
+#include "testing/gui/WebScripts.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -22,7 +23,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -44,19 +44,6 @@ QString newName()
 {
     static int runs = 0;
     return QStringLiteral("晨光工作室%1").arg(++runs);
-}
-
-// The result of a script on the page, waited for.
-QVariant evaluate(QWebEnginePage* page, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    QTest::qWaitFor([&] { return done; }, 30000);
-    return result;
 }
 
 // The organisation row of that name in the tree's model, null when none.
@@ -92,40 +79,45 @@ TEST(MainWndCreateOrgTest, theNameTypedIntoTheCreationPageFoundsTheOrganisation)
     QTest::mouseClick(newOrg, Qt::LeftButton);
     CreateOrgWindow* window = CreateOrgWindow::instance(false);
     ASSERT_NE(nullptr, window);
-    QWebEnginePage* page = window->view()->page();
+    IWebView* view = window->view();
+    ASSERT_NE(nullptr, view);
+    const auto evaluate = [view](const char* script) {
+        return ovtest::evaluate(view, QString::fromUtf8(script), 30000);
+    };
     // The form of the stack's web server, not an error page.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(page, "!!document.getElementById('name')").toBool(); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate("!!document.getElementById('name')").toBool(); },
                                 60000))
-        << page->url().toString().toStdString() << " " << page->title().toStdString();
-    EXPECT_EQ(QStringLiteral("创建组织"), page->title());
+        << view->widget()->property("url").toString().toStdString() << " "
+        << view->widget()->property("title").toString().toStdString();
+    EXPECT_EQ(QStringLiteral("创建组织"), view->widget()->property("title").toString());
 
     // A click into the field, the name typed, Enter.
     const QJsonArray box =
-        QJsonDocument::fromJson(evaluate(page, "(function(){var r=document.getElementById('name')"
+        QJsonDocument::fromJson(evaluate("(function(){var r=document.getElementById('name')"
                                                ".getBoundingClientRect();return JSON.stringify([r.left+r.width/2,"
                                                "r.top+r.height/2]);})()")
                                     .toString()
                                     .toUtf8())
             .array();
     ASSERT_EQ(2, box.size());
-    QWidget* input = window->view()->focusProxy();
+    QWidget* input = view->widget()->focusProxy();
     ASSERT_NE(nullptr, input);
     const QPoint centre(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble()));
     QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, centre);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return evaluate(page, "document.activeElement && document.activeElement.id").toString() == "name"; },
+        [&] { return evaluate("document.activeElement && document.activeElement.id").toString() == "name"; },
         30000));
     // Key presses that carry their Chinese text.
     for (const QChar ch : name)
         QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return evaluate(page, "document.getElementById('name').value").toString() == name; }, 30000));
+        [&] { return evaluate("document.getElementById('name').value").toString() == name; }, 30000));
     ovtest::saveScreenshot(window->grab().toImage(), "create-org-form");
     QTest::keyClick(input, Qt::Key_Return);
 
     // The stack founded it: its page says so.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return evaluate(page, "document.getElementById('note') ? document.getElementById('note').textContent : ''")
+        [&] { return evaluate("document.getElementById('note') ? document.getElementById('note').textContent : ''")
                   .toString()
                   .contains(name); },
         60000));

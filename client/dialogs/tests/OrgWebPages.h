@@ -4,13 +4,15 @@
 
 #include "client/app/User.h"
 #include "client/dialogs/OrgWebWindow.h"
-#include "client/dialogs/OrvanView.h"
+#include "client/web/IWebView.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/Waits.h"
 #include "testing/net/FakeHttpServer.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <string>
 
@@ -60,11 +62,17 @@ inline bool waitForAccess(const FakeHttpServer& server, size_t n)
 // saves a screenshot of the window.
 inline bool pageShown(OrgWebWindow* window, const QString& name)
 {
-    const QPoint header = window->view()->geometry().topLeft() + QPoint(20, 10);
+    const QPoint header = window->view()->widget()->geometry().topLeft() + QPoint(20, 10);
     const bool shown = ovtest::waitFor(
         [&] { return window->grab().toImage().pixelColor(header) == QColor(0x28, 0x88, 0xe2); }, 60000);
     saveScreenshot(window->grab().toImage(), name);
     return shown;
+}
+
+// The window's page, in the engine's own type (these tests link Qt WebEngine).
+inline QWebEnginePage* enginePage(OrgWebWindow* window)
+{
+    return qobject_cast<QWebEngineView*>(window->view()->widget())->page();
 }
 
 } // namespace ovtest

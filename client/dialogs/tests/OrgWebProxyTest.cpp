@@ -39,7 +39,7 @@ TEST(OrgWebProxyTest, aPageThatCannotBeLoadedShowsOurOwnNotice)
     user->init();
     ManageOrgWindow* window = ManageOrgWindow::instance(true);
     window->show();
-    QWebEnginePage* page = window->view()->page();
+    QWebEnginePage* page = ovtest::enginePage(window);
     EXPECT_TRUE(QTest::qWaitFor([page] { return page->title() == QStringLiteral("页面暂时无法打开"); }, 60000))
         << page->title().toStdString();
     QString text;
@@ -49,7 +49,7 @@ TEST(OrgWebProxyTest, aPageThatCannotBeLoadedShowsOurOwnNotice)
     EXPECT_FALSE(text.contains(QStringLiteral("ERR_"))) << text.toStdString();
     // The notice is drawn: dark text on the white page.
     const auto drawn = [window] {
-        const QImage image = window->view()->grab().toImage();
+        const QImage image = window->view()->widget()->grab().toImage();
         for (int y = 0; y < image.height(); y += 2)
             for (int x = 0; x < image.width(); x += 2)
                 if (image.pixelColor(x, y).lightness() < 100)

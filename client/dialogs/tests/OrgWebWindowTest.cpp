@@ -73,7 +73,7 @@ TEST_F(OrgWebWindowTest, manageWindowOpensTheAccessAddressWithTheEncodedToken)
               ovtest::accessTargets(webServer()).back());
     EXPECT_TRUE(ovtest::pageShown(window, "manage-org"));
     // The view stays inside the window.
-    EXPECT_TRUE(window->rect().contains(window->view()->geometry()));
+    EXPECT_TRUE(window->rect().contains(window->view()->widget()->geometry()));
 }
 
 TEST_F(OrgWebWindowTest, createWindowAsksForTheCreationPage)
@@ -100,7 +100,7 @@ TEST_F(OrgWebWindowTest, thePageStaysOnTheWebServer)
     ManageOrgWindow* window = ManageOrgWindow::instance(true);
     window->show();
     ASSERT_TRUE(ovtest::pageShown(window, "manage-org-links"));
-    QWebEnginePage* page = window->view()->page();
+    QWebEnginePage* page = ovtest::enginePage(window);
     EXPECT_TRUE(page->profile()->isOffTheRecord());
     const QUrl home = page->url();
     const auto click = [page](const char* id) {

@@ -3,8 +3,8 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/framework/SignedInUid.h"
+#include "client/framework/WebViews.h"
 #include "client/litework/editors/LwDaliyWork.h"
-#include "client/litework/editors/LwLogPage.h"
 #include "client/litework/editors/LwWorkPost.h"
 #include "client/litework/lists/LwDaliyModel.h"
 
@@ -12,9 +12,9 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QUrl>
+#include <QVariant>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace {
 
@@ -39,14 +39,15 @@ LwDaliyEditWnd::LwDaliyEditWnd(QWidget* parent) : LwEditWnd(parent)
     if (auto* attach = findChild<QPushButton*>(QStringLiteral("addattch")))
         connect(attach, &QPushButton::clicked, this, &LwDaliyEditWnd::on_btnaddattch_clicked);
 
-    webView = new QWebEngineView(this);
-    webView->setObjectName(QStringLiteral("webView"));
-    logPage = new LwLogPage(webView);
-    webView->setPage(logPage);
-    // Laid out once per page given; a refused navigation would lay it out anew.
-    connect(logPage, &LwLogPage::pageLoaded, this, &LwDaliyEditWnd::slotWebLoadFinished);
+    webView = makeLogWebView(this);
+    QWidget* body = webView ? webView->widget() : makeWebViewNotice(this);
+    body->setObjectName(QStringLiteral("webView"));
+    // Laid out once per page given; a refused navigation would lay it out
+    // anew. The page's type is the web library's: wired by name.
+    if (webView)
+        connect(webView->page(), SIGNAL(pageLoaded(bool)), this, SLOT(slotWebLoadFinished(bool)));
     if (auto* area = findChild<QHBoxLayout*>(QStringLiteral("layout_edit")))
-        area->addWidget(webView);
+        area->addWidget(body);
 }
 
 LwDaliyEditWnd::~LwDaliyEditWnd()
@@ -60,16 +61,15 @@ void LwDaliyEditWnd::openNew(LWCORE::DAY_TPL_ITEM logTpl)
     setWindowTitle(tr("创建 - ") + QString::fromStdString(logTpl.name));
     logTemplate = std::move(logTpl);
     QFile page(QString::fromStdString(QtOrvanClient::instance()->GetLwLogHtmlPth()));
-    if (!page.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!webView || !page.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     const QString html = QString::fromUtf8(page.readAll());
-    logPage->allowNextLoad();
     webView->setContent(html.toUtf8(), QStringLiteral("text/html;charset=UTF-8"), QUrl());
 }
 
 void LwDaliyEditWnd::slotWebLoadFinished(bool)
 {
-    webView->page()->runJavaScript(LwDaliyWork::initScript(logTemplate.json));
+    webView->runJavaScript(LwDaliyWork::initScript(logTemplate.json), {});
 }
 
 void LwDaliyEditWnd::on_btnEditRole_clicked()
@@ -100,9 +100,13 @@ void LwDaliyEditWnd::on_btnSend_clicked()
 
 void LwDaliyEditWnd::runParseScript()
 {
+    if (!webView) {
+        onPageResult(QVariant());
+        return;
+    }
     parsePending = true;
     QPointer<LwDaliyEditWnd> editor(this);
-    webView->page()->runJavaScript(LwDaliyWork::parseScript(), [editor](const QVariant& result) {
+    webView->runJavaScript(LwDaliyWork::parseScript(), [editor](const QVariant& result) {
         if (editor)
             editor->onPageResult(result);
     });

@@ -9,9 +9,8 @@
 #include <map>
 #include <string>
 
-class LwLogPage;
+class IWebView;
 class QVariant;
-class QWebEngineView;
 
 // "编辑日志": a daily log (or another periodic report) written on the
 // program's template page, laid out from one of the server's templates, with
@@ -34,7 +33,9 @@ public:
     // anew (nothing happens when the page file cannot be read).
     void openNew(LWCORE::DAY_TPL_ITEM logTpl);
 
-    QWebEngineView* view() const { return webView; }
+    // The template page's view; nullptr when the web library could not be
+    // loaded (a notice shows in its place and nothing can be sent).
+    IWebView* view() const { return webView; }
     const std::map<uint32_t, std::string>& recipientMap() const { return recipients; }
     // A send waits for the page's answer.
     bool isSending() const { return parsePending; }
@@ -52,8 +53,7 @@ private:
     void runParseScript();
     void onPageResult(const QVariant& result);
 
-    QWebEngineView* webView = nullptr;
-    LwLogPage* logPage = nullptr;
+    IWebView* webView = nullptr;
     std::map<uint32_t, std::string> recipients;
     LWCORE::DAY_TPL_ITEM logTemplate;
     QString pageResult;

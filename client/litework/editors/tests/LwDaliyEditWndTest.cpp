@@ -15,6 +15,7 @@
 #include "testing/TestTime.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/Screenshots.h"
+#include "testing/gui/WebScripts.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -27,8 +28,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <memory>
 
@@ -47,22 +46,12 @@ const uint32_t kLiNa = ContactsFixture::kLiNa;
 const int kPageWaitMs = 60000;
 
 // Runs the script in the page and waits (bounded) for its result.
-QVariant evalJs(QWebEngineView* view, const QString& script)
+QVariant evalJs(IWebView* view, const QString& script)
 {
-    struct Result {
-        bool done = false;
-        QVariant value;
-    };
-    auto result = std::make_shared<Result>();
-    view->page()->runJavaScript(script, [result](const QVariant& value) {
-        result->value = value;
-        result->done = true;
-    });
-    QDeadlineTimer deadline(ovtest::scaled(kPageWaitMs));
-    while (!result->done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(result->done) << script.toStdString();
-    return result->value;
+    bool done = false;
+    const QVariant value = ovtest::evaluate(view, script, kPageWaitMs, &done);
+    EXPECT_TRUE(done) << script.toStdString();
+    return value;
 }
 
 bool processUntil(const std::function<bool()>& done, int timeoutMs = kPageWaitMs)
@@ -368,7 +357,7 @@ TEST_F(LwDaliyEditWndTest, aFileDroppedOnThePageLeavesTheLogInPlace)
     ovtest::writeFile(dir.file("dropped.html"), "<html><body>another page</body></html>");
     const QString path = QString::fromStdString(dir.file("dropped.html"));
     // Dragged from the file manager onto the page, where the user types.
-    QWidget* target = editor->view()->focusProxy();
+    QWidget* target = editor->view()->widget()->focusProxy();
     ASSERT_NE(nullptr, target);
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
@@ -380,7 +369,8 @@ TEST_F(LwDaliyEditWndTest, aFileDroppedOnThePageLeavesTheLogInPlace)
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     processUntil([] { return false; }, 1500);
-    EXPECT_FALSE(editor->view()->url().isLocalFile()) << editor->view()->url().toString().toStdString();
+    const QUrl shown = editor->view()->widget()->property("url").toUrl();
+    EXPECT_FALSE(shown.isLocalFile()) << shown.toString().toStdString();
     EXPECT_EQ(evalJs(editor->view(), "typeof parseHtmL2Json").toString(), "function");
     EXPECT_EQ(typed(editor), QStringLiteral("不能丢"));
     ovtest::saveScreenshot(editor->grab().toImage(), "lw-daliy-editor-after-drop");

@@ -1,6 +1,4 @@
-#include "client/dialogs/OrvanPage.h"
-
-#include "client/framework/ShellFunctions.h"
+#include "client/web/OrvanPage.h"
 
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -16,22 +14,28 @@ bool isWebAddress(const QUrl& url)
 // browser (http and https only), and the page goes.
 class WindowCatcher : public QWebEnginePage {
 public:
-    WindowCatcher(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+    WindowCatcher(QWebEngineProfile* profile, const std::function<void(const QUrl&)>& openOutside, QObject* parent)
+        : QWebEnginePage(profile, parent), m_openOutside(openOutside)
+    {
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
     {
         if (isWebAddress(url))
-            openLink(url.toString());
+            m_openOutside(url);
         deleteLater();
         return false;
     }
+
+private:
+    std::function<void(const QUrl&)> m_openOutside;
 };
 
 } // namespace
 
-OrvanPage::OrvanPage(const QUrl& home, QObject* parent)
-    : QWebEnginePage(new QWebEngineProfile(), parent), m_home(home)
+OrvanPage::OrvanPage(const QUrl& home, std::function<void(const QUrl&)> openOutside, QObject* parent)
+    : QWebEnginePage(new QWebEngineProfile(), parent), m_home(home), m_openOutside(std::move(openOutside))
 {
     // Goes with the page, after it.
     profile()->setParent(this);
@@ -66,7 +70,7 @@ bool OrvanPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bo
         m_refused = true;
     // Only what the user clicked opens elsewhere; pages that move by themselves stay.
     if (type == NavigationTypeLinkClicked && isWebAddress(url))
-        openLink(url.toString());
+        m_openOutside(url);
     return false;
 }
 
@@ -92,5 +96,5 @@ void OrvanPage::showLoadError()
 
 QWebEnginePage* OrvanPage::createWindow(WebWindowType)
 {
-    return new WindowCatcher(profile(), this);
+    return new WindowCatcher(profile(), m_openOutside, this);
 }

@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+#include <functional>
+
 // The page of the organisation web view: it stays on the organisation web
 // server (same scheme, host and port as its address); a link elsewhere opens
 // in the desktop browser when it is http or https and goes nowhere otherwise,
@@ -12,8 +14,9 @@
 class OrvanPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    // home: the web server's address; parent owns the page and its profile.
-    OrvanPage(const QUrl& home, QObject* parent);
+    // home: the web server's address; openOutside opens a link in the desktop
+    // browser; parent owns the page and its profile.
+    OrvanPage(const QUrl& home, std::function<void(const QUrl&)> openOutside, QObject* parent);
     ~OrvanPage() override;
 
     // True when the address is on the same server as home.
@@ -28,6 +31,7 @@ private:
     void showLoadError();
 
     QUrl m_home;
+    std::function<void(const QUrl&)> m_openOutside;
     // The last main-frame navigation was refused (its load ends unfinished,
     // the page stays as it was).
     bool m_refused = false;

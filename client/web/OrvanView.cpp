@@ -1,22 +1,20 @@
-#include "client/dialogs/OrvanView.h"
+#include "client/web/OrvanView.h"
 
-#include "client/app/QtOrvanClient.h"
-#include "client/dialogs/OrvanPage.h"
-#include "client/dialogs/WebProxy.h"
+#include "client/web/OrvanPage.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 
-OrvanView::OrvanView(QWidget* parent) : QWebEngineView(parent)
+OrvanView::OrvanView(QWidget* parent, const QUrl& home, std::function<void(const QUrl&)> openOutside)
+    : QWebEngineView(parent)
 {
-    setPage(new OrvanPage(QUrl(QString::fromStdString(QtOrvanClient::instance()->WebServerUrl())), this));
+    setPage(new OrvanPage(home, std::move(openOutside), this));
     QWebEngineSettings* web = settings();
     for (QWebEngineSettings::WebAttribute attribute :
          {QWebEngineSettings::JavascriptEnabled, QWebEngineSettings::PluginsEnabled,
           QWebEngineSettings::LocalStorageEnabled, QWebEngineSettings::LinksIncludedInFocusChain,
           QWebEngineSettings::LocalContentCanAccessRemoteUrls, QWebEngineSettings::JavascriptCanOpenWindows})
         web->setAttribute(attribute, true);
-    applyWebPageProxy();
 }
 
 // Presses inside the page reach the engine's own child widget; the view itself

@@ -1,4 +1,4 @@
-#include "client/litework/editors/LwLogPage.h"
+#include "client/web/LwLogPage.h"
 
 LwLogPage::LwLogPage(QObject* parent) : QWebEnginePage(parent)
 {

@@ -1,0 +1,81 @@
+#include "client/framework/WebViews.h"
+
+#include "client/framework/ShellFunctions.h"
+#include "client/web/IWebLibrary.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QOpenGLContext>
+#include <QUrl>
+
+#include <dlfcn.h>
+
+// Qt GUI's own setter of the context all OpenGL contexts share (exported,
+// not in its public headers); starting with Qt::AA_ShareOpenGLContexts is
+// the public way, at the cost of making the context at every start.
+void qt_gl_set_global_share_context(QOpenGLContext* context);
+
+namespace {
+
+constexpr const char* kWebLibraryFile = "libOrvanWeb.so";
+
+// Qt WebEngine draws through a context shared with the program's; it must
+// exist before the engine is loaded. Kept for the life of the program, like
+// the one Qt makes. A context that cannot be made leaves the engine drawing
+// without the GPU.
+void shareOpenGlContexts()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto* context = new QOpenGLContext();
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
+
+// Found through the program's run path (its own folder first); never
+// unloaded.
+IWebLibrary* loadWebLibrary()
+{
+    shareOpenGlContexts();
+    void* handle = dlopen(kWebLibraryFile, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        qWarning("The web pages cannot be shown: %s", dlerror());
+        return nullptr;
+    }
+    const auto entry = reinterpret_cast<WebLibraryEntry>(dlsym(handle, kWebLibraryEntry));
+    IWebLibrary* library = entry ? entry(kWebLibraryVersion) : nullptr;
+    if (!library)
+        qWarning("The web pages cannot be shown: %s is of another version", kWebLibraryFile);
+    return library;
+}
+
+IWebLibrary* webLibrary()
+{
+    static IWebLibrary* const library = loadWebLibrary();
+    return library;
+}
+
+} // namespace
+
+IWebView* makeOrgWebView(QWidget* parent, const QUrl& home)
+{
+    IWebLibrary* library = webLibrary();
+    return library ? library->orgView(parent, home, [](const QUrl& url) { openLink(url.toString()); }) : nullptr;
+}
+
+IWebView* makeLogWebView(QWidget* parent)
+{
+    IWebLibrary* library = webLibrary();
+    return library ? library->logView(parent) : nullptr;
+}
+
+QWidget* makeWebViewNotice(QWidget* parent)
+{
+    auto* notice = new QLabel(parent);
+    notice->setTextFormat(Qt::PlainText);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setWordWrap(true);
+    notice->setText(QCoreApplication::translate("WebViews", "网页组件无法加载，请重新安装Orvan。"));
+    return notice;
+}

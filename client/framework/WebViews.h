@@ -1,0 +1,22 @@
+#pragma once
+
+#include "client/web/IWebView.h"
+
+class QUrl;
+class QWidget;
+
+// The embedded browser's views. Qt WebEngine and the views on it live in the
+// web library beside the program (libOrvanWeb.so), loaded at the first view:
+// starting the program pays neither for the engine nor for the OpenGL
+// context it shares. A view is nullptr when the library cannot be loaded.
+// GUI thread.
+
+// The organisation pages' view on the web server at home; a link that leaves
+// the server opens in the desktop browser.
+IWebView* makeOrgWebView(QWidget* parent, const QUrl& home);
+
+// The daily-log editor's view on its template page.
+IWebView* makeLogWebView(QWidget* parent);
+
+// In place of a view that could not be made: a notice, child of parent.
+QWidget* makeWebViewNotice(QWidget* parent);

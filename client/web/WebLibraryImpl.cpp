@@ -1,0 +1,33 @@
+// The web library's entry: the views the program asks for, on Qt WebEngine.
+#include "client/web/IWebLibrary.h"
+#include "client/web/LwLogPage.h"
+#include "client/web/OrvanView.h"
+#include "client/web/WebViewImpl.h"
+
+#include <QWebEngineView>
+
+namespace {
+
+class WebLibraryImpl : public IWebLibrary {
+public:
+    IWebView* orgView(QWidget* parent, const QUrl& home, std::function<void(const QUrl&)> openOutside) override
+    {
+        return new WebViewImpl(new OrvanView(parent, home, std::move(openOutside)));
+    }
+
+    IWebView* logView(QWidget* parent) override
+    {
+        auto* view = new QWebEngineView(parent);
+        auto* page = new LwLogPage(view);
+        view->setPage(page);
+        return new WebViewImpl(view, [page] { page->allowNextLoad(); });
+    }
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT IWebLibrary* orvanWebLibrary(int version)
+{
+    static WebLibraryImpl library;
+    return version == kWebLibraryVersion ? &library : nullptr;
+}
