@@ -7,7 +7,10 @@
 #include "client/app/TrayIcon.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -15,6 +18,29 @@ namespace {
 std::unique_ptr<AppMainFrame> g_frame;
 void (*g_whatsNew)() = nullptr;
 MainWnd* (*g_makeMainWnd)() = nullptr;
+
+// Runs call once, just after the widget's first paint; dropped when the
+// widget goes first.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* widget, std::function<void()> call) : QObject(widget), m_call(std::move(call))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_call) {
+            QTimer::singleShot(0, this, std::move(m_call));
+            m_call = nullptr;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_call;
+};
 
 } // namespace
 
@@ -31,6 +57,8 @@ TrayIcon* AppMainFrame::showTrayIcon()
 {
     if (!m_trayIcon) {
         m_trayIcon = new TrayIcon(this);
+        // Made after a login may have begun.
+        m_trayIcon->updateStatusIcon();
         m_trayIcon->showWhenHosted();
     }
     return m_trayIcon;
@@ -57,7 +85,6 @@ MainWnd* AppMainFrame::mainWnd() const
 
 int AppMainFrame::run()
 {
-    showTrayIcon();
     int result = 0;
     while (execLogin() == 1) {
         if (!openMainWnd())
@@ -83,7 +110,13 @@ int AppMainFrame::run()
 int AppMainFrame::execLogin()
 {
     LogInWindow window(nullptr);
-    return window.exec();
+    // Making the tray icon can take a while (it looks for a session bus):
+    // the first login window is on screen before it.
+    if (!m_trayIcon)
+        new AfterFirstPaint(&window, [this] { showTrayIcon(); });
+    const int result = window.exec();
+    showTrayIcon();
+    return result;
 }
 
 void AppMainFrame::setWhatsNew(void (*show)())

@@ -6,10 +6,10 @@
 class MainWnd;
 class TrayIcon;
 
-// The top level of the GUI for one process: the tray icon, then the modal
-// login window and the main window with the application's event loop, until
-// the user quits; a loop result of 1 (switch account) returns to the login
-// window.
+// The top level of the GUI for one process: the modal login window (the tray
+// icon is made once the first one has painted) and the main window with the
+// application's event loop, until the user quits; a loop result of 1 (switch
+// account) returns to the login window.
 class AppMainFrame : public QObject {
 public:
     // The frame; created on the first call that allows it, null before and
@@ -19,7 +19,8 @@ public:
     // Runs the loop and frees the frame; the result of the last event loop,
     // 0 when none ran.
     int run();
-    // Shows a new login window modally and frees it; 1 when the user logged in.
+    // Shows a new login window modally and frees it; 1 when the user logged
+    // in. The tray icon exists when it returns.
     int execLogin();
     // Makes the tray icon once and shows it where a tray host runs, or once
     // one starts; it lives as long as the frame.

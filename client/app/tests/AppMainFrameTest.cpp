@@ -2,7 +2,8 @@
 // login window ends it with 0 and no main window; a switch of account goes
 // back to the login window with the account left closed cleanly, and closing
 // that one ends it with the switch's 1;
-// quitting from the tray ends it with 0.
+// quitting from the tray ends it with 0. The first login window paints
+// before the tray icon is made, and the icon follows while it is open.
 #include "client/app/AppMainFrame.h"
 
 #include "client/app/LogInSheet.h"
@@ -16,6 +17,7 @@
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -53,6 +55,40 @@ TEST(AppMainFrameTest, closingTheFirstLoginWindowEndsWith0AndNoMainWindow)
     EXPECT_EQ(0, AppMainFrame::instance(true)->run());
     EXPECT_FALSE(mainWndSeen);
     EXPECT_EQ(nullptr, AppMainFrame::instance(false));
+}
+
+// Sees the first paint of each login window.
+class FirstPaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool trayAtFirstPaint = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!painted && event->type() == QEvent::Paint && qobject_cast<LogInWindow*>(watched)) {
+            painted = true;
+            trayAtFirstPaint = appTrayIcon() != nullptr;
+        }
+        return false;
+    }
+};
+
+TEST(AppMainFrameTest, theLoginWindowPaintsBeforeTheTrayIconIsMade)
+{
+    FirstPaintWatch watch;
+    qApp->installEventFilter(&watch);
+    bool trayWhileOpen = false;
+    ovtest::ModalDriver closer([] { return logInWindow(); },
+                               [&](QWidget* window) {
+                                   trayWhileOpen = ovtest::waitFor([] { return appTrayIcon() != nullptr; });
+                                   window->close();
+                               });
+    EXPECT_EQ(0, AppMainFrame::instance(true)->run());
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(watch.painted);
+    EXPECT_FALSE(watch.trayAtFirstPaint);
+    EXPECT_TRUE(trayWhileOpen);
 }
 
 TEST(AppMainFrameTest, afterASwitchOfAccountClosingTheLoginWindowEndsWith1)
