@@ -1,6 +1,8 @@
 // Response parsing of the SDK's parser against raw http-parser collecting the
-// same data (headers into a table, body appended) from the same bytes, fed
-// as the blocking requester reads them; the two take turns.
+// same data from the same bytes, fed as the blocking requester reads them;
+// the two take turns. The raw side does the job the SDK's result must do:
+// header names lowered for lookup without case, the status text kept, the
+// body capped, and the Content-Encoding looked up for a gzip body.
 #include "bench/InTurns.h"
 #include "bench/RatioReporter.h"
 #include "http/parser/parser.h"
@@ -9,6 +11,7 @@
 
 #include <http_parser.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -37,6 +40,7 @@ std::string largeReply()
 const size_t kReadSize = 8000; // what the blocking requester reads at a time
 
 struct RawState {
+    std::string status;
     std::unordered_map<std::string, std::string> headers;
     std::string name;
     std::string value;
@@ -44,6 +48,12 @@ struct RawState {
     std::string body;
     bool complete = false;
 };
+
+int rawStatus(http_parser* p, const char* at, size_t n)
+{
+    static_cast<RawState*>(p->data)->status.append(at, n);
+    return 0;
+}
 
 int rawField(http_parser* p, const char* at, size_t n)
 {
@@ -54,7 +64,10 @@ int rawField(http_parser* p, const char* at, size_t n)
         s->value.clear();
         s->lastWasValue = false;
     }
+    const size_t from = s->name.size();
     s->name.append(at, n);
+    std::transform(s->name.begin() + from, s->name.end(), s->name.begin() + from,
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
     return 0;
 }
 
@@ -75,13 +88,20 @@ int rawHeadersDone(http_parser* p)
 
 int rawBody(http_parser* p, const char* at, size_t n)
 {
-    static_cast<RawState*>(p->data)->body.append(at, n);
+    std::string& body = static_cast<RawState*>(p->data)->body;
+    if (n > kqwf::http::kMaxBodySize - body.size())
+        return 1;
+    body.append(at, n);
     return 0;
 }
 
 int rawDone(http_parser* p)
 {
-    static_cast<RawState*>(p->data)->complete = true;
+    static const std::string kContentEncoding = "content-encoding";
+    auto* s = static_cast<RawState*>(p->data);
+    const auto coding = s->headers.find(kContentEncoding);
+    // A gzip body would be inflated here; the replies are plain.
+    s->complete = coding == s->headers.end() || coding->second.find("gzip") == std::string::npos;
     return 0;
 }
 
@@ -110,6 +130,7 @@ void BM_Parse(benchmark::State& state)
     const std::string reply = state.range(0) == 0 ? jsonReply() : largeReply();
     http_parser_settings settings;
     http_parser_settings_init(&settings);
+    settings.on_status = rawStatus;
     settings.on_header_field = rawField;
     settings.on_header_value = rawValue;
     settings.on_headers_complete = rawHeadersDone;

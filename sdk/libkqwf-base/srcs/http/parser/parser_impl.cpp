@@ -4,9 +4,10 @@
 #include "base/log/logger.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 namespace kqwf {
 namespace http {
@@ -16,11 +17,17 @@ namespace {
 const std::size_t kLoggedBytes = 512;
 static_assert(kMaxBodySize == kGzipMaxOutput, "received and inflated bodies share one cap");
 
-std::string lower_case(std::string text)
+// Header names are ASCII tokens: lowered without the locale's help.
+char lower_ascii(char c)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+void append_lower(std::string& out, const char* at, std::size_t length)
+{
+    const std::size_t from = out.size();
+    out.append(at, length);
+    std::transform(out.begin() + from, out.end(), out.begin() + from, lower_ascii);
 }
 
 } // namespace
@@ -79,7 +86,14 @@ template <class R> const std::string* ParserImpl<R>::find_header(const char* nam
     if (!name) {
         return nullptr;
     }
-    auto it = m_headers.find(lower_case(name));
+    std::string key;
+    append_lower(key, name, std::strlen(name));
+    return find_lowered(key);
+}
+
+template <class R> const std::string* ParserImpl<R>::find_lowered(const std::string& name) const
+{
+    auto it = m_headers.find(name);
     return it == m_headers.end() ? nullptr : &it->second;
 }
 
@@ -120,7 +134,6 @@ template <class R> void ParserImpl<R>::begin_message()
     m_pendingName.clear();
     m_pendingValue.clear();
     m_headers.clear();
-    m_headers.rehash(8);
     m_body.clear();
     m_complete = 0;
     m_headersComplete = false;
@@ -152,7 +165,7 @@ template <class R> int ParserImpl<R>::on_status(http_parser* engine, const char*
 
 template <class R> void ParserImpl<R>::store_pending_header()
 {
-    m_headers[lower_case(m_pendingName)] = m_pendingValue;
+    m_headers.insert_or_assign(std::move(m_pendingName), std::move(m_pendingValue));
     m_pendingName.clear();
     m_pendingValue.clear();
 }
@@ -166,7 +179,7 @@ template <class R> int ParserImpl<R>::on_header_field(http_parser* engine, const
         p->store_pending_header();
         p->m_lastWasValue = false;
     }
-    p->m_pendingName.append(at, length);
+    append_lower(p->m_pendingName, at, length);
     return 0;
 }
 
@@ -236,7 +249,8 @@ template <class R> int ParserImpl<R>::on_chunk_complete(http_parser*)
 
 template <class R> bool ParserImpl<R>::decode_content()
 {
-    const std::string* coding = find_header("Content-Encoding");
+    static const std::string kContentEncoding = "content-encoding";
+    const std::string* coding = find_lowered(kContentEncoding);
     if (m_body.empty() || !coding) {
         return true;
     }

@@ -36,6 +36,8 @@ public:
 
 protected:
     const std::string* find_header(const char* name) const;
+    // As find_header, for a name already in lower case.
+    const std::string* find_lowered(const std::string& name) const;
 
     http_parser_settings m_callbacks;
     http_parser m_engine;

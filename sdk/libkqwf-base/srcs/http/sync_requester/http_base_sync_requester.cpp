@@ -141,7 +141,6 @@ bool HTTPBaseSyncRequester::read_response(SharedPtr<http::Parser>& parser)
     }
     std::unique_ptr<char[]> buffer(new char[kReadSize]);
     for (;;) {
-        std::memset(buffer.get(), 0, kReadSize);
         int n = m_connector->read_some(buffer.get(), kReadSize, kReadTimeout);
         if (n <= 0) {
             return false;
