@@ -57,7 +57,7 @@ bool Skin::init(const QString& packFolder)
     QApplication::setStyle(new AppProxyStyle());
     qApp->setStyleSheet(haveStyleSheet ? QString::fromUtf8(styleSheet.readAll()) : QString());
 
-    loadStatusPixmaps(m_statusPixmaps);
+    reloadStatusPixmaps(m_statusPixmaps);
     m_defaultDescription.parse(":/wnd/window.xml");
     return true;
 }

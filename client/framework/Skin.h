@@ -37,7 +37,7 @@ public:
     const QColor& themeColor() const { return m_themeColor; }
     // ":/wnd/window.xml", which every base window starts from.
     const WndDescription& defaultDescription() const { return m_defaultDescription; }
-    // Filled at start-up (loadStatusPixmaps), read through getStatusPixmap.
+    // Filled as getStatusPixmap is asked; loaded again when the skin starts.
     std::map<int, QPixmap>& statusPixmaps() { return m_statusPixmaps; }
 
 private:

@@ -98,6 +98,15 @@ const StatusPicture kStatusPictures[] = {
     {85, ":/Res/LiteWork/default.png"},
 };
 
+const char* statusPicturePath(int id)
+{
+    for (const StatusPicture& picture : kStatusPictures) {
+        if (picture.id == id)
+            return picture.path;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void loadStatusPixmaps(std::map<int, QPixmap>& pixmaps)
@@ -106,12 +115,25 @@ void loadStatusPixmaps(std::map<int, QPixmap>& pixmaps)
         pixmaps[picture.id].load(picture.path);
 }
 
+void reloadStatusPixmaps(std::map<int, QPixmap>& pixmaps)
+{
+    for (auto& [id, pixmap] : pixmaps)
+        pixmap.load(statusPicturePath(id));
+}
+
 const QPixmap& getStatusPixmap(int id)
 {
     static const QPixmap none;
     Skin* skin = Skin::instance(true);
     if (!skin)
         return none;
-    const auto found = skin->statusPixmaps().find(id);
-    return found == skin->statusPixmaps().end() ? none : found->second;
+    std::map<int, QPixmap>& pixmaps = skin->statusPixmaps();
+    auto found = pixmaps.find(id);
+    if (found == pixmaps.end()) {
+        const char* path = statusPicturePath(id);
+        if (!path)
+            return none;
+        found = pixmaps.emplace(id, QPixmap(path)).first;
+    }
+    return found->second;
 }

@@ -40,15 +40,21 @@ TEST(SkinTest, themeColourChangesOnlyToAnotherColour)
 TEST(SkinTest, startUpWithoutResourcePacksLeavesTheProgramUnskinned)
 {
     ovtest::unmountResourcePacks();
-    EXPECT_TRUE(Skin::instance(true)->init());
+    Skin* skin = Skin::instance(true);
+    EXPECT_TRUE(skin->init());
     EXPECT_NE(nullptr, dynamic_cast<AppProxyStyle*>(QApplication::style()));
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
     const WndDescription& description = Skin::instance(true)->defaultDescription();
     EXPECT_TRUE(description.sysButtonForm().isEmpty());
     EXPECT_EQ(QMargins(), description.layoutMargins());
-    EXPECT_TRUE(getStatusPixmap(4).isNull());
-    EXPECT_EQ(85u, Skin::instance(true)->statusPixmaps().size());
-    EXPECT_TRUE(ovtest::mountResourcePacks());
+    const QPixmap& warning = getStatusPixmap(4);
+    EXPECT_TRUE(warning.isNull());
+    // Started again over the packs, the picture asked for before shows where
+    // it was handed out.
+    ASSERT_TRUE(ovtest::mountResourcePacks());
+    EXPECT_TRUE(skin->init());
+    EXPECT_FALSE(warning.isNull());
+    EXPECT_EQ(&warning, &getStatusPixmap(4));
 }
 
 TEST(SkinTest, startUpWithThePacksSkinsTheProgram)

@@ -92,7 +92,7 @@ TEST_P(LwKnowDailyGoneTest, entryChosenAfterItsItemLeftTheListDoesNothing)
     const int type = know ? 0 : 2;
     model->addWork(item(type, 1, ContactsFixture::kMe));
     model->addWork(item(type, 2, ContactsFixture::kMe));
-    const int top = know ? LwtKnowledgeModel::TopRole : LwDaliyModel::TopRole;
+    const int top = know ? int(LwtKnowledgeModel::TopRole) : int(LwDaliyModel::TopRole);
     MsgBoxAnswerer::instance().setNextAnswer(1);
     choose(view, model->rowOfWork(2), GetParam().menu, QString::fromUtf8(GetParam().entry),
            [model] { model->removeWork(2); });
