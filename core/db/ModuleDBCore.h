@@ -101,7 +101,7 @@ public:
     int QueryIntByText(const std::string& sql, const std::string& value);
     std::string QueryTextByInt64(const std::string& sql, int64_t value);
 
-    // Schema comparison and copy; each opens the files it reads on this
+    // The steps of the upgrade's copy; each opens the files it reads on this
     // object's connection.
     std::vector<std::string> GetTableNames(const std::string& path);
     ColumnMap GetTableColumns(const std::string& path, const std::string& table);
