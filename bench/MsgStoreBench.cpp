@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -478,8 +479,39 @@ void BM_ChatOpen(benchmark::State& state)
 }
 BENCHMARK(BM_ChatOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Opening the account's store of 1,000,000 messages: the room cache comes from
-// the statistics rows, no room is read through. The two take turns.
+// Each table's columns, as the open reads them of the file and the template.
+using Schema = std::map<std::string, std::set<std::string>>;
+
+void readSchema(sqlite3* db, Schema& schema)
+{
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select m.name, c.name from sqlite_master m, pragma_table_info(m.name) c "
+                       "where m.type = 'table';",
+                       -1, &query, nullptr);
+    while (sqlite3_step(query) == SQLITE_ROW)
+        schema[column(query, 0)].insert(column(query, 1));
+    sqlite3_finalize(query);
+}
+
+int64_t rawInt(Raw& db, const char* sql)
+{
+    sqlite3_stmt* query = db.get(sql);
+    const int64_t value = sqlite3_step(query) == SQLITE_ROW ? sqlite3_column_int64(query, 0) : 0;
+    Raw::done(query);
+    return value;
+}
+
+// Opening the account's store of 1,000,000 messages, the two taking turns.
+// Raw sqlite3 reaches the state the store's open guarantees with the same
+// statements on the same plans: the file opened in write-ahead mode; the
+// template's tables and columns read through a read-only connection of its
+// own and the file's read in one query, compared; the names of the file's
+// tables and indexes read once (none missing here, so none is made); the
+// messages left sending looked up through their partial index and the direct
+// transfers left under way through the file table (none here, so neither
+// update runs); the rooms, and each room's statistics row on one kept
+// statement. The store alone writes its open to its check log.
 void BM_Open(benchmark::State& state)
 {
     const std::string file = searchStore();
@@ -490,16 +522,46 @@ void BM_Open(benchmark::State& state)
     };
     const auto raw = [&] {
         Raw db(file);
+        sqlite3_exec(db.db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+        Schema templateSchema;
+        sqlite3* tpl = nullptr;
+        sqlite3_open_v2(orvanbench::MsgTemplatePath().c_str(), &tpl, SQLITE_OPEN_READONLY, nullptr);
+        readSchema(tpl, templateSchema);
+        sqlite3_close(tpl);
+        Schema schema;
+        readSchema(db.db, schema);
+        bool matches = schema.size() == templateSchema.size();
+        for (const auto& [table, columns] : templateSchema) {
+            const auto found = schema.find(table);
+            matches = matches && found != schema.end() &&
+                      std::includes(found->second.begin(), found->second.end(), columns.begin(), columns.end());
+        }
+        benchmark::DoNotOptimize(matches);
+        std::set<std::string> names;
+        sqlite3_stmt* master = db.get("select name from sqlite_master where type in ('table', 'index');");
+        while (sqlite3_step(master) == SQLITE_ROW)
+            names.insert(column(master, 0));
+        Raw::done(master);
+        benchmark::DoNotOptimize(names.count("idx_own"));
+        if (rawInt(db, "select exists(select 1 from msg where from_uid=0 and read=-2);") != 0)
+            sqlite3_exec(db.db, "update msg set read=-1 where from_uid=0 and read=-2;", nullptr, nullptr, nullptr);
+        if (rawInt(db, "select exists(select 1 from file where offline=0 and finished in (10,11,21));") != 0)
+            sqlite3_exec(db.db,
+                         "update file set finished=case finished when 21 then 22 else 12 end, "
+                         "error_type=-103 where offline=0 and finished in (10,11,21);",
+                         nullptr, nullptr, nullptr);
         sqlite3_stmt* rooms = db.get("select id, type, active, sync_time from room where type<>?;");
         sqlite3_bind_int(rooms, 1, 5);
         std::vector<std::string> ids;
         while (sqlite3_step(rooms) == SQLITE_ROW)
             ids.push_back(column(rooms, 0));
+        Raw::done(rooms);
         for (const std::string& id : ids) {
             sqlite3_stmt* stat = db.get("select * from roomstat where id=?");
             db.text(stat, 1, id);
             sqlite3_step(stat);
             benchmark::DoNotOptimize(sqlite3_column_int64(stat, 1));
+            Raw::done(stat);
         }
     };
     orvanbench::TimeInTurns(state, "msgdb", store, "raw", raw);

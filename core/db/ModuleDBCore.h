@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,8 @@ class ORVANCORE_API ModuleDBCore : public ISQlite3ErrorHandler {
 public:
     using ColumnMap = std::map<std::string, std::string>;
     using TableColumns = std::map<std::string, std::vector<std::string>>;
+    // Table name -> the names of its columns.
+    using Schema = std::map<std::string, std::set<std::string>>;
     using ExclusiveLock = std::unique_lock<ModuleDBLock>;
     using SharedLock = std::shared_lock<ModuleDBLock>;
 
@@ -98,7 +101,7 @@ public:
     int QueryIntByText(const std::string& sql, const std::string& value);
     std::string QueryTextByInt64(const std::string& sql, int64_t value);
 
-    // Schema comparison and copy; each opens the files it reads on this
+    // The steps of the upgrade's copy; each opens the files it reads on this
     // object's connection.
     std::vector<std::string> GetTableNames(const std::string& path);
     ColumnMap GetTableColumns(const std::string& path, const std::string& table);
@@ -180,7 +183,9 @@ private:
     void restoreUnderLock(int code);
     void restoreRequested();
     void setAsideAndRestore(int code);
-    bool compareWithTemplateCopy(const std::string& path, const std::string& copy);
+    // The file at path has the template's tables, no other, and each with
+    // every template column; read on the connection open on it.
+    bool matchesSchema(const std::string& path, const Schema& templateSchema);
     void backup(bool stepwise, const std::function<bool()>& keepGoing);
     // Runs the online backup to its end; SQLite's code, SQLITE_DONE when the
     // copy is complete (mark: the change mark of what it holds).

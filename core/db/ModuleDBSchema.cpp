@@ -18,20 +18,39 @@ using ModuleDBSql::CopyRowsFromSource;
 using ModuleDBSql::kAttachSource;
 using ModuleDBSql::kDataFormatVersion;
 using ModuleDBSql::kDetachSource;
+using ModuleDBSql::kTableColumns;
 using ModuleDBSql::kTableNames;
 using ModuleDBSql::Quoted;
 using ModuleDBSql::TableInfo;
 
 namespace {
 
-std::string templateCopyName(const std::string& path, const std::string& templateFile)
+using Schema = ModuleDBCore::Schema;
+
+void addColumn(Schema& schema, const char* table, const char* column)
 {
-    OHelper::fs::path templateName(templateFile);
-    std::string copyName = templateName.stem().string() + "_tpl" + templateName.extension().string();
-    OHelper::fs::path copy(path);
-    copy = copy.parent_path();
-    copy /= copyName;
-    return copy.string();
+    std::set<std::string>& columns = schema[table ? table : ""];
+    if (column)
+        columns.insert(column);
+}
+
+// The installed template through a read-only connection of its own: it is
+// never written, and no copy of it is made. False when it cannot be read.
+bool readTemplateSchema(const std::string& path, Schema& schema)
+{
+    sqlite3* db = nullptr;
+    int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* query = nullptr;
+    if (code == SQLITE_OK)
+        code = sqlite3_prepare_v2(db, kTableColumns, -1, &query, nullptr);
+    while (code == SQLITE_OK && (code = sqlite3_step(query)) == SQLITE_ROW) {
+        addColumn(schema, reinterpret_cast<const char*>(sqlite3_column_text(query, 0)),
+                  reinterpret_cast<const char*>(sqlite3_column_text(query, 1)));
+        code = SQLITE_OK;
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return code == SQLITE_DONE;
 }
 
 } // namespace
@@ -135,28 +154,22 @@ bool ModuleDBCore::MatchesTemplate(const std::string& path, const std::string& t
     bool result = true;
     const std::string templatePath = TemplatePath(templateFile);
     if (!templatePath.empty() && OHelper::IsFileExist(templatePath)) {
-        const std::string copy = templateCopyName(path, templateFile);
-        if (OHelper::FileCopy(templatePath, copy)) {
-            try {
-                result = compareWithTemplateCopy(path, copy);
-                // The migration program brings an older format up, carrying
-                // what a rebuild from the template would drop; it resumes such
-                // a file on the next start.
-                if (!result && keepOlderFormat && olderFormatThan(path, copy)) {
-                    ModuleLogWarn(kLogger, "older data format kept for the migration: %s", path.c_str());
-                    log.Write({"older data format, kept for the migration", "\r\n"});
-                    result = true;
-                }
-            } catch (...) {
-                OHelper::RemoveFile(copy);
-                throw;
+        Schema templateSchema;
+        if (readTemplateSchema(templatePath, templateSchema)) {
+            result = matchesSchema(path, templateSchema);
+            // The migration program brings an older format up, carrying
+            // what a rebuild from the template would drop; it resumes such
+            // a file on the next start.
+            if (!result && keepOlderFormat && olderFormatThan(path, templatePath)) {
+                ModuleLogWarn(kLogger, "older data format kept for the migration: %s", path.c_str());
+                log.Write({"older data format, kept for the migration", "\r\n"});
+                result = true;
             }
-            OHelper::RemoveFile(copy);
         } else {
-            ModuleLogWarn(kLogger, "could not copy template %s", templatePath.c_str());
+            ModuleLogWarn(kLogger, "could not read template %s", templatePath.c_str());
         }
     }
-    if (result)
+    if (result && (!IsOpen() || FileName() != path))
         OpenByName(path);
     log.Write({endTitle, DBCheckLog::Now(), result ? "true" : "false", "\r\n"});
     return result;
@@ -184,19 +197,25 @@ bool ModuleDBCore::olderFormatThan(const std::string& path, const std::string& t
     return !GetTableNames(path).empty() && DataFormatOf(path) < DataFormatOf(templatePath);
 }
 
-bool ModuleDBCore::compareWithTemplateCopy(const std::string& path, const std::string& copy)
+bool ModuleDBCore::matchesSchema(const std::string& path, const Schema& templateSchema)
 {
-    const std::vector<std::string> templateTables = GetTableNames(copy);
-    const std::vector<std::string> tables = GetTableNames(path);
-    if (templateTables != tables)
+    // The file is read on the connection already open on it, if it is.
+    if ((!IsOpen() || FileName() != path) && !OpenByName(path))
         return false;
-    for (const std::string& table : tables) {
-        const ColumnMap templateColumns = GetTableColumns(copy, table);
-        const ColumnMap columns = GetTableColumns(path, table);
-        if (columns.size() < templateColumns.size())
+    Schema schema;
+    SQlite3Query query(&connection);
+    if (query.prepare(kTableColumns) != SQLITE_OK)
+        return false;
+    for (SQlite3Row row = query.next_row(); row.is_valid(); row = query.next_row())
+        addColumn(schema, row.get_text(0, nullptr), row.get_text(1, nullptr));
+    if (schema.size() != templateSchema.size())
+        return false;
+    for (const auto& [table, templateColumns] : templateSchema) {
+        const auto found = schema.find(table);
+        if (found == schema.end())
             return false;
-        for (const auto& column : templateColumns) {
-            if (!columns.count(column.first))
+        for (const std::string& column : templateColumns) {
+            if (!found->second.count(column))
                 return false;
         }
     }

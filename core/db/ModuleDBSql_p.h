@@ -17,6 +17,9 @@ constexpr const char* kIntegrityCheck = "PRAGMA integrity_check;";
 constexpr const char* kIntegrityOk = "ok";
 constexpr const char* kDataVersion = "PRAGMA data_version;";
 constexpr const char* kTableNames = "select name from sqlite_master where type = 'table' order by name;";
+// Each table's columns, table by table.
+constexpr const char* kTableColumns =
+    "select m.name, c.name from sqlite_master m, pragma_table_info(m.name) c where m.type = 'table';";
 constexpr const char* kDataFormatVersion = "select version from DataFormat;";
 constexpr const char* kAttachSource = "attach database ? as db_src;";
 constexpr const char* kDetachSource = "detach database db_src;";

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <set>
 #include <tuple>
 
 using MsgDBDetail::Exclusive;
@@ -95,21 +96,30 @@ bool MsgDB::Open(const std::string& path)
     if (!OpenAndUpgrade(path))
         return false;
     try {
-        const std::string table = "table";
-        const std::string name = "roomstat";
-        if (MsgStmt::queryInt64(connection, MsgSql::kTableExists, table, name) < 1)
-            ExecuteSQL(MsgSql::kCreateRoomStat);
         roomCache.clear();
         if (!IsOpen())
             return false;
+        // What the file holds is read once: what it lacks is made, what it
+        // has is left as it is.
+        std::set<std::string> names;
+        MsgStmt::forEachRow(connection, MsgSql::kTablesAndIndexes,
+                            [&](const SQlite3Row& row) { names.insert(row.get_text(0)); });
+        if (!names.count("roomstat"))
+            ExecuteSQL(MsgSql::kCreateRoomStat);
         // Files made before the indexes get them once.
-        ExecuteSQL(MsgSql::kCreateRoomStatIndex);
-        if (MsgStmt::queryInt64(connection, MsgSql::kTableExists, table, std::string("msg")) > 0) {
-            ExecuteSQL(MsgSql::kCreateSendingIndex);
-            ExecuteSQL(MsgSql::kCreateOwnIndex);
+        if (!names.count("idx_roomstat"))
+            ExecuteSQL(MsgSql::kCreateRoomStatIndex);
+        if (names.count("msg")) {
+            if (!names.count("idx_sending"))
+                ExecuteSQL(MsgSql::kCreateSendingIndex);
+            if (!names.count("idx_own"))
+                ExecuteSQL(MsgSql::kCreateOwnIndex);
+            // Looked up through the index of messages in sending first: an
+            // open with none writes nothing.
+            if (MsgStmt::queryInt64(connection, MsgSql::kAnyLeftSending) != 0)
+                MsgStmt::exec(connection, MsgSql::kFailLeftSending);
         }
-        MsgStmt::exec(connection, MsgSql::kFailLeftSending);
-        if (MsgStmt::queryInt64(connection, MsgSql::kTableExists, table, std::string("file")) > 0)
+        if (names.count("file") && MsgStmt::queryInt64(connection, MsgSql::kAnyLeftDirectFiles) != 0)
             MsgStmt::exec(connection, MsgSql::kFailLeftDirectFiles);
         std::vector<std::tuple<std::string, int, int, int64_t>> rooms;
         MsgStmt::forEachRow(
@@ -154,7 +164,7 @@ void MsgDB::LoadRoomCacheEntry(const std::string& id, int type, int active, int6
     entry.type = type;
     entry.active = active;
     const bool stored = MsgStmt::firstRow(
-        connection, MsgSql::kRoomStatRow,
+        connection, MsgStmt::Prepared::Cached, MsgSql::kRoomStatRow,
         [&](const SQlite3Row& row) {
             entry.last_time = row.get_int64(1);
             entry.recv_last_time = row.get_int64(2);

@@ -8,7 +8,8 @@ namespace MsgSql {
 inline constexpr const char* kCreateRoomStat =
     "CREATE TABLE [roomstat] ([id] VARCHAR,[last_time] INT64,[recv_last_time] INT64,"
     "[recv_last_id] VARCHAR,[last_recved_read] INT64,[unread_count] INT);";
-inline constexpr const char* kTableExists = "select count(*) from sqlite_master where type=? and name=?";
+inline constexpr const char* kTablesAndIndexes =
+    "select name from sqlite_master where type in ('table', 'index');";
 // Every stored message updates its room's row: found through this index, not
 // by reading every room's row.
 inline constexpr const char* kCreateRoomStatIndex =
@@ -121,9 +122,13 @@ inline constexpr const char* kWriteAheadLog = "PRAGMA journal_mode=WAL;";
 inline constexpr const char* kWriteBackLog = "PRAGMA wal_checkpoint(TRUNCATE);";
 // Own messages an earlier run left sending: nothing can answer them any more.
 // Found through the index of messages in sending, not by reading every message.
+inline constexpr const char* kAnyLeftSending =
+    "select exists(select 1 from msg where from_uid=0 and read=-2);";
 inline constexpr const char* kFailLeftSending = "update msg set read=-1 where from_uid=0 and read=-2;";
 // Direct transfers that were under way when the program ended: sending (10,
 // 11) or receiving (21) become failed (12, 22) as a broken connection (-103).
+inline constexpr const char* kAnyLeftDirectFiles =
+    "select exists(select 1 from file where offline=0 and finished in (10,11,21));";
 inline constexpr const char* kFailLeftDirectFiles =
     "update file set finished=case finished when 21 then 22 else 12 end, error_type=-103 "
     "where offline=0 and finished in (10,11,21);";

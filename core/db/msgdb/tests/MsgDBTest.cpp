@@ -153,6 +153,49 @@ TEST_F(MsgDBTest, olderFileIsUpgradedWithItsRows)
     EXPECT_TRUE(ovtest::logHasLine(log, {"MsgDB::dbUpgrade end\xEF\xBC\x9A"}));
 }
 
+// The template is read where it is installed, read-only: the check makes no
+// copy beside the file (a folder of the copy's name is in the way here) and
+// never writes the template.
+TEST_F(MsgDBTest, templateIsReadInPlaceWithoutACopyOrAWrite)
+{
+    const std::string file = dir.file("inplace/1002.db3");
+    std::filesystem::create_directories(dir.file("inplace/1002_tpl.db3"));
+    makeOlderFile(file);
+    const std::string tpl = templateDir() + "/1002.db3";
+    const std::string before = ovtest::readFile(tpl);
+    MsgDB older;
+    older.SetTemplateDir(templateDir());
+    ASSERT_TRUE(older.Open(file));
+    EXPECT_EQ(tableNames(file), "DataFormat,file,msg,orgcard,room,room_user,roomstat,usercard");
+    EXPECT_EQ(joined(RawRows(file, "select id||'|'||text from msg")), "m1|hello");
+    EXPECT_EQ(ovtest::readFile(tpl), before);
+    EXPECT_FALSE(OHelper::IsFileExist(tpl + "-wal"));
+}
+
+// An open with nothing to make or fail writes nothing: another connection's
+// write transaction does not hold it up, and the rows still come back.
+TEST_F(MsgDBTest, openWithNothingToDoNeedsNoWriteLock)
+{
+    saveRoom("1@im", 1);
+    addMsg("theirs", "1@im", 10, 5, 1, "", 0);
+    db.CloseDB();
+    const auto lockedLines = [] {
+        const auto lines = logLines("core-sqlite");
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.find("locked") != std::string::npos; });
+    };
+    const auto lockedBefore = lockedLines();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_TRUE(db.Open(path));
+    sqlite3_exec(writer, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(lockedLines(), lockedBefore);
+    EXPECT_EQ(db.GetCountOfUnreadMsgs("1@im"), 1);
+}
+
 // One of an older data format waits for the migration program with every
 // table and row: a rebuild from the template would drop what it carries over.
 TEST_F(MsgDBTest, olderDataFormatIsKeptForTheMigration)
