@@ -33,6 +33,10 @@ void OrvanApp::prepareProcess()
 {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // Windows draw in raster only: the first one need not wait for OpenGL to
+    // start (a tenth of a second in software). The web library lifts this
+    // for the windows it makes (client/framework/WebViews).
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
 }
 
 OrvanApp::OrvanApp(int& argc, char** argv) : QApplication(argc, argv), m_argc(argc), m_argv(argv)

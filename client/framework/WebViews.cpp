@@ -37,6 +37,9 @@ void shareOpenGlContexts()
 // unloaded.
 IWebLibrary* loadWebLibrary()
 {
+    // The engine draws into an OpenGL child widget, which only windows made
+    // from now on can hold; those made before stay raster.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, false);
     shareOpenGlContexts();
     void* handle = dlopen(kWebLibraryFile, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
