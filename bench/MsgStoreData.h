@@ -102,6 +102,23 @@ struct RawStore {
     std::map<const char*, sqlite3_stmt*> statements;
 };
 
+// Binds msg to "insert into msg values(?,?,?,?,?,?,?,?,?,?,?);", the full row
+// as the store writes it, with its read state.
+inline void BindMsgRow(sqlite3_stmt* insert, const Orvan::RoomMsg& msg, int read)
+{
+    RawStore::text(insert, 1, msg.id);
+    sqlite3_bind_int64(insert, 2, msg.time);
+    RawStore::text(insert, 3, msg.room_id);
+    sqlite3_bind_int(insert, 4, static_cast<int>(msg.from_uid));
+    sqlite3_bind_int(insert, 5, 0);
+    sqlite3_bind_int(insert, 6, msg.type);
+    RawStore::text(insert, 7, msg.text);
+    sqlite3_bind_int(insert, 8, read);
+    RawStore::text(insert, 9, "null\n");
+    RawStore::text(insert, 10, msg.url);
+    sqlite3_bind_int(insert, 11, 250);
+}
+
 // The rooms and their stat rows, as the store writes them for a new room.
 inline void AddStoreRooms(RawStore& raw)
 {
@@ -126,17 +143,7 @@ inline void MakeStore(const std::string& path, int count)
     for (int i = 0; i < count; ++i) {
         const Orvan::RoomMsg msg = MakeStoreMsg(i);
         sqlite3_reset(insert);
-        RawStore::text(insert, 1, msg.id);
-        sqlite3_bind_int64(insert, 2, msg.time);
-        RawStore::text(insert, 3, msg.room_id);
-        sqlite3_bind_int(insert, 4, static_cast<int>(msg.from_uid));
-        sqlite3_bind_int(insert, 5, 0);
-        sqlite3_bind_int(insert, 6, msg.type);
-        RawStore::text(insert, 7, msg.text);
-        sqlite3_bind_int(insert, 8, msg.from_uid ? 1 : 0);
-        RawStore::text(insert, 9, "null\n");
-        RawStore::text(insert, 10, msg.url);
-        sqlite3_bind_int(insert, 11, 250);
+        BindMsgRow(insert, msg, msg.from_uid ? 1 : 0);
         sqlite3_step(insert);
         stats[msg.room_id].first = msg.time;
     }
@@ -167,20 +174,12 @@ inline void AddGroupRoom(const std::string& path, const std::string& roomId, con
     const int64_t first = 1700000000000;
     for (int i = 0; i < count; ++i) {
         Orvan::RoomMsg msg = MakeStoreMsg(i);
+        msg.id = roomId + "-" + std::to_string(i);
         msg.time = first + static_cast<int64_t>(i) * 1000;
+        msg.room_id = roomId;
         msg.from_uid = senders[static_cast<size_t>(i) % senders.size()];
         sqlite3_reset(insert);
-        RawStore::text(insert, 1, roomId + "-" + std::to_string(i));
-        sqlite3_bind_int64(insert, 2, msg.time);
-        RawStore::text(insert, 3, roomId);
-        sqlite3_bind_int(insert, 4, static_cast<int>(msg.from_uid));
-        sqlite3_bind_int(insert, 5, 0);
-        sqlite3_bind_int(insert, 6, msg.type);
-        RawStore::text(insert, 7, msg.text);
-        sqlite3_bind_int(insert, 8, 1);
-        RawStore::text(insert, 9, "null\n");
-        RawStore::text(insert, 10, msg.url);
-        sqlite3_bind_int(insert, 11, 250);
+        BindMsgRow(insert, msg, 1);
         sqlite3_step(insert);
     }
     const int64_t last = first + static_cast<int64_t>(count - 1) * 1000;
