@@ -370,7 +370,8 @@ size_t storeSearch(MsgDB& db)
 
 // The store's plan for a window that holds the whole history: one pass over
 // the table for the count and one for the hits, in time order, then as stored
-// ('+time' keeps the time index out).
+// ('+time' keeps the time index out). Raw sqlite3 matches the key with its
+// LIKE, the key escaped; the store with its own match of the same rows.
 size_t rawSearch(Raw& raw)
 {
     sqlite3_stmt* count =

@@ -1,9 +1,11 @@
 #include "core/db/msgdb/MsgDB.h"
 
+#include "core/base/ModuleLog.h"
 #include "core/base/SQlite3WalBatchVfs.h"
 #include "core/base/TextNumber.h"
 #include "core/db/DBCheckLog.h"
 #include "core/db/msgdb/MsgDB_p.h"
+#include "core/db/msgdb/TextMatch_p.h"
 
 #include "common/util/FsPath.h"
 #include "common/util/OHelperFile.h"
@@ -73,6 +75,9 @@ void MsgDB::dbUpgrade(const std::string& path, bool& opened)
 void MsgDB::Opened()
 {
     ExecuteSQL(MsgSql::kWriteAheadLog);
+    // The history search's match, on every connection the store opens.
+    if (!addTextMatch(connection.handle()))
+        ModuleLogError(kLogger, "the search's match function could not be added");
     // A reopen may be a restore from the backup copy, which need not hold every
     // room seen before: each is looked up in the table again.
     for (auto& [id, entry] : roomCache)

@@ -6,19 +6,6 @@ using MsgDBDetail::Shared;
 
 namespace {
 
-// The key matches as typed: its '%', '_' and '\' are escaped for LIKE ... ESCAPE '\'.
-std::string pattern(const std::string& key)
-{
-    std::string text = "%";
-    for (char c : key) {
-        if (c == '%' || c == '_' || c == '\\')
-            text += '\\';
-        text += c;
-    }
-    text += '%';
-    return text;
-}
-
 Orvan::MsgSearchItem readHit(const SQlite3Row& row)
 {
     Orvan::MsgSearchItem item;
@@ -78,7 +65,7 @@ int MsgDB::GetSrchMsgPeriodCount(const std::string& key, int64_t from, int64_t t
     Shared guard(lock);
     return IsOpen()
                ? static_cast<int>(MsgStmt::queryInt64(
-                     connection, planFor(connection, MsgSql::kSrchCount, from, to), pattern(key), from, to))
+                     connection, planFor(connection, MsgSql::kSrchCount, from, to), key, from, to))
                : 0;
 }
 
@@ -89,7 +76,7 @@ int MsgDB::GetSrchMsgPeriodCountByRoom(const std::string& key, const std::string
     if (!IsOpen())
         return 0;
     return static_cast<int>(
-        MsgStmt::queryInt64(connection, MsgSql::kSrchCountByRoom, pattern(key), from, to, id));
+        MsgStmt::queryInt64(connection, MsgSql::kSrchCountByRoom, key, from, to, id));
 }
 
 std::vector<Orvan::MsgSearchItem> MsgDB::GetSrchMsgsTimePeriod(const std::string& key, int64_t from,
@@ -98,7 +85,7 @@ std::vector<Orvan::MsgSearchItem> MsgDB::GetSrchMsgsTimePeriod(const std::string
     Shared guard(lock);
     if (!IsOpen())
         return {};
-    return readHits(connection, planFor(connection, MsgSql::kSrchPeriod, from, to), pattern(key), from, to);
+    return readHits(connection, planFor(connection, MsgSql::kSrchPeriod, from, to), key, from, to);
 }
 
 std::vector<Orvan::MsgSearchItem>
@@ -107,7 +94,7 @@ MsgDB::GetSrchMsgsTimePeriodByRoom(const std::string& key, const std::string& id
     Shared guard(lock);
     if (!IsOpen())
         return {};
-    return readHits(connection, MsgSql::kSrchPeriodByRoom, pattern(key), from, to, id);
+    return readHits(connection, MsgSql::kSrchPeriodByRoom, key, from, to, id);
 }
 
 std::vector<Orvan::MsgSearchBrief> MsgDB::GetSrchMsgsBrief(const std::string& key, int64_t from, int64_t to)
@@ -121,7 +108,7 @@ std::vector<Orvan::MsgSearchBrief> MsgDB::GetSrchMsgsBrief(const std::string& ke
         [&](const SQlite3Row& row) {
             briefs.push_back({static_cast<int32_t>(row.get_int64(0)), row.get_text(1)});
         },
-        pattern(key), from, to);
+        key, from, to);
     return briefs;
 }
 
@@ -132,8 +119,8 @@ int64_t MsgDB::GetSrchMsgShiftTime(const std::string& key, int64_t begin, int64_
     if (!IsOpen())
         return 0;
     if (forward)
-        return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftForward, pattern(key), position, end, n - 1);
-    return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftBackward, pattern(key), position, begin, n - 1);
+        return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftForward, key, position, end, n - 1);
+    return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftBackward, key, position, begin, n - 1);
 }
 
 int64_t MsgDB::GetSrchMsgShiftTimeByRoom(const std::string& key, const std::string& id, int64_t begin,
@@ -143,9 +130,9 @@ int64_t MsgDB::GetSrchMsgShiftTimeByRoom(const std::string& key, const std::stri
     if (!IsOpen())
         return 0;
     if (forward)
-        return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftForwardByRoom, pattern(key), position, end,
+        return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftForwardByRoom, key, position, end,
                                    id, n - 1);
-    return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftBackwardByRoom, pattern(key), position, begin,
+    return MsgStmt::queryInt64(connection, MsgSql::kSrchShiftBackwardByRoom, key, position, begin,
                                id, n - 1);
 }
 
@@ -155,9 +142,8 @@ int MsgDB::GetSearchResultCntON(const std::string& key, int64_t from, int64_t to
     Shared guard(lock);
     if (!IsOpen())
         return 0;
-    const std::string p = pattern(key);
-    return countWithEnds(connection, planFor(connection, MsgSql::kSrchCntON, from, to), newest, oldest, p,
-                         from, to, p, from, to);
+    return countWithEnds(connection, planFor(connection, MsgSql::kSrchCntON, from, to), newest, oldest, key,
+                         from, to, key, from, to);
 }
 
 int MsgDB::GetSearchResultCntONByRoom(const std::string& key, const std::string& id, int64_t from, int64_t to,
@@ -166,7 +152,6 @@ int MsgDB::GetSearchResultCntONByRoom(const std::string& key, const std::string&
     Shared guard(lock);
     if (!IsOpen())
         return 0;
-    const std::string p = pattern(key);
-    return countWithEnds(connection, MsgSql::kSrchCntONByRoom, newest, oldest, p, from, to, id, p, from, to,
+    return countWithEnds(connection, MsgSql::kSrchCntONByRoom, newest, oldest, key, from, to, id, key, from, to,
                          id);
 }

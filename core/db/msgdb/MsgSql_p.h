@@ -242,7 +242,8 @@ inline constexpr const char* kSetStatLastTime = "update roomstat set last_time=?
 inline constexpr const char* kSetStatRecvLastTime = "update roomstat set recv_last_time=? where id=?;";
 inline constexpr const char* kSetStatRecvLastId = "update roomstat set recv_last_id=? where id=?;";
 
-// Search: the key's own '%', '_' and backslash are escaped with a backslash.
+// Search: ov_holds (TextMatch_p.h) matches the key as typed, as LIKE would
+// with the key's own '%', '_' and backslash escaped.
 // A search of every room over a time window has two plans with the same rows:
 // through the time index, and one pass over the table ('+time' keeps the
 // index out). When the window holds the whole history the index only adds a
@@ -254,7 +255,7 @@ struct WindowSql {
 inline constexpr const char* kOldestTime = "select min(time) from msg;";
 inline constexpr const char* kNewestTime = "select max(time) from msg;";
 // clang-format off
-#define MSGSQL_LIKE "text like ? escape '\\'"
+#define MSGSQL_LIKE "ov_holds(text, ?)"
 #define MSGSQL_IN(t) " and " t ">=? and " t "<=?"
 #define MSGSQL_COUNT(t) "select count(*) from msg where " MSGSQL_LIKE MSGSQL_IN(t) ";"
 #define MSGSQL_PERIOD(t) "select id,time,room_id,from_uid,type,text from msg where " MSGSQL_LIKE MSGSQL_IN(t)
