@@ -100,20 +100,29 @@ protected:
 TEST_F(SlidePagesTest, backwardsTheOldPageLeavesToTheRightAndTheNewComesFromTheLeft)
 {
     WndAnimation animation;
-    QList<QPropertyAnimation*> steps;
+    // Read as each step starts: the group and its steps go when it ends,
+    // which a loaded machine may reach before the checks below.
+    struct Step {
+        QObject* target;
+        QPoint start;
+        QPoint end;
+        int duration;
+    };
+    QList<Step> steps;
     QObject::connect(&animation, &WndAnimation::currentAnimationChanged, [&](QAbstractAnimation* current) {
         if (auto* step = qobject_cast<QPropertyAnimation*>(current))
-            steps << step;
+            steps << Step{step->targetObject(), step->startValue().toPoint(), step->endValue().toPoint(),
+                          step->duration()};
     });
     animation.slidePages(&m_stack, 2, 1);
     ASSERT_NE(nullptr, group());
     ASSERT_TRUE(ovtest::waitFor([&] { return steps.size() == 2; }));
-    EXPECT_EQ(m_stack.widget(2), steps[0]->targetObject());
-    EXPECT_EQ(QPoint(300, 0), steps[0]->endValue().toPoint());
-    EXPECT_EQ(15, steps[0]->duration());
-    EXPECT_EQ(m_stack.widget(1), steps[1]->targetObject());
-    EXPECT_EQ(QPoint(-50, 0), steps[1]->startValue().toPoint());
-    EXPECT_EQ(60, steps[1]->duration());
+    EXPECT_EQ(m_stack.widget(2), steps[0].target);
+    EXPECT_EQ(QPoint(300, 0), steps[0].end);
+    EXPECT_EQ(15, steps[0].duration);
+    EXPECT_EQ(m_stack.widget(1), steps[1].target);
+    EXPECT_EQ(QPoint(-50, 0), steps[1].start);
+    EXPECT_EQ(60, steps[1].duration);
     ASSERT_TRUE(ovtest::waitFor([&] { return group() == nullptr; }));
     EXPECT_EQ(QPoint(300, 0), m_stack.widget(2)->pos());
     EXPECT_EQ(QPoint(0, 0), m_stack.widget(1)->pos());
