@@ -14,6 +14,7 @@
 #include "client/framework/Skin.h"
 #include "client/framework/StandardLocations.h"
 #include "client/framework/VersionResource.h"
+#include "client/framework/WebViews.h"
 #include "common/util/FsOperations.h"
 #include "common/util/OHelperTime.h"
 #include "sdk/core/manager/imanager.h"
@@ -33,10 +34,7 @@ void OrvanApp::prepareProcess()
 {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    // Windows draw in raster only: the first one need not wait for OpenGL to
-    // start (a tenth of a second in software). The web library lifts this
-    // for the windows it makes (client/framework/WebViews).
-    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    startWithRasterWindows();
 }
 
 OrvanApp::OrvanApp(int& argc, char** argv) : QApplication(argc, argv), m_argc(argc), m_argv(argv)

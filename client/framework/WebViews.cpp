@@ -61,6 +61,11 @@ IWebLibrary* webLibrary()
 
 } // namespace
 
+void startWithRasterWindows()
+{
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+}
+
 IWebView* makeOrgWebView(QWidget* parent, const QUrl& home)
 {
     IWebLibrary* library = webLibrary();

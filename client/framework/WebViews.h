@@ -8,10 +8,14 @@ class QWidget;
 // The embedded browser's views. Qt WebEngine and the views on it live in the
 // web library beside the program (libOrvanWeb.so), loaded at the first view:
 // starting the program pays neither for the engine nor for the OpenGL
-// context it shares. The program starts with raster-only windows
-// (Qt::AA_ForceRasterWidgets); the first view ends that, so the window that
-// holds a view must get its native window after the view is made. A view is
-// nullptr when the library cannot be loaded. GUI thread.
+// context it shares. A view is nullptr when the library cannot be loaded.
+// GUI thread.
+
+// Before the application object is made: windows draw in raster only, so the
+// first one need not wait for OpenGL to start (a tenth of a second in
+// software). The first view ends that; the window that holds a view must get
+// its native window after the view is made.
+void startWithRasterWindows();
 
 // The organisation pages' view on the web server at home; a link that leaves
 // the server opens in the desktop browser.

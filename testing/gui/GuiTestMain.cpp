@@ -4,6 +4,7 @@
 // of waiting for a user.
 #include "client/framework/FileDialogAnswerer.h"
 #include "client/framework/MsgBoxAnswerer.h"
+#include "client/framework/WebViews.h"
 #include "testing/TestSelection.h"
 #include "testing/gui/ResourcePacks.h"
 
@@ -54,8 +55,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    // Raster-only windows until a web view is made, as the program starts.
-    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    startWithRasterWindows();
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QApplication::setFont(QFont(QStringLiteral("微软雅黑"), 9));
