@@ -15,6 +15,7 @@
 #include "client/framework/Picview.h"
 #include "client/framework/PicviewWnd.h"
 #include "client/framework/Skin.h"
+#include "client/pickers/tests/HistoryWindowsSuite.h"
 #include "client/framework/UsrDefMenu.h"
 #include "client/pickers/HistoryWindows.h"
 #include "client/pickers/SearchScopeWnd.h"
@@ -228,16 +229,8 @@ protected:
                     account.addMessage(room, 0, 1, key + "第" + std::to_string(i + 1) + "版", 1).time;
         }
     }
-    static void TearDownTestSuite()
-    {
-        std::unique_ptr<User> gone(User::instance(false));
-        session->signOut();
-    }
-    void TearDown() override
-    {
-        delete MsgMgrWnd::instance(false);
-        delete Picview::picview()->window();
-    }
+    static void TearDownTestSuite() { ovtest::endSignedInSuite(session); }
+    void TearDown() override { ovtest::closeHistoryWindows(); }
 
     static MsgMgrWnd* open(int roomType, const std::string& roomId)
     {

@@ -10,6 +10,7 @@
 #include "client/framework/Picview.h"
 #include "client/framework/PicviewWnd.h"
 #include "client/framework/Skin.h"
+#include "client/pickers/tests/HistoryWindowsSuite.h"
 #include "client/pickers/MsgMgrWnd.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/chat/ChatAccount.h"
@@ -93,16 +94,8 @@ protected:
         for (int together : {2, 3})
             rooms[together] = storeRoom(kMe + together, together);
     }
-    static void TearDownTestSuite()
-    {
-        std::unique_ptr<User> gone(User::instance(false));
-        session->signOut();
-    }
-    void TearDown() override
-    {
-        delete MsgMgrWnd::instance(false);
-        delete Picview::picview()->window();
-    }
+    static void TearDownTestSuite() { ovtest::endSignedInSuite(session); }
+    void TearDown() override { ovtest::closeHistoryWindows(); }
 
     static std::vector<const TxBlockData*> pictureBlocks(const MsgRecordBrowser* view)
     {
