@@ -35,6 +35,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,9 @@ std::string homeWith(const std::string& account, int messages, int roomMessages)
     return home;
 }
 
+// The lines "CURVE <seconds> <private MB> <resident MB>" of the last child.
+std::vector<std::string> g_curve;
+
 // Runs a child of this program; its results, empty when it failed.
 Results runChild(const char* mode, const std::string& account, const std::string& home)
 {
@@ -123,10 +127,13 @@ Results runChild(const char* mode, const std::string& account, const std::string
                      child.exitStatus() == QProcess::NormalExit ? "normal" : "crashed", output.constData());
         return results;
     }
+    g_curve.clear();
     for (const QByteArray& line : output.split('\n')) {
         const QList<QByteArray> parts = line.trimmed().split(' ');
         if (parts.size() == 3 && parts[0] == "RESULT")
             results[parts[1].toStdString()] = parts[2].toDouble();
+        else if (parts.size() == 4 && parts[0] == "CURVE")
+            g_curve.push_back(line.trimmed().mid(6).toStdString());
     }
     return results;
 }
@@ -170,29 +177,42 @@ void BM_SignInAfterQuit(benchmark::State& state)
 }
 BENCHMARK(BM_SignInAfterQuit)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// The first sign-in of an account, each in a HOME of its own that holds only
-// the message store: the organisation of 100,000 members is received and
-// stored, then the organisation tab, its department of 20,000 and the picker.
-void BM_FirstSignIn(benchmark::State& state)
+// The results of every first sign-in, whose goals hold for the worst run.
+std::vector<Results> g_firstRuns;
+
+// One first sign-in in a HOME of its own that holds only the message store:
+// the organisation is received and stored, then the organisation tab, its
+// large department and the picker. Its results, empty when it failed.
+Results firstSignIn()
 {
     static int homes = 0;
     const std::string account = "13800000004";
+    const std::string home = stack().work.path() + "/first-" + std::to_string(++homes);
+    const std::string store = storePath(home, account);
+    std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+    orvanbench::MakeStore(store, kSmallStore);
+    Results r = runChild(orvanbench::ScaleChild::kFirstSignIn, account, home);
+    std::filesystem::remove_all(home);
+    if (!r.count("memory_after_picker_MB"))
+        r.clear();
+    return r;
+}
+
+// The first sign-in of 100,000 members, timed from the click to the
+// organisation stored.
+void BM_FirstSignIn(benchmark::State& state)
+{
     for (auto _ : state) {
-        state.PauseTiming();
-        const std::string home = stack().work.path() + "/first-" + std::to_string(++homes);
-        const std::string store = storePath(home, account);
-        std::filesystem::create_directories(std::filesystem::path(store).parent_path());
-        orvanbench::MakeStore(store, kSmallStore);
-        state.ResumeTiming();
-        const Results r = runChild(orvanbench::ScaleChild::kFirstSignIn, account, home);
-        if (!r.count("memory_after_picker_MB")) {
+        const Results r = firstSignIn();
+        if (r.empty()) {
             state.SkipWithError("the child did not get through the first sign-in");
             break;
         }
-        state.SetIterationTime(r.at("signin_ms") / 1000.0);
-        state.counters["memory_MB"] = r.at("memory_MB");
-        state.counters["memory_after_picker_MB"] = r.at("memory_after_picker_MB");
-        std::filesystem::remove_all(home);
+        g_firstRuns.push_back(r);
+        state.SetIterationTime(r.at("org_stored_ms") / 1000.0);
+        for (const char* key :
+             {"signin_ms", "memory_MB", "memory_after_picker_MB", "peak_private_MB", "peak_resident_MB"})
+            state.counters[key] = r.at(key);
     }
 }
 BENCHMARK(BM_FirstSignIn)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -215,7 +235,7 @@ void BM_Views(benchmark::State& state)
 }
 BENCHMARK(BM_Views)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-bool startStack()
+bool startStack(int members)
 {
     Stack& s = stack();
     s.program = s.work.file("program");
@@ -230,12 +250,42 @@ bool startStack()
     devserver::DevServer::Options options;
     options.stateDir = s.work.file("state");
     options.configPath = s.work.file("program/config/app.cfg");
-    options.largeMembers = kMembers;
+    options.largeMembers = members;
     // The rooms of the large seed with a few messages: the history is in the stores.
     options.largeMessages = 10;
     options.seedWorks = false;
     s.server = std::make_unique<devserver::DevServer>(options);
     return true;
+}
+
+double worst(const char* key)
+{
+    double most = 0;
+    for (const Results& run : g_firstRuns)
+        most = std::max(most, run.count(key) ? run.at(key) : 0);
+    return most;
+}
+
+// Every first sign-in, then the worst of them against the goals.
+void printFirstSignIns()
+{
+    using orvanbench::PrintAgainstGoal;
+    for (size_t i = 0; i < g_firstRuns.size(); ++i) {
+        const Results& run = g_firstRuns[i];
+        std::printf("first sign-in %zu: organisation stored %.0f ms after the click (main window %.0f ms); "
+                    "peak private %.1f MB, peak resident %.1f MB; settled %.1f MB, after the views %.1f MB\n",
+                    i + 1, run.at("org_stored_ms"), run.at("signin_ms"), run.at("peak_private_MB"),
+                    run.at("peak_resident_MB"), run.at("memory_MB"), run.at("memory_after_picker_MB"));
+    }
+    PrintAgainstGoal("peak private memory during the first sign-in (100000 members), the worst run",
+                     "anonymous", worst("peak_private_MB"), 150, " MB");
+    PrintAgainstGoal("peak resident memory during the first sign-in, the worst run", "VmHWM",
+                     worst("peak_resident_MB"), 250, " MB");
+    PrintAgainstGoal("private memory after the first sign-in (100000 members stored), the worst run",
+                     "anonymous", worst("memory_MB"), 100, " MB");
+    PrintAgainstGoal("private memory after the first sign-in, the organisation tab, its department of 20000 "
+                     "and the picker, the worst run",
+                     "anonymous", worst("memory_after_picker_MB"), 150, " MB");
 }
 
 void printResults(const orvanbench::RatioReporter& r)
@@ -248,12 +298,7 @@ void printResults(const orvanbench::RatioReporter& r)
                 r.counterOf(signIn, "m1000000_us") / 1000, r.counterOf(signIn, "m10000_us") / 1000);
     PrintAgainstGoal("private memory after sign-in (100000 members)", "anonymous",
                      r.counterOf(signIn, "memory_MB"), 150, " MB");
-    const std::string first = "BM_FirstSignIn/iterations:1/manual_time";
-    PrintAgainstGoal("private memory after the first sign-in (100000 members stored)", "anonymous",
-                     r.counterOf(first, "memory_MB"), 150, " MB");
-    PrintAgainstGoal("private memory after the first sign-in, the organisation tab, its department of 20000 "
-                     "and the picker",
-                     "anonymous", r.counterOf(first, "memory_after_picker_MB"), 150, " MB");
+    printFirstSignIns();
     const std::string views = "BM_Views/iterations:1/manual_time";
     const auto view = [&](const char* label, const char* key, double goal, const char* unit) {
         PrintAgainstGoal(label, "median", r.counterOf(views, key), goal, unit);
@@ -278,12 +323,36 @@ void printResults(const orvanbench::RatioReporter& r)
 
 } // namespace
 
+// --memory-curve N: one first sign-in of a company of N members, its memory
+// every 500 ms from the click on the login button until the organisation is
+// stored.
+int memoryCurve(int members)
+{
+    qputenv(orvanbench::ScaleChild::kMembersVariable, QByteArray::number(members));
+    if (!startStack(members))
+        return 1;
+    const Results r = firstSignIn();
+    stack().server.reset();
+    if (r.empty())
+        return 1;
+    std::printf("first sign-in of %d members: organisation stored %.0f ms after the click\n", members,
+                r.at("org_stored_ms"));
+    std::printf("seconds private_MB resident_MB\n");
+    for (const std::string& point : g_curve)
+        std::printf("%s\n", point.c_str());
+    std::printf("peak private %.1f MB, peak resident %.1f MB, settled private %.1f MB\n",
+                r.at("peak_private_MB"), r.at("peak_resident_MB"), r.at("memory_MB"));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == orvanbench::ScaleChild::kFlag)
         return orvanbench::ScaleChild::run(argc, argv);
     QCoreApplication app(argc, argv);
-    if (!startStack())
+    if (argc > 2 && std::string(argv[1]) == "--memory-curve")
+        return memoryCurve(std::atoi(argv[2]));
+    if (!startStack(kMembers))
         return 1;
     orvanbench::Initialize(&argc, argv);
     orvanbench::RatioReporter reporter;

@@ -1,5 +1,7 @@
 #include "bench/ScaleChild.h"
 
+#include "bench/MemoryCurve.h"
+
 #include "client/app/AppMainFrame.h"
 #include "client/app/ChatOpeners.h"
 #include "client/app/LogInSheet.h"
@@ -43,8 +45,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,7 +61,8 @@ public:
     {
         connect(&m_poll, &QTimer::timeout, this, &Driver::poll);
         // A first sign-in announces the organisation once it is stored.
-        connect(QtOrvanClient::instance(), &QtOrvanClient::orgChanged, this, [this] { m_orgAnnounced = true; });
+        connect(QtOrvanClient::instance(), &QtOrvanClient::orgChanged, this,
+                [this] { m_orgAnnounced = true; });
         m_poll.start(10);
     }
 
@@ -71,18 +75,7 @@ private:
 
     static double elapsedMs(const QElapsedTimer& clock) { return clock.nsecsElapsed() / 1e6; }
 
-    // Private memory: the process's anonymous pages, in megabytes.
-    static double anonymousMB()
-    {
-        std::ifstream rollup("/proc/self/smaps_rollup");
-        std::string key;
-        double kb = 0;
-        while (rollup >> key) {
-            if (key == "Anonymous:" && rollup >> kb)
-                return kb / 1024.0;
-        }
-        return 0;
-    }
+    static double anonymousMB() { return privateMB(); }
 
     // What the action left to do is done and the window painted.
     static void settle(QWidget* window)
@@ -120,7 +113,16 @@ private:
             QCoreApplication::exit(3);
             return;
         }
+        result("org_stored_ms", elapsedMs(m_clock));
         result("memory_MB", anonymousMB());
+        if (m_curve) {
+            m_curve->stop();
+            result("peak_private_MB", m_curve->peakPrivateMB());
+            result("peak_resident_MB", MemoryCurve::peakResidentMB());
+            for (const MemoryCurve::Point& point : m_curve->points())
+                std::printf("CURVE %.1f %.1f %.1f\n", point.seconds, point.privateMB, point.residentMB);
+            std::fflush(stdout);
+        }
         if ((m_mode == kViews && !views(main)) || (m_mode == kFirstSignIn && !afterFirstSignIn(main)))
             QCoreApplication::exit(4);
         else
@@ -129,7 +131,7 @@ private:
 
     static uint32_t largeDepartment()
     {
-        static const ovtest::LargeCompany company(kMembers, 1000, devserver::LargeSeed::kFirstGroup,
+        static const ovtest::LargeCompany company(members(), 1000, devserver::LargeSeed::kFirstGroup,
                                                   devserver::LargeSeed::kFirstUid);
         return company.largeDepartment();
     }
@@ -149,6 +151,9 @@ private:
                 edit->setText(QStringLiteral("orvan123"));
         }
         m_loginClicked = true;
+        // The first sign-in's memory from the click until the organisation is stored.
+        if (m_mode == kFirstSignIn)
+            m_curve = std::make_unique<MemoryCurve>();
         m_clock.start();
         QTest::mouseClick(sheet->findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
     }
@@ -435,9 +440,16 @@ private:
     QElapsedTimer m_clock;
     bool m_loginClicked = false;
     bool m_orgAnnounced = false;
+    std::unique_ptr<MemoryCurve> m_curve;
 };
 
 } // namespace
+
+int members()
+{
+    const char* value = std::getenv(kMembersVariable);
+    return value && std::atoi(value) > 0 ? std::atoi(value) : kMembers;
+}
 
 int run(int argc, char** argv)
 {

@@ -19,6 +19,10 @@ constexpr const char* kSmallRoom = "xiangmu@conference.im.orvan.net";
 constexpr const char* kLargeDepartment = "客户服务热线部";
 constexpr int kPhotos = 20000;
 constexpr int kMembers = 100000;
+// The stack's company size when it is not kMembers, named to the child in the
+// environment.
+constexpr const char* kMembersVariable = "ORVANBENCH_MEMBERS";
+int members();
 
 // argv: program, kFlag, mode, program folder, account, then the program's own arguments.
 int run(int argc, char** argv);
