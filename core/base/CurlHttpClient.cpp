@@ -1,11 +1,13 @@
 #include "core/base/CurlHttpClient.h"
 
-#include "core/base/CurlAbort.h"
 #include "common/util/CppFile.h"
 #include "common/util/FsOperations.h"
 #include "common/util/OHelperFile.h"
+#include "core/base/CurlAbort.h"
 
 #include <curl/curl.h>
+
+#include <algorithm>
 
 #include <cctype>
 #include <cstdio>
@@ -45,7 +47,27 @@ struct BodyCap {
 struct ReplySink {
     std::string* reply;
     BodyCap cap;
+    CURL* curl = nullptr;
+    bool reserved = false;
 };
+
+// Room for a reply of announced length, taken once: a large reply then grows
+// in place instead of being copied at each doubling. Room never goes past the
+// cap, nor past kMostReserved for an announcement alone.
+void reserveAnnounced(ReplySink& sink)
+{
+    constexpr curl_off_t kMostReserved = 256 * 1024 * 1024;
+    sink.reserved = true;
+    curl_off_t announced = -1;
+    if (!sink.curl ||
+        curl_easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK ||
+        announced <= 0)
+        return;
+    if (sink.cap.left >= 0)
+        announced = std::min<curl_off_t>(announced, sink.cap.left);
+    announced = std::min(announced, kMostReserved);
+    sink.reply->reserve(sink.reply->size() + static_cast<size_t>(announced));
+}
 
 size_t appendToString(char* data, size_t size, size_t count, void* user)
 {
@@ -53,8 +75,11 @@ size_t appendToString(char* data, size_t size, size_t count, void* user)
     const size_t bytes = size * count;
     if (!sink.cap.take(bytes))
         return 0;
-    if (sink.reply)
+    if (sink.reply) {
+        if (!sink.reserved)
+            reserveAnnounced(sink);
         sink.reply->append(data, bytes);
+    }
     return bytes;
 }
 
@@ -332,7 +357,7 @@ bool CurlHttpClient::Post(const std::string& body, std::string* reply)
     lastCode = 0;
     if (!Prepare())
         return false;
-    ReplySink sink{reply, BodyCap(maxBytes)};
+    ReplySink sink{reply, BodyCap(maxBytes), static_cast<CURL*>(Curl())};
     OptionSetter options(Curl(), lastCode);
     options.set(CURLOPT_POST, 1L)
         .set(CURLOPT_POSTFIELDS, body.c_str())

@@ -6,16 +6,24 @@
 
 namespace JsonText {
 
-bool Parse(const char* begin, const char* end, Json::Value& root)
+Reader::Reader() : m_reader(Json::CharReaderBuilder().newCharReader()) {}
+
+Reader::~Reader() = default;
+
+bool Reader::Parse(const char* begin, const char* end, Json::Value& root)
 {
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     std::string errors;
     // The reader throws once nesting passes its depth limit.
     try {
-        return reader->parse(begin, end, &root, &errors);
+        return m_reader->parse(begin, end, &root, &errors);
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool Parse(const char* begin, const char* end, Json::Value& root)
+{
+    return Reader().Parse(begin, end, root);
 }
 
 bool Parse(const std::string& text, Json::Value& root)

@@ -1,6 +1,9 @@
 #include "core/client/OrganizationMngr.h"
 
 #include "core/base/LogWriter.h"
+#include "core/client/OrgChangedEvent.h"
+#include "core/client/OrgInviteEvent.h"
+#include "core/client/OrvanClient.h"
 #include "core/cms/CMSClient.h"
 #include "core/cms/CMSConfirmInviteData.h"
 #include "core/cms/CMSGetOrgInfoData.h"
@@ -11,9 +14,6 @@
 #include "core/cms/CMSQuitOrgData.h"
 #include "core/cms/CMSStructGroupChanged.h"
 #include "core/cms/CMSUpdateMemberInfoData.h"
-#include "core/client/OrgChangedEvent.h"
-#include "core/client/OrgInviteEvent.h"
-#include "core/client/OrvanClient.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/db/UserDB.h"
 #include "core/im/IMClient.h"
@@ -55,8 +55,7 @@ void OrganizationMngr::HandleData(CMSData& data)
             malloc_trim(0);
             for (const OrgChange& change : changes)
                 RaiseOrgChanged(change.change, change.root_grpid, change.name);
-        }
-        else if (data.type == 14000)
+        } else if (data.type == 14000)
             BusinessMngr::HandleData(data);
     } catch (const std::exception& e) {
         LogWriter::WriteError(std::string("OrganizationMngr reply handling failed: ") + e.what());
@@ -86,11 +85,12 @@ std::vector<OrganizationMngr::OrgChange> OrganizationMngr::CMSGetStructGroups(CM
     const unsigned me = MyUserId();
     for (const CMSData::org_t& org : reply.organizations) {
         Orvan::DATA_CHANGE_TYPE change = Orvan::DATA_ADDED;
+        // The members and invited people are read from the reply as they are stored.
         if (stored.count(org.grpid)) {
-            db.UpdateOrgStruct(org);
+            db.UpdateOrgStruct(org, reply);
             change = Orvan::DATA_CHANGED;
         } else {
-            db.SaveOrgStruct(org);
+            db.SaveOrgStruct(org, reply);
         }
         db.DeleteInvitesOfJoinedGroups(org.orgid, me);
         changes.push_back({change, org.grpid, org.name});

@@ -81,6 +81,11 @@ public:
         std::vector<member_t> members;
         std::vector<invite_t> invited;
         uint64_t version = 0;
+        // Which list of the reply holds the members and which the invited
+        // people, when they are read from it as they are stored (-1: the two
+        // vectors above hold them; CMSOrgPeople).
+        int reply_members = -1;
+        int reply_invited = -1;
     };
     struct org_t {
         uint32_t orgid = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cms/CMSData.h"
+#include "core/cms/CMSOrgPeople.h"
 #include "core/db/DirectoryRecords.h"
 #include "core/db/MemoryOrgTree.h"
 #include "core/db/ModuleDBBase.h"
@@ -64,8 +65,10 @@ public:
 
     // Organisation structure.
     std::map<unsigned, long long> GetOrgVersions();
-    void SaveOrgStruct(const CMSData::org_t& org);
-    void UpdateOrgStruct(const CMSData::org_t& org);
+    // The organisation's people come from `people` one by one, so that a large
+    // one is never held whole.
+    void SaveOrgStruct(const CMSData::org_t& org, const CMSOrgPeople& people = CMSOrgPeople());
+    void UpdateOrgStruct(const CMSData::org_t& org, const CMSOrgPeople& people = CMSOrgPeople());
     bool DeleteOrgByRootGroup(unsigned rootGrpId);
     void DeleteInvitesOfJoinedGroups(unsigned orgid, unsigned uid);
 
@@ -138,16 +141,16 @@ private:
     void loadOneGroup(SQlite3Query& query, SQlite3Query& userName, unsigned grpid, MemoryOrgTree& tree,
                       std::vector<unsigned>& children);
     void ClearOrgTrees();
-    void storeOrg(const CMSData::org_t& org, bool keepPins);
+    void storeOrg(const CMSData::org_t& org, const CMSOrgPeople& people, bool keepPins);
     void InsertOrganization(const CMSData::org_t& org);
     void DeleteOrgRows(unsigned orgid, bool withInvites);
     void ReplaceOrgAdmins(const CMSData::org_t& org);
-    struct NewMember;
-    void SaveGroup(unsigned orgid, const CMSData::group_t& group, const PinMap& pins, MemoryOrgTree& tree,
-                   std::vector<NewMember>& added);
-    void SaveGroupMembers(unsigned orgid, const CMSData::group_t& group, MemoryOrgTree& tree,
-                          std::vector<NewMember>& added);
-    void insertNewMembers(unsigned orgid, std::vector<NewMember>& added);
+    struct OrgStore;
+    void SaveGroup(OrgStore& store, const CMSData::group_t& group);
+    void SaveGroupMembers(OrgStore& store, const CMSData::group_t& group);
+    // The people new to the tree, waiting in the temporary table, into
+    // orgmember; their user rows after them.
+    void insertNewMembers(unsigned orgid);
     // Drops group_member's indexes while the member tables are empty, so that
     // a first store builds them once after its rows; the statements that make
     // them again, none when nothing was dropped.

@@ -40,26 +40,6 @@ std::string shownMobile(const std::string& mobile, int openMobile)
     return openMobile == 0 ? UserDB::MaskMobile(mobile) : mobile;
 }
 
-void insertMemberRow(SQlite3Connection* connection, unsigned orgid, const MemberRow& row)
-{
-    SQlite3Command insert(connection);
-    if (insert.prepare_cached(kInsertOrgMember) != 0)
-        return;
-    BindMemberId(insert, 1, row.id);
-    BindId(insert, 2, orgid);
-    BindText(insert, 3, row.mobile);
-    BindText(insert, 4, row.name);
-    insert.bind_int(5, row.sex);
-    BindText(insert, 6, row.email);
-    BindText(insert, 7, row.telephone);
-    BindText(insert, 8, row.position);
-    BindId(insert, 9, row.uid);
-    insert.bind_int(10, row.location);
-    BindText(insert, 11, pinyinOf(row.name));
-    BindText(insert, 12, row.customData);
-    insert.execute();
-}
-
 void insertGroupMember(SQlite3Connection* connection, unsigned orgid, unsigned grpid, uint64_t mid,
                        int location)
 {
@@ -116,13 +96,37 @@ Orvan::MemberNameUid treeRecord(const MemberRow& row, const std::string& userNam
     return record;
 }
 
-// The people of the group and the groups below it.
-size_t peopleIn(const CMSData::group_t& group)
+// At most this many people in the group and the groups below it.
+size_t peopleIn(const CMSData::group_t& group, const CMSOrgPeople& people)
 {
-    size_t count = group.members.size() + group.invited.size();
+    size_t count = people.MostPeople(group);
     for (const CMSData::group_t& child : group.children)
-        count += peopleIn(child);
+        count += peopleIn(child, people);
     return count;
+}
+
+// A person new to the tree into the temporary table, with the user's own name
+// and sex of a joined member.
+void stageNewMember(SQlite3Connection* connection, const MemberRow& row, const CMSData::member_t* member)
+{
+    SQlite3Command insert(connection);
+    if (insert.prepare_cached(kInsertNewMember) != 0)
+        return;
+    BindMemberId(insert, 1, row.id);
+    BindId(insert, 2, row.uid);
+    BindText(insert, 3, row.mobile);
+    BindText(insert, 4, row.name);
+    insert.bind_int(5, row.sex);
+    BindText(insert, 6, row.email);
+    BindText(insert, 7, row.telephone);
+    BindText(insert, 8, row.position);
+    insert.bind_int(9, row.location);
+    BindText(insert, 10, pinyinOf(row.name));
+    BindText(insert, 11, row.customData);
+    BindText(insert, 12, member ? member->udata_realname : std::string());
+    insert.bind_int(13, member ? member->udata_sex : 0);
+    insert.bind_int(14, member ? 1 : 0);
+    insert.execute();
 }
 
 // The user's name read with a statement prepared once; empty when the
@@ -246,17 +250,25 @@ std::map<unsigned, long long> UserDB::GetOrgVersions()
     return versions;
 }
 
-void UserDB::SaveOrgStruct(const CMSData::org_t& org)
+// What storing one organisation works with.
+struct UserDB::OrgStore {
+    const CMSData::org_t& org;
+    const CMSOrgPeople& people;
+    const PinMap& pins;
+    MemoryOrgTree& tree;
+};
+
+void UserDB::SaveOrgStruct(const CMSData::org_t& org, const CMSOrgPeople& people)
 {
-    storeOrg(org, false);
+    storeOrg(org, people, false);
 }
 
-void UserDB::UpdateOrgStruct(const CMSData::org_t& org)
+void UserDB::UpdateOrgStruct(const CMSData::org_t& org, const CMSOrgPeople& people)
 {
-    storeOrg(org, true);
+    storeOrg(org, people, true);
 }
 
-void UserDB::storeOrg(const CMSData::org_t& org, bool keepPins)
+void UserDB::storeOrg(const CMSData::org_t& org, const CMSOrgPeople& people, bool keepPins)
 {
     DBGuard guard(lock);
     if (!IsOpen())
@@ -274,8 +286,7 @@ void UserDB::storeOrg(const CMSData::org_t& org, bool keepPins)
     MemoryOrgTree& tree = orgTrees[org.orgid];
     tree.Clear();
     tree.SetOrgId(org.orgid);
-    const size_t people = peopleIn(org.group);
-    tree.ReserveMembers(people);
+    tree.ReserveMembers(peopleIn(org.group, people));
     SQlite3Transaction transaction(&connection);
     DeleteOrgRows(org.orgid, false);
     InsertOrganization(org);
@@ -283,10 +294,11 @@ void UserDB::storeOrg(const CMSData::org_t& org, bool keepPins)
     // Built once after the rows, the indexes cost far less than grown row by
     // row; made last, a failure rolls the store back.
     const std::vector<std::string> indexes = dropGroupMemberIndexesWhenEmpty();
-    std::vector<NewMember> added;
-    added.reserve(people);
-    SaveGroup(org.orgid, org.group, pins, tree, added);
-    insertNewMembers(org.orgid, added);
+    ExecuteSQL(kCreateNewMembers);
+    ExecuteSQL(kClearNewMembers);
+    OrgStore store{org, people, pins, tree};
+    SaveGroup(store, org.group);
+    insertNewMembers(org.orgid);
     for (const std::string& sql : indexes) {
         ExecuteSQL(sql);
         if (HasDBError())
@@ -406,75 +418,67 @@ void UserDB::ReplaceOrgAdmins(const CMSData::org_t& org)
     }
 }
 
-void UserDB::SaveGroup(unsigned orgid, const CMSData::group_t& group, const PinMap& pins, MemoryOrgTree& tree,
-                       std::vector<NewMember>& added)
+void UserDB::SaveGroup(OrgStore& store, const CMSData::group_t& group)
 {
     Orvan::GroupInfo entry;
     entry.id = group.grpid;
     entry.name = group.name;
     entry.location = group.location;
     if (group.pid != 0)
-        tree.AddGroup(entry, group.pid);
+        store.tree.AddGroup(entry, group.pid);
     else
-        tree.SetRoot(entry);
-    SaveGroupMembers(orgid, group, tree, added);
+        store.tree.SetRoot(entry);
+    SaveGroupMembers(store, group);
     for (const CMSData::group_t& child : group.children)
-        SaveGroup(orgid, child, pins, tree, added);
+        SaveGroup(store, child);
     SQlite3Command insert(&connection);
     if (insert.prepare_cached(kInsertGroup) != 0)
         return;
-    const auto pin = pins.find(group.grpid);
+    const auto pin = store.pins.find(group.grpid);
     BindId(insert, 1, group.grpid);
-    BindId(insert, 2, orgid);
+    BindId(insert, 2, store.org.orgid);
     BindId(insert, 3, group.pid);
     BindText(insert, 4, group.name);
     insert.bind_int64(5, static_cast<int64_t>(group.version));
     insert.bind_int(6, group.location);
     BindText(insert, 7, pinyinOf(group.name));
-    insert.bind_int(8, pin == pins.end() ? 0 : pin->second);
+    insert.bind_int(8, pin == store.pins.end() ? 0 : pin->second);
     insert.execute();
 }
 
-// A person new to the tree: a joined member or an invited person.
-struct UserDB::NewMember {
-    uint64_t id;
-    unsigned uid;
-    const CMSData::member_t* member;
-    const CMSData::invite_t* invite;
-};
-
-// The rows of the people new to the tree, in the order of their keys: added in
-// the order of the structure they land all over the tables' indexes.
-void UserDB::insertNewMembers(unsigned orgid, std::vector<NewMember>& added)
+void UserDB::insertNewMembers(unsigned orgid)
 {
-    std::stable_sort(added.begin(), added.end(),
-                     [](const NewMember& a, const NewMember& b) { return a.id < b.id; });
-    for (const NewMember& person : added)
-        insertMemberRow(&connection, orgid,
-                        person.member ? memberRowOf(*person.member) : inviteRowOf(*person.invite));
-    std::stable_sort(added.begin(), added.end(),
-                     [](const NewMember& a, const NewMember& b) { return a.uid < b.uid; });
-    for (const NewMember& person : added) {
-        if (person.member != nullptr && person.uid != 0)
-            UpsertUserNameSex(person.uid, person.member->udata_realname, person.member->udata_sex);
+    {
+        SQlite3Command move(&connection);
+        if (move.prepare(kMoveNewMembers) == 0) {
+            BindId(move, 1, orgid);
+            move.execute();
+        }
     }
+    SQlite3Query users(&connection);
+    if (users.prepare(kNewMemberUsers) == 0) {
+        for (SQlite3Row row = users.next_row(); row.is_valid(); row = users.next_row())
+            UpsertUserNameSex(row.get_uint(0), row.get_text(1), row.get_int(2));
+    }
+    users.finalize();
+    ExecuteSQL(kClearNewMembers);
 }
 
-void UserDB::SaveGroupMembers(unsigned orgid, const CMSData::group_t& group, MemoryOrgTree& tree,
-                              std::vector<NewMember>& added)
+void UserDB::SaveGroupMembers(OrgStore& store, const CMSData::group_t& group)
 {
-    for (const CMSData::member_t& member : group.members) {
+    const unsigned orgid = store.org.orgid;
+    store.people.ForEachMember(store.org, group, [&](const CMSData::member_t& member) {
         const MemberRow row = memberRowOf(member);
-        if (!tree.HasMember(row.id))
-            added.push_back({row.id, row.uid, &member, nullptr});
+        if (!store.tree.HasMember(row.id))
+            stageNewMember(&connection, row, &member);
         insertGroupMember(&connection, orgid, group.grpid, row.id, row.location);
-        tree.AddMember(treeRecord(row, member.udata_realname), group.grpid);
-    }
-    for (const CMSData::invite_t& invite : group.invited) {
+        store.tree.AddMember(treeRecord(row, member.udata_realname), group.grpid);
+    });
+    store.people.ForEachInvite(store.org, group, [&](const CMSData::invite_t& invite) {
         const MemberRow row = inviteRowOf(invite);
-        if (!tree.HasMember(row.id))
-            added.push_back({row.id, row.uid, nullptr, &invite});
+        if (!store.tree.HasMember(row.id))
+            stageNewMember(&connection, row, nullptr);
         insertGroupMember(&connection, orgid, group.grpid, row.id, row.location);
-        tree.AddMember(treeRecord(row, std::string()), group.grpid);
-    }
+        store.tree.AddMember(treeRecord(row, std::string()), group.grpid);
+    });
 }

@@ -89,6 +89,19 @@ constexpr const char* kInsertOrgAdmin = "insert into org_admin values(?,?);";
 constexpr const char* kInsertGroup = "insert into orggroup values(?,?,?,?,?,?,?,?);";
 constexpr const char* kInsertOrgMember = "insert into orgmember values(?,?,?,?,?,?,?,?,?,?,?,?);";
 constexpr const char* kInsertGroupMember = "insert into group_member values(?,?,?,?);";
+// The people new to an organisation being stored wait in a temporary table (on
+// disk, as SQLite keeps them) and move into orgmember in the order of their ids.
+constexpr const char* kCreateNewMembers =
+    "create temp table if not exists org_new_member(id, uid, mobile, name, sex, email, telephone, position, "
+    "location, pinyin, custom_data, user_name, user_sex, joined);";
+constexpr const char* kInsertNewMember =
+    "insert into temp.org_new_member values(?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+constexpr const char* kMoveNewMembers = "insert into orgmember select id, ?, mobile, name, sex, email, "
+                                        "telephone, position, uid, location, pinyin, "
+                                        "custom_data from temp.org_new_member order by id, rowid;";
+constexpr const char* kNewMemberUsers =
+    "select uid, user_name, user_sex from temp.org_new_member where joined=1 and uid<>0 order by uid, rowid;";
+constexpr const char* kClearNewMembers = "delete from temp.org_new_member;";
 constexpr const char* kInviteGroupsOfOrg = "select grpid from orginvite where orgid=?;";
 
 // Organisations.

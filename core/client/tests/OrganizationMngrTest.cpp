@@ -2,6 +2,8 @@
 
 #include "core/client/tests/OrgMngrFixture.h"
 
+#include "testing/ResidentPeak.h"
+
 namespace organization_mngr_test {
 namespace {
 
@@ -78,6 +80,31 @@ TEST_F(OrganizationMngrTest, refusedUpdateChangesNothingAndReportsRejectedPasspo
     EXPECT_EQ(offline[0]->reason, Orvan::OFFLINE_PASSPORT_INVALID);
     EXPECT_EQ(g_client->events<OrgChangedEvent>(kOrgChanged).size(), 1u);
     EXPECT_EQ(GroupIds(mngr->GetRootGroups()), std::set<unsigned>{10});
+}
+
+// A large organisation is stored as its reply is read, person by person: on
+// the way the process takes a small multiple of the reply's text, most of it
+// the loopback server's copies of its answer (read whole into values, the
+// reply's members alone took more than seven times its text).
+TEST_F(OrganizationMngrTest, largeOrganisationIsStoredWithoutHoldingItsMembersWhole)
+{
+    if (!ovtest::kResidentPeakMeaningful)
+        GTEST_SKIP() << "a sanitizer's quarantine hides the store's own use";
+    constexpr unsigned kPeople = 30000;
+    std::string reply;
+    {
+        std::vector<Json::Value> members;
+        for (unsigned i = 0; i < kPeople; ++i)
+            members.push_back(
+                Member(1000 + i, 10000 + i, "Person " + std::to_string(i), "Real " + std::to_string(i)));
+        reply = StructReply({Org(3, 30, 1, "Large", Group(30, 0, "Large", members), 0, {kMe})});
+    }
+    server.script(13000, 101, FakeCmsServer::Json(reply));
+    const ovtest::ResidentPeak peak;
+    mngr->RequestUpdateOrgData();
+    ASSERT_TRUE(g_client->waitFor(kOrgChanged, 1));
+    EXPECT_EQ(mngr->GetMembers(30).size(), kPeople);
+    EXPECT_LT(peak.rise(), 6 * reply.size()) << "reply of " << reply.size() << " bytes";
 }
 
 TEST_F(OrganizationMngrTest, updateDropsInvitationsIntoGroupsThatNowHoldTheUser)
