@@ -256,7 +256,7 @@ void BM_UpdaterVsCurlMd5(benchmark::State& state)
 }
 
 BENCHMARK(BM_DownloaderVsCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UpdaterVsCurlMd5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_UpdaterVsCurlMd5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 } // namespace
 
@@ -273,7 +273,8 @@ int main(int argc, char** argv)
                                  reporter.counterOf("BM_DownloaderVsCurl/real_time", "ratio"), 1.3);
     orvanbench::PrintAgainstGoal("update download of 256 MiB over TLS with its MD5",
                                  "updater / (libcurl + MD5 of the file) time ratio",
-                                 reporter.counterOf("BM_UpdaterVsCurlMd5/iterations:2/real_time", "ratio"), 1.1);
+                                 reporter.counterOf("BM_UpdaterVsCurlMd5/iterations:6/real_time", "ratio"),
+                                 1.1);
     kqwf::http::download::stop_context_pool();
     curl_global_cleanup();
     benchmark::Shutdown();

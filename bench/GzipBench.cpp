@@ -139,11 +139,17 @@ void BM_Uncompress(benchmark::State& state)
     orvanbench::TimeInTurns(state, "sdk", sdk, "zlib", zlib);
 }
 
+// Two seconds a row and repetition: the small frames' ratios spread by a
+// fifth in the default half second.
+constexpr double kMinSeconds = 2.0;
+const char* const kRowSuffix = "/min_time:2.000";
+
 void frameSizes(benchmark::internal::Benchmark* b)
 {
     for (int size : kFrameSizes) {
         b->Arg(size);
     }
+    b->MinTime(kMinSeconds);
 }
 
 BENCHMARK(BM_Compress)->Apply(frameSizes);
@@ -161,10 +167,10 @@ int main(int argc, char** argv)
         const std::string arg = "/" + std::to_string(size);
         orvanbench::PrintAgainstGoal(("compress " + std::to_string(size) + " B").c_str(),
                                      "SDK / zlib time ratio",
-                                     reporter.counterOf("BM_Compress" + arg, "ratio"), goal);
+                                     reporter.counterOf("BM_Compress" + arg + kRowSuffix, "ratio"), goal);
         orvanbench::PrintAgainstGoal(("uncompress " + std::to_string(size) + " B").c_str(),
                                      "SDK / zlib time ratio",
-                                     reporter.counterOf("BM_Uncompress" + arg, "ratio"), goal);
+                                     reporter.counterOf("BM_Uncompress" + arg + kRowSuffix, "ratio"), goal);
     }
     benchmark::Shutdown();
     return 0;

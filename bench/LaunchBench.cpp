@@ -1,10 +1,10 @@
 // Launch to the login window: the real Orvan program, started as a user starts
 // it, until its first window is mapped and painted, on an X server of this
 // benchmark's own (Xvfb with a black root). The baseline is a minimal Qt
-// program showing a window with a label: this benchmark started with
-// --minimal-window. The two take turns; each start ends with SIGTERM before
-// the next. A window counts as painted once its pixels are no longer all of
-// one colour.
+// program showing a window with a label, started raster-only as the client
+// starts: this benchmark started with --minimal-window. The two take turns;
+// each start ends with SIGTERM before the next. A window counts as painted
+// once its pixels are no longer all of one colour.
 #include "bench/InTurns.h"
 #include "bench/RatioReporter.h"
 
@@ -39,8 +39,10 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kMinimalFlag = "--minimal-window";
 constexpr auto kWindowWait = std::chrono::seconds(60);
 
+// Starts as the client starts: its windows in raster only.
 int minimalWindow(int argc, char** argv)
 {
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     QLabel label(QStringLiteral("Minimal window"));
     label.resize(550, 320);
@@ -229,7 +231,7 @@ void BM_LaunchToLoginWindow(benchmark::State& state)
     orvanbench::TimeOwnInTurns(
         state, "orvan", [&] { return side({ORVAN_PROGRAM}); }, "qt", [&] { return side({g_self, kMinimalFlag}); });
 }
-BENCHMARK(BM_LaunchToLoginWindow)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchToLoginWindow)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -247,13 +249,15 @@ int main(int argc, char** argv)
     orvanbench::Initialize(&argc, argv);
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string name = "BM_LaunchToLoginWindow/iterations:5";
+    const std::string name = "BM_LaunchToLoginWindow/iterations:10";
     const double orvan = reporter.counterOf(name, "orvan_us") / 1000;
     const double qt = reporter.counterOf(name, "qt_us") / 1000;
     if (qt > 0)
         std::printf("launch to a window painted: Orvan's login window %.0f ms, a minimal Qt window %.0f ms\n",
                     orvan, qt);
     orvanbench::PrintAgainstGoal("launch to the login window painted", "median", orvan, 300, " ms");
+    orvanbench::PrintAgainstGoal("launch to the login window against a minimal Qt window started raster-only",
+                                 "time ratio", reporter.counterOf(name, "ratio"), 1.3);
     benchmark::Shutdown();
     return 0;
 }

@@ -3,10 +3,12 @@
 // until each is stored. The baseline is the IM session and the fake IM server
 // alone: the same messages handed to the session directly, so that only their
 // acknowledgements pass the messaging manager (no room, no store, no upload on
-// the way out); the two take turns batch by batch. Prints both rates and their
-// ratio against its goal at the end (medians of three interleaved
-// repetitions). Received live messages each wait 1 ms before they are timed,
-// so the receive rate stays under 1,000 messages/s by design.
+// the way out); the two take turns batch by batch, on a quiet machine and
+// beside four busy loops. Prints both rates and their ratio against its goal
+// at the end, for each (medians of three interleaved repetitions). Received
+// live messages each wait 1 ms before they are timed, so the receive rate
+// stays under 1,000 messages/s by design.
+#include "bench/BusyLoops.h"
 #include "bench/InTurns.h"
 #include "bench/RatioReporter.h"
 #include "core/base/CurlHttpClient.h"
@@ -117,9 +119,11 @@ void SessionBatch(Session& s, const std::string& room)
 }
 
 // Core and session alone take turns batch by batch, so that a faster or
-// slower spell of the machine falls on both.
+// slower spell of the machine falls on both. With an argument, that many busy
+// loops spin beside them (the load of `make test-stress`).
 void BM_SendToAck(benchmark::State& state)
 {
+    const orvanbench::BusyLoops busy(static_cast<int>(state.range(0)));
     Session& s = *g_session;
     const std::string room = UidToJid(kPeer);
     const auto acknowledged = [&](void (*batch)(Session&, const std::string&)) {
@@ -148,7 +152,8 @@ void BM_CoreReceiveToStored(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-BENCHMARK(BM_SendToAck)->Unit(benchmark::kMillisecond)->UseRealTime();
+constexpr int kBusyLoops = 4;
+BENCHMARK(BM_SendToAck)->Arg(0)->Arg(kBusyLoops)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CoreReceiveToStored)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
@@ -164,16 +169,21 @@ int main(int argc, char** argv)
     }
     orvanbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Microseconds per batch.
-    const double core = reporter.counterOf("BM_SendToAck/real_time", "core_us");
-    const double alone = reporter.counterOf("BM_SendToAck/real_time", "session_us");
-    const double timeRatio = reporter.counterOf("BM_SendToAck/real_time", "ratio");
-    if (core > 0 && alone > 0 && timeRatio > 0) {
+    for (const int busy : {0, kBusyLoops}) {
+        // Microseconds per batch.
+        const std::string name = "BM_SendToAck/" + std::to_string(busy) + "/real_time";
+        const double core = reporter.counterOf(name, "core_us");
+        const double alone = reporter.counterOf(name, "session_us");
+        const double timeRatio = reporter.counterOf(name, "ratio");
+        if (core <= 0 || alone <= 0 || timeRatio <= 0)
+            continue;
         const double ratio = 1 / timeRatio;
-        std::printf("send to ack: core %.0f messages/s, session alone %.0f messages/s\n", kBatch * 1e6 / core,
-                    kBatch * 1e6 / alone);
-        std::printf("send to ack: core / session alone throughput %.2f (goal at least 0.80) %s\n", ratio,
-                    ratio >= 0.8 ? "met" : "MISSED");
+        const std::string beside =
+            busy ? " beside " + std::to_string(busy) + " busy loops" : std::string(", quiet");
+        std::printf("send to ack%s: core %.0f messages/s, session alone %.0f messages/s\n", beside.c_str(),
+                    kBatch * 1e6 / core, kBatch * 1e6 / alone);
+        std::printf("send to ack%s: core / session alone throughput %.2f (goal at least 0.85) %s\n",
+                    beside.c_str(), ratio, ratio >= 0.85 ? "met" : "MISSED");
     }
     delete g_session;
     benchmark::Shutdown();

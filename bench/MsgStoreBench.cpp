@@ -138,7 +138,7 @@ void BM_Insert(benchmark::State& state)
     orvanbench::TimeOwnInTurns(state, "msgdb", store, "raw", raw);
     state.SetItemsProcessed(state.iterations() * kInsertMessages * 2);
 }
-BENCHMARK(BM_Insert)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Insert)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 constexpr int kPagedRoom = 7;
 // The members of the paged room beside the own user, with their read marks.
@@ -417,7 +417,8 @@ void BM_Search(benchmark::State& state)
         state.SkipWithError("the store and raw sqlite3 found different hits");
     state.counters["hits"] = static_cast<double>(stored);
 }
-BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
+// A search of both sides takes about a second: several per repetition.
+BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 constexpr int kBigRoomMessages = 1000000;
 constexpr int kSmallRoomMessages = 10000;
@@ -581,13 +582,13 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const char* const what = "MsgDB / raw sqlite3 time ratio";
     orvanbench::PrintAgainstGoal("insert 100000 messages", what,
-                                 reporter.counterOf("BM_Insert/iterations:2", "ratio"), 1.3);
+                                 reporter.counterOf("BM_Insert/iterations:4", "ratio"), 1.3);
     orvanbench::PrintAgainstGoal("newest page of a room", "MsgDB / raw sqlite3 time ratio",
                                  reporter.counterOf("BM_NewestPage", "ratio"), 1.3);
     orvanbench::PrintAgainstGoal("page through a room", "MsgDB / raw sqlite3 time ratio",
                                  reporter.counterOf("BM_PageRoom", "ratio"), 1.3);
-    orvanbench::PrintAgainstGoal("search 1000000 messages", what, reporter.counterOf("BM_Search", "ratio"),
-                                 1.0);
+    orvanbench::PrintAgainstGoal("search 1000000 messages", what,
+                                 reporter.counterOf("BM_Search/iterations:6", "ratio"), 1.0);
     orvanbench::PrintAgainstGoal("open a chat of 1000000 messages, the store's part", "time",
                                  reporter.counterOf("BM_ChatOpen/0", "big_us") / 1000, 100, " ms");
     orvanbench::PrintAgainstGoal("open a chat of 1000000 against one of 10000 messages", "time ratio",

@@ -258,7 +258,8 @@ private:
         double slowest = 0;
         double total = 0;
         int keys = 0;
-        for (const char* query : {"1510", "zhang", "wangfang", "z", "li"}) {
+        // "0" matches every member: each mobile number holds one.
+        for (const char* query : {"1510", "zhang", "wangfang", "z", "li", "0"}) {
             edit->setFocus();
             edit->clear();
             settle(main);

@@ -244,7 +244,7 @@ void BM_StoreBackupUnchanged(benchmark::State& state)
     for (auto _ : state)
         db.BackupDBLocked();
 }
-BENCHMARK(BM_StoreBackupUnchanged)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreBackupUnchanged)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -269,7 +269,7 @@ int main(int argc, char** argv)
                                  reporter.counterOf(whileWriting, "ratio"), 1.5);
     // Nothing is copied or checked: no more than a millisecond.
     orvanbench::PrintAgainstGoal("backup with nothing changed since the last", "time",
-                                 reporter.time("BM_StoreBackupUnchanged/iterations:1"), 1, " ms");
+                                 reporter.time("BM_StoreBackupUnchanged/iterations:20"), 1, " ms");
     benchmark::Shutdown();
     std::filesystem::remove_all(g_workDir);
     return 0;
