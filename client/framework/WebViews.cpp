@@ -6,9 +6,11 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QOpenGLContext>
+#include <QTimer>
 #include <QUrl>
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 // Qt GUI's own setter of the context all OpenGL contexts share (exported,
 // not in its public headers); starting with Qt::AA_ShareOpenGLContexts is
@@ -59,6 +61,28 @@ IWebLibrary* webLibrary()
     return library;
 }
 
+// Once the last view is gone the engine frees what its pages held, a moment
+// later; the allocator then gives that back to the system (some twenty
+// megabytes after an organisation page) instead of keeping it for the rest
+// of the run. The engine itself stays: it cannot be unloaded.
+constexpr int kFreedAfterMs = 2000;
+int g_views = 0;
+
+IWebView* watched(IWebView* view)
+{
+    if (!view)
+        return nullptr;
+    ++g_views;
+    QObject::connect(view->widget(), &QObject::destroyed, [] {
+        if (--g_views == 0)
+            QTimer::singleShot(kFreedAfterMs, [] {
+                if (g_views == 0)
+                    malloc_trim(0);
+            });
+    });
+    return view;
+}
+
 } // namespace
 
 void startWithRasterWindows()
@@ -69,13 +93,15 @@ void startWithRasterWindows()
 IWebView* makeOrgWebView(QWidget* parent, const QUrl& home)
 {
     IWebLibrary* library = webLibrary();
-    return library ? library->orgView(parent, home, [](const QUrl& url) { openLink(url.toString()); }) : nullptr;
+    return library
+               ? watched(library->orgView(parent, home, [](const QUrl& url) { openLink(url.toString()); }))
+               : nullptr;
 }
 
 IWebView* makeLogWebView(QWidget* parent)
 {
     IWebLibrary* library = webLibrary();
-    return library ? library->logView(parent) : nullptr;
+    return library ? watched(library->logView(parent)) : nullptr;
 }
 
 QWidget* makeWebViewNotice(QWidget* parent)
