@@ -307,6 +307,10 @@ void printResults(const orvanbench::RatioReporter& r)
     view("open the organisation of 100000 people", "org_open_ms", 300, " ms");
     view("open its department of 20000 people (20000 photos on disk)", "org_department_ms", 300, " ms");
     view("search keystroke, the slowest", "search_key_max_ms", 16, " ms");
+    std::printf("search keystrokes, the slowest of each query:");
+    for (const char* query : {"1510", "zhang", "wangfang", "z", "li", "0"})
+        std::printf(" \"%s\" %.1f ms", query, r.counterOf(views, (std::string("search_key_ms_") + query).c_str()));
+    std::printf("\n");
     view("contact picker: open the department of 20000 people", "picker_department_ms", 300, " ms");
     view("open a chat of 1000000 messages", "chat_open_ms", 100, " ms");
     const double small = r.counterOf(views, "chat_open_small_ms");

@@ -258,21 +258,25 @@ private:
         double slowest = 0;
         double total = 0;
         int keys = 0;
-        // "0" matches every member: each mobile number holds one.
+        // "1510" ends on a key whose number matches every member; "0" is a
+        // key that every mobile number holds, on its own.
         for (const char* query : {"1510", "zhang", "wangfang", "z", "li", "0"}) {
             edit->setFocus();
             edit->clear();
             settle(main);
+            double slowestOfQuery = 0;
             for (const QChar key : QString::fromUtf8(query)) {
                 QElapsedTimer clock;
                 clock.start();
                 QTest::keyClicks(edit, QString(key));
                 settle(main);
                 const double ms = elapsedMs(clock);
-                slowest = std::max(slowest, ms);
+                slowestOfQuery = std::max(slowestOfQuery, ms);
                 total += ms;
                 ++keys;
             }
+            slowest = std::max(slowest, slowestOfQuery);
+            result((std::string("search_key_ms_") + query).c_str(), slowestOfQuery);
         }
         edit->clear();
         settle(main);
