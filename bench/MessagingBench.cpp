@@ -26,6 +26,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -134,7 +136,25 @@ void BM_SendToAck(benchmark::State& state)
                 state.SkipWithError("acknowledgements missing");
         };
     };
-    orvanbench::TimeInTurns(state, "core", acknowledged(CoreBatch), "session", acknowledged(SessionBatch));
+    // The context switches of the whole process per batch: the hand-offs
+    // between threads that a busy machine makes wait.
+    long coreSwitches = 0;
+    long sessionSwitches = 0;
+    const auto counted = [](auto batch, long& switches) {
+        return [batch, &switches] {
+            rusage before{};
+            getrusage(RUSAGE_SELF, &before);
+            batch();
+            rusage after{};
+            getrusage(RUSAGE_SELF, &after);
+            switches += after.ru_nvcsw - before.ru_nvcsw + after.ru_nivcsw - before.ru_nivcsw;
+        };
+    };
+    orvanbench::TimeInTurns(state, "core", counted(acknowledged(CoreBatch), coreSwitches), "session",
+                            counted(acknowledged(SessionBatch), sessionSwitches));
+    state.counters["core_switches"] = static_cast<double>(coreSwitches) / static_cast<double>(state.iterations());
+    state.counters["session_switches"] =
+        static_cast<double>(sessionSwitches) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kBatch * 2);
 }
 
@@ -180,8 +200,10 @@ int main(int argc, char** argv)
         const double ratio = 1 / timeRatio;
         const std::string beside =
             busy ? " beside " + std::to_string(busy) + " busy loops" : std::string(", quiet");
-        std::printf("send to ack%s: core %.0f messages/s, session alone %.0f messages/s\n", beside.c_str(),
-                    kBatch * 1e6 / core, kBatch * 1e6 / alone);
+        std::printf("send to ack%s: core %.0f messages/s, session alone %.0f messages/s; %.0f and %.0f context "
+                    "switches a batch of %d\n",
+                    beside.c_str(), kBatch * 1e6 / core, kBatch * 1e6 / alone,
+                    reporter.counterOf(name, "core_switches"), reporter.counterOf(name, "session_switches"), kBatch);
         std::printf("send to ack%s: core / session alone throughput %.2f (goal at least 0.85) %s\n",
                     beside.c_str(), ratio, ratio >= 0.85 ? "met" : "MISSED");
     }
