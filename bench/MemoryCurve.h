@@ -3,6 +3,7 @@
 // Header-only: the memory of this process sampled on a thread of its own while
 // a stretch of work runs, for its peak and for its curve over time.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -60,8 +61,9 @@ public:
     }
 
     double peakPrivateMB() const { return m_peakPrivate; }
-    // The kernel's high-water mark of the resident set, which no sample misses.
-    static double peakResidentMB() { return procMB("status", "VmHWM:"); }
+    // The kernel's high-water mark of the resident set, or the largest sample
+    // when more (the kernel updates its mark only now and then).
+    double peakResidentMB() const { return std::max<double>(procMB("status", "VmHWM:"), m_peakResident); }
     std::vector<Point> points() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -76,12 +78,14 @@ private:
         while (m_running) {
             const auto now = std::chrono::steady_clock::now();
             const double anonymous = privateMB();
+            const double resident = procMB("status", "VmRSS:");
             if (anonymous > m_peakPrivate)
                 m_peakPrivate = anonymous;
+            if (resident > m_peakResident)
+                m_peakResident = resident;
             if (now >= next) {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                m_points.push_back({std::chrono::duration<double>(now - start).count(), anonymous,
-                                    procMB("status", "VmRSS:")});
+                m_points.push_back({std::chrono::duration<double>(now - start).count(), anonymous, resident});
                 next += every;
             }
             std::this_thread::sleep_for(step);
@@ -90,6 +94,7 @@ private:
 
     std::atomic<bool> m_running{true};
     std::atomic<double> m_peakPrivate{0};
+    std::atomic<double> m_peakResident{0};
     mutable std::mutex m_mutex;
     std::vector<Point> m_points;
     std::thread m_thread;

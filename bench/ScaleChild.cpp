@@ -118,7 +118,7 @@ private:
         if (m_curve) {
             m_curve->stop();
             result("peak_private_MB", m_curve->peakPrivateMB());
-            result("peak_resident_MB", MemoryCurve::peakResidentMB());
+            result("peak_resident_MB", m_curve->peakResidentMB());
             for (const MemoryCurve::Point& point : m_curve->points())
                 std::printf("CURVE %.1f %.1f %.1f\n", point.seconds, point.privateMB, point.residentMB);
             std::fflush(stdout);
