@@ -13,6 +13,19 @@ std::string jsonOfManyValues(size_t bytes)
     return R"({"status":0,"list":[0)" + zeros + "]}";
 }
 
+std::string behindCommentEndingInCR(const std::string& text)
+{
+    return "// the rest is a comment up to a line feed\r" + text;
+}
+
+std::string jsonOfValuesBetweenQuotedComments(size_t bytes)
+{
+    std::string text = jsonOfManyValues(bytes);
+    text.insert(text.find('[') + 1, "/* \" */");
+    text.insert(text.rfind(']'), "/* \" */");
+    return text;
+}
+
 std::string nested(const std::string& open, const std::string& close, size_t depth, const std::string& inner)
 {
     std::string text;

@@ -1,9 +1,13 @@
 #include "core/base/JsonScan.h"
 
+#include "base/json/json_limits.h"
+
 #include <cstring>
 #include <sstream>
 
 namespace JsonScan {
+
+static_assert(kMaxDepth == static_cast<int>(kqwf::JsonLimits{}.depth), "the nesting the reader takes");
 
 namespace {
 
@@ -223,12 +227,12 @@ int Walk::Enter(int, const std::string*, const char*, const char*, int, const ch
 
 const char* Walk::Value(const char* p, const char* end, int place, int depth)
 {
-    if (depth > kMaxDepth || p == end)
+    if (p == end)
         return nullptr;
     switch (*p) {
     case '{':
     case '[':
-        return Container(p, end, place, depth);
+        return depth > kMaxDepth ? nullptr : Container(p, end, place, depth);
     case '"':
         return ReadString(p, end, nullptr);
     case 't':

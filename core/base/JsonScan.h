@@ -7,11 +7,14 @@
 // Walking JSON text without building its values, so that a large document can
 // be read piece by piece. It accepts exactly the texts that JsonText::Parse
 // accepts: comments, trailing commas, the reader's number forms, its nesting
-// limit, a byte order mark before the root, and anything after the root.
+// limit, a byte order mark before the root, and anything after the root; but
+// it builds nothing, so it takes any number of values (JsonText takes a limited
+// number, and checks the nesting of what follows the root too).
 namespace JsonScan {
 
-// The reader's nesting limit: the root is at depth 1.
-constexpr int kMaxDepth = 1000;
+// The reader's limit of nested arrays and objects (the SDK's JSON limits): the
+// root is at depth 1.
+constexpr int kMaxDepth = 64;
 
 // Past white space and comments; null at an unterminated or lone comment.
 ORVANCORE_API const char* SkipSpace(const char* p, const char* end);

@@ -10,8 +10,9 @@ class CharReader;
 class Value;
 } // namespace Json
 
-// Reading JSON text that comes from outside: every failure, nesting beyond
-// the reader's depth limit included, is a plain false, never a throw.
+// Reading JSON text that comes from outside, with the SDK reader's limits of
+// nesting and values (checked before anything is parsed): every failure, a
+// text beyond them included, is a plain false, never a throw.
 namespace JsonText {
 
 ORVANCORE_API bool Parse(const char* begin, const char* end, Json::Value& root);

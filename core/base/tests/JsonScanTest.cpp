@@ -47,7 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
         "[\"a\nb\"]", std::string("[\"a\0b\"]", 7), "[\"open]", "[\"\\\"]", "[\"\\\"\"]", "{\"\\u0061\":1}",
         // The root: mark, space and what follows it.
         "\xEF\xBB\xBF[1]", "[1] garbage", "", "   ", "1", "\"text\"", "null", std::string("\0[1]", 4),
-        std::string(999, '[') + std::string(999, ']'), std::string(1000, '[') + std::string(1000, ']'),
+        std::string(63, '[') + std::string(63, ']'), std::string(64, '[') + std::string(64, ']'),
+        std::string(65, '[') + std::string(65, ']'), std::string(64, '[') + "1" + std::string(64, ']'),
+        "{\"a\":" + std::string(63, '[') + "{}" + std::string(63, ']') + "}",
+        "{\"a\":" + std::string(64, '[') + "{}" + std::string(64, ']') + "}",
         std::string(1001, '[') + std::string(1001, ']')));
 
 // A walk that takes over the arrays named "cut" and records their text.

@@ -305,6 +305,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"valuesPastTheReadersLimit", [] { return plain(ovtest::jsonOfManyValues(3u << 20)); }, "",
                     10101},
         HostileCase{"millionDeepJson", [] { return plain(ovtest::nestedJson(1000000)); }, "", 10101},
+        HostileCase{
+            "gzipValuesBehindACommentEndingInCR",
+            [] { return gzipped(ovtest::behindCommentEndingInCR(ovtest::jsonOfManyValues(3u << 20))); }, "",
+            10101},
+        HostileCase{"gzipValuesBetweenQuotedComments",
+                    [] { return gzipped(ovtest::jsonOfValuesBetweenQuotedComments(3u << 20)); }, "", 10101},
         HostileCase{"bodyPastTheCap", [] { return plain(std::string(5u << 20, ' ') + kAccepted); }, "",
                     10101},
         HostileCase{"lowestStatus", [] { return plain(kAccepted); }, R"({"status":-2147483648})", 10101},

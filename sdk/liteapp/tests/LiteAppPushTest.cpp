@@ -1,6 +1,9 @@
 #include "LiteAppFixture.h"
 
 #include "sdk/liteapp/iplatform_manager.h"
+#include "testing/ResidentPeak.h"
+
+#include <functional>
 
 namespace lite_app_push_test {
 namespace {
@@ -88,6 +91,51 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPush{"arrayTime", R"({"orgid":"7","appid":"A","timestamp":[1],"type":"t"})"},
                       BadPush{"unsafeApp", R"({"orgid":"7","appid":"../A","timestamp":"1","type":"todo"})"}),
     [](const ::testing::TestParamInfo<BadPush>& info) { return std::string(info.param.name); });
+
+// A push whose values a comment hides from a count that reads comments
+// otherwise than the reader: about 1.5 million values in 3 MiB.
+std::string pushOfManyValues(const std::string& before, const std::string& after)
+{
+    std::string values = ",0";
+    while (values.size() < (size_t(3) << 20))
+        values += values;
+    return before + R"({"orgid":"7","appid":"A","timestamp":"1","type":"t","n":[)" + after + "0" + values +
+           after + "]}";
+}
+
+struct HostilePush {
+    const char* name;
+    std::function<std::string()> body;
+};
+
+void PrintTo(const HostilePush& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LiteAppHostilePushTest : public LiteAppPushTest, public ::testing::WithParamInterface<HostilePush> {};
+
+// Refused before the reader starts: little memory, nothing stored.
+TEST_P(LiteAppHostilePushTest, isRejectedWithLittleMemory)
+{
+    const std::string body = GetParam().body();
+    ovtest::ResidentPeak peak;
+    const Json::Value event = push("m-9", body);
+    if (ovtest::kResidentPeakMeaningful) {
+        // The body itself goes back in the event, a few copies of 3 MiB.
+        EXPECT_LT(peak.rise(), size_t(48) << 20);
+    }
+    EXPECT_EQ(event["result"]["code"].asInt(), -1);
+    EXPECT_EQ(event["result"]["errmsg"].asString(), "bad notification msg");
+    EXPECT_TRUE(dbRows(dbPath(), "select msgid from push").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, LiteAppHostilePushTest,
+    ::testing::Values(HostilePush{"behindACommentEndingInCR",
+                                  [] { return pushOfManyValues("// up to a line feed\r", ""); }},
+                      HostilePush{"betweenQuotedComments", [] { return pushOfManyValues("", "/* \" */"); }}),
+    [](const ::testing::TestParamInfo<HostilePush>& info) { return std::string(info.param.name); });
 
 // A store that fails (the table is gone) is reported as a failure, not "ok".
 TEST_F(LiteAppPushTest, failedStoreIsReportedAsAFailure)

@@ -338,7 +338,14 @@ INSTANTIATE_TEST_SUITE_P(
         PiecesCase{"valuesPastTheReadersLimitIn64KiB",
                    [] { return rawFrame(ovtest::jsonOfManyValues(15u << 20)); }, 64 * 1024, -1, 0},
         PiecesCase{"millionDeepIn64KiB", [] { return rawFrame(ovtest::nestedJson(1000000)); }, 64 * 1024, -1,
-                   0}),
+                   0},
+        PiecesCase{
+            "valuesBehindACommentEndingInCRIn64KiB",
+            [] { return rawFrame(ovtest::behindCommentEndingInCR(ovtest::jsonOfManyValues(15u << 20))); },
+            64 * 1024, -1, 0},
+        PiecesCase{"valuesBetweenQuotedCommentsIn64KiB",
+                   [] { return rawFrame(ovtest::jsonOfValuesBetweenQuotedComments(15u << 20)); }, 64 * 1024,
+                   -1, 0}),
     [](const ::testing::TestParamInfo<PiecesCase>& info) { return std::string(info.param.name); });
 
 } // namespace

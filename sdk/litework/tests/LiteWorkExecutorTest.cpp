@@ -297,6 +297,12 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return HttpReply::make(200, ovtest::jsonOfManyValues(3u << 20)); }, -1, -1},
         HostileCase{"millionDeepJson", [] { return HttpReply::make(200, ovtest::nestedJson(1000000)); }, -1,
                     -1},
+        HostileCase{
+            "gzipValuesBehindACommentEndingInCR",
+            [] { return gzipped(ovtest::behindCommentEndingInCR(ovtest::jsonOfManyValues(3u << 20))); }, -1,
+            -1},
+        HostileCase{"gzipValuesBetweenQuotedComments",
+                    [] { return gzipped(ovtest::jsonOfValuesBetweenQuotedComments(3u << 20)); }, -1, -1},
         HostileCase{"paddedReplyUnderTheCap", [] { return gzipped(std::string(3u << 20, ' ') + kDeleted); },
                     0, 5}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });

@@ -2,7 +2,6 @@
 
 #include <json/reader.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -25,14 +24,19 @@ const char* skip_string(const char* p, const char* end)
 }
 
 // Past a comment whose "/" came before p; a lone "/" is left to the reader.
+// As the reader does, a "//" comment ends at a line feed or a carriage return.
 const char* skip_comment(const char* p, const char* end)
 {
     if (p >= end) {
         return p;
     }
     if (*p == '/') {
-        const void* line_end = std::memchr(p, '\n', std::size_t(end - p));
-        return line_end ? static_cast<const char*>(line_end) + 1 : end;
+        while (++p < end) {
+            if (*p == '\n' || *p == '\r') {
+                return p + 1;
+            }
+        }
+        return end;
     }
     if (*p != '*') {
         return p;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sdk/core/sdk_export.h"
+
 #include <json/value.h>
 
 #include <cstddef>
@@ -16,12 +18,16 @@ struct JsonLimits {
 
 // One pass over the text, nothing allocated: false when arrays and objects
 // nest deeper than the limit or the text holds more values than it allows.
-// Strings and comments are skipped; values are counted by their separators.
-bool json_within_limits(const char* begin, const char* end, const JsonLimits& limits = JsonLimits());
+// Strings and comments are skipped where the reader skips them (a "//"
+// comment ends at a line feed or a carriage return); values are counted by
+// their separators, member names with them.
+OVSDK_API bool json_within_limits(const char* begin, const char* end,
+                                  const JsonLimits& limits = JsonLimits());
 
 // Parses the text (comments allowed and kept) once it is within the limits;
-// false for no JSON or a text beyond them. Never throws.
-bool parse_json(const char* begin, const char* end, Json::Value& out,
-                const JsonLimits& limits = JsonLimits());
+// false for no JSON or a text beyond them. Never throws. Exported: the core
+// reads outside JSON through it too.
+OVSDK_API bool parse_json(const char* begin, const char* end, Json::Value& out,
+                          const JsonLimits& limits = JsonLimits());
 
 } // namespace kqwf

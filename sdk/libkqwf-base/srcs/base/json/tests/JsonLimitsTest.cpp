@@ -67,28 +67,35 @@ TEST_P(JsonLimitsTest, scanAndParseAgreeOnTheLimits)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, JsonLimitsTest,
-    ::testing::Values(Case{"ObjectWithinDefaults", R"({"status":0,"list":[1,2,{"a":"b"}]})", {}, true, true},
-                      Case{"DepthAtTheLimit", nested(64), {}, true, true},
-                      Case{"DepthOneOver", nested(65), {}, false, false},
-                      Case{"ObjectsAtTheLimit", nestedObjects(64), {}, true, true},
-                      Case{"ObjectsOneOver", nestedObjects(65), {}, false, false},
-                      Case{"ValuesAtTheLimit", zeros(10), limits(64, 11), true, true},
-                      Case{"ValuesOneOver", zeros(11), limits(64, 11), false, false},
-                      Case{"MembersCountTheirNames", R"({"a":1,"b":2})", limits(64, 4), false, false},
-                      Case{"BracketsInAStringAreText", R"(["[[[[,,,,::::\"]]]]"])", limits(1, 2), true, true},
-                      Case{"EscapedQuoteKeepsTheString", R"(["\"[[[[", 1])", limits(1, 3), true, true},
-                      Case{"BracketsInCommentsAreSkipped", "// [[[[,,,\n[1 /* ,,,[[[ */]", limits(1, 2), true,
-                           true},
-                      Case{"CommentsDoNotHideRealNesting", "/* x */[[[1]]]", limits(2, 100), false, false},
-                      Case{"StringLeftOpenIsNoJson", "[\"abc", {}, true, false}),
+    ::testing::Values(
+        Case{"ObjectWithinDefaults", R"({"status":0,"list":[1,2,{"a":"b"}]})", {}, true, true},
+        Case{"DepthAtTheLimit", nested(64), {}, true, true},
+        Case{"DepthOneOver", nested(65), {}, false, false},
+        Case{"ObjectsAtTheLimit", nestedObjects(64), {}, true, true},
+        Case{"ObjectsOneOver", nestedObjects(65), {}, false, false},
+        Case{"ValuesAtTheLimit", zeros(10), limits(64, 11), true, true},
+        Case{"ValuesOneOver", zeros(11), limits(64, 11), false, false},
+        Case{"MembersCountTheirNames", R"({"a":1,"b":2})", limits(64, 4), false, false},
+        Case{"BracketsInAStringAreText", R"(["[[[[,,,,::::\"]]]]"])", limits(1, 2), true, true},
+        Case{"EscapedQuoteKeepsTheString", R"(["\"[[[[", 1])", limits(1, 3), true, true},
+        Case{"BracketsInCommentsAreSkipped", "// [[[[,,,\n[1 /* ,,,[[[ */]", limits(1, 2), true, true},
+        Case{"CommentsDoNotHideRealNesting", "/* x */[[[1]]]", limits(2, 100), false, false},
+        // The reader ends a "//" comment at a carriage return too.
+        Case{"LineCommentEndsAtCarriageReturn", "// x\r[0,0,0]", limits(64, 3), false, false},
+        Case{"LineCommentEndsAtCarriageReturnOnly", "// x\r[[0]]", limits(1, 100), false, false},
+        Case{"CarriageReturnAndLineFeed", "// x\r\n[0,0]", limits(64, 3), true, true},
+        Case{"QuoteInABlockCommentIsNoString", "[/* \" */0,0,0/* \" */]", limits(64, 3), false, false},
+        Case{"QuoteInALineCommentIsNoString", "[// \"\r0,0,0]", limits(64, 3), false, false},
+        Case{"StringLeftOpenIsNoJson", "[\"abc", {}, true, false}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A million levels and a million values are refused by the scan alone: the
 // reader never starts, so nothing close to the text's cost in values is spent.
 TEST(JsonLimitsTest, hostileTextsAreRefusedBeforeTheReaderAllocates)
 {
-    const std::string texts[] = {nested(1000000), zeros(4000000),
-                                 "{\"k\":" + std::string(1000000, '[') + "}"};
+    const std::string texts[] = {nested(1000000), zeros(4000000), "{\"k\":" + std::string(1000000, '[') + "}",
+                                 "// a comment up to a carriage return\r" + zeros(4000000),
+                                 "[/* \" */" + zeros(4000000) + "/* \" */]"};
     for (const std::string& text : texts) {
         ovtest::ResidentPeak peak;
         Json::Value value;
