@@ -1,6 +1,6 @@
 #include "core/filetransfer/P2PFileProtocol.h"
 
-#include "core/base/JsonText.h"
+#include "base/json/json_limits.h"
 
 #include <json/json.h>
 
@@ -17,31 +17,6 @@ const char kFileAck[12] = "SGL_FL_ACK.";
 const char kCancel[8] = "CANCEL.";
 const char kComplete[10] = "COMPLETE.";
 const char kCompleteAck[14] = "COMPLETE_ACK.";
-
-namespace {
-
-// At least as many as the JSON text's values: one more than its separators
-// and openings outside strings.
-size_t valuesAtMost(const char* begin, const char* end)
-{
-    size_t count = 1;
-    bool inString = false;
-    for (const char* at = begin; at < end; ++at) {
-        if (inString) {
-            if (*at == '\\')
-                ++at;
-            else if (*at == '"')
-                inString = false;
-        } else if (*at == '"') {
-            inString = true;
-        } else if (*at == ',' || *at == '[' || *at == '{') {
-            ++count;
-        }
-    }
-    return count;
-}
-
-} // namespace
 
 std::string recordPath(const P2PSingleFileInfo& info)
 {
@@ -82,11 +57,12 @@ bool decodeFolderList(const std::vector<char>& payload, std::vector<P2PFolderEnt
         return false;
     const size_t length = strnlen(payload.data(), payload.size());
     // The reader spends about a hundred bytes on every value: their count,
-    // not the text's size, bounds its memory.
-    if (valuesAtMost(payload.data(), payload.data() + length) > kFolderListValuesMax)
-        return false;
+    // not the text's size, bounds its memory. They are counted where the
+    // reader reads them (comments skipped), before it starts.
+    kqwf::JsonLimits limits;
+    limits.values = kFolderListValuesMax;
     Json::Value root;
-    if (!JsonText::Parse(payload.data(), payload.data() + length, root))
+    if (!kqwf::parse_json(payload.data(), payload.data() + length, root, limits))
         return false;
     if (root.isNull())
         return true;

@@ -59,7 +59,8 @@ struct P2PFolderEntry {
 };
 
 // The largest folder list a receiver reads, and the JSON values it may hold
-// (four per folder).
+// as the SDK's JSON reader counts them (seven per folder: the entry, its
+// three names and three values).
 constexpr size_t kFolderListMax = 4 * 1024 * 1024;
 constexpr size_t kFolderListValuesMax = size_t(1) << 18;
 

@@ -1,6 +1,7 @@
 // The wire image of the direct-transfer packets and the checks of peer names.
 #include "core/filetransfer/P2PFileProtocol.h"
 #include "core/filetransfer/P2PLocalFs.h"
+#include "testing/ResidentPeak.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,55 @@ TEST(P2PFileProtocol, FolderListsBeyondTheLimitsAreRefused)
     const std::vector<P2PFolderEntry> folders = {{"\\a,b[c{d", 1, 0}};
     ASSERT_TRUE(decodeFolderList(encodeFolderList(folders), back));
     EXPECT_EQ(back.at(0).pth, "\\a,b[c{d");
+}
+
+// A list is counted as the reader reads it, comments skipped where it skips
+// them: entries past the cap are refused before the list is parsed whole,
+// whatever a comment holds.
+TEST(P2PFileProtocol, FolderListsHidingValuesInCommentsAreRefusedBeforeTheParse)
+{
+    const auto payload = [](const std::string& text) {
+        std::vector<char> bytes(text.begin(), text.end());
+        bytes.push_back('\0');
+        return bytes;
+    };
+    // Entries of the form the sender writes, n of them.
+    const auto entries = [](size_t n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i)
+            text += std::string(i ? "," : "") + R"({"pth":"\\a","ltm":1,"hid":0})";
+        return text;
+    };
+    // The entry, three names and three values each, and the list.
+    const size_t fit = (kFolderListValuesMax - 1) / 7;
+    ASSERT_LT(fit * 31, kFolderListMax);
+    std::vector<P2PFolderEntry> back;
+    EXPECT_TRUE(decodeFolderList(payload("[" + entries(fit) + "]"), back));
+    EXPECT_EQ(back.size(), fit);
+    EXPECT_FALSE(decodeFolderList(payload("[" + entries(fit + 1) + "]"), back));
+
+    std::string zeros;
+    for (int i = 0; i < 1000000; ++i)
+        zeros += "0,";
+    const struct {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"quoteInABlockComment", "[/* \" */" + entries(100000) + "/* \" */]"},
+        {"quoteInALineCommentEndingInCR", "[// \"\r" + entries(100000) + "]"},
+        {"listBehindACommentEndingInCR", "// [\r[" + entries(100000) + "]"},
+        {"zerosBetweenQuotedComments", "[/* \" */" + zeros + "0/* \" */]"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<char> list = payload(row.text);
+        ASSERT_LE(list.size(), kFolderListMax);
+        ovtest::ResidentPeak peak;
+        EXPECT_FALSE(decodeFolderList(list, back));
+        if (ovtest::kResidentPeakMeaningful) {
+            EXPECT_LT(peak.rise(), size_t(8) << 20);
+        }
+    }
 }
 
 TEST(P2PFileProtocol, PeerRelativePaths)
