@@ -9,6 +9,9 @@
 #include <unzip.h>
 
 #include <cerrno>
+#include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace ov {
@@ -18,11 +21,14 @@ namespace {
 namespace fs = kqwf::filesystem;
 
 const size_t kPieceSize = 64 * 1024;
+// A directory record: its fixed part, which its name, extra field and
+// comment follow, and the signature it starts with.
+const uint64_t kDirectoryRecord = 46;
+const char kDirectorySignature[4] = {'P', 'K', '\x01', '\x02'};
 
-// The current entry's name, whatever its length.
-bool entry_name(unzFile zip, std::string& name)
+// The current entry's information and name, whatever its length.
+bool entry_info(unzFile zip, unz_file_info64& info, std::string& name)
 {
-    unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
         return false;
     }
@@ -34,6 +40,60 @@ bool entry_name(unzFile zip, std::string& name)
     name.assign(buffer.data(), info.size_filename);
     return true;
 }
+
+bool entry_name(unzFile zip, std::string& name)
+{
+    unz_file_info64 info{};
+    return entry_info(zip, info, name);
+}
+
+// A folder entry: nothing follows its last separator.
+bool folder_name(const std::string& name)
+{
+    return name.empty() || name.back() == '/' || name.back() == '\\';
+}
+
+// The paths of one package as a tree of parts: each path is a folder or a
+// file, never both, a file is named once and nothing lies below a file.
+// Its size follows the names' bytes, however deep they go.
+class PackageTree {
+public:
+    // False when the path breaks that.
+    bool add(const std::string& relative, bool folder)
+    {
+        if (relative.empty()) {
+            return folder;
+        }
+        std::size_t parent = 0;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t slash = relative.find('/', start);
+            const bool last = slash == std::string::npos;
+            const bool file = last && !folder;
+            // Up to the slash, or to the end after the last one.
+            std::pair<std::size_t, std::string> key(parent, relative.substr(start, slash - start));
+            auto found = m_parts.find(key);
+            if (found == m_parts.end()) {
+                found = m_parts.emplace(std::move(key), Part{m_parts.size() + 1, file}).first;
+            } else if (found->second.file || file) {
+                return false;
+            }
+            if (last) {
+                return true;
+            }
+            parent = found->second.id;
+            start = slash + 1;
+        }
+    }
+
+private:
+    struct Part {
+        std::size_t id;
+        bool file;
+    };
+    // (the folder's id, 0 for the package's own; the part's name) -> the part.
+    std::map<std::pair<std::size_t, std::string>, Part> m_parts;
+};
 
 } // namespace
 
@@ -79,11 +139,17 @@ bool PackageUnpacker::next_entry(void* zip, uint64_t done, uint64_t counted, boo
     return true;
 }
 
-// Counts the entries and checks their claimed sizes before anything is
-// written; false for a damaged directory or a cap passed.
+// Reads the whole directory before anything is written: counts the entries,
+// checks their claimed sizes, their names and the tree they make, and that
+// the directory ends after the last entry it counts; false for a damaged
+// directory, a cap passed or a package refused.
 bool PackageUnpacker::scan(void* zip, uint64_t counted, uint64_t& entries)
 {
     uint64_t claimed = 0;
+    uint64_t after_last = 0;
+    PackageTree tree;
+    std::string name;
+    std::string relative;
     entries = 0;
     bool more = unzGoToFirstFile(zip) == UNZ_OK;
     if (!more) {
@@ -91,8 +157,18 @@ bool PackageUnpacker::scan(void* zip, uint64_t counted, uint64_t& entries)
     }
     while (more) {
         unz_file_info64 info{};
-        if (++entries > m_limits.max_entries ||
-            unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        if (++entries > m_limits.max_entries || !entry_info(zip, info, name)) {
+            return false;
+        }
+        if (!relative_path(name, relative)) {
+            executor_log()->log(kqwf::log::LV_ERROR, "package entry [%s] leaves the app folder, refused",
+                                name.c_str());
+            return false;
+        }
+        if (!tree.add(relative, folder_name(name))) {
+            executor_log()->log(kqwf::log::LV_ERROR,
+                                "package entry [%s] names a path the package holds otherwise, refused",
+                                name.c_str());
             return false;
         }
         claimed += info.uncompressed_size;
@@ -100,11 +176,33 @@ bool PackageUnpacker::scan(void* zip, uint64_t counted, uint64_t& entries)
             claimed > static_cast<uint64_t>(m_limits.max_unpacked)) {
             return false;
         }
+        after_last = unzGetOffset64(zip) + kDirectoryRecord + info.size_filename + info.size_file_extra +
+                     info.size_file_comment;
         if (!next_entry(zip, entries, counted, more)) {
             return false;
         }
     }
+    if (!directory_ends_at(after_last)) {
+        executor_log()->log(kqwf::log::LV_ERROR,
+                            "package %s: its directory goes on past its %llu entries, refused",
+                            m_archive.c_str(), static_cast<unsigned long long>(entries));
+        return false;
+    }
     return true;
+}
+
+// No further directory record starts at offset.
+bool PackageUnpacker::directory_ends_at(uint64_t offset) const
+{
+    const int fd = ::open(m_archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char head[sizeof kDirectorySignature] = {};
+    const ssize_t got = ::pread(fd, head, sizeof head, static_cast<off_t>(offset));
+    ::close(fd);
+    return got != static_cast<ssize_t>(sizeof head) ||
+           std::memcmp(head, kDirectorySignature, sizeof head) != 0;
 }
 
 bool PackageUnpacker::unpack()
@@ -147,9 +245,8 @@ bool PackageUnpacker::unpack_entry(void* zip, const std::string& name)
                             name.c_str());
         return false;
     }
-    const char last = name.empty() ? '/' : name.back();
     const std::string target = relative.empty() ? m_folder : m_folder + "/" + relative;
-    if (last == '/' || last == '\\') {
+    if (folder_name(name)) {
         return fs::is_directory(target) || fs::create_directories(target);
     }
     if (relative.empty()) {
@@ -171,8 +268,7 @@ bool PackageUnpacker::write_file(void* zip, const std::string& target)
         unzOpenCurrentFile(zip) != UNZ_OK) {
         return false;
     }
-    fs::remove_all(target);
-    // O_EXCL: a link left at the target is never followed.
+    // O_EXCL: nothing at the target is written over, and a link is never followed.
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         executor_log()->log(kqwf::log::LV_ERROR, "open(%s) failed, error=%d", target.c_str(), errno);

@@ -449,6 +449,45 @@ INSTANTIATE_TEST_SUITE_P(
                       return self.serveTls(bytes);
                   },
                   kUnpackFailed},
+        // The end record counts one entry of the three in the directory.
+        BadUpdate{"directoryPastItsDeclaredCount",
+                  [](LiteAppInstallTest& test, FakeHttpServer&) {
+                      auto& self = static_cast<LiteAppBadUpdateTest&>(test);
+                      std::string bytes = self.bytesOf(
+                          {{"package.json", R"({"version":2})"}, {"b.txt", "b"}, {"c.txt", "c"}});
+                      const size_t end = bytes.rfind("PK\x05\x06");
+                      bytes.replace(end + 8, 4, std::string("\x01\x00\x01\x00", 4));
+                      return self.serveTls(bytes);
+                  },
+                  kUnpackFailed},
+        BadUpdate{"folderThenFileOfOneName",
+                  [](LiteAppInstallTest& test, FakeHttpServer&) {
+                      auto& self = static_cast<LiteAppBadUpdateTest&>(test);
+                      return self.serveTls(
+                          self.bytesOf({{"package.json", R"({"version":2})"}, {"js/", ""}, {"js", "file"}}));
+                  },
+                  kUnpackFailed},
+        BadUpdate{"folderByDotAfterAFileInIt",
+                  [](LiteAppInstallTest& test, FakeHttpServer&) {
+                      auto& self = static_cast<LiteAppBadUpdateTest&>(test);
+                      return self.serveTls(self.bytesOf(
+                          {{"package.json", R"({"version":2})"}, {"js/app.js", "app"}, {"js/.", "file"}}));
+                  },
+                  kUnpackFailed},
+        BadUpdate{"fileThenFolderOfOneName",
+                  [](LiteAppInstallTest& test, FakeHttpServer&) {
+                      auto& self = static_cast<LiteAppBadUpdateTest&>(test);
+                      return self.serveTls(
+                          self.bytesOf({{"package.json", R"({"version":2})"}, {"js", "file"}, {"js\\", ""}}));
+                  },
+                  kUnpackFailed},
+        BadUpdate{"fileNamedTwice",
+                  [](LiteAppInstallTest& test, FakeHttpServer&) {
+                      auto& self = static_cast<LiteAppBadUpdateTest&>(test);
+                      return self.serveTls(self.bytesOf(
+                          {{"package.json", R"({"version":2})"}, {"a.txt", "one"}, {"./a.txt", "two"}}));
+                  },
+                  kUnpackFailed},
         BadUpdate{"truncatedLastEntryData",
                   [](LiteAppInstallTest& test, FakeHttpServer&) {
                       auto& self = static_cast<LiteAppBadUpdateTest&>(test);
