@@ -79,6 +79,15 @@ int Proxy::start()
         m_port = server->local_port();
         m_server = server;
         m_token = kqwf::random_hex_id();
+        // The calling user of each request comes from the kernel's socket
+        // table; without it every request is refused, said here once.
+        uid_t listener = 0;
+        m_callersKnown = loopback_listener_uid(m_port, listener) == SocketOwner::Found;
+        if (!m_callersKnown) {
+            endpoint_log()->log(kqwf::log::LV_ERROR,
+                                "the kernel's socket table cannot be read: the calling user of a local "
+                                "request is never known, every request is refused");
+        }
     } catch (const std::exception& error) {
         endpoint_log()->log(kqwf::log::LV_ERROR, "local endpoint not started: %s", error.what());
         server->stop();
@@ -272,10 +281,14 @@ const char* Proxy::refusal(kqwf::http::ParseRequestResult* request, kqwf::IBaseC
     if (!endpoint::same_secret(given, token())) {
         return "no token of this start";
     }
+    // A caller gone from the table (reset at once) is refused like one of
+    // another user: the user who sent the request is not known.
     uid_t peer = 0;
-    if (!loopback_peer_uid(connection->remote_address(), connection->remote_port(), own, peer)) {
-        endpoint_log()->log(kqwf::log::LV_WARN, "local request: the calling user is not known");
-    } else if (peer != ::geteuid()) {
+    if (!m_callersKnown || loopback_peer_uid(connection->remote_address(), connection->remote_port(), own,
+                                             peer) != SocketOwner::Found) {
+        return "an unknown user";
+    }
+    if (peer != ::geteuid()) {
         return "another user";
     }
     return nullptr;
@@ -298,7 +311,7 @@ int Proxy::on_read(int error, unsigned, kqwf::IBaseConnection* connection, kqwf:
         std::lock_guard<std::mutex> lock(m_pairsLock);
         auto found = m_contexts.find(connection);
         refused = found == m_contexts.end() || found->second.closing;
-        after = !refused && found->second.delivered;
+        after = !refused && (found->second.delivered || found->second.answered);
         if (!refused && !after) {
             Context& context = found->second;
             // Room within the total: the connection holding the most gives way.
@@ -353,18 +366,27 @@ int Proxy::on_read(int error, unsigned, kqwf::IBaseConnection* connection, kqwf:
         return 1;
     }
     auto* request = static_cast<kqwf::http::ParseRequestResult*>(parser->result());
-    const char* why = refusal(request, connection);
+    // Which of two names the request meant is not known: it is answered, not taken.
+    const bool hosts = request->header_repeated("Host");
+    const char* why = hosts ? nullptr : refusal(request, connection);
     {
         std::lock_guard<std::mutex> lock(m_pairsLock);
         Context& context = m_contexts[connection];
         m_buffered -= context.buffered;
         context.buffered = 0;
         context.parser = kqwf::SharedPtr<kqwf::http::Parser>();
-        if (!why) {
+        if (!why && !hosts) {
             context.delivered = true;
             context.gzip = request->accepts_gzip();
             context.origin = request->header("Origin");
         }
+        context.answered = hosts;
+    }
+    if (hosts) {
+        endpoint_log()->log(kqwf::log::LV_ERROR, "local request naming two hosts refused");
+        const std::string answer = bad_request_reply();
+        connection->write(answer.data(), static_cast<unsigned>(answer.size()));
+        return 0;
     }
     if (why) {
         endpoint_log()->log(kqwf::log::LV_ERROR, "local request from %s refused", why);
@@ -379,7 +401,14 @@ int Proxy::on_read(int error, unsigned, kqwf::IBaseConnection* connection, kqwf:
 
 void Proxy::on_write(int error, unsigned bytes, kqwf::IBaseConnection* connection)
 {
-    if (error != 0 || bytes == 0) {
+    bool delivered = false;
+    {
+        std::lock_guard<std::mutex> lock(m_pairsLock);
+        auto found = m_contexts.find(connection);
+        delivered = found != m_contexts.end() && found->second.delivered;
+    }
+    // A refusal's answer ends the connection once written.
+    if (error != 0 || bytes == 0 || !delivered) {
         connection->close();
         return;
     }

@@ -5,6 +5,7 @@
 #include "sdk/liteapp/callback_slot.h"
 #include "sdk/liteapp/iproxy.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -32,8 +33,9 @@ class ProxyHandler;
 // the host with a pairing text naming its connection; the host's answer comes
 // back through reply. Only the host's pages reach the host: a request must
 // name this endpoint, carry the token of this start, come from an allowed
-// origin (when it names one) and from a socket of this user; OPTIONS is
-// never handed on. Connections, the time to the end of the headers and the
+// origin (when it names one) and from a socket that the kernel's table shows
+// to be of this user (an unknown caller is refused); OPTIONS is never handed
+// on. Connections, the time to the end of the headers and the
 // bytes held are capped (LiteAppSettings).
 class Proxy : public kqwf::SharedObjectT<IProxy, kqwf::std_deleter<IProxy>> {
 public:
@@ -80,6 +82,7 @@ private:
         Clock::time_point accepted;
         bool headers = false;   // the head was read whole
         bool delivered = false; // the request went to the host
+        bool answered = false;  // refused with an answer: nothing more is read
         bool closing = false;   // refused, made room for another, or closed
         std::size_t buffered = 0;
     };
@@ -100,6 +103,8 @@ private:
     kqwf::SharedPtr<kqwf::ITCPServer> m_server;
     int m_port = -1;
     std::string m_token;
+    // Whether the kernel's socket table answered at the last start.
+    std::atomic<bool> m_callersKnown{false};
     std::shared_ptr<ProxyHandler> m_handler;
 
     CallbackSlot<RequestCallback> m_requestCallback;

@@ -48,5 +48,10 @@ std::string build_proxy_reply(const char* body, std::size_t length, bool gzip_al
     return reply + content;
 }
 
+std::string bad_request_reply()
+{
+    return "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
 } // namespace liteapp
 } // namespace ov

@@ -15,5 +15,9 @@ constexpr std::size_t kGzipFrom = 150;
 std::string build_proxy_reply(const char* body, std::size_t length, bool gzip_allowed, bool keep_alive,
                               const std::string& origin);
 
+// The answer to a request the endpoint cannot take as it stands (two "Host"
+// headers): "400 Bad Request" without a body; the connection closes after it.
+std::string bad_request_reply();
+
 } // namespace liteapp
 } // namespace ov

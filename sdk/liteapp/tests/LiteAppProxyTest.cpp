@@ -3,14 +3,22 @@
 #include "sdk/liteapp/iproxy.h"
 #include "sdk/liteapp/liteapp_settings.h"
 #include "sdk/liteapp/proxy.h"
+#include "testing/ChildPeer.h"
 #include "testing/TestSelection.h"
 #include "testing/net/LoopbackAcceptor.h"
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
+
+#include <cerrno>
+#include <cstddef>
 
 #include <chrono>
 #include <memory>
@@ -471,6 +479,119 @@ TEST_F(LiteAppProxyTest, headersNotDoneInTimeCloseTheConnection)
     settings.set_endpoint_limits(saved);
     EXPECT_TRUE(closed);
     EXPECT_TRUE(handler.requests().empty());
+}
+
+// Which of two names a request meant is not known: two "Host" headers, in
+// either order, are answered 400 and never reach the host.
+TEST_F(LiteAppProxyTest, twoHostHeadersAreAnswered400)
+{
+    const std::string own = "127.0.0.1:" + std::to_string(port);
+    const std::pair<std::string, std::string> hosts[] = {
+        {"evil.example", own}, {own, "evil.example"}, {own, own}};
+    for (const auto& [first, second] : hosts) {
+        SCOPED_TRACE(first + " then " + second);
+        RawClient client(port);
+        client.send(request(port, "POST", "{}", "Host: " + second + "\r\n", first));
+        bool closed = false;
+        const std::string answer = client.receive(10000, &closed);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 400 ", 0), 0u) << answer;
+        EXPECT_TRUE(closed);
+    }
+    EXPECT_TRUE(handler.requests().empty());
+    EXPECT_TRUE(ovtest::logHasLine(logLines(), {"local request naming two hosts refused"}));
+    RawClient good(port);
+    good.send(request(port, "POST", "good"));
+    EXPECT_EQ(pairing(0).empty(), false);
+}
+
+// A caller of another user who resets the connection right after the request
+// leaves nothing in the kernel's table to tell its user: refused all the same.
+TEST_F(LiteAppProxyTest, callerOfAnotherUserResettingAtOnceIsNeverForwarded)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "switching to another user needs root";
+    }
+    const std::string bytes = request(port, "POST", "{}");
+    const int tries = 100;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // 65534: nobody. Exit 0: every request sent and reset; 2: a connection failed.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(3);
+        }
+        for (int n = 0; n < tries; ++n) {
+            const int fd = ovtest::connectLoopback(port);
+            if (fd < 0) {
+                ::_exit(2);
+            }
+            ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            const linger reset{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(fd);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Every connection is handled and gone before the host is looked at.
+    EXPECT_TRUE(
+        ovtest::eventually([&] { return ov::liteapp::Proxy::instance()->open_connections() == 0; }, 30000));
+    EXPECT_TRUE(handler.requests().empty()) << handler.requests().size() << " of " << tries << " forwarded";
+    RawClient good(port);
+    good.send(request(port, "POST", "good"));
+    EXPECT_EQ(pairing(0).empty(), false);
+}
+
+// Without the kernel's socket table no caller's user is known: the endpoint
+// says so once when it starts and refuses every request, its own user's too.
+// The child process plays it with sockets of the kernel's diagnostics denied.
+const char kNoTableVar[] = "ORVAN_LITEAPP_NO_SOCKET_TABLE";
+
+// Denies this thread and the threads it starts every netlink socket.
+bool denyNetlinkSockets()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_NETLINK, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EACCES & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+TEST_F(LiteAppProxyTest, unreadableSocketTableIsSaidOnceAndRefusesEveryRequest)
+{
+    if (!ovtest::ChildPeer::IsPeer(kNoTableVar)) {
+        ovtest::ChildPeer child(kNoTableVar);
+        EXPECT_EQ(child.reap(120000), 0) << "the child's test failed; its output tells why";
+        return;
+    }
+    ASSERT_TRUE(denyNetlinkSockets());
+    ASSERT_LT(::socket(AF_NETLINK, SOCK_DGRAM, 0), 0);
+    module->proxy()->stop();
+    port = module->proxy()->start();
+    ASSERT_GT(port, 0);
+    for (int n = 0; n < 2; ++n) {
+        RawClient client(port);
+        client.send(request(port, "POST", "mine"));
+        bool closed = false;
+        EXPECT_EQ(client.receive(10000, &closed), "");
+        EXPECT_TRUE(closed);
+    }
+    EXPECT_TRUE(handler.requests().empty());
+    int said = 0;
+    for (const std::string& line : logLines()) {
+        said += line.find("the kernel's socket table cannot be read") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(said, 1);
+    EXPECT_TRUE(ovtest::logHasLine(logLines(), {"local request from an unknown user refused"}));
 }
 
 } // namespace

@@ -20,6 +20,8 @@ public:
     virtual bool has_header(const char* name) const = 0;
     // "" when absent; the last value of a repeated name.
     virtual const char* header(const char* name) const = 0;
+    // Whether the name came more than once; names are compared without case.
+    virtual bool header_repeated(const char* name) const = 0;
     // The request target; null for responses.
     virtual Url* url() const = 0;
     virtual const char* body() const = 0;

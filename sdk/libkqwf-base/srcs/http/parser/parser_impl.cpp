@@ -108,6 +108,16 @@ template <class R> const char* ParserImpl<R>::header(const char* name) const
     return value ? value->c_str() : "";
 }
 
+template <class R> bool ParserImpl<R>::header_repeated(const char* name) const
+{
+    if (!name) {
+        return false;
+    }
+    std::string key;
+    append_lower(key, name, std::strlen(name));
+    return m_repeated.count(key) != 0;
+}
+
 template <class R> bool ParserImpl<R>::body_is_final() const
 {
     return http_body_is_final(&m_engine) != 0;
@@ -134,6 +144,7 @@ template <class R> void ParserImpl<R>::begin_message()
     m_pendingName.clear();
     m_pendingValue.clear();
     m_headers.clear();
+    m_repeated.clear();
     m_body.clear();
     m_complete = 0;
     m_headersComplete = false;
@@ -165,6 +176,9 @@ template <class R> int ParserImpl<R>::on_status(http_parser* engine, const char*
 
 template <class R> void ParserImpl<R>::store_pending_header()
 {
+    if (m_headers.count(m_pendingName) != 0) {
+        m_repeated.insert(m_pendingName);
+    }
     m_headers.insert_or_assign(std::move(m_pendingName), std::move(m_pendingValue));
     m_pendingName.clear();
     m_pendingValue.clear();

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kqwf {
 namespace http {
@@ -26,6 +27,7 @@ public:
     bool is_response() const override { return m_kind == 1; }
     bool has_header(const char* name) const override;
     const char* header(const char* name) const override;
+    bool header_repeated(const char* name) const override;
     Url* url() const override { return m_url.get(); }
     const char* body() const override { return m_body.c_str(); }
     std::size_t body_size() const override { return m_body.size(); }
@@ -49,6 +51,7 @@ protected:
     std::string m_urlText;
     bool m_lastWasValue = false;                            // the last header piece was a value
     std::unordered_map<std::string, std::string> m_headers; // by lower-case name
+    std::unordered_set<std::string> m_repeated;             // lower-case names that came again
     std::string m_pendingName;
     std::string m_pendingValue;
     std::string m_body;

@@ -304,6 +304,10 @@ TEST(ParserTest, headerTableMatchesNamesWithoutCaseAndKeepsLastValue)
         {"HTTP/1.1 204 No Content\r\nX-A: 1\r\nx-a: 2\r\nCONTENT-LENGTH: 0\r\nX-Empty:\r\nX-B: b\r\n\r\n"});
     auto* r = response(p);
     EXPECT_STREQ(r->header("X-A"), "2");
+    EXPECT_TRUE(r->header_repeated("x-A"));
+    EXPECT_FALSE(r->header_repeated("X-B"));
+    EXPECT_FALSE(r->header_repeated("Missing"));
+    EXPECT_FALSE(r->header_repeated(nullptr));
     EXPECT_TRUE(r->has_header("Content-Length"));
     EXPECT_TRUE(r->has_header("content-length"));
     EXPECT_FALSE(r->has_header(nullptr));
@@ -318,6 +322,7 @@ TEST(ParserTest, headerSplitAcrossReadsIsJoined)
     SharedPtr<Parser> p =
         feed(1, {"HTTP/1.1 200 OK\r\nX-Lo", "ng-Name: val", "ue\r\nContent-Length: 0\r\n\r\n"});
     EXPECT_STREQ(response(p)->header("X-Long-Name"), "value");
+    EXPECT_FALSE(response(p)->header_repeated("X-Long-Name"));
     EXPECT_NE(p->complete(), 0);
 }
 
