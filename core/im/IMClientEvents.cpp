@@ -14,6 +14,8 @@
 
 namespace {
 
+const char kServerEndedText[] = "Server close the stream.";
+
 // The log line of a sent or received text. One pass each, whatever the text
 // holds: a received text is the peer's to choose.
 std::string maskStanzaText(XmppCtx* ctx, const char* text)
@@ -141,6 +143,7 @@ void IMClient::OnConnEvent(XmppConn* conn, XmppConnEvent event, int result, Xmpp
 void IMClient::on_connected()
 {
     m_impl->transport = Impl::Transport::Open;
+    m_impl->endedByServer = false;
     // A new connection is not judged silent for time before it existed.
     m_impl->lastReceipt = OHelper::GetTickMs();
     m_impl->missedPings = 0;
@@ -189,6 +192,13 @@ void IMClient::on_authenticated(int result, const char* text, int code, XmppStan
 void IMClient::on_disconnected(int code, const char* text)
 {
     Disconnect();
+    // The server ended the stream cleanly without being asked: the session
+    // ended all the same, and the layers above learn it as they do of a
+    // closed connection (and reconnect as after one).
+    if (m_impl->endedByServer.exchange(false) && code == 0) {
+        code = XMPP_SE_HOST_GONE;
+        text = kServerEndedText;
+    }
     // A connection that never opened was reported when its login was settled.
     if (code != 0 && m_impl->transport.load() != Impl::Transport::FailureReported)
         PushRecvData(new IMConnectData(code, text ? text : "", false));
@@ -213,7 +223,10 @@ void IMClient::on_parsed() {}
 
 int IMClient::on_stream_end(XmppStanza*)
 {
-    LogWriter::WriteInfor("Server close the stream.");
+    LogWriter::WriteInfor(kServerEndedText);
+    // Nobody asked for it: no stop has taken the loop down before.
+    if (m_impl->loopRunning)
+        m_impl->endedByServer = true;
     Disconnect();
     return 0;
 }

@@ -124,6 +124,8 @@ struct IMClient::Impl {
     enum class Transport { Opening, Open, FailureReported };
     std::atomic<Transport> transport{Transport::Opening};
     std::atomic<bool> loopRunning{false};
+    // The server ended the stream while no stop was under way (loop thread).
+    std::atomic<bool> endedByServer{false};
     int tickCounter = 0; // keep-alive thread only
     // Reconnection attempts since the session was last logged in, and the tick
     // before which the next one waits; reset by a login.

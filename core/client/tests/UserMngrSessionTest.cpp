@@ -341,6 +341,8 @@ TEST_P(UserMngrSessionDropTest, reauthenticationRepeatsTheAfterLoginRequests)
 INSTANTIATE_TEST_SUITE_P(
     Drops, UserMngrSessionDropTest,
     ::testing::Values(DropCase{"closedSocket", [](FakeImServer& im) { im.closeSocket(); }},
+                      // "</stream:stream>", then the socket closes: nobody asked for it.
+                      DropCase{"streamEndedCleanly", [](FakeImServer& im) { im.endStream(); }},
                       DropCase{"networkLost", [](FakeImServer&) { g_networkUp = false; }}),
     [](const auto& info) { return std::string(info.param.name); });
 

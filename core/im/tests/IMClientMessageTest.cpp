@@ -220,6 +220,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "<message id='REQ' from='" + d + "' to='10086@" + d +
                          "' type='error'><error code='403' description='forbidden'/></message>",
                      true, 403, "forbidden", {}, ""},
+        IncomingCase{"standardErrorFailsItsRequestWithItsConditionsCode", 15000,
+                     "<message id='REQ' from='5@" + d + "' to='10086@" + d +
+                         "' type='error'><error type='cancel'><service-unavailable "
+                         "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>",
+                     true, 503, "service-unavailable", {}, ""},
+        IncomingCase{"standardErrorKeepsItsText", 15000,
+                     "<message id='REQ' from='5@" + d + "' to='10086@" + d +
+                         "' type='error'><error type='auth'><forbidden "
+                         "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/><text "
+                         "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>blocked here</text></error></message>",
+                     true, 403, "blocked here", {}, ""},
+        IncomingCase{"errorWithoutCodeOrConditionStillFails", 15000,
+                     "<message id='REQ' from='" + d + "' to='10086@" + d +
+                         "' type='error'><error code='none' description='refused'/></message>",
+                     true, 500, "refused", {}, ""},
         IncomingCase{"conflictErrorWithoutRequestIsIgnored", 0,
                      "<message id='E1' from='" + d +
                          "' type='error'><error code='421' description='conflict'/></message>",

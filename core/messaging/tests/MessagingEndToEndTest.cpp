@@ -330,6 +330,26 @@ TEST_F(MessagingEndToEndTest, messageInFlightWhenTheServerDropsEndsFailedAndTheS
     EXPECT_TRUE(eventually([this, &after] { return cell(after.first, 2) == "0"; }));
 }
 
+// A message the server answers with a standard stanza error, which names its
+// condition and carries no code, ends failed at once.
+TEST_F(MessagingEndToEndTest, messageAnsweredByAStandardStanzaErrorEndsFailed)
+{
+    const std::string room = UidToJid(kPeer);
+    login();
+    im->setAckMessages(false);
+    const auto sent = mngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "to nobody", {});
+    ASSERT_TRUE(eventually([this, &sent] { return serverReceived(sent.first); }));
+    im->inject("<message id='" + sent.first + "' from='" + room + "' to='" + UidToJid(kMe) +
+               "' type='error'><error type='cancel'><service-unavailable "
+               "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>");
+    ASSERT_TRUE(client->waitFor(OrvanEvent::MSG_SEND_RESULT, 1, 10000));
+    const auto results = client->events<MsgSendResultEvent>(OrvanEvent::MSG_SEND_RESULT);
+    EXPECT_EQ(sent.first, results[0]->msg_id);
+    EXPECT_NE(Orvan::OK, results[0]->ErrorCode());
+    EXPECT_NE(Orvan::IM_SERVER_TIMEOUT, results[0]->ErrorCode());
+    EXPECT_TRUE(eventually([this, &sent] { return cell(sent.first, 2) == "-1"; }));
+}
+
 // The server dies between the message's write and its acknowledgement, and
 // comes back on its port: the message goes out again under its id and ends
 // sent, stored once.
