@@ -196,11 +196,13 @@ struct DevServer::Impl {
     }
     void stop()
     {
+        // Going down as a server does: each signed-in client is told its stream ends.
+        im.xmpp().endStreams();
+        im.xmpp().stop();
         cms.stop();
         web.stop();
         work.stop();
         chat.stop();
-        im.xmpp().stop();
         files.stop();
         offlineFiles.http().stop();
         stun.stop();

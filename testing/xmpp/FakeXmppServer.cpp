@@ -14,6 +14,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ovtest {
@@ -83,6 +84,7 @@ struct FakeXmppServer::Impl {
     std::vector<std::map<std::string, std::string>> headers;
     std::shared_ptr<Session> latest;
     std::map<int, std::weak_ptr<Session>> open;
+    bool ending = false; // going down: connections accepted from now on are closed at once
     std::atomic<int> counter{0};
     std::atomic<int> connectionCounter{0};
 
@@ -284,6 +286,7 @@ void FakeXmppServer::Impl::serve(int fd)
         std::lock_guard<std::mutex> lock(mutex);
         latest = session;
         open[s.number] = session;
+        s.done = ending;
     }
     char buf[65536];
     while (!s.done && !acceptor->stopping()) {
@@ -399,6 +402,31 @@ void FakeXmppServer::endStream(const std::string& streamError)
     m_impl->latest->closingGraceful = true;
     m_impl->latest->closingError = streamError;
     m_impl->latest->closing = true;
+}
+
+void FakeXmppServer::endStreams()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->ending = true;
+        for (const auto& entry : m_impl->open) {
+            if (std::shared_ptr<Session> session = entry.second.lock()) {
+                std::lock_guard<std::mutex> out(session->outMutex);
+                session->closingGraceful = true;
+                session->closingError.clear();
+                session->closing = true;
+            }
+        }
+    }
+    // Each ends at its next turn, within a poll's time.
+    for (int wait = 0; wait < 250; ++wait) {
+        {
+            std::lock_guard<std::mutex> lock(m_impl->mutex);
+            if (m_impl->open.empty())
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 void FakeXmppServer::closeSocket()

@@ -68,6 +68,10 @@ public:
     void inject(const std::string& xml);
     void injectRaw(const std::string& bytes);
     void endStream(const std::string& streamError = std::string());
+    // Every open connection ends its stream cleanly ("</stream:stream>") and
+    // closes, as a server going down does, and connections accepted later are
+    // closed at once; returns once they are closed. stop() follows.
+    void endStreams();
     void closeSocket();
     // The connection whose element a rule is answering on this thread (0 elsewhere), and
     // injection to it later; false when that connection has ended.

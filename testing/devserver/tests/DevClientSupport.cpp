@@ -80,6 +80,30 @@ std::unique_ptr<RecordingClient> StartClient(int replyWaitMs)
     return client;
 }
 
+int SuccessfulLogins(RecordingClient& client)
+{
+    int count = 0;
+    for (auto* event : client.events(OrvanEvent::LOGIN_RESULT))
+        count += event->ErrorCode() == Orvan::OK ? 1 : 0;
+    return count;
+}
+
+bool HoldsText(RecordingClient& client, const std::string& room, const std::string& text)
+{
+    for (const Orvan::RoomMsg& msg : client.IMMngr()->GetMsgsTimePeriod(room, 0, INT64_MAX))
+        if (msg.text == text)
+            return true;
+    return false;
+}
+
+bool SendTaken(RecordingClient& client, const std::string& room, const std::string& text)
+{
+    const std::string id = client.IMMngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, text, {}).first;
+    Orvan::RoomMsg msg;
+    return ovtest::waitUntil([&] { return client.DataModel()->GetMsgDB().GetMsg(id, msg) && msg.read == 0; },
+                             30000);
+}
+
 Orvan::ERROR_CODE SignIn(RecordingClient& client, const std::string& mobile, const std::string& password)
 {
     const size_t before = client.count(OrvanEvent::LOGIN_RESULT);

@@ -60,6 +60,13 @@ std::unique_ptr<clienttest::RecordingClient> StartClient(int replyWaitMs = 300);
 Orvan::ERROR_CODE SignIn(clienttest::RecordingClient& client, const std::string& mobile,
                          const std::string& password);
 
+// The successful login results the client raised so far.
+int SuccessfulLogins(clienttest::RecordingClient& client);
+// Whether the client stores a message of the room with that text.
+bool HoldsText(clienttest::RecordingClient& client, const std::string& room, const std::string& text);
+// Sends the text to the room; true once the server took it (the message shows sent).
+bool SendTaken(clienttest::RecordingClient& client, const std::string& room, const std::string& text);
+
 // The first direct transfer of that kind (event 35 or 36) of the message (any
 // message when empty) that ended (1, 12 or 22) within the wait; a record with
 // state 0 when none did.

@@ -67,14 +67,6 @@ std::multimap<int, int> Stored(RecordingClient& client, const std::string& room)
     return stored;
 }
 
-bool HasText(RecordingClient& client, const std::string& room, const std::string& text)
-{
-    for (const Orvan::RoomMsg& msg : client.IMMngr()->GetMsgsTimePeriod(room, 0, INT64_MAX))
-        if (msg.text == text)
-            return true;
-    return false;
-}
-
 // 李娜: signs in, then "keep" sends 张伟 a message once she is signed in again
 // and answers when the server took it; "stored" answers the numbers of the
 // run's messages she keeps, one per stored message; "count <text>" how many
@@ -90,12 +82,7 @@ int RunPeer(LineChannel& parent)
         if (line == "keep") {
             if (!waitUntil([&] { return client.DataModel()->GetLoginState() == 4; }, 30000))
                 return "fail offline";
-            const std::string id =
-                client.IMMngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, kWhileAway, {}).first;
-            Orvan::RoomMsg msg;
-            const bool taken = waitUntil(
-                [&] { return client.DataModel()->GetMsgDB().GetMsg(id, msg) && msg.read == 0; }, 30000);
-            return taken ? "ok" : "fail not taken";
+            return SendTaken(client, room, kWhileAway) ? "ok" : "fail not taken";
         }
         if (line.compare(0, 6, "count ") == 0) {
             int count = 0;
@@ -193,7 +180,7 @@ TEST(DevServerOutageTest, onlineDuringTheOutageLeavesTheSessionToComeBackAndEver
     ASSERT_TRUE(waitUntil([&] { return zhang->DataModel()->GetLoginState() == 4; }, 15000));
     EXPECT_LT(Clock::now() - restarted, std::chrono::seconds(10));
     // The message kept while away comes with the offline list its own sign-in asks for.
-    EXPECT_TRUE(waitUntil([&] { return HasText(*zhang, room, kWhileAway); }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return HoldsText(*zhang, room, kWhileAway); }, 15000));
     // Signed in by itself: one more successful login result, and no failure.
     const std::vector<Orvan::ERROR_CODE> logins = LoginResults(*zhang);
     EXPECT_EQ((std::vector<Orvan::ERROR_CODE>{Orvan::OK, Orvan::OK}), logins);

@@ -72,14 +72,6 @@ std::set<int> StoredNumbers(RecordingClient& client, const std::string& room,
     return numbers;
 }
 
-int SuccessfulLogins(RecordingClient& client)
-{
-    int count = 0;
-    for (auto* event : client.events(OrvanEvent::LOGIN_RESULT))
-        count += event->ErrorCode() == Orvan::OK ? 1 : 0;
-    return count;
-}
-
 // 李娜: signs in, then answers "stored" with the numbers of the run's messages
 // she keeps and "logins" with her successful sign-ins.
 int RunPeer(LineChannel& parent)
