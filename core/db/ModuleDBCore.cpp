@@ -181,7 +181,10 @@ bool ModuleDBCore::dbUpgradeCheckdb(const std::string&)
 
 void ModuleDBCore::dbUpgrade(const std::string&, bool&) {}
 
-void ModuleDBCore::Opened() {}
+bool ModuleDBCore::Opened()
+{
+    return true;
+}
 
 std::pair<uint64_t, int64_t> ModuleDBCore::WriteMark()
 {
@@ -212,8 +215,11 @@ bool ModuleDBCore::OpenDB()
         if (!existed)
             RestrictToOwner(fileName);
         ExecuteSQL(kSynchronousOff);
-        Opened();
-        return true;
+        if (Opened())
+            return true;
+        ModuleLogError(kLogger, "db='%s' cannot serve its store, closed", fileName.c_str());
+        connection.close();
+        return false;
     }
     ModuleLogInfo(kLogger, "open db failed,  dbname='%s' ", fileName.c_str());
     CheckDBError();

@@ -52,8 +52,9 @@ public:
     // is open on it afterwards. The default does nothing.
     virtual void dbUpgrade(const std::string& path, bool& opened);
     // Run after every successful open of the connection, whichever call opened
-    // it (a restore's reopen too). The default does nothing.
-    virtual void Opened();
+    // it (a restore's reopen too); false when the connection cannot serve the
+    // store, which then closes it and fails the open. The default does nothing.
+    virtual bool Opened();
 
     // While off, a fatal error only closes the connection and throws: the caller
     // (the data model's open) sets the damaged file aside and restores it itself,

@@ -72,16 +72,21 @@ void MsgDB::dbUpgrade(const std::string& path, bool& opened)
     log.Write({"MsgDB::dbUpgrade end\xEF\xBC\x9A", DBCheckLog::Now(), "\r\n"});
 }
 
-void MsgDB::Opened()
+bool MsgDB::Opened()
 {
     ExecuteSQL(MsgSql::kWriteAheadLog);
-    // The history search's match, on every connection the store opens.
-    if (!addTextMatch(connection.handle()))
-        ModuleLogError(kLogger, "the search's match function could not be added");
+    // The history search's match, on every connection the store opens: without
+    // it every search would fail and look like one that found nothing.
+    if (!addTextMatch(connection.handle())) {
+        ModuleLogError(kLogger, "the search's match function could not be added: %s",
+                       connection.error_message().c_str());
+        return false;
+    }
     // A reopen may be a restore from the backup copy, which need not hold every
     // room seen before: each is looked up in the table again.
     for (auto& [id, entry] : roomCache)
         entry.stored = false;
+    return true;
 }
 
 bool MsgDB::writeBackLog(const std::string& path)

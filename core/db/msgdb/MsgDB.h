@@ -30,7 +30,7 @@ public:
     bool dbUpgradeCheckdb(const std::string& path) override;
     void dbUpgrade(const std::string& path, bool& opened) override;
     // Every open, a restore's too, keeps the store in write-ahead mode.
-    void Opened() override;
+    bool Opened() override;
     // Opens, checks and upgrades against the template, loads the room cache.
     virtual bool Open(const std::string& path);
 

@@ -1,6 +1,9 @@
 #include "MsgDBFixture.h"
 
+#include "testing/LogReader.h"
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <string>
@@ -146,6 +149,50 @@ TEST_F(MsgDBSearchTest, shiftWithinOneRoom)
 {
     EXPECT_EQ(db.GetSrchMsgShiftTimeByRoom("l", "r@im", 0, 100, 0, 2, true), 50);
     EXPECT_EQ(db.GetSrchMsgShiftTimeByRoom("l", "r@im", 0, 100, 100, 1, false), 60);
+}
+
+// A connection on which the search's match cannot be added: a function of
+// its name is there already (an extension of the process adds one to every
+// new connection of the store's file) and a statement using it still runs,
+// which SQLite refuses to replace.
+std::string g_heldFile;
+sqlite3_stmt* g_running = nullptr;
+
+int holdTheMatch(sqlite3* db, char**, const sqlite3_api_routines*)
+{
+    const char* file = sqlite3_db_filename(db, "main");
+    if (g_running || !file || g_heldFile != file)
+        return SQLITE_OK;
+    sqlite3_create_function_v2(
+        db, "ov_holds", 2, SQLITE_UTF8, nullptr,
+        [](sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_int(context, 0); }, nullptr,
+        nullptr, nullptr);
+    sqlite3_prepare_v2(db, "select ov_holds('a', 'b') union all select 1", -1, &g_running, nullptr);
+    sqlite3_step(g_running);
+    // The open goes on only when the connection's last result is a success.
+    sqlite3_exec(db, "select 1", nullptr, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+// Without its match every search would find nothing: the store does not open
+// and says why, rather than answer "nothing found".
+TEST_F(MsgDBSearchTest, storeWhoseMatchCannotBeAddedDoesNotOpen)
+{
+    db.CloseDB();
+    g_heldFile = path;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&holdTheMatch));
+    const bool opened = db.Open(path);
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&holdTheMatch));
+    ASSERT_NE(g_running, nullptr);
+    sqlite3_finalize(g_running);
+    g_running = nullptr;
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_TRUE(ovtest::logHasLine(logLines("core-sqlite"),
+                                   {"the search's match function could not be added", "active statements"}));
+    // Opened again as usual, the store finds what it holds.
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_EQ(hitIds(db.GetSrchMsgsTimePeriod("hello", 0, 100)), "cd");
 }
 
 } // namespace
