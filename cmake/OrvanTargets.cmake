@@ -291,17 +291,23 @@ function(_orvan_program_test name program)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  math(EXPR A_TIMEOUT "${A_TIMEOUT} * ${ORVAN_TEST_TIMEOUT_FACTOR}")
+  orvan_test_settings(${name} ${A_TIMEOUT})
+  if(A_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+  endif()
+endfunction()
+
+# orvan_test_settings(<test> <seconds>): the time limit (times the build's
+# factor) and the environment that every ctest entry of the project gets.
+function(orvan_test_settings name timeout)
+  math(EXPR timeout "${timeout} * ${ORVAN_TEST_TIMEOUT_FACTOR}")
   set(env ORVAN_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR} ORVAN_TEST_BINARY_DIR=${CMAKE_BINARY_DIR} ${ORVAN_SANITIZE_ENV})
   # At 1 the variable is left to ctest's own environment, so that a run may
   # still raise the waits (not the time limits) without configuring again.
   if(NOT ORVAN_TEST_TIMEOUT_FACTOR EQUAL 1)
     list(APPEND env ORVAN_TEST_TIMEOUT_FACTOR=${ORVAN_TEST_TIMEOUT_FACTOR})
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
-  if(A_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
-  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
 endfunction()
 
 # orvan_compiling_target(<var> <target>): the target that compiles sources meant

@@ -7,20 +7,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-// A file of this process that each input replaces.
+// A file of this process that each input replaces, removed at its end.
+char g_tableName[] = "/tmp/orvan-fuzz-emo-XXXXXX";
+
 const std::string& tablePath()
 {
     static const std::string path = [] {
-        char name[] = "/tmp/orvan-fuzz-emo-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(fd >= 0 ? name : "");
+        const int fd = mkstemp(g_tableName);
+        if (fd < 0)
+            return std::string();
+        close(fd);
+        std::atexit([] { unlink(g_tableName); });
+        return std::string(g_tableName);
     }();
     return path;
 }

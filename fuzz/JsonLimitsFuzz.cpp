@@ -1,7 +1,9 @@
 // The SDK's JSON reader under arbitrary bytes: a text the one-pass scan lets
 // through parses exactly as jsoncpp alone parses it, one it refuses is never
-// read; what was read is then read by the SDK's member readers (dotted paths)
-// and the work module's lenient ones, as the file-server and work replies are.
+// read, and what it accepts holds no more values and nests no deeper than the
+// limits (so the scan skipped nothing that jsoncpp reads); what was read is
+// then read by the SDK's member readers (dotted paths) and the work module's
+// lenient ones, as the file-server and work replies are.
 
 #include "base/json/json_limits.h"
 #include "sdk/core/json/json_read.h"
@@ -12,6 +14,20 @@
 #include <string>
 
 namespace {
+
+// Counts the values of what was read and the deepest nesting of its arrays
+// and objects; enclosing is the number of those around the value.
+void measure(const Json::Value& value, size_t enclosing, size_t& values, size_t& deepest)
+{
+    ++values;
+    const bool container = value.isArray() || value.isObject();
+    const size_t here = enclosing + (container ? 1 : 0);
+    deepest = here > deepest ? here : deepest;
+    if (container) {
+        for (const Json::Value& item : value)
+            measure(item, here, values, deepest);
+    }
+}
 
 void readMembers(const Json::Value& value)
 {
@@ -48,7 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool plainRead = within && kqwf::parse_json(begin, end, plain, none);
     if (read != plainRead || (read && !(limited == plain)))
         __builtin_trap();
-    if (read)
+    if (read) {
+        size_t values = 0;
+        size_t deepest = 0;
+        measure(limited, 0, values, deepest);
+        if (values > limits.values || deepest > limits.depth)
+            __builtin_trap();
         readMembers(limited);
+    }
     return 0;
 }

@@ -1,7 +1,8 @@
 // The work service's replies under arbitrary bytes, through to the cache: the
 // body is parsed as the round trip parses it (the reader's limits included),
 // then each action's and pull's executor reads it into its response and runs
-// its cache step on a cache database of its own, as after a round trip.
+// its cache step on a cache database of its own, as after a round trip (the
+// chat's executor only reads it: its step opens a tunnel, not the cache).
 
 #include "sdk/core/json/lenient_json.h"
 #include "sdk/litework/actions/lw_reply_delete.h"
@@ -35,34 +36,43 @@ using namespace ov::litework;
 
 namespace {
 
-// The cache in a fresh file of this process, gone from the folder once open.
+// The cache in a fresh file of this process, removed at its end (a file
+// removed while open takes no more writes).
+char g_cachePath[] = "/tmp/orvan-fuzz-lw-XXXXXX";
+
 bool openCache()
 {
-    char path[] = "/tmp/orvan-fuzz-lw-XXXXXX";
-    const int fd = mkstemp(path);
+    const int fd = mkstemp(g_cachePath);
     if (fd < 0)
         return false;
     close(fd);
-    ModuleImpl::instance()->open_db(path);
-    unlink(path);
+    ModuleImpl::instance()->open_db(g_cachePath);
     // A cache step may start a request; its threads end before OpenSSL's own
     // exit handler, registered first, frees what their connections still hold.
     OPENSSL_init_ssl(0, nullptr);
-    std::atexit([] { ModuleImpl::instance()->stop_threads(); });
+    std::atexit([] {
+        ModuleImpl::instance()->stop_threads();
+        ModuleImpl::instance()->close_db();
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            unlink((std::string(g_cachePath) + suffix).c_str());
+    });
     return true;
 }
 
-template <class Executor> void runCacheStep(const Json::Value& reply)
+// Reads the reply into the executor's response, then runs the step that
+// follows a round trip when asked.
+template <class Executor> void readReply(const Json::Value& reply, bool afterRequest)
 {
     kqwf::SharedPtr<typename Executor::Request> request(new typename Executor::Request());
     kqwf::SharedPtr<Executor> executor(new Executor(request.get()));
     executor->response()->unserialize_root(reply);
-    static_cast<LWBaseExecutor&>(*executor).after_request(executor->response()->error_code() == 0);
+    if (afterRequest)
+        static_cast<LWBaseExecutor&>(*executor).after_request(executor->response()->error_code() == 0);
 }
 
 template <class... Executors> void runAll(const Json::Value& reply)
 {
-    (runCacheStep<Executors>(reply), ...);
+    (readReply<Executors>(reply, true), ...);
 }
 
 } // namespace
@@ -72,12 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool cache = openCache();
     const char* text = reinterpret_cast<const char*>(data);
     Json::Value reply;
-    if (!cache || !parse_json(text, text + size, reply))
+    if (!cache || !ov::parse_json(text, text + size, reply))
         return 0;
     runAll<CLWReplyDeleteExecutor, CLWReplyReadExecutor, CLWReplyUpdateExecutor, CLWWorkDeleteExecutor,
            CLWWorkHideExecutor, CLWWorkLikeExecutor, CLWWorkPostExecutor, CLWWorkReadDetailExecutor,
            CLWWorkReplyExecutor, CLWWorkSetMemberExecutor, CLWWorkUpdateExecutor,
-           CLWWorkChatOnlineCountExecutor, CLWWorkTask2ChatExecutor, CLWReplyPullExecutor,
-           CLWWorkLogTemplatesExecutor, CLWWorkPullExecutor, CLWWorkUserLogsExecutor>(reply);
+           CLWWorkChatOnlineCountExecutor, CLWReplyPullExecutor, CLWWorkLogTemplatesExecutor,
+           CLWWorkPullExecutor, CLWWorkUserLogsExecutor>(reply);
+    // Its step opens a tunnel to the address the reply names: read only.
+    readReply<CLWWorkTask2ChatExecutor>(reply, false);
     return 0;
 }
