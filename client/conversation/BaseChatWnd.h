@@ -143,6 +143,8 @@ protected:
 
     void loadFirstPage(int pageSize);
     void reloadLatest(int count);
+    // After a reconnection: false when the view shows no message yet.
+    bool addNewerThanShown();
     bool loadOlderMsgs();
     void showMentionBar(const Orvan::RoomMsg& msg);
     void showOwnMsg(int kind, const void* data, const std::string& msgId, uint64_t time);
@@ -196,6 +198,8 @@ private:
     // older ones remain; unread > 0 opens without the history separator.
     void writePage(const std::vector<Orvan::RoomMsg>& msgs, int pageSize, int unread);
     void writeMsg(const Orvan::RoomMsg& msg);
+    // An arrived message as the room's kind shows it.
+    void writeArrival(Orvan::RoomMsg& msg);
     // An empty view gets its top paragraph; older pages go right below it
     // (or below the link to them).
     void ensureTopAnchor();

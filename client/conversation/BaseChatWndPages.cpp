@@ -148,7 +148,59 @@ void BaseChatWnd::slotEvent_login(int errCode)
         tipBar->hideTip(1);
         tipBar->hideTip(3);
     }
-    reloadLatest(10);
+    if (!addNewerThanShown())
+        reloadLatest(10);
+}
+
+// Back after a reconnection: what the view shows stays as it is (its times,
+// the state of its file blocks); the stored messages newer than its newest
+// one that it does not show yet come below, as arrivals do.
+bool BaseChatWnd::addNewerThanShown()
+{
+    IMBusinessMngr* mngr = managers::im();
+    if (roomId.empty() || !mngr || !view)
+        return false;
+    std::set<std::string> shown;
+    Orvan::MsgPlace newest;
+    for (QTextBlock b = view->document()->lastBlock(); b.isValid(); b = b.previous()) {
+        const auto* data = static_cast<const TxBlockData*>(b.userData());
+        if (!data || data->msgId.empty())
+            continue;
+        shown.insert(data->msgId);
+        if (newest.time == 0 && isMsgBlockKind(data->kind))
+            newest = mngr->GetMsgPlace(roomId, data->msgId);
+    }
+    if (shown.empty())
+        return false;
+    mngr->RequestOfflineMsgs(roomId);
+    if (newest.time == 0)
+        return true;
+    Orvan::MsgPlace oldest;
+    Orvan::MsgPlace last;
+    mngr->GetRoomMsgEnds(roomId, oldest, last);
+    const bool atBottom = view->isScrolledToBottom();
+    for (Orvan::RoomMsg& msg : mngr->GetMsgsPlacePeriod(roomId, newest, last)) {
+        if (msg.type == 0 || shown.count(msg.id))
+            continue;
+        pageIds.insert(msg.id);
+        writeArrival(msg);
+        if (mentionsMe(msg))
+            showMentionBar(msg);
+    }
+    if (atBottom)
+        view->scrollToBottom();
+    return true;
+}
+
+void BaseChatWnd::writeArrival(Orvan::RoomMsg& msg)
+{
+    if (roomType == Orvan::ROOM_TYPE_GROUPCHAT) {
+        msg.read = TxBlockData::MarkGroup;
+        msg.show_grp_read = true;
+    } else if (roomType == Orvan::ROOM_TYPE_CHAT) {
+        view->setMsgStateExclusive(msg.id, 1);
+    }
+    writeMsg(msg);
 }
 
 void BaseChatWnd::reloadLatest(int count)
@@ -309,13 +361,7 @@ void BaseChatWnd::slotEvent_msgRecvedLatest_GrpRd(Orvan::RoomMsg msg, Orvan::Msg
     if (pageIds.erase(msg.id) > 0)
         return;
     const bool atBottom = view->isScrolledToBottom();
-    if (roomType == Orvan::ROOM_TYPE_GROUPCHAT) {
-        msg.read = TxBlockData::MarkGroup;
-        msg.show_grp_read = true;
-    } else if (roomType == Orvan::ROOM_TYPE_CHAT) {
-        view->setMsgStateExclusive(msg.id, 1);
-    }
-    writeMsg(msg);
+    writeArrival(msg);
     if (mentionsMe(msg))
         showMentionBar(msg);
     if (atBottom)

@@ -294,7 +294,20 @@ TEST_F(BaseChatWndSendTest, TheTitleLineShowsAmpersandsAndIsElidedToTheWidthLess
     EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(shown), 700 - 450);
 }
 
-TEST_F(BaseChatWndSendTest, ALoginReloadsTheLatestTenAndHidesTheOfflineTips)
+// What the view shows, paragraph by paragraph: kind, message and text (the
+// time of a header).
+std::vector<std::string> shownParagraphs(const TestChatWnd& wnd)
+{
+    std::vector<std::string> shown;
+    for (const auto& [block, data] : wnd.dataBlocks())
+        shown.push_back(std::to_string(data->kind) + " " + data->msgId + " " + block.text().toStdString());
+    return shown;
+}
+
+// A login again after the connection was lost: the view keeps what it shows
+// (a reload would write it again as history, with full dates in its headers,
+// under a new history line) and takes the messages stored since below it.
+TEST_F(BaseChatWndSendTest, ALoginKeepsWhatTheViewShowsAddsTheNewerOnesAndHidesTheOfflineTips)
 {
     const std::string room = IMBusinessMngr::GetRoomIdForSingleChat(seed.members[2]);
     account.addRoom(room, "刘洋", Orvan::ROOM_TYPE_CHAT, {seed.members[2]});
@@ -303,15 +316,42 @@ TEST_F(BaseChatWndSendTest, ALoginReloadsTheLatestTenAndHidesTheOfflineTips)
     TestChatWnd wnd(room, Orvan::ROOM_TYPE_CHAT);
     wnd.show();
     ASSERT_EQ(wnd.shownIds().size(), 30u);
+    const std::vector<std::string> before = shownParagraphs(wnd);
     wnd.showTip(1, QStringLiteral("您已经处于离线状态，无法发送消息，请上线后重新尝试。"));
+    const std::string away = account.addMessage(room, seed.members[2], 1, "离线时收到", 1).id;
+
+    emit QtOrvanClient::instance()->login(0);
+    ASSERT_TRUE(ovtest::waitFor([&] { return wnd.shownIds().size() == 31u; }, 5000));
+    EXPECT_EQ(wnd.shownIds().back(), away);
+    const std::vector<std::string> after = shownParagraphs(wnd);
+    ASSERT_GT(after.size(), before.size());
+    EXPECT_EQ(before, std::vector<std::string>(after.begin(), after.begin() + long(before.size())));
+    EXPECT_EQ(wnd.blocksOfKind(TxInlineObjectBlock), 1);
+    EXPECT_EQ(wnd.blocksOfKind(TxSeparatorBlock), 1);
+    // Its arrival, queued behind the login, does not write it twice.
+    emit QtOrvanClient::instance()->msgRecvedLatest_GrpRd(account.roomMessages(room, 1).front(), {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wnd.paragraphsOf(away), 1);
+    // The shown tip fades out first.
+    EXPECT_TRUE(ovtest::waitFor([&] { return wnd.tipBarWidget()->entries().isEmpty(); }, 5000));
+}
+
+// A window that showed nothing yet loads the latest messages, at most ten.
+TEST_F(BaseChatWndSendTest, ALoginFillsAnEmptyViewWithTheLatestTen)
+{
+    const std::string room = IMBusinessMngr::GetRoomIdForSingleChat(seed.members[3]);
+    account.addRoom(room, "陈静", Orvan::ROOM_TYPE_CHAT, {seed.members[3]});
+    TestChatWnd wnd(room, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    ASSERT_TRUE(wnd.shownIds().empty());
+    for (int i = 0; i < 15; ++i)
+        account.addMessage(room, i % 2 ? seed.members[3] : 0, 1, "第" + std::to_string(i) + "条", 1);
 
     emit QtOrvanClient::instance()->login(0);
     ASSERT_TRUE(ovtest::waitFor([&] { return wnd.shownIds().size() == 10u; }, 5000));
     EXPECT_EQ(wnd.shownIds().back(), account.roomMessages(room, 1).front().id);
     EXPECT_EQ(wnd.blocksOfKind(TxInlineObjectBlock), 1);
     EXPECT_EQ(wnd.blocksOfKind(TxSeparatorBlock), 1);
-    // The shown tip fades out first.
-    EXPECT_TRUE(ovtest::waitFor([&] { return wnd.tipBarWidget()->entries().isEmpty(); }, 5000));
 }
 
 // Pictures put into the input (emoticons, screenshots, chosen pictures).
