@@ -54,6 +54,7 @@ void SimpleChatWnd::connectCoreSignals()
 {
     QtOrvanClient* core = client();
     connect(core, &QtOrvanClient::userStatus, this, &SimpleChatWnd::slotEvent_userStatus, Qt::QueuedConnection);
+    connect(core, &QtOrvanClient::offline, this, &SimpleChatWnd::slotEvent_offline, Qt::QueuedConnection);
     connect(core, &QtOrvanClient::msgSendResult, this, &SimpleChatWnd::slotEvent_msgSendResult,
             Qt::QueuedConnection);
     connect(core, &QtOrvanClient::msgSentLastRead, this, &SimpleChatWnd::slotEvent_msgSentLastRead,
@@ -178,6 +179,22 @@ void SimpleChatWnd::slotEvent_userStatus(uint uid, bool bisPcAble, bool bisPhone
     m_peerOnPc = bisPcAble;
     m_peerOnPhone = bisPhoneAble;
     m_panel->showPresence(m_peerOnPc, m_peerOnPhone);
+}
+
+// Without the server the peer's presence is not known: he is not shown online
+// until the session is back and answers again.
+void SimpleChatWnd::slotEvent_offline(Orvan::OFFLINE)
+{
+    m_peerOnPc = false;
+    m_peerOnPhone = false;
+    m_panel->showPresence(false, false);
+}
+
+void SimpleChatWnd::slotEvent_login(int errCode)
+{
+    BaseChatWnd::slotEvent_login(errCode);
+    if (errCode == 0)
+        queryPeerStatus();
 }
 
 void SimpleChatWnd::slotEvent_msgSendResult(std::string roomId, std::string msgId, bool bIsShowGrpRd,

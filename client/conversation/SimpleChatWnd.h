@@ -44,11 +44,13 @@ protected slots:
     void slotSessionUpdated(const std::string& roomId);
     void slotAvatarUpdate(uint uid) override;
     void slotBrowserTrackEvent(int event, bool& handled) override;
+    void slotEvent_login(int errCode) override;
 
 private slots:
     void on_btnRemind_clicked();
     void slotEvent_remindMsg(std::string roomId);
     void slotEvent_userStatus(uint uid, bool bisPcAble, bool bisPhoneAble);
+    void slotEvent_offline(Orvan::OFFLINE code);
     void slotEvent_msgSendResult(std::string roomId, std::string msgId, bool bIsShowGrpRd,
                                  Orvan::ERROR_CODE errCode);
     void slotEvent_msgSentLastRead(std::string roomId, std::string msgId);

@@ -370,6 +370,13 @@ TEST_F(SimpleChatWndTest, PresenceOfThePeerOnlyDecidesOnlineAndTheLabel)
     emit QtOrvanClient::instance()->userStatus(seed.peer, true, false);
     ASSERT_TRUE(ovtest::waitFor([&] { return label->text() == QStringLiteral("在线"); }, 5000));
     EXPECT_TRUE(wnd->isPeerOnline());
+    // The connection lost: nobody is known to be online until the server answers again.
+    emit QtOrvanClient::instance()->offline(Orvan::OFFLINE_OTHER);
+    const bool shownOffline = ovtest::waitFor([&] { return label->text() == QStringLiteral("离线"); }, 5000);
+    emit QtOrvanClient::instance()->login(0);
+    EXPECT_TRUE(shownOffline);
+    EXPECT_FALSE(wnd->isPeerOnline());
+    EXPECT_TRUE(ovtest::waitFor([] { return User::instance(false)->loggedIn; }, 5000));
 }
 
 TEST_F(SimpleChatWndTest, ProfileEventsRenameThePeerAsEachOneShould)
