@@ -270,7 +270,9 @@ void FriendModel::slotEvent_friendInvite(Orvan::FriendInvite invite)
     }
     if (FriendInviteModel* validation = FriendInviteModel::current())
         validation->addInvite(*it);
-    else
+    // A request still waiting comes again with every sign-in of the session,
+    // a reconnection's too: it is announced once.
+    else if (m_announcedInvites.insert(invite.uid).second)
         MsgRemindModel::instance(true)->addInviteRemind(RemindMsg::FriendRequests, invite.uid);
 }
 
@@ -280,6 +282,7 @@ bool FriendModel::removeFriendInvite(uint32_t uid)
     if (it == m_newFriends.invites.end())
         return false;
     m_newFriends.invites.erase(it);
+    m_announcedInvites.erase(uid);
     if (m_newFriends.invites.empty())
         hideHeader(m_newFriends);
     MsgRemindModel::instance(true)->removeInviteRemind(RemindMsg::FriendRequests, uid);
@@ -293,6 +296,7 @@ void FriendModel::clearInvites()
         return;
     beginRemoveRows(QModelIndex(), row, row);
     m_newFriends.invites.clear();
+    m_announcedInvites.clear();
     m_root.children.removeAt(row);
     endRemoveRows();
     MsgRemindModel::instance(true)->removeInviteRemind(RemindMsg::FriendRequests, 0);

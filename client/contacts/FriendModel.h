@@ -4,6 +4,7 @@
 #include "client/contacts/AbstractTreeModel.h"
 #include "client/contacts/FriendNodes.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,4 +56,6 @@ private:
     FriendGroupNode m_friends;
     FriendGroupNode m_starred;
     NewFriendsNode m_newFriends;
+    // The requests whose reminder was raised, until they are answered.
+    std::set<uint32_t> m_announcedInvites;
 };

@@ -77,10 +77,16 @@ void SessionModel::slotEvent_offline(Orvan::OFFLINE)
     }
 }
 
+// The settings come again at every sign-in, a reconnection's too: one that
+// leaves the row as it is does not announce its unread messages again.
 void SessionModel::slotEvent_roomAlert(std::string room_id, int alert, int)
 {
-    if (room_id != IMBusinessMngr::GetAllRoomJid())
-        setRoomMuted(room_id, alert == 0);
+    if (room_id == IMBusinessMngr::GetAllRoomJid())
+        return;
+    const SessionData* s = findSession(room_id);
+    if (s && s->muted == (alert == 0))
+        return;
+    setRoomMuted(room_id, alert == 0);
 }
 
 void SessionModel::slotEvent_msgCallback(std::string room_id, std::string msg_id, uint uid)

@@ -299,6 +299,32 @@ TEST_F(FriendModelTest, invitationsGoToTheValidationListOrTheRemindersAndLeaveWi
     emitChanged(Orvan::DATA_REMOVED, friendInfo(9100, ""));
 }
 
+// The server pushes the requests still waiting at every sign-in, a
+// reconnection's too.
+TEST_F(FriendModelTest, aWaitingRequestPushedAgainIsAnnouncedOnceUntilAnswered)
+{
+    MsgRemindModel* reminds = MsgRemindModel::instance(true);
+    reminds->clearAll(false);
+    emit QtOrvanClient::instance()->friendInvite(friendInvite(9200, "吴迪"));
+    deliver();
+    ASSERT_EQ(1, reminds->rowCount());
+    reminds->clearAll(false); // the popup closed
+
+    emit QtOrvanClient::instance()->friendInvite(friendInvite(9200, "吴迪"));
+    deliver();
+    EXPECT_EQ(0, reminds->rowCount()) << "announced again";
+    EXPECT_EQ(9200u, model->invites().front().uid);
+
+    // Answered, then asked again: a new request.
+    EXPECT_TRUE(model->removeFriendInvite(9200));
+    emit QtOrvanClient::instance()->friendInvite(friendInvite(9200, "吴迪"));
+    deliver();
+    ASSERT_EQ(1, reminds->rowCount());
+    EXPECT_EQ(1, reminds->index(0).data().value<RemindMsg*>()->count);
+    EXPECT_TRUE(model->removeFriendInvite(9200));
+    EXPECT_EQ(0, reminds->rowCount());
+}
+
 TEST(FriendInviteModelTest, repeatedInvitationRisesHandledRowStaysAndClearingAnEmptyListIsQuiet)
 {
     FriendInviteModel invites;

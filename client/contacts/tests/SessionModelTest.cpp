@@ -3,6 +3,7 @@
 #include "client/app/QtOrvanClient.h"
 #include "client/app/ShellWindows.h"
 #include "client/app/User.h"
+#include "client/contacts/MsgRemindModel.h"
 #include "common/util/OHelperTime.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/contacts/ContactsFixture.h"
@@ -238,6 +239,34 @@ TEST_F(SessionModelTest, reminderMessagesReadAsRemindersAndRenamesFollowTheCore)
     // Unknown rooms are left alone.
     EXPECT_FALSE(model->updateSession("nobody@conference.im.orvan.net", 2, 0, 1, "x", t, "", {}, {}));
     EXPECT_FALSE(model->removeSession("nobody@conference.im.orvan.net"));
+}
+
+// The room settings come again with every sign-in, a reconnection's too.
+TEST_F(SessionModelTest, aRoomSettingThatChangesNothingAnnouncesNoUnreadMessagesAgain)
+{
+    const std::string roomId = ContactsFixture::groupRoom("xiangmu");
+    SessionData* s = model->findSession(roomId);
+    ASSERT_TRUE(s);
+    ASSERT_GT(s->unreadCount, 0);
+    ASSERT_FALSE(s->muted);
+    MsgRemindModel* reminds = MsgRemindModel::instance(true);
+    reminds->clearAll(false); // the popup closed
+    const auto delivered = [this](int alert) {
+        emit QtOrvanClient::instance()->roomAlert(ContactsFixture::groupRoom("xiangmu"), alert, 0);
+        QCoreApplication::sendPostedEvents(model.get());
+    };
+    delivered(1);
+    EXPECT_EQ(0, reminds->rowCount()) << "announced again";
+    EXPECT_FALSE(s->muted);
+
+    // Muted and unmuted elsewhere: the row follows, and unmuting announces its unread messages.
+    delivered(0);
+    EXPECT_TRUE(s->muted);
+    delivered(1);
+    EXPECT_FALSE(s->muted);
+    ASSERT_EQ(1, reminds->rowCount());
+    EXPECT_EQ(roomId, reminds->index(0).data().value<RemindMsg*>()->roomId);
+    reminds->clearAll(false);
 }
 
 TEST_F(SessionModelTest, theChatViewsReachTheRowsThroughTheShellEntries)
