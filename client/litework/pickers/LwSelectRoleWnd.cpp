@@ -18,6 +18,7 @@
 
 #include <climits>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -28,11 +29,6 @@ const int kCompanyIcon = 63;
 const int kDepartmentIcon = 64;
 // Keys of the company and department rows, apart from user ids.
 const uint32_t kScopeKeyBase = 0x80000000u;
-
-// Taking turns, for the whole program: the next click on a company
-// (department) row clears the selection when true.
-bool g_companyToggle = false;
-bool g_departmentToggle = false;
 
 using managers::orgs;
 
@@ -228,30 +224,36 @@ void LwSelectRoleWnd::preselectScope(uint32_t id)
         selectScope(found, found->data(OrgIdRole).toUInt() == id, true);
 }
 
+// A click on the selected scope clears it, one on another scope selects that
+// one. The list shows whom the work reaches: a whole company, or a department
+// with its sub-departments (a post to a department reaches them too); without
+// a scope, the user alone.
 void LwSelectRoleWnd::selectScope(QListWidgetItem* row, bool company, bool forced)
 {
-    bool& toggle = company ? g_companyToggle : g_departmentToggle;
-    UncheckAllItem();
     const uint32_t key = row->data(IdRole).toUInt();
-    m_commonDelegate->setUidSelected(key, forced || !toggle);
-    if (forced || !toggle) {
+    const bool select = forced || m_commonDelegate->selectedUids.count(key) == 0;
+    UncheckAllItem();
+    m_commonDelegate->setUidSelected(key, select);
+    if (select) {
         if (company) {
             std::map<unsigned, std::string> members;
             orgs()->GetOrgMembers(row->data(OrgIdRole).toUInt(), members);
             for (const auto& member : members)
                 appendScopeMember(member.first, QString::fromStdString(member.second));
         } else {
-            std::vector<Orvan::MemberNameUid> members;
-            orgs()->GetGrpMembers(row->data(GroupIdRole).toUInt(), members);
-            for (const Orvan::MemberNameUid& member : members)
-                appendScopeMember(member.uid, nameOf(member.uid));
+            std::set<unsigned> listed;
+            for (unsigned uid : orgs()->GetAllMembersOfGroup(row->data(GroupIdRole).toUInt())) {
+                if (uid != 0 && listed.insert(uid).second)
+                    appendScopeMember(uid, nameOf(uid));
+            }
         }
         scopeType = company ? 1 : 2;
         scopeId = row->data(company ? OrgIdRole : GroupIdRole).toUInt();
         m_scopeText = row->data(NameRole).toString().toStdString();
+    } else if (const User* user = User::instance(false)) {
+        appendScopeMember(user->uid, user->name);
     }
     updateCounter();
-    toggle = !toggle;
 }
 
 void LwSelectRoleWnd::appendScopeMember(uint32_t uid, const QString& name)

@@ -15,8 +15,8 @@
 // caller runs setupUi, may preselect (showRecentTab + preselectScope, or
 // showGroupTab + addInvitee), runs exec (1 OK, 2 Cancel or closed, 0 Escape)
 // and reads selectMode, scopeType, scopeId, scopeText and selectedUids.
-// Clicks on company and department rows take turns selecting and clearing,
-// counted for the whole program. GUI thread.
+// A click on a company or department row selects it, a second click clears
+// it back to the user alone. GUI thread.
 class LwSelectRoleWnd : public ContactPickerWnd {
     Q_OBJECT
 public:

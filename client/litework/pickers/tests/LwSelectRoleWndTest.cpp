@@ -14,9 +14,12 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace lw_select_role_wnd_test {
 
@@ -62,9 +65,13 @@ protected:
         ADD_FAILURE() << start.toStdString();
         return nullptr;
     }
+    // A click on the row, as the user gives it.
     static void click(LwSelectRoleWnd* wnd, QListWidgetItem* row)
     {
-        emit childOf<QListWidget>(wnd, "listCommonUse")->itemClicked(row);
+        auto* list = childOf<QListWidget>(wnd, "listCommonUse");
+        list->scrollToItem(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(row).center());
     }
     static bool checked(LwSelectRoleWnd* wnd, QListWidgetItem* row)
     {
@@ -90,48 +97,102 @@ TEST_F(LwSelectRoleWndTest, aFreshPickerOffersTheScopesAndHoldsOnlyTheUser)
     ovtest::saveScreenshot(wnd->grab().toImage(), "lw-send-scope-picker");
 }
 
-TEST_F(LwSelectRoleWndTest, companyRowsTakeTurnsSelectingAndClearingDepartmentsReplaceThem)
+// Whom a post to the group reaches: its members and those of its departments, below it.
+std::set<uint32_t> reachedBy(uint32_t groupId)
+{
+    OrganizationMngr* orgs = QtOrvanClient::instance()->OrgMngr();
+    std::set<uint32_t> reached;
+    std::vector<Orvan::MemberNameUid> members;
+    orgs->GetGrpMembers(groupId, members);
+    for (const Orvan::MemberNameUid& member : members)
+        if (member.uid != 0)
+            reached.insert(member.uid);
+    for (const Orvan::GroupInfo& child : orgs->GetChildrenGroups(groupId))
+        for (uint32_t uid : reachedBy(child.id))
+            reached.insert(uid);
+    return reached;
+}
+
+std::set<uint32_t> asSet(const std::vector<uint32_t>& uids)
+{
+    return std::set<uint32_t>(uids.begin(), uids.end());
+}
+
+// The tick of a scope row, the count above the list, the list and OK say the
+// same, and what the list holds is whom the work reaches.
+TEST_F(LwSelectRoleWndTest, aScopeRowTicksWhatTheListShowsAndASecondClickGoesBackToTheUserAlone)
 {
     auto wnd = make();
     QListWidgetItem* company = commonRow(wnd.get(), "全公司（");
+    QListWidgetItem* department = commonRow(wnd.get(), "我所在部门（研发中心）");
+    QListWidgetItem* myself = commonRow(wnd.get(), "我自己");
+    ASSERT_TRUE(company && department && myself);
+    auto* ok = childOf<QPushButton>(wnd.get(), "btnMainOK");
+    const auto agrees = [&](const std::vector<uint32_t>& listed) {
+        EXPECT_EQ(counterText(wnd.get()), QString("已选联系人：%1").arg(listed.size()));
+        EXPECT_EQ(ok->isEnabled(), !listed.empty());
+        EXPECT_TRUE(checked(wnd.get(), myself));
+        EXPECT_TRUE(std::find(listed.begin(), listed.end(), kMe) != listed.end())
+            << "the user is always reached";
+    };
+    EXPECT_EQ(pickedUids(wnd.get()), std::vector<uint32_t>{kMe});
+    agrees(pickedUids(wnd.get()));
+
     const uint32_t orgId = company->data(LwSelectRoleWnd::OrgIdRole).toUInt();
     std::map<unsigned, std::string> members;
     QtOrvanClient::instance()->OrgMngr()->GetOrgMembers(orgId, members);
-    ASSERT_FALSE(members.empty());
-    std::vector<uint32_t> listed;
+    ASSERT_GT(members.size(), 1u);
+    std::vector<uint32_t> everyone;
     for (const auto& member : members)
-        listed.push_back(member.first);
-
+        everyone.push_back(member.first);
     click(wnd.get(), company);
-    EXPECT_EQ(pickedUids(wnd.get()), listed);
+    EXPECT_EQ(pickedUids(wnd.get()), everyone);
+    agrees(pickedUids(wnd.get()));
+    EXPECT_TRUE(checked(wnd.get(), company));
     EXPECT_EQ(wnd->scopeType, 1);
     EXPECT_EQ(wnd->scopeId, orgId);
     EXPECT_EQ(QString::fromStdString(wnd->scopeText()), company->data(ContactPickerWnd::NameRole).toString());
+
+    click(wnd.get(), company);
+    EXPECT_FALSE(checked(wnd.get(), company));
+    EXPECT_EQ(pickedUids(wnd.get()), std::vector<uint32_t>{kMe});
+    agrees(pickedUids(wnd.get()));
+    EXPECT_EQ(wnd->scopeType, 0);
+
+    // The department reaches its sub-departments too.
+    const uint32_t groupId = department->data(LwSelectRoleWnd::GroupIdRole).toUInt();
+    std::vector<Orvan::MemberNameUid> own;
+    QtOrvanClient::instance()->OrgMngr()->GetGrpMembers(groupId, own);
+    ASSERT_GT(reachedBy(groupId).size(), own.size()) << "a department with departments below it";
+    click(wnd.get(), department);
+    EXPECT_TRUE(checked(wnd.get(), department));
+    EXPECT_EQ(asSet(pickedUids(wnd.get())), reachedBy(groupId));
+    EXPECT_EQ(pickedUids(wnd.get()).size(), reachedBy(groupId).size());
+    agrees(pickedUids(wnd.get()));
+    EXPECT_EQ(wnd->scopeType, 2);
+    EXPECT_EQ(wnd->scopeId, groupId);
+
+    // The company after the department takes its place at the first click.
+    click(wnd.get(), company);
+    EXPECT_FALSE(checked(wnd.get(), department));
+    EXPECT_TRUE(checked(wnd.get(), company));
+    EXPECT_EQ(pickedUids(wnd.get()), everyone);
+    EXPECT_EQ(wnd->scopeType, 1);
+
+    // The user's own row changes nothing.
+    click(wnd.get(), myself);
+    EXPECT_EQ(pickedUids(wnd.get()), everyone);
     EXPECT_TRUE(checked(wnd.get(), company));
 
-    click(wnd.get(), company);
-    EXPECT_TRUE(pickedUids(wnd.get()).empty());
-    EXPECT_FALSE(childOf<QPushButton>(wnd.get(), "btnMainOK")->isEnabled());
-    EXPECT_EQ(wnd->scopeType, 0);
-    EXPECT_FALSE(checked(wnd.get(), company));
-
-    click(wnd.get(), company);
-    EXPECT_EQ(pickedUids(wnd.get()).size(), members.size());
-
-    // A department after the company: its members only, the company unmarked.
-    QListWidgetItem* department = commonRow(wnd.get(), "我所在部门（");
-    click(wnd.get(), department);
-    EXPECT_FALSE(checked(wnd.get(), company));
-    EXPECT_TRUE(checked(wnd.get(), department));
-    EXPECT_EQ(wnd->scopeType, 2);
-    EXPECT_EQ(wnd->scopeId, department->data(LwSelectRoleWnd::GroupIdRole).toUInt());
-    std::vector<Orvan::MemberNameUid> deptMembers;
-    QtOrvanClient::instance()->OrgMngr()->GetGrpMembers(wnd->scopeId, deptMembers);
-    EXPECT_EQ(pickedUids(wnd.get()).size(), deptMembers.size());
-
-    // Preselecting forces the selection whatever turn it is.
+    // A new window starts from the user alone, whatever was clicked before.
     auto again = make();
+    click(again.get(), commonRow(again.get(), "全公司（"));
+    EXPECT_EQ(pickedUids(again.get()), everyone);
+    EXPECT_EQ(again->scopeType, 1);
+
+    // Preselecting selects even the scope already selected.
     again->showRecentTab();
+    again->preselectScope(orgId);
     again->preselectScope(orgId);
     EXPECT_EQ(again->scopeType, 1);
     EXPECT_TRUE(checked(again.get(), commonRow(again.get(), "全公司（")));
