@@ -2,6 +2,7 @@
 #include "client/web/IWebLibrary.h"
 #include "client/web/LwLogPage.h"
 #include "client/web/OrvanView.h"
+#include "client/web/WebContextMenu.h"
 #include "client/web/WebViewImpl.h"
 
 #include <QWebEngineView>
@@ -12,7 +13,9 @@ class WebLibraryImpl : public IWebLibrary {
 public:
     IWebView* orgView(QWidget* parent, const QUrl& home, std::function<void(const QUrl&)> openOutside) override
     {
-        return new WebViewImpl(new OrvanView(parent, home, std::move(openOutside)));
+        auto* view = new OrvanView(parent, home, std::move(openOutside));
+        useOwnContextMenu(view, true);
+        return new WebViewImpl(view);
     }
 
     IWebView* logView(QWidget* parent) override
@@ -20,6 +23,7 @@ public:
         auto* view = new QWebEngineView(parent);
         auto* page = new LwLogPage(view);
         view->setPage(page);
+        useOwnContextMenu(view, false);
         return new WebViewImpl(view, [page] { page->allowNextLoad(); });
     }
 };

@@ -3,10 +3,13 @@
 #include "client/dialogs/ManageOrgWindow.h"
 #include "client/dialogs/tests/OrgWebPages.h"
 #include "client/framework/Skin.h"
+#include "testing/gui/ModalDriver.h"
+#include "testing/gui/QStringPrint.h"
 #include "testing/gui/ShellRecorder.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/gui/Waits.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QTest>
 #include <QWebEnginePage>
@@ -120,6 +123,58 @@ TEST_F(OrgWebWindowTest, thePageStaysOnTheWebServer)
     click("same");
     EXPECT_TRUE(ovtest::waitFor([&] { return page->url().path() == "/ent/index/help"; }, 30000));
     EXPECT_EQ(2, shell.urls.size());
+    window->close();
+    flushDeletes();
+}
+
+// The right-click menu inside the page, as the user opens it: the entries a
+// page of the program needs, in Chinese.
+TEST_F(OrgWebWindowTest, theRightClickMenuOffersWhatThePageNeedsInChinese)
+{
+    ManageOrgWindow* window = ManageOrgWindow::instance(true);
+    window->show();
+    ASSERT_TRUE(ovtest::pageShown(window, "manage-org-menu"));
+    QWebEnginePage* page = ovtest::enginePage(window);
+    QWidget* input = window->view()->widget()->focusProxy();
+    ASSERT_NE(nullptr, input);
+    struct Case {
+        const char* where;
+        QStringList entries;
+        QStringList disabled;
+    };
+    const std::vector<Case> cases{
+        {"first page", {"后退", "前进", "重新加载"}, {"后退", "前进"}},
+        {"after a link", {"后退", "前进", "重新加载"}, {"前进"}},
+    };
+    for (const Case& c : cases) {
+        if (QLatin1String(c.where) == QLatin1String("after a link")) {
+            page->runJavaScript(QStringLiteral("document.getElementById('same').click()"));
+            ASSERT_TRUE(ovtest::waitFor([&] { return page->url().path() == "/ent/index/help"; }, 30000));
+            ASSERT_TRUE(
+                ovtest::waitFor([&] { return page->action(QWebEnginePage::Back)->isEnabled(); }, 30000));
+        }
+        QStringList shown;
+        QStringList disabled;
+        ovtest::ModalDriver driver(
+            ovtest::ModalDriver::popup,
+            [&](QWidget* menu) {
+                for (QAction* action : menu->actions()) {
+                    if (action->isSeparator() || !action->isVisible())
+                        continue;
+                    shown << action->text();
+                    if (!action->isEnabled())
+                        disabled << action->text();
+                }
+                menu->close();
+            },
+            30000);
+        // Below the page's text, where nothing is.
+        QTest::mouseClick(input, Qt::RightButton, Qt::NoModifier,
+                          QPoint(input->width() / 2, input->height() - 40));
+        ASSERT_TRUE(ovtest::waitFor([&] { return driver.acted(); }, 30000)) << c.where;
+        EXPECT_EQ(c.entries, shown) << c.where;
+        EXPECT_EQ(c.disabled, disabled) << c.where;
+    }
     window->close();
     flushDeletes();
 }

@@ -14,9 +14,11 @@
 #include "testing/TempDir.h"
 #include "testing/TestTime.h"
 #include "testing/gui/ModalDriver.h"
+#include "testing/gui/QStringPrint.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/WebScripts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDragEnterEvent>
@@ -374,6 +376,38 @@ TEST_F(LwDaliyEditWndTest, aFileDroppedOnThePageLeavesTheLogInPlace)
     EXPECT_EQ(evalJs(editor->view(), "typeof parseHtmL2Json").toString(), "function");
     EXPECT_EQ(typed(editor), QStringLiteral("不能丢"));
     ovtest::saveScreenshot(editor->grab().toImage(), "lw-daliy-editor-after-drop");
+}
+
+// The right-click menu where the user writes: the editing entries, in
+// Chinese; a template page has no pages to go back to.
+TEST_F(LwDaliyEditWndTest, theRightClickMenuInTheLogOffersTheEditingEntriesInChinese)
+{
+    LwDaliyEditWnd* editor = open(weekly({section(1, 2, "今日")}, "日报"), 1);
+    type(editor, 0, "右键菜单");
+    const QJsonArray box =
+        QJsonDocument::fromJson(evalJs(editor->view(),
+                                       "(function(){var r=logAreas[0].getBoundingClientRect();"
+                                       "return JSON.stringify([r.left+r.width/2,r.top+r.height/2]);})()")
+                                    .toString()
+                                    .toUtf8())
+            .array();
+    ASSERT_EQ(2, box.size());
+    QWidget* input = editor->view()->widget()->focusProxy();
+    ASSERT_NE(nullptr, input);
+    QStringList shown;
+    ovtest::ModalDriver driver(
+        ovtest::ModalDriver::popup,
+        [&](QWidget* menu) {
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator() && action->isVisible())
+                    shown << action->text();
+            menu->close();
+        },
+        kPageWaitMs);
+    QTest::mouseClick(input, Qt::RightButton, Qt::NoModifier,
+                      QPoint(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble())));
+    ASSERT_TRUE(processUntil([&] { return driver.acted(); }));
+    EXPECT_EQ((QStringList{"剪切", "复制", "粘贴", "全选"}), shown);
 }
 
 TEST_F(LwDaliyEditWndTest, aLogSentWhileAnotherAuthorsLogsAreListedStaysOutOfThatList)
