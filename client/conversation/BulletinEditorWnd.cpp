@@ -6,6 +6,7 @@
 #include "client/chat/ChatTextEdit.h"
 #include "client/conversation/BulletinEditorRegistry.h"
 #include "client/framework/CFontColorBtn.h"
+#include "client/framework/FontFamilyBox.h"
 #include "client/framework/WidgetHelpers.h"
 #include "core/messaging/IMBusinessMngr.h"
 
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -155,6 +155,7 @@ void BulletinEditorWnd::buildToolBar(QHBoxLayout* row)
     m_fontCombo->setObjectName(QStringLiteral("bulletinEditFontComboBox"));
     m_fontCombo->setFixedWidth(100);
     m_fontCombo->setToolTip(tr("字体"));
+    nameProgramFamily(m_fontCombo);
     m_toolBar->addWidget(m_fontCombo);
     connect(m_fontCombo, &QComboBox::textActivated, this, &BulletinEditorWnd::textFamily);
     m_sizeCombo = new QComboBox(m_toolBar);
@@ -285,7 +286,7 @@ void BulletinEditorWnd::cursorPositionChanged() {}
 void BulletinEditorWnd::currentCharFormatChanged(const QTextCharFormat& format)
 {
     const QFont font = format.font();
-    m_fontCombo->setCurrentIndex(m_fontCombo->findText(QFontInfo(font).family()));
+    showFontFamily(m_fontCombo, font);
     m_sizeCombo->setCurrentIndex(m_sizeCombo->findText(QString::number(font.pointSize())));
     m_boldAction->setChecked(font.bold());
     m_italicAction->setChecked(font.italic());

@@ -4,6 +4,7 @@
 
 #include "client/app/GlobalHotKey.h"
 #include "client/framework/CFontColorBtn.h"
+#include "client/framework/FontFamilyBox.h"
 #include "client/framework/WidgetHelpers.h"
 #include "client/litework/editors/LwTextEdit.h"
 
@@ -12,7 +13,6 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
@@ -122,6 +122,7 @@ void LwRichEditWnd::setupToolBar()
     fontCombo->setObjectName(QStringLiteral("bulletinEditFontComboBox"));
     fontCombo->setFixedWidth(100);
     fontCombo->setToolTip(tr("字体"));
+    nameProgramFamily(fontCombo);
     toolBar->addWidget(fontCombo);
     connect(fontCombo, &QComboBox::textActivated, this, &LwRichEditWnd::textFamily);
     sizeCombo = new QComboBox(toolBar);
@@ -226,7 +227,7 @@ void LwRichEditWnd::currentCharFormatChanged(const QTextCharFormat& format)
 
 void LwRichEditWnd::fontChanged(const QFont& font)
 {
-    fontCombo->setCurrentIndex(fontCombo->findText(QFontInfo(font).family()));
+    showFontFamily(fontCombo, font);
     sizeCombo->setCurrentIndex(sizeCombo->findText(QString::number(font.pointSize())));
     boldAct->setChecked(font.bold());
     italicAct->setChecked(font.italic());

@@ -19,6 +19,8 @@
 #include "testing/gui/TopLevels.h"
 
 #include <QFile>
+#include <QFontComboBox>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -101,6 +103,25 @@ TEST_F(LwKnowEditWndTest, activationFocusesTheBodyOnlyWhileNoFieldHasTheCursor)
     QTest::mouseClick(title, Qt::LeftButton);
     QApplication::setActiveWindow(editor);
     EXPECT_EQ(editor->focusWidget(), title);
+}
+
+// The body writes in the program's font; the font box names it as the
+// program does, not by the family the system resolves the name to.
+TEST_F(LwKnowEditWndTest, theFontBoxShowsTheProgramsFontByItsName)
+{
+    auto* body = editor->findChild<LwTextEdit*>();
+    auto* box = editor->findChild<QFontComboBox*>(QStringLiteral("bulletinEditFontComboBox"));
+    ASSERT_TRUE(body && box);
+    const QString resolved = QFontInfo(QFont(QStringLiteral("微软雅黑"))).family();
+    ASSERT_NE(resolved, QStringLiteral("微软雅黑")) << "the system resolves the name to a family of its own";
+    QTest::mouseClick(body->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::keyClicks(body, QStringLiteral("a"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("微软雅黑"));
+    EXPECT_EQ(box->findText(resolved), -1);
+    if (box->lineEdit()) {
+        EXPECT_EQ(box->lineEdit()->cursorPosition(), 0) << "the name shown from its start";
+    }
+    ovtest::saveScreenshot(editor->grab().toImage(), "lw-know-editor-font-box");
 }
 
 TEST_F(LwKnowEditWndTest, theScopeButtonWhileOfflineOpensNoPicker)
