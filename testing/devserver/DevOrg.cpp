@@ -40,11 +40,12 @@ void DevOrg::load(const Seed& seed)
             std::string(p.handle) + "@xinghe.example";
 }
 
-void DevOrg::found(uint32_t orgid, uint32_t rootGroup, const std::string& name, uint32_t founder,
-                   const std::string& founderName, const std::string& mobile)
+void DevOrg::found(uint32_t orgid, uint32_t rootGroup, uint32_t firstMid, const std::string& name,
+                   uint32_t founder, const std::string& founderName, const std::string& mobile)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_orgid = orgid;
+    m_nextMid = firstMid;
     m_root = rootGroup;
     m_name = name;
     m_admins = {founder};

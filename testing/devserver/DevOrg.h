@@ -26,9 +26,10 @@ public:
 
     void load(const Seed& seed);
     // A new organisation: one root group of that name holding its founder,
-    // who is its administrator.
-    void found(uint32_t orgid, uint32_t rootGroup, const std::string& name, uint32_t founder,
-               const std::string& founderName, const std::string& mobile);
+    // who is its administrator. Its member ids start at firstMid: a client
+    // keeps members of all organisations by their ids.
+    void found(uint32_t orgid, uint32_t rootGroup, uint32_t firstMid, const std::string& name,
+               uint32_t founder, const std::string& founderName, const std::string& mobile);
     // Adds the company's departments and people below the root group.
     void addCompany(const ovtest::LargeCompany& company);
 

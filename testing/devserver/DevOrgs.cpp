@@ -8,6 +8,10 @@ namespace {
 // organisation and beyond the groups of the largest company seed.
 constexpr uint32_t kFirstFoundedOrg = 101;
 constexpr uint32_t kFirstFoundedGroup = 900001;
+// Member ids of founded organisations: a range of their own each, beyond the
+// seed's members (the largest company seed included).
+constexpr uint32_t kFirstFoundedMid = 0x40000000;
+constexpr uint32_t kFoundedMids = 0x100000;
 
 } // namespace
 
@@ -62,7 +66,8 @@ DevOrg& DevOrgs::found(const std::string& name, uint32_t uid, const std::string&
     std::lock_guard<std::mutex> lock(m_mutex);
     const uint32_t n = static_cast<uint32_t>(m_orgs.size() - 1);
     auto org = std::make_unique<DevOrg>();
-    org->found(kFirstFoundedOrg + n, kFirstFoundedGroup + n, name, uid, userName, mobile);
+    org->found(kFirstFoundedOrg + n, kFirstFoundedGroup + n, kFirstFoundedMid + n * kFoundedMids, name, uid,
+               userName, mobile);
     m_orgs.push_back(std::move(org));
     return *m_orgs.back();
 }

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,6 +145,40 @@ TEST_F(DevWebTest, theStructureRequestOfAChangeNoticeIsAnsweredForTheOrganisatio
     EXPECT_EQ((std::vector<std::string>{seeded, "Dawn"}), StructureNames(server.url(), kZhang, zhang, {}, 0));
     EXPECT_EQ(std::vector<std::string>{seeded},
               StructureNames(server.url(), kZhang, zhang, {{founded, orgs.of(kZhang).back()->version()}}, 0));
+}
+
+void CollectMids(const CMSData::group_t& group, std::vector<uint32_t>& mids)
+{
+    for (const CMSData::member_t& member : group.members)
+        mids.push_back(member.mid);
+    for (const CMSData::group_t& child : group.children)
+        CollectMids(child, mids);
+}
+
+// The client keeps the members of all organisations by their ids: a founded
+// organisation's founder is not the seeded one's member under the same id.
+TEST_F(DevWebTest, foundedOrganisationsHaveMemberIdsOfTheirOwn)
+{
+    for (const char* name : {"Dawn", "Dusk"}) {
+        const std::string zhang = users.issueToken(kZhang);
+        ASSERT_EQ(200, post("token=" + zhang + "&uid=" + std::to_string(kZhang) + "&name=" + name).status);
+    }
+    CMSClient::Instance()->Init(server.url().c_str());
+    CMSGetStructGroupsData request;
+    request.passport.uid = kZhang;
+    request.passport.token = users.issueToken(kZhang);
+    CMSClient::Instance()->Request(nullptr, &request, true, 9000, false);
+    CMSClient::Destroy();
+    ASSERT_EQ(3u, request.organizations.size());
+    std::set<uint32_t> seen;
+    size_t members = 0;
+    for (const CMSData::org_t& org : request.organizations) {
+        std::vector<uint32_t> mids;
+        CollectMids(org.group, mids);
+        members += mids.size();
+        seen.insert(mids.begin(), mids.end());
+    }
+    EXPECT_EQ(members, seen.size()) << "a member id in two organisations";
 }
 
 struct Refused {
