@@ -143,6 +143,20 @@ TEST_F(MainWndTest, opensAtTheRightEdgeOfTheScreenNoNarrowerThan286AndNoWiderTha
     ovtest::saveScreenshot(wnd->grab().toImage(), "MainWndTest-main");
 }
 
+// The pointer over the own avatar rings it; the picture stays.
+TEST_F(MainWndTest, theOwnAvatarUnderThePointerStillShowsThePicture)
+{
+    auto* avatar = child<QPushButton>("btnAvatar");
+    const QImage plain = avatar->grab().toImage();
+    const QPoint centre = avatar->rect().center();
+    QTest::mouseMove(avatar, centre);
+    ASSERT_TRUE(ovtest::waitFor([&] { return avatar->underMouse(); }, 5000));
+    const QImage hovered = avatar->grab().toImage();
+    ovtest::saveScreenshot(hovered, "main-window-own-avatar-hovered");
+    for (const QPoint at : {centre, centre + QPoint(0, centre.y() / 2), QPoint(centre.x(), 6)})
+        EXPECT_EQ(plain.pixelColor(at), hovered.pixelColor(at)) << at.x() << "," << at.y();
+}
+
 TEST_F(MainWndTest, theScreenCaptureKeepsItsStateInTheSignedInAccountsFolder)
 {
     const QString account = QString::fromStdString(accountDir().string());
