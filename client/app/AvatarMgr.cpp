@@ -2,6 +2,7 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
+#include "client/framework/AvatarPicture.h"
 #include "client/framework/PictureFile.h"
 #include "common/util/FsOperations.h"
 #include "core/client/UserMngr.h"
@@ -224,7 +225,7 @@ bool AvatarMgr::loadPhoto(uint32_t uid, bool download)
     QImage photo;
     reader.setScaledSize(QSize(kPhotoSide, kPhotoSide));
     reader.read(&photo);
-    cachePhoto(uid, photo);
+    cachePhoto(uid, roundAvatar(photo));
     QList<QPointer<QWidget>>& widgets = m_shownOn[uid];
     widgets.removeAll(nullptr);
     for (QWidget* widget : qAsConst(widgets))

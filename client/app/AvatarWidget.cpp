@@ -1,7 +1,7 @@
 #include "client/app/AvatarWidget.h"
 
 #include "client/app/AvatarMgr.h"
-#include "client/framework/PictureFile.h"
+#include "client/framework/AvatarPicture.h"
 #include "client/framework/WidgetHelpers.h"
 
 #include <QPainter>
@@ -13,7 +13,7 @@ AvatarWidget::~AvatarWidget() = default;
 
 void AvatarWidget::setAvatarFile(const QString& path)
 {
-    const QImage image = readPictureFile(path, kAvatarBox, kAvatarPixelCap);
+    const QImage image = readAvatarFile(path);
     m_avatar = QPixmap::fromImage(
         image.isNull() ? AvatarMgr::instance(true)->builtinAvatar(AvatarMgr::Person, QSize()) : image);
     update();

@@ -1,6 +1,6 @@
 #include "client/app/LogInInput.h"
 
-#include "client/framework/PictureFile.h"
+#include "client/framework/AvatarPicture.h"
 #include "client/framework/WidgetHelpers.h"
 #include "common/util/OHelperFile.h"
 
@@ -28,7 +28,7 @@ QPixmap loadAvatarPixmap(const QString& path)
     const QPixmap fallback(QStringLiteral(":/Res/Avatar/118.png"));
     if (path.isEmpty())
         return fallback;
-    const QPixmap pixmap = QPixmap::fromImage(readPictureFile(path, kAvatarBox, kAvatarPixelCap));
+    const QPixmap pixmap = QPixmap::fromImage(readAvatarFile(path));
     if (!pixmap.isNull())
         return pixmap;
     OHelper::RemoveFile(path.toStdString());

@@ -2,9 +2,9 @@
 
 #include "client/app/AvatarMgr.h"
 #include "client/app/QtOrvanClient.h"
+#include "client/framework/AvatarPicture.h"
 #include "client/framework/Menu.h"
 #include "client/framework/MyEventFliter.h"
-#include "client/framework/PictureFile.h"
 #include "client/framework/PlainText.h"
 #include "client/framework/WidgetHelpers.h"
 #include "core/client/UserMngr.h"
@@ -81,8 +81,7 @@ void PeerPanel::showPhoto()
 {
     QImage photo;
     if (UserMngr* users = QtOrvanClient::instance()->UsrMngr())
-        photo = readPictureFile(QString::fromStdString(users->GetUserPhotoPath(m_peer, true)), kAvatarBox,
-                                kAvatarPixelCap);
+        photo = readAvatarFile(QString::fromStdString(users->GetUserPhotoPath(m_peer, true)));
     if (photo.isNull())
         photo = AvatarMgr::instance(true)->builtinAvatar(AvatarMgr::Person, QSize());
     const QSize side = m_avatar->iconSize();

@@ -1,13 +1,13 @@
 #include "client/dialogs/AddFriendWnd.h"
 
+#include "client/app/CoreManagers.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/contacts/OrgModel.h"
 #include "client/contacts/OrgPickerRows.h"
-#include "client/app/CoreManagers.h"
 #include "client/dialogs/FriendLookup.h"
 #include "client/dialogs/RosterRequestWnd.h"
+#include "client/framework/AvatarPicture.h"
 #include "client/framework/InputTipWnd.h"
-#include "client/framework/PictureFile.h"
 #include "client/framework/PlainText.h"
 #include "client/framework/PoolWork.h"
 #include "client/framework/TreeItemDelegate.h"
@@ -126,7 +126,7 @@ void AddFriendWnd::showMember(uint32_t uid, const QString& name)
     m_addMember->setEnabled(true);
     QPixmap avatar;
     const QString path = QString::fromStdString(managers::users()->GetUserPhotoPath(uid, true));
-    const QImage image = path.isEmpty() ? QImage() : readPictureFile(path, kAvatarBox, kAvatarPixelCap);
+    const QImage image = path.isEmpty() ? QImage() : readAvatarFile(path);
     if (image.isNull())
         avatar.load(":/Res/Avatar/118.png");
     else

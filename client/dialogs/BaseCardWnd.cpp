@@ -1,7 +1,7 @@
 #include "client/dialogs/BaseCardWnd.h"
 
 #include "client/app/AvatarMgr.h"
-#include "client/framework/PictureFile.h"
+#include "client/framework/AvatarPicture.h"
 #include "client/framework/WidgetHelpers.h"
 
 #include <QFile>
@@ -24,7 +24,7 @@ void BaseCardWnd::loadCard(const char* path)
 
 void BaseCardWnd::setAvatarPath(const QString& path)
 {
-    const QImage image = readPictureFile(path, kAvatarBox, kAvatarPixelCap);
+    const QImage image = readAvatarFile(path);
     if (!image.isNull())
         m_avatar = QPixmap::fromImage(image);
     else if (!path.isEmpty())

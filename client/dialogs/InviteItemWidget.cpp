@@ -1,16 +1,16 @@
 #include "client/dialogs/InviteItemWidget.h"
 
+#include "client/app/CoreManagers.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/contacts/FriendInviteModel.h"
 #include "client/contacts/FriendModel.h"
 #include "client/contacts/OrgInviteModel.h"
 #include "client/contacts/OrgModel.h"
-#include "client/app/CoreManagers.h"
 #include "client/dialogs/MsgValidationWnd.h"
 #include "client/dialogs/SelectNameAboutAddtoGrp.h"
+#include "client/framework/AvatarPicture.h"
 #include "client/framework/MsgBox.h"
-#include "client/framework/PictureFile.h"
 #include "client/framework/PlainText.h"
 #include "client/framework/UiLoader.h"
 #include "client/framework/WidgetHelpers.h"
@@ -56,8 +56,7 @@ void InviteItemWidget::showAvatar()
 {
     QImage image;
     if (m_kind == Friend) {
-        image =
-            readPictureFile(qs(managers::users()->GetUserPhotoPath(m_id, true)), kAvatarBox, kAvatarPixelCap);
+        image = readAvatarFile(qs(managers::users()->GetUserPhotoPath(m_id, true)));
         if (image.isNull())
             image.load(QStringLiteral(":/Res/Avatar/118.png"));
     } else {

@@ -3,7 +3,7 @@
 #include "client/app/AvatarMgr.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/dialogs/CardOpeners.h"
-#include "client/framework/PictureFile.h"
+#include "client/framework/AvatarPicture.h"
 #include "client/framework/WidgetHelpers.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/UserMngr.h"
@@ -30,9 +30,8 @@ void OrgAdminAvatar::setMember(const Orvan::MemberInfo& member, const QString& d
     m_displayName = displayName;
     if (member.uid == 0)
         return;
-    const QImage image = readPictureFile(
-        QString::fromStdString(QtOrvanClient::instance()->UsrMngr()->GetUserPhotoPath(member.uid, true)),
-        kAvatarBox, kAvatarPixelCap);
+    const QImage image = readAvatarFile(
+        QString::fromStdString(QtOrvanClient::instance()->UsrMngr()->GetUserPhotoPath(member.uid, true)));
     if (!image.isNull())
         m_photo = QPixmap::fromImage(image);
 }

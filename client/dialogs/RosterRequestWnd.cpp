@@ -1,12 +1,12 @@
 #include "client/dialogs/RosterRequestWnd.h"
 
 #include "client/app/AvatarMgr.h"
+#include "client/app/CoreManagers.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/dialogs/CardOpeners.h"
 #include "client/dialogs/CardWndRegistry.h"
-#include "client/app/CoreManagers.h"
 #include "client/dialogs/FriendLookup.h"
-#include "client/framework/PictureFile.h"
+#include "client/framework/AvatarPicture.h"
 #include "client/framework/WidgetHelpers.h"
 #include "core/client/UserMngr.h"
 
@@ -35,7 +35,7 @@ RosterRequestWnd::RosterRequestWnd(uint32_t uid, const QString& name, const QStr
 
     const QString path = QString::fromStdString(managers::users()->GetUserPhotoPath(uid, true));
     if (!path.isEmpty()) {
-        const QImage image = readPictureFile(path, kAvatarBox, kAvatarPixelCap);
+        const QImage image = readAvatarFile(path);
         if (!image.isNull())
             m_avatar = QPixmap::fromImage(image);
     }

@@ -103,6 +103,28 @@ TEST_F(AvatarMgrTest, anImmediateRequestReadsAtOnceAndStartsNoTimer)
     EXPECT_FALSE(avatars.hasLoadTimer());
 }
 
+// A square photo shows in the same disc as the built-in person.
+TEST_F(AvatarMgrTest, aPhotoIsShownRoundLikeTheBuiltInPictures)
+{
+    writePhoto(1701);
+    ASSERT_TRUE(avatars.requestAvatar(1701, false));
+    const QImage photo = avatars.userAvatar(1701, QSize());
+    ASSERT_FALSE(photo.isNull());
+    const QImage person = avatars.builtinAvatar(AvatarMgr::Person, photo.size());
+    const int side = photo.width();
+    ASSERT_EQ(side, photo.height());
+    struct Point {
+        const char* name;
+        QPoint at;
+    };
+    for (const Point& p : {Point{"corner", {1, 1}}, Point{"other corner", {side - 2, side - 2}},
+                           Point{"top edge", {side / 2, 1}}, Point{"centre", {side / 2, side / 2}}}) {
+        EXPECT_EQ(qAlpha(person.pixel(p.at)) > 128, qAlpha(photo.pixel(p.at)) > 128) << p.name;
+    }
+    EXPECT_EQ(0, qAlpha(photo.pixel(1, 1)));
+    EXPECT_EQ(QColor(Qt::darkCyan), photo.pixelColor(side / 2, side / 2));
+}
+
 TEST_F(AvatarMgrTest, aPhotoFileThatIsNoPictureIsDeletedSoThatItIsFetchedAgain)
 {
     const QString path = photoPath(401);
