@@ -234,6 +234,8 @@ void BaseChatWnd::on_btnFace_pressed()
         x = right - emoticonWnd->width() - 6;
     emoticonWnd->move(x, anchor.y() - emoticonWnd->height());
     emoticonWnd->bringToFront();
+    // The pop-up takes the press that opened it: the button is not held down behind it.
+    button->setDown(false);
 }
 
 void BaseChatWnd::slotEmoSelected(std::string emoId)
@@ -251,7 +253,10 @@ void BaseChatWnd::on_btnPic_clicked()
 {
     if (!input)
         return;
-    for (const QString& file : selectFiles(this, QStringLiteral("*.bmp;*.jpg;*.jpeg;*.png;*.gif")))
+    const QStringList files = selectFiles(this, QStringLiteral("*.bmp;*.jpg;*.jpeg;*.png;*.gif"));
+    // The dialog had the pointer: the button may not have seen it go.
+    dropStaleHover(findChild<QPushButton*>(QStringLiteral("btnPic")));
+    for (const QString& file : files)
         input->insertImage(file);
 }
 

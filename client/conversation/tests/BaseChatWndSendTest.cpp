@@ -486,6 +486,25 @@ TEST_F(BaseChatWndSendTest, TheEmoticonButtonIsNotHoveredAfterItsPickerClosed)
     EXPECT_TRUE(QTest::qWaitFor([face] { return !face->underMouse(); }, 10000));
 }
 
+// The picker opens at the press; the release that follows is the picker's,
+// as the window system hands a pop-up the pointer. The button is not left
+// drawn pressed once the picker has gone.
+TEST_F(BaseChatWndSendTest, TheEmoticonButtonIsNotHeldDownBehindItsPicker)
+{
+    TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
+    wnd.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    auto* face = wnd.findChild<QPushButton*>("btnFace");
+    const QPoint at = face->mapTo(&wnd, face->rect().center());
+    QTest::mousePress(wnd.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QPointer<ChatEmoticonWnd> picker = ovtest::shownTopLevel<ChatEmoticonWnd>();
+    ASSERT_FALSE(picker.isNull());
+    QTest::mouseRelease(wnd.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    picker->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.isNull() || !picker->isVisible(); }, 10000));
+    EXPECT_FALSE(face->isDown()) << "drawn pressed";
+}
+
 TEST_F(BaseChatWndSendTest, ThePhraseButtonIsNotHoveredAfterItsMenuClosed)
 {
     TestChatWnd wnd(seed.single, Orvan::ROOM_TYPE_CHAT);
