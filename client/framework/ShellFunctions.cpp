@@ -4,9 +4,54 @@
 #include "client/framework/ShellHandler.h"
 #include "client/framework/StandardLocations.h"
 
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QProcess>
+#include <QTreeView>
 #include <QUrl>
+
+namespace {
+
+constexpr int kDateColumn = 3;
+
+// The dialog's date column: the time a file was changed written as the
+// program writes times, not in the system's language.
+class DateColumn : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (index.column() == kDateColumn && role == Qt::DisplayRole) {
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                return files->lastModified(mapToSource(index)).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// The file dialog the choosers share, its date column wide enough to be read
+// whole; the chosen paths, none when cancelled.
+QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& start,
+                          const QString& filter, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                          QFileDialog::Options options = QFileDialog::Options())
+{
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    dialog.setOptions(options);
+    dialog.setProxyModel(new DateColumn(&dialog));
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        details->header()->setSectionResizeMode(kDateColumn, QHeaderView::ResizeToContents);
+    if (dialog.exec() != QDialog::Accepted)
+        return QStringList();
+    return dialog.selectedFiles();
+}
+
+} // namespace
 
 bool selectFolder(QWidget* parent, std::string& folder)
 {
@@ -14,7 +59,8 @@ bool selectFolder(QWidget* parent, std::string& folder)
     const QString home = QString::fromStdString(homeLocation());
     QStringList answer;
     if (!FileDialogAnswerer::instance().take(caption, home, answer))
-        answer << QFileDialog::getExistingDirectory(parent, caption, home, QFileDialog::ShowDirsOnly);
+        answer = runFileDialog(parent, caption, home, QString(), QFileDialog::Directory,
+                               QFileDialog::AcceptOpen, QFileDialog::ShowDirsOnly);
     folder = answer.value(0).toStdString();
     return true;
 }
@@ -25,7 +71,8 @@ QString selectFile(QWidget* parent, const QString& filter)
     const QString home = QString::fromStdString(homeLocation());
     QStringList answer;
     if (!FileDialogAnswerer::instance().take(caption, home, answer))
-        answer << QFileDialog::getOpenFileName(parent, caption, home, filter);
+        answer =
+            runFileDialog(parent, caption, home, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
     return answer.value(0);
 }
 
@@ -33,7 +80,7 @@ QString selectSaveFile(QWidget* parent, const QString& caption, const QString& p
 {
     QStringList answer;
     if (!FileDialogAnswerer::instance().take(caption, path, answer, filter))
-        answer << QFileDialog::getSaveFileName(parent, caption, path, filter);
+        answer = runFileDialog(parent, caption, path, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave);
     return answer.value(0);
 }
 
@@ -52,7 +99,8 @@ QStringList selectFiles(QWidget* parent, const QString& filter)
         QStringList filters = filter.split(QStringLiteral(";;"));
         for (QString& patterns : filters)
             patterns.replace(';', ' ');
-        answer = QFileDialog::getOpenFileNames(parent, caption, home, filters.join(QStringLiteral(";;")));
+        answer = runFileDialog(parent, caption, home, filters.join(QStringLiteral(";;")),
+                               QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
     }
     return answer;
 }

@@ -4,13 +4,22 @@
 #include "client/framework/StandardLocations.h"
 
 #include "testing/TempDir.h"
+#include "testing/gui/ModalDriver.h"
+#include "testing/gui/QStringPrint.h"
+#include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QStringList>
+#include <QTest>
+#include <QTreeView>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -121,6 +130,60 @@ TEST_F(ShellFunctionsTest, selectFilesGivesTheChosenFilesOrNothingWhenCancelled)
     ASSERT_EQ(2, answerer.asked().size());
     EXPECT_EQ("select file", answerer.asked()[1].title.toStdString());
     EXPECT_EQ(homeLocation(), answerer.asked()[1].text.toStdString());
+}
+
+// The file dialog as the user meets it: the date a file changed in the
+// program's form of dates, in a column wide enough to read it whole.
+TEST_F(ShellFunctionsTest, theFileDialogShowsDatesWholeInTheProgramsForm)
+{
+    ovtest::TempDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path()));
+    const QString file = QString::fromStdString(home.file("周报.txt"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("x");
+    }
+    {
+        QFile touched(file);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touched.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 30)),
+                                        QFileDevice::FileModificationTime));
+    }
+    QString shown;
+    int width = 0;
+    int needed = 0;
+    ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [&](QWidget* dialog) {
+        auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (details &&
+            QTest::qWaitFor(
+                [&] {
+                    QAbstractItemModel* model = details->model();
+                    const QModelIndex root = details->rootIndex();
+                    for (int row = 0; row < model->rowCount(root); ++row) {
+                        if (model->index(row, 0, root).data().toString() == QStringLiteral("周报.txt")) {
+                            const QModelIndex date = model->index(row, 3, root);
+                            shown = date.data().toString();
+                            width = details->header()->sectionSize(3);
+                            needed = details->fontMetrics().horizontalAdvance(shown);
+                            return true;
+                        }
+                    }
+                    return false;
+                },
+                10000)) {
+            ovtest::saveScreenshot(dialog->grab().toImage(), "file-dialog-dates");
+        }
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    FileDialogAnswerer::instance().suspend(true);
+    EXPECT_TRUE(selectFiles(nullptr, QStringLiteral("*.txt")).isEmpty());
+    FileDialogAnswerer::instance().suspend(false);
+    qputenv("HOME", oldHome);
+    EXPECT_TRUE(driver.acted());
+    EXPECT_EQ(QStringLiteral("2024-03-05 14:30"), shown);
+    EXPECT_GE(width, needed) << "the date is cut";
 }
 
 TEST_F(ShellFunctionsTest, runCmdReadsALongOutputWhileTheProgramRuns)
