@@ -4,6 +4,7 @@
 #include "client/chat/AbstractViewEventFilter.h"
 #include "client/chat/ChatMsgItem.h"
 #include "client/contacts/ContactsCore_p.h"
+#include "client/contacts/LeaveRoomQuestion.h"
 #include "client/contacts/MsgRemindModel.h"
 #include "client/contacts/SessionListDelegate.h"
 #include "client/contacts/SessionMenus.h"
@@ -155,8 +156,7 @@ void SessionView::slotExitRoom()
         return;
     const std::string roomId = s->roomId;
     auto* wnd = qobject_cast<BaseWnd*>(m_list->window());
-    if (!wnd ||
-        wnd->msgBox(tr("提示"), tr("退出后不会通知群聊中其他成员，且不会再接收此群聊消息？"), true) != 1)
+    if (!wnd || wnd->msgBox(tr("提示"), leaveRoomQuestion(s->name), true) != 1)
         return;
     // The list may have changed while the box was open.
     if (!m_model || !m_model->findSession(roomId))

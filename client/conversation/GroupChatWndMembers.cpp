@@ -3,6 +3,7 @@
 #include "client/conversation/GroupChatWnd.h"
 
 #include "client/app/ChatOpeners.h"
+#include "client/app/CoreManagers.h"
 #include "client/app/ProfileCards.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
@@ -12,9 +13,9 @@
 #include "client/chat/TxBlockData.h"
 #include "client/chat/TxTracker.h"
 #include "client/contacts/FriendModel.h"
+#include "client/contacts/LeaveRoomQuestion.h"
 #include "client/contacts/MembListModel.h"
 #include "client/contacts/SessionModel.h"
-#include "client/app/CoreManagers.h"
 #include "client/conversation/ConversationCore_p.h"
 #include "client/conversation/GroupChatRules.h"
 #include "client/conversation/MentionInput.h"
@@ -239,7 +240,7 @@ void GroupChatWnd::slotExitGroup()
         close();
         return;
     }
-    if (msgBox(tr("提示"), tr("退出后不会通知群聊中其他成员，且不会再接收此群聊消息？"), true) != 1)
+    if (msgBox(tr("提示"), leaveRoomQuestion(m_roomName), true) != 1)
         return;
     if (IMBusinessMngr* core = QtOrvanClient::instance()->IMMngr())
         core->RemoveRoomMember(roomId, signedInUid());

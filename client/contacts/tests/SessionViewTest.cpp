@@ -221,7 +221,8 @@ TEST_F(SessionViewTest, leavingAGroupAsksFirstAndOnlyOkAsksTheServer)
     });
     ASSERT_EQ(1, MsgBoxAnswerer::instance().asked().size());
     EXPECT_EQ("提示", MsgBoxAnswerer::instance().asked().at(0).title);
-    EXPECT_EQ("退出后不会通知群聊中其他成员，且不会再接收此群聊消息？",
+    // It names the group the row is of.
+    EXPECT_EQ("午餐小分队\n退出后不会通知群聊中其他成员，且不会再接收此群聊消息？",
               MsgBoxAnswerer::instance().asked().at(0).text);
 
     MsgBoxAnswerer::instance().setNextAnswer(1);

@@ -554,15 +554,17 @@ TEST_F(GroupChatWndTest, leavingAsksThenTheServersAnswerTellsTheUserAndCloses)
     session->im().onAction("member", "remove", [](const ovtest::XmlElement& e) {
         return session->im().replyTo(e, "result", "");
     });
-    const std::string id = room("leave", {seed.members[0], seed.members[1]});
-    QPointer<GroupChatWnd> wnd = open(id);
+    const std::string id = room("leave", {seed.members[0], seed.members[1]}, "周末羽毛球");
+    QPointer<GroupChatWnd> wnd = open(id, QStringLiteral("周末羽毛球"), 1);
     MsgBoxAnswerer::instance().setNextAnswer(1); // yes, leave
     MsgBoxAnswerer::instance().setNextAnswer(1); // the notice
     action(wnd, QStringLiteral("退出该群"))->trigger();
     ASSERT_TRUE(ovtest::waitFor([&] { return wnd.isNull(); }, 10000));
     const QList<MsgBoxAnswerer::Question>& asked = MsgBoxAnswerer::instance().asked();
     ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked[0].text, QStringLiteral("退出后不会通知群聊中其他成员，且不会再接收此群聊消息？"));
+    // The question names the group it leaves.
+    EXPECT_EQ(asked[0].text,
+              QStringLiteral("周末羽毛球\n退出后不会通知群聊中其他成员，且不会再接收此群聊消息？"));
     EXPECT_EQ(asked[1].text, QStringLiteral("您已成功退出群聊。"));
     EXPECT_EQ(findChatWnd(id), nullptr);
 }
