@@ -8,6 +8,7 @@
 #include "testing/gui/ShellRecorder.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/gui/Waits.h"
+#include "testing/gui/WebScripts.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -135,8 +136,6 @@ TEST_F(OrgWebWindowTest, theRightClickMenuOffersWhatThePageNeedsInChinese)
     window->show();
     ASSERT_TRUE(ovtest::pageShown(window, "manage-org-menu"));
     QWebEnginePage* page = ovtest::enginePage(window);
-    QWidget* input = window->view()->widget()->focusProxy();
-    ASSERT_NE(nullptr, input);
     struct Case {
         const char* where;
         QStringList entries;
@@ -152,7 +151,16 @@ TEST_F(OrgWebWindowTest, theRightClickMenuOffersWhatThePageNeedsInChinese)
             ASSERT_TRUE(ovtest::waitFor([&] { return page->url().path() == "/ent/index/help"; }, 30000));
             ASSERT_TRUE(
                 ovtest::waitFor([&] { return page->action(QWebEnginePage::Back)->isEnabled(); }, 30000));
+            ASSERT_TRUE(ovtest::waitFor(
+                [&] {
+                    return ovtest::evaluate(window->view(), QStringLiteral("document.readyState"), 30000)
+                               .toString() == QStringLiteral("complete");
+                },
+                30000));
         }
+        // The page's own widget, which a new page may have replaced.
+        QWidget* input = window->view()->widget()->focusProxy();
+        ASSERT_NE(nullptr, input);
         QStringList shown;
         QStringList disabled;
         ovtest::ModalDriver driver(
