@@ -68,16 +68,12 @@ int RunPeer(LineChannel& parent)
         return failed;
     RecordingClient& client = *peer.client;
     return devtest::ServePeer(parent, peer, [&](const std::string& line) -> std::string {
-        const bool chat = line.compare(0, 5, "chat ") == 0;
-        if (!chat && line.compare(0, 6, "group ") != 0)
+        if (line.compare(0, 5, "chat ") == 0)
+            return devtest::SendTaken(client, UidToJid(kZhang), line.substr(5)) ? "ok" : "fail not taken";
+        if (line.compare(0, 6, "group ") != 0)
             return std::string();
         const std::string id =
-            chat ? client.IMMngr()
-                       ->SendTextMsg(UidToJid(kZhang), Orvan::ROOM_TYPE_CHAT, line.substr(5), {})
-                       .first
-                 : client.IMMngr()
-                       ->SendTextMsg(kLunchRoom, Orvan::ROOM_TYPE_GROUPCHAT, line.substr(6), {})
-                       .first;
+            client.IMMngr()->SendTextMsg(kLunchRoom, Orvan::ROOM_TYPE_GROUPCHAT, line.substr(6), {}).first;
         Orvan::RoomMsg msg;
         const bool taken =
             ovtest::waitUntil([&] { return client.IMMngr()->GetRoomMsg(id, msg) && msg.read == 0; }, kWaitMs);

@@ -100,8 +100,7 @@ bool SendTaken(RecordingClient& client, const std::string& room, const std::stri
 {
     const std::string id = client.IMMngr()->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, text, {}).first;
     Orvan::RoomMsg msg;
-    return ovtest::waitUntil([&] { return client.DataModel()->GetMsgDB().GetMsg(id, msg) && msg.read == 0; },
-                             30000);
+    return ovtest::waitUntil([&] { return client.IMMngr()->GetRoomMsg(id, msg) && msg.read == 0; }, 30000);
 }
 
 Orvan::ERROR_CODE SignIn(RecordingClient& client, const std::string& mobile, const std::string& password)
