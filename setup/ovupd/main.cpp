@@ -15,6 +15,10 @@ int main(int argc, char** argv)
     setup::LocalPackageInstaller installer(registry);
     UpgradeEnv env = UpgradeEnv::ForRunningProgram();
     env.packageInstaller = &installer;
+    // This updater's own file stays in place until a package replaces it,
+    // and then stays beside the new one.
+    if (env.selfPath.rfind(env.programFolder, 0) == 0)
+        installer.KeepReplaced(env.selfPath.substr(env.programFolder.size()), "u.old");
     COVUpgrade upgrade(env);
     COVUpgradeEngine engine(upgrade);
     return UpdaterMain(argc, argv, engine, InstanceLock::DefaultPath());

@@ -1,9 +1,14 @@
 #include "setup/platform/InstallTarget.h"
 
+#include "setup/platform/InvokingUser.h"
+#include "setup/platform/NoFollowPath.h"
 #include "setup/platform/SetupFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -13,10 +18,10 @@ namespace {
 // Room kept free beside the package: folders, the record, the file system's own.
 constexpr int64_t kRoomMargin = int64_t(1) << 20;
 
-bool writeTestFile(const std::string& folder)
+bool writeTestFile(int folder)
 {
-    std::string name = folder + ".orvan-write-test-XXXXXX";
-    const int fd = ::mkstemp(&name[0]);
+    const std::string name = ".orvan-write-test-" + std::to_string(std::random_device()());
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     const char block[4096] = {};
@@ -31,7 +36,7 @@ bool writeTestFile(const std::string& folder)
     }
     ok = ok && ::fsync(fd) == 0;
     ::close(fd);
-    return ::unlink(name.c_str()) == 0 && ok;
+    return ::unlinkat(folder, name.c_str(), 0) == 0 && ok;
 }
 
 } // namespace
@@ -43,12 +48,20 @@ TargetCheck CheckInstallTarget(const std::string& path, int64_t neededBytes)
     if (path.find('"') != std::string::npos)
         return TargetCheck::kQuote;
     const std::string folder = path.back() == '/' ? path : path + "/";
+    struct stat st {};
+    if (::lstat(folder.substr(0, folder.size() - 1).c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return TargetCheck::kLink;
+        if (S_ISDIR(st.st_mode) && ::geteuid() == 0 && st.st_uid != 0 && st.st_uid != InvokingUserId())
+            return TargetCheck::kOwner;
+    }
     if (!MakeDirs(folder))
         return TargetCheck::kCannotCreate;
-    if (!writeTestFile(folder))
+    const UniqueFd fd = OpenFolderNoFollow(folder);
+    if (!fd.Valid() || !writeTestFile(fd.Get()))
         return TargetCheck::kNotWritable;
     struct statvfs fs {};
-    if (::statvfs(folder.c_str(), &fs) != 0)
+    if (::fstatvfs(fd.Get(), &fs) != 0)
         return TargetCheck::kNotWritable;
     const int64_t room = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
     return room < neededBytes + kRoomMargin ? TargetCheck::kNoRoom : TargetCheck::kOk;
@@ -65,6 +78,10 @@ const char* TargetCheckText(TargetCheck check)
         return "a quote in the folder's name";
     case TargetCheck::kCannotCreate:
         return "the folder cannot be created";
+    case TargetCheck::kLink:
+        return "the folder is a link";
+    case TargetCheck::kOwner:
+        return "the folder belongs to another user";
     case TargetCheck::kNotWritable:
         return "the folder cannot be written";
     case TargetCheck::kNoRoom:

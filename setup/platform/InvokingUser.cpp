@@ -85,8 +85,8 @@ AsInvokingUser::AsInvokingUser()
     if (!FindInvokingUser(user) || !user.other)
         return;
     // setfsgid first: once the fsuid is no longer root it could not be changed.
-    ::setfsgid(user.gid);
-    ::setfsuid(user.uid);
+    m_oldGid = ::setfsgid(user.gid);
+    m_oldUid = ::setfsuid(user.uid);
     m_switched = true;
 }
 
@@ -94,8 +94,9 @@ AsInvokingUser::~AsInvokingUser()
 {
     if (!m_switched)
         return;
-    ::setfsuid(0);
-    ::setfsgid(0);
+    // Back to what it was, so that one inside another ends as the outer one.
+    ::setfsuid(m_oldUid);
+    ::setfsgid(m_oldGid);
 }
 
 } // namespace setup

@@ -39,6 +39,8 @@ public:
 
 private:
     bool m_switched = false;
+    int m_oldUid = 0;
+    int m_oldGid = 0;
 };
 
 } // namespace setup

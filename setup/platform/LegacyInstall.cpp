@@ -1,12 +1,17 @@
 #include "setup/platform/LegacyInstall.h"
 
+#include "setup/platform/DesktopEntry.h"
+#include "setup/platform/InstalledSettings.h"
 #include "setup/platform/InvokingUser.h"
 #include "setup/platform/MsiPackage.h"
+#include "setup/platform/NoFollowPath.h"
 #include "setup/platform/RegistryFile.h"
+#include "setup/platform/SetupFiles.h"
 #include "setup/platform/UserFolders.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,11 +50,15 @@ void DeleteFilesIn(const std::string& folder, const std::vector<std::string>& na
     if (folder.empty())
         return;
     const std::string base = folder.back() == '/' ? folder : folder + "/";
+    const int opened = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int openError = opened < 0 ? errno : 0;
+    const UniqueFd dir(opened);
     for (const std::string& name : names) {
-        const std::string path = base + name;
-        const int error = ::unlink(path.c_str()) == 0 ? 0 : errno;
+        const int error = !dir.Valid()                ? openError
+                          : IsPlainRelativePath(name) ? UnlinkBelow(dir.Get(), name)
+                                                      : EINVAL;
         if (report)
-            report(path, error);
+            report(base + name, error);
     }
 }
 
@@ -83,30 +92,54 @@ std::string ProgramsShortcutPath()
     return programs.empty() ? std::string() : programs + "/" + kProductName + "/" + kProductName + ".desktop";
 }
 
-void DeleteLegacyShortcuts()
+namespace {
+
+// Whether the entry at path starts a program of folder (its Exec key names
+// the program quoted, as WriteDesktopEntry writes it).
+bool startsProgramIn(const std::string& path, const std::string& folder)
+{
+    struct stat st {};
+    std::string entry;
+    if (folder.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !ReadFileText(path, entry))
+        return false;
+    std::string quoted = DesktopExecArgument(folder);
+    quoted.pop_back(); // the closing quote: the program's name follows
+    return ("\n" + entry).find("\nExec=" + quoted) != std::string::npos;
+}
+
+} // namespace
+
+void DeleteLegacyShortcuts(const std::string& keepFolder)
 {
     AsInvokingUser asUser;
     const std::string programs = ProgramsShortcutPath();
-    if (!programs.empty()) {
+    if (!programs.empty() && !startsProgramIn(programs, keepFolder)) {
         ::unlink(programs.c_str());
         ::rmdir(programs.substr(0, programs.rfind('/')).c_str());
     }
     const std::string desktop = DesktopShortcutPath();
-    if (!desktop.empty())
+    if (!desktop.empty() && !startsProgramIn(desktop, keepFolder))
         ::unlink(desktop.c_str());
 }
 
-void RemoveLegacyInstall(RegistryFile& registry, const std::string& previousFolder, const LegacyCleanup& cleanup)
+void RemoveLegacyInstall(RegistryFile& registry, const std::string& previousFolder,
+                         const LegacyCleanup& cleanup)
 {
     std::vector<std::string> folders{withSlash(previousFolder)};
     std::string legacy;
-    if (ReadLegacyInstallPath(registry, legacy) && std::find(folders.begin(), folders.end(), legacy) == folders.end())
+    if (ReadLegacyInstallPath(registry, legacy) &&
+        std::find(folders.begin(), folders.end(), legacy) == folders.end())
         folders.push_back(legacy);
     std::vector<std::string> packageFiles;
     if (!cleanup.package.empty())
         ListPackageFiles(cleanup.package, packageFiles);
+    // The user's settings stay where they are.
+    packageFiles.erase(std::remove_if(packageFiles.begin(), packageFiles.end(), IsSettingsFile),
+                       packageFiles.end());
     const std::string installFolder = withSlash(cleanup.installFolder);
     for (const std::string& folder : folders) {
+        AsInvokingUser asUser;
         if (!isFolder(folder))
             continue;
         if (cleanup.beforeDelete)
@@ -122,7 +155,7 @@ void RemoveLegacyInstall(RegistryFile& registry, const std::string& previousFold
             DeleteFilesIn(folder, packageFiles, report('m'));
     }
     RemoveLegacyKeys(registry);
-    DeleteLegacyShortcuts();
+    DeleteLegacyShortcuts(installFolder);
 }
 
 } // namespace setup

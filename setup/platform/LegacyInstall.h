@@ -20,8 +20,8 @@ constexpr const char* kLegacyInstallPathValue = "InstallPath";
 
 // Called for each file deleted or not: its path and 0 or the errno.
 using DeleteReport = std::function<void(const std::string& path, int error)>;
-// Deletes each name from folder ("/" appended when missing); folders stay and
-// failures are only reported.
+// Deletes each name from folder ("/" appended when missing), walking below
+// it without following a link; folders stay and failures are only reported.
 void DeleteFilesIn(const std::string& folder, const std::vector<std::string>& names,
                    const DeleteReport& report = DeleteReport());
 // The old folder from the user's hive, ending with "/"; false when the value
@@ -36,8 +36,9 @@ void RemoveLegacyKeys(RegistryFile& registry);
 std::string DesktopShortcutPath();
 std::string ProgramsShortcutPath();
 // Deletes the programs shortcut and its folder when that is empty, and the
-// desktop shortcut.
-void DeleteLegacyShortcuts();
+// desktop shortcut, as the invoking user; an entry that starts a program in
+// keepFolder (ending with "/") is the current installation's and stays.
+void DeleteLegacyShortcuts(const std::string& keepFolder = std::string());
 
 // The clean-up of older installations that the installer and the updater
 // share, run once the new installation is in place.
@@ -52,8 +53,11 @@ struct LegacyCleanup {
     std::function<void(const std::string& folder)> beforeDelete;
 };
 // For previousFolder and the folder of the user's old product key (each once,
-// when it is a folder): the old names, then the package's files unless it is
-// the install folder; then the old keys and the old shortcuts.
-void RemoveLegacyInstall(RegistryFile& registry, const std::string& previousFolder, const LegacyCleanup& cleanup);
+// when it is a folder): the old names, then the package's files (but the
+// user's settings) unless it is the install folder; then the old keys and the
+// shortcuts that start no program of the install folder. The folders come
+// from files the user writes: they are cleaned with that user's rights.
+void RemoveLegacyInstall(RegistryFile& registry, const std::string& previousFolder,
+                         const LegacyCleanup& cleanup);
 
 } // namespace setup

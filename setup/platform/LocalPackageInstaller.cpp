@@ -3,8 +3,11 @@
 #include "common/util/OHelperString.h"
 #include "setup/platform/InstallTarget.h"
 #include "setup/platform/InstallTransaction.h"
+#include "setup/platform/InstalledSettings.h"
+#include "setup/platform/InvokingUser.h"
 #include "setup/platform/MsiPackage.h"
 #include "setup/platform/MsiQuery_p.h"
+#include "setup/platform/NoFollowPath.h"
 #include "setup/platform/PackageCabinet.h"
 #include "setup/platform/RegistryFile.h"
 #include "setup/platform/SetupFiles.h"
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <fcntl.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -33,26 +37,18 @@ unsigned fileMode(const std::string& bytes)
     return program ? 0755 : 0644;
 }
 
-// A relative path that stays inside the folder it is appended to.
-bool insideFolder(const std::string& path)
-{
-    if (path.empty() || path[0] == '/')
-        return false;
-    std::istringstream parts(path);
-    std::string part;
-    while (std::getline(parts, part, '/'))
-        if (part.empty() || part == "." || part == "..")
-            return false;
-    return true;
-}
-
 // The folders of path below root, deepest first, removed when empty.
-void removeEmptyFolders(const std::string& root, const std::string& path)
+void removeEmptyFolders(int root, const std::string& path)
 {
     for (size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
-         slash = path.rfind('/', slash - 1))
-        if (::rmdir((root + path.substr(0, slash)).c_str()) != 0)
+         slash = path.rfind('/', slash - 1)) {
+        std::string parent;
+        std::string name;
+        SplitLast(path.substr(0, slash), parent, name);
+        const UniqueFd folder = OpenFolderBelow(root, parent);
+        if (!folder.Valid() || ::unlinkat(folder.Get(), name.c_str(), AT_REMOVEDIR) != 0)
             return;
+    }
 }
 
 } // namespace
@@ -136,7 +132,8 @@ bool LocalPackageInstaller::ParseCommandLine(const std::string& commandLine,
     return true;
 }
 
-unsigned LocalPackageInstaller::StageFiles(InstallTransaction& transaction, const std::vector<PackageFile>& files,
+unsigned LocalPackageInstaller::StageFiles(InstallTransaction& transaction,
+                                           const std::vector<PackageFile>& files,
                                            const std::map<std::string, std::string>& contents)
 {
     for (const PackageFile& file : files) {
@@ -144,7 +141,12 @@ unsigned LocalPackageInstaller::StageFiles(InstallTransaction& transaction, cons
         if (found == contents.end())
             return Fail("file " + file.key + " is not in the package's cabinets", kErrorInstallFailure);
         const std::string& bytes = found->second;
-        if (!insideFolder(file.path) || !transaction.Stage(file.path, bytes.data(), bytes.size(), fileMode(bytes)))
+        const unsigned mode = fileMode(bytes);
+        const bool staged =
+            IsPlainRelativePath(file.path) &&
+            (IsSettingsFile(file.path) ? StageSettingsFile(transaction, file.path, bytes, mode)
+                                       : transaction.Stage(file.path, bytes.data(), bytes.size(), mode));
+        if (!staged)
             return Fail("cannot write " + file.path, kErrorInstallFailure);
         if (Report(msi::kMessageProgress, "1: 2 2: " + std::to_string(bytes.size())) == msi::kIdCancel)
             return kErrorUserExit;
@@ -164,7 +166,7 @@ bool LocalPackageInstaller::ReadRecord(const std::string& code, InstalledProduct
     std::istringstream paths(list);
     std::string path;
     while (std::getline(paths, path))
-        if (insideFolder(path))
+        if (IsPlainRelativePath(path))
             product.files.push_back(path);
     return true;
 }
@@ -181,9 +183,13 @@ bool LocalPackageInstaller::WriteRecord(const std::string& code, const Installed
 
 void LocalPackageInstaller::RemoveFiles(const std::string& location, const std::vector<std::string>& files)
 {
+    // Walked below the folder: a link in it never sends a removal elsewhere.
+    const UniqueFd folder = OpenFolderNoFollow(location);
+    if (!folder.Valid())
+        return;
     for (const std::string& path : files) {
-        ::unlink((location + path).c_str());
-        removeEmptyFolders(location, path);
+        UnlinkBelow(folder.Get(), path);
+        removeEmptyFolders(folder.Get(), path);
     }
 }
 
@@ -220,35 +226,49 @@ unsigned LocalPackageInstaller::InstallProduct(const std::string& package, const
     const TargetCheck check = CheckInstallTarget(target, total);
     if (check != TargetCheck::kOk)
         return Fail("cannot install into " + target + ": " + TargetCheckText(check), kErrorInstallFailure);
+    // The record lies in a file its user can write: only one of this folder
+    // counts, so nothing elsewhere is ever removed for it.
     InstalledProduct previous;
-    const bool installed = ReadRecord(code, previous);
+    const bool recorded = ReadRecord(code, previous);
+    const bool installed = recorded && previous.location == target;
+    const auto restoreRecord = [&] {
+        if (recorded)
+            WriteRecord(code, previous);
+        else
+            m_registry.DeleteKey(RegHive::LocalMachine, kUninstallKey, code);
+    };
     InstallTransaction transaction(target);
     if (!transaction.Begin())
-        return Fail("cannot write " + target, kErrorInstallFailure);
+        return Fail("cannot write " + target + ": " + transaction.Error(), kErrorInstallFailure);
+    for (const auto& [path, keepAs] : m_keep)
+        transaction.KeepReplaced(path, keepAs);
     const unsigned staged = StageFiles(transaction, files, contents);
     if (staged != msi::kSuccess)
         return staged;
     if (!transaction.SwapIn())
-        return Fail("cannot replace the files in " + target, kErrorInstallFailure);
+        return Fail("cannot replace the files in " + target + ": " + transaction.Error(),
+                    kErrorInstallFailure);
     InstalledProduct product;
     product.location = target;
     for (const PackageFile& file : files)
         product.files.push_back(file.path);
     if (!WriteRecord(code, product)) {
         transaction.Rollback();
-        if (installed)
-            WriteRecord(code, previous);
+        restoreRecord();
         return Fail("cannot record the product", kErrorInstallFailure);
     }
-    transaction.Commit();
+    if (!transaction.Commit()) {
+        restoreRecord();
+        return Fail("cannot complete the install in " + target + ": " + transaction.Error(),
+                    kErrorInstallFailure);
+    }
     // Only now: what the earlier installation had and this one has not.
     if (installed) {
         std::vector<std::string> dropped;
         for (const std::string& path : previous.files)
-            if (previous.location != target ||
-                std::find(product.files.begin(), product.files.end(), path) == product.files.end())
+            if (std::find(product.files.begin(), product.files.end(), path) == product.files.end())
                 dropped.push_back(path);
-        RemoveFiles(previous.location, dropped);
+        RemoveFiles(target, dropped);
     }
     return msi::kSuccess;
 }
@@ -260,7 +280,11 @@ unsigned LocalPackageInstaller::ConfigureProduct(const std::string& productCode,
     InstalledProduct product;
     if (!IsProductCode(productCode) || !ReadRecord(productCode, product))
         return Fail("unknown product " + productCode, kErrorUnknownProduct);
-    RemoveFiles(product.location, product.files);
+    {
+        // The record is the invoking user's: its files go with that user's rights.
+        AsInvokingUser asUser;
+        RemoveFiles(product.location, product.files);
+    }
     m_registry.DeleteKey(RegHive::LocalMachine, kUninstallKey, productCode);
     return msi::kSuccess;
 }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace setup {
@@ -20,8 +21,10 @@ struct PackageFile;
 // An install is all or nothing: the target folder is checked first
 // (CheckInstallTarget), the files are staged beside it and swapped in with
 // the replaced ones kept aside, and any failure or cancel puts everything
-// back. Installing over a recorded installation of the same product (there or
-// elsewhere) removes, after success, only the files the new one does not have.
+// back. Installing over the recorded installation of the same product in the
+// same folder removes, after success, only the files the new one does not
+// have; a record naming another folder is not acted on. The files in
+// "config/" are the user's: only what they lack is added (InstalledSettings).
 class LocalPackageInstaller : public IPackageInstaller {
 public:
     static constexpr unsigned kErrorInvalidParameter = 87;
@@ -34,6 +37,13 @@ public:
     static constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
     explicit LocalPackageInstaller(RegistryFile& registry);
+
+    // A file the package replaces stays as keepAs in the folder (the running
+    // updater's own program).
+    void KeepReplaced(const std::string& path, const std::string& keepAs)
+    {
+        m_keep.emplace_back(path, keepAs);
+    }
 
     void SetInternalUi(int uiLevel) override { m_uiLevel = uiLevel; }
     void SetExternalUi(UiHandler handler, uint32_t messageFilter, void* context) override;
@@ -68,6 +78,7 @@ private:
     UiHandler m_handler = nullptr;
     uint32_t m_filter = 0;
     void* m_context = nullptr;
+    std::vector<std::pair<std::string, std::string>> m_keep;
 };
 
 } // namespace setup

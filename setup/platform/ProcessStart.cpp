@@ -19,21 +19,38 @@ extern char** environ;
 namespace setup {
 namespace {
 
-// The environment of the child: the caller's, with the user's own names and home.
+// What names the caller's own user and folders: a child started for another
+// user gets that user's instead.
+const char* const kCallersOwn[] = {
+    "HOME=",          "USER=",           "LOGNAME=",        "XDG_CONFIG_HOME=",
+    "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "XDG_STATE_HOME=", "XDG_RUNTIME_DIR="};
+
+bool callersOwn(const std::string& entry)
+{
+    for (const char* name : kCallersOwn)
+        if (entry.rfind(name, 0) == 0)
+            return true;
+    return false;
+}
+
+// The environment of the child: the caller's, with the user's own names,
+// home and folders (the folders under the home by default).
 std::vector<std::string> childEnvironment(const InvokingUser& user)
 {
     std::vector<std::string> env;
     for (char** it = environ; it && *it; ++it) {
         const std::string entry = *it;
-        if (user.other &&
-            (entry.rfind("HOME=", 0) == 0 || entry.rfind("USER=", 0) == 0 || entry.rfind("LOGNAME=", 0) == 0))
-            continue;
-        env.push_back(entry);
+        if (!user.other || !callersOwn(entry))
+            env.push_back(entry);
     }
     if (user.other) {
         env.push_back("HOME=" + user.home);
         env.push_back("USER=" + user.name);
         env.push_back("LOGNAME=" + user.name);
+        const std::string runtime = "/run/user/" + std::to_string(user.uid);
+        struct stat st {};
+        if (::lstat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == user.uid)
+            env.push_back("XDG_RUNTIME_DIR=" + runtime);
     }
     return env;
 }
@@ -119,7 +136,7 @@ bool start(const std::string& application, const std::vector<std::string>& args,
     std::vector<char*> argv = pointers(argvTexts);
     std::vector<char*> envp = pointers(envTexts);
     const pid_t pid = user.other ? spawnAsUser(user, application, argv.data(), envp.data())
-                                : spawnPlain(application, argv.data(), envp.data());
+                                 : spawnPlain(application, argv.data(), envp.data());
     if (pid <= 0)
         return false;
     if (!wait)

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <ftw.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,15 +14,6 @@ bool isFolder(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int removeEntry(const char* path, const struct stat*, int kind, struct FTW*)
-{
-    if (kind == FTW_DP)
-        ::rmdir(path);
-    else
-        ::unlink(path);
-    return 0;
 }
 
 } // namespace
@@ -108,12 +98,6 @@ bool ReplaceFile(const std::string& path, const void* data, size_t size, unsigne
         return false;
     }
     return true;
-}
-
-void RemoveTree(const std::string& folder)
-{
-    if (!folder.empty())
-        ::nftw(folder.c_str(), &removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 } // namespace setup

@@ -17,7 +17,5 @@ bool MakeDirs(const std::string& path);
 // replaced, not followed): the bytes go to "<path>.new", created exclusively
 // with mode, then renamed. False when any step fails; nothing is left behind.
 bool ReplaceFile(const std::string& path, const void* data, size_t size, unsigned mode);
-// Removes a folder with everything in it; links are removed, never followed.
-void RemoveTree(const std::string& folder);
 
 } // namespace setup

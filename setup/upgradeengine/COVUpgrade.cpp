@@ -24,7 +24,8 @@ void pruneLogs(const std::string& folder)
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name.rfind(kLogPrefix, 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0)
+            if (name.rfind(kLogPrefix, 0) == 0 && name.size() > 4 &&
+                name.compare(name.size() - 4, 4, ".log") == 0)
                 logs.push_back(name);
         }
         ::closedir(dir);
@@ -112,8 +113,15 @@ void COVUpgrade::GetUpgradeType()
     }
     // A run that was killed in the middle of a patch left it half done: the
     // folder is put back as it was before anything else.
-    if (!m_env.programFolder.empty() && m_thdInstall.State() == 0)
-        setup::InstallTransaction::Recover(m_env.programFolder);
+    if (!m_env.programFolder.empty() && m_thdInstall.State() == 0) {
+        using Recovery = setup::InstallTransaction::Recovery;
+        const Recovery recovery = setup::InstallTransaction::Recover(m_env.programFolder);
+        if (recovery == Recovery::kRestored || recovery == Recovery::kFinished)
+            Log(tag, "an interrupted update was %s", recovery == Recovery::kRestored ? "undone" : "finished");
+        else if (recovery == Recovery::kIncomplete)
+            Log(tag, "an interrupted update could not be undone: its old files stay in [%s.ovupd-aside]",
+                m_env.programFolder.c_str());
+    }
     m_thdType.Start(this, &COVUpgrade::thd_run_type, 0);
 }
 
@@ -152,7 +160,8 @@ void COVUpgrade::Cancel()
         std::lock_guard<std::mutex> lock(m_lock);
         m_bPack = false;
         m_strFilePath.clear();
-        m_strFileMd5.clear();
+        m_verifiedFile = setup::UniqueFd();
+        m_strFileSha256.clear();
         m_nInstallKind = 0;
     }
     Log(tag, "end");

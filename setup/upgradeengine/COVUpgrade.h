@@ -3,6 +3,7 @@
 #include "core/base/CurlAbort.h"
 #include "setup/platform/CEvent.h"
 #include "setup/platform/MsiInstaller.h"
+#include "setup/platform/NoFollowPath.h"
 #include "setup/upgradeengine/CLog.h"
 #include "setup/upgradeengine/CThread.h"
 #include "setup/upgradeengine/UpgradeEnv.h"
@@ -20,7 +21,10 @@ class ClientConfig;
 // the install package with retries, checks its digest, ends the client,
 // installs and restarts the client. Each stage runs on a worker of its own and
 // reports through the callback; nothing downloaded is installed or started
-// unless its MD5 matches the digest of the check reply.
+// unless its MD5 matches the digest of the check reply (and its signature
+// verifies, when app.cfg names a key): the install reads the very file that
+// was checked, through the descriptor the check read, once its SHA-256 is
+// found unchanged.
 class COVUpgrade : public setup::IMsiListener {
 public:
     // Events: type (UpgradeEventType), value, and a text for evt_version and
@@ -59,7 +63,6 @@ public:
     // Ends the client of an old installation and deletes its files, keys and shortcuts.
     void RemoveLegacyInstall(const char* package);
     bool CheckFileMd5(const char* expected, const char* path);
-    bool MoveSelfAside();
 
     // The update check.
     bool GetDeviceInfo(std::string& deviceId);
@@ -86,17 +89,18 @@ private:
     bool DownloadTarget(const std::string& url, std::string& path);
     // The last DownloadFile result; made counts the retries.
     int DownloadAttempts(const std::string& url, const std::string& path, int retries, int& made);
-    // The digest, and the signature when app.cfg names a key; a file that
-    // fails either is deleted and reported as err_md5.
+    // The digest, and the signature when app.cfg names a key, read from the
+    // file once; a file that fails either is deleted and reported as err_md5.
     bool VerifyDownload(int type, const std::string& expected, const std::string& url);
-    bool SignatureVerifies(const std::string& url, const std::string& path);
+    // The detached signature beside the package; false when it cannot be fetched.
+    bool FetchSignature(const std::string& url, const UpgradeSettings& settings, std::string& signature);
     // protocols: what curl may speak, as DownloadFile read it from the settings.
-    // digest: the upper-case MD5 of the bytes written, on success.
     int HttpDownload(const std::string& url, const std::string& path, int64_t total,
-                     const std::string& protocols, std::string& digest);
-    // Install steps.
-    int InstallPackage(const std::string& path);
-    int InstallPatch(const std::string& path);
+                     const std::string& protocols);
+    // Install steps: path names the downloaded file, verified the descriptor
+    // it was checked through, which the install reads.
+    int InstallPackage(const std::string& path, int verified);
+    int InstallPatch(const std::string& path, int verified);
     bool UnzipEntries(void* zip, const std::string& archive, const std::string& folder, uint64_t count);
     bool IsDownloadRunning() const { return m_thdDownload.State() == 1; }
     bool IsInstallRunning() const { return m_thdInstall.State() == 1; }
@@ -115,8 +119,8 @@ private:
     std::string m_strZipMd5;
     bool m_bPack = false;
     std::string m_strFilePath;
-    std::string m_strFileMd5; // the digest m_strFilePath matched
-    std::string m_strDownloadMd5; // of the last DownloadFile's bytes, "" after a failure
+    setup::UniqueFd m_verifiedFile; // m_strFilePath as it was checked
+    std::string m_strFileSha256;    // of its bytes then
     int m_nInstallKind = 0;
     std::atomic<int> m_nUpgradeType{0};
     CThread<COVUpgrade> m_thdType;

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -40,6 +42,13 @@ std::string safeFileName(const std::string& url)
     return name;
 }
 
+// Beside the package: its URL with ".sig" added to the path.
+std::string signatureUrl(const std::string& url)
+{
+    const size_t end = std::min(url.find_first_of("?#"), url.size());
+    return url.substr(0, end) + ".sig" + url.substr(end);
+}
+
 bool hasScheme(const std::string& url, const char* scheme)
 {
     const size_t length = std::char_traits<char>::length(scheme);
@@ -64,7 +73,8 @@ void COVUpgrade::Download(int retries)
         std::lock_guard<std::mutex> lock(m_lock);
         m_bPack = false;
         m_strFilePath.clear();
-        m_strFileMd5.clear();
+        m_verifiedFile = setup::UniqueFd();
+        m_strFileSha256.clear();
     }
     m_hDownloadCancel.Reset();
     m_thdDownload.Start(this, &COVUpgrade::thd_run_download, retries);
@@ -165,25 +175,36 @@ int COVUpgrade::DownloadAttempts(const std::string& url, const std::string& path
 bool COVUpgrade::VerifyDownload(int type, const std::string& expected, const std::string& url)
 {
     std::string path;
-    std::string digest;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         path = m_strFilePath;
-        digest = m_strDownloadMd5;
     }
-    // The digest was taken from the bytes as they were written.
-    bool ok = !expected.empty() && digest == expected;
+    const UpgradeSettings settings = UpgradeSettings::Read(m_env.programFolder);
+    std::string signature;
+    const bool signedPackage = settings.publicKey.empty() || FetchSignature(url, settings, signature);
+    // One read of the open file gives the digests and the signature's check;
+    // the install later reads this same file through this descriptor.
+    setup::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    PackageCheck check;
+    const bool read = file.Valid() && ::fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+                      CheckPackage(file.Get(), settings.publicKey, signature, check);
+    bool ok = read && !expected.empty() && check.md5 == expected;
     if (!ok) {
         if (type == upg_pack)
             Log(kTag, "md5 not compare,net_msi_file md5 is %s", expected.c_str());
         else
             Log(kTag, "md5 not compare,net_zip_file md5 is %s", expected.c_str());
-    } else {
-        ok = SignatureVerifies(url, path);
+    } else if (!settings.publicKey.empty() && (!signedPackage || !check.signatureOk)) {
+        const std::string why = signedPackage ? check.why : "not fetched";
+        Log(kTag, "signature [%s] of [%s]: %s", MaskSecrets(signatureUrl(url)).c_str(), path.c_str(),
+            why.c_str());
+        ok = false;
     }
     if (ok) {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_strFileMd5 = expected;
+        m_verifiedFile = std::move(file);
+        m_strFileSha256 = check.sha256;
         return true;
     }
     if (!path.empty())
@@ -197,32 +218,21 @@ bool COVUpgrade::VerifyDownload(int type, const std::string& expected, const std
     return false;
 }
 
-bool COVUpgrade::SignatureVerifies(const std::string& url, const std::string& path)
+bool COVUpgrade::FetchSignature(const std::string& url, const UpgradeSettings& settings,
+                                std::string& signature)
 {
-    const UpgradeSettings settings = UpgradeSettings::Read(m_env.programFolder);
-    if (settings.publicKey.empty())
-        return true;
-    // Beside the package: its URL with ".sig" added to the path.
-    const size_t end = std::min(url.find_first_of("?#"), url.size());
-    const std::string sigUrl = url.substr(0, end) + ".sig" + url.substr(end);
-    std::string signature;
     CurlHttpClient http;
-    http.url = sigUrl;
+    http.url = signatureUrl(url);
     http.protocols = settings.allowHttp ? "http,https" : "https";
     http.followRedirects = false;
     http.maxBytes = kMaxSignatureBytes;
     http.abort = &m_abort;
-    const bool fetched = http.Fetch(
+    return http.Fetch(
         [&signature](const char* data, size_t size) {
             signature.append(data, size);
             return true;
         },
         [this] { return IsDownloadRunning(); });
-    std::string why = "not fetched";
-    if (fetched && VerifyPackageSignature(settings.publicKey, path, signature, why))
-        return true;
-    Log(kTag, "signature [%s] of [%s]: %s", MaskSecrets(sigUrl).c_str(), path.c_str(), why.c_str());
-    return false;
 }
 
 int COVUpgrade::DownloadFile(const char* url, const char* localPath)
@@ -231,10 +241,6 @@ int COVUpgrade::DownloadFile(const char* url, const char* localPath)
         return -1;
     const std::string protocols =
         UpgradeSettings::Read(m_env.programFolder).allowHttp ? "http,https" : "https";
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_strDownloadMd5.clear();
-    }
     int64_t total = -1;
     {
         CurlHttpClient probe;
@@ -245,24 +251,18 @@ int COVUpgrade::DownloadFile(const char* url, const char* localPath)
     }
     if (total <= 0)
         return -1;
-    std::string digest;
-    const int rc = HttpDownload(url, localPath, total, protocols, digest);
-    if (rc == 0) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_strDownloadMd5 = digest;
-    }
+    const int rc = HttpDownload(url, localPath, total, protocols);
     Log("COVUpgrade::DownloadFile", "%d", rc);
     return rc;
 }
 
 int COVUpgrade::HttpDownload(const std::string& url, const std::string& path, int64_t total,
-                             const std::string& protocols, std::string& digest)
+                             const std::string& protocols)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return -1;
     std::setvbuf(file, nullptr, _IOFBF, kWriteBuffer);
-    CSMd5 md5(true);
     int64_t written = 0;
     bool cancelled = false;
     const auto running = [this, &cancelled] {
@@ -284,17 +284,13 @@ int COVUpgrade::HttpDownload(const std::string& url, const std::string& path, in
         [&](const char* data, size_t size) {
             if (!running() || std::fwrite(data, 1, size, file) != size)
                 return false;
-            md5.UpdateBytes(data, static_cast<int64_t>(size));
             written += static_cast<int64_t>(size);
             ReportProgress(evt_dl_progress, static_cast<double>(written) / static_cast<double>(total));
             return true;
         },
         running);
     const bool closed = std::fclose(file) == 0;
-    if (!ok || !closed || cancelled || written != total)
-        return -1;
-    digest = md5.HexDigest();
-    return 0;
+    return ok && closed && !cancelled && written == total ? 0 : -1;
 }
 
 bool COVUpgrade::CheckFileMd5(const char* expected, const char* path)

@@ -8,10 +8,12 @@
 #include "setup/platform/ProcessList.h"
 #include "setup/platform/ProcessStart.h"
 #include "setup/platform/RegistryFile.h"
+#include "setup/upgradeengine/PackageSignature.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,10 +33,10 @@ std::string fileExtension(const std::string& path)
     return OHelper::ToLower(path.substr(dot));
 }
 
-bool exists(const std::string& path)
+// The file behind an open descriptor, as a path that every reader opens.
+std::string descriptorPath(int fd)
 {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 } // namespace
@@ -62,24 +64,27 @@ int COVUpgrade::thd_run_install(int)
     setup::EnableDebugPrivilege(static_cast<int>(::getpid()));
     std::string path;
     std::string digest;
+    setup::UniqueFd verified;
     bool pack = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         path = m_strFilePath;
-        digest = m_strFileMd5;
+        digest = m_strFileSha256;
+        verified = std::move(m_verifiedFile);
         pack = m_bPack;
     }
     int result = 1;
-    // Only a file whose digest matched, and still matches, is installed.
-    if (path.empty() || digest.empty() || !CheckFileMd5(digest.c_str(), path.c_str())) {
+    // Only the file that was checked is installed, and only while its bytes
+    // are still the ones checked.
+    if (path.empty() || digest.empty() || !verified.Valid() || PackageSha256(verified.Get()) != digest) {
         if (!path.empty()) {
             Emit(evt_error, err_install);
-            Log(kTag, "md5 of [%s] no longer matches", path.c_str());
+            Log(kTag, "[%s] changed since it was checked", path.c_str());
         }
     } else {
         wait_orvan_quit(nullptr);
         if (!m_hInstallCancel.Wait(kInstallCancelWait))
-            result = pack ? InstallPackage(path) : InstallPatch(path);
+            result = pack ? InstallPackage(path, verified.Get()) : InstallPatch(path, verified.Get());
     }
     Emit(evt_inst_progress, 100);
     Emit(evt_inst_done, result);
@@ -87,7 +92,7 @@ int COVUpgrade::thd_run_install(int)
     return 0;
 }
 
-int COVUpgrade::InstallPatch(const std::string& path)
+int COVUpgrade::InstallPatch(const std::string& path, int verified)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -99,7 +104,7 @@ int COVUpgrade::InstallPatch(const std::string& path)
         Log(kTag, "GetCurModuleDir err");
         return 1;
     }
-    if (!UnzipFile(path.c_str(), folder.c_str())) {
+    if (!UnzipFile(descriptorPath(verified).c_str(), folder.c_str())) {
         Emit(evt_error, err_install);
         Log(kTag, "UnzipFile [%s] [%s] err", path.c_str(), folder.c_str());
         return 1;
@@ -108,7 +113,7 @@ int COVUpgrade::InstallPatch(const std::string& path)
     return 0;
 }
 
-int COVUpgrade::InstallPackage(const std::string& path)
+int COVUpgrade::InstallPackage(const std::string& path, int verified)
 {
     const std::string extension = fileExtension(path);
     if (extension.empty()) {
@@ -122,20 +127,19 @@ int COVUpgrade::InstallPackage(const std::string& path)
             std::lock_guard<std::mutex> lock(m_lock);
             m_nInstallKind = 3;
         }
-        Log(kTag, "move_myself-in [%s]", path.c_str());
-        MoveSelfAside();
-        Log(kTag, "move_myself-out [%s]", path.c_str());
-        ok = reinstall_orvan(path.c_str());
-        // The folder keeps an updater: the package's own, else this one.
-        const std::string aside = m_env.programFolder + "u.old";
-        if (!exists(m_env.selfPath) && exists(aside) && std::rename(aside.c_str(), m_env.selfPath.c_str()) == 0)
-            Log(kTag, "updater put back [%s]", m_env.selfPath.c_str());
+        // This updater stays in place until the install swaps the package's
+        // in; the package installer keeps it as "u.old" then.
+        ok = reinstall_orvan(descriptorPath(verified).c_str());
     } else {
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_nInstallKind = 2;
         }
-        ok = UpgradeSettings::Read(m_env.programFolder).startPackages && setup::ShellRun(path, {});
+        // The program started is the file checked; it may read itself by its
+        // name, so the descriptor stays open in it.
+        ok = UpgradeSettings::Read(m_env.programFolder).startPackages && ::fcntl(verified, F_SETFD, 0) == 0 &&
+             setup::ShellRun(descriptorPath(verified), {});
+        ::fcntl(verified, F_SETFD, FD_CLOEXEC);
     }
     if (!ok) {
         Emit(evt_error, err_install);
@@ -144,15 +148,6 @@ int COVUpgrade::InstallPackage(const std::string& path)
     }
     Log(kTag, "shell install [%s] ok", path.c_str());
     return 0;
-}
-
-bool COVUpgrade::MoveSelfAside()
-{
-    if (m_env.selfPath.empty())
-        return false;
-    const std::string aside = m_env.programFolder + "u.old";
-    std::remove(aside.c_str());
-    return std::rename(m_env.selfPath.c_str(), aside.c_str()) == 0;
 }
 
 bool COVUpgrade::reinstall_orvan(const char* package)
@@ -180,7 +175,9 @@ void COVUpgrade::RemoveLegacyInstall(const char* package)
     setup::LegacyCleanup cleanup;
     cleanup.package = package ? package : "";
     cleanup.installFolder = m_env.programFolder;
-    cleanup.beforeDelete = [this](const std::string& old) { wait_orvan_quit((old + ClientProgramName()).c_str()); };
+    cleanup.beforeDelete = [this](const std::string& old) {
+        wait_orvan_quit((old + ClientProgramName()).c_str());
+    };
     cleanup.report = [this](char kind, const std::string& path, int error) {
         if (error == 0)
             Log(kTagMsi, "delete file -%c- ok %s", kind, path.c_str());

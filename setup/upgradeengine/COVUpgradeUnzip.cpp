@@ -2,11 +2,13 @@
 #include "setup/upgradeengine/COVUpgrade.h"
 
 #include "setup/platform/InstallTransaction.h"
+#include "setup/platform/InstalledSettings.h"
 
 #include <minizip/unzip.h>
 
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +22,7 @@ constexpr unsigned kMaxNameLength = 4096;
 constexpr uint64_t kMaxEntries = 16384;
 constexpr uint64_t kMaxUnpackedBytes = uint64_t(2) << 30;
 constexpr uint64_t kCentralRecordSize = 46;
+constexpr uint64_t kMaxSettingsBytes = uint64_t(4) << 20;
 constexpr unsigned long kDosFolder = 0x10;
 constexpr int kUnixHost = 3;
 
@@ -27,8 +30,8 @@ struct Entry {
     std::string name;
     std::string relative; // below the first component, "/"-separated; "" to skip
     bool folder = false;
-    mode_t mode = 0; // permissions the archive gives, 0 for none
-    uint64_t size = 0; // unpacked
+    mode_t mode = 0;         // permissions the archive gives, 0 for none
+    uint64_t size = 0;       // unpacked
     uint64_t centralEnd = 0; // where its record in the directory ends
 };
 
@@ -81,37 +84,49 @@ bool isUpdater(const std::string& relative)
            relative == "ovupd.exe";
 }
 
-mode_t existingMode(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 0755) : 0;
-}
-
-// The current entry into a new file at path, whole, checked (size and CRC)
-// and on disk.
-bool unpackEntry(unzFile zip, const std::string& path, const Entry& entry, mode_t mode)
+// The current entry's bytes, whole and checked (size and CRC), to sink.
+bool readCurrent(unzFile zip, const Entry& entry, const std::function<bool(const char*, size_t)>& sink)
 {
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         return false;
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode ? mode : 0644);
-    bool ok = fd >= 0;
+    bool ok = true;
     std::vector<char> block(1 << 16);
-    uint64_t written = 0;
+    uint64_t read = 0;
     int n = 0;
     while (ok && (n = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()))) > 0) {
-        ok = ::write(fd, block.data(), static_cast<size_t>(n)) == n;
-        written += static_cast<uint64_t>(n);
+        ok = sink(block.data(), static_cast<size_t>(n));
+        read += static_cast<uint64_t>(n);
     }
     // Closing checks the CRC of what was read.
-    ok = unzCloseCurrentFile(zip) == UNZ_OK && ok && n == 0 && written == entry.size;
-    if (fd >= 0) {
-        if (mode)
-            ::fchmod(fd, mode);
-        ok = ok && ::fsync(fd) == 0;
-        ok = ::close(fd) == 0 && ok;
-    }
-    return ok;
+    return unzCloseCurrentFile(zip) == UNZ_OK && ok && n == 0 && read == entry.size;
+}
+
+// The current entry into the staged file, on disk.
+bool unpackEntry(unzFile zip, int fd, const Entry& entry, mode_t mode)
+{
+    if (fd < 0)
+        return false;
+    bool ok = readCurrent(zip, entry, [fd](const char* data, size_t size) {
+        return ::write(fd, data, size) == static_cast<ssize_t>(size);
+    });
+    if (mode)
+        ::fchmod(fd, mode);
+    ok = ok && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+// A settings entry: kept in memory and merged into the user's file.
+bool stageSettings(unzFile zip, setup::InstallTransaction& swap, const std::string& path, const Entry& entry,
+                   mode_t mode)
+{
+    std::string bytes;
+    return entry.size <= kMaxSettingsBytes &&
+           readCurrent(zip, entry,
+                       [&bytes](const char* data, size_t size) {
+                           bytes.append(data, size);
+                           return true;
+                       }) &&
+           setup::StageSettingsFile(swap, path, bytes, mode ? mode : 0644);
 }
 
 // Whether the archive's directory goes on after offset with a further entry.
@@ -157,7 +172,8 @@ bool listEntries(unzFile zip, const std::string& archive, uint64_t declared, std
         rc = unzGoToNextFile(zip);
     }
     if (rc != UNZ_END_OF_LIST_OF_FILE || entries.size() != declared) {
-        why = "directory holds " + std::to_string(entries.size()) + " of " + std::to_string(declared) + " entries";
+        why = "directory holds " + std::to_string(entries.size()) + " of " + std::to_string(declared) +
+              " entries";
         return false;
     }
     if (!entries.empty() && moreEntriesAt(archive, entries.back().centralEnd)) {
@@ -192,7 +208,8 @@ bool COVUpgrade::UnzipFile(const char* archive, const char* targetFolder)
     return ok;
 }
 
-bool COVUpgrade::UnzipEntries(void* archive, const std::string& path, const std::string& folder, uint64_t count)
+bool COVUpgrade::UnzipEntries(void* archive, const std::string& path, const std::string& folder,
+                              uint64_t count)
 {
     unzFile zip = static_cast<unzFile>(archive);
     // Every name and size is checked before anything is written.
@@ -202,14 +219,17 @@ bool COVUpgrade::UnzipEntries(void* archive, const std::string& path, const std:
         Log(kTag, "archive refused: %s", why.c_str());
         return false;
     }
-    if (entries.empty())
-        return true;
+    // An archive read as holding nothing installs nothing: no success without an update.
+    if (entries.empty()) {
+        Log(kTag, "archive refused: no entry");
+        return false;
+    }
     if (!IsInstallRunning())
         return false;
     // All or nothing: every file is staged first, then swapped in at once.
     setup::InstallTransaction swap(folder);
     if (!swap.Begin()) {
-        Log(kTag, "staging in [%s] err", folder.c_str());
+        Log(kTag, "staging in [%s] err: %s", folder.c_str(), swap.Error().c_str());
         return false;
     }
     if (unzGoToFirstFile(zip) != UNZ_OK)
@@ -231,9 +251,16 @@ bool COVUpgrade::UnzipEntries(void* archive, const std::string& path, const std:
                 swap.KeepReplaced(relative, "u.old");
             }
             const std::string target = folder + "/" + relative;
-            const mode_t mode = entry.mode ? entry.mode : existingMode(target);
-            const std::string staged = swap.Stage(relative);
-            if (staged.empty() || !unpackEntry(zip, staged, entry, mode)) {
+            struct stat st {};
+            const bool replaces = swap.IsInstalled(relative, &st) && S_ISREG(st.st_mode);
+            const mode_t mode = entry.mode ? entry.mode
+                                : replaces ? static_cast<mode_t>(st.st_mode & 0755)
+                                           : 0;
+            const bool staged =
+                setup::IsSettingsFile(relative)
+                    ? stageSettings(zip, swap, relative, entry, mode)
+                    : unpackEntry(zip, swap.OpenStaged(relative, mode ? mode : 0644), entry, mode);
+            if (!staged) {
                 Log(kTag, "UnzipItem [%zu] [%s] err", i, target.c_str());
                 return false;
             }
@@ -243,9 +270,12 @@ bool COVUpgrade::UnzipEntries(void* archive, const std::string& path, const std:
             return false;
     }
     if (!swap.SwapIn()) {
-        Log(kTag, "swap into [%s] err, nothing changed", folder.c_str());
+        Log(kTag, "swap into [%s] err, nothing changed: %s", folder.c_str(), swap.Error().c_str());
         return false;
     }
-    swap.Commit();
+    if (!swap.Commit()) {
+        Log(kTag, "swap into [%s] not completed: %s", folder.c_str(), swap.Error().c_str());
+        return false;
+    }
     return true;
 }

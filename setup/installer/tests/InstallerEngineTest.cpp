@@ -11,6 +11,7 @@
 #include "setup/platform/SetupFiles.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
+#include "testing/upgrade/FolderSnapshot.h"
 #include "testing/upgrade/StandIn.h"
 #include "testing/upgrade/ToolRun.h"
 
@@ -317,8 +318,9 @@ TEST_F(InstallWorkerTest, installsWithTheFixedCommandLineAndRemovesNoProductFirs
     EXPECT_EQ(dir.file("typed/"), session.InstallFolder());
     InstallWorker worker(e, Recorder());
     worker.Run("", session.InstallFolder());
-    EXPECT_EQ((std::vector<std::string>{"ui 2", packageFile() + " | ACTION=INSTALL REINSTALLMODE=\"a\" TARGETDIR=\"" +
-                                            dir.file("typed/") + "\" ALLUSER=1"}),
+    EXPECT_EQ((std::vector<std::string>{"ui 2", packageFile() +
+                                                    " | ACTION=INSTALL REINSTALLMODE=\"a\" TARGETDIR=\"" +
+                                                    dir.file("typed/") + "\" ALLUSER=1"}),
               recording.calls);
     EXPECT_EQ(std::make_pair(installer::kMsgInstallEnded, uintptr_t(1)), posted.back());
     recording.result = 1603;
@@ -372,6 +374,62 @@ TEST_F(InstallWorkerTest, reinstallingOverThePreviousFolderKeepsTheNewFiles)
     EXPECT_EQ("{}\n", ovtest::readFile(target() + "config/app.cfg"));
     EXPECT_FALSE(registry.KeyExists(kUser, "Software\\Orvan"));
 }
+
+struct RootCase {
+    const char* name;
+    bool linkedConfig; // the target's "config" is a link to a folder of root's
+    bool installs;
+};
+
+class RootInstallTest : public InstallWorkerTest, public ::testing::WithParamInterface<RootCase> {};
+
+// Root through sudo, with a record and an old key in the user's registry that
+// name folders of root's, and (in one case) a link in the target: nothing
+// outside the target is removed or written.
+TEST_P(RootInstallTest, nothingOutsideTheTargetIsRemovedOrWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    ovtest::TempDir roots;
+    ASSERT_EQ(0, ::chmod(roots.path().c_str(), 0755));
+    for (const char* folder : {"record", "old", "linked"}) {
+        put(roots.file(folder) + "/Orvan", "root's");
+        put(roots.file(folder) + "/update.exe", "root's");
+        put(roots.file(folder) + "/config/app.cfg", "root's");
+    }
+    const auto before = ovtest::folderSnapshot(roots.path());
+    // The user's files, written as the user.
+    ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+    ASSERT_EQ(0, ::mkdir(dir.file("config").c_str(), 0755));
+    ASSERT_EQ(0, ::chown(dir.file("config").c_str(), 65534, 65534));
+    env.unset("PKEXEC_UID");
+    env.set("SUDO_UID", "65534");
+    const std::string record =
+        std::string(setup::LocalPackageInstaller::kUninstallKey) + "\\" + ovtest::kClientProductCode;
+    ASSERT_TRUE(registry.WriteString(kMachine, record, "InstallLocation", roots.file("record") + "/"));
+    ASSERT_TRUE(
+        registry.WriteString(kMachine, record, "InstalledFiles", "Orvan\nupdate.exe\nconfig/app.cfg"));
+    ASSERT_TRUE(registry.WriteString(kUser, "Software\\Orvan", "InstallPath", roots.file("old")));
+    if (GetParam().linkedConfig) {
+        ASSERT_TRUE(MakeDirectories(target()));
+        ASSERT_EQ(0, ::symlink(roots.file("linked/config").c_str(), (target() + "config").c_str()));
+    }
+    InstallSession session;
+    session.FindPreviousLocation(registry, ovtest::kClientProductCode);
+    ASSERT_EQ(roots.file("record") + "/", session.PreviousLocation());
+
+    InstallWorker worker(Env(), Recorder());
+    worker.Run(session.PreviousLocation(), target());
+
+    EXPECT_EQ(std::make_pair(installer::kMsgInstallEnded, uintptr_t(GetParam().installs)), posted.back());
+    EXPECT_EQ(before, ovtest::folderSnapshot(roots.path()));
+    EXPECT_EQ(GetParam().installs, ovtest::fileExists(target() + "Orvan"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RootInstallTest,
+                         ::testing::Values(RootCase{"forgedRecordAndOldKey", false, true},
+                                           RootCase{"linkedFolderInTheTarget", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

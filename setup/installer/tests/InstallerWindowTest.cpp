@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <json/json.h>
+
 #include <algorithm>
 #include <csignal>
 #include <grp.h>
@@ -99,7 +101,8 @@ TEST_F(InstallerWindowTest, aFolderThatCannotTakeTheInstallIsRefusedBeforeAnythi
 {
     ASSERT_TRUE(setup::MakeDirs(home.file("old/")));
     ovtest::writeFile(home.file("old/Orvan"), "old client");
-    ASSERT_TRUE(registry.WriteString(setup::RegHive::CurrentUser, "Software\\Orvan", "InstallPath", home.file("old")));
+    ASSERT_TRUE(registry.WriteString(setup::RegHive::CurrentUser, "Software\\Orvan", "InstallPath",
+                                     home.file("old")));
     Open();
     Wnd().Box()->SetText(home.file("my \"apps\""));
     BoxSeen seen;
@@ -173,6 +176,52 @@ TEST_P(InstallerFinishTest, installsShowsTheFinishPageAndSetsTheAutostartEntry)
 INSTANTIATE_TEST_SUITE_P(Autostart, InstallerFinishTest,
                          ::testing::Values(FinishCase{"checked", true}, FinishCase{"unchecked", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The installer over a folder it installed before, whose app.cfg the
+// deployment configured: every value stays, the members the package adds
+// come in, and the update key still guards the next update.
+TEST_F(InstallerWindowTest, installingAgainKeepsTheConfiguration)
+{
+    const std::string defaults =
+        R"({"cms_url": "https://cms.orvan.example:10000", "data_folder_name": "Orvan", "web_url": "http://web"})";
+    ASSERT_TRUE(ovtest::buildClientPackage(home.file("pkg"), "defaults",
+                                           {{"Orvan", "client"}, {"config/app.cfg", defaults}}));
+    package = ovtest::readFile(home.file("pkg/defaults.msi"));
+    const std::string folder = home.file("Orvan/");
+    const auto install = [&] {
+        Open();
+        Wnd().Box()->SetText(folder);
+        Click(1015);
+        ASSERT_TRUE(PumpUntil([&] { return Page() == 2; }));
+        Click(1018);
+        ASSERT_TRUE(PumpUntil([&] { return !dxUser::IsWindow(hwnd); }));
+        app->Finish();
+        app.reset();
+        // The closed window's quit message goes with it.
+        dxMSG msg;
+        while (dxUser::PeekMessage(msg)) {
+        }
+    };
+    install();
+    ASSERT_EQ(defaults, ovtest::readFile(folder + "config/app.cfg"));
+    const std::string configured =
+        "{\n  \"cms_url\": \"https://cms.corp.example\",\n  \"tls_ca_file\": \"/etc/corp-ca.pem\",\n"
+        "  \"stun_server\": \"stun.corp.example\",\n  \"update_public_key\": \"KEY\"\n}\n";
+    ovtest::writeFile(folder + "config/app.cfg", configured);
+
+    install();
+    Json::Value after;
+    ASSERT_TRUE(Json::Reader().parse(ovtest::readFile(folder + "config/app.cfg"), after));
+    Json::Value mine;
+    ASSERT_TRUE(Json::Reader().parse(configured, mine));
+    for (const std::string& name : mine.getMemberNames())
+        EXPECT_EQ(mine[name], after[name]) << name;
+    EXPECT_EQ("Orvan", after["data_folder_name"].asString());
+    EXPECT_EQ("http://web", after["web_url"].asString());
+    EXPECT_EQ(
+        0u,
+        ovtest::readFile(folder + "config/app.cfg").find(configured.substr(0, configured.rfind('"') + 1)));
+}
 
 TEST_F(InstallerWindowTest, aFailedInstallShowsAFailureAndNoFinishPage)
 {

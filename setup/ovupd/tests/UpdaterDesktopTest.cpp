@@ -145,6 +145,7 @@ TEST_F(UpdaterDesktopTest, aWindowManagerCloseDuringTheInstallEndsItBeforeTheCli
     EXPECT_EQ(ClientArguments(10000), "/noupd\n");
     auto after = ovtest::folderSnapshot(program.path());
     after.erase("Orvan.args");
+    after.erase("Orvan.env");
     after.erase("Orvan.uid");
     const std::vector<std::string> lines = RunLogLines();
     EXPECT_TRUE(ovtest::logHasLine(lines, {"COVUpgrade::Cancel\tend"}));

@@ -43,6 +43,33 @@ pid_t UpdaterProgramFixture::Start(const std::vector<std::string>& args)
     return pid;
 }
 
+pid_t UpdaterProgramFixture::StartWithFileSizeLimit(rlim_t bytes)
+{
+    rlimit savedSize{};
+    rlimit savedCore{};
+    if (::getrlimit(RLIMIT_FSIZE, &savedSize) != 0 || ::getrlimit(RLIMIT_CORE, &savedCore) != 0)
+        return -1;
+    rlimit size = savedSize;
+    size.rlim_cur = bytes;
+    rlimit core = savedCore;
+    core.rlim_cur = 0;
+    if (::setrlimit(RLIMIT_CORE, &core) != 0 || ::setrlimit(RLIMIT_FSIZE, &size) != 0)
+        return -1;
+    const pid_t pid = Start();
+    ::setrlimit(RLIMIT_FSIZE, &savedSize);
+    ::setrlimit(RLIMIT_CORE, &savedCore);
+    return pid;
+}
+
+bool UpdaterProgramFixture::EndedPastFileSize(pid_t pid)
+{
+    int status = 0;
+    if (pid <= 0 || !ovtest::waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 60000))
+        return false;
+    Forget(pid);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
+
 int UpdaterProgramFixture::Wait(pid_t pid, int timeoutMs)
 {
     int status = 0;
@@ -55,6 +82,15 @@ int UpdaterProgramFixture::Wait(pid_t pid, int timeoutMs)
     }
     m_running.erase(std::remove(m_running.begin(), m_running.end(), pid), m_running.end());
     return ended && WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -1;
+}
+
+bool UpdaterProgramFixture::EndOnceLogged(pid_t pid, const std::vector<std::string>& parts)
+{
+    const bool logged = ovtest::waitUntil([&] { return ovtest::logHasLine(RunLogLines(), parts); }, 60000);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    Forget(pid);
+    return logged;
 }
 
 void UpdaterProgramFixture::Forget(pid_t pid)

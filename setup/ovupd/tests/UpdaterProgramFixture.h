@@ -2,6 +2,7 @@
 
 #include "setup/upgradeengine/tests/UpgradeFixture.h"
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <string>
@@ -17,9 +18,17 @@ protected:
 
     // Starts the program, by default as the client 3.0.9 starts it; its pid.
     pid_t Start(const std::vector<std::string>& args = {"-v", "3.0.9", "-d", "3.0.10"});
+    // Starts it with a file-size limit and no core file: the kernel ends it
+    // (SIGXFSZ) where it writes past the limit, as abruptly as a kill.
+    pid_t StartWithFileSizeLimit(rlim_t bytes);
+    // Whether it ended so, within the time.
+    bool EndedPastFileSize(pid_t pid);
     // Its exit code once it ended; -1 when it died by a signal or had to be
     // killed after the time.
     int Wait(pid_t pid, int timeoutMs = 60000);
+    // Whether the program's log gets a line with these parts within the time;
+    // then the program is ended (its failure page would wait for the user).
+    bool EndOnceLogged(pid_t pid, const std::vector<std::string>& parts);
     // A child the test reaped itself.
     void Forget(pid_t pid);
     // A patch archive that puts "readme.txt" into the program folder.

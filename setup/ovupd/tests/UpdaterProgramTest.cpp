@@ -11,9 +11,12 @@
 #include "testing/asyncnet/Polling.h"
 #include "testing/net/LoopbackAcceptor.h"
 #include "testing/upgrade/FolderSnapshot.h"
+#include "testing/upgrade/PackageSigner.h"
 #include "testing/upgrade/StandIn.h"
 #include "testing/upgrade/ToolRun.h"
 #include "testing/upgrade/ZipBuilder.h"
+
+#include <json/json.h>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -67,18 +70,93 @@ TEST_F(UpdaterProgramTest, aSecondUpdaterEndsAtOnceWhileTheFirstRuns)
 }
 
 // An MSI update goes through the platform's package installer, which puts the
-// package's files into the program folder.
+// package's files into the program folder; the configured app.cfg stays.
 TEST_F(UpdaterProgramTest, anMsiUpdateIsInstalledIntoTheProgramFolder)
 {
     ovtest::TempDir build;
     ASSERT_TRUE(ovtest::buildClientPackage(build.path(), "setup"));
     OfferFile("setup.msi", ovtest::readFile(build.file("setup.msi")), true);
+    const std::string configured = ovtest::readFile(ProgramFile("config/app.cfg"));
     Wait(Start());
     const std::vector<std::string> lines = RunLogLines();
     EXPECT_TRUE(ovtest::logHasLine(lines, {"COVUpgrade::thd_run_install", "end [r]:0"}));
-    EXPECT_EQ(ovtest::readFile(ProgramFile("config/app.cfg")), "{}\n");
+    EXPECT_EQ(ovtest::readFile(ProgramFile("config/app.cfg")), configured);
     EXPECT_EQ(ovtest::readFile(ProgramFile("Orvan")), "client");
 }
+
+// An MSI update over a folder whose app.cfg names a server, a CA and the
+// update key: every value survives, the package's other members are added,
+// and the next update, unsigned, is refused.
+TEST_F(UpdaterProgramTest, anMsiUpdateKeepsTheConfigurationAndItsKey)
+{
+    const ovtest::PackageSigner signer = ovtest::PackageSigner::Ec();
+    WriteAppCfg(", \"update_public_key\": " + Json::valueToQuotedString(signer.PublicPem().c_str()) +
+                ", \"stun_server\": \"stun.example:3478\"");
+    const std::string configured = ovtest::readFile(ProgramFile("config/app.cfg"));
+    ovtest::TempDir build;
+    ASSERT_TRUE(ovtest::buildClientPackage(
+        build.path(), "setup",
+        {{"Orvan", ovtest::readFile(ovtest::standInProgram())},
+         {"config/app.cfg",
+          R"({"cms_url": "https://cms.default", "tls_ca_file": "", "web_url": "http://web", "data_folder_name": "Orvan"})"}}));
+    const std::string package = ovtest::readFile(build.file("setup.msi"));
+    OfferFile("setup.msi", package, true);
+    server.serveFile("/p/setup.msi.sig", signer.Sign(package));
+    EXPECT_EQ(Wait(Start()), 0);
+    EXPECT_TRUE(ovtest::logHasLine(RunLogLines(), {"COVUpgrade::thd_run_install", "end [r]:0"}));
+    Json::Value mine;
+    Json::Value after;
+    ASSERT_TRUE(Json::Reader().parse(configured, mine));
+    ASSERT_TRUE(Json::Reader().parse(ovtest::readFile(ProgramFile("config/app.cfg")), after));
+    for (const std::string& name : mine.getMemberNames())
+        EXPECT_EQ(mine[name], after[name]) << name;
+    EXPECT_EQ("http://web", after["web_url"].asString());
+    EXPECT_EQ("Orvan", after["data_folder_name"].asString());
+    EXPECT_EQ(ClientArguments(10000), "/noupd\n");
+
+    // Refused: the failure page shows, nothing is installed.
+    OfferFile("patch.zip", PatchArchive(), false);
+    EXPECT_TRUE(EndOnceLogged(Start(), {"COVUpgrade::thd_run_download\tsignature [", "not fetched"}));
+    EXPECT_FALSE(ovtest::fileExists(ProgramFile("readme.txt")));
+}
+
+struct KeyCase {
+    const char* name;
+    bool rsa;
+    unsigned rsaBits;
+    const char* curve;
+    bool installs;
+};
+
+class UpdaterKeyTest : public UpdaterProgramTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// A key too weak to trust signs nothing: RSA below 2048 bits, EC below 256.
+TEST_P(UpdaterKeyTest, onlyAStrongEnoughKeyVerifies)
+{
+    const KeyCase& c = GetParam();
+    const ovtest::PackageSigner signer =
+        c.rsa ? ovtest::PackageSigner::Rsa(c.rsaBits) : ovtest::PackageSigner::Ec(c.curve);
+    WriteAppCfg(", \"update_public_key\": " + Json::valueToQuotedString(signer.PublicPem().c_str()));
+    const std::string patch = PatchArchive();
+    OfferFile("patch.zip", patch, false);
+    server.serveFile("/p/patch.zip.sig", signer.Sign(patch));
+    const pid_t pid = Start();
+    if (c.installs) {
+        EXPECT_EQ(Wait(pid), 0);
+        EXPECT_EQ(ClientArguments(10000), "/noupd\n");
+    } else {
+        // Refused: the failure page shows.
+        EXPECT_TRUE(EndOnceLogged(pid, {"COVUpgrade::thd_run_download\tsignature [", "fewer than"}));
+    }
+    EXPECT_EQ(c.installs, ovtest::fileExists(ProgramFile("readme.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, UpdaterKeyTest,
+                         ::testing::Values(KeyCase{"rsa1024", true, 1024, "", false},
+                                           KeyCase{"rsa2048", true, 2048, "", true},
+                                           KeyCase{"ecP192", false, 0, "P-192", false},
+                                           KeyCase{"ecP256", false, 0, "P-256", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct EndCase {
     const char* name;
@@ -118,6 +196,7 @@ std::map<std::string, std::string> programFiles(const std::string& folder)
 {
     std::map<std::string, std::string> files = ovtest::folderSnapshot(folder);
     files.erase("Orvan.args");
+    files.erase("Orvan.env");
     files.erase("Orvan.uid");
     return files;
 }
@@ -151,7 +230,8 @@ TEST_P(UpdaterTrustTest, anUnverifiedCheckInstallsNothingUnlessAppCfgAllowsIt)
     EXPECT_EQ(ovtest::fileExists(ProgramFile("readme.txt")), c.allowed && c.plainHttp);
     EXPECT_EQ(Requests("GET"), c.allowed && c.plainHttp ? 1u : 0u);
     if (!c.allowed && c.plainHttp) {
-        EXPECT_TRUE(ovtest::logHasLine(RunLogLines(), {"no update over an unverified check: cms_url is not https"}));
+        EXPECT_TRUE(
+            ovtest::logHasLine(RunLogLines(), {"no update over an unverified check: cms_url is not https"}));
     }
 }
 
@@ -170,7 +250,8 @@ TEST_F(UpdaterProgramTest, aHugeCheckReplyCostsLittleMemoryAndLog)
         char c = 0;
         while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1)
             head += c;
-        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
+        const std::string reply =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
         if (!ovtest::sendAll(fd, reply.data(), reply.size()))
             return;
         const std::string block(1 << 20, ' ');
@@ -178,9 +259,9 @@ TEST_F(UpdaterProgramTest, aHugeCheckReplyCostsLittleMemoryAndLog)
             if (!ovtest::sendAll(fd, block.data(), block.size()))
                 return;
     });
-    ovtest::writeFile(ProgramFile("config/app.cfg"), "{\"cms_url\": \"http://127.0.0.1:" +
-                                                         std::to_string(streamer.port()) +
-                                                         "/cms\", \"update_allow_insecure_check\": true}");
+    ovtest::writeFile(ProgramFile("config/app.cfg"),
+                      "{\"cms_url\": \"http://127.0.0.1:" + std::to_string(streamer.port()) +
+                          "/cms\", \"update_allow_insecure_check\": true}");
     const pid_t pid = Start();
     int status = -1;
     rusage usage{};
@@ -231,26 +312,8 @@ TEST_F(UpdaterProgramTest, aKilledPatchLeavesTheFolderAsItWas)
     ASSERT_LT(ovtest::readFile(zip).size(), limit);
     OfferFile("patch.zip", ovtest::readFile(zip), false);
     const auto before = programFiles(program.path());
-    // Started with the limit, and with no core file that would land among
-    // the client's files.
-    rlimit savedSize{};
-    rlimit savedCore{};
-    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &savedSize));
-    ASSERT_EQ(0, ::getrlimit(RLIMIT_CORE, &savedCore));
-    rlimit size = savedSize;
-    size.rlim_cur = limit;
-    rlimit core = savedCore;
-    core.rlim_cur = 0;
-    ASSERT_EQ(0, ::setrlimit(RLIMIT_CORE, &core));
-    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &size));
-    const pid_t pid = Start();
-    ::setrlimit(RLIMIT_FSIZE, &savedSize);
-    ::setrlimit(RLIMIT_CORE, &savedCore);
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_TRUE(ovtest::waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 60000));
-    Forget(pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    // No core file lands among the client's files.
+    ASSERT_TRUE(EndedPastFileSize(StartWithFileSizeLimit(limit)));
     // It ended at its last entry, before any file was swapped in.
     EXPECT_TRUE(ovtest::fileExists(ProgramFile(".ovupd-stage/last.bin")));
     ASSERT_FALSE(ovtest::fileExists(ProgramFile(".ovupd-aside")));
@@ -271,7 +334,7 @@ protected:
     void InstallOldProduct()
     {
         ASSERT_TRUE(ovtest::buildClientPackage(build.path(), "old",
-                                                 {{"Orvan", ovtest::readFile(ovtest::standInProgram())}}));
+                                               {{"Orvan", ovtest::readFile(ovtest::standInProgram())}}));
         setup::RegistryFile registry;
         setup::LocalPackageInstaller installer(registry);
         ASSERT_EQ(0u, installer.InstallProduct(build.file("old.msi"),
@@ -296,12 +359,13 @@ TEST_P(UpdaterMsiFailTest, aFailedInstallLeavesTheOldClientWorking)
     const MsiFailCase& c = GetParam();
     InstallOldProduct();
     ::mkdir(build.file("new").c_str(), 0755);
-    ASSERT_TRUE(ovtest::buildClientPackage(build.file("new"), "setup",
-                                           {{"Orvan", "new client"}, {"Misc/big.bin", std::string(1 << 20, '\0')}}));
+    ASSERT_TRUE(ovtest::buildClientPackage(
+        build.file("new"), "setup", {{"Orvan", "new client"}, {"Misc/big.bin", std::string(1 << 20, '\0')}}));
     if (c.damaged) {
-        ASSERT_TRUE(ovtest::alterPackage(build.file("new/setup.msi"),
-                                         {"DELETE FROM `Media`", "INSERT INTO `Media` (`DiskId`, `LastSequence`, "
-                                                                 "`Cabinet`) VALUES (1, 2, '../data.cab')"}));
+        ASSERT_TRUE(
+            ovtest::alterPackage(build.file("new/setup.msi"),
+                                 {"DELETE FROM `Media`", "INSERT INTO `Media` (`DiskId`, `LastSequence`, "
+                                                         "`Cabinet`) VALUES (1, 2, '../data.cab')"}));
     }
     const std::string package = ovtest::readFile(build.file("new/setup.msi"));
     ASSERT_LT(package.size(), c.fileLimit ? c.fileLimit : package.size() + 1);
@@ -326,6 +390,33 @@ INSTANTIATE_TEST_SUITE_P(Failures, UpdaterMsiFailTest,
                                            MsiFailCase{"fileSizeLimit", false, 256 * 1024}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An updater killed while it stages an MSI update has not moved itself: it
+// is in place, runs, and its next run finds the folder as it was.
+TEST_F(UpdaterMsiTest, anUpdaterKilledWhileAnMsiStagesStaysInPlace)
+{
+    InstallOldProduct();
+    const std::string updater = ovtest::readFile(ProgramFile("ovupd"));
+    ::mkdir(build.file("new").c_str(), 0755);
+    // Its last file packs small and unpacks past the limit the updater starts with.
+    ASSERT_TRUE(ovtest::buildClientPackage(build.file("new"), "setup",
+                                           {{"Orvan", "new client"},
+                                            {"ovupd", updater + std::string("\0new", 4)},
+                                            {"Misc/big.bin", std::string(48 << 20, '\0')}}));
+    const std::string package = ovtest::readFile(build.file("new/setup.msi"));
+    // The download stays under it.
+    const rlim_t limit = package.size() + (64 << 10);
+    OfferFile("setup.msi", package, true);
+    const auto before = programFiles(program.path());
+    ASSERT_TRUE(EndedPastFileSize(StartWithFileSizeLimit(limit)));
+    EXPECT_EQ(updater, ovtest::readFile(ProgramFile("ovupd")));
+    EXPECT_EQ(0, ::access(ProgramFile("ovupd").c_str(), X_OK));
+    EXPECT_FALSE(ovtest::fileExists(ProgramFile("u.old")));
+
+    EXPECT_EQ(Wait(Start({"-v", "3.0.10", "-d", "3.0.10"})), 0);
+    EXPECT_EQ(ClientArguments(10000), "/noupd\n");
+    EXPECT_EQ(before, programFiles(program.path()));
+}
+
 // After a successful install the package's updater is in place and runs the next update.
 TEST_F(UpdaterMsiTest, theInstalledUpdaterRunsTheNextUpdate)
 {
@@ -333,8 +424,8 @@ TEST_F(UpdaterMsiTest, theInstalledUpdaterRunsTheNextUpdate)
     const std::string updater = ovtest::readFile(ProgramFile("ovupd"));
     ::mkdir(build.file("new").c_str(), 0755);
     ASSERT_TRUE(ovtest::buildClientPackage(build.file("new"), "setup",
-                                             {{"Orvan", ovtest::readFile(ovtest::standInProgram())},
-                                              {"ovupd", updater + std::string("\0new", 4)}}));
+                                           {{"Orvan", ovtest::readFile(ovtest::standInProgram())},
+                                            {"ovupd", updater + std::string("\0new", 4)}}));
     OfferFile("setup.msi", ovtest::readFile(build.file("new/setup.msi")), true);
     EXPECT_EQ(Wait(Start()), 0);
     EXPECT_EQ(ClientArguments(10000), "/noupd\n");

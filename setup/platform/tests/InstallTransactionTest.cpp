@@ -4,11 +4,13 @@
 // at a time in a folder.
 #include "setup/platform/InstallTransaction.h"
 
+#include "setup/platform/tests/TransactionKills.h"
 #include "testing/TempDir.h"
 #include "testing/upgrade/FolderSnapshot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <iterator>
 #include <map>
@@ -84,11 +86,12 @@ TEST_F(InstallTransactionTest, aCommitKeepsTheNewFilesAndOnlyTheOldFileToKeep)
 
 struct UndoCase {
     const char* name;
-    bool swapped;  // the files were swapped in before the end
+    bool swapped;          // the files were swapped in before the end
     bool explicitRollback; // Rollback, else the object just ends
 };
 
-class InstallTransactionUndoTest : public InstallTransactionTest, public ::testing::WithParamInterface<UndoCase> {};
+class InstallTransactionUndoTest : public InstallTransactionTest,
+                                   public ::testing::WithParamInterface<UndoCase> {};
 
 TEST_P(InstallTransactionUndoTest, anUncommittedTransactionLeavesTheFolderAsItWas)
 {
@@ -127,23 +130,35 @@ TEST_F(InstallTransactionTest, aFolderWhereAFileGoesFailsTheSwapAndChangesNothin
     EXPECT_EQ(before, ovtest::folderSnapshot(dir.path()));
 }
 
-TEST_F(InstallTransactionTest, pathsOutsideTheFolderOrIntoItsOwnFoldersAreRefused)
+// A name with a line break would write two journal lines (and two records).
+TEST_F(InstallTransactionTest, pathsOutsideTheFolderIntoItsOwnFoldersOrWithControlCharactersAreRefused)
 {
     InstallTransaction transaction(dir.path());
     ASSERT_TRUE(transaction.Begin());
     for (const char* path : {"", "/etc/passwd", "../x", "a/../../x", "a//b", "./a", "a/", ".ovupd-stage/x",
-                             ".ovupd-aside/.journal"})
-        EXPECT_EQ(transaction.Stage(path), "") << path;
-    EXPECT_NE(transaction.Stage("a/b.txt"), "");
+                             ".ovupd-aside/.journal", "a\nf ../../x", "tab\there", "del\x7f"})
+        EXPECT_EQ(transaction.OpenStaged(path, 0644), -1) << path;
+    const int fd = transaction.OpenStaged("a/b.txt", 0644);
+    EXPECT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_TRUE(transaction.Stage("Orvan", "new", 3, 0644));
+    transaction.AddFolder("x\ny");
+    transaction.KeepReplaced("Orvan", "u\nold");
+    ASSERT_TRUE(transaction.SwapIn());
+    transaction.Commit();
+    EXPECT_FALSE(ovtest::fileExists(dir.file("x\ny")));
+    EXPECT_FALSE(ovtest::fileExists(dir.file("u\nold")));
+    EXPECT_TRUE(ovtest::fileExists(dir.file("a/b.txt")));
 }
 
 struct KillCase {
     const char* name;
-    bool swapped;       // killed after the swap, before the commit
+    bool swapped;         // killed after the swap, before the commit
     bool byStaticRecover; // undone by Recover, else by the next Begin
 };
 
-class InstallTransactionKillTest : public InstallTransactionTest, public ::testing::WithParamInterface<KillCase> {};
+class InstallTransactionKillTest : public InstallTransactionTest,
+                                   public ::testing::WithParamInterface<KillCase> {};
 
 // A process killed with its transaction open leaves the staging (and, after
 // the swap, the new files in place with the old ones aside); the next
@@ -200,6 +215,155 @@ TEST_F(InstallTransactionTest, oneTransactionAtATimeHoldsTheFolder)
     EXPECT_TRUE(second.Begin());
     second.Rollback();
     expectUpdated();
+}
+
+// The whole update in one transaction: begin, stage, swap, commit.
+void runUpdate(const std::string& folder)
+{
+    InstallTransaction transaction(folder);
+    if (!transaction.Begin())
+        return;
+    for (const auto& [path, text] : {std::pair<std::string, std::string>{"Orvan", "new client"},
+                                     {"lib/core.so", "new core"},
+                                     {"ovupd", "new updater"},
+                                     {"added/more/new.txt", "new"}})
+        transaction.Stage(path, text.data(), text.size(), 0644);
+    transaction.AddFolder("empty/folder");
+    transaction.KeepReplaced("ovupd", "u.old");
+    if (transaction.SwapIn())
+        transaction.Commit();
+}
+
+// An installed folder with an updater kept from an earlier update.
+void fillOld(const ovtest::TempDir& dir)
+{
+    ovtest::writeFile(dir.file("Orvan"), "old client");
+    ::mkdir(dir.file("lib").c_str(), 0755);
+    ovtest::writeFile(dir.file("lib/core.so"), "old core");
+    ovtest::writeFile(dir.file("ovupd"), "old updater");
+    ovtest::writeFile(dir.file("u.old"), "older updater");
+}
+
+// The steps of the whole update, by name, and the folder it leaves.
+std::vector<std::string> updateSteps(std::map<std::string, std::string>* updated = nullptr)
+{
+    ovtest::TempDir steps;
+    ovtest::TempDir whole;
+    fillOld(whole);
+    const int status =
+        ovtest::runKilledAtTransactionStep([&] { runUpdate(whole.path()); }, 0, steps.file("names"));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (updated)
+        *updated = ovtest::folderSnapshot(whole.path());
+    return ovtest::transactionSteps(steps.file("names"));
+}
+
+// The step number (from 1) of "done".
+size_t doneStep(const std::vector<std::string>& names)
+{
+    return static_cast<size_t>(std::find(names.begin(), names.end(), "done") - names.begin()) + 1;
+}
+
+// A kill at every step of the swap and the commit, between the two renames
+// of one file included: what the next start finds is the old folder or the
+// new one, byte for byte, once Recover ran.
+TEST(InstallTransactionStepTest, aKillAtAnyStepLeavesTheOldOrTheNewFolder)
+{
+    std::map<std::string, std::string> updated;
+    const std::vector<std::string> names = updateSteps(&updated);
+    ASSERT_LE(doneStep(names), names.size());
+    // Four files replaced (the kept updater's name too), each in two renames.
+    EXPECT_EQ(4, std::count(names.begin(), names.end(), "f aside"));
+    EXPECT_EQ(4, std::count(names.begin(), names.end(), "f place"));
+    for (size_t k = 1; k <= names.size(); ++k) {
+        SCOPED_TRACE("killed at step " + std::to_string(k) + " (" + names[k - 1] + ")");
+        ovtest::TempDir dir;
+        fillOld(dir);
+        const auto before = ovtest::folderSnapshot(dir.path());
+        const int status =
+            ovtest::runKilledAtTransactionStep([&] { runUpdate(dir.path()); }, static_cast<int>(k));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_NE(InstallTransaction::Recovery::kIncomplete, InstallTransaction::Recover(dir.path()));
+        EXPECT_EQ(k > doneStep(names) ? updated : before, ovtest::folderSnapshot(dir.path()));
+    }
+    // The replaced updater is kept, in place of the one kept before.
+    EXPECT_EQ(":old updater", updated["u.old"].substr(updated["u.old"].find(':')));
+}
+
+struct LinkCase {
+    const char* name;
+    const char* link;   // made in the folder, pointing at the outside folder (or a file there)
+    const char* target; // below the outside folder, "" for itself
+    bool swaps;         // the swap goes through (the link itself is replaced)
+};
+
+class InstallTransactionLinkTest : public InstallTransactionTest,
+                                   public ::testing::WithParamInterface<LinkCase> {};
+
+// A link in the folder never sends a write elsewhere: where a folder is
+// needed it fails the swap, where a file goes it is replaced itself.
+TEST_P(InstallTransactionLinkTest, nothingOutsideTheFolderIsWritten)
+{
+    const LinkCase& c = GetParam();
+    ovtest::TempDir outside;
+    ovtest::writeFile(outside.file("file"), "outside");
+    const std::string link = dir.file(c.link);
+    if (ovtest::fileExists(link)) {
+        ASSERT_EQ(0, ::rename(link.c_str(), dir.file("moved").c_str()));
+    }
+    ASSERT_EQ(0, ::symlink((*c.target ? outside.file(c.target) : outside.path()).c_str(), link.c_str()));
+    before = ovtest::folderSnapshot(dir.path());
+    const auto outsideBefore = ovtest::folderSnapshot(outside.path());
+    {
+        InstallTransaction transaction(dir.path());
+        ASSERT_TRUE(transaction.Begin());
+        stageUpdate(transaction);
+        EXPECT_EQ(c.swaps, transaction.SwapIn()) << transaction.Error();
+        EXPECT_EQ(outsideBefore, ovtest::folderSnapshot(outside.path()));
+        if (c.swaps) {
+            struct stat st {};
+            ASSERT_EQ(0, ::lstat(link.c_str(), &st));
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+        }
+    }
+    EXPECT_EQ(before, ovtest::folderSnapshot(dir.path()));
+    EXPECT_EQ(outsideBefore, ovtest::folderSnapshot(outside.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, InstallTransactionLinkTest,
+                         ::testing::Values(LinkCase{"folderOfAFile", "lib", "", false},
+                                           LinkCase{"folderToMake", "added", "", false},
+                                           LinkCase{"fileReplaced", "Orvan", "file", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Files that cannot be put back stay aside with the journal, and the folder
+// takes no new transaction until they are back.
+TEST(InstallTransactionStepTest, aRecoveryThatCannotPutBackKeepsTheJournalAndSaysSo)
+{
+    ovtest::TempDir killed;
+    fillOld(killed);
+    const auto old = ovtest::folderSnapshot(killed.path());
+    // Killed as it was about to mark the swap done: new files in, old ones aside.
+    const int step = static_cast<int>(doneStep(updateSteps()));
+    ASSERT_TRUE(WIFSIGNALED(ovtest::runKilledAtTransactionStep([&] { runUpdate(killed.path()); }, step)));
+    ASSERT_EQ("new core", ovtest::readFile(killed.file("lib/core.so")));
+    // The folder of a replaced file turned into a link elsewhere.
+    ovtest::TempDir outside;
+    ASSERT_EQ(0, ::rename(killed.file("lib").c_str(), killed.file("lib.moved").c_str()));
+    ASSERT_EQ(0, ::symlink(outside.path().c_str(), killed.file("lib").c_str()));
+
+    EXPECT_EQ(InstallTransaction::Recovery::kIncomplete, InstallTransaction::Recover(killed.path()));
+    EXPECT_TRUE(ovtest::listFolder(outside.path()).empty());
+    EXPECT_EQ("old core", ovtest::readFile(killed.file(".ovupd-aside/lib/core.so")));
+    EXPECT_TRUE(ovtest::fileExists(killed.file(".ovupd-aside/.journal")));
+    InstallTransaction next(killed.path());
+    EXPECT_FALSE(next.Begin());
+    EXPECT_NE(std::string::npos, next.Error().find("could not be put back")) << next.Error();
+
+    ASSERT_EQ(0, ::unlink(killed.file("lib").c_str()));
+    ASSERT_EQ(0, ::rename(killed.file("lib.moved").c_str(), killed.file("lib").c_str()));
+    EXPECT_EQ(InstallTransaction::Recovery::kRestored, InstallTransaction::Recover(killed.path()));
+    EXPECT_EQ(old, ovtest::folderSnapshot(killed.path()));
 }
 
 } // namespace

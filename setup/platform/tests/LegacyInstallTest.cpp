@@ -1,5 +1,6 @@
 #include "setup/platform/LegacyInstall.h"
 
+#include "setup/platform/DesktopEntry.h"
 #include "setup/platform/RegistryFile.h"
 #include "setup/platform/SetupFiles.h"
 #include "testing/ScopedEnv.h"
@@ -83,6 +84,14 @@ TEST(LegacyInstallTest, deletesTheShortcutsAndTheEmptyProgramsFolder)
     EXPECT_FALSE(ovtest::fileExists(DesktopShortcutPath()));
     EXPECT_FALSE(ovtest::fileExists(dir.file("data/applications/Orvan")));
     EXPECT_TRUE(ovtest::fileExists(dir.file("data/applications")));
+
+    // An entry that starts the kept folder's client stays; one of another
+    // folder (whose name only begins the same) goes.
+    ASSERT_TRUE(WriteDesktopEntry(DesktopShortcutPath(), "/opt/Orvan/Orvan", "/opt/Orvan"));
+    ASSERT_TRUE(WriteDesktopEntry(ProgramsShortcutPath(), "/opt/Orvan2/Orvan", "/opt/Orvan2"));
+    DeleteLegacyShortcuts("/opt/Orvan/");
+    EXPECT_TRUE(ovtest::fileExists(DesktopShortcutPath()));
+    EXPECT_FALSE(ovtest::fileExists(ProgramsShortcutPath()));
 }
 
 // The clean-up both the installer and the updater run after an install: each
@@ -130,21 +139,21 @@ TEST_P(LegacyCleanupTest, cleansEachOlderFolderOnceAfterTheInstall)
     EXPECT_FALSE(registry.KeyExists(RegHive::CurrentUser, kLegacyProductKey));
     EXPECT_FALSE(ovtest::fileExists(DesktopShortcutPath()));
     EXPECT_TRUE(ovtest::fileExists(dir.file("a/notes.txt")));
+    // The user's settings stay with the old folder.
+    EXPECT_TRUE(ovtest::fileExists(dir.file("a/config/app.cfg")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, LegacyCleanupTest,
-    ::testing::Values(
-        CleanupCase{"previousElsewhere", "a", "", "new", {"d a/update.exe", "m a/Orvan", "m a/config/app.cfg"}},
-        CleanupCase{"installedOverThePrevious", "a/", "", "a", {"d a/update.exe"}},
-        CleanupCase{"previousAndOldKey",
-                    "a",
-                    "b",
-                    "new",
-                    {"d a/update.exe", "m a/Orvan", "m a/config/app.cfg", "d b/update.exe", "m b/Orvan",
-                     "m b/config/app.cfg"}},
-        CleanupCase{"oldKeyNamesThePrevious", "a", "a", "new", {"d a/update.exe", "m a/Orvan", "m a/config/app.cfg"}},
-        CleanupCase{"none", "", "", "new", {}}),
+    ::testing::Values(CleanupCase{"previousElsewhere", "a", "", "new", {"d a/update.exe", "m a/Orvan"}},
+                      CleanupCase{"installedOverThePrevious", "a/", "", "a", {"d a/update.exe"}},
+                      CleanupCase{"previousAndOldKey",
+                                  "a",
+                                  "b",
+                                  "new",
+                                  {"d a/update.exe", "m a/Orvan", "d b/update.exe", "m b/Orvan"}},
+                      CleanupCase{"oldKeyNamesThePrevious", "a", "a", "new", {"d a/update.exe", "m a/Orvan"}},
+                      CleanupCase{"none", "", "", "new", {}}),
     [](const ::testing::TestParamInfo<CleanupCase>& info) { return std::string(info.param.name); });
 
 } // namespace

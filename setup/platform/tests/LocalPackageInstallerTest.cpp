@@ -3,6 +3,7 @@
 #include "setup/platform/MsiInstaller.h"
 #include "setup/platform/RegistryFile.h"
 #include "testing/FileSizeLimit.h"
+#include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
 #include "testing/upgrade/FolderSnapshot.h"
 #include "testing/upgrade/ToolRun.h"
@@ -140,13 +141,12 @@ protected:
     void SetUp() override
     {
         LocalPackageInstallerTest::SetUp();
-        ASSERT_TRUE(ovtest::buildClientPackage(dir.path(), "v1",
-                                               {{"Orvan", "client 1"},
-                                                {"config/app.cfg", "{\"v\":1}"},
-                                                {"old.dat", "only in 1"}}));
+        ASSERT_TRUE(ovtest::buildClientPackage(
+            dir.path(), "v1",
+            {{"Orvan", "client 1"}, {"config/app.cfg", "{\"v\":1}"}, {"old.dat", "only in 1"}}));
         ASSERT_TRUE(ovtest::buildClientPackage(dir.path(), "v2",
                                                {{"Orvan", "client 2" + std::string(64 << 10, 'x')},
-                                                {"config/app.cfg", "{\"v\":2}"},
+                                                {"config/app.cfg", "{\"v\":2, \"w\":2}"},
                                                 {"Misc/Sound/msg.wav", "sound"}}));
         ASSERT_EQ(msi::kSuccess, installVersion("v1", target()));
         ovtest::writeFile(target() + "user.txt", "mine");
@@ -176,17 +176,21 @@ TEST_F(InstalledProductTest, anUpgradeReplacesFilesAndRemovesOnlyWhatTheNewOneLa
                       names.push_back(name);
                   return names;
               }());
-    EXPECT_EQ("{\"v\":2}", ovtest::readFile(target() + "config/app.cfg"));
+    // The installed configuration keeps its value and takes the new member.
+    EXPECT_EQ("{\"v\":1,\n   \"w\" : 2\n}", ovtest::readFile(target() + "config/app.cfg"));
     EXPECT_EQ("mine", ovtest::readFile(target() + "user.txt"));
     EXPECT_EQ("Orvan\nMisc/Sound/msg.wav\nconfig/app.cfg", record("InstalledFiles"));
 }
 
-TEST_F(InstalledProductTest, anInstallElsewhereRemovesTheOldFolderAfterSuccess)
+// The record lies in a file its user writes: one that names another folder
+// than the one installed into removes nothing there, whatever it lists.
+TEST_F(InstalledProductTest, aRecordOfAnotherFolderRemovesNothingThere)
 {
+    const auto before = ovtest::folderSnapshot(dir.file("target"));
     const std::string moved = dir.file("moved/");
     ASSERT_EQ(msi::kSuccess, installVersion("v2", moved));
     EXPECT_EQ("sound", ovtest::readFile(moved + "Misc/Sound/msg.wav"));
-    EXPECT_EQ((std::vector<std::string>{"user.txt"}), ovtest::listFolder(dir.file("target")));
+    EXPECT_EQ(before, ovtest::folderSnapshot(dir.file("target")));
     EXPECT_EQ(moved, record("InstallLocation"));
 }
 
@@ -220,23 +224,24 @@ TEST_P(FailedUpgradeTest, leavesTheInstalledProductAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, FailedUpgradeTest,
-    ::testing::Values(
-        FailureCase{"quotedFolder", [](const std::string& root) { return root + "/a\"b/"; },
-                    LocalPackageInstaller::kErrorCommandLine},
-        FailureCase{"quoteInAQuotedValue", [](const std::string& root) { return root + "/a\"\"b/"; },
-                    LocalPackageInstaller::kErrorInstallFailure},
-        FailureCase{"folderUnderAFile", [](const std::string& root) { return root + "/target/user.txt/sub/"; },
-                    LocalPackageInstaller::kErrorInstallFailure},
-        // Staging runs out of room: nothing was swapped yet.
-        FailureCase{"fileSizeLimit", [](const std::string& root) { return root + "/target/"; },
-                    LocalPackageInstaller::kErrorInstallFailure},
-        // The last file cannot be swapped in: the first two are put back.
-        FailureCase{"swapFailsAtTheLastFile",
-                    [](const std::string& root) {
-                        EXPECT_TRUE(MakeDirs(root + "/target/Misc/Sound/msg.wav/"));
-                        return root + "/target/";
-                    },
-                    LocalPackageInstaller::kErrorInstallFailure}),
+    ::testing::Values(FailureCase{"quotedFolder", [](const std::string& root) { return root + "/a\"b/"; },
+                                  LocalPackageInstaller::kErrorCommandLine},
+                      FailureCase{"quoteInAQuotedValue",
+                                  [](const std::string& root) { return root + "/a\"\"b/"; },
+                                  LocalPackageInstaller::kErrorInstallFailure},
+                      FailureCase{"folderUnderAFile",
+                                  [](const std::string& root) { return root + "/target/user.txt/sub/"; },
+                                  LocalPackageInstaller::kErrorInstallFailure},
+                      // Staging runs out of room: nothing was swapped yet.
+                      FailureCase{"fileSizeLimit", [](const std::string& root) { return root + "/target/"; },
+                                  LocalPackageInstaller::kErrorInstallFailure},
+                      // The last file cannot be swapped in: the first two are put back.
+                      FailureCase{"swapFailsAtTheLastFile",
+                                  [](const std::string& root) {
+                                      EXPECT_TRUE(MakeDirs(root + "/target/Misc/Sound/msg.wav/"));
+                                      return root + "/target/";
+                                  },
+                                  LocalPackageInstaller::kErrorInstallFailure}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // A file system without room for the new files: refused before anything of
@@ -272,13 +277,14 @@ TEST_F(InstalledProductTest, anUnwritableFolderIsRefused)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(2);
         // The record is read only after the refusal: none is needed here.
         RegistryFile none(dir.file("none/registry.ini"));
         LocalPackageInstaller engine(none);
-        ::_exit(engine.InstallProduct(dir.file("v2.msi"),
-                                      "TARGETDIR=\"" + target() + "\"") == LocalPackageInstaller::kErrorInstallFailure
+        ::_exit(engine.InstallProduct(dir.file("v2.msi"), "TARGETDIR=\"" + target() + "\"") ==
+                        LocalPackageInstaller::kErrorInstallFailure
                     ? 0
                     : 1);
     }
@@ -288,6 +294,112 @@ TEST_F(InstalledProductTest, anUnwritableFolderIsRefused)
     ::chmod(dir.file("target").c_str(), 0755);
     ::chmod(dir.file("target/config").c_str(), 0755);
     EXPECT_EQ(before, ovtest::folderSnapshot(dir.file("target")));
+}
+
+struct SettingsCase {
+    const char* name;
+    // What the folder has at config/app.cfg before the install: its text, or
+    // "->" and a link to a file outside; null for nothing.
+    const char* installed;
+    // The file's text afterwards; null: byte for byte as it was.
+    const char* expected;
+};
+
+class InstalledSettingsTest : public LocalPackageInstallerTest,
+                              public ::testing::WithParamInterface<SettingsCase> {};
+
+// config/app.cfg is the user's: an install writes it only when it is
+// missing, or adds only the members it lacks; a value is never replaced.
+TEST_P(InstalledSettingsTest, theInstalledConfigurationKeepsEveryValue)
+{
+    const SettingsCase& c = GetParam();
+    ASSERT_TRUE(ovtest::buildClientPackage(
+        dir.path(), "defaults",
+        {{"Orvan", "client"},
+         {"config/app.cfg",
+          R"({"cms_url": "https://cms.default", "data_folder_name": "Orvan", "web_url": "x"})"}}));
+    const std::string cfg = target() + "config/app.cfg";
+    ovtest::TempDir outside;
+    ovtest::writeFile(outside.file("app.cfg"), R"({"update_public_key": "outside"})");
+    if (c.installed) {
+        ASSERT_TRUE(MakeDirs(cfg));
+        if (std::string(c.installed) == "->")
+            ASSERT_EQ(0, ::symlink(outside.file("app.cfg").c_str(), cfg.c_str()));
+        else
+            ovtest::writeFile(cfg, c.installed);
+    }
+    const auto before = ovtest::folderSnapshot(target());
+    ASSERT_EQ(msi::kSuccess,
+              installer.InstallProduct(dir.file("defaults.msi"), "TARGETDIR=\"" + target() + "\""));
+    EXPECT_EQ(c.expected ? c.expected : before.at("config/app.cfg"),
+              c.expected ? ovtest::readFile(cfg) : ovtest::folderSnapshot(target()).at("config/app.cfg"));
+    EXPECT_EQ(R"({"update_public_key": "outside"})", ovtest::readFile(outside.file("app.cfg")));
+    EXPECT_EQ("client", ovtest::readFile(target() + "Orvan"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, InstalledSettingsTest,
+    ::testing::Values(
+        SettingsCase{"missing", nullptr,
+                     R"({"cms_url": "https://cms.default", "data_folder_name": "Orvan", "web_url": "x"})"},
+        SettingsCase{
+            "complete",
+            "{\"cms_url\": \"https://cms.example\", \"web_url\": \"y\", \"data_folder_name\": \"Work\"}\n",
+            nullptr},
+        SettingsCase{
+            "configured",
+            "{\n  \"cms_url\": \"https://cms.example\", // ours\n  \"tls_ca_file\": \"/etc/ca.pem\",\n"
+            "  \"update_public_key\": \"KEY\"\n}\n",
+            "{\n  \"cms_url\": \"https://cms.example\", // ours\n  \"tls_ca_file\": \"/etc/ca.pem\",\n"
+            "  \"update_public_key\": \"KEY\",\n   \"data_folder_name\" : \"Orvan\",\n   \"web_url\" : "
+            "\"x\"\n}\n"},
+        SettingsCase{
+            "blockCommentLast", "{\"cms_url\": \"https://cms.example\" /* ours */}",
+            "{\"cms_url\": \"https://cms.example\" /* ours */,\n   \"data_folder_name\" : \"Orvan\",\n"
+            "   \"web_url\" : \"x\"\n}"},
+        // The members cannot follow a line comment: the values are written anew.
+        SettingsCase{
+            "lineCommentLast", "{\"cms_url\": \"https://cms.example\" // ours\n}",
+            "{\n\t\"cms_url\" : \"https://cms.example\", // ours\n\t\"data_folder_name\" : \"Orvan\",\n"
+            "\t\"web_url\" : \"x\"\n}\n"},
+        SettingsCase{"notJson", "cms_url=https://cms.example\n", nullptr},
+        SettingsCase{"link", "->", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A link where a folder of the package goes is never written through: the
+// install fails and nothing outside changes.
+TEST_F(LocalPackageInstallerTest, aLinkedFolderInTheTargetIsNotFollowed)
+{
+    ovtest::TempDir outside;
+    ovtest::writeFile(outside.file("app.cfg"), "theirs");
+    ASSERT_TRUE(MakeDirs(target()));
+    ASSERT_EQ(0, ::symlink(outside.path().c_str(), (target() + "config").c_str()));
+    const auto before = ovtest::folderSnapshot(target());
+    EXPECT_EQ(LocalPackageInstaller::kErrorInstallFailure, install(target()));
+    EXPECT_EQ(before, ovtest::folderSnapshot(target()));
+    EXPECT_EQ((std::vector<std::string>{"app.cfg"}), ovtest::listFolder(outside.path()));
+    EXPECT_EQ("theirs", ovtest::readFile(outside.file("app.cfg")));
+}
+
+// Root acting for a user (sudo) removes an installed product with that
+// user's rights only: a forged record naming a folder of root's removes
+// nothing there.
+TEST_F(LocalPackageInstallerTest, aForgedRecordRemovesNothingAsRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    ovtest::TempDir rootsOwn;
+    ASSERT_EQ(0, ::chmod(rootsOwn.path().c_str(), 0755));
+    ovtest::writeFile(rootsOwn.file("passwd"), "root:x:0:0");
+    ASSERT_TRUE(registry.WriteString(RegHive::LocalMachine, uninstallKey(), "InstallLocation",
+                                     rootsOwn.path() + "/"));
+    ASSERT_TRUE(registry.WriteString(RegHive::LocalMachine, uninstallKey(), "InstalledFiles", "passwd"));
+    ovtest::ScopedEnv env;
+    env.unset("PKEXEC_UID");
+    env.set("SUDO_UID", "65534");
+    installer.ConfigureProduct(ovtest::kClientProductCode, msi::kInstallLevelMaximum,
+                               msi::kInstallStateAbsent);
+    EXPECT_EQ("root:x:0:0", ovtest::readFile(rootsOwn.file("passwd")));
 }
 
 struct BadCommand {

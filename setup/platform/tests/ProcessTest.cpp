@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <pwd.h>
 #include <chrono>
 #include <csignal>
 #include <set>
@@ -117,6 +118,27 @@ TEST_F(ProcessTest, mediumLevelHandsRootBackToTheInvokingUser)
     ::unlink((path + ".uid").c_str());
     EXPECT_FALSE(StartProcessAtIntegrity(kIntegrityMedium, path, {}, true));
     EXPECT_FALSE(ovtest::fileExists(path + ".uid"));
+}
+
+// The client started for the user gets the user's own home and folders, not
+// the ones root's environment names.
+TEST_F(ProcessTest, theChildOfAnotherUserGetsThatUsersFolders)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string path = installStandIn(dir.path(), "Orvan");
+    ovtest::ScopedEnv env;
+    env.unset("PKEXEC_UID");
+    env.set("SUDO_UID", "65534");
+    env.set("HOME", "/root");
+    for (const char* name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        env.set(name, std::string("/root/.") + name);
+    env.set("XDG_RUNTIME_DIR", "/run/user/0");
+    ASSERT_TRUE(StartProcessAtIntegrity(kIntegrityMedium, path, {}, true));
+    const passwd* nobody = ::getpwuid(65534);
+    ASSERT_NE(nullptr, nobody);
+    EXPECT_EQ("HOME=" + std::string(nobody->pw_dir) + "\n", waitForRecord(path + ".env"));
 }
 
 TEST_F(ProcessTest, shellRunMakesTheFileExecutableAndStartsIt)

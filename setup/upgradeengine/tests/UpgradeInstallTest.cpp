@@ -1,5 +1,6 @@
 #include "UpgradeFixture.h"
 
+#include "setup/platform/DesktopEntry.h"
 #include "setup/platform/IPackageInstaller.h"
 #include "setup/platform/LegacyInstall.h"
 #include "setup/platform/RegistryFile.h"
@@ -8,8 +9,8 @@
 #include "testing/LogReader.h"
 #include "testing/ResidentPeak.h"
 #include "testing/ThreadState.h"
-#include "testing/upgrade/FolderSnapshot.h"
 #include "testing/asyncnet/Polling.h"
+#include "testing/upgrade/FolderSnapshot.h"
 #include "testing/upgrade/StandIn.h"
 #include "testing/upgrade/ToolRun.h"
 #include "testing/upgrade/ZipBuilder.h"
@@ -41,7 +42,7 @@ public:
     unsigned InstallProduct(const std::string& package, const std::string& commandLine) override
     {
         calls.push_back("install " + commandLine);
-        packages.push_back(package);
+        packages.push_back(ovtest::readFile(package));
         if (handler) {
             handler(context, setup::msi::kMessageProgress, "1: 0 2: 100 3: 0");
             handler(context, setup::msi::kMessageProgress, "1: 2 2: 50");
@@ -56,7 +57,7 @@ public:
 
     unsigned installResult = setup::msi::kSuccess;
     std::vector<std::string> calls;
-    std::vector<std::string> packages;
+    std::vector<std::string> packages; // the bytes each install read
     UiHandler handler = nullptr;
     void* context = nullptr;
 };
@@ -154,8 +155,8 @@ TEST_P(UpgradeEscapeTest, entryLeavingTheFolderIsRefused)
     EXPECT_EQ(before, ovtest::readFile(ProgramFile("config/app.cfg")));
     EXPECT_FALSE(ovtest::fileExists(home.file("evil")));
     EXPECT_FALSE(ovtest::fileExists(program.path() + "/../evil"));
-    EXPECT_TRUE(
-        ovtest::logHasLine(LogLines(), {"COVUpgrade::UnzipFile\tarchive refused: entry 3 [", "leaves the folder"}));
+    EXPECT_TRUE(ovtest::logHasLine(
+        LogLines(), {"COVUpgrade::UnzipFile\tarchive refused: entry 3 [", "leaves the folder"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, UpgradeEscapeTest,
@@ -191,18 +192,18 @@ protected:
 TEST_F(UpgradePackageTest, msiPackageReplacesTheInstalledProduct)
 {
     EngineWithInstaller();
-    Offer("Setup.MSI", ClientPackage(), true);
+    const std::string package = ClientPackage();
+    Offer("Setup.MSI", package, true);
     ASSERT_EQ(0, DownloadAndInstall());
     EXPECT_EQ(3, Engine().GetInstallKind());
     // Nothing is removed first: the install replaces the installed product.
-    EXPECT_EQ((std::vector<std::string>{"install ACTION=INSTALL REINSTALLMODE=a TARGETDIR=\"" + program.path() +
-                                        "/\" ALLUSER=1"}),
+    EXPECT_EQ((std::vector<std::string>{"install ACTION=INSTALL REINSTALLMODE=a TARGETDIR=\"" +
+                                        program.path() + "/\" ALLUSER=1"}),
               installer.calls);
-    EXPECT_EQ((std::vector<std::string>{DataFile("orvan/temp/Setup.MSI")}), installer.packages);
-    // A package without an updater leaves this one in place.
+    EXPECT_EQ((std::vector<std::string>{package}), installer.packages);
+    // The updater stays in place: only the package's own would replace it.
     EXPECT_EQ("old updater", ovtest::readFile(ProgramFile("ovupd")));
     EXPECT_FALSE(ovtest::fileExists(ProgramFile("u.old")));
-    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::thd_run_install\tupdater put back"}));
     EXPECT_TRUE(events.Has(evt_inst_progress, 50));
 }
 
@@ -244,8 +245,9 @@ TEST_F(UpgradePackageTest, msiInstallRemovesTheOldInstallation)
     ASSERT_EQ(0, DownloadAndInstall());
 
     EXPECT_FALSE(Running(client));
-    EXPECT_EQ((std::vector<std::string>{"Orvan.args", "Orvan.uid", "Rsc", "config", "notes.txt"}),
-              ovtest::listFolder(old));
+    EXPECT_EQ(
+        (std::vector<std::string>{"Orvan.args", "Orvan.env", "Orvan.uid", "Rsc", "config", "notes.txt"}),
+        ovtest::listFolder(old));
     EXPECT_TRUE(ovtest::listFolder(old + "/Rsc").empty());
     EXPECT_FALSE(registry.KeyExists(setup::RegHive::CurrentUser, "Software\\Orvan"));
     EXPECT_FALSE(registry.KeyExists(setup::RegHive::LocalMachine,
@@ -257,7 +259,21 @@ TEST_F(UpgradePackageTest, msiInstallRemovesTheOldInstallation)
     EXPECT_TRUE(ovtest::logHasLine(lines, {"delete file -d- failed errcode:2, " + old + "/Rsc/ICON.png"}));
     EXPECT_TRUE(ovtest::logHasLine(lines, {"delete file -d- ok " + old + "/CrashSender1300.exe"}));
     EXPECT_TRUE(ovtest::logHasLine(lines, {"delete file -m- ok " + old + "/Orvan"}));
-    EXPECT_TRUE(ovtest::logHasLine(lines, {"delete file -m- ok " + old + "/config/app.cfg"}));
+    // The user's configuration stays with the old folder.
+    EXPECT_EQ("{}", ovtest::readFile(old + "/config/app.cfg"));
+}
+
+// The entries that start this folder's client stay; those of another go.
+TEST_F(UpgradePackageTest, theShortcutsOfThisFolderStay)
+{
+    ASSERT_TRUE(setup::WriteDesktopEntry(setup::DesktopShortcutPath(), ProgramFile("Orvan"), program.path()));
+    ASSERT_TRUE(setup::WriteDesktopEntry(setup::ProgramsShortcutPath(), home.file("old install/Orvan"), ""));
+    const std::string entry = ovtest::readFile(setup::DesktopShortcutPath());
+    EngineWithInstaller();
+    Offer("setup.msi", ClientPackage(), true);
+    ASSERT_EQ(0, DownloadAndInstall());
+    EXPECT_EQ(entry, ovtest::readFile(setup::DesktopShortcutPath()));
+    EXPECT_FALSE(ovtest::fileExists(setup::ProgramsShortcutPath()));
 }
 
 TEST_F(UpgradePackageTest, otherPackagesAreStartedAsTheUser)
@@ -288,33 +304,107 @@ TEST_F(UpgradePackageTest, packageWithoutExtensionIsRefused)
         ovtest::logHasLine(LogLines(), {"install url [" + DataFile("orvan/temp/setup") + "] format err"}));
 }
 
-// The file is checked again just before it is used: one changed after the
-// download is not installed, nor one that Cancel forgot.
-TEST_F(UpgradeInstallTest, onlyTheVerifiedFileIsInstalled)
+struct ChangeCase {
+    const char* name;
+    bool inPlace; // the checked file's bytes change, else another file takes its name
+};
+
+class UpgradeChangedFileTest : public UpgradeInstallTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+// What is installed is the file that was checked: changed after the check it
+// is refused; another file put under its name is never read.
+TEST_P(UpgradeChangedFileTest, onlyTheCheckedBytesAreInstalled)
 {
     Offer("patch.zip", PatchWithAppCfg(), false);
     Engine().Download(0);
     ASSERT_TRUE(events.WaitFor({evt_dl_done}, 20000));
-    ovtest::writeFile(DataFile("orvan/temp/patch.zip"), PatchWithAppCfg({{"files\\extra.txt", "more"}}));
+    const std::string path = DataFile("orvan/temp/patch.zip");
+    const std::string forged = PatchWithAppCfg({{"files\\extra.txt", "more"}});
+    if (GetParam().inPlace) {
+        ovtest::writeFile(path, forged);
+    } else {
+        ovtest::writeFile(path + ".forged", forged);
+        ASSERT_EQ(0, ::rename((path + ".forged").c_str(), path.c_str()));
+    }
     Engine().Install();
     ASSERT_TRUE(events.WaitFor({evt_inst_done}, 20000));
-    EXPECT_EQ((std::vector<int>{1}), events.Values(evt_inst_done));
-    EXPECT_EQ((std::vector<int>{err_install}), events.Values(evt_error));
-    EXPECT_EQ("old updater", ovtest::readFile(ProgramFile("ovupd")));
     EXPECT_FALSE(ovtest::fileExists(ProgramFile("extra.txt")));
+    if (GetParam().inPlace) {
+        EXPECT_EQ((std::vector<int>{1}), events.Values(evt_inst_done));
+        EXPECT_EQ((std::vector<int>{err_install}), events.Values(evt_error));
+        EXPECT_EQ("old updater", ovtest::readFile(ProgramFile("ovupd")));
+        EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"changed since it was checked"}));
+    } else {
+        EXPECT_EQ((std::vector<int>{0}), events.Values(evt_inst_done));
+        EXPECT_EQ("new updater", ovtest::readFile(ProgramFile("ovupd")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, UpgradeChangedFileTest,
+                         ::testing::Values(ChangeCase{"bytesChanged", true},
+                                           ChangeCase{"fileReplaced", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct EmptyCase {
+    const char* name;
+    // The entries are hidden behind an end record in the archive's comment,
+    // else the end record's two counts say 0.
+    bool hiddenByTheComment;
+};
+
+class UpgradeEmptyPatchTest : public UpgradeInstallTest, public ::testing::WithParamInterface<EmptyCase> {};
+
+// An archive read as holding no entry is no update: refused, nothing written.
+TEST_P(UpgradeEmptyPatchTest, aPatchWithNoEntryIsRefused)
+{
+    const std::string zip = home.file("patch.zip");
+    ASSERT_TRUE(ovtest::writeZip(zip, {{"files\\readme.txt", "patched"}}));
+    std::string bytes = ovtest::readFile(zip);
+    const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+    ASSERT_EQ(bytes.size() - 22, end);
+    if (GetParam().hiddenByTheComment) {
+        // The comment is an end record of its own that declares no entry;
+        // the reader takes the last one it finds.
+        const std::string fake = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+        bytes[end + 20] = static_cast<char>(fake.size());
+        bytes += fake;
+    } else {
+        for (size_t at : {end + 8, end + 9, end + 10, end + 11})
+            bytes[at] = '\0';
+    }
+    Offer("patch.zip", bytes, false);
+    const auto before = ovtest::folderSnapshot(program.path());
+    ASSERT_EQ(1, DownloadAndInstall());
+    EXPECT_EQ((std::vector<int>{err_install}), events.Values(evt_error));
+    EXPECT_EQ(before, ovtest::folderSnapshot(program.path()));
+    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::UnzipFile\tarchive refused: no entry"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, UpgradeEmptyPatchTest,
+                         ::testing::Values(EmptyCase{"countsOfNone", false},
+                                           EmptyCase{"endRecordInTheComment", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One that Cancel forgot is not installed either.
+TEST_F(UpgradeInstallTest, aCancelledDownloadIsNotInstalled)
+{
+    Offer("patch.zip", PatchWithAppCfg(), false);
+    Engine().Download(0);
+    ASSERT_TRUE(events.WaitFor({evt_dl_done}, 20000));
 
     Engine().Cancel();
     Engine().Install();
     ASSERT_TRUE(events.WaitFor({evt_inst_done}, 20000));
     Engine().Cancel();
-    EXPECT_EQ((std::vector<int>{1, 1}), events.Values(evt_inst_done));
+    EXPECT_EQ((std::vector<int>{1}), events.Values(evt_inst_done));
     EXPECT_EQ(0, Engine().GetInstallKind());
+    EXPECT_EQ("old updater", ovtest::readFile(ProgramFile("ovupd")));
 }
 
 struct FailCase {
     const char* name;
-    bool damaged;      // the last entry's data is damaged
-    size_t fileLimit;  // a file-size limit during the install (0: none)
+    bool damaged;     // the last entry's data is damaged
+    size_t fileLimit; // a file-size limit during the install (0: none)
 };
 
 class UpgradePatchFailTest : public UpgradeInstallTest, public ::testing::WithParamInterface<FailCase> {};
@@ -437,12 +527,12 @@ TEST_P(UpgradeArchiveCapTest, aLyingDirectoryWritesNothing)
     EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::UnzipFile\tarchive refused: ", c.why}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Archives, UpgradeArchiveCapTest,
-    ::testing::Values(CapCase{"overTheCap", 0xfffe, 3, "declares 65534 entries"},
-                      CapCase{"moreThanItHolds", 5, 3, "directory holds 3 of 5 entries"},
-                      CapCase{"fewerThanItHolds", 2, 3, "directory holds more than 2 entries"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Archives, UpgradeArchiveCapTest,
+                         ::testing::Values(CapCase{"overTheCap", 0xfffe, 3, "declares 65534 entries"},
+                                           CapCase{"moreThanItHolds", 5, 3, "directory holds 3 of 5 entries"},
+                                           CapCase{"fewerThanItHolds", 2, 3,
+                                                   "directory holds more than 2 entries"}),
+                         [](const auto& info) { return info.param.name; });
 
 // Entries that together unpack past the cap are refused before any is written.
 TEST_F(UpgradeInstallTest, anArchiveUnpackingPastTheCapWritesNothing)
@@ -459,7 +549,8 @@ TEST_F(UpgradeInstallTest, anArchiveUnpackingPastTheCapWritesNothing)
     const auto before = ovtest::folderSnapshot(program.path());
     ASSERT_EQ(1, DownloadAndInstall());
     EXPECT_EQ(before, ovtest::folderSnapshot(program.path()));
-    EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::UnzipFile\tarchive refused: unpacks to more than"}));
+    EXPECT_TRUE(
+        ovtest::logHasLine(LogLines(), {"COVUpgrade::UnzipFile\tarchive refused: unpacks to more than"}));
 }
 
 TEST_F(UpgradeInstallTest, restartStartsTheClientWithNoUpdate)
