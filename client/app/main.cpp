@@ -1,6 +1,7 @@
 #include "client/app/AppMainFrame.h"
 #include "client/app/MainWnd.h"
 #include "client/app/OrvanApp.h"
+#include "client/app/UpdateRecovery.h"
 #include "client/dialogs/ShowUpdateWnd.h"
 
 #include <QPixmap>
@@ -20,6 +21,7 @@ void showWhatsNew()
 
 int main(int argc, char** argv)
 {
+    repairInterruptedUpdate(argv);
     OrvanApp::prepareProcess();
     AppMainFrame::setWhatsNew(&showWhatsNew);
     AppMainFrame::setMainWndFactory([]() -> MainWnd* { return new MainWnd(); });
