@@ -14,10 +14,9 @@
 
 namespace {
 
-const char* const kFolderName = "Orvan";
 const char* const kCatalogue = ":/OrvanMigrate/OrvanMigrate_zh_CN.qm";
 
-int migrate(int argc, char** argv, const CSCheck& check)
+int migrate(int argc, char** argv, const CSCheck& check, const std::string& folderName)
 {
     QApplication app(argc, argv);
     QTranslator translator;
@@ -25,7 +24,7 @@ int migrate(int argc, char** argv, const CSCheck& check)
         QApplication::installTranslator(&translator);
 
     DataMigrationWidget window;
-    DataMigrationThread worker(check.LocalDataVer(), check.LatestDataVer(), kFolderName);
+    DataMigrationThread worker(check.LocalDataVer(), check.LatestDataVer(), folderName);
     QObject::connect(&worker, &DataMigrationThread::progress, &window, &DataMigrationWidget::onProgress);
     QObject::connect(&worker, &DataMigrationThread::leftBehind, &window, &DataMigrationWidget::onLeftBehind);
     QObject::connect(&worker, &DataMigrationThread::done, &window, &DataMigrationWidget::onClose);
@@ -51,12 +50,14 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // The folder the client keeps the data in.
+    const std::string folderName = MigrateConfig::DataFolderName();
     CSCheck check;
-    check.SetFolderName(kFolderName);
+    check.SetFolderName(folderName);
     if (!check.BeNeedUpgrade()) {
         std::printf("DB not need update.");
         return 0;
     }
     std::fflush(stdout);
-    return migrate(argc, argv, check);
+    return migrate(argc, argv, check, folderName);
 }

@@ -1,18 +1,21 @@
 #include "client/app/DataMigration.h"
 
 #include "core/client/ProgramDir.h"
+#include "core/cms/ClientConfig.h"
 #include "core/db/ModuleDBCore.h"
 
+#include <QFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSaveFile>
 
 #include <sys/stat.h>
 
 namespace {
 
-// The folder that OrvanMigrate works on, whatever app.cfg names.
-const char* const kDataFolder = "Orvan";
 const char* const kDatabase = "1000.db3";
+// In the data root: the pair of versions last told as newer.
+const char* const kNewerTold = ".newer-format-told";
 // The migration program's exit code -1 after it showed its failure box.
 constexpr int kReportedExitCode = 255;
 
@@ -26,11 +29,23 @@ int dataFormatVersion(const std::string& database)
     return ModuleDBCore::DataFormatOf(database);
 }
 
+DataFormatAge compareDataFormat(const std::string& programFolder, const std::string& dataRoot, int* local,
+                                int* latest)
+{
+    const int shipped = dataFormatVersion(programFolder + "/" + kDatabase);
+    const int users = dataFormatVersion(dataRoot + "/" + kDatabase);
+    if (local)
+        *local = users;
+    if (latest)
+        *latest = shipped;
+    if (shipped == -1 || users == -1 || shipped == users)
+        return DataFormatAge::Same;
+    return users < shipped ? DataFormatAge::Older : DataFormatAge::Newer;
+}
+
 bool dataMigrationDue(const std::string& programFolder, const std::string& dataRoot)
 {
-    const int latest = dataFormatVersion(programFolder + "/" + kDatabase);
-    const int local = dataFormatVersion(dataRoot + "/" + kDatabase);
-    return latest != -1 && local != -1 && latest != local;
+    return compareDataFormat(programFolder, dataRoot) == DataFormatAge::Older;
 }
 
 namespace {
@@ -74,11 +89,60 @@ QWidget* showMigrationFailure()
     return box;
 }
 
+QWidget* showNewerDataFormat(int local, int latest)
+{
+    auto* box = new QMessageBox(
+        QMessageBox::Information, QStringLiteral("提示"),
+        QStringLiteral("本地数据来自较新版本的 Orvan（数据格式 %1，本版本为 %2）。\n"
+                       "本版本不会升级这些数据；如有内容不能正常显示，请安装最新版本的 Orvan。")
+            .arg(local)
+            .arg(latest),
+        QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    return box;
+}
+
+namespace {
+
+// Newer data is told once for each pair of versions.
+void tellNewerDataFormatOnce(const std::string& dataRoot, int local, int latest)
+{
+    const QString marker = QString::fromStdString(dataRoot + "/" + kNewerTold);
+    const QByteArray pair = QByteArray::number(local) + ' ' + QByteArray::number(latest) + '\n';
+    QFile told(marker);
+    if (told.open(QIODevice::ReadOnly) && told.read(64) == pair)
+        return;
+    told.close();
+    showNewerDataFormat(local, latest);
+    QSaveFile save(marker);
+    if (save.open(QIODevice::WriteOnly) && save.write(pair) == pair.size())
+        save.commit();
+}
+
+} // namespace
+
 void migrateDataAtStart(const std::string& documentsFolder)
 {
-    if (documentsFolder.empty() || !dataMigrationDue(ProgramDir(), documentsFolder + "/" + kDataFolder))
+    if (documentsFolder.empty())
         return;
-    MigrationEnd end = MigrationEnd::Failed;
-    if (!runDataMigration(&end) && end == MigrationEnd::Failed)
-        showMigrationFailure();
+    // Where the core keeps the data, as it reads app.cfg.
+    const std::string dataRoot = documentsFolder + "/" + ClientConfig::Load(ProgramDir()).data_folder_name;
+    int local = 0;
+    int latest = 0;
+    switch (compareDataFormat(ProgramDir(), dataRoot, &local, &latest)) {
+    case DataFormatAge::Older: {
+        MigrationEnd end = MigrationEnd::Failed;
+        if (!runDataMigration(&end) && end == MigrationEnd::Failed)
+            showMigrationFailure();
+        break;
+    }
+    case DataFormatAge::Newer:
+        tellNewerDataFormatOnce(dataRoot, local, latest);
+        break;
+    case DataFormatAge::Same:
+        break;
+    }
 }

@@ -11,8 +11,14 @@ class QWidget;
 // The version in the DataFormat table of a 1000.db3: -1 when the file is
 // missing, 0 without the table or a row, or when it cannot be read.
 int dataFormatVersion(const std::string& database);
+// The user's data format (of dataRoot's 1000.db3) against the template's
+// beside the program: Older when a migration is due, Newer when a newer
+// version wrote it, Same when they are equal or either is unknown.
+enum class DataFormatAge { Same, Older, Newer };
+DataFormatAge compareDataFormat(const std::string& programFolder, const std::string& dataRoot,
+                                int* local = nullptr, int* latest = nullptr);
 // The template beside the program and the user's 1000.db3 in the data root
-// both exist and their versions differ.
+// both exist and the user's version is the older.
 bool dataMigrationDue(const std::string& programFolder, const std::string& dataRoot);
 // How a run of the migration program ended. Reported: with its own failure
 // box shown (exit code -1); Failed: it did not start, was killed or ended
@@ -21,10 +27,12 @@ enum class MigrationEnd { Done, Reported, Failed };
 // Starts "<program folder>/OrvanMigrate -orvan" without a console and waits for
 // it without a time limit; true only when it ended normally with exit code 0.
 bool runDataMigration(MigrationEnd* end = nullptr);
-// Runs the migration when it is due (the program folder's template against
-// <documents>/Orvan/1000.db3); a failure the program did not show itself is
-// shown once, in a box that does not hold up the start. The old data stays as
-// it is either way.
+// In the data root the core uses (<documents>/<app.cfg's data_folder_name>):
+// runs the migration when it is due, a failure the program did not show
+// itself shown once in a box that does not hold up the start; data of a newer
+// format is told once (for that pair of versions). The old data stays as it
+// is either way.
 void migrateDataAtStart(const std::string& documentsFolder);
-// The box: what happened and what to do.
+// The boxes: what happened and what to do.
 QWidget* showMigrationFailure();
+QWidget* showNewerDataFormat(int local, int latest);

@@ -61,5 +61,6 @@ bool CSCheck::BeNeedUpgrade()
     GetLocalDataVer();
     std::printf("%s%s%s%d%s%d", "CSCheck::BeNeedUpgrade", " ", "local db ver = ", m_localDataVer,
                 ";latest db ver = ", m_latestDataVer);
-    return m_latestDataVer != -1 && m_localDataVer != -1 && m_latestDataVer != m_localDataVer;
+    // Data a newer version wrote is not this version's to change.
+    return m_latestDataVer != -1 && m_localDataVer != -1 && m_localDataVer < m_latestDataVer;
 }

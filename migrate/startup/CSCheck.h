@@ -14,7 +14,7 @@ public:
     int LatestDataVer() const { return m_latestDataVer; }
     int LocalDataVer() const { return m_localDataVer; }
 
-    // True when both files exist and their versions differ.
+    // True when both files exist and the user's version is the older.
     bool BeNeedUpgrade();
 
 private:

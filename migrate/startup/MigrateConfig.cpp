@@ -10,6 +10,8 @@
 
 namespace {
 
+const char* const kDefaultDataFolder = "Orvan";
+
 std::string readWhole(const OHelper::fs::path& file)
 {
     std::string text;
@@ -23,25 +25,44 @@ std::string readWhole(const OHelper::fs::path& file)
     return text;
 }
 
+// A JSON file of the program's "config" folder; false when it is missing or
+// does not parse.
+bool readConfigFile(const char* name, Json::Value& root)
+{
+    OHelper::fs::path file = OHelper::fs::module_dir().parent_path();
+    file /= "config";
+    file /= name;
+    if (!OHelper::fs::exists_file(file))
+        return false;
+    const std::string text = readWhole(file);
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &root, nullptr) && !root.isNull();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool MigrateConfig::LoadConfig()
 {
-    OHelper::fs::path file = OHelper::fs::module_dir().parent_path();
-    file /= "config";
-    file /= "appcfg.json";
-    if (!OHelper::fs::exists_file(file))
-        return false;
-    const std::string text = readWhole(file);
-
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, nullptr) || root.isNull())
+    if (!readConfigFile("appcfg.json", root))
         return false;
     if (!root.isObject() || !root.isMember("app_env") || !root["app_env"].isInt())
         return false;
     m_appEnv = root["app_env"].asInt();
     return true;
+}
+
+std::string MigrateConfig::DataFolderName()
+{
+    Json::Value root;
+    if (!readConfigFile("app.cfg", root) || !root.isObject())
+        return kDefaultDataFolder;
+    const Json::Value& name = root["data_folder_name"];
+    return name.isString() && !name.asString().empty() ? name.asString() : kDefaultDataFolder;
 }

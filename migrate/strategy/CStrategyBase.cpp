@@ -27,6 +27,18 @@ bool isAccountFolderName(const std::string& name)
     return name.size() == 11 && name[0] == '1';
 }
 
+// The first of the account's databases that is there but no regular file (a
+// link, a folder...); "" when there is none.
+std::string nonRegularDatabase(const std::string& account)
+{
+    for (const char* database : {"1001.db3", "1002.db3"}) {
+        const std::string path = MigFiles::join(account, database);
+        if (MigFiles::exists(path) && !MigFiles::isRegularFile(path))
+            return database;
+    }
+    return std::string();
+}
+
 } // namespace
 
 CStrategyBase::CStrategyBase() = default;
@@ -153,15 +165,20 @@ bool CStrategyBase::AccountPass(const char* testedFile, int version,
     bool allDone = true;
     for (const std::string& account : m_accountFolders) {
         const std::string tested = MigFiles::join(account, testedFile);
-        if (!MigFiles::isRegularFile(tested))
+        const std::string odd = nonRegularDatabase(account);
+        if (!MigFiles::exists(tested))
             continue;
         int current = 0;
-        const bool readable = ReadDataFormat(tested, current);
+        const bool readable = odd.empty() && ReadDataFormat(tested, current);
         if (readable && current >= version)
             continue;
         MigProgress::EnterAccount(account, strategy);
         bool done = false;
-        if (!readable) {
+        if (!odd.empty()) {
+            // Never read or written through: the whole account waits, named.
+            MigOutput::print(strategy, " no regular file, left behind ", MigFiles::join(account, odd));
+            MigProgress::LeaveBehind(account, odd + " is no regular file");
+        } else if (!readable) {
             MigProgress::LeaveBehind(account, strategy + " " + testedFile);
         } else if (current < version - 1) {
             MigOutput::print(strategy, " waits for the earlier steps ", tested);

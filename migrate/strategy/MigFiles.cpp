@@ -47,6 +47,12 @@ std::string baseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 bool isRealDirectory(const std::string& path)
 {
     return lstatIs(path, S_IFDIR);

@@ -16,6 +16,7 @@ std::string baseName(const std::string& path);
 std::string parentOf(const std::string& path);
 
 // What the path itself is, a symbolic link never followed.
+bool exists(const std::string& path);
 bool isRealDirectory(const std::string& path);
 bool isRegularFile(const std::string& path);
 

@@ -37,6 +37,11 @@ void MigProgram::writeConfig(const std::string& text)
     ovtest::writeFile(m_folder.file("config/appcfg.json"), text);
 }
 
+void MigProgram::writeAppCfg(const std::string& text)
+{
+    ovtest::writeFile(m_folder.file("config/app.cfg"), text);
+}
+
 void MigProgram::removeConfig()
 {
     ::unlink(m_folder.file("config/appcfg.json").c_str());

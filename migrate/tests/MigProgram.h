@@ -18,6 +18,8 @@ public:
     // Replaces config/appcfg.json; removeConfig() leaves none.
     void writeConfig(const std::string& text);
     void removeConfig();
+    // Writes the client's config/app.cfg beside it.
+    void writeAppCfg(const std::string& text);
 
     struct Outcome {
         std::string output;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 namespace migrate_program_test {
 
@@ -88,6 +90,41 @@ TEST_F(MigrateProgramTest, fromVersionFiveOnlyStrategySixRuns)
               queryOne(account + "/1002.db3",
                        "select name from pragma_table_info('file') where name = 'error_type';"));
     EXPECT_EQ("6", migtest::dataFormat(userDb()));
+}
+
+// Data a newer version wrote is left as it is.
+TEST_F(MigrateProgramTest, aNewerFormatIsNotMigrated)
+{
+    const std::string account = m_home.makeAccount("13800000000", 5);
+    m_home.setRootVersion(7);
+    const migtest::MigProgram::Outcome outcome = m_program.run();
+    EXPECT_EQ("CSCheck::BeNeedUpgrade local db ver = 7;latest db ver = 6DB not need update.", outcome.output);
+    EXPECT_EQ(0, outcome.exitCode);
+    EXPECT_EQ("5", migtest::dataFormat(account + "/1002.db3"));
+    EXPECT_EQ("7", migtest::dataFormat(userDb()));
+}
+
+// The data folder is the one the client's app.cfg names.
+TEST_F(MigrateProgramTest, theConfiguredDataFolderIsMigrated)
+{
+    const std::string account = m_home.makeAccount("13800000000", 5);
+    m_home.setRootVersion(5);
+    const std::string work = m_home.dataRoot() + "/../Work";
+    ASSERT_EQ(0, ::rename(m_home.dataRoot().c_str(), work.c_str()));
+    ASSERT_EQ(0, ::mkdir(m_home.dataRoot().c_str(), 0700));
+    const std::string unused = m_home.makeAccount("13900000000", 5);
+    m_home.setRootVersion(5);
+    m_program.writeAppCfg(R"({"cms_url": "https://cms.example", "data_folder_name": "Work"})");
+
+    const migtest::MigProgram::Outcome outcome = m_program.run();
+
+    EXPECT_EQ(0, outcome.exitCode) << outcome.output;
+    EXPECT_NE(std::string::npos,
+              outcome.output.find("CSCheck::BeNeedUpgrade local db ver = 5;latest db ver = 6"));
+    EXPECT_EQ("6", migtest::dataFormat(work + "/13800000000/1002.db3"));
+    EXPECT_EQ("6", migtest::dataFormat(work + "/1000.db3"));
+    EXPECT_EQ("5", migtest::dataFormat(unused + "/1002.db3"));
+    EXPECT_EQ("5", migtest::dataFormat(userDb()));
 }
 
 TEST_F(MigrateProgramTest, anUnreadableUserDatabaseCountsAsVersionZero)

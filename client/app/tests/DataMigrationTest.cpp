@@ -72,7 +72,15 @@ protected:
         writeVersion(program.file("1000.db3"), 6);
         writeVersion(userDb(), 0);
     }
-    ~DataMigrationTest() override { SetProgramDir(""); }
+    ~DataMigrationTest() override
+    {
+        SetProgramDir("");
+        // The boxes a test left open go with it.
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(widget))
+                delete widget;
+        }
+    }
     std::string userDb() const { return documents.file("Orvan/1000.db3"); }
 
     ovtest::TempDir program;
@@ -96,15 +104,15 @@ TEST_F(DataMigrationTest, theLauncherRunsTheProgramBesideTheClientWithOrvanAndWa
     EXPECT_EQ(MigrationEnd::Failed, end);
 }
 
-TEST_F(DataMigrationTest, itRunsOnlyWhenBothVersionsAreKnownAndDiffer)
+TEST_F(DataMigrationTest, itRunsOnlyWhenTheUsersFormatIsTheOlder)
 {
     struct Case {
         int user;            // -1: no user database
         int templateVersion; // -1: no template
         bool runs;
     };
-    for (const Case& c :
-         {Case{0, 6, true}, Case{7, 6, true}, Case{6, 6, false}, Case{-1, 6, false}, Case{2, -1, false}}) {
+    for (const Case& c : {Case{0, 6, true}, Case{5, 6, true}, Case{7, 6, false}, Case{6, 6, false},
+                          Case{-1, 6, false}, Case{2, -1, false}}) {
         SCOPED_TRACE(std::to_string(c.user) + " " + std::to_string(c.templateVersion));
         ::unlink(userDb().c_str());
         ::unlink(program.file("1000.db3").c_str());
@@ -117,6 +125,52 @@ TEST_F(DataMigrationTest, itRunsOnlyWhenBothVersionsAreKnownAndDiffer)
         migrateDataAtStart(documents.path());
         EXPECT_EQ(c.runs, ovtest::fileExists(program.file("OrvanMigrate.args")));
     }
+}
+
+// The data lies where app.cfg's data_folder_name puts it, as the core reads it.
+TEST_F(DataMigrationTest, itLooksAtTheConfiguredDataFolder)
+{
+    ::mkdir(program.file("config").c_str(), 0755);
+    ovtest::writeFile(program.file("config/app.cfg"), R"({"data_folder_name": "Work"})");
+    ::mkdir(documents.file("Work").c_str(), 0700);
+    writeVersion(userDb(), 6);
+    writeVersion(documents.file("Work/1000.db3"), 2);
+    installMigrationScript(program.path(), 0);
+    migrateDataAtStart(documents.path());
+    EXPECT_TRUE(ovtest::fileExists(program.file("OrvanMigrate.args")));
+
+    ::unlink(program.file("OrvanMigrate.args").c_str());
+    writeVersion(documents.file("Work/1000.db3"), 6);
+    writeVersion(userDb(), 2);
+    migrateDataAtStart(documents.path());
+    EXPECT_FALSE(ovtest::fileExists(program.file("OrvanMigrate.args")));
+}
+
+// Data of a newer format is not migrated; the user is told once for each
+// pair of versions, in a box that does not hold up the start.
+TEST_F(DataMigrationTest, aNewerFormatIsToldOnce)
+{
+    installMigrationScript(program.path(), 0);
+    const auto tellsAt = [&](int user) {
+        writeVersion(userDb(), user);
+        migrateDataAtStart(documents.path());
+        QMessageBox* box = shownBox();
+        if (!box)
+            return std::string();
+        const std::string text = box->text().toStdString();
+        EXPECT_EQ(Qt::NonModal, box->windowModality());
+        QPointer<QMessageBox> watched(box);
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 10000));
+        return text;
+    };
+    const std::string first = tellsAt(7);
+    EXPECT_NE(std::string::npos, first.find("数据格式 7，本版本为 6")) << first;
+    EXPECT_EQ("", tellsAt(7));
+    EXPECT_NE("", tellsAt(8));
+    EXPECT_FALSE(ovtest::fileExists(program.file("OrvanMigrate.args")));
+    EXPECT_EQ("8", queryRows(userDb(), "select version from DataFormat;").at(0));
 }
 
 struct FailureCase {
@@ -204,9 +258,9 @@ bool waitForFileText(const std::string& path, const std::string& text, QProcess&
     return false;
 }
 
-// The program on a format-0 home: before its core opens anything every
-// account is at the template's format, with the same rooms, messages and
-// cards as after a run of OrvanMigrate alone.
+// The program on a format-0 home kept under another data folder name: before
+// its core opens anything every account there is at the template's format,
+// with the same rooms, messages and cards as after a run of OrvanMigrate alone.
 TEST(DataMigrationStartTest, theClientStartedOnAFormatZeroHomeMigratesItFirst)
 {
     const std::vector<std::string> numbers{"13800000000", "13900000000"};
@@ -215,6 +269,8 @@ TEST(DataMigrationStartTest, theClientStartedOnAFormatZeroHomeMigratesItFirst)
         fillAccount(home.makeAccount(number, 0));
     home.setRootVersion(0);
     const std::string homeFolder = fs::path(home.dataRoot()).parent_path().parent_path().string();
+    // The data under the name app.cfg gives it.
+    const std::string dataRoot = fs::path(home.dataRoot()).parent_path().string() + "/Work";
 
     // The same home, migrated by OrvanMigrate alone.
     migtest::MigTestHome reference;
@@ -222,6 +278,7 @@ TEST(DataMigrationStartTest, theClientStartedOnAFormatZeroHomeMigratesItFirst)
     fs::copy(home.dataRoot(), reference.dataRoot(), fs::copy_options::recursive);
     migtest::MigProgram alone;
     ASSERT_EQ(0, alone.run().exitCode);
+    fs::rename(home.dataRoot(), dataRoot);
 
     ovtest::TempDir program;
     const QString folder = QString::fromStdString(program.path());
@@ -230,7 +287,7 @@ TEST(DataMigrationStartTest, theClientStartedOnAFormatZeroHomeMigratesItFirst)
     ASSERT_TRUE(QFile::copy(bin + "/OrvanMigrate", folder + "/OrvanMigrate"));
     ASSERT_TRUE(QFile::copy(bin + "/config/appcfg.json", folder + "/config/appcfg.json"));
     ovtest::writeFile(program.file("config/app.cfg"),
-                      R"({"cms_url":"http://127.0.0.1:9/","data_folder_name":"Orvan"})");
+                      R"({"cms_url":"http://127.0.0.1:9/","data_folder_name":"Work"})");
 
     QProcess client;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -243,7 +300,7 @@ TEST(DataMigrationStartTest, theClientStartedOnAFormatZeroHomeMigratesItFirst)
     ASSERT_TRUE(client.waitForStarted(60000));
     // The core's check of the user's 1000.db3 comes after the migration.
     const bool coreStarted =
-        waitForFileText(home.dataRoot() + "/dbCheckLog.txt", "AppDB::dbUpgradeCheckdb end", client, 120000);
+        waitForFileText(dataRoot + "/dbCheckLog.txt", "AppDB::dbUpgradeCheckdb end", client, 120000);
     ::kill(static_cast<pid_t>(client.processId()), SIGTERM);
     ASSERT_TRUE(client.waitForFinished(60000));
     ASSERT_TRUE(coreStarted);
@@ -251,10 +308,10 @@ TEST(DataMigrationStartTest, theClientStartedOnAFormatZeroHomeMigratesItFirst)
     // loaded machine let it set that handler.
     EXPECT_TRUE(client.exitCode() == 0 || client.exitCode() == SIGTERM) << client.exitCode();
 
-    EXPECT_EQ(Rows{"6"}, queryRows(home.dataRoot() + "/1000.db3", "select version from DataFormat limit 1;"));
+    EXPECT_EQ(Rows{"6"}, queryRows(dataRoot + "/1000.db3", "select version from DataFormat limit 1;"));
     for (const std::string& number : numbers) {
         SCOPED_TRACE(number);
-        const Rows migrated = contents(home.dataRoot() + "/" + number);
+        const Rows migrated = contents(dataRoot + "/" + number);
         EXPECT_EQ(contents(reference.dataRoot() + "/" + number), migrated);
         EXPECT_EQ("6", migrated.back());
         const std::string moved = "m3|" + RoomDomains::service().device + "|to myself";
