@@ -72,6 +72,8 @@ bool UpdaterProgramFixture::EndedPastFileSize(pid_t pid)
 
 int UpdaterProgramFixture::Wait(pid_t pid, int timeoutMs)
 {
+    if (pid <= 0)
+        return -1;
     int status = 0;
     bool reaped = false;
     const bool ended = ovtest::waitUntil(
@@ -86,6 +88,9 @@ int UpdaterProgramFixture::Wait(pid_t pid, int timeoutMs)
 
 bool UpdaterProgramFixture::EndOnceLogged(pid_t pid, const std::vector<std::string>& parts)
 {
+    // Never -1 or 0: kill would reach every process of the user.
+    if (pid <= 0)
+        return false;
     const bool logged = ovtest::waitUntil([&] { return ovtest::logHasLine(RunLogLines(), parts); }, 60000);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
