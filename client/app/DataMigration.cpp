@@ -4,6 +4,7 @@
 #include "core/cms/ClientConfig.h"
 #include "core/db/ModuleDBCore.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
@@ -89,20 +90,19 @@ QWidget* showMigrationFailure()
     return box;
 }
 
-QWidget* showNewerDataFormat(int local, int latest)
+void showNewerDataFormat(int local, int latest)
 {
-    auto* box = new QMessageBox(
-        QMessageBox::Information, QStringLiteral("提示"),
-        QStringLiteral("本地数据来自较新版本的 Orvan（数据格式 %1，本版本为 %2）。\n"
-                       "本版本不会升级这些数据；如有内容不能正常显示，请安装最新版本的 Orvan。")
-            .arg(local)
-            .arg(latest),
-        QMessageBox::Ok);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
-    return box;
+    // Waits for the user: shown once, before the login window, it is seen.
+    QMessageBox box(QMessageBox::Information, QStringLiteral("提示"),
+                    QStringLiteral("本地数据来自较新版本的 Orvan（数据格式 %1，本版本为 %2）。\n"
+                                   "本版本不会升级这些数据；如有内容不能正常显示，请安装最新版本的 Orvan。")
+                        .arg(local)
+                        .arg(latest),
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    // The translators are not installed yet this early.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.exec();
 }
 
 namespace {

@@ -30,9 +30,9 @@ bool runDataMigration(MigrationEnd* end = nullptr);
 // In the data root the core uses (<documents>/<app.cfg's data_folder_name>):
 // runs the migration when it is due, a failure the program did not show
 // itself shown once in a box that does not hold up the start; data of a newer
-// format is told once (for that pair of versions). The old data stays as it
-// is either way.
+// format is told once (for that pair of versions) in a box the start waits
+// for. The old data stays as it is either way.
 void migrateDataAtStart(const std::string& documentsFolder);
 // The boxes: what happened and what to do.
 QWidget* showMigrationFailure();
-QWidget* showNewerDataFormat(int local, int latest);
+void showNewerDataFormat(int local, int latest);

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,15 @@ class DataMigrationTest : public ::testing::Test {
 protected:
     DataMigrationTest()
     {
+        // A box the start waits for is read and answered with its OK button.
+        QObject::connect(&answer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                answered.push_back(box->text().toStdString());
+                QAbstractButton* ok = box->button(QMessageBox::Ok);
+                QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+            }
+        });
+        answer.start(20);
         SetProgramDir(program.path());
         ::mkdir(documents.file("Orvan").c_str(), 0700);
         writeVersion(program.file("1000.db3"), 6);
@@ -85,6 +95,8 @@ protected:
 
     ovtest::TempDir program;
     ovtest::TempDir documents;
+    QTimer answer;
+    std::vector<std::string> answered;
 };
 
 TEST_F(DataMigrationTest, theLauncherRunsTheProgramBesideTheClientWithOrvanAndWaits)
@@ -147,23 +159,16 @@ TEST_F(DataMigrationTest, itLooksAtTheConfiguredDataFolder)
 }
 
 // Data of a newer format is not migrated; the user is told once for each
-// pair of versions, in a box that does not hold up the start.
+// pair of versions, in a box the start waits for.
 TEST_F(DataMigrationTest, aNewerFormatIsToldOnce)
 {
     installMigrationScript(program.path(), 0);
+    // The text of the box the start showed; "" when it showed none.
     const auto tellsAt = [&](int user) {
         writeVersion(userDb(), user);
+        answered.clear();
         migrateDataAtStart(documents.path());
-        QMessageBox* box = shownBox();
-        if (!box)
-            return std::string();
-        const std::string text = box->text().toStdString();
-        EXPECT_EQ(Qt::NonModal, box->windowModality());
-        QPointer<QMessageBox> watched(box);
-        QAbstractButton* ok = box->button(QMessageBox::Ok);
-        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 10000));
-        return text;
+        return answered.empty() ? std::string() : answered.back();
     };
     const std::string first = tellsAt(7);
     EXPECT_NE(std::string::npos, first.find("数据格式 7，本版本为 6")) << first;
