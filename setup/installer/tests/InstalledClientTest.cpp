@@ -4,7 +4,8 @@
 // limit, a folder the user cannot write) leave it byte for byte as it was;
 // then the installed Orvan signs in against the development server and keeps
 // the account's databases under ~/Documents/Orvan/<account> with the
-// template's tables, and the installed OrvanMigrate and ovupd run.
+// template's tables, an install over it keeps the configuration the server
+// wrote, and the installed OrvanMigrate and ovupd run.
 #include "client/tests/EndToEndSession.h"
 #include "setup/installer/InstallWorker.h"
 #include "setup/installer/InstallerNames.h"
@@ -176,6 +177,13 @@ TEST_F(InstalledClientTest, installsAClientThatSignsInMigratesAndUpdates)
     EXPECT_EQ(tables(folder() + "1000.db3"), tables(data + "1000.db3"));
     EXPECT_TRUE(ovtest::listFolder(client.home().toStdString() + "/Documents").size() == 1u);
     EXPECT_TRUE(client.terminate());
+
+    // Installing the package again over the folder keeps the configuration
+    // the deployment wrote (here the development server's).
+    const std::string configured = ovtest::readFile(folder() + "config/app.cfg");
+    ASSERT_NE(std::string::npos, configured.find("tls_ca_file"));
+    ASSERT_TRUE(installWithWorker(folder(), folder()));
+    EXPECT_EQ(configured, ovtest::readFile(folder() + "config/app.cfg"));
 
     // The migration tool finds its configuration and templates.
     int code = -1;
