@@ -197,6 +197,16 @@ void SimpleChatWnd::slotEvent_login(int errCode)
         queryPeerStatus();
 }
 
+// A peer shown offline may have come back since (after an outage of the
+// server the clients sign in again one after another): the user looking
+// again asks again.
+bool SimpleChatWnd::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && !m_peerOnPc && !m_peerOnPhone)
+        queryPeerStatus();
+    return BaseChatWnd::event(event);
+}
+
 void SimpleChatWnd::slotEvent_msgSendResult(std::string roomId, std::string msgId, bool bIsShowGrpRd,
                                             Orvan::ERROR_CODE errCode)
 {

@@ -36,6 +36,9 @@ public:
     void queryPeerStatus() override;
     bool canSendMsg() override;
 
+protected:
+    bool event(QEvent* event) override;
+
 protected slots:
     void on_btnMemberName_clicked();
     void on_btnTitle_clicked();

@@ -373,10 +373,17 @@ TEST_F(SimpleChatWndTest, PresenceOfThePeerOnlyDecidesOnlineAndTheLabel)
     // The connection lost: nobody is known to be online until the server answers again.
     emit QtOrvanClient::instance()->offline(Orvan::OFFLINE_OTHER);
     const bool shownOffline = ovtest::waitFor([&] { return label->text() == QStringLiteral("离线"); }, 5000);
+    const auto asked = [] { return session->im().receivedNamed("iq", "status").size(); };
+    const size_t before = asked();
     emit QtOrvanClient::instance()->login(0);
     EXPECT_TRUE(shownOffline);
     EXPECT_FALSE(wnd->isPeerOnline());
     EXPECT_TRUE(ovtest::waitFor([] { return User::instance(false)->loggedIn; }, 5000));
+    // Signed in again the window asks; shown offline, it asks again when the user comes back to it.
+    EXPECT_TRUE(ovtest::waitFor([&] { return asked() == before + 1; }, 5000));
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(wnd);
+    EXPECT_TRUE(ovtest::waitFor([&] { return asked() == before + 2; }, 5000));
 }
 
 TEST_F(SimpleChatWndTest, ProfileEventsRenameThePeerAsEachOneShould)
