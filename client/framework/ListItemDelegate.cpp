@@ -3,6 +3,7 @@
 #include "client/framework/RowIcons_p.h"
 #include "client/framework/SignedInUid.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -42,7 +43,14 @@ bool ListItemDelegate::isChecked(const QModelIndex& index, uint32_t uid) const
 void ListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
+    // The row as the style draws it, but for a check box of the style's own:
+    // a row shows its check as the row icon below, or none.
+    QStyleOptionViewItem row = option;
+    initStyleOption(&row, index);
+    row.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    const QWidget* widget = option.widget;
+    (widget ? widget->style() : QApplication::style())
+        ->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
 
     QRect r = option.rect;
     r.setLeft(r.left() + kListAvatarLeft);

@@ -83,6 +83,18 @@ TEST_F(ListItemDelegateTest, ownRowWithSelfAlwaysCheckedShowsTheCheckedIconAndNo
     EXPECT_TRUE(RowProbe(paintRow(delegate, other)).showsRowIcon(getStatusPixmap(32)));
 }
 
+// A picked list lists a scope's people with an unchecked state: the row
+// shows no check box of the style's beside its avatar.
+TEST_F(ListItemDelegateTest, aRowWithACheckStateDrawsAsOneWithout)
+{
+    ListItemDelegate delegate(nullptr, true);
+    delegate.showCheckBox = false;
+    const QImage plain = paintRow(delegate, row(1003, "王磊"));
+    QStandardItem* checked = row(1003, "王磊");
+    checked->setData(Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_EQ(plain, paintRow(delegate, checked));
+}
+
 TEST_F(ListItemDelegateTest, removeButtonFollowsTheHoveredRow)
 {
     ListItemDelegate delegate(nullptr, false);
