@@ -3,8 +3,32 @@
 #include "client/framework/PicviewWnd.h"
 #include "core/messaging/IMBusinessMngr.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
+
+namespace {
+
+// The frame's place: over the middle of the parent's window (or of the
+// screen under the pointer), wholly inside that screen's free area.
+QRect viewerPlace(const QSize& size, const QWidget* parent)
+{
+    const bool overParent = parent && parent->window()->isVisible();
+    const QPoint middle = overParent ? parent->window()->frameGeometry().center() : QCursor::pos();
+    const QScreen* screen = QGuiApplication::screenAt(middle);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect free = screen ? screen->availableGeometry() : QRect(QPoint(), size);
+    QRect place(QPoint(), size.boundedTo(free.size()));
+    place.moveCenter(overParent ? middle : free.center());
+    place.moveLeft(qBound(free.left(), place.left(), free.right() - place.width() + 1));
+    place.moveTop(qBound(free.top(), place.top(), free.bottom() - place.height() + 1));
+    return place;
+}
+
+} // namespace
 
 Picview* Picview::picview()
 {
@@ -39,8 +63,14 @@ void Picview::showPicture(const QString& path, QWidget* parent)
     if (!m_wnd)
         m_wnd = new PicviewWnd(m_imMngr);
     m_wnd->showPicture(path, m_roomId, m_place);
-    if (parent && parent->window()->isVisible() && !m_wnd->isVisible())
-        m_wnd->move(parent->window()->geometry().center() - m_wnd->rect().center());
+    if (!m_wnd->isVisible()) {
+        // The frame, where the platform draws one, counts as the window's.
+        m_wnd->winId();
+        const QSize frame = m_wnd->frameGeometry().size() - m_wnd->size();
+        const QRect place = viewerPlace(m_wnd->size() + frame, parent);
+        m_wnd->resize(place.size() - frame);
+        m_wnd->move(place.topLeft());
+    }
     m_wnd->showNormal();
     m_wnd->raise();
     m_wnd->activateWindow();

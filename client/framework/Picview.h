@@ -32,7 +32,8 @@ public:
     // pictures of all mass messages.
     void setMassChatImageMsgInfo(int64_t timeMs, const std::string& msgId = std::string());
     // Shows the picture file in the viewer window, made on first use and
-    // raised over parent's window.
+    // raised; a new window opens over the middle of parent's window, wholly
+    // inside the screen.
     void showPicture(const QString& path, QWidget* parent);
     // The viewer window, null before the first picture or after it closed.
     PicviewWnd* window() const;

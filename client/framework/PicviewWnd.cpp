@@ -5,6 +5,7 @@
 #include "core/messaging/IMBusinessMngr.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -39,6 +40,7 @@ PicviewWnd::PicviewWnd(IMBusinessMngr* im) : QWidget(nullptr, Qt::Window), m_im(
 {
     setObjectName(QStringLiteral("PicviewWnd"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false);
     setMinimumSize(360, 280);
     resize(kStartSize);
     QPalette colours = palette();
@@ -61,6 +63,11 @@ PicviewWnd::PicviewWnd(IMBusinessMngr* im) : QWidget(nullptr, Qt::Window), m_im(
     QToolButton* zoomIn = toolButton(m_toolBar, QStringLiteral("btnZoomIn"), tr("放大"));
     QToolButton* zoomOut = toolButton(m_toolBar, QStringLiteral("btnZoomOut"), tr("缩小"));
     QToolButton* fit = toolButton(m_toolBar, QStringLiteral("btnFit"), tr("适合窗口"));
+    // Without a window manager the window has no title bar of its own.
+    QToolButton* closer = toolButton(m_toolBar, QStringLiteral("btnClose"), QString());
+    closer->setIcon(QIcon(QStringLiteral(":/Res/Picview/close.png")));
+    closer->setIconSize(QSize(20, 20));
+    closer->setToolTip(tr("关闭"));
     m_status = new QLabel(m_toolBar);
     m_status->setObjectName(QStringLiteral("labelScale"));
     bar->addWidget(m_prev);
@@ -71,12 +78,15 @@ PicviewWnd::PicviewWnd(IMBusinessMngr* im) : QWidget(nullptr, Qt::Window), m_im(
     bar->addWidget(zoomOut);
     bar->addWidget(zoomIn);
     bar->addWidget(fit);
+    bar->addSpacing(12);
+    bar->addWidget(closer);
     layout->addWidget(m_toolBar);
     connect(m_prev, &QToolButton::clicked, this, &PicviewWnd::showPrevious);
     connect(m_next, &QToolButton::clicked, this, &PicviewWnd::showNext);
     connect(zoomIn, &QToolButton::clicked, this, &PicviewWnd::zoomIn);
     connect(zoomOut, &QToolButton::clicked, this, &PicviewWnd::zoomOut);
     connect(fit, &QToolButton::clicked, this, &PicviewWnd::fitToWindow);
+    connect(closer, &QToolButton::clicked, this, &QWidget::close);
 }
 
 PicviewWnd::~PicviewWnd() = default;
@@ -132,8 +142,8 @@ bool PicviewWnd::step(bool forward)
 
 QRect PicviewWnd::pictureArea() const
 {
-    return QRect(0, 0, width(), height() - m_toolBar->sizeHint().height()).adjusted(kMargin, kMargin, -kMargin,
-                                                                                    -kMargin);
+    return QRect(0, 0, width(), height() - m_toolBar->sizeHint().height())
+        .adjusted(kMargin, kMargin, -kMargin, -kMargin);
 }
 
 double PicviewWnd::fittedScale() const
@@ -141,7 +151,8 @@ double PicviewWnd::fittedScale() const
     if (m_picture.isNull())
         return 1;
     const QRect area = pictureArea();
-    const double fit = std::min(double(area.width()) / m_picture.width(), double(area.height()) / m_picture.height());
+    const double fit =
+        std::min(double(area.width()) / m_picture.width(), double(area.height()) / m_picture.height());
     return std::max(kMinScale, std::min(1.0, fit));
 }
 
@@ -173,7 +184,8 @@ void PicviewWnd::updateTitle()
 {
     const QString name = m_path.section(QLatin1Char('/'), -1);
     setWindowTitle(name.isEmpty() ? tr("图片查看") : name);
-    m_status->setText(m_picture.isNull() ? tr("图片无法显示") : QStringLiteral("%1%").arg(qRound(m_scale * 100)));
+    m_status->setText(m_picture.isNull() ? tr("图片无法显示")
+                                         : QStringLiteral("%1%").arg(qRound(m_scale * 100)));
 }
 
 void PicviewWnd::paintEvent(QPaintEvent*)

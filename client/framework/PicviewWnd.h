@@ -15,7 +15,8 @@ class QToolButton;
 // The picture viewer's window: the picture fitted into the window, zoomed by
 // the wheel or the zoom buttons, and the previous and next pictures of the
 // same room (by message time, then the order stored) a button or arrow key
-// away. Deleted when closed. GUI thread.
+// away; its own close button and Escape close it. Deleted when closed. GUI
+// thread.
 class PicviewWnd : public QWidget {
     Q_OBJECT
 public:
