@@ -43,6 +43,9 @@ OrvanApp::OrvanApp(int& argc, char** argv) : QApplication(argc, argv), m_argc(ar
     // Relative times follow the local clock: no server time is ever stored here.
     OHelper::SetServerTime(OHelper::GetTimeMs());
     setFont(QFont(tr("微软雅黑"), 9));
+    // The program ends through its quit command only: the main window may be
+    // hidden in the tray while the last other window closes.
+    setQuitOnLastWindowClosed(false);
     Skin::instance(true)->init();
     GlobalHotKey::loadShortcut();
 }

@@ -109,15 +109,31 @@ std::vector<unsigned long> DesktopDriver::programWindows(const DesktopWindow& wi
 bool DesktopDriver::waitForMoreWindows(const DesktopWindow& window, const std::vector<unsigned long>& before,
                                        int timeoutMs)
 {
-    return waitUntil(
+    return waitForNewWindow(window, before, timeoutMs).valid();
+}
+
+DesktopWindow DesktopDriver::waitForNewWindow(const DesktopWindow& window,
+                                              const std::vector<unsigned long>& before, int timeoutMs)
+{
+    DesktopWindow result;
+    waitUntil(
         [&] {
             for (unsigned long id : programWindows(window)) {
-                if (std::find(before.begin(), before.end(), id) == before.end())
+                if (std::find(before.begin(), before.end(), id) == before.end()) {
+                    result.id = id;
                     return true;
+                }
             }
             return false;
         },
         timeoutMs);
+    if (!result.valid())
+        return result;
+    QString title;
+    xdotool({"getwindowname", QString::number(result.id)}, &title);
+    result.title = title.trimmed();
+    result.geometry = geometryOf(result.id);
+    return result;
 }
 
 bool DesktopDriver::raise(const DesktopWindow& window)

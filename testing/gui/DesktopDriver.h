@@ -38,6 +38,9 @@ public:
     // ids in before (a pop-up menu it opens, a dialog).
     static bool waitForMoreWindows(const DesktopWindow& window, const std::vector<unsigned long>& before,
                                    int timeoutMs);
+    // The first such window, with its title and place; invalid after the time-out.
+    static DesktopWindow waitForNewWindow(const DesktopWindow& window,
+                                          const std::vector<unsigned long>& before, int timeoutMs);
 
     // Puts the window above the others (no window manager runs on the
     // test's display, so a click does not raise it).
