@@ -131,6 +131,26 @@ void BaseWnd::showWindow(bool activate)
         activateWindow();
 }
 
+void BaseWnd::setVisible(bool visible)
+{
+    // QDialog makes the first button that may be a default the default when
+    // it shows a window without one; those are kept out of that choice.
+    QList<QPointer<QPushButton>> held;
+    if (visible) {
+        for (QPushButton* button : findChildren<QPushButton*>()) {
+            if (button->autoDefault() && !button->isDefault()) {
+                button->setAutoDefault(false);
+                held << button;
+            }
+        }
+    }
+    QDialog::setVisible(visible);
+    for (const QPointer<QPushButton>& button : qAsConst(held)) {
+        if (button)
+            button->setAutoDefault(true);
+    }
+}
+
 void BaseWnd::show()
 {
     showWindow(true);

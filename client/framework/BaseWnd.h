@@ -45,6 +45,11 @@ public:
     // The system buttons, null without them.
     QWidget* sysButtons() const { return m_sysButtons; }
 
+    // Shown, no button becomes the default one by itself: Enter in an edit
+    // box does what the box does, and presses only a button made the default
+    // on purpose (setDefault) or the one that has the focus.
+    void setVisible(bool visible) override;
+
 public slots:
     void show();
     // Only while the window is modal; otherwise nothing happens.

@@ -33,6 +33,7 @@
 #include "testing/chat/ViewMouse.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
+#include "testing/gui/QStringPrint.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/gui/Waits.h"
@@ -159,6 +160,20 @@ protected:
             if (auto* wnd = qobject_cast<GroupChatWnd*>(top); wnd && wnd->chatRoomId().empty())
                 return wnd;
         return nullptr;
+    }
+    // The names of the window's buttons that report a click while act runs.
+    template <typename Act> static QStringList pressedButtons(QWidget* wnd, Act act)
+    {
+        QStringList pressed;
+        std::vector<QMetaObject::Connection> spies;
+        for (QPushButton* button : wnd->findChildren<QPushButton*>())
+            spies.push_back(QObject::connect(button, &QPushButton::clicked,
+                                             [&pressed, button] { pressed << button->objectName(); }));
+        act();
+        settle();
+        for (const QMetaObject::Connection& spy : spies)
+            QObject::disconnect(spy);
+        return pressed;
     }
     static void typeAndSend(GroupChatWnd* wnd, const QString& text)
     {
@@ -348,10 +363,13 @@ TEST_F(GroupChatWndTest, theTitlesRenameBoxTakesTheTypingAndEndsOnEnterEscOrACli
             QTest::keyClick(wnd->windowHandle(), *c);
     };
 
+    // Enter ends the box and presses no button of the window (the screenshot
+    // button's capture among them).
     const QStringList before = sentNames();
     openRenameBox();
     type("abc");
-    QTest::keyClick(wnd->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(pressedButtons(wnd, [&] { QTest::keyClick(wnd->windowHandle(), Qt::Key_Return); }),
+              QStringList());
     EXPECT_EQ(stack->currentIndex(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sentNames().size() > before.size(); }, 10000));
     EXPECT_EQ(sentNames().last(), QStringLiteral("abc"));
