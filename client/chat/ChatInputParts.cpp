@@ -156,6 +156,12 @@ template <typename T, typename Get> std::vector<T> collectMentions(QTextEdit* ed
     return out;
 }
 
+// Blanks and line breaks alone say nothing: such text is no message.
+bool isBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
 } // namespace
 
 int ChatTextEdit::analyseInput() const
@@ -165,6 +171,10 @@ int ChatTextEdit::analyseInput() const
     walkInput(document(), [&](const Fragment& piece) {
         switch (piece.kind) {
         case Fragment::Text:
+            count += piece.count;
+            if (!isBlank(piece.text))
+                flags |= HasText;
+            break;
         case Fragment::Classic:
         case Fragment::Mention:
         case Fragment::Reply:
@@ -190,6 +200,9 @@ int ChatTextEdit::collectMsgParts(MsgPartCallback fn, void* context)
     if (document()->isEmpty())
         return 0;
     const int flags = analyseInput();
+    // Only blanks and line breaks: as empty as an empty input.
+    if (!(flags & (HasText | HasObjects)))
+        return 0;
     if (flags & OverLimit)
         return OverLimit;
     if (!splitParts && (flags & HasText))
@@ -206,7 +219,7 @@ void ChatTextEdit::collectSplit(MsgPartCallback fn, void* context)
     int textStart = -1;
     int textEnd = -1;
     const auto flushText = [&] {
-        if (!text.isEmpty()) {
+        if (!isBlank(text)) {
             std::vector<OrvanMsgBlock> blocks = cutByMentions(text, this);
             m_partRanges.emplace_back(textStart, textEnd);
             fn(1, &blocks, context, &ids);
@@ -248,7 +261,7 @@ void ChatTextEdit::collectWhole(MsgPartCallback fn, void* context)
 {
     QString text;
     walkInput(document(), [&](const Fragment& piece) { appendText(text, piece); });
-    if (text.isEmpty())
+    if (isBlank(text))
         return;
     std::vector<OrvanMsgBlock> blocks = cutByMentions(text, this);
     std::vector<unsigned int> none;

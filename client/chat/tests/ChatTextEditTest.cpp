@@ -271,6 +271,59 @@ TEST_F(ChatTextEditTest, EmptyInputGivesNothing)
     EXPECT_EQ(input.collectMsgParts(&collect, nullptr), 0);
 }
 
+// Blanks typed around pictures: "|" stands for a picture, "~" for Shift+Enter's
+// line separator; each row in both modes.
+struct BlankCase {
+    const char* name;
+    const char* typed;
+    const char* parts; // the kinds handed on, "1" text, "6" picture
+    const char* text;  // the text part's text, when there is one
+    int times = 1;     // typed that many times
+};
+
+class ChatTextEditBlankTest : public ChatTextEditTest, public ::testing::WithParamInterface<BlankCase> {};
+
+TEST_P(ChatTextEditBlankTest, BlanksAndLineBreaksAloneAreNoText)
+{
+    const BlankCase& c = GetParam();
+    for (const bool split : {true, false}) {
+        input.clear();
+        input.splitParts = split;
+        const QStringList runs = QString::fromUtf8(c.typed).repeated(c.times).split(QLatin1Char('|'));
+        for (int i = 0; i < runs.size(); ++i) {
+            if (i > 0)
+                input.insertImage(picture);
+            input.type(QString(runs[i]).replace(QLatin1Char('~'), QChar::LineSeparator));
+        }
+        int flags = -1;
+        const std::vector<Part> parts = input.parts(&flags);
+        QString kinds;
+        for (const Part& part : parts) {
+            kinds += QString::number(part.kind);
+            if (part.kind == 1) {
+                EXPECT_EQ(part.data, QString::fromUtf8(c.text)) << (split ? "split" : "whole");
+            }
+        }
+        // Whole-text mode leaves pictures out of a text message.
+        const QString expected = QString::fromUtf8(c.parts);
+        EXPECT_EQ(kinds, split || !expected.contains('1') ? expected : QStringLiteral("1"))
+            << (split ? "split" : "whole");
+        if (expected.isEmpty()) {
+            EXPECT_EQ(flags, 0) << "as empty as an empty input";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blank, ChatTextEditBlankTest,
+                         ::testing::Values(BlankCase{"spaces", "   ", "", ""},
+                                           BlankCase{"linesOfSpaces", " \n  \n\t\n ", "", ""},
+                                           BlankCase{"lineSeparatorsAndNoBreakSpaces", "~\u00a0~ ", "", ""},
+                                           BlankCase{"aLongBlankIsNotOverTheLimit", "  ", "", "", 3000},
+                                           BlankCase{"blanksBetweenPictures", " |\n \n| ", "66", ""},
+                                           BlankCase{"textKeepsItsBlanks", "  hi \n", "1", "  hi \n"},
+                                           BlankCase{"textBesideAPicture", "| ok ", "61", " ok "}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ChatTextEditTest, WholeTextModeSendsTheTextAloneOrAPictureAlone)
 {
     input.splitParts = false;

@@ -250,8 +250,39 @@ TEST_F(SimpleChatWndTest, HelloShowsAtOnceThenUnreadOnTheAckAndReadOnThePeersNot
     ASSERT_TRUE(ovtest::waitFor(
         [&] { return messageBlock(*wnd, id)->readState == TxBlockData::MarkPeerRead; }, 10000))
         << "已读 after the peer's notice";
-    EXPECT_EQ(messageBlock(*wnd, earlierUnread)->readState, TxBlockData::MarkPeerRead) << "and on the earlier ones";
+    EXPECT_EQ(messageBlock(*wnd, earlierUnread)->readState, TxBlockData::MarkPeerRead)
+        << "and on the earlier ones";
     ovtest::saveScreenshot(wnd->grab().toImage(), QStringLiteral("SimpleChatWnd-read"));
+}
+
+// Spaces and line breaks typed into the input and sent: nothing goes out, no
+// bubble shows, and the input is empty for the next message.
+TEST_F(SimpleChatWndTest, AnInputOfBlanksAndLineBreaksSendsNothing)
+{
+    open(seed.peer);
+    auto* input = wnd->findChild<ChatTextEdit*>();
+    input->setFocus();
+    const auto chats = [] {
+        size_t count = 0;
+        for (const ovtest::XmlElement& message : session->im().receivedNamed("message"))
+            count += message.attr("type") == "chat" ? 1 : 0;
+        return count;
+    };
+    const size_t chatsBefore = chats();
+    const QTextBlock before = lastWritten(*wnd);
+    QTest::keyClicks(input, QStringLiteral("   "));
+    QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(input, QStringLiteral(" \t "));
+    QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_FALSE(input->toPlainText().isEmpty());
+    ovtest::clickOn(wnd->findChild<QPushButton*>(QStringLiteral("btnSendMsg")));
+    EXPECT_TRUE(input->toPlainText().isEmpty());
+    EXPECT_EQ(lastWritten(*wnd), before) << "a bubble of blanks was written";
+
+    // The next message is the only one the server gets.
+    send(QStringLiteral("之后"));
+    ASSERT_TRUE(serverGot("之后"));
+    EXPECT_EQ(chats(), chatsBefore + 1);
 }
 
 TEST_F(SimpleChatWndTest, ASendThatIsNeverAcknowledgedShowsTheWarningMark)
@@ -275,7 +306,8 @@ TEST_F(SimpleChatWndTest, AStrangerGetsTheVerifyTipAndNothingIsSent)
     const QTextBlock tip = lastWritten(*wnd);
     ASSERT_TRUE(tip.isValid());
     EXPECT_EQ(dataOf(tip)->kind, TxTipBlock);
-    EXPECT_TRUE(tip.text().startsWith(QStringLiteral("您还不是他(她)的好友，请先发送好友验证请求，对方验证通过后才能聊天。")))
+    EXPECT_TRUE(tip.text().startsWith(
+        QStringLiteral("您还不是他(她)的好友，请先发送好友验证请求，对方验证通过后才能聊天。")))
         << tip.text().toStdString();
     EXPECT_EQ(wnd->findChild<ChatTextEdit*>()->toPlainText(), QStringLiteral("陌生人你好"))
         << "the refused text stays";
