@@ -6,6 +6,7 @@
 #include "core/messaging/AckRun.h"
 #include "core/messaging/BulletinMsgDetail.h"
 #include "core/messaging/SendQueue.h"
+#include "core/messaging/UploadOrder.h"
 
 #include <cstdint>
 #include <functional>
@@ -318,6 +319,8 @@ private:
     void SendOwnFile(Orvan::RoomMsg& msg, IMFileData* data, const std::string& to, const std::string& path);
     // A file send that the file manager refused (a negative answer) ends failed.
     void EndRefusedFileSend(int file_id, const std::string& to, const std::string& msg_id);
+    // The upload of an image or voice message; the message goes out after those
+    // of its room queued before it.
     void QueueUpload(IMDataMsg* data, const std::string& path, const std::string& url, int duration);
     void CopyCardPhoto(uint32_t uid, const std::string& msg_id);
     // The send queue's work: stores a run of own messages in one transaction,
@@ -402,6 +405,8 @@ private:
     // The send thread's messages of a run, kept so that their room is not
     // allocated again for every run.
     std::vector<Orvan::RoomMsg> m_runMsgs;
+    // Uploaded messages of a room go out in the order they were made.
+    UploadOrder m_uploadOrder;
     // Last: its thread ends before the members it uses.
     std::unique_ptr<SendQueue> m_sendQueue;
 };

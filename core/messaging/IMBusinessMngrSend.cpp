@@ -228,6 +228,7 @@ void IMBusinessMngr::QueueUpload(IMDataMsg* data, const std::string& path, const
                                  int duration)
 {
     auto* task = new UploadFileTask(this);
+    task->SetOrder(&m_uploadOrder, data->to, m_uploadOrder.Join(data->to));
     task->SetData(data, duration);
     task->SetUpload(path, url);
     ThreadPoolV2::Instance().AddTask(task);

@@ -6,11 +6,16 @@
 #include "core/im/IMMsgRecords.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "core/messaging/IMSendWait_p.h"
+#include "core/messaging/UploadOrder.h"
+
+#include <memory>
 
 UploadFileTask::UploadFileTask(IMBusinessMngr* mngr) : m_mngr(mngr) {}
 
 UploadFileTask::~UploadFileTask()
 {
+    if (m_order)
+        Release(nullptr);
     delete m_data;
 }
 
@@ -21,11 +26,30 @@ void UploadFileTask::SetData(IMDataMsg* data, int duration)
     m_duration = duration;
 }
 
+void UploadFileTask::SetOrder(UploadOrder* order, const std::string& room, uint64_t place)
+{
+    m_order = order;
+    m_room = room;
+    m_place = place;
+}
+
+void UploadFileTask::Release(std::function<void()> go)
+{
+    UploadOrder* order = m_order;
+    m_order = nullptr;
+    if (order)
+        order->Ready(m_room, m_place, std::move(go));
+    else if (go)
+        go();
+}
+
 bool UploadFileTask::Run()
 {
     CurlTask::Run();
     if (!m_data || !m_mngr)
         return false;
+    const std::string to = m_data->to;
+    const std::string id = m_data->id;
     Orvan::ERROR_CODE error = BusinessMngr::CurlErr2OrvanErr(LastCode());
     // A server that answers with an error status has not stored the file.
     if (error == Orvan::OK && HttpStatus() >= 400)
@@ -33,7 +57,9 @@ bool UploadFileTask::Run()
     if (error != Orvan::OK) {
         LogWriter::WriteError("Upload image failed, curl code: " + std::to_string(LastCode()) +
                               ", http status: " + std::to_string(HttpStatus()));
-        m_mngr->FailOwnMsg(m_data->to, m_data->id, error);
+        // Shown failed at once; the room's later messages need not wait for it.
+        m_mngr->FailOwnMsg(to, id, error);
+        Release(nullptr);
         return false;
     }
     const std::string& path = FilePath();
@@ -51,11 +77,13 @@ bool UploadFileTask::Run()
     }
     if (MsgDB* db = m_mngr->Db())
         db->SetMsgUrl(m_data->id, url);
-    const std::string to = m_data->to;
-    const std::string id = m_data->id;
-    IMDataMsg* data = m_data;
+    // Kept by the release until it runs, however long an earlier upload takes.
+    auto data = std::make_shared<std::unique_ptr<IMDataMsg>>(m_data);
     m_data = nullptr;
-    if (!m_mngr->SendIM(data, kWaitMs))
-        m_mngr->FailOwnMsg(to, id, Orvan::REQUEST_ERR);
+    IMBusinessMngr* mngr = m_mngr;
+    Release([mngr, to, id, data] {
+        if (!mngr->SendIM(data->release(), kWaitMs))
+            mngr->FailOwnMsg(to, id, Orvan::REQUEST_ERR);
+    });
     return true;
 }

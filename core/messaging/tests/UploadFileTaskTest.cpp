@@ -3,7 +3,11 @@
 #include "core/im/IMDomain.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/messaging/MsgSendResultEvent.h"
+#include "core/messaging/tests/SendGate.h"
+#include "testing/TestTime.h"
 #include "testing/net/FakeHttpServer.h"
+
+#include <atomic>
 
 namespace msgtest {
 namespace upload_file_task_test {
@@ -58,6 +62,72 @@ TEST_F(UploadFileTaskTest, voiceClipCarriesItsDuration)
     EXPECT_EQ(9, audio->size);
     EXPECT_EQ("/upload/image", server.requests()[0].target);
 }
+
+// Three pictures sent together, the first one's upload answered last: they
+// still go out in the order they were sent, and a failed upload holds up none.
+struct OrderCase {
+    const char* name;
+    int failed; // the picture whose upload fails, 0 for none
+};
+
+class UploadFileTaskOrderTest : public UploadFileTaskTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(UploadFileTaskOrderTest, picturesOfARoomGoOutInTheOrderSentWhicheverUploadEndsFirst)
+{
+    SendGate firstUpload;
+    std::atomic<int> failed{GetParam().failed};
+    server.setHandler([&](const ovtest::RecordedRequest& request) {
+        for (int n = 1; n <= 3; ++n) {
+            if (request.body.find("filename=\"p" + std::to_string(n) + ".png\"") == std::string::npos)
+                continue;
+            if (n == 1)
+                firstUpload.hold();
+            return n == failed ? HttpReply::make(500)
+                               : HttpReply::make(200, "http://files.example/p" + std::to_string(n) + ".png");
+        }
+        return HttpReply::make(404);
+    });
+    const std::string room = UidToJid(5);
+    std::vector<std::string> ids;
+    for (int n = 1; n <= 3; ++n) {
+        const std::string name = "p" + std::to_string(n) + ".png";
+        ids.push_back(
+            mngr->SendImageMsg(room, Orvan::ROOM_TYPE_CHAT, writeFile(name, "png" + name), {}).first);
+    }
+    // The later uploads have ended before the first one is answered.
+    firstUpload.waitUntilHolding();
+    ASSERT_TRUE(server.waitForRequests(3, ovtest::scaled(10000)));
+    const auto ended = [&](int n) {
+        const Orvan::RoomMsg msg = stored(ids[n - 1]);
+        return !msg.url.empty() || msg.read == -1;
+    };
+    ASSERT_TRUE(ovtest::eventually([&] { return ended(2) && ended(3); }));
+    firstUpload.release();
+
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 3; ++n) {
+        if (n != GetParam().failed)
+            expected.push_back(ids[n - 1]);
+    }
+    ASSERT_TRUE(waitForSent(expected.size()));
+    std::vector<std::string> sent;
+    for (size_t i = 0; i < sentCount(); ++i) {
+        IMImageData* image = sentAt<IMImageData>(i);
+        ASSERT_NE(nullptr, image);
+        sent.push_back(image->id);
+    }
+    EXPECT_EQ(expected, sent);
+    if (GetParam().failed != 0) {
+        EXPECT_EQ(-1, stored(ids[GetParam().failed - 1]).read);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UploadFileTaskOrderTest,
+                         ::testing::Values(OrderCase{"allUploaded", 0}, OrderCase{"firstFails", 1},
+                                           OrderCase{"secondFails", 2}),
+                         [](const ::testing::TestParamInfo<OrderCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct FailureCase {
     const char* name;
