@@ -4,14 +4,12 @@
 #include "core/base/ModuleDBFatalError.h"
 #include "core/base/ThreadTask.h"
 
-#include <chrono>
 #include <string>
 
 namespace {
 
 constexpr int kDefaultThreads = 5;
 constexpr int kMaxThreads = 50;
-constexpr auto kIdleWait = std::chrono::milliseconds(10);
 
 } // namespace
 
@@ -48,6 +46,7 @@ void ThreadPoolV2::AddTask(ThreadTask* task)
         // queued before the queue is cleared or refused here.
         if (!IsStopped()) {
             m_queue.push_back(std::move(owner));
+            m_queued.fetch_add(1);
             std::lock_guard<std::mutex> wakeLock(m_wakeMutex);
             m_wakeUp.notify_one();
             return;
@@ -78,6 +77,7 @@ void ThreadPoolV2::ClearTasks()
     {
         std::lock_guard<std::mutex> queueLock(m_queueMutex);
         dropped.swap(m_queue);
+        m_queued.store(0);
     }
     // Released here, outside the lock, so a task's Release may add work.
 }
@@ -94,6 +94,7 @@ ThreadPoolV2::TaskPtr ThreadPoolV2::TakeTask()
         return nullptr;
     TaskPtr task = std::move(m_queue.front());
     m_queue.pop_front();
+    m_queued.fetch_sub(1);
     return task;
 }
 
@@ -109,8 +110,9 @@ void ThreadPoolV2::WorkerLoop()
             }
             continue;
         }
-        // A wake-up missed between the check and the wait costs at most one period.
+        // An idle worker sleeps until there is work: the count is raised before
+        // AddTask takes the wake-up mutex to signal, so no signal is missed.
         std::unique_lock<std::mutex> wakeLock(m_wakeMutex);
-        m_wakeUp.wait_for(wakeLock, kIdleWait);
+        m_wakeUp.wait(wakeLock, [this] { return IsStopped() || m_queued.load() > 0; });
     }
 }

@@ -43,6 +43,8 @@ private:
 
     std::vector<std::shared_ptr<std::thread>> m_workers;
     std::deque<TaskPtr> m_queue;
+    // The queue's length, read by idle workers under the wake-up mutex.
+    std::atomic<int64_t> m_queued{0};
     std::mutex m_queueMutex;
     std::condition_variable m_wakeUp;
     std::mutex m_wakeMutex;

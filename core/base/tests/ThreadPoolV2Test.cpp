@@ -2,6 +2,7 @@
 #include "core/base/ModuleDBFatalError.h"
 #include "core/base/ThreadTask.h"
 #include "testing/TestTime.h"
+#include "testing/ThreadState.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,38 @@ TEST(ThreadPoolV2Test, idlePoolPicksUpNewTask)
     pool.AddTask(new RecordingTask(journal, 7));
     EXPECT_TRUE(journal.waitFor([&] { return journal.released == 1; }));
     EXPECT_EQ(journal.ran, std::vector<int>{7});
+}
+
+// Records the kernel id of the worker that runs it.
+class ThreadIdTask : public ThreadTask {
+public:
+    explicit ThreadIdTask(std::atomic<pid_t>& tid) : m_tid(tid) {}
+    bool Run() override
+    {
+        m_tid = ovtest::currentThreadId();
+        return true;
+    }
+    void Release() override { delete this; }
+
+private:
+    std::atomic<pid_t>& m_tid;
+};
+
+// An idle worker waits for work without waking up now and then: an idle
+// client costs no processor time in its pool.
+TEST(ThreadPoolV2Test, anIdleWorkerSleepsUntilWorkComes)
+{
+    ThreadPoolV2 pool(1);
+    std::atomic<pid_t> worker{0};
+    pool.AddTask(new ThreadIdTask(worker));
+    ASSERT_TRUE(ovtest::eventually([&] { return worker != 0 && ovtest::waitsOnLock(worker); }));
+    const long before = ovtest::voluntarySwitches(worker);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(before, ovtest::voluntarySwitches(worker)) << "the idle worker woke up";
+
+    Journal journal;
+    pool.AddTask(new RecordingTask(journal, 1));
+    EXPECT_TRUE(journal.waitFor([&] { return journal.released == 1; }));
 }
 
 TEST(ThreadPoolV2Test, taskAddedAfterStopIsReleasedAtOnceWithoutRunning)
