@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace e2e {
 
@@ -102,6 +103,21 @@ bool Client::running()
     return !m_process.waitForFinished(0) && m_process.state() == QProcess::Running;
 }
 
+qint64 Client::cpuMs() const
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_process.processId()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's closing parenthesis: utime and stime are
+    // the 12th and 13th (the 14th and 15th of the whole line).
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / (ticks > 0 ? ticks : 100);
+}
+
 void Client::signIn(const DesktopWindow& logIn, const QString& account, const QString& password)
 {
     ASSERT_TRUE(DesktopDriver::click(logIn, kAccountField));
@@ -117,6 +133,18 @@ void Client::keep(const DesktopWindow& window, const QString& name)
     const QImage picture = DesktopDriver::grabPainted(window, kWaitMs);
     EXPECT_FALSE(DesktopDriver::isBlank(picture)) << name.toStdString();
     EXPECT_FALSE(ovtest::saveScreenshot(picture, name).isEmpty()) << name.toStdString();
+}
+
+void closeFirstSignInWindows()
+{
+    for (const char* title : {"新功能介绍", "提醒"}) {
+        const DesktopWindow shown = DesktopDriver::waitForWindow(
+            QString::fromUtf8(title), [](const DesktopWindow&) { return true; }, kWaitMs);
+        ASSERT_TRUE(shown.valid()) << title;
+        settledGrab(shown);
+        ASSERT_TRUE(DesktopDriver::requestClose(shown));
+        ASSERT_TRUE(DesktopDriver::waitUntilGone(shown, kWaitMs)) << title;
+    }
 }
 
 void EndToEndTest::SetUp()

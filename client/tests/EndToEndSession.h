@@ -79,6 +79,8 @@ public:
     bool terminate();
     // The test runs no event loop: the wait takes in the process's end.
     bool running();
+    // The processor time (ms) the program has used so far, all its threads.
+    qint64 cpuMs() const;
 
     // Types the account and password into the login window and clicks "登 录".
     void signIn(const DesktopWindow& logIn, const QString& account, const QString& password);
@@ -92,6 +94,10 @@ private:
     QString m_path;
     QProcess m_process;
 };
+
+// Closes the windows a first sign-in opens beside the main window (the
+// what's-new window and the unread reminder), so that it stands alone.
+void closeFirstSignInWindows();
 
 // The development server for each test, and the program installed for it.
 class EndToEndTest : public ::testing::Test {

@@ -52,14 +52,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(zhang.signIn(logIn, "13800000001", "orvan123"));
         main = DesktopDriver::waitForWindow(kTitle, isMainWindow, kWaitMs);
         ASSERT_TRUE(main.valid()) << "no main window after signing in";
-        for (const char* title : {"新功能介绍", "提醒"}) {
-            const DesktopWindow shown = DesktopDriver::waitForWindow(
-                QString::fromUtf8(title), [](const DesktopWindow&) { return true; }, kWaitMs);
-            ASSERT_TRUE(shown.valid()) << title;
-            settledGrab(shown);
-            ASSERT_TRUE(DesktopDriver::requestClose(shown));
-            ASSERT_TRUE(DesktopDriver::waitUntilGone(shown, kWaitMs)) << title;
-        }
+        ASSERT_NO_FATAL_FAILURE(closeFirstSignInWindows());
     }
 
     // The single chat with 李娜, found by the search box.
