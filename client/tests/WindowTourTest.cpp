@@ -40,8 +40,9 @@ const QPoint kFilesRow(68, 237);
 const QPoint kShortcutRow(62, 309);
 // The second row of the group chat's member list (李娜).
 const QPoint kSecondMember(496, 129);
-// The picture button of a chat window's tool bar.
+// The picture and card buttons of a chat window's tool bar.
 const QPoint kPictureButton(61, 404);
+const QPoint kCardButton(172, 404);
 
 // A plain desktop under the program's windows (no window manager draws one).
 class Backdrop {
@@ -73,7 +74,8 @@ QImage screenAround(const QRect& area)
 
 DesktopWindow waitForTitle(const QString& title)
 {
-    return DesktopDriver::waitForWindow(title, [](const DesktopWindow&) { return true; }, kWaitMs);
+    return DesktopDriver::waitForWindow(
+        title, [](const DesktopWindow&) { return true; }, kWaitMs);
 }
 
 // The window once painted, as the screen shows it with a margin of desktop.
@@ -93,12 +95,43 @@ int bandNotDesktop(const DesktopWindow& window, const QRect& behind = QRect())
     int wrong = 0;
     for (int y = 0; y < screen.height(); ++y) {
         for (int x = 0; x < screen.width(); ++x) {
-            const bool band = x < kBand || y < kBand || x >= screen.width() - kBand || y >= screen.height() - kBand;
-            if (band && !behind.contains(frame.topLeft() + QPoint(x, y)) && screen.pixel(x, y) != kDesktop.rgb())
+            const bool band =
+                x < kBand || y < kBand || x >= screen.width() - kBand || y >= screen.height() - kBand;
+            if (band && !behind.contains(frame.topLeft() + QPoint(x, y)) &&
+                screen.pixel(x, y) != kDesktop.rgb())
                 ++wrong;
         }
     }
     return wrong;
+}
+
+bool isBlack(QRgb pixel)
+{
+    return qRed(pixel) < 16 && qGreen(pixel) < 16 && qBlue(pixel) < 16;
+}
+
+// The points of the upper window's band that the screen shows black where
+// the window beneath (its painted part, as it shows itself) or the desktop is
+// not black: a band that is cut away shows what lies behind it.
+int blackBandOver(const DesktopWindow& upper, const DesktopWindow& lower)
+{
+    const QImage screen = screenAround(upper.geometry);
+    const QImage beneath = DesktopDriver::grab(lower);
+    const QRect painted = lower.geometry.adjusted(kBand, kBand, -kBand, -kBand);
+    int black = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            const bool band =
+                x < kBand || y < kBand || x >= screen.width() - kBand || y >= screen.height() - kBand;
+            if (!band || !isBlack(screen.pixel(x, y)))
+                continue;
+            const QPoint at = upper.geometry.topLeft() + QPoint(x, y);
+            const QRgb behind =
+                painted.contains(at) ? beneath.pixel(at - lower.geometry.topLeft()) : kDesktop.rgb();
+            black += isBlack(behind) ? 0 : 1;
+        }
+    }
+    return black;
 }
 
 // Closes the window as a window manager would and waits until it is gone.
@@ -176,14 +209,31 @@ TEST_F(WindowTourTest, aChatWindowBesideAndOverTheMainWindowShowsTheDesktopAroun
     // Over the main window's left part: the band where the desktop lies behind.
     ASSERT_TRUE(DesktopDriver::move(chat, QPoint(main.geometry.left() + 100 - chat.geometry.width(), 24)));
     settledGrab(chat);
-    EXPECT_FALSE(ovtest::saveScreenshot(screenAround(main.geometry.united(chat.geometry)), "tour-chat-over-main")
-                     .isEmpty());
+    EXPECT_FALSE(
+        ovtest::saveScreenshot(screenAround(main.geometry.united(chat.geometry)), "tour-chat-over-main")
+            .isEmpty());
     EXPECT_EQ(0, bandNotDesktop(chat, main.geometry));
+    EXPECT_EQ(0, blackBandOver(chat, main)) << "black band of the chat over the main window";
     // The main window raised over it.
     ASSERT_TRUE(DesktopDriver::raise(main));
     settledGrab(main);
+    EXPECT_FALSE(
+        ovtest::saveScreenshot(screenAround(main.geometry.united(chat.geometry)), "tour-main-over-chat")
+            .isEmpty());
     EXPECT_EQ(0, bandNotDesktop(main, chat.geometry));
+    EXPECT_EQ(0, blackBandOver(main, chat)) << "black band of the main window over the chat";
     ASSERT_TRUE(DesktopDriver::raise(chat));
+
+    // The card picker, a dialog over the chat.
+    ASSERT_TRUE(DesktopDriver::click(chat, kCardButton));
+    const DesktopWindow cards = waitForTitle(QStringLiteral("选择要发送的名片"));
+    ASSERT_TRUE(cards.valid()) << "no card picker";
+    settledGrab(cards);
+    EXPECT_FALSE(
+        ovtest::saveScreenshot(screenAround(cards.geometry.united(chat.geometry)), "tour-dialog-over-chat")
+            .isEmpty());
+    EXPECT_EQ(0, blackBandOver(cards, chat)) << "black band of the dialog over the chat";
+    ASSERT_NO_FATAL_FAILURE(closeWindow(cards));
 
     // The file dialog of the picture button speaks Chinese.
     ASSERT_TRUE(DesktopDriver::click(chat, kPictureButton));
@@ -220,8 +270,9 @@ TEST_F(WindowTourTest, theGroupChatMessageManagerAndSettingsPagesAreKept)
     ASSERT_TRUE(DesktopDriver::click(main, tool(main, kSettingsX)));
     const DesktopWindow settings = opened(main, QStringLiteral("系统设置"), "settings-basic");
     ASSERT_TRUE(settings.valid());
-    for (const auto& page : {std::make_pair(kFilesRow, "settings-files"), std::make_pair(kShortcutRow, "settings-shortcuts"),
-                             std::make_pair(kSecureTab, "settings-secure")}) {
+    for (const auto& page :
+         {std::make_pair(kFilesRow, "settings-files"), std::make_pair(kShortcutRow, "settings-shortcuts"),
+          std::make_pair(kSecureTab, "settings-secure")}) {
         const QImage before = settledGrab(settings);
         ASSERT_TRUE(DesktopDriver::click(settings, page.first));
         waitForChange(settings, before);
