@@ -4,7 +4,8 @@
 # development server: the login pages, the main window's tabs, the chats, the
 # message manager, the settings pages, the work page and reader, the file
 # dialog. The pictures land in <build dir>/screenshots (tour-*.png show the
-# screen around a window over a plain desktop; the others the window alone).
+# screen around a window over a plain desktop, tour-*-over-*.png a window
+# over another one; the others the window alone).
 # Usage: screenshots.sh [build dir]   (after make build)
 set -euo pipefail
 build="${1:-build}"
