@@ -147,11 +147,32 @@ void closeFirstSignInWindows()
     }
 }
 
+void chooseInFileDialog(const QString& path)
+{
+    const DesktopWindow dialog = DesktopDriver::waitForWindow(
+        QStringLiteral("选择文件"), [](const DesktopWindow&) { return true; }, kWaitMs);
+    ASSERT_TRUE(dialog.valid()) << "no file dialog";
+    settledGrab(dialog);
+    ASSERT_TRUE(DesktopDriver::type(path));
+    ASSERT_TRUE(DesktopDriver::key("Return"));
+    EXPECT_TRUE(DesktopDriver::waitUntilGone(dialog, kWaitMs));
+}
+
 void EndToEndTest::SetUp()
 {
     ASSERT_TRUE(ovtest::installProgram(QString::fromStdString(m_program.path()), "bin/Orvan", true));
     m_server = std::make_unique<ovtest::DevServerProcess>(m_state.path(), m_program.file("config/app.cfg"));
     ASSERT_TRUE(m_server->waitReady()) << "see " << m_state.file("devserver.log");
+}
+
+void EndToEndTest::signInAlone(Client& client, const QString& account, DesktopWindow& main)
+{
+    ASSERT_NO_FATAL_FAILURE(client.start());
+    const DesktopWindow logIn = DesktopDriver::waitForWindow(kTitle, isLogInWindow, kWaitMs);
+    ASSERT_TRUE(logIn.valid()) << "no login window";
+    ASSERT_NO_FATAL_FAILURE(client.signIn(logIn, account, "orvan123"));
+    main = DesktopDriver::waitForWindow(kTitle, isMainWindow, kWaitMs);
+    ASSERT_TRUE(main.valid()) << "no main window after signing in";
 }
 
 void EndToEndTest::signInBoth(Client& lina, Client& zhang, DesktopWindow& main, DesktopWindow* linaMain)

@@ -98,6 +98,8 @@ private:
 // Closes the windows a first sign-in opens beside the main window (the
 // what's-new window and the unread reminder), so that it stands alone.
 void closeFirstSignInWindows();
+// Types the path into the file dialog that the last click opened and takes it.
+void chooseInFileDialog(const QString& path);
 
 // The development server for each test, and the program installed for it.
 class EndToEndTest : public ::testing::Test {
@@ -108,6 +110,8 @@ protected:
     // main window, linaMain (when asked for) hers.
     static void signInBoth(Client& lina, Client& zhang, DesktopWindow& main,
                            DesktopWindow* linaMain = nullptr);
+    // The client starts and the account signs in alone; main is its main window.
+    static void signInAlone(Client& client, const QString& account, DesktopWindow& main);
 
     ovtest::TempDir m_program;
     ovtest::TempDir m_state;

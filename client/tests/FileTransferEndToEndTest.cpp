@@ -126,13 +126,7 @@ protected:
         ASSERT_TRUE(DesktopDriver::waitForMoreWindows(chat, shown, kWaitMs)) << "no file menu";
         ASSERT_TRUE(DesktopDriver::key("Down"));
         ASSERT_TRUE(DesktopDriver::key("Return"));
-        const DesktopWindow dialog = DesktopDriver::waitForWindow(
-            QStringLiteral("选择文件"), [](const DesktopWindow&) { return true; }, kWaitMs);
-        ASSERT_TRUE(dialog.valid()) << "no file dialog";
-        settledGrab(dialog);
-        ASSERT_TRUE(DesktopDriver::type(path));
-        ASSERT_TRUE(DesktopDriver::key("Return"));
-        EXPECT_TRUE(DesktopDriver::waitUntilGone(dialog, kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(path));
     }
 
     // The box of the file message that arrived last, once the receiver's

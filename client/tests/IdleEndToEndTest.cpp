@@ -46,12 +46,8 @@ class IdleEndToEndTest : public EndToEndTest {};
 TEST_F(IdleEndToEndTest, anIdleSignedInClientUsesUnderOnePercentOfACoreAfterAChatClosed)
 {
     Client zhang(m_program);
-    ASSERT_NO_FATAL_FAILURE(zhang.start());
-    const DesktopWindow logIn = DesktopDriver::waitForWindow(kTitle, isLogInWindow, kWaitMs);
-    ASSERT_TRUE(logIn.valid()) << "no login window";
-    ASSERT_NO_FATAL_FAILURE(zhang.signIn(logIn, "13800000001", "orvan123"));
-    const DesktopWindow main = DesktopDriver::waitForWindow(kTitle, isMainWindow, kWaitMs);
-    ASSERT_TRUE(main.valid()) << "no main window after signing in";
+    DesktopWindow main;
+    ASSERT_NO_FATAL_FAILURE(signInAlone(zhang, "13800000001", main));
     ASSERT_NO_FATAL_FAILURE(closeFirstSignInWindows());
     settledGrab(main);
 

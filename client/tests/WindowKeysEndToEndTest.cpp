@@ -46,12 +46,7 @@ protected:
     void signIn(Client& zhang, DesktopWindow& main)
     {
         ASSERT_TRUE(m_tray.start());
-        ASSERT_NO_FATAL_FAILURE(zhang.start());
-        const DesktopWindow logIn = DesktopDriver::waitForWindow(kTitle, isLogInWindow, kWaitMs);
-        ASSERT_TRUE(logIn.valid()) << "no login window";
-        ASSERT_NO_FATAL_FAILURE(zhang.signIn(logIn, "13800000001", "orvan123"));
-        main = DesktopDriver::waitForWindow(kTitle, isMainWindow, kWaitMs);
-        ASSERT_TRUE(main.valid()) << "no main window after signing in";
+        ASSERT_NO_FATAL_FAILURE(signInAlone(zhang, "13800000001", main));
         ASSERT_NO_FATAL_FAILURE(closeFirstSignInWindows());
     }
 
@@ -76,13 +71,7 @@ protected:
         const QString path = QString::fromStdString(m_pictures.file("magenta.png"));
         EXPECT_TRUE(picture.save(path));
         EXPECT_TRUE(DesktopDriver::click(chat, kPictureButton));
-        const DesktopWindow files = DesktopDriver::waitForWindow(
-            QStringLiteral("选择文件"), [](const DesktopWindow&) { return true; }, kWaitMs);
-        EXPECT_TRUE(files.valid()) << "no file dialog";
-        settledGrab(files);
-        EXPECT_TRUE(DesktopDriver::type(path));
-        EXPECT_TRUE(DesktopDriver::key("Return"));
-        EXPECT_TRUE(DesktopDriver::waitUntilGone(files, kWaitMs));
+        EXPECT_NO_FATAL_FAILURE(chooseInFileDialog(path));
         EXPECT_TRUE(DesktopDriver::click(chat, kInput));
         EXPECT_TRUE(DesktopDriver::key("ctrl+Return"));
         QPoint shown(-1, -1);
