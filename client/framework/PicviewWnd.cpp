@@ -31,6 +31,9 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QString& tex
     button->setText(text);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
+    // The window's keys (arrows, Escape) stay the window's: a focused button
+    // would take the arrows to move the focus.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 

@@ -130,8 +130,9 @@ protected:
         std::vector<std::string> shown;
         for (size_t n = 0; button && button->isEnabled() && n <= atMost; ++n) {
             const QString before = viewer->path();
+            // The key goes to the window, as typed: to whatever has the focus.
             if (keys)
-                QTest::keyClick(viewer, forward ? Qt::Key_Right : Qt::Key_Left);
+                QTest::keyClick(viewer->windowHandle(), forward ? Qt::Key_Right : Qt::Key_Left);
             else
                 QTest::mouseClick(button, Qt::LeftButton);
             if (viewer->path() != before)
