@@ -21,6 +21,9 @@ MsgBox::MsgBox(QWidget* parent, const QString& title, const QString& text, int w
         if (auto* cancel = findChild<QPushButton*>(QStringLiteral("btnCancel")))
             cancel->hide();
     }
+    // Enter answers OK wherever the focus is.
+    if (auto* ok = findChild<QPushButton*>(QStringLiteral("btnOK")))
+        ok->setDefault(true);
     setWindowTitle(title);
 }
 

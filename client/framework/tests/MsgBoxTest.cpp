@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
             "closeButton", false,
             [](MsgBox* box) { ovtest::clickOn(box->sysButtons()->findChild<QPushButton*>("sysclose")); }, 2},
         AnswerCase{"escape", false, [](MsgBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, 0},
+        AnswerCase{"enter", true, [](MsgBox* box) { QTest::keyClick(box, Qt::Key_Return); }, 1},
         AnswerCase{"okWithCancel", true, [](MsgBox* box) { click(box, "btnOK"); }, 1},
         AnswerCase{"cancel", true, [](MsgBox* box) { click(box, "btnCancel"); }, 2},
         AnswerCase{"closedOtherwise", true, [](MsgBox* box) { box->close(); }, 2}),
