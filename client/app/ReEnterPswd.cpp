@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -27,6 +28,9 @@ ReEnterPswd::ReEnterPswd() : BaseWnd(nullptr)
     setResizable(false);
     if (auto* account = findChild<QLineEdit*>(QStringLiteral("editAcct")))
         account->setText(QtOrvanClient::instance()->account());
+    // Enter in the password field signs in.
+    if (auto* ok = findChild<QPushButton*>(QStringLiteral("btnOK")))
+        ok->setDefault(true);
     m_editPwd = findChild<QLineEdit*>(QStringLiteral("editPwd"));
     if (m_editPwd) {
         m_editPwd->installEventFilter(this);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -42,6 +43,9 @@ ChangePwdWnd::ChangePwdWnd() : BaseWnd(nullptr)
     if (auto* forget = findChild<QLabel*>(QStringLiteral("labelForgetPwd")))
         forget->setCursor(Qt::PointingHandCursor);
     labelNewPwd->setText(tr("密码由6-16个数字、字母组成"));
+    // Enter in a field confirms the form.
+    if (auto* ok = findChild<QPushButton*>(QStringLiteral("btnCfmChangePwd")))
+        ok->setDefault(true);
     installEventFilter(this);
     setResizable(false);
     setFixedSize(615, 417);

@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -147,7 +148,10 @@ protected:
         ASSERT_TRUE(window.backButton()->isVisible());
         EXPECT_TRUE(QFileInfo(accountFolder() + "/1002.db3").isFile());
     }
-    QString accountFolder() const { return QString::fromStdString(session->home()) + "/Documents/Orvan/" + account; }
+    QString accountFolder() const
+    {
+        return QString::fromStdString(session->home()) + "/Documents/Orvan/" + account;
+    }
 
     QString account;
     uint32_t uid = 0;
@@ -406,6 +410,24 @@ INSTANTIATE_TEST_SUITE_P(LogInRoadsTest, ReEnterPswdTest,
                          ::testing::Values(ReEnterCase{"cancelButton", true},
                                            ReEnterCase{"closeButton", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Enter in the password field signs in, as the login window's does.
+TEST_F(LogInRoadsTest, enterInTheReEnteredPasswordSignsIn)
+{
+    QPointer<ReEnterPswd> dialog = ReEnterPswd::instance(true);
+    dialog->show();
+    ASSERT_TRUE(ovtest::waitExposed(dialog));
+    const size_t logins = session->cms().requestsOf(11000, 201).size();
+    auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("editPwd"));
+    ASSERT_NE(password, nullptr);
+    password->setFocus();
+    QTest::keyClicks(password, QStringLiteral("orvan123"));
+    QTest::keyClick(password, Qt::Key_Return);
+    EXPECT_TRUE(ovtest::waitFor([&] { return session->cms().requestsOf(11000, 201).size() > logins; }))
+        << "Enter in the password field sent no login";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+}
 
 } // namespace
 

@@ -173,6 +173,18 @@ TEST_F(ChangePwdWndTest, okSendsTheNewPasswordAndCloses)
     EXPECT_TRUE(MsgBoxAnswerer::instance().asked().isEmpty());
 }
 
+TEST_F(ChangePwdWndTest, enterInAFieldConfirmsAsOkDoes)
+{
+    edit("editCurrentPwd")->setText("orvan123");
+    edit("editNewPwd")->setText("abcd1234");
+    edit("editCfmNewPwd")->setText("abcd1234");
+    edit("editCfmNewPwd")->setFocus();
+    QTest::keyClick(edit("editCfmNewPwd"), Qt::Key_Return);
+    ASSERT_EQ(resets(), 1u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wnd.isNull());
+}
+
 // The window checks the current password against the client's; after a
 // change that must be the new one, in the same session.
 TEST_F(ChangePwdWndTest, aSecondChangeInTheSameSessionStartsFromTheFirstNewPassword)
