@@ -75,34 +75,34 @@ bool runDataMigration(MigrationEnd* end)
     return result == MigrationEnd::Done;
 }
 
-QWidget* showMigrationFailure()
+namespace {
+
+// Waits for the user; the translators are not installed yet this early.
+void askToConfirm(QMessageBox::Icon icon, const QString& text)
 {
-    auto* box =
-        new QMessageBox(QMessageBox::Warning, QStringLiteral("提示"),
-                        QStringLiteral("本地数据未能升级到新版本，原有数据都已保留。\n"
-                                       "请确认程序目录中的 OrvanMigrate 完好（必要时重新安装 Orvan），"
-                                       "然后重新启动 Orvan，升级会从中断处继续。"),
-                        QMessageBox::Ok);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
-    return box;
+    QMessageBox box(icon, QStringLiteral("提示"), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.exec();
+}
+
+} // namespace
+
+void showMigrationFailure()
+{
+    askToConfirm(QMessageBox::Warning,
+                 QStringLiteral("本地数据未能升级到新版本，原有数据都已保留。\n"
+                                "请确认程序目录中的 OrvanMigrate 完好（必要时重新安装 Orvan），"
+                                "然后重新启动 Orvan，升级会从中断处继续。"));
 }
 
 void showNewerDataFormat(int local, int latest)
 {
-    // Waits for the user: shown once, before the login window, it is seen.
-    QMessageBox box(QMessageBox::Information, QStringLiteral("提示"),
-                    QStringLiteral("本地数据来自较新版本的 Orvan（数据格式 %1，本版本为 %2）。\n"
-                                   "本版本不会升级这些数据；如有内容不能正常显示，请安装最新版本的 Orvan。")
-                        .arg(local)
-                        .arg(latest),
-                    QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    // The translators are not installed yet this early.
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
-    box.exec();
+    askToConfirm(QMessageBox::Information,
+                 QStringLiteral("本地数据来自较新版本的 Orvan（数据格式 %1，本版本为 %2）。\n"
+                                "本版本不会升级这些数据；如有内容不能正常显示，请安装最新版本的 Orvan。")
+                     .arg(local)
+                     .arg(latest));
 }
 
 namespace {

@@ -29,10 +29,10 @@ enum class MigrationEnd { Done, Reported, Failed };
 bool runDataMigration(MigrationEnd* end = nullptr);
 // In the data root the core uses (<documents>/<app.cfg's data_folder_name>):
 // runs the migration when it is due, a failure the program did not show
-// itself shown once in a box that does not hold up the start; data of a newer
-// format is told once (for that pair of versions) in a box the start waits
-// for. The old data stays as it is either way.
+// itself shown in a box the start waits for; data of a newer format is told
+// once (for that pair of versions) in such a box too. Shown before the login
+// window, neither lies behind it. The old data stays as it is either way.
 void migrateDataAtStart(const std::string& documentsFolder);
 // The boxes: what happened and what to do.
-QWidget* showMigrationFailure();
+void showMigrationFailure();
 void showNewerDataFormat(int local, int latest);

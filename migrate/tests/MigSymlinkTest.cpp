@@ -81,10 +81,11 @@ TEST_P(MigSymlinkTest, nothingOutsideTheDataFolderIsReadOrWritten)
 
     EXPECT_EQ(before, snapshot(place.outside)) << printed;
     if (ovtest::fileExists(place.account + "/1002.db3") &&
-        fs::is_regular_file(fs::symlink_status(place.account + "/1002.db3")))
+        fs::is_regular_file(fs::symlink_status(place.account + "/1002.db3"))) {
         EXPECT_EQ(GetParam().migrated ? "6" : std::to_string(GetParam().format),
                   migtest::dataFormat(place.account + "/1002.db3"))
             << printed;
+    }
     if (GetParam().check)
         GetParam().check(place);
 }

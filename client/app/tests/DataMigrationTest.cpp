@@ -15,7 +15,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -53,15 +52,6 @@ void installMigrationScript(const std::string& folder, int exitCode)
     ovtest::writeFile(folder + "/OrvanMigrate",
                       "#!/bin/sh\necho \"$@\" > \"$0.args\"\nexit " + std::to_string(exitCode) + "\n");
     ::chmod((folder + "/OrvanMigrate").c_str(), 0700);
-}
-
-QMessageBox* shownBox()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
-    }
-    return nullptr;
 }
 
 class DataMigrationTest : public ::testing::Test {
@@ -187,9 +177,9 @@ struct FailureCase {
 class DataMigrationFailureTest : public DataMigrationTest,
                                  public ::testing::WithParamInterface<FailureCase> {};
 
-// A failure the program did not show itself is shown once, without holding up
-// the start; the user's data stays as it was.
-TEST_P(DataMigrationFailureTest, isShownOnceUnlessTheProgramShowedIt)
+// A failure the program did not show itself is shown in a box the start waits
+// for; the user's data stays as it was.
+TEST_P(DataMigrationFailureTest, isShownUnlessTheProgramShowedIt)
 {
     if (GetParam().exitCode >= 0)
         installMigrationScript(program.path(), GetParam().exitCode);
@@ -197,18 +187,11 @@ TEST_P(DataMigrationFailureTest, isShownOnceUnlessTheProgramShowedIt)
 
     migrateDataAtStart(documents.path());
 
-    QMessageBox* box = shownBox();
-    EXPECT_EQ(GetParam().box, box != nullptr);
+    ASSERT_EQ(GetParam().box ? 1u : 0u, answered.size());
     EXPECT_EQ(before, ovtest::readFile(userDb()));
-    if (!box)
-        return;
-    EXPECT_EQ(Qt::NonModal, box->windowModality());
-    EXPECT_NE(-1, box->text().indexOf(QStringLiteral("原有数据都已保留")));
-    QAbstractButton* ok = box->button(QMessageBox::Ok);
-    ASSERT_NE(nullptr, ok);
-    QPointer<QMessageBox> watched(box);
-    QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
-    QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 10000);
+    if (GetParam().box) {
+        EXPECT_NE(std::string::npos, answered.front().find("原有数据都已保留")) << answered.front();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DataMigrationTest, DataMigrationFailureTest,

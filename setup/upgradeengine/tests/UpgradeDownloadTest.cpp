@@ -303,8 +303,9 @@ TEST_P(UpgradeSignatureTest, aPackageCountsOnlyWithItsSignature)
     for (const auto& request : server.requests())
         asked += request.target == "/p/patch.zip.sig" ? 1 : 0;
     EXPECT_EQ(c.keySet ? 1u : 0u, asked);
-    if (*c.log)
+    if (*c.log) {
         EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::thd_run_download\tsignature [", c.log}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

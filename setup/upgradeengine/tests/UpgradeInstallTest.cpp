@@ -520,8 +520,9 @@ TEST_P(UpgradeArchiveCapTest, aLyingDirectoryWritesNothing)
     const auto before = ovtest::folderSnapshot(program.path());
     ovtest::ResidentPeak peak;
     ASSERT_EQ(1, DownloadAndInstall());
-    if (ovtest::kResidentPeakMeaningful)
+    if (ovtest::kResidentPeakMeaningful) {
         EXPECT_LT(peak.rise(), size_t(64) << 20);
+    }
     EXPECT_EQ(before, ovtest::folderSnapshot(program.path()));
     EXPECT_TRUE(events.Texts(evt_unzip).empty());
     EXPECT_TRUE(ovtest::logHasLine(LogLines(), {"COVUpgrade::UnzipFile\tarchive refused: ", c.why}));
