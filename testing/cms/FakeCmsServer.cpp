@@ -74,8 +74,8 @@ FakeCmsServer::FakeCmsServer() : m_impl(std::make_unique<Impl>(std::make_unique<
 
 FakeCmsServer::FakeCmsServer(const FakeHttpServer::Tls& tls) : FakeCmsServer(tls, 0) {}
 
-FakeCmsServer::FakeCmsServer(const FakeHttpServer::Tls& tls, int port)
-    : m_impl(std::make_unique<Impl>(std::make_unique<FakeHttpServer>(tls, port)))
+FakeCmsServer::FakeCmsServer(const FakeHttpServer::Tls& tls, int port, const ConnectionGate* gate)
+    : m_impl(std::make_unique<Impl>(std::make_unique<FakeHttpServer>(tls, port, gate)))
 {
     m_impl->serve();
 }

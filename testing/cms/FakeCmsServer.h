@@ -13,6 +13,8 @@
 
 namespace ovtest {
 
+class ConnectionGate;
+
 // A loopback management server: reads "type" and "subtype" from each posted JSON
 // body, records it and answers from the responder or the script of that pair. A
 // script's replies are used in order and its last one repeats; a pair without
@@ -26,8 +28,9 @@ public:
 
     FakeCmsServer();
     explicit FakeCmsServer(const FakeHttpServer::Tls& tls);
-    // On that loopback port (0: any); throws when it is taken.
-    FakeCmsServer(const FakeHttpServer::Tls& tls, int port);
+    // On that loopback port (0: any); throws when it is taken. With a gate,
+    // serves once it opens (LoopbackAcceptor).
+    FakeCmsServer(const FakeHttpServer::Tls& tls, int port, const ConnectionGate* gate = nullptr);
     ~FakeCmsServer();
 
     // "http://127.0.0.1:<port>/" (https with a certificate)

@@ -6,16 +6,16 @@
 #include "testing/devserver/DevCms.h"
 #include "testing/devserver/DevDirectory.h"
 #include "testing/devserver/DevFiles.h"
-#include "testing/devserver/DevUpdate.h"
 #include "testing/devserver/DevIm.h"
 #include "testing/devserver/DevJson.h"
-#include "testing/devserver/DevLog.h"
 #include "testing/devserver/DevLargeSeed.h"
+#include "testing/devserver/DevLog.h"
 #include "testing/devserver/DevOrg.h"
 #include "testing/devserver/DevOrgs.h"
 #include "testing/devserver/DevRooms.h"
 #include "testing/devserver/DevSeed.h"
 #include "testing/devserver/DevStanza.h"
+#include "testing/devserver/DevUpdate.h"
 #include "testing/devserver/DevWeb.h"
 #include "testing/devserver/DevWork.h"
 #include "testing/im/FakeImServer.h"
@@ -25,6 +25,7 @@
 #include "testing/net/FakeRelayServer.h"
 #include "testing/net/FakeStunServer.h"
 #include "testing/net/FakeWorkServer.h"
+#include "testing/net/LoopbackAcceptor.h"
 #include "testing/net/TestCa.h"
 
 #include <cstdio>
@@ -161,18 +162,20 @@ struct DevServer::Impl {
         : stateDir(Absolute(folder)), saved(LoadPorts(stateDir)), ca(stateDir),
           imCert(std::make_shared<ovtest::TestCa::ServerCert>(ca.issueNaming({kDomain}))),
           files(OnPort(saved.files, "file server",
-                       [this](int port) { return ovtest::FakeHttpServer(tls(), port); })),
+                       [this](int port) { return ovtest::FakeHttpServer(tls(), port, &whole); })),
           im(OnPort(saved.im, "IM server",
                     [&](int port) { return ovtest::FakeImServer(imOptions(imCert, recordIm, port)); })),
           cms(OnPort(saved.cms, "management server",
-                     [this](int port) { return ovtest::FakeCmsServer(tls(), port); })),
+                     [this](int port) { return ovtest::FakeCmsServer(tls(), port, &whole); })),
           work(OnPort(saved.work, "work server",
-                      [this](int port) { return ovtest::FakeWorkServer(ca.server(), port); })),
+                      [this](int port) { return ovtest::FakeWorkServer(ca.server(), port, &whole); })),
           chat(OnPort(saved.chat, "work chat server",
-                      [this](int port) { return ovtest::FakeChatServer(chatTls(), port); })),
+                      [this](int port) { return ovtest::FakeChatServer(chatTls(), port, &whole); })),
           offlineFiles(OnPort(saved.offlineFiles, "offline file server",
-                              [](int port) { return ovtest::FakeFileServer(port); })),
-          web(OnPort(saved.web, "organisation web server", [](int port) { return ovtest::FakeHttpServer(port); }))
+                              [this](int port) { return ovtest::FakeFileServer(port, &whole); })),
+          web(OnPort(saved.web, "organisation web server",
+                     [this](int port) { return ovtest::FakeHttpServer(port, &whole); })),
+          relay(std::string(), &whole), stun(std::string(), &whole)
     {
         stun.setTurn("127.0.0.1", relay.port());
         SavePorts(stateDir,
@@ -192,6 +195,7 @@ struct DevServer::Impl {
         options.record = record;
         options.port = port;
         options.stateDir = stateDir + "/im";
+        options.gate = &whole;
         return options;
     }
     void stop()
@@ -209,6 +213,9 @@ struct DevServer::Impl {
         relay.stop();
     }
 
+    // Clients of an earlier run reconnect as soon as a port listens: every
+    // server waits at this gate until every service and its state is in place.
+    ovtest::ConnectionGate whole;
     std::string stateDir;
     Ports saved;
     ovtest::TestCa ca;
@@ -311,6 +318,7 @@ DevServer::DevServer(const Options& options)
         d.cmsService->prepareStructure();
     if (!options.configPath.empty())
         WriteClientConfig(options.configPath, cmsUrl(), d.caFile, webUrl());
+    d.whole.open();
 }
 
 DevServer::~DevServer() = default;

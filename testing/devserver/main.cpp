@@ -16,7 +16,6 @@
 #include "testing/devserver/DevLog.h"
 #include "testing/devserver/DevSeed.h"
 #include "testing/devserver/DevServer.h"
-#include "testing/net/LoopbackAcceptor.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -132,11 +131,9 @@ int main(int argc, char** argv)
         if (options.largeMembers > 0 || options.largeMessages > 0)
             devserver::Log("large seed: " + std::to_string(options.largeMembers) + " more people, " +
                            std::to_string(options.largeMessages) + " messages of history");
-        // Clients of an earlier run reconnect as soon as a port listens: they
-        // are served once every service and its state is in place.
-        ovtest::LoopbackAcceptor::holdConnections();
+        // Serves the clients of an earlier run, which reconnect at once, only
+        // when whole (DevServer holds its servers' connections until then).
         devserver::DevServer server(options);
-        ovtest::LoopbackAcceptor::releaseConnections();
         devserver::Log("management server " + server.cmsUrl());
         devserver::Log("IM server 127.0.0.1:" + std::to_string(server.imPort()) + " (domain " +
                        devserver::kDomain + ")");

@@ -255,6 +255,7 @@ FakeImServer::FakeImServer(Options options) : m_impl(std::make_unique<Impl>())
     o.cert = m_impl->options.cert;
     o.record = m_impl->options.record;
     o.port = m_impl->options.port;
+    o.gate = m_impl->options.gate;
     m_impl->server = std::make_unique<FakeXmppServer>(o);
     m_impl->defaultLogin = [this](const XmlElement& e) {
         const XmlElement* user = e.find("action/username");

@@ -11,6 +11,8 @@
 
 namespace ovtest {
 
+class ConnectionGate;
+
 // The IM service on top of the scripted XMPP server: STARTTLS with the given
 // certificate, the AUTH-IQ login at "sso.<domain>", acknowledgements of the
 // messages of signed-in connections, and replies to private "action" requests
@@ -33,6 +35,8 @@ public:
         int port = 0;
         // When set, the messages kept for users live in this folder across restarts.
         std::string stateDir;
+        // When set, connections are served once it opens (LoopbackAcceptor).
+        const ConnectionGate* gate = nullptr;
     };
     // Builds the reply to a request; empty: no reply.
     using Script = std::function<std::string(const XmlElement& request)>;

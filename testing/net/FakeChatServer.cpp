@@ -235,13 +235,16 @@ bool FakeChatServer::Impl::queue(const std::shared_ptr<Session>& session, const 
 
 FakeChatServer::FakeChatServer(const Tls& tls) : FakeChatServer(tls, 0) {}
 
-FakeChatServer::FakeChatServer(const Tls& tls, int port) : m_impl(std::make_unique<Impl>())
+FakeChatServer::FakeChatServer(const Tls& tls, int port, const ConnectionGate* gate)
+    : m_impl(std::make_unique<Impl>())
 {
     m_impl->ctx = SSL_CTX_new(TLS_server_method());
     if (SSL_CTX_use_certificate_chain_file(m_impl->ctx, tls.certPath.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(m_impl->ctx, tls.keyPath.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("chat server: cannot load the certificate");
-    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); }, port);
+    const ConnectionGate whole; // served once the member holds it
+    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); }, port, "",
+                                                          gate ? gate : &whole);
 }
 
 FakeChatServer::~FakeChatServer()

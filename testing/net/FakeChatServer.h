@@ -10,6 +10,8 @@
 
 namespace ovtest {
 
+class ConnectionGate;
+
 // A loopback chat server over TLS: it reads length-prefixed frames (gzip body
 // when the zip flag is 1) and records them, and sends frames, raw bytes or a
 // close to the latest connection when the test asks. A server built on it
@@ -31,8 +33,9 @@ public:
     using FrameHandler = std::function<void(const Frame& frame)>;
 
     explicit FakeChatServer(const Tls& tls);
-    // On that loopback port (0: any); throws when it is taken.
-    FakeChatServer(const Tls& tls, int port);
+    // On that loopback port (0: any); throws when it is taken. With a gate,
+    // serves once it opens (LoopbackAcceptor).
+    FakeChatServer(const Tls& tls, int port, const ConnectionGate* gate = nullptr);
     ~FakeChatServer();
     FakeChatServer(const FakeChatServer&) = delete;
     FakeChatServer& operator=(const FakeChatServer&) = delete;

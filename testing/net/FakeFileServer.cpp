@@ -56,7 +56,8 @@ std::string WeekAhead()
 
 } // namespace
 
-FakeFileServer::FakeFileServer(int port) : m_own(std::make_unique<FakeHttpServer>(port)), m_http(m_own.get())
+FakeFileServer::FakeFileServer(int port, const ConnectionGate* gate)
+    : m_own(std::make_unique<FakeHttpServer>(port, gate)), m_http(m_own.get())
 {
     m_expireDate = WeekAhead();
     m_http->setHandler([this](const RecordedRequest& request) { return answer(request, nullptr); });

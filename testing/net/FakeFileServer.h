@@ -43,8 +43,9 @@ public:
     static void stallUpload(FakeHttpServer& http);
     static void stallDownload(FakeHttpServer& http, const std::string& data);
 
-    // On a server of its own, on that loopback port (0: any); throws when it is taken.
-    explicit FakeFileServer(int port = 0);
+    // On a server of its own, on that loopback port (0: any); throws when it
+    // is taken. With a gate, serves once it opens (LoopbackAcceptor).
+    explicit FakeFileServer(int port = 0, const ConnectionGate* gate = nullptr);
     // On a shared server: requests outside the protocol go to others.
     FakeFileServer(FakeHttpServer& server, FakeHttpServer::Handler others);
     ~FakeFileServer();

@@ -261,23 +261,26 @@ bool FakeHttpServer::Impl::sendReply(Conn& c, const HttpReply& reply)
 
 FakeHttpServer::FakeHttpServer() : FakeHttpServer(0) {}
 
-FakeHttpServer::FakeHttpServer(int port) : m_impl(std::make_unique<Impl>())
+FakeHttpServer::FakeHttpServer(int port, const ConnectionGate* gate) : m_impl(std::make_unique<Impl>())
 {
-    const LoopbackAcceptor::Hold hold; // served once the member holds it
-    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); }, port);
+    const ConnectionGate whole; // served once the member holds it
+    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); }, port, "",
+                                                          gate ? gate : &whole);
 }
 
 FakeHttpServer::FakeHttpServer(const Tls& tls) : FakeHttpServer(tls, 0) {}
 
-FakeHttpServer::FakeHttpServer(const Tls& tls, int port) : m_impl(std::make_unique<Impl>())
+FakeHttpServer::FakeHttpServer(const Tls& tls, int port, const ConnectionGate* gate)
+    : m_impl(std::make_unique<Impl>())
 {
     m_impl->https = true;
     m_impl->tls = SSL_CTX_new(TLS_server_method());
     if (!m_impl->tls || SSL_CTX_use_certificate_chain_file(m_impl->tls, tls.certPath.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(m_impl->tls, tls.keyPath.c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("fake HTTPS server: cannot load certificate");
-    const LoopbackAcceptor::Hold hold; // served once the member holds it
-    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); }, port);
+    const ConnectionGate whole; // served once the member holds it
+    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); }, port, "",
+                                                          gate ? gate : &whole);
 }
 
 FakeHttpServer::~FakeHttpServer()

@@ -9,6 +9,8 @@
 
 namespace ovtest {
 
+class ConnectionGate;
+
 // A loopback HTTP/1.1 server (optionally over TLS) that answers with scripted
 // replies and records the raw requests. Replies come from the handler when one
 // is set, else from the queue in order, else the default reply (200, no body).
@@ -23,10 +25,11 @@ public:
 
     FakeHttpServer();
     // Plain HTTP on that loopback port (0: any); throws when it is taken.
-    explicit FakeHttpServer(int port);
+    // With a gate, serves once it opens (LoopbackAcceptor).
+    explicit FakeHttpServer(int port, const ConnectionGate* gate = nullptr);
     explicit FakeHttpServer(const Tls& tls);
     // Over TLS on that loopback port (0: any); throws when it is taken.
-    FakeHttpServer(const Tls& tls, int port);
+    FakeHttpServer(const Tls& tls, int port, const ConnectionGate* gate = nullptr);
     ~FakeHttpServer();
 
     int port() const;

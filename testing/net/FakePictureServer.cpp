@@ -120,8 +120,8 @@ struct FakePictureServer::Impl {
 FakePictureServer::FakePictureServer() : m_impl(std::make_unique<Impl>())
 {
     Impl* impl = m_impl.get();
-    const LoopbackAcceptor::Hold hold; // served once the member holds it
-    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([impl](int fd) { impl->serve(fd); });
+    const ConnectionGate whole; // served once the member holds it
+    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([impl](int fd) { impl->serve(fd); }, whole);
 }
 
 FakePictureServer::~FakePictureServer()

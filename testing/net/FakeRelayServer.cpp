@@ -58,11 +58,11 @@ std::string relayPacket(uint16_t param1, int type, const std::string& transid, c
 
 FakeRelayServer::FakeRelayServer() : FakeRelayServer(std::string()) {}
 
-FakeRelayServer::FakeRelayServer(const std::string& address)
-    : m_readMs(kReadMs)
+FakeRelayServer::FakeRelayServer(const std::string& address, const ConnectionGate* gate) : m_readMs(kReadMs)
 {
-    const LoopbackAcceptor::Hold hold; // served once the member holds it
-    m_acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { serve(fd); }, 0, address);
+    const ConnectionGate whole; // served once the member holds it
+    m_acceptor =
+        std::make_unique<LoopbackAcceptor>([this](int fd) { serve(fd); }, 0, address, gate ? gate : &whole);
 }
 
 FakeRelayServer::~FakeRelayServer()

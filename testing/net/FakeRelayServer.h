@@ -39,7 +39,8 @@ public:
     };
 
     FakeRelayServer();
-    explicit FakeRelayServer(const std::string& address);
+    // On that address; with a gate, serves once it opens (LoopbackAcceptor).
+    explicit FakeRelayServer(const std::string& address, const ConnectionGate* gate = nullptr);
     ~FakeRelayServer();
 
     int port() const { return m_acceptor->port(); }

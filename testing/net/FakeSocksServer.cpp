@@ -228,8 +228,8 @@ FakeSocksServer::FakeSocksServer() : FakeSocksServer(Options()) {}
 FakeSocksServer::FakeSocksServer(Options options) : m_impl(std::make_unique<Impl>())
 {
     m_impl->options = std::move(options);
-    const LoopbackAcceptor::Hold hold; // served once the member holds it
-    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); });
+    const ConnectionGate whole; // served once the member holds it
+    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { m_impl->serve(fd); }, whole);
 }
 
 FakeSocksServer::~FakeSocksServer()

@@ -37,10 +37,11 @@ void holdOpen(int fd, const LoopbackAcceptor& acceptor)
 
 FakeStunServer::FakeStunServer() : FakeStunServer(std::string()) {}
 
-FakeStunServer::FakeStunServer(const std::string& address)
+FakeStunServer::FakeStunServer(const std::string& address, const ConnectionGate* gate)
 {
-    const LoopbackAcceptor::Hold hold; // served once the member holds it
-    m_acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { serve(fd); }, 0, address);
+    const ConnectionGate whole; // served once the member holds it
+    m_acceptor =
+        std::make_unique<LoopbackAcceptor>([this](int fd) { serve(fd); }, 0, address, gate ? gate : &whole);
 }
 
 FakeStunServer::~FakeStunServer()

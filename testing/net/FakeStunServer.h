@@ -19,7 +19,8 @@ public:
 
     // On loopback (or on that address), port 0: one the system chooses.
     FakeStunServer();
-    explicit FakeStunServer(const std::string& address);
+    // With a gate, serves once it opens (LoopbackAcceptor).
+    explicit FakeStunServer(const std::string& address, const ConnectionGate* gate = nullptr);
     ~FakeStunServer();
 
     int port() const { return m_acceptor->port(); }

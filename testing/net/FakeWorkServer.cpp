@@ -18,20 +18,20 @@ struct FakeWorkServer::Impl {
     std::vector<std::unique_ptr<FakeHttpServer>> servers;
     ActionScript<Request> script;
 
-    void listen(const FakeHttpServer::Tls& tls);
+    void listen(const FakeHttpServer::Tls& tls, const ConnectionGate* gate);
     // Throws std::runtime_error when one of the six is taken.
-    void listenFrom(const FakeHttpServer::Tls& tls, int first);
+    void listenFrom(const FakeHttpServer::Tls& tls, int first, const ConnectionGate* gate);
     HttpReply answer(int port, const RecordedRequest& http);
 };
 
-void FakeWorkServer::Impl::listen(const FakeHttpServer::Tls& tls)
+void FakeWorkServer::Impl::listen(const FakeHttpServer::Tls& tls, const ConnectionGate* gate)
 {
     for (int attempt = 0; attempt < kBindAttempts; ++attempt) {
         const int first = unusedLoopbackPort();
         if (first + kPortCount - 1 > 65535)
             continue;
         try {
-            listenFrom(tls, first);
+            listenFrom(tls, first, gate);
             return;
         } catch (const std::runtime_error&) {
             servers.clear(); // one of the six was taken: try another range
@@ -40,10 +40,10 @@ void FakeWorkServer::Impl::listen(const FakeHttpServer::Tls& tls)
     throw std::runtime_error("fake work server: no six free loopback ports in a row");
 }
 
-void FakeWorkServer::Impl::listenFrom(const FakeHttpServer::Tls& tls, int first)
+void FakeWorkServer::Impl::listenFrom(const FakeHttpServer::Tls& tls, int first, const ConnectionGate* gate)
 {
     for (int i = 0; i < kPortCount; ++i) {
-        auto server = std::make_unique<FakeHttpServer>(tls, first + i);
+        auto server = std::make_unique<FakeHttpServer>(tls, first + i, gate);
         const int port = first + i;
         server->setHandler([this, port](const RecordedRequest& r) { return answer(port, r); });
         servers.push_back(std::move(server));
@@ -62,14 +62,14 @@ HttpReply FakeWorkServer::Impl::answer(int port, const RecordedRequest& http)
 
 FakeWorkServer::FakeWorkServer(const TestCa::ServerCert& cert) : FakeWorkServer(cert, 0) {}
 
-FakeWorkServer::FakeWorkServer(const TestCa::ServerCert& cert, int firstPort)
+FakeWorkServer::FakeWorkServer(const TestCa::ServerCert& cert, int firstPort, const ConnectionGate* gate)
     : m_impl(std::make_unique<Impl>())
 {
     const FakeHttpServer::Tls tls{cert.certPath, cert.keyPath};
     if (firstPort == 0)
-        m_impl->listen(tls);
+        m_impl->listen(tls, gate);
     else
-        m_impl->listenFrom(tls, firstPort);
+        m_impl->listenFrom(tls, firstPort, gate);
 }
 
 FakeWorkServer::~FakeWorkServer()

@@ -10,6 +10,8 @@
 
 namespace ovtest {
 
+class ConnectionGate;
+
 // A loopback work-collaboration server: HTTPS POST "/" with a JSON envelope
 // whose "action" picks the scripted answer. It listens on six consecutive
 // ports, since the client spreads its requests over port .. port + 5.
@@ -27,8 +29,9 @@ public:
     using Responder = std::function<std::string(const Request&)>;
 
     explicit FakeWorkServer(const TestCa::ServerCert& cert);
-    // On the six ports from firstPort on (0: any six in a row); throws when one is taken.
-    FakeWorkServer(const TestCa::ServerCert& cert, int firstPort);
+    // On the six ports from firstPort on (0: any six in a row); throws when one
+    // is taken. With a gate, serves once it opens (LoopbackAcceptor).
+    FakeWorkServer(const TestCa::ServerCert& cert, int firstPort, const ConnectionGate* gate = nullptr);
     ~FakeWorkServer();
     FakeWorkServer(const FakeWorkServer&) = delete;
     FakeWorkServer& operator=(const FakeWorkServer&) = delete;

@@ -48,14 +48,34 @@ int boundSocket(int& port, const std::string& address = std::string())
     return fd;
 }
 
-std::mutex g_holdMutex;
-std::condition_variable g_released;
-int g_holds = 0;
-
 } // namespace
+
+struct ConnectionGate::State {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+};
+
+ConnectionGate::ConnectionGate() : m_state(std::make_shared<State>()) {}
+
+ConnectionGate::~ConnectionGate()
+{
+    open();
+}
+
+void ConnectionGate::open()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->open = true;
+    }
+    m_state->opened.notify_all();
+}
 
 struct LoopbackAcceptor::Impl {
     Handler handler;
+    // The gate its connections wait at; none: served at once.
+    std::shared_ptr<ConnectionGate::State> gate;
     int listenFd = -1;
     int port = 0;
     std::thread acceptThread;
@@ -99,11 +119,11 @@ void LoopbackAcceptor::Impl::acceptLoop()
 
 void LoopbackAcceptor::Impl::serve(int worker, int fd)
 {
-    bool released;
-    {
-        std::unique_lock<std::mutex> lock(g_holdMutex);
-        g_released.wait(lock, [this] { return g_holds == 0 || stopping.load(); });
-        released = g_holds == 0;
+    bool released = true;
+    if (gate) {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->opened.wait(lock, [this] { return gate->open || stopping.load(); });
+        released = gate->open;
     }
     // Still held when its acceptor stopped: never served.
     if (released)
@@ -132,15 +152,17 @@ void LoopbackAcceptor::Impl::reapFinished(std::unique_lock<std::mutex>& lock)
     lock.lock();
 }
 
-LoopbackAcceptor::LoopbackAcceptor(Handler handler) : LoopbackAcceptor(std::move(handler), 0) {}
-
-LoopbackAcceptor::LoopbackAcceptor(Handler handler, int port) : LoopbackAcceptor(std::move(handler), port, "")
+LoopbackAcceptor::LoopbackAcceptor(Handler handler, const ConnectionGate& gate)
+    : LoopbackAcceptor(std::move(handler), 0, std::string(), &gate)
 {}
 
-LoopbackAcceptor::LoopbackAcceptor(Handler handler, int port, const std::string& address)
+LoopbackAcceptor::LoopbackAcceptor(Handler handler, int port, const std::string& address,
+                                   const ConnectionGate* gate)
     : m_impl(std::make_unique<Impl>())
 {
     m_impl->handler = std::move(handler);
+    if (gate)
+        m_impl->gate = gate->m_state;
     m_impl->port = port;
     m_impl->listenFd = boundSocket(m_impl->port, address);
     if (::listen(m_impl->listenFd, 64) != 0) {
@@ -192,28 +214,14 @@ void LoopbackAcceptor::stop()
         m_impl->finished.clear();
     }
     m_impl->stopped.notify_all();
-    {
-        std::lock_guard<std::mutex> lock(g_holdMutex);
+    if (m_impl->gate) {
+        {
+            std::lock_guard<std::mutex> lock(m_impl->gate->mutex);
+        }
+        m_impl->gate->opened.notify_all();
     }
-    g_released.notify_all();
     for (auto& worker : workers)
         worker.second.join();
-}
-
-void LoopbackAcceptor::holdConnections()
-{
-    std::lock_guard<std::mutex> lock(g_holdMutex);
-    ++g_holds;
-}
-
-void LoopbackAcceptor::releaseConnections()
-{
-    {
-        std::lock_guard<std::mutex> lock(g_holdMutex);
-        if (g_holds > 0 && --g_holds > 0)
-            return;
-    }
-    g_released.notify_all();
 }
 
 int unusedLoopbackPort()

@@ -6,6 +6,28 @@
 
 namespace ovtest {
 
+// Holds the connections of the acceptors made with it: they are accepted but
+// wait, unserved, until the gate opens (or until their acceptor stops,
+// unserved). An owner whose handlers use the acceptor, or state set up after
+// it, makes the acceptor with a gate and opens it once whole; one gate passed
+// down holds the acceptors of several servers until all of them are whole.
+// Acceptors made without one serve at once, whatever other gates are closed.
+class ConnectionGate {
+public:
+    ConnectionGate();
+    // Opens it: the owner is whole, or gave up.
+    ~ConnectionGate();
+    ConnectionGate(const ConnectionGate&) = delete;
+    ConnectionGate& operator=(const ConnectionGate&) = delete;
+
+    void open();
+
+private:
+    friend class LoopbackAcceptor;
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
 // Listens on 127.0.0.1 with a port chosen by the system and runs the handler
 // on a thread of its own for every accepted connection. stop() shuts every
 // socket down (so blocked reads return), joins the threads and closes them.
@@ -13,13 +35,13 @@ class LoopbackAcceptor {
 public:
     using Handler = std::function<void(int fd)>;
 
-    explicit LoopbackAcceptor(Handler handler);
-    // Listens on that port instead (0: one the system chooses); throws when
-    // it is taken.
-    LoopbackAcceptor(Handler handler, int port);
-    // On that IPv4 address instead of loopback (for peers in test network
-    // namespaces); throws when it cannot be bound.
-    LoopbackAcceptor(Handler handler, int port, const std::string& address);
+    // Listens on that port (0: one the system chooses; throws when it is
+    // taken), on that IPv4 address instead of loopback when one is given (for
+    // peers in test network namespaces; throws when it cannot be bound).
+    // With a gate, connections wait for it to open before they are served.
+    explicit LoopbackAcceptor(Handler handler, int port = 0, const std::string& address = std::string(),
+                              const ConnectionGate* gate = nullptr);
+    LoopbackAcceptor(Handler handler, const ConnectionGate& gate);
     ~LoopbackAcceptor();
     LoopbackAcceptor(const LoopbackAcceptor&) = delete;
     LoopbackAcceptor& operator=(const LoopbackAcceptor&) = delete;
@@ -31,20 +53,6 @@ public:
     void waitForStop();
     // Connections accepted so far.
     int accepted() const;
-
-    // While held (holds count), connections of every acceptor of the process
-    // are accepted but wait, unserved, until the last release (or until their
-    // acceptor stops, unserved): an owner whose handlers use the acceptor or
-    // state set up after it serves nobody half-made.
-    static void holdConnections();
-    static void releaseConnections();
-    // Holds for its scope; an owner makes its acceptor under one.
-    struct Hold {
-        Hold() { holdConnections(); }
-        ~Hold() { releaseConnections(); }
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-    };
 
 private:
     struct Impl;

@@ -349,8 +349,9 @@ FakeXmppServer::FakeXmppServer(Options options) : m_impl(std::make_unique<Impl>(
         SSL_CTX_use_PrivateKey_file(m_impl->sslCtx, m_impl->options.cert->keyPath.c_str(), SSL_FILETYPE_PEM);
     }
     Impl* impl = m_impl.get();
-    const LoopbackAcceptor::Hold hold; // served once the member holds it
-    m_impl->acceptor = std::make_unique<LoopbackAcceptor>([impl](int fd) { impl->serve(fd); }, m_impl->options.port);
+    const ConnectionGate whole; // served once the member holds it
+    m_impl->acceptor = std::make_unique<LoopbackAcceptor>(
+        [impl](int fd) { impl->serve(fd); }, m_impl->options.port, "", options.gate ? options.gate : &whole);
 }
 
 FakeXmppServer::~FakeXmppServer()

@@ -11,6 +11,8 @@
 
 namespace ovtest {
 
+class ConnectionGate;
+
 // A scriptable XMPP server on 127.0.0.1 (port chosen by the system) that
 // parses with raw Expat. It answers every stream header with its own header
 // and the features of the stream's stage, runs STARTTLS itself when given a
@@ -40,6 +42,8 @@ public:
         bool record = true;
         // The loopback port to listen on; 0: one the system chooses. Throws when taken.
         int port = 0;
+        // When set, connections are served once it opens (LoopbackAcceptor).
+        const ConnectionGate* gate = nullptr;
     };
 
     // What to do for a matching element: send the replies, then restart the
