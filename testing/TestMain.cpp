@@ -11,5 +11,5 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (!ovtest::selectTests())
         return 1;
-    return RUN_ALL_TESTS();
+    return ovtest::runTests();
 }

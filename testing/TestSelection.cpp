@@ -1,11 +1,16 @@
 #include "testing/TestSelection.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
-#include <unistd.h>
+#include <set>
 
 namespace ovtest {
 
@@ -82,6 +87,66 @@ std::vector<std::unique_ptr<::testing::Environment>>& dormantEnvironments()
     return dormant;
 }
 
+// The files whose tests the filter selects, in the order of their first test.
+std::vector<std::string> selectedFiles()
+{
+    std::vector<std::string> files;
+    std::set<std::string> seen;
+    const std::string filter = GTEST_FLAG_GET(filter);
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    for (int s = 0; s < unit.total_test_suite_count(); ++s) {
+        const ::testing::TestSuite& suite = *unit.GetTestSuite(s);
+        for (int t = 0; t < suite.total_test_count(); ++t) {
+            const ::testing::TestInfo& test = *suite.GetTestInfo(t);
+            const std::string file = stem(test.file());
+            if (filterSelects(filter, std::string(suite.name()) + "." + test.name()) && seen.insert(file).second)
+                files.push_back(file);
+        }
+    }
+    return files;
+}
+
+// The arguments this process was started with, gtest's flags included.
+std::vector<std::string> startArguments()
+{
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    for (size_t at = 0; at < all.size();) {
+        const size_t end = all.find('\0', at);
+        arguments.push_back(all.substr(at, end - at));
+        at = end == std::string::npos ? all.size() : end + 1;
+    }
+    return arguments;
+}
+
+// The program again, for the tests of one file; its exit code, or -1 when it
+// did not end by itself.
+int runFile(const std::string& file, std::vector<std::string> arguments)
+{
+    const std::string path = programPath();
+    arguments.at(0) = path.substr(0, path.rfind('/') + 1) + file;
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (child < 0 || !WIFEXITED(status)) {
+        std::printf("[  FAILED  ] %s: ended by signal %d\n", file.c_str(), WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
 } // namespace
 
 std::string programPath()
@@ -126,6 +191,28 @@ std::string narrowFilter(const std::string& filter, const std::vector<std::strin
     }
     // Nothing selected: a filter that matches no name.
     return narrowed.empty() ? std::string("-*") : narrowed;
+}
+
+int runTests()
+{
+    const std::vector<std::string> files = selectedFile().empty() && !GTEST_FLAG_GET(list_tests)
+                                               ? selectedFiles()
+                                               : std::vector<std::string>();
+    if (files.size() < 2)
+        return RUN_ALL_TESTS();
+    const std::vector<std::string> arguments = startArguments();
+    std::vector<std::string> failed;
+    for (const std::string& file : files) {
+        std::printf("[==========] %s: the tests of %s, in a process of its own\n", program_invocation_short_name,
+                    file.c_str());
+        if (runFile(file, arguments) != 0)
+            failed.push_back(file);
+    }
+    std::printf("[==========] %s: %zu of %zu test files failed\n", program_invocation_short_name, failed.size(),
+                files.size());
+    for (const std::string& file : failed)
+        std::printf("[  FAILED  ] %s\n", file.c_str());
+    return failed.empty() ? 0 : 1;
 }
 
 bool selectTests()

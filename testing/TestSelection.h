@@ -9,7 +9,8 @@ namespace ovtest {
 
 // The test files of one tests/ folder share one program. Started through a link
 // named after one of its files (tests/<File>), the program runs that file's tests
-// and global environments only; started under its own name it runs them all.
+// and global environments only; started under its own name it runs them all,
+// each file's in a process of its own (runTests).
 
 // Whether the tests of <file> (a path as __FILE__ gives it) run in this process.
 bool isSelectedFile(const char* file);
@@ -22,6 +23,15 @@ std::string programPath();
 // after InitGoogleTest. False, with the reason printed, when the program holds
 // no test of the file it was started for.
 bool selectTests();
+
+// Runs the tests RUN_ALL_TESTS would run and returns the program's exit code;
+// the test mains call it last. Started under its own name with the tests of
+// several files to run, the program starts itself again for each of those
+// files in turn, through that file's name and with its own arguments, as
+// ctest does: the files share a program only to save link steps, and what is
+// one per process (a signed-in core, a file's global environment) is theirs
+// alone. Fails when any of them failed.
+int runTests();
 
 // Registers a global environment of the test file being compiled (set up
 // before its tests, torn down after them), in place of AddGlobalTestEnvironment:

@@ -64,5 +64,5 @@ int main(int argc, char** argv)
     if (!ovtest::selectTests())
         return 1;
     armAnswerers();
-    return RUN_ALL_TESTS();
+    return ovtest::runTests();
 }
