@@ -107,6 +107,14 @@ std::string ChildPeer::ask(const std::string& command, int timeoutMs)
     return line;
 }
 
+std::string ChildPeer::read(int timeoutMs)
+{
+    std::string line;
+    if (!m_channel || !m_channel->read(line, timeoutMs))
+        return std::string();
+    return line;
+}
+
 int ChildPeer::reap(int timeoutMs)
 {
     if (m_pid <= 0)

@@ -40,6 +40,8 @@ public:
 
     // The child's reply to one command; "" when it gave none in time.
     std::string ask(const std::string& command, int timeoutMs = 15000);
+    // The child's next line, unasked; "" when none came in time.
+    std::string read(int timeoutMs);
     // The child's exit code; -1 when it had to be killed or died by a signal.
     int reap(int timeoutMs);
     // Ends the child at once with the signal (a crash, for SIGKILL) and reaps it.

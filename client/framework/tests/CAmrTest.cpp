@@ -2,6 +2,7 @@
 
 #include "client/framework/AmrClip.h"
 
+#include "testing/FreshProcess.h"
 #include "testing/TempDir.h"
 
 #include <QDir>
@@ -22,9 +23,11 @@ namespace c_amr_test {
 
 namespace {
 
-// Runs first: nothing prepared the library yet.
 TEST(CAmrTest, everyCallerGetsTheOneObjectWhichInitPrepares)
 {
+    // Nothing prepared the library yet.
+    if (!ovtest::inFreshProcess())
+        return;
     CAmr* codec = createCAmr();
     ASSERT_NE(nullptr, codec);
     EXPECT_EQ(codec, createCAmr());

@@ -3,6 +3,7 @@
 #include "client/framework/ChatPhraseStore.h"
 
 #include "testing/ChildPeer.h"
+#include "testing/FreshProcess.h"
 #include "testing/TempDir.h"
 #include "testing/TestTime.h"
 
@@ -49,9 +50,11 @@ protected:
     std::string bytes() const { return ovtest::readFile(path); }
 };
 
-// Runs first, before anything opened the store.
 TEST_F(ChatPhraseStoreTest, beforeTheFirstOpenChangesStayInMemoryAndSavesFail)
 {
+    // Nothing opened the store before.
+    if (!ovtest::inFreshProcess())
+        return;
     EXPECT_EQ(0, store.add("one"));
     EXPECT_EQ(1, store.add("two"));
     EXPECT_TRUE(store.phrases() == (Phrases{"one", "two"}));

@@ -6,6 +6,7 @@
 #include "client/framework/ChatEmoticonWnd.h"
 #include "client/framework/Skin.h"
 #include "richcore/rich/RichCore.h"
+#include "testing/FreshProcess.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Waits.h"
 
@@ -104,6 +105,9 @@ TEST(FaceGridViewTest, gridIsDrawnOnceForTheFirstSet)
 
 TEST(FaceGridViewTest, pickerOverAnEmptyTableShowsEmptyGrids)
 {
+    // Nothing loaded the emoticon table.
+    if (!ovtest::inFreshProcess())
+        return;
     ASSERT_EQ(0, RichCore::getClassicCount());
     Skin::instance(true)->init();
     QPointer<ChatEmoticonWnd> wnd = new ChatEmoticonWnd(1);

@@ -8,12 +8,9 @@ namespace save_folder_test {
 
 namespace {
 
-// Two kinds of window, as a chat and a daily-log panel each keep one.
-SaveFolder chatFiles;
-SaveFolder dailyLogFiles;
-
 TEST(SaveFolderTest, startsOnTheDesktopThenInTheFolderOfTheLastSavedFile)
 {
+    SaveFolder chatFiles;
     const OHelper::fs::path desktop(desktopLocation());
     ASSERT_FALSE(desktop.empty());
     EXPECT_EQ(desktop, chatFiles.startFolder());
@@ -23,8 +20,11 @@ TEST(SaveFolderTest, startsOnTheDesktopThenInTheFolderOfTheLastSavedFile)
     EXPECT_EQ(OHelper::fs::path("/srv/second"), chatFiles.startFolder());
 }
 
+// Two kinds of window, as a chat and a daily-log panel each keep one.
 TEST(SaveFolderTest, eachKindOfWindowKeepsItsOwnFolder)
 {
+    SaveFolder chatFiles;
+    SaveFolder dailyLogFiles;
     chatFiles.remember(OHelper::fs::path("/tmp/chat/a.txt"));
     EXPECT_EQ(OHelper::fs::path(desktopLocation()), dailyLogFiles.startFolder());
     dailyLogFiles.remember(OHelper::fs::path("/tmp/log/b.txt"));

@@ -1,6 +1,7 @@
 #include "client/framework/Skin.h"
 #include "client/framework/AppProxyStyle.h"
 #include "client/framework/StatusPixmaps.h"
+#include "testing/FreshProcess.h"
 #include "testing/gui/ResourcePacks.h"
 
 #include <QApplication>
@@ -15,9 +16,11 @@ namespace skin_test {
 
 namespace {
 
-// Runs first: the skin does not exist before it.
 TEST(SkinTest, noSkinBeforeTheFirstCreatingCallThenOneForGood)
 {
+    // The skin does not exist before it.
+    if (!ovtest::inFreshProcess())
+        return;
     EXPECT_EQ(nullptr, Skin::instance(false));
     Skin* skin = Skin::instance(true);
     ASSERT_NE(nullptr, skin);
@@ -39,6 +42,9 @@ TEST(SkinTest, themeColourChangesOnlyToAnotherColour)
 // are taken away for this case.
 TEST(SkinTest, startUpWithoutResourcePacksLeavesTheProgramUnskinned)
 {
+    // Nothing skinned the program before.
+    if (!ovtest::inFreshProcess())
+        return;
     ovtest::unmountResourcePacks();
     Skin* skin = Skin::instance(true);
     EXPECT_TRUE(skin->init());

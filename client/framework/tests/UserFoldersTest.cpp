@@ -4,6 +4,7 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "core/client/ProgramDir.h"
+#include "testing/FreshProcess.h"
 #include "testing/TempDir.h"
 #include "testing/TestSelection.h"
 #include "testing/cms/FakeCmsServer.h"
@@ -74,9 +75,11 @@ public:
 
 FoldersEnvironment* const environment = ovtest::addEnvironment(new FoldersEnvironment);
 
-// Runs before the cases below sign in.
 TEST(UserFoldersTest, beforeSignInTheAccountFolderIsTheProductFolder)
 {
+    // Before the cases below sign in.
+    if (!ovtest::inFreshProcess())
+        return;
     ASSERT_FALSE(environment->signedIn);
     const QString documents = environment->documents();
     ASSERT_FALSE(QDir(documents + "/Orvan").exists());
@@ -89,8 +92,9 @@ TEST(UserFoldersTest, beforeSignInTheAccountFolderIsTheProductFolder)
 
 TEST(UserFoldersTest, pathExistsOnlyForWhatIsThere)
 {
-    EXPECT_TRUE(pathExists(environment->documents()));
-    EXPECT_FALSE(pathExists(environment->documents() + "/missing"));
+    const QString home = QString::fromStdString(environment->home->path());
+    EXPECT_TRUE(pathExists(home));
+    EXPECT_FALSE(pathExists(home + "/missing"));
 }
 
 struct FolderCase {
@@ -107,6 +111,8 @@ protected:
 TEST_P(UserFoldersSignedInTest, createsItsFolderOnEveryCall)
 {
     const QString expected = environment->documents() + "/" + GetParam().under;
+    // Made by an earlier round of this process (--gtest_repeat).
+    QDir(expected).removeRecursively();
     ASSERT_FALSE(QDir(expected).exists());
     EXPECT_EQ(expected, text(GetParam().folder()));
     EXPECT_TRUE(QDir(expected).exists());

@@ -1,5 +1,6 @@
 #include "richcore/rich/RichCore.h"
 
+#include "testing/FreshProcess.h"
 #include "testing/TempDir.h"
 #include "testing/richcore/ParseRecorder.h"
 #include "testing/richcore/ShippedTable.h"
@@ -18,6 +19,8 @@ using RichCore::TextPairs;
 // cannot be parsed, then a second Init that changes nothing.
 TEST(RichCoreBeforeInitTest, answersBeforeInitThenKeepsTheFirstTable)
 {
+    if (!ovtest::inFreshProcess())
+        return;
     ovtest::ParseRecorder recorder;
     std::string out = "unchanged";
     TextPairs pairs{{"a", "b"}};

@@ -3,6 +3,7 @@
 #include "sdk/ft/module_impl.h"
 #include "sdk/ft/tests/TransferRecorder.h"
 
+#include "testing/FreshProcess.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,11 @@ ModuleImpl* module()
     return ModuleImpl::instance();
 }
 
-// Runs first: the module has no server yet.
 TEST(FtModuleTest, createsNoTransferWithoutAServer)
 {
+    // The module has no server yet.
+    if (!ovtest::inFreshProcess())
+        return;
     TransferRecorder recorder;
     EXPECT_EQ(module()->create_upload("/tmp/x", &recorder), nullptr);
     EXPECT_EQ(module()->create_download_ex("T", "/tmp/x", &recorder), nullptr);

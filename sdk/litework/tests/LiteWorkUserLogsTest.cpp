@@ -22,6 +22,14 @@ const char kThreeWorks[] =
     R"({"type":2,"workid":32,"status":-1,"ctime":200,"mtime":250},)"
     R"({"type":1,"workid":33,"status":3,"ctime":"300"}]}})";
 
+// Each user is pulled once in the life of the process: every pull of these
+// tests is for a user no earlier pull of the process named (--gtest_repeat).
+int64_t newUser()
+{
+    static int64_t next = 900000;
+    return ++next;
+}
+
 class LiteWorkUserLogsTest : public lwtest::LwPullFixture {
 protected:
     // Calls pull_user_logs and, when it sends, waits for the delivery.
@@ -53,14 +61,15 @@ TEST_F(LiteWorkUserLogsTest, writesTheUsersWorksWithTheirStatusesBeforeDelivery)
     handler.inspect = [&](ov::litework::ILWRequest*, ov::litework::ILWResponse*) { whenDelivered = works(); };
 
     const ILWResponseWorkUserLogs* response = nullptr;
-    ASSERT_EQ(pull(900001, &response), 0);
+    const int64_t user = newUser();
+    ASSERT_EQ(pull(user, &response), 0);
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(response->error_code(), 0);
     ASSERT_EQ(response->work_count(), 3) << "the element that is no object is skipped";
     EXPECT_EQ(response->workid_at(0), 31);
     EXPECT_EQ(response->workid_at(2), 33);
     EXPECT_EQ(response->workid_at(3), -1);
-    EXPECT_EQ(sentRawdata(0)["uid"].asInt64(), 900001);
+    EXPECT_EQ(sentRawdata(0)["uid"].asInt64(), user);
 
     // A time written as a string reads 0, as every lenient number does.
     const std::vector<std::string> expected = {"31|2|0|100|150", "32|2|-1|200|250", "33|1|3|0|0"};
@@ -73,20 +82,21 @@ TEST_F(LiteWorkUserLogsTest, writesTheUsersWorksWithTheirStatusesBeforeDelivery)
 TEST_F(LiteWorkUserLogsTest, eachUserIsPulledOnceInTheLifeOfTheProcess)
 {
     server.setReply("work.user_logs", R"({"result":{"code":0},"rawdata":{"works":[]}})");
-    EXPECT_EQ(pull(900002), 0);
-    EXPECT_EQ(pull(900002), -1);
-    EXPECT_EQ(pull(900003), 0);
-    EXPECT_EQ(pull(900002), -1);
+    const int64_t first = newUser();
+    const int64_t second = newUser();
+    EXPECT_EQ(pull(first), 0);
+    EXPECT_EQ(pull(first), -1);
+    EXPECT_EQ(pull(second), 0);
+    EXPECT_EQ(pull(first), -1);
 
     ASSERT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(sentRawdata(0)["uid"].asInt64(), 900002);
-    EXPECT_EQ(sentRawdata(1)["uid"].asInt64(), 900003);
+    EXPECT_EQ(sentRawdata(0)["uid"].asInt64(), first);
+    EXPECT_EQ(sentRawdata(1)["uid"].asInt64(), second);
     EXPECT_EQ(handler.all().size(), 2u);
 }
 
 struct NothingCase {
     const char* name;
-    int64_t uid;
     int status;
     std::string body;
     int error;
@@ -99,7 +109,7 @@ TEST_P(LiteWorkUserLogsNothingTest, storesNothing)
 {
     server.setReply("work.user_logs", ovtest::HttpReply::make(GetParam().status, GetParam().body));
     const ILWResponseWorkUserLogs* response = nullptr;
-    ASSERT_EQ(pull(GetParam().uid, &response), 0);
+    ASSERT_EQ(pull(newUser(), &response), 0);
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(response->error_code(), GetParam().error);
     EXPECT_TRUE(works().empty());
@@ -108,14 +118,14 @@ TEST_P(LiteWorkUserLogsNothingTest, storesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, LiteWorkUserLogsNothingTest,
-    ::testing::Values(NothingCase{"worksNotAnArray", 900010, 200,
+    ::testing::Values(NothingCase{"worksNotAnArray", 200,
                                   R"({"result":{"code":0},"rawdata":{"works":{"workid":5,"type":2}}})", 0},
-                      NothingCase{"worksMissing", 900011, 200, R"({"result":{"code":0},"rawdata":{}})", 0},
-                      NothingCase{"serverError", 900012, 200,
+                      NothingCase{"worksMissing", 200, R"({"result":{"code":0},"rawdata":{}})", 0},
+                      NothingCase{"serverError", 200,
                                   R"({"result":{"code":-14001},"rawdata":{"works":[{"workid":5}]}})", 14001},
-                      NothingCase{"noResult", 900013, 200, R"({"rawdata":{"works":[{"workid":5}]}})", -1},
-                      NothingCase{"status502", 900014, 502, kThreeWorks, -1},
-                      NothingCase{"truncatedJson", 900015, 200,
+                      NothingCase{"noResult", 200, R"({"rawdata":{"works":[{"workid":5}]}})", -1},
+                      NothingCase{"status502", 502, kThreeWorks, -1},
+                      NothingCase{"truncatedJson", 200,
                                   R"({"result":{"code":0},"rawdata":{"works":[)", -1}),
     [](const ::testing::TestParamInfo<NothingCase>& info) { return std::string(info.param.name); });
 

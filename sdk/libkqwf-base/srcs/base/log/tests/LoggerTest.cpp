@@ -163,7 +163,8 @@ TEST(LoggerTest, registryRoutesNamesOnceRootIsFile)
     EXPECT_TRUE(root->is_file());
     kqwf::log::ILogAppender* ft = kqwf::log::get_logger("ft");
     EXPECT_NE(ft, root);
-    EXPECT_EQ(kqwf::log::get_logger("sqlite"), root);
+    // A name that no case gives an output of its own.
+    EXPECT_EQ(kqwf::log::get_logger("common"), root);
     EXPECT_EQ(kqwf::log::get_logger("FT"), root);
 
     ft->log(6, "to ft");
