@@ -1,8 +1,11 @@
 #include "common/util/OHelperSystem.h"
+#include "testing/TestTime.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <regex>
 #include <string>
 #include <sys/utsname.h>
@@ -151,13 +154,17 @@ TEST_F(OHelperSystemTest, appDataPathFollowsXdgDataHome)
 
 TEST_F(OHelperSystemTest, negativeSignedSleepReturnsAtOnce)
 {
-    // Read as a magnitude or as unsigned, -5000 would sleep 5 s or for ages.
-    const auto start = std::chrono::steady_clock::now();
-    OHelper::SleepMsSigned(-5000);
-    OHelper::SleepMsSigned(0);
-    OHelper::SleepMs(0);
-    OHelper::SleepUs(0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Read as a magnitude or as unsigned, -3600000 would sleep an hour or for
+    // ages; the calls run on a thread of their own, which a failed case leaves.
+    const auto returned = std::make_shared<std::atomic<bool>>(false);
+    std::thread([returned] {
+        OHelper::SleepMsSigned(-3600000);
+        OHelper::SleepMsSigned(0);
+        OHelper::SleepMs(0);
+        OHelper::SleepUs(0);
+        *returned = true;
+    }).detach();
+    EXPECT_TRUE(ovtest::eventually([&returned] { return returned->load(); }));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "common/util/OHelperFile.h"
 #include "core/litework/LiteWorkSendEvent.h"
 #include "core/litework/PullLiteWorkEvent.h"
+#include "testing/TestTime.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -43,12 +44,13 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         ++m_held;
         m_changed.notify_all();
-        m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_open; });
+        m_changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(60)), [this] { return m_open; });
     }
     bool waitHeld()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_held > 0; });
+        return m_changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(20)),
+                                  [this] { return m_held > 0; });
     }
     void release()
     {

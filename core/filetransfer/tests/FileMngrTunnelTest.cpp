@@ -748,7 +748,7 @@ TEST_F(FileMngrTunnelTest, signingOutEndsWaitingAndRunningSendsInTheirOwnAccount
                     return;
                 flowing = true;
                 opened.notify_all();
-                opened.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+                opened.wait_for(lock, ovtest::scaled(std::chrono::seconds(60)), [&] { return released; });
             };
         }
         offerFile(path, msgId);
@@ -757,13 +757,13 @@ TEST_F(FileMngrTunnelTest, signingOutEndsWaitingAndRunningSendsInTheirOwnAccount
         if (running) {
             accept(*offer, msgId, false);
             std::unique_lock<std::mutex> lock(gate);
-            ASSERT_TRUE(opened.wait_for(lock, std::chrono::seconds(60), [&] { return flowing; }));
+            ASSERT_TRUE(
+                opened.wait_for(lock, ovtest::scaled(std::chrono::seconds(60)), [&] { return flowing; }));
         }
         size_t sentBefore = 0;
         std::thread signOut([&] { a->files->cancelAllOnline(); });
         // The sign-out has ended the send in this account before it waits for its thread.
-        for (int i = 0; i < 6000 && a->rowOf(msgId).finished != 12; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ovtest::eventually([&] { return a->rowOf(msgId).finished == 12; }, 60000);
         {
             std::lock_guard<std::mutex> lock(gate);
             released = true;
@@ -1113,19 +1113,14 @@ TEST_F(FileMngrTunnelTest, killingEitherSideAtHalfLeavesNoHalfFile)
         pid_t child = -1;
         ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
         if (killSender) {
-            for (int i = 0; i < 6000 && !exists(offerPath); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ovtest::eventually([&] { return exists(offerPath); }, 60000);
             std::unique_ptr<IMP2PFTAskData> offer = readOffer(offerPath);
             ASSERT_NE(offer, nullptr);
             accept(*offer, msgId, false);
         }
         int status = 0;
         pid_t ended = 0;
-        for (int i = 0; i < 12000 && ended == 0; ++i) {
-            ended = waitpid(child, &status, WNOHANG);
-            if (ended == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        ovtest::eventually([&] { return (ended = waitpid(child, &status, WNOHANG)) != 0; }, 120000);
         if (ended == 0) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);

@@ -1,4 +1,5 @@
 #include "IMClientFixture.h"
+#include "testing/TestTime.h"
 
 #include "common/util/OHelperTime.h"
 #include "core/im/IMRoomRecords.h"
@@ -38,12 +39,14 @@ TEST_F(IMClientKeepAliveTest, serverPingIsAnsweredWithPang)
 TEST_F(IMClientKeepAliveTest, shutdownWakesTheKeepAliveThreadFromALongTick)
 {
     IMClientSettings s = fastSettings();
-    s.keepAliveTickMs = 120000;
+    // The wait below and the tick are scaled alike: the join must not wait
+    // for a tick.
+    s.keepAliveTickMs = ovtest::scaled(120000);
     client->SetSettings(s);
     client->Shutdown();
     std::future<void> joined = std::async(std::launch::async, [] { client->Join(); });
     // Well within the tick, however loaded the machine.
-    bool early = joined.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    bool early = joined.wait_for(ovtest::scaled(std::chrono::seconds(30))) == std::future_status::ready;
     joined.wait();
     IMClient::Delete();
     createClient();

@@ -1,4 +1,5 @@
 #include "IMClientFixture.h"
+#include "testing/TestTime.h"
 
 #include "core/im/CppStanza.h"
 #include "core/im/IMMsgRecords.h"
@@ -264,7 +265,7 @@ TEST_P(IMClientLiveStartTest, startWhileASessionRunsIsRefusedAtOnce)
     }
     auto again = std::async(std::launch::async, [] { return client->Start(CMSData::passport_t{8, "y", 1}); });
     // Far below the session's own limits, which a wait for it would sit out.
-    ASSERT_EQ(again.wait_for(std::chrono::milliseconds(2000)), std::future_status::ready);
+    ASSERT_EQ(again.wait_for(ovtest::scaled(std::chrono::milliseconds(2000))), std::future_status::ready);
     EXPECT_FALSE(again.get());
     EXPECT_EQ(server->connections(), 1);
     if (loggedIn) {

@@ -247,7 +247,7 @@ TEST_F(XmppConnTest, writeErrorClosesWithErrorNumber10053)
     ASSERT_TRUE(client.runUntilEvent(XMPP_CONN_SENT));
     reset.set_value();
     pollfd p{XmppConn_GetSocket(client.conn), POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    ASSERT_EQ(::poll(&p, 1, ovtest::scaled(5000)), 1);
     // The write of the next pass meets the reset before anything is read.
     XmppConn_SendRaw(client.conn, "<presence/>");
     XmppRunOnce(client.ctx, 10);

@@ -165,9 +165,15 @@ TEST(XmppEventTest, stanzasSentFromAnotherThreadWhileLoopRuns)
         EXPECT_EQ(received[i].attr("id"), std::to_string(i));
 }
 
-// The loop waits this long per pass here: only a wake-up gets work done sooner.
-const int kLongPassMs = 10000;
-const int kWellWithinPassMs = kLongPassMs / 4;
+// The loop waits this long per pass here: only a wake-up gets work done
+// sooner. What a wake-up must bring is awaited for a sixth of it; both are
+// scaled alike (testing/TestTime.h), so that a slow machine gets more time
+// and a missed wake-up still shows.
+int longPassMs()
+{
+    return ovtest::scaled(60000);
+}
+const int kWellWithinPassMs = 10000; // before scaling
 
 XmppStanza* presence(XmppCtx* ctx, int id)
 {
@@ -182,7 +188,7 @@ TEST(XmppEventTest, waitingLoopWakesForSendsDisconnectAndStopFromAnotherThread)
     FakeXmppServer server(silent());
     Client client;
     ASSERT_TRUE(connected(client, server));
-    XmppCtx_SetLoopWait(client.ctx, kLongPassMs);
+    XmppCtx_SetLoopWait(client.ctx, longPassMs());
     std::promise<int> ended;
     std::future<int> result = ended.get_future();
     std::thread loop([&] { ended.set_value(XmppRun(client.ctx)); });
@@ -196,7 +202,8 @@ TEST(XmppEventTest, waitingLoopWakesForSendsDisconnectAndStopFromAnotherThread)
     }
     XmppConn_Disconnect(client.conn);
     XmppStop(client.ctx);
-    bool stopped = result.wait_for(std::chrono::milliseconds(kWellWithinPassMs)) == std::future_status::ready;
+    bool stopped = result.wait_for(ovtest::scaled(std::chrono::milliseconds(kWellWithinPassMs))) ==
+                   std::future_status::ready;
     loop.join();
     EXPECT_TRUE(stopped);
     // Ended by the stop (0), or first by the closed socket when the server's
@@ -226,7 +233,7 @@ TEST(XmppEventTest, timedHandlerThatEndsTheWaitRunsInThatPass)
     XmppHandler_AddTimed(client.conn, countRun, 50, &runs);
     // The wake-up of the new handler is taken, so only the handler ends the wait.
     XmppCtx_DrainWake(client.ctx);
-    EXPECT_EQ(XmppRunOnce(client.ctx, kLongPassMs), 0);
+    EXPECT_EQ(XmppRunOnce(client.ctx, longPassMs()), 0);
     EXPECT_EQ(runs, 1);
 }
 
@@ -250,7 +257,7 @@ TEST_P(XmppEventStopTest, disconnectAskedBeforeStopEndsWithDisconnectEvent)
     FakeXmppServer server(options);
     Client client;
     ASSERT_TRUE(connected(client, server));
-    XmppCtx_SetLoopWait(client.ctx, kLongPassMs);
+    XmppCtx_SetLoopWait(client.ctx, longPassMs());
     XmppCtx_SetLoopState(client.ctx, XMPP_LOOP_RUNNING);
     uint64_t asked = XmppTimeMs();
     XmppConn_Disconnect(client.conn);
@@ -267,7 +274,7 @@ TEST_P(XmppEventStopTest, disconnectAskedBeforeStopEndsWithDisconnectEvent)
     if (!GetParam().answerStreamEnd) {
         EXPECT_GE(took, 100u);
     }
-    EXPECT_LT(took, static_cast<uint64_t>(kWellWithinPassMs));
+    EXPECT_LT(took, static_cast<uint64_t>(ovtest::scaled(kWellWithinPassMs)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, XmppEventStopTest,

@@ -1,4 +1,5 @@
 #include "core/xmpp/XmppSock.h"
+#include "testing/TestTime.h"
 #include "testing/net/LoopbackAcceptor.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(XmppSockTest, refusedConnectReportsMappedError)
     int port = ovtest::unusedLoopbackPort();
     ASSERT_GE(XmppSock_Connect(&sock, "127.0.0.1", static_cast<unsigned short>(port)), 0);
     pollfd p{sock, POLLOUT, 0};
-    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    ASSERT_EQ(::poll(&p, 1, ovtest::scaled(5000)), 1);
     EXPECT_EQ(XmppSock_ConnectError(sock), XMPP_SOCK_ECONNREFUSED);
     XmppSock_Close(sock);
 }

@@ -1,5 +1,6 @@
 #include "core/xmpp/XmppSocks.h"
 #include "core/xmpp/XmppSock.h"
+#include "testing/TestTime.h"
 #include "testing/net/FakeSocksServer.h"
 #include "testing/net/LoopbackAcceptor.h"
 
@@ -155,7 +156,7 @@ TEST(XmppSocksFailTest, silentProxyIsBoundedByTimeout)
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(XmppSocks_Handshake(5, fd, "127.0.0.1", 5222, "", "", 300), 0);
     // Without the overall limit the handshake would wait as long as the proxy stays open.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, ovtest::scaled(std::chrono::seconds(10)));
     ::close(fd);
     proxy.stop();
 }
