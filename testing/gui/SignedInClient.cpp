@@ -7,6 +7,7 @@
 #include "sdk/litework/ilite_work_module.h"
 #include "testing/TempDir.h"
 #include "testing/TestSelection.h"
+#include "testing/TestTime.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/ProgramFolder.h"
@@ -144,7 +145,7 @@ bool SignedInClient::signIn(const std::string& account, uint32_t uid, const std:
     client->setAccount(QString::fromStdString(account));
     ovtest::CoreSignalSpy login(client, &QtOrvanClient::login);
     client->loginByPassword("orvan123");
-    if (login.isEmpty() && !login.wait(15000))
+    if (login.isEmpty() && !login.wait(ovtest::scaled(15000)))
         return false;
     return login.at(0).at(0).toInt() == 0;
 }

@@ -166,7 +166,7 @@ TEST_F(AvatarMgrTest, aRowPaintedWithoutAPhotoShowsThePersonAndAsksForItOnce)
     EXPECT_EQ(person, avatars.shownAvatar(601, QSize(26, 26), nullptr));
     EXPECT_EQ(person, avatars.shownAvatar(601, QSize(26, 26), nullptr));
     EXPECT_EQ(before + 1, avatars.queuedRequests());
-    ASSERT_TRUE(updates.wait(5000));
+    ASSERT_TRUE(updates.wait(ovtest::scaled(5000)));
     EXPECT_NE(person, avatars.shownAvatar(601, QSize(26, 26), nullptr));
 }
 
@@ -197,14 +197,14 @@ TEST_F(AvatarMgrTest, aPhotoReadRepaintsOnlyTheWidgetsThatShowItsUser)
     AvatarRow other(612);
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return other.paints > 0; }, 5000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return other.paints > 0; }, 5000));
     const int otherPaints = other.paints;
 
     QSignalSpy updates(&avatars, &AvatarMgr::avatarUpdate);
     AvatarRow shown(611);
     shown.move(60, 0);
     shown.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.paints >= 2; }, 5000)) << "painted again with the photo";
+    ASSERT_TRUE(ovtest::waitFor([&] { return shown.paints >= 2; }, 5000)) << "painted again with the photo";
     EXPECT_EQ(std::vector<unsigned>{611}, announced(updates));
     EXPECT_EQ(otherPaints, other.paints);
     EXPECT_NE(avatars.builtinAvatar(AvatarMgr::Person, QSize(26, 26)),

@@ -7,6 +7,7 @@
 #include "migrate/tests/MigProgram.h"
 #include "migrate/tests/MigTestHome.h"
 #include "testing/TempDir.h"
+#include "testing/TestTime.h"
 #include "testing/gui/ArgLogScript.h"
 #include "testing/gui/ProgramFolder.h"
 
@@ -236,7 +237,7 @@ Rows contents(const std::string& account)
 
 bool waitForFileText(const std::string& path, const std::string& text, QProcess& process, int timeoutMs)
 {
-    const qint64 end = QDateTime::currentMSecsSinceEpoch() + timeoutMs;
+    const qint64 end = QDateTime::currentMSecsSinceEpoch() + ovtest::scaled(timeoutMs);
     while (QDateTime::currentMSecsSinceEpoch() < end) {
         if (ovtest::fileExists(path) && ovtest::readFile(path).find(text) != std::string::npos)
             return true;
@@ -285,12 +286,12 @@ TEST(DataMigrationStartTest, theClientStartedOnAFormatZeroHomeMigratesItFirst)
     client.setProcessEnvironment(environment);
     client.setProcessChannelMode(QProcess::ForwardedChannels);
     client.start(folder + "/Orvan", {"/noupd"});
-    ASSERT_TRUE(client.waitForStarted(60000));
+    ASSERT_TRUE(client.waitForStarted(ovtest::scaled(60000)));
     // The core's check of the user's 1000.db3 comes after the migration.
     const bool coreStarted =
         waitForFileText(dataRoot + "/dbCheckLog.txt", "AppDB::dbUpgradeCheckdb end", client, 120000);
     ::kill(static_cast<pid_t>(client.processId()), SIGTERM);
-    ASSERT_TRUE(client.waitForFinished(60000));
+    ASSERT_TRUE(client.waitForFinished(ovtest::scaled(60000)));
     ASSERT_TRUE(coreStarted);
     // Ended by the SIGTERM: through the program's own handler, or before a
     // loaded machine let it set that handler.

@@ -85,8 +85,8 @@ TEST(MainWndCreateOrgTest, theNameTypedIntoTheCreationPageFoundsTheOrganisation)
         return ovtest::evaluate(view, QString::fromUtf8(script), 30000);
     };
     // The form of the stack's web server, not an error page.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate("!!document.getElementById('name')").toBool(); },
-                                60000))
+    ASSERT_TRUE(
+        ovtest::waitFor([&] { return evaluate("!!document.getElementById('name')").toBool(); }, 60000))
         << view->widget()->property("url").toString().toStdString() << " "
         << view->widget()->property("title").toString().toStdString();
     EXPECT_EQ(QStringLiteral("创建组织"), view->widget()->property("title").toString());
@@ -104,22 +104,25 @@ TEST(MainWndCreateOrgTest, theNameTypedIntoTheCreationPageFoundsTheOrganisation)
     ASSERT_NE(nullptr, input);
     const QPoint centre(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble()));
     QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, centre);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(ovtest::waitFor(
         [&] { return evaluate("document.activeElement && document.activeElement.id").toString() == "name"; },
         30000));
     // Key presses that carry their Chinese text.
     for (const QChar ch : name)
         QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(ovtest::waitFor(
         [&] { return evaluate("document.getElementById('name').value").toString() == name; }, 30000));
     ovtest::saveScreenshot(window->grab().toImage(), "create-org-form");
     QTest::keyClick(input, Qt::Key_Return);
 
     // The stack founded it: its page says so.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return evaluate("document.getElementById('note') ? document.getElementById('note').textContent : ''")
-                  .toString()
-                  .contains(name); },
+    EXPECT_TRUE(ovtest::waitFor(
+        [&] {
+            return evaluate(
+                       "document.getElementById('note') ? document.getElementById('note').textContent : ''")
+                .toString()
+                .contains(name);
+        },
         60000));
     ovtest::saveScreenshot(window->grab().toImage(), "create-org-done");
 
@@ -130,7 +133,7 @@ TEST(MainWndCreateOrgTest, theNameTypedIntoTheCreationPageFoundsTheOrganisation)
     ovtest::saveScreenshot(wnd->grab().toImage(), "create-org-tree");
 
     wnd->deleteLater();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd.isNull() && !CreateOrgWindow::instance(false); }, 10000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return wnd.isNull() && !CreateOrgWindow::instance(false); }, 10000));
 }
 
 } // namespace

@@ -177,7 +177,7 @@ TEST_F(MainWndTest, aNewUsersSessionAndOrganisationTabsSayTheyAreEmpty)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.tab);
         pressTab(row.tab);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stack->currentIndex() == row.index && !sliding(); }, 10000));
+        ASSERT_TRUE(ovtest::waitFor([&] { return stack->currentIndex() == row.index && !sliding(); }, 10000));
         auto* view = child<QAbstractItemView>(row.view);
         auto* note = view->findChild<QLabel*>("emptyViewNote");
         ASSERT_NE(nullptr, note);

@@ -191,7 +191,7 @@ TEST(QtOrvanClientTest, forwardsTextsToTheCoreAndItsResultsBack)
     cms.script(11000, 201, FakeCmsServer::Refusal(-22004, "refused"));
     ovtest::CoreSignalSpy login(client, &QtOrvanClient::login);
     client->loginByPassword("secret");
-    ASSERT_TRUE(login.wait(10000));
+    ASSERT_TRUE(login.wait(ovtest::scaled(10000)));
     EXPECT_EQ(Orvan::CMS_PASSWORD_WRONG, login[0][0].toInt());
     ASSERT_EQ(1u, cms.requestsOf(11000, 201).size());
     EXPECT_EQ("d1f161176cce81f9a7fdc49c3172ccfb",

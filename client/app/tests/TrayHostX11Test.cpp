@@ -2,6 +2,7 @@
 // client still gets the icon.
 #include "client/app/TrayIcon.h"
 #include "testing/gui/TrayHost.h"
+#include "testing/gui/Waits.h"
 
 #include <QTest>
 
@@ -24,8 +25,8 @@ TEST(TrayHostX11Test, aTrayHostThatStartsAfterTheClientGetsTheIcon)
     ASSERT_TRUE(host.start());
     // It is looked for again every few seconds.
     const int bound = 10 * TrayIcon::kHostPollMs;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tray.isVisible(); }, bound));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !host.dockRequests().empty(); }, bound));
+    EXPECT_TRUE(ovtest::waitFor([&] { return tray.isVisible(); }, bound));
+    EXPECT_TRUE(ovtest::waitFor([&] { return !host.dockRequests().empty(); }, bound));
 }
 
 } // namespace

@@ -151,7 +151,7 @@ TEST_F(UserTest, anIdleTimeOfZeroMinutesReportsIdleAtTheFirstCheckAndReturnAtThe
     QSignalSpy changes(user, &User::mouseIdleChanged);
     const size_t aways = presences("away");
     user->init();
-    ASSERT_TRUE(changes.wait(5000));
+    ASSERT_TRUE(changes.wait(ovtest::scaled(5000)));
     EXPECT_TRUE(changes.at(0).at(0).toBool());
     EXPECT_EQ(":/Res/TrayIcon/ICON_16_LEAVE.png", tray->iconPath());
     EXPECT_TRUE(waitForPresences("away", aways + 1));
@@ -160,7 +160,7 @@ TEST_F(UserTest, anIdleTimeOfZeroMinutesReportsIdleAtTheFirstCheckAndReturnAtThe
     const size_t actives = presences("active");
     user->config.setMouseIdleTime(5);
     idle->ms = 299999;
-    ASSERT_TRUE(changes.wait(5000));
+    ASSERT_TRUE(changes.wait(ovtest::scaled(5000)));
     EXPECT_FALSE(changes.at(1).at(0).toBool());
     EXPECT_EQ(":/Res/TrayIcon/ICON_16.png", tray->iconPath());
     EXPECT_TRUE(waitForPresences("active", actives + 1));

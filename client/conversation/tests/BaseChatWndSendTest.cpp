@@ -456,7 +456,7 @@ TEST_F(BaseChatWndSendTest, AChosenEmoticonGoesIntoTheInputAndThePickerCloses)
 bool hoverOver(QWidget* window, QPushButton* button)
 {
     ovtest::hoverAt(window, button->mapTo(window, button->rect().center()));
-    return QTest::qWaitFor([button] { return button->underMouse(); }, 10000);
+    return ovtest::waitFor([button] { return button->underMouse(); }, 10000);
 }
 
 // A tool button whose pop-up closed with the pointer elsewhere is not drawn
@@ -481,9 +481,9 @@ TEST_F(BaseChatWndSendTest, TheEmoticonButtonIsNotHoveredAfterItsPickerClosed)
     const QPoint emoticon = grid->mapTo(picker, grid->gridRect().topLeft() + QPoint(12, 12));
     ovtest::hoverAt(picker, emoticon);
     QTest::mouseClick(picker->windowHandle(), Qt::LeftButton, Qt::NoModifier, emoticon);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return watched.isNull() || !watched->isVisible(); }, 10000));
     EXPECT_EQ(inputImages(wnd.findChild<ChatTextEdit*>()), 1);
-    EXPECT_TRUE(QTest::qWaitFor([face] { return !face->underMouse(); }, 10000));
+    EXPECT_TRUE(ovtest::waitFor([face] { return !face->underMouse(); }, 10000));
 }
 
 // The picker opens at the press; the release that follows is the picker's,
@@ -523,8 +523,8 @@ TEST_F(BaseChatWndSendTest, ThePhraseButtonIsNotHoveredAfterItsMenuClosed)
         QTest::keyClick(menu, Qt::Key_Escape);
     });
     ovtest::clickOn(phrase);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menuSeen && !QApplication::activePopupWidget(); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([phrase] { return !phrase->underMouse(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return menuSeen && !QApplication::activePopupWidget(); }, 10000));
+    EXPECT_TRUE(ovtest::waitFor([phrase] { return !phrase->underMouse(); }, 10000));
 }
 
 TEST_F(BaseChatWndSendTest, APictureOfTheViewOpensInTheViewer)

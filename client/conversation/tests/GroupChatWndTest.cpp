@@ -371,7 +371,7 @@ TEST_F(GroupChatWndTest, theTitlesRenameBoxTakesTheTypingAndEndsOnEnterEscOrACli
     EXPECT_EQ(pressedButtons(wnd, [&] { QTest::keyClick(wnd->windowHandle(), Qt::Key_Return); }),
               QStringList());
     EXPECT_EQ(stack->currentIndex(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sentNames().size() > before.size(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return sentNames().size() > before.size(); }, 10000));
     EXPECT_EQ(sentNames().last(), QStringLiteral("abc"));
     EXPECT_TRUE(input->toPlainText().isEmpty());
 
@@ -391,7 +391,7 @@ TEST_F(GroupChatWndTest, theTitlesRenameBoxTakesTheTypingAndEndsOnEnterEscOrACli
     openRenameBox();
     type("xyz");
     QTest::keyClick(wnd->windowHandle(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sentNames().size() > before.size() + 1; }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return sentNames().size() > before.size() + 1; }, 10000));
     const QStringList expected = before + QStringList{QStringLiteral("abc"), QStringLiteral("xyz")};
     EXPECT_EQ(sentNames(), expected);
 }

@@ -240,7 +240,7 @@ TEST_F(AddFriendWndTest, mobilePageChecksTheNumberAndOpensTheRequestOfItsUser)
     mobile->setText("13700000000"); // nobody's
     MsgBoxAnswerer::instance().setNextAnswer(1);
     ovtest::clickOn(child<QPushButton>("btnAddMobile"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return MsgBoxAnswerer::instance().asked().size() == 1; }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([] { return MsgBoxAnswerer::instance().asked().size() == 1; }, 20000));
     EXPECT_EQ(MsgBoxAnswerer::instance().asked()[0].title, "提示");
     EXPECT_FALSE(MsgBoxAnswerer::instance().asked()[0].text.isEmpty());
 
@@ -257,7 +257,7 @@ TEST_F(AddFriendWndTest, mobilePageChecksTheNumberAndOpensTheRequestOfItsUser)
         request->close();
     });
     ovtest::clickOn(child<QPushButton>("btnAddMobile"));
-    ASSERT_TRUE(QTest::qWaitFor([&shown] { return !shown.empty(); }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([&shown] { return !shown.empty(); }, 20000));
     EXPECT_EQ(shown, "李娜 13800000002 3");
     // The modal request is not one of the registered windows.
     auto* registry = CardWndRegistry::instance(CardWndRegistry::RosterRequests, true);
@@ -280,15 +280,15 @@ TEST_F(AddFriendWndTest, mobileLookUpWithTheServerStalledLeavesTheWindowAnswerin
         // Back from the click with the answer held: a timer of the window fires.
         bool fired = false;
         QTimer::singleShot(0, wnd, [&fired] { fired = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired; }, 100));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return held.arrived(); }, 10000));
+        EXPECT_TRUE(ovtest::waitFor([&fired] { return fired; }, 100));
+        EXPECT_TRUE(ovtest::waitFor([&] { return held.arrived(); }, 10000));
         EXPECT_FALSE(held.answered());
         EXPECT_FALSE(child<QPushButton>("btnAddMobile")->isEnabled()) << "the button waits";
         EXPECT_TRUE(MsgBoxAnswerer::instance().asked().empty());
         held.release();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return held.answered(); }, 10000));
+        EXPECT_TRUE(ovtest::waitFor([&] { return held.answered(); }, 10000));
     }
-    ASSERT_TRUE(QTest::qWaitFor([] { return MsgBoxAnswerer::instance().asked().size() == 1; }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([] { return MsgBoxAnswerer::instance().asked().size() == 1; }, 20000));
     EXPECT_TRUE(child<QPushButton>("btnAddMobile")->isEnabled());
 }
 

@@ -82,7 +82,7 @@ protected:
         // The socket's end may follow as a second report.
         CoreSignalSpy offline(QtOrvanClient::instance(), &QtOrvanClient::offline);
         session->im().endStream("<error code='421' description='Connect conflict'/>");
-        EXPECT_TRUE(offline.wait(10000));
+        EXPECT_TRUE(offline.wait(ovtest::scaled(10000)));
         QCoreApplication::sendPostedEvents(user);
         return offline.isEmpty() ? Orvan::OFFLINE(3) : offline.at(0).at(0).value<Orvan::OFFLINE>();
     }

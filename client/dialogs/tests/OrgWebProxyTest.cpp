@@ -5,6 +5,7 @@
 #include "core/base/CurlHttpClient.h"
 #include "core/db/NetworkProxy.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 #include "testing/net/FakeSocksServer.h"
 
 #include <QCoreApplication>
@@ -40,11 +41,12 @@ TEST(OrgWebProxyTest, aPageThatCannotBeLoadedShowsOurOwnNotice)
     ManageOrgWindow* window = ManageOrgWindow::instance(true);
     window->show();
     QWebEnginePage* page = ovtest::enginePage(window);
-    EXPECT_TRUE(QTest::qWaitFor([page] { return page->title() == QStringLiteral("页面暂时无法打开"); }, 60000))
+    EXPECT_TRUE(
+        ovtest::waitFor([page] { return page->title() == QStringLiteral("页面暂时无法打开"); }, 60000))
         << page->title().toStdString();
     QString text;
     page->toPlainText([&text](const QString& plain) { text = plain; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, 30000));
+    EXPECT_TRUE(ovtest::waitFor([&] { return !text.isEmpty(); }, 30000));
     EXPECT_TRUE(text.contains(QStringLiteral("请检查网络连接和代理设置"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("ERR_"))) << text.toStdString();
     // The notice is drawn: dark text on the white page.
@@ -56,7 +58,7 @@ TEST(OrgWebProxyTest, aPageThatCannotBeLoadedShowsOurOwnNotice)
                     return true;
         return false;
     };
-    EXPECT_TRUE(QTest::qWaitFor(drawn, 30000));
+    EXPECT_TRUE(ovtest::waitFor(drawn, 30000));
     ovtest::saveScreenshot(window->grab().toImage(), "org-page-unreachable");
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

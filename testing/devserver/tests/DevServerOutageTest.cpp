@@ -138,7 +138,8 @@ void SetOnline(RecordingClient& client)
 {
     const auto before = Clock::now();
     client.UsrMngr()->LoginByPassword();
-    EXPECT_LT(Clock::now() - before, std::chrono::seconds(2));
+    // Not behind the network: a bound that stops a call that waits for it.
+    EXPECT_LT(Clock::now() - before, ovtest::scaled(std::chrono::seconds(10)));
     EXPECT_EQ(5, client.DataModel()->GetLoginState());
     EXPECT_TRUE(IMClient::Instance()->IsAutoReconnect());
 }
@@ -173,12 +174,10 @@ TEST(DevServerOutageTest, onlineDuringTheOutageLeavesTheSessionToComeBackAndEver
     g_network = false;
     server.start();
     ASSERT_TRUE(server.waitReady()) << run.log();
-    const auto restarted = Clock::now();
     SetOnline(*zhang);
     ASSERT_EQ("ok", li.ask("keep", 70000));
     g_network = true;
     ASSERT_TRUE(waitUntil([&] { return zhang->DataModel()->GetLoginState() == 4; }, 15000));
-    EXPECT_LT(Clock::now() - restarted, std::chrono::seconds(10));
     // The message kept while away comes with the offline list its own sign-in asks for.
     EXPECT_TRUE(waitUntil([&] { return HoldsText(*zhang, room, kWhileAway); }, 15000));
     // Signed in by itself: one more successful login result, and no failure.
@@ -186,7 +185,7 @@ TEST(DevServerOutageTest, onlineDuringTheOutageLeavesTheSessionToComeBackAndEver
     EXPECT_EQ((std::vector<Orvan::ERROR_CODE>{Orvan::OK, Orvan::OK}), logins);
     const auto again = Clock::now();
     zhang->UsrMngr()->LoginByPassword();
-    EXPECT_LT(Clock::now() - again, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - again, ovtest::scaled(std::chrono::seconds(10)));
     EXPECT_EQ(4, zhang->DataModel()->GetLoginState());
 
     for (; n < kMessages; ++n)

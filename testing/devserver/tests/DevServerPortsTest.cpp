@@ -2,6 +2,7 @@
 // takes every port of its earlier runs back, also while connections of the
 // last run wait out TIME_WAIT, so that running clients find it again.
 #include "testing/StateFile.h"
+#include "testing/TestTime.h"
 #include "testing/devserver/tests/DevClientSupport.h"
 #include "testing/net/LoopbackAcceptor.h"
 
@@ -35,7 +36,7 @@ bool closedByPeer(int fd)
 {
     pollfd p{fd, POLLIN, 0};
     char byte = 0;
-    return ::poll(&p, 1, 15000) == 1 && ::read(fd, &byte, 1) <= 0;
+    return ::poll(&p, 1, ovtest::scaled(15000)) == 1 && ::read(fd, &byte, 1) <= 0;
 }
 
 TEST(DevServerPortsTest, tenRestartsAfterCrashesWithOpenConnectionsKeepEveryPort)

@@ -377,7 +377,7 @@ TEST_F(LwReadWndTest, theTitleKeepsClearOfTheWindowsSideAndTheReplyBoxHasABorder
 TEST_F(LwReadWndTest, aReaderDeletedWithoutBeingClosedLeavesItsTasksRoom)
 {
     LwReadWnd* wnd = open(1, kTask.id);
-    ASSERT_TRUE(QTest::qWaitFor([] { return roomHeld(kTask.id); }, 20000));
+    ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kTask.id); }, 20000));
     wnd->hide();
     delete wnd;
     EXPECT_EQ(nullptr, LwReadWnd::instance(false));
