@@ -33,15 +33,22 @@ bool uploadImage(const std::string& uploadUrl, const std::string& path, std::str
     return true;
 }
 
-// The uploaded image's copy in the cache folder, under the name its URL gives.
-std::string copyToCache(LwBusiness& manager, const std::string& imageUrl, const std::string& path)
+// The cache path of an uploaded image (the name its URL gives, in the
+// account's cache folder), while the sign-in lasts; empty after.
+std::string cachePathOf(LwBusiness& manager, const AccountSession* session, const std::string& imageUrl)
 {
-    const std::string cachePath = manager.GetImgCacheFilePath(imageUrl);
+    AccountSession::Use use(session);
+    return use ? manager.GetImgCacheFilePath(imageUrl) : std::string();
+}
+
+// The uploaded image's copy there, made outside any use of the sign-in: a
+// switch waits for no copy.
+void copyToCache(const std::string& cachePath, const std::string& path)
+{
     if (cachePath.empty())
-        return cachePath;
+        return;
     OHelper::CreateDirs(OHelper::GetParentPath(cachePath).c_str());
     OHelper::FileCopy(path, cachePath);
-    return cachePath;
 }
 
 Orvan::ERROR_CODE eventCode(LwBusiness::SendCode code)
@@ -65,6 +72,15 @@ bool PostWorkHasImgTask::Run()
         m_manager->OutboxPosts().Finished(m_work.myworkid);
         return false;
     }
+    // The account's cache folder while the sign-in lasts; the copies go there
+    // outside any use of it, so that a switch waits for none of them.
+    std::string cacheDir;
+    {
+        AccountSession::Use use(m_session.get());
+        OrvanDataModel* model = use ? m_manager->DataModel() : nullptr;
+        cacheDir = model ? model->GetCacheDir() : std::string();
+    }
+    CopyAttachments(cacheDir);
     // Held until the GUI is told: the account's databases stay its own.
     AccountSession::Use use(m_session.get());
     if (!use) {
@@ -72,7 +88,6 @@ bool PostWorkHasImgTask::Run()
         m_manager->OutboxPosts().Finished(m_work.myworkid);
         return false;
     }
-    CopyAttachments();
     if (OrvanDataModel* model = m_manager->DataModel())
         model->GetLwSwapDB().AddSwapWork(m_work);
     auto* ready = new LiteWorkSendEvent();
@@ -118,9 +133,11 @@ bool PostWorkHasImgTask::UploadImages()
             return false;
         }
         // Into this account's cache folder only while it is signed in.
-        AccountSession::Use use(m_session.get());
-        m_work.imgcaches.emplace_back(image.first, use ? copyToCache(*m_manager, url, image.second) : std::string());
+        const std::string cachePath = cachePathOf(*m_manager, m_session.get(), url);
+        copyToCache(cachePath, image.second);
+        m_work.imgcaches.emplace_back(image.first, cachePath);
         m_work.imgurls.emplace_back(image.first, url);
+        AccountSession::Use use(m_session.get());
         if (!use)
             continue;
         auto* progress = new LiteWorkSendEvent();
@@ -132,10 +149,8 @@ bool PostWorkHasImgTask::UploadImages()
     return true;
 }
 
-void PostWorkHasImgTask::CopyAttachments()
+void PostWorkHasImgTask::CopyAttachments(const std::string& cacheDir)
 {
-    OrvanDataModel* model = m_manager->DataModel();
-    const std::string cacheDir = model ? model->GetCacheDir() : std::string();
     if (cacheDir.empty())
         return;
     const std::string folder = cacheDir + "/" + kAttachmentFolder;
@@ -189,6 +204,8 @@ bool PostReplyImgTask::Run()
     event->localpath = m_path;
     std::string url;
     const bool uploaded = uploadImage(m_uploadUrl, m_path, url);
+    if (uploaded)
+        copyToCache(cachePathOf(*m_manager, m_session.get(), url), m_path);
     // The reply being written went with its sign-in.
     AccountSession::Use use(m_session.get());
     if (!use) {
@@ -200,7 +217,7 @@ bool PostReplyImgTask::Run()
         m_manager->NotifyEvent(event);
         return false;
     }
-    event->cachepath = copyToCache(*m_manager, url, m_path);
+    event->cachepath = m_manager->GetImgCacheFilePath(url);
     event->url = url;
     event->SetError(eventCode(LwBusiness::kReplyImageUploaded));
     m_manager->NotifyEvent(event);

@@ -26,7 +26,8 @@ public:
 
 private:
     bool UploadImages();
-    void CopyAttachments();
+    // Into that cache folder of the account (none: no copies).
+    void CopyAttachments(const std::string& cacheDir);
     // Raises the event while the sign-in lasts; drops it after.
     void Notify(OrvanEvent* event);
     void StoreInOwnOutbox();

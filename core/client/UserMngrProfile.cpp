@@ -253,12 +253,15 @@ void UserMngr::SetMyPhoto(const std::string& path)
 void UserMngr::SetMyPhoto(const std::string& path, const std::shared_ptr<AccountSession>& signIn)
 {
     const uint32_t uid = signIn ? signIn->Uid() : 0;
+    std::string photo;
     {
         AccountSession::Use use(signIn.get());
         if (!use)
             return;
-        OHelper::FileCopy(path, DataModel()->GetUserPhotoPath(uid));
+        photo = DataModel()->GetUserPhotoPath(uid);
     }
+    // Outside the use: a switch waits for no copy.
+    OHelper::FileCopy(path, photo);
     CurlHttpClient http;
     http.url = Client()->FileServerUrl() + "/upload/upload.do?type=avatar&uid=" + std::to_string(uid);
     std::string reply;

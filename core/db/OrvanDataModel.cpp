@@ -152,7 +152,7 @@ void OrvanDataModel::SetCurrentUser(const CMSData::passport_t& passport)
         if (!session || session->Ended() || session->Uid() != passport.uid) {
             previous = std::move(session);
             if (passport.uid != 0)
-                session = std::make_shared<AccountSession>(passport.uid, ++sessions);
+                session = std::make_shared<AccountSession>(passport.uid);
         }
     }
     // Outside the lock: a result being written for it may ask for the passport.

@@ -165,7 +165,6 @@ private:
     CMSData::passport_t passport;
     std::atomic<uint32_t> currentUid{0};
     std::shared_ptr<AccountSession> session; // under passportMutex
-    uint64_t sessions = 0;                   // under passportMutex
     int loginOption = 0;
     std::atomic<int> loginState{0};
     std::atomic<bool> accountOpen{false};

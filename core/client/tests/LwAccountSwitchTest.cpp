@@ -7,6 +7,10 @@
 #include "core/litework/PullLiteWorkEvent.h"
 #include "testing/TestTime.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -156,6 +160,43 @@ TEST_F(LwAccountSwitchTest, aWorkWhosePicturesUploadAcrossASwitchStaysTheFirstAc
     EXPECT_NE(sent.find("A secret post"), std::string::npos) << sent;
     EXPECT_NE(sent.find("https://img.test/lw/a1.png"), std::string::npos) << sent;
     EXPECT_TRUE(outboxRows().empty()) << "accepted, so it left the outbox";
+}
+
+// A work's attachments are copied while the sign-in is not held: closing the
+// account does not wait for a copy (here one whose file is a pipe that gives
+// its bytes only when the test writes them).
+TEST_F(LwAccountSwitchTest, closingTheAccountDoesNotWaitForTheCopyOfAnAttachment)
+{
+    login();
+    const std::string pipe = local.file("plan.txt");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    LWCORE::LW_ARTICLE_DATA post;
+    post.type = 1;
+    post.myworkid = "A-WORK-2";
+    post.title = "A plan";
+    post.ctime = 1700000000123;
+    Orvan::FileInfo plan;
+    plan.file_name = "plan.txt";
+    plan.file_path = pipe;
+    plan.file_size = 8;
+    post.files = {plan};
+    lw().TryPostLiteWork(post);
+    // The copy has the pipe open (a writer may open it now) and waits for its bytes.
+    int writer = -1;
+    ASSERT_TRUE(waitUntil([&] { return (writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+
+    std::atomic<bool> closed{false};
+    std::thread closing([&] {
+        client->UsrMngr()->Logout(false);
+        client->CloseAccount();
+        closed = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return closed.load(); }));
+    EXPECT_EQ(::write(writer, "the plan", 8), 8);
+    ::close(writer);
+    closing.join();
+    settle();
+    EXPECT_EQ(client->count(OrvanEvent::LITEWORK_SEND), 0u) << "nothing told after the account closed";
 }
 
 TEST_F(LwAccountSwitchTest, aWorkPullAnsweredAfterASwitchReachesNeitherTheNextCacheNorItsLists)
