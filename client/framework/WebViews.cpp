@@ -11,15 +11,26 @@
 
 #include <dlfcn.h>
 #include <malloc.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 // Qt GUI's own setter of the context all OpenGL contexts share (exported,
 // not in its public headers); starting with Qt::AA_ShareOpenGLContexts is
 // the public way, at the cost of making the context at every start.
 void qt_gl_set_global_share_context(QOpenGLContext* context);
+static_assert(QT_VERSION >= QT_VERSION_CHECK(5, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 0, 0),
+              "qt_gl_set_global_share_context is the private setter of Qt GUI 5.4 to 5.15: "
+              "check that this Qt still exports it with this signature");
 
 namespace {
 
-constexpr const char* kWebLibraryFile = "libOrvanWeb.so";
+std::string& webLibraryFile()
+{
+    static std::string file = "libOrvanWeb.so";
+    return file;
+}
 
 // Qt WebEngine draws through a context shared with the program's; it must
 // exist before the engine is loaded. Kept for the life of the program, like
@@ -35,15 +46,41 @@ void shareOpenGlContexts()
     qt_gl_set_global_share_context(context);
 }
 
-// Found through the program's run path (its own folder first); never
-// unloaded.
+// Where the program's dlopen would find the library: the first folder of its
+// search path (the environment's, then the program's run path with its own
+// folder first, then the system's) that holds the file; empty when none does.
+std::string findWebLibrary()
+{
+    void* program = dlopen(nullptr, RTLD_NOW);
+    Dl_serinfo size{};
+    if (!program || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0)
+        return std::string();
+    std::vector<Dl_serinfo> buffer(size.dls_size / sizeof(Dl_serinfo) + 1);
+    Dl_serinfo* paths = buffer.data();
+    *paths = size;
+    if (dlinfo(program, RTLD_DI_SERINFO, paths) != 0)
+        return std::string();
+    for (unsigned i = 0; i < paths->dls_cnt; ++i) {
+        const std::string path = std::string(paths->dls_serpath[i].dls_name) + "/" + webLibraryFile();
+        if (::access(path.c_str(), R_OK) == 0)
+            return path;
+    }
+    return std::string();
+}
+
+// Looked for before anything is changed for the engine; never unloaded.
 IWebLibrary* loadWebLibrary()
 {
+    const std::string path = findWebLibrary();
+    if (path.empty()) {
+        qWarning("The web pages cannot be shown: %s is missing", webLibraryFile().c_str());
+        return nullptr;
+    }
     // The engine draws into an OpenGL child widget, which only windows made
     // from now on can hold; those made before stay raster.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, false);
     shareOpenGlContexts();
-    void* handle = dlopen(kWebLibraryFile, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         qWarning("The web pages cannot be shown: %s", dlerror());
         return nullptr;
@@ -51,7 +88,7 @@ IWebLibrary* loadWebLibrary()
     const auto entry = reinterpret_cast<WebLibraryEntry>(dlsym(handle, kWebLibraryEntry));
     IWebLibrary* library = entry ? entry(kWebLibraryVersion) : nullptr;
     if (!library)
-        qWarning("The web pages cannot be shown: %s is of another version", kWebLibraryFile);
+        qWarning("The web pages cannot be shown: %s is of another version", path.c_str());
     return library;
 }
 
@@ -84,6 +121,11 @@ IWebView* watched(IWebView* view)
 }
 
 } // namespace
+
+void setWebLibraryFile(const std::string& file)
+{
+    webLibraryFile() = file;
+}
 
 void startWithRasterWindows()
 {

@@ -2,14 +2,16 @@
 
 #include "client/web/IWebView.h"
 
+#include <string>
+
 class QUrl;
 class QWidget;
 
 // The embedded browser's views. Qt WebEngine and the views on it live in the
 // web library beside the program (libOrvanWeb.so), loaded at the first view:
 // starting the program pays neither for the engine nor for the OpenGL
-// context it shares. A view is nullptr when the library cannot be loaded.
-// GUI thread.
+// context it shares. The library is looked for before anything is changed
+// for the engine; a view is nullptr when it cannot be loaded. GUI thread.
 
 // Before the application object is made: windows draw in raster only, so the
 // first one need not wait for OpenGL to start (a tenth of a second in
@@ -26,3 +28,7 @@ IWebView* makeLogWebView(QWidget* parent);
 
 // In place of a view that could not be made: a notice, child of parent.
 QWidget* makeWebViewNotice(QWidget* parent);
+
+// For tests, before the first view: the file name the web library is looked
+// for under (libOrvanWeb.so).
+void setWebLibraryFile(const std::string& file);
