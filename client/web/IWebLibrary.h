@@ -22,6 +22,6 @@ public:
 
 // The library's one exported function: its IWebLibrary, or nullptr when the
 // caller was built against another version of these interfaces.
-constexpr int kWebLibraryVersion = 1;
+constexpr int kWebLibraryVersion = 2;
 constexpr const char* kWebLibraryEntry = "orvanWebLibrary";
 using WebLibraryEntry = IWebLibrary* (*)(int version);

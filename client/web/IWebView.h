@@ -17,9 +17,12 @@ public:
 
     // The view itself, a QWebEngineView.
     virtual QWidget* widget() = 0;
-    // Its page, for its signals: loadFinished(bool) and linkHovered(QString);
-    // the daily-log page also pageLoaded(bool).
+    // Its page (a QWebEnginePage), for its signals such as linkHovered(QString).
     virtual QObject* page() = 0;
+    // Runs loaded(ok) each time a page finished loading (the daily-log view:
+    // each page given to it, not the end of a refused navigation); replaces
+    // what was set before.
+    virtual void onPageLoaded(std::function<void(bool ok)> loaded) = 0;
     virtual void load(const QUrl& url) = 0;
     // Gives the view a page of its own; the daily-log page lets it load.
     virtual void setContent(const QByteArray& data, const QString& mimeType, const QUrl& baseUrl) = 0;

@@ -15,7 +15,9 @@ public:
     {
         auto* view = new OrvanView(parent, home, std::move(openOutside));
         useOwnContextMenu(view, true);
-        return new WebViewImpl(view);
+        auto* impl = new WebViewImpl(view);
+        QObject::connect(view, &QWebEngineView::loadFinished, impl, &WebViewImpl::pageLoaded);
+        return impl;
     }
 
     IWebView* logView(QWidget* parent) override
@@ -24,7 +26,9 @@ public:
         auto* page = new LwLogPage(view);
         view->setPage(page);
         useOwnContextMenu(view, false);
-        return new WebViewImpl(view, [page] { page->allowNextLoad(); });
+        auto* impl = new WebViewImpl(view, [page] { page->allowNextLoad(); });
+        QObject::connect(page, &LwLogPage::pageLoaded, impl, &WebViewImpl::pageLoaded);
+        return impl;
     }
 };
 

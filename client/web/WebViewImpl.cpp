@@ -18,6 +18,17 @@ QObject* WebViewImpl::page()
     return m_view->page();
 }
 
+void WebViewImpl::onPageLoaded(std::function<void(bool ok)> loaded)
+{
+    m_loaded = std::move(loaded);
+}
+
+void WebViewImpl::pageLoaded(bool ok)
+{
+    if (m_loaded)
+        m_loaded(ok);
+}
+
 void WebViewImpl::load(const QUrl& url)
 {
     m_view->load(url);

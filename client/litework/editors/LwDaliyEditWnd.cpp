@@ -43,9 +43,9 @@ LwDaliyEditWnd::LwDaliyEditWnd(QWidget* parent) : LwEditWnd(parent)
     QWidget* body = webView ? webView->widget() : makeWebViewNotice(this);
     body->setObjectName(QStringLiteral("webView"));
     // Laid out once per page given; a refused navigation would lay it out
-    // anew. The page's type is the web library's: wired by name.
+    // anew.
     if (webView)
-        connect(webView->page(), SIGNAL(pageLoaded(bool)), this, SLOT(slotWebLoadFinished(bool)));
+        webView->onPageLoaded([this](bool ok) { slotWebLoadFinished(ok); });
     if (auto* area = findChild<QHBoxLayout*>(QStringLiteral("layout_edit")))
         area->addWidget(body);
 }
