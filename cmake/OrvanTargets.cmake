@@ -235,6 +235,22 @@ function(_orvan_unwanted_test var name)
   set(${var} ${unwanted} PARENT_SCOPE)
 endfunction()
 
+# _orvan_write_test_environment(<name>): the environment of the test file's
+# ctest entry, one VAR=value a line, in tests/<name>.env, where the program
+# started under its own name finds it for that file (testing/TestSelection.h).
+# Called once the folder has set the entry's properties whole; the filter that
+# keeps a case out of the entry is left out, since the case runs there too.
+function(_orvan_write_test_environment name)
+  get_test_property(${name} ENVIRONMENT environment)
+  set(lines "")
+  foreach(variable IN LISTS environment)
+    if(NOT variable MATCHES "^GTEST_FILTER=")
+      string(APPEND lines "${variable}\n")
+    endif()
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/tests/${name}.env "${lines}")
+endfunction()
+
 # _orvan_program_test(<name> <program> LIBS <targets>... [SOURCES <extra>...]
 #                     [TIMEOUT <s>] [LAUNCHER <command>...] [LABELS <label>...])
 # The test file <name>.cpp as an object library (the target <name>, which takes
@@ -295,6 +311,7 @@ function(_orvan_program_test name program)
   if(A_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
   endif()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _orvan_write_test_environment [[${name}]])")
 endfunction()
 
 # orvan_test_settings(<test> <seconds>): the time limit (times the build's

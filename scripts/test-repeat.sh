@@ -4,13 +4,15 @@
 # up: state left by its first round, a static torn down twice, a window or a
 # thread still there at the next round.
 # Usage: test-repeat.sh <build dir> [rounds (3)] [jobs (nproc)] [programs|files|both (both)] [names]
-#   programs: each test program started under its own name, which runs the
-#             tests of all its files in one process;
+#   programs: each test program started under its own name, as a person
+#             would start it (on a virtual X server when one of its files
+#             needs one): it runs each of its files in a process of its own,
+#             with that file's environment;
 #   files:    each ctest entry (one test file of a program) as ctest starts it;
 #   names:    only the programs and entries whose names match this
 #             extended regular expression.
-# Each run gets its entry's environment, working folder, launcher (the virtual
-# X server) and time limit times the rounds. The logs go to
+# Each entry's run gets its environment, working folder and launcher (the
+# virtual X server), and a time limit of 300 s a round and file. The logs go to
 # <build dir>/Testing/repeat/; the failed runs are listed at the end, and the
 # script fails if any did.
 set -u
@@ -67,7 +69,7 @@ run() {
   fi
 }
 
-declare -A programDir programEnv programLauncher programFiles
+declare -A programDir programLauncher programFiles
 queue=()
 for n in "${!command[@]}"; do
   eval "words=(${command[$n]})"
@@ -88,12 +90,8 @@ for n in "${!command[@]}"; do
     queue+=("file:$n")
   fi
   program="$(readlink -f "$link")"
-  # The program's own run takes the environment of all its entries (without
-  # the filter that keeps a case out of its file's entry) and the virtual X
-  # server if any entry needs one.
   programDir[$program]="${dir[$n]}"
   programFiles[$program]=$((${programFiles[$program]:-0} + 1))
-  programEnv[$program]+="$(grep -v '^GTEST_FILTER=' <<<"${env[$n]}")"$'\n'
   if [ ${#launcher[@]} -gt 0 ]; then
     programLauncher[$program]="$(printf '%q ' "${launcher[@]}")"
   fi
@@ -121,8 +119,8 @@ for item in "${queue[@]}"; do
   program:*)
     program="${item#program:}"
     eval "launcher=(${programLauncher[$program]:-})"
-    vars="$(sort -u <<<"${programEnv[$program]}")"
-    run "$(basename "$program")" $((perFile * programFiles[$program])) "${programDir[$program]}" "$vars" "${launcher[@]}" "$program" >>"$results" &
+    run "$(basename "$program")" $((perFile * programFiles[$program])) "${programDir[$program]}" "" \
+      "${launcher[@]}" "$program" >>"$results" &
     ;;
   esac
 done

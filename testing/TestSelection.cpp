@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -120,21 +121,54 @@ std::vector<std::string> startArguments()
     return arguments;
 }
 
-// The program again, for the tests of one file; its exit code, or -1 when it
-// did not end by itself.
+// This process's environment with the variables of the file's test entry
+// (tests/<file>.env beside the program, one VAR=value a line) set over it.
+std::vector<std::string> fileEnvironment(const std::string& folder, const std::string& file)
+{
+    std::vector<std::string> entry;
+    std::ifstream in(folder + file + ".env");
+    for (std::string line; std::getline(in, line);) {
+        if (line.find('=') != std::string::npos)
+            entry.push_back(line);
+    }
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string text = *variable;
+        const std::string name = text.substr(0, text.find('=') + 1);
+        const bool replaced = std::any_of(entry.begin(), entry.end(), [&name](const std::string& set) {
+            return set.compare(0, name.size(), name) == 0;
+        });
+        if (!replaced)
+            environment.push_back(text);
+    }
+    environment.insert(environment.end(), entry.begin(), entry.end());
+    return environment;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> result;
+    for (std::string& text : texts)
+        result.push_back(&text[0]);
+    result.push_back(nullptr);
+    return result;
+}
+
+// The program again, for the tests of one file, with that file's environment;
+// its exit code, or -1 when it did not end by itself.
 int runFile(const std::string& file, std::vector<std::string> arguments)
 {
     const std::string path = programPath();
-    arguments.at(0) = path.substr(0, path.rfind('/') + 1) + file;
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    arguments.at(0) = folder + file;
+    std::vector<std::string> environment = fileEnvironment(folder, file);
+    const std::vector<char*> argv = pointers(arguments);
+    const std::vector<char*> envp = pointers(environment);
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t child = ::fork();
     if (child == 0) {
-        ::execv(path.c_str(), argv.data());
+        ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     int status = 0;
@@ -198,7 +232,7 @@ int runTests()
     const std::vector<std::string> files = selectedFile().empty() && !GTEST_FLAG_GET(list_tests)
                                                ? selectedFiles()
                                                : std::vector<std::string>();
-    if (files.size() < 2)
+    if (files.empty())
         return RUN_ALL_TESTS();
     const std::vector<std::string> arguments = startArguments();
     std::vector<std::string> failed;

@@ -25,12 +25,13 @@ std::string programPath();
 bool selectTests();
 
 // Runs the tests RUN_ALL_TESTS would run and returns the program's exit code;
-// the test mains call it last. Started under its own name with the tests of
-// several files to run, the program starts itself again for each of those
-// files in turn, through that file's name and with its own arguments, as
-// ctest does: the files share a program only to save link steps, and what is
-// one per process (a signed-in core, a file's global environment) is theirs
-// alone. Fails when any of them failed.
+// the test mains call it last. Started under its own name, the program starts
+// itself again for each file whose tests are to run, in turn, through that
+// file's name, with its own arguments and with the environment of the file's
+// ctest entry (tests/<File>.env, which the build writes), as ctest does: the
+// files share a program only to save link steps, and what is one per process
+// (a signed-in core, a file's global environment) is theirs alone. Fails when
+// any of them failed.
 int runTests();
 
 // Registers a global environment of the test file being compiled (set up
