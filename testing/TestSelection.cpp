@@ -227,13 +227,16 @@ std::string narrowFilter(const std::string& filter, const std::vector<std::strin
     return narrowed.empty() ? std::string("-*") : narrowed;
 }
 
+bool runsFilesApart()
+{
+    return selectedFile().empty() && !GTEST_FLAG_GET(list_tests) && !selectedFiles().empty();
+}
+
 int runTests()
 {
-    const std::vector<std::string> files = selectedFile().empty() && !GTEST_FLAG_GET(list_tests)
-                                               ? selectedFiles()
-                                               : std::vector<std::string>();
-    if (files.empty())
+    if (!runsFilesApart())
         return RUN_ALL_TESTS();
+    const std::vector<std::string> files = selectedFiles();
     const std::vector<std::string> arguments = startArguments();
     std::vector<std::string> failed;
     for (const std::string& file : files) {

@@ -34,6 +34,10 @@ bool selectTests();
 // any of them failed.
 int runTests();
 
+// Whether runTests starts the files apart (so that this process runs no test
+// itself, and a widget test's main need not make its application).
+bool runsFilesApart();
+
 // Registers a global environment of the test file being compiled (set up
 // before its tests, torn down after them), in place of AddGlobalTestEnvironment:
 // it is set up only in the processes that run that file. Takes ownership.

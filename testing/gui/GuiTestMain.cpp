@@ -51,6 +51,11 @@ int main(int argc, char** argv)
 {
     // A peer that closes early must fail a test, not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
+    ::testing::InitGoogleTest(&argc, argv);
+    // Started under its own name: each file runs in a process of its own,
+    // and this one makes no application.
+    if (ovtest::runsFilesApart())
+        return ovtest::runTests();
     qInstallMessageHandler(messageHandler);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
@@ -60,7 +65,6 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QApplication::setFont(QFont(QStringLiteral("微软雅黑"), 9));
     ovtest::mountResourcePacks();
-    ::testing::InitGoogleTest(&argc, argv);
     if (!ovtest::selectTests())
         return 1;
     armAnswerers();
