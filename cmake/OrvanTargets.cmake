@@ -58,6 +58,16 @@ function(orvan_deliverable name)
   endif()
 endfunction()
 
+# orvan_sdk_link(<target> <libraries>...): a program that links the SDK's
+# components (OrvanSdk_static) is marked so, and core_base, which names the
+# SDK for its static users, then gives it those and not the shared OrvanSdk
+# as well: one copy of the SDK's code and state in a program.
+function(orvan_sdk_link target)
+  if(OrvanSdk_static IN_LIST ARGN)
+    set_target_properties(${target} PROPERTIES ORVAN_STATIC_SDK ON)
+  endif()
+endfunction()
+
 # orvan_component(<name> OF <deliverable>)
 # A static part of <deliverable>. Add sources with target_sources(<name> ...).
 # Sibling components link each other with target_link_libraries as usual.
@@ -207,6 +217,7 @@ function(_orvan_test_program var kind)
     endif()
     # The files' own link line, in its order.
     target_link_libraries(${program} PRIVATE ${A_LIBS} orvan_testing orvan_warnings)
+    orvan_sdk_link(${program} ${A_LIBS})
     set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # The program links the whole client; with its debug information it is ~20x
     # larger and slower to link. The sanitizer builds keep it for their reports.
@@ -373,6 +384,7 @@ function(orvan_benchmark name)
   cmake_parse_arguments(A "" "TIMEOUT" "LIBS;SOURCES;LAUNCHER" ${ARGN})
   add_executable(${name} ${name}.cpp)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark orvan_warnings)
+  orvan_sdk_link(${name} ${A_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
