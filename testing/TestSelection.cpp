@@ -81,6 +81,36 @@ bool anyMatches(const std::string& patterns, const std::string& name)
     return false;
 }
 
+int& currentRound()
+{
+    static int round = 0;
+    return round;
+}
+
+std::vector<std::function<void()>>& laterRoundPreparations()
+{
+    static std::vector<std::function<void()>> preparations;
+    return preparations;
+}
+
+// Tells the round that starts, and prepares the later ones.
+class RoundListener : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestIterationStart(const ::testing::UnitTest&, int iteration) override
+    {
+        currentRound() = iteration;
+        if (iteration > 0) {
+            for (const std::function<void()>& prepare : laterRoundPreparations())
+                prepare();
+        }
+    }
+};
+
+const bool g_roundListener = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RoundListener);
+    return true;
+}();
+
 // Environments of files whose tests do not run here: never set up, freed at exit.
 std::vector<std::unique_ptr<::testing::Environment>>& dormantEnvironments()
 {
@@ -230,6 +260,16 @@ std::string narrowFilter(const std::string& filter, const std::vector<std::strin
 bool runsFilesApart()
 {
     return selectedFile().empty() && !GTEST_FLAG_GET(list_tests) && !selectedFiles().empty();
+}
+
+int repeatRound()
+{
+    return currentRound();
+}
+
+void onEachLaterRound(std::function<void()> prepare)
+{
+    laterRoundPreparations().push_back(std::move(prepare));
 }
 
 int runTests()

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,15 @@ int runTests();
 // Whether runTests starts the files apart (so that this process runs no test
 // itself, and a widget test's main need not make its application).
 bool runsFilesApart();
+
+// The round of --gtest_repeat that runs: 0 for the first (and without repeats).
+int repeatRound();
+
+// Runs prepare at the start of each round after the first, before its tests.
+// A global environment is set up once for all rounds: what its tests change
+// (a server's state, the account's store), prepare brings back to where the
+// first round found it.
+void onEachLaterRound(std::function<void()> prepare);
 
 // Registers a global environment of the test file being compiled (set up
 // before its tests, torn down after them), in place of AddGlobalTestEnvironment:

@@ -6,6 +6,7 @@
 #include "core/db/msgdb/MsgDB.h"
 #include "core/im/IMDomain.h"
 #include "core/messaging/IMBusinessMngr.h"
+#include "testing/TestSelection.h"
 #include "testing/chat/AccountStores_p.h"
 #include "testing/gui/SignedInClient.h"
 
@@ -38,7 +39,12 @@ std::string savedPicture(const std::string& path, int width, int height, const Q
 bool ChatAccount::signIn(SignedInClient& session, const std::string& account, uint32_t uid,
                          const std::string& name)
 {
-    if (!session.signIn(account, uid, name))
+    // A later round of --gtest_repeat signs in an account of its own: the
+    // store of the one named holds what the first round wrote.
+    const int round = repeatRound();
+    const std::string mobile =
+        round == 0 ? account : std::to_string(std::stoull(account) + round * 100000ULL);
+    if (!session.signIn(mobile, uid, name))
         return false;
     m_me = uid;
     m_time = kFirstMessageTime;

@@ -1,5 +1,6 @@
 #include "testing/contacts/ContactsFixture.h"
 
+#include "client/app/AvatarMgr.h"
 #include "client/app/QtOrvanClient.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/ProgramDir.h"
@@ -16,6 +17,8 @@
 #include "testing/im/FastImSettings.h"
 
 #include <QTest>
+
+#include <filesystem>
 
 #include <cstdlib>
 
@@ -76,6 +79,19 @@ void ContactsFixture::SetUp()
     Impl& d = *m_impl;
     ::setenv("HOME", d.home.path().c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
+    startStack();
+    copyTemplateDatabases(QString::fromStdString(d.program.path()));
+    copyPageTemplates(QString::fromStdString(d.program.path()));
+    SetProgramDir(d.program.path());
+    IMClient::Instance()->SetSettings(FastImSettings());
+    ASSERT_TRUE(QtOrvanClient::instance()->Init(2, 7, 2));
+    signInAndSeed();
+    onEachLaterRound([this] { startAgain(); });
+}
+
+void ContactsFixture::startStack()
+{
+    Impl& d = *m_impl;
     devserver::DevServer::Options options;
     options.stateDir = d.state.path();
     options.configPath = d.program.file("config/app.cfg");
@@ -86,13 +102,14 @@ void ContactsFixture::SetUp()
     d.stack = std::make_unique<devserver::DevServer>(options);
     d.stack->requestFriend(kYangFan, kMe, "我是杨帆");
     d.stack->requestFriend(kHuangYong, kMe, "我是黄勇");
-    copyTemplateDatabases(QString::fromStdString(d.program.path()));
-    copyPageTemplates(QString::fromStdString(d.program.path()));
-    SetProgramDir(d.program.path());
-    IMClient::Instance()->SetSettings(FastImSettings());
+}
 
+// Signs the account in as the login window does and waits for what the stack
+// seeded and what the tests start from.
+void ContactsFixture::signInAndSeed()
+{
+    Impl& d = *m_impl;
     QtOrvanClient* client = QtOrvanClient::instance();
-    ASSERT_TRUE(client->Init(2, 7, 2));
     ovtest::CoreSignalSpy friendInvites(client, &QtOrvanClient::friendInvite);
     ovtest::CoreSignalSpy orgInvites(client, &QtOrvanClient::orgInvite);
     ovtest::CoreSignalSpy login(client, &QtOrvanClient::login);
@@ -129,6 +146,33 @@ void ContactsFixture::seedOwnRooms()
         return hasLatest(bulletinRoom()) && hasLatest(IMBusinessMngr::GetMyDeviceRoom()) &&
                hasLatest(IMBusinessMngr::GetCustomerService());
     }));
+}
+
+// A later round of --gtest_repeat starts where the first did: the account is
+// signed out and closed, its store and the stack's state go, and a new stack
+// on the same ports (the client's configuration names them) is signed in to
+// and seeded as at the start.
+void ContactsFixture::startAgain()
+{
+    Impl& d = *m_impl;
+    QtOrvanClient* client = QtOrvanClient::instance();
+    if (ov::litework::ILiteWorkModule* module = client->GetLiteWorkMdl())
+        module->wait_idle();
+    client->logout();
+    client->CloseAccount();
+    // The photos it cached are the last round's users'.
+    delete AvatarMgr::instance(false);
+    d.stack.reset();
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove_all(fs::path(d.home.path()) / "Documents" / "Orvan" / kAccount, ec);
+    for (const fs::directory_entry& entry : fs::directory_iterator(d.state.path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "ports.json" && name != "ca.pem" && name != "ca-key.pem")
+            fs::remove_all(entry.path(), ec);
+    }
+    startStack();
+    signInAndSeed();
 }
 
 void ContactsFixture::TearDown()

@@ -63,7 +63,10 @@ public:
 
 private:
     ContactsFixture(bool hostile, int largeMembers);
+    void startStack();
+    void signInAndSeed();
     void seedOwnRooms();
+    void startAgain();
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -129,8 +129,11 @@ struct OrgTestData {
     // server does not know them): they are stored first, so that the sync's
     // drops mark the end of its events. Then they are stored again and each
     // announced as added, as the sync does.
+    // A model an earlier round of the process made (--gtest_repeat) goes
+    // first: each round starts from a new one and its sync.
     static OrgModel* makeModel(const std::function<void()>& make = [] { OrgModel::instance(true); })
     {
+        delete OrgModel::instance(false);
         QtOrvanClient* client = QtOrvanClient::instance();
         for (const CMSData::org_t& o : orgs())
             storeOrganisation(*client, o);
