@@ -24,6 +24,7 @@
 #include "client/pickers/MsgRemindWnd.h"
 #include "core/client/LwBusiness.h"
 #include "core/messaging/IMBusinessMngr.h"
+#include "testing/FreshProcess.h"
 #include "testing/TestSelection.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
@@ -111,6 +112,9 @@ std::vector<QPointer<QWidget>> openFirstAccountWindows()
 
 TEST(AccountSwitchTest, noWindowOfTheFirstAccountOutlivesTheSwitch)
 {
+    // The program's run, from its first login to its exit.
+    if (!ovtest::inFreshProcess())
+        return;
     ovtest::scriptMobile(*session, true);
     session->scriptLogin(kFirst, "张三");
     MsgBoxAnswerer& answers = MsgBoxAnswerer::instance();

@@ -93,6 +93,7 @@ TEST(AppMainFrameTest, theLoginWindowPaintsBeforeTheTrayIconIsMade)
 
 TEST(AppMainFrameTest, afterASwitchOfAccountClosingTheLoginWindowEndsWith1)
 {
+    MsgBoxAnswerer::instance().clear();
     session->cms().script(11000, 101, ovtest::FakeCmsServer::Json(R"({"exists":1})"));
     session->scriptLogin(50001, "张无忌");
     bool switched = false;

@@ -55,7 +55,16 @@ std::vector<unsigned> announced(const QSignalSpy& spy)
 
 class AvatarMgrTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(session->signIn("13600001001", 50001, "孙悦")); }
+    // Each round of the process (--gtest_repeat) with an account and a manager
+    // of its own: the last round's photos are on its account's disk and in
+    // the manager's cache.
+    static void SetUpTestSuite()
+    {
+        static int rounds = 0;
+        ++rounds;
+        delete AvatarMgr::instance(false);
+        ASSERT_TRUE(session->signIn("1360000" + std::to_string(1000 + rounds), 50001, "孙悦"));
+    }
     static void TearDownTestSuite() { session->signOut(); }
 
     AvatarMgr& avatars = *AvatarMgr::instance(true);

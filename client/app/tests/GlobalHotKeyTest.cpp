@@ -1,5 +1,6 @@
 #include "client/app/GlobalHotKey.h"
 
+#include "testing/FreshProcess.h"
 #include "testing/TempDir.h"
 
 #include <QApplication>
@@ -52,6 +53,9 @@ TEST(GlobalHotKeyTest, defaultIdIsFlagsXorKey)
 
 TEST(GlobalHotKeyTest, loadingWithoutAGrabbingPlatformRegistersNothingAndGoesOn)
 {
+    // The first load of the process.
+    if (!ovtest::inFreshProcess())
+        return;
     ovtest::TempDir home;
     ::setenv("HOME", home.path().c_str(), 1);
     GlobalHotKey::loadShortcut();
@@ -89,6 +93,8 @@ TEST(GlobalHotKeyTest, theCaptureEndsWithTheImageOnTheClipboardOrLeavesItAsItWas
 
 TEST(GlobalHotKeyTest, beforeTheFirstLoginNothingStarts)
 {
+    if (!ovtest::inFreshProcess())
+        return;
     GlobalHotKey* hotKey = GlobalHotKey::instance(true);
     QWidget window;
     int starts = 0;

@@ -1,11 +1,12 @@
 // The screenshot hot key on a real X server (Xvfb): the key grabbed on the
 // root window and pressed with xdotool, before and after the first login, the
 // capture picked and ended as a user does, and the shortcut file read at the
-// start only.
+// start only. Each case runs in a fresh process, from the program's start.
 #include "client/app/GlobalHotKey.h"
 
 #include "client/app/User.h"
 #include "client/framework/ScreenCaptureWnd.h"
+#include "testing/FreshProcess.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/gui/Waits.h"
 
@@ -126,6 +127,8 @@ protected:
 
 TEST_F(GlobalHotKeyX11Test, withoutAShortcutFileCtrlAltAIsGrabbed)
 {
+    if (!ovtest::inFreshProcess())
+        return;
     ASSERT_FALSE(QFile::exists(shortcutFile()));
     const QMap<GlobalHotKey::HotKey, bool> expected{{GlobalHotKey::HotKey(3, 0x41), false}};
     EXPECT_EQ(expected, hotKey->registeredKeys());
@@ -135,6 +138,8 @@ TEST_F(GlobalHotKeyX11Test, withoutAShortcutFileCtrlAltAIsGrabbed)
 
 TEST_F(GlobalHotKeyX11Test, beforeTheFirstLoginTheKeyStartsNothing)
 {
+    if (!ovtest::inFreshProcess())
+        return;
     ASSERT_TRUE(pressKeys("ctrl+alt+a"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(names.isEmpty());
@@ -143,6 +148,8 @@ TEST_F(GlobalHotKeyX11Test, beforeTheFirstLoginTheKeyStartsNothing)
 
 TEST_F(GlobalHotKeyX11Test, afterLoginTheKeyPutsThePickedRegionOnTheClipboard)
 {
+    if (!ovtest::inFreshProcess())
+        return;
     logIn();
     QWidget card;
     card.setWindowFlags(Qt::FramelessWindowHint);
@@ -171,6 +178,8 @@ TEST_F(GlobalHotKeyX11Test, afterLoginTheKeyPutsThePickedRegionOnTheClipboard)
 
 TEST_F(GlobalHotKeyX11Test, cancellingEmitsOnlyCancelledAndLeavesTheClipboard)
 {
+    if (!ovtest::inFreshProcess())
+        return;
     logIn();
     QApplication::clipboard()->setText("kept");
     ASSERT_TRUE(pressKeys("ctrl+alt+a"));
@@ -184,6 +193,8 @@ TEST_F(GlobalHotKeyX11Test, cancellingEmitsOnlyCancelledAndLeavesTheClipboard)
 
 TEST_F(GlobalHotKeyX11Test, aCaptureForAWindowRemembersIt)
 {
+    if (!ovtest::inFreshProcess())
+        return;
     logIn();
     QWidget editor;
     hotKey->startScreenShotFor(&editor);
@@ -198,6 +209,8 @@ TEST_F(GlobalHotKeyX11Test, aCaptureForAWindowRemembersIt)
 
 TEST_F(GlobalHotKeyX11Test, keysThatCannotBeGrabbedAreRefusedAndNotKept)
 {
+    if (!ovtest::inFreshProcess())
+        return;
     Display* other = XOpenDisplay(nullptr);
     XGrabKey(other, XKeysymToKeycode(other, XK_q), ControlMask | Mod1Mask, DefaultRootWindow(other), True,
              GrabModeAsync, GrabModeAsync);
@@ -210,9 +223,11 @@ TEST_F(GlobalHotKeyX11Test, keysThatCannotBeGrabbedAreRefusedAndNotKept)
     XCloseDisplay(other);
 }
 
-// Runs last: it replaces the process's hot key.
 TEST_F(GlobalHotKeyX11Test, aNewShortcutTakesEffectAtTheNextStart)
 {
+    // It replaces the process's hot key.
+    if (!ovtest::inFreshProcess())
+        return;
     logIn();
     QSettings(shortcutFile(), QSettings::IniFormat).setValue("scrnShotShortCut", "Meta+Ctrl+B");
     const QMap<GlobalHotKey::HotKey, bool> running{{GlobalHotKey::HotKey(3, 0x41), false}};

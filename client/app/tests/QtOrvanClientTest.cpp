@@ -2,6 +2,7 @@
 
 #include "core/client/ProgramDir.h"
 #include "core/messaging/MsgRecvedLatestEvent.h"
+#include "testing/FreshProcess.h"
 #include "testing/TempDir.h"
 #include "testing/cms/FakeCmsServer.h"
 #include "testing/gui/CoreSignalSpy.h"
@@ -165,6 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The login windows' calls, through the real core against the fake management server.
 TEST(QtOrvanClientTest, forwardsTextsToTheCoreAndItsResultsBack)
 {
+    // The core starts and stops once in a process.
+    if (!ovtest::inFreshProcess())
+        return;
     FakeCmsServer cms;
     ovtest::TempDir program;
     ovtest::TempDir home;

@@ -1,6 +1,7 @@
 // The tray icon on a real X display: a tray host that starts after the
 // client still gets the icon.
 #include "client/app/TrayIcon.h"
+#include "testing/FreshProcess.h"
 #include "testing/gui/TrayHost.h"
 #include "testing/gui/Waits.h"
 
@@ -16,6 +17,9 @@ using ovtest::TrayHost;
 
 TEST(TrayHostX11Test, aTrayHostThatStartsAfterTheClientGetsTheIcon)
 {
+    // No tray host, nor the icon of an earlier round of the process.
+    if (!ovtest::inFreshProcess())
+        return;
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray host runs already";
     TrayIcon tray(nullptr);
     tray.showWhenHosted();

@@ -2,6 +2,7 @@
 
 #include "client/app/AppMainFrame.h"
 #include "client/app/User.h"
+#include "testing/FreshProcess.h"
 
 #include <QIcon>
 
@@ -19,6 +20,9 @@ const char kAway[] = ":/Res/TrayIcon/ICON_16_LEAVE.png";
 
 TEST(TrayIconTest, theFrameMakesOneIconThatStartsGreyAndEachPictureIsPacked)
 {
+    // No frame made a tray icon before.
+    if (!ovtest::inFreshProcess())
+        return;
     EXPECT_EQ(nullptr, appTrayIcon());
     AppMainFrame* frame = AppMainFrame::instance(true);
     TrayIcon* tray = frame->showTrayIcon();

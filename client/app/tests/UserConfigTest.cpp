@@ -4,6 +4,7 @@
 
 #include "client/app/QtOrvanClient.h"
 #include "core/messaging/IMBusinessMngr.h"
+#include "testing/FreshProcess.h"
 #include "testing/gui/SignedInClient.h"
 
 #include <QCoreApplication>
@@ -43,9 +44,11 @@ protected:
     UserConfig config;
 };
 
-// Runs first: nothing loaded any account's settings yet.
 TEST_F(UserConfigTest, beforeTheFirstLoadTheFieldsHoldTheConstructionValues)
 {
+    // Nothing loaded any account's settings yet.
+    if (!ovtest::inFreshProcess())
+        return;
     EXPECT_TRUE(UserConfig::filePath().isEmpty());
     EXPECT_EQ(5, config.mouseIdleTime);
     EXPECT_EQ(52428800, config.offSdFileSize);

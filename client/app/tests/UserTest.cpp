@@ -12,6 +12,7 @@
 #include "core/db/AccountInfo.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "richcore/rich/RichCore.h"
+#include "testing/FreshProcess.h"
 #include "testing/TempDir.h"
 #include "testing/gui/SignedInClient.h"
 #include "testing/gui/Waits.h"
@@ -106,9 +107,11 @@ protected:
     User* user = nullptr;
 };
 
-// Runs first: nothing is in the documents folder yet.
 TEST_F(UserTest, initPreparesTheUserRecordAndTheAccountsResources)
 {
+    // Nothing is in the documents folder yet.
+    if (!ovtest::inFreshProcess())
+        return;
     const std::string emoPath = session->home() + "/Documents/Orvan/Common/emo.dat";
     ASSERT_FALSE(ovtest::fileExists(emoPath));
     user->init();

@@ -3,6 +3,7 @@
 // create a registry.
 #include "client/app/BulletinWndRegistry.h"
 #include "client/app/ChatWndRegistry.h"
+#include "testing/FreshProcess.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -36,6 +37,8 @@ QRect available()
 
 TEST(WndRegistryTest, lookupsBeforeAnyRegistrationCreateNoRegistry)
 {
+    if (!ovtest::inFreshProcess())
+        return;
     EXPECT_EQ(nullptr, findChatWnd("a@room"));
     EXPECT_EQ(nullptr, findBulletinWnd("b1"));
     EXPECT_EQ(nullptr, ChatWndRegistry::instance(false));

@@ -9,6 +9,7 @@
 #include "client/framework/UsrDefMenu.h"
 
 #include "client/chat/tests/ActionsTestKit.h"
+#include "testing/FreshProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@ class ChatBrowserActionsOfflineTest : public ActionsTest {};
 
 TEST_F(ChatBrowserActionsOfflineTest, OfflineNothingLeavesTheView)
 {
+    // Going offline ends the session of the process.
+    if (!ovtest::inFreshProcess())
+        return;
     HostWnd host(Orvan::ROOM_TYPE_CHAT);
     const QString path = fileOfSize("kept.txt", 10);
     TxBlockFileData* file = host.writeFile(storeFile(0, offlineRow("kept.txt", path, 10)));

@@ -8,6 +8,7 @@
 #include "client/dialogs/CardWndRegistry.h"
 #include "client/dialogs/PersonalCard.h"
 #include "client/framework/Skin.h"
+#include "testing/FreshProcess.h"
 #include "testing/TempDir.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
@@ -102,6 +103,9 @@ TEST_F(CardOpenersTest, theSameUserTwiceIsOneWindowBroughtBack)
 
 TEST_F(CardOpenersTest, aSecondCardOpensTwentyRightAndThirtyFiveBelowTheFirstOrAtTheTopLeft)
 {
+    // No card was closed before in the process: the first opens at its own size.
+    if (!ovtest::inFreshProcess())
+        return;
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     // The first card's top at which its bottom edge lies 35 px above the
     // available area's bottom edge, and one pixel lower.

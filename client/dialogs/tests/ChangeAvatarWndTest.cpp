@@ -10,6 +10,7 @@
 #include "client/framework/MsgBoxAnswerer.h"
 #include "client/framework/Skin.h"
 #include "core/client/UserMngr.h"
+#include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
 #include "testing/TestTime.h"
 #include "testing/chat/ChatAccount.h"
@@ -62,7 +63,8 @@ protected:
     {
         // The program's temporary folder, ours alone.
         tmp = new ovtest::TempDir();
-        ::setenv("TMPDIR", tmp->path().c_str(), 1);
+        tmpEnv = new ovtest::ScopedEnv();
+        tmpEnv->set("TMPDIR", tmp->path());
         ovtest::initEmoticonSubset();
         Skin::instance(true)->init();
         ASSERT_TRUE(account.signIn(*session, "13600005701", kMe, "周明"));
@@ -71,6 +73,8 @@ protected:
     {
         std::unique_ptr<User> gone(User::instance(false));
         session->signOut();
+        // TMPDIR back before its folder goes (a next round makes folders).
+        delete tmpEnv;
         delete tmp;
     }
     void TearDown() override
@@ -109,11 +113,13 @@ protected:
     }
 
     static ovtest::TempDir* tmp;
+    static ovtest::ScopedEnv* tmpEnv;
     static ovtest::TempDir pictures;
     static ovtest::ChatAccount account;
 };
 
 ovtest::TempDir* ChangeAvatarWndTest::tmp = nullptr;
+ovtest::ScopedEnv* ChangeAvatarWndTest::tmpEnv = nullptr;
 ovtest::TempDir ChangeAvatarWndTest::pictures;
 ovtest::ChatAccount ChangeAvatarWndTest::account;
 

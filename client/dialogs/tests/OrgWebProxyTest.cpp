@@ -90,9 +90,11 @@ TEST(OrgWebProxyTest, theProxyInUseCarriesThePages)
     // failed direct one leaves it, and off again at the end.
     CurlHttpClient::SetProxy(settings.ip, settings.port, settings.user, settings.password);
     CurlHttpClient::EnableProxy(true);
+    // Off again for the next test and round: the client keeps its setting.
     struct ProxyOff {
         ~ProxyOff()
         {
+            QtOrvanClient::instance()->SetNetworkProxy(Orvan::NetworkProxy());
             CurlHttpClient::EnableProxy(false);
             QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
         }
@@ -114,6 +116,7 @@ TEST(OrgWebProxyTest, theProxyInUseCarriesThePages)
     EXPECT_TRUE(ovtest::pageShown(window, "manage-org-through-proxy"));
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    session->signOut();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "client/framework/WndDescription.h"
+#include "testing/FreshProcess.h"
 #include "testing/HostileInput.h"
 #include "testing/TempDir.h"
 
@@ -34,9 +35,11 @@ QString writePicture(const ovtest::TempDir& dir, const std::string& name, const 
     return path;
 }
 
-// Runs first in this program: no description with an icon was parsed before.
 TEST(WndDescriptionIconTest, onlyTheFirstIconEverParsedIsUsed)
 {
+    // No description with an icon was parsed before in the process.
+    if (!ovtest::inFreshProcess())
+        return;
     ovtest::TempDir dir;
     const QString red = writePicture(dir, "red.png", Qt::red);
     const QString blue = writePicture(dir, "blue.png", Qt::blue);

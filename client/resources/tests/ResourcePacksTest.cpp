@@ -5,6 +5,7 @@
 #include "client/framework/UiLoader.h"
 #include "client/framework/WndDescription.h"
 #include "client/resources/render/PictureTable.h"
+#include "testing/FreshProcess.h"
 #include "testing/TestSelection.h"
 
 #include <QDirIterator>
@@ -139,6 +140,9 @@ TEST(ResourcePacksTest, everyDescriptionParsesAndEveryFormIsAnUiFile)
 // Loader errors fail the test through the test main's message handler.
 TEST(ResourcePacksTest, everyFormLoadsAndEveryDescriptionBuildsItsWindow)
 {
+    // Before the skin: the windows take their descriptions' margins alone.
+    if (!ovtest::inFreshProcess())
+        return;
     int forms = 0;
     for (const QString& path : textResources()) {
         if (path.endsWith(".ui")) {

@@ -2,9 +2,9 @@
 // process, over the SDK's tunnels to the address and relay servers on
 // loopback; the offer goes from one to the other as the IM server passes it.
 #include "core/base/JsonText.h"
-#include "core/filetransfer/FileMngr.h"
 #include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/filetransfer/P2PLocalFs.h"
 #include "core/filetransfer/SdkP2PTunnels.h"
 #include "core/filetransfer/tests/DirectTransferKit.h"
@@ -14,6 +14,7 @@
 #include "core/messaging/P2PFtRecvEvent.h"
 #include "core/messaging/P2PFtSendEvent.h"
 #include "sdk/p2ptunnel/p2ptunnel.h"
+#include "testing/FreshProcess.h"
 #include "testing/TempDir.h"
 #include "testing/TestSelection.h"
 #include "testing/cms/FakeCmsServer.h"
@@ -1109,7 +1110,9 @@ TEST_F(FileMngrTunnelTest, killingEitherSideAtHalfLeavesNoHalfFile)
         // Under the name this program was started with, which selects this file's tests.
         std::string self = ovtest::programPath();
         std::string filter = "--gtest_filter=FileMngrKilledSide.*";
-        char* argv[] = {&self[0], &filter[0], nullptr};
+        // Under this process's name, which selects this file's tests: the
+        // program runs them itself, in the process that is killed.
+        char* argv[] = {program_invocation_name, &filter[0], nullptr};
         pid_t child = -1;
         ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
         if (killSender) {
@@ -1154,6 +1157,8 @@ TEST_F(FileMngrTunnelTest, killingEitherSideAtHalfLeavesNoHalfFile)
 // force2userelay lasts for the process: this case runs in a process of its own.
 TEST_F(FileMngrTunnelTest, relayCarriesTheFileIn51200ByteChunks)
 {
+    if (!ovtest::inFreshProcess())
+        return;
     ov::p2ptunnel::force2userelay();
     const std::string path = work.file("r.bin");
     const std::string bytes = pattern(3 * (51200 - 4));

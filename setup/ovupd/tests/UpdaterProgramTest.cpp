@@ -7,6 +7,7 @@
 #include "setup/platform/LocalPackageInstaller.h"
 #include "setup/platform/RegistryFile.h"
 #include "testing/FileSizeLimit.h"
+#include "testing/FreshProcess.h"
 #include "testing/LogReader.h"
 #include "testing/asyncnet/Polling.h"
 #include "testing/net/LoopbackAcceptor.h"
@@ -245,6 +246,10 @@ INSTANTIATE_TEST_SUITE_P(Checks, UpdaterTrustTest,
 // small, writes a small log and starts the client again.
 TEST_F(UpdaterProgramTest, aHugeCheckReplyCostsLittleMemoryAndLog)
 {
+    // A child's peak memory counts that of the process it was started from:
+    // started from a fresh one, not from one that earlier tests grew.
+    if (!ovtest::inFreshProcess())
+        return;
     ovtest::LoopbackAcceptor streamer([](int fd) {
         std::string head;
         char c = 0;

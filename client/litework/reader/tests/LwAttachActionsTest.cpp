@@ -11,8 +11,9 @@
 #include "client/framework/StandardLocations.h"
 #include "client/framework/UserFolders.h"
 #include "client/litework/reader/LwTxAttachData.h"
-#include "core/filetransfer/FileMngr.h"
 #include "core/client/LwBusiness.h"
+#include "core/filetransfer/FileMngr.h"
+#include "testing/FreshProcess.h"
 #include "testing/TempDir.h"
 #include "testing/contacts/ContactsFixture.h"
 #include "testing/gui/ShellRecorder.h"
@@ -113,6 +114,9 @@ TEST_F(LwAttachActionsTest, aDownloadGoesIntoTheCacheUnderTheFileNameOnly)
 
 TEST_F(LwAttachActionsTest, saveAsStartsOnTheDesktopAndThenInTheKindsLastFolder)
 {
+    // Each kind keeps its last folder for the life of the process.
+    if (!ovtest::inFreshProcess())
+        return;
     auto attachment = block("sa-1", "周报.pdf");
     const QString chosen = QString::fromStdString(dir.file("周报-副本.pdf"));
     FileDialogAnswerer::instance().setNextAnswer({chosen});

@@ -303,6 +303,7 @@ ovtest::FakeChatServer* LwReadWndTest::chat = nullptr;
 TEST_F(LwReadWndTest, aSecondTaskReusesTheTaskTabAfterTheFirstTasksRoomWasLeft)
 {
     const size_t asked = roomsAsked().size();
+    const size_t reports = readReports(kTask.id).size();
     LwReadWnd* wnd = open(1, kTask.id);
     EXPECT_EQ(QStringList{"任务"}, captions(wnd));
     QWidget* panel = wnd->panel(1);
@@ -323,7 +324,7 @@ TEST_F(LwReadWndTest, aSecondTaskReusesTheTaskTabAfterTheFirstTasksRoomWasLeft)
     ASSERT_TRUE(ovtest::waitFor([&] { return roomsAsked().size() >= asked + 2; }, 20000));
     EXPECT_EQ((std::vector<int64_t>{kTask.id, kOtherTask.id}), since(roomsAsked(), asked));
     ASSERT_TRUE(ovtest::waitFor([] { return roomHeld(kOtherTask.id); }, 20000));
-    EXPECT_TRUE(readReports(kTask.id).empty()) << "only closing the window reports";
+    EXPECT_EQ(reports, readReports(kTask.id).size()) << "only closing the window reports";
 }
 
 // The task's title stands clear of the window's left side, and the reply box
