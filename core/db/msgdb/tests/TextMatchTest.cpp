@@ -90,6 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"backslashIsText", "back\\slash", "k\\s", true},
                       MatchCase{"nonAsciiKeepsItsCase", "\xC3\x84pfel", "\xC3\xA4pfel", false},
                       MatchCase{"symbolsOnlyAsThey", "a+b=c", "+B=", true},
+                      // The characters next to the letters keep apart from the
+                      // ones 0x20 away, as only letters fold.
+                      MatchCase{"atSignIsNoBacktick", "a`b", "A@B", false},
+                      MatchCase{"bracketIsNoBrace", "x{y", "X[Y", false},
+                      MatchCase{"backslashIsNoBar", "p|q", "P\\Q", false},
+                      MatchCase{"underscoreIsNoDelete", "m\x7fn", "M_N", false},
+                      MatchCase{"caretIsNoTilde", "c~d", "C^D", false},
+                      MatchCase{"zFoldsBothWays", "Zebra zoo", "zEBRA Z", true},
                       MatchCase{"upToTheFirstNul", std::string("ab\0needle", 9), "needle", false}),
     [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
@@ -100,12 +108,13 @@ TEST_F(TextMatchTest, aNullTextOrKeyIsNull)
     EXPECT_EQ(std::make_pair(-1, -1), both(&text, nullptr));
 }
 
-// Texts and keys drawn from letters of both cases, the characters LIKE
+// Texts and keys drawn from letters of both cases, the characters just
+// beyond them (a fold of a wrong range meets these), the characters LIKE
 // treats apart, and multibyte ones.
 TEST_F(TextMatchTest, manyDrawnTextsAndKeysAnswerAsLike)
 {
-    const std::vector<std::string> pieces = {"a", "A", "b", "B", "z", "%", "_", "\\", " ", "0",
-                                             "中", "文", "\xC3\xA4", "\xC3\x84", "@", "["};
+    const std::vector<std::string> pieces = {"a", "A", "b", "B", "z", "Z", "%", "_", "\\", " ", "0", "中", "文",
+                                             "\xC3\xA4", "\xC3\x84", "@", "[", "`", "{", "|", "^", "~", "\x7f"};
     std::mt19937 random(20261217);
     const auto draw = [&](int most) {
         std::string s;
