@@ -86,14 +86,7 @@ void SignedInClient::SetUp()
     ::setenv("HOME", d.home.path().c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     d.cms = std::make_unique<FakeCmsServer>();
-    FakeImServer::Options options;
-    options.domain = IMDomain::Service();
-    options.cert = std::make_shared<TestCa::ServerCert>(d.ca.issueNaming({IMDomain::Service()}));
-    options.route = d.options.route;
-    d.im = std::make_unique<FakeImServer>(options);
-    d.files =
-        std::make_unique<FakeHttpServer>(FakeHttpServer::Tls{d.ca.server().certPath, d.ca.server().keyPath});
-    d.work = std::make_unique<FakeWorkServer>(d.ca.server());
+    startSessionServers();
 
     ::mkdir(d.program.file("config").c_str(), 0755);
     Json::Value config(Json::objectValue);
@@ -114,6 +107,36 @@ void SignedInClient::SetUp()
     settings.tlsServerName.clear();
     IMClient::Instance()->SetSettings(settings);
     ASSERT_TRUE(QtOrvanClient::instance()->Init(2, 7, 2));
+    onEachLaterRound([this] { startAgain(); });
+}
+
+// The servers a login's reply sends the client to: new ones have no records.
+void SignedInClient::startSessionServers()
+{
+    Impl& d = *m_impl;
+    FakeImServer::Options options;
+    options.domain = IMDomain::Service();
+    options.cert = std::make_shared<TestCa::ServerCert>(d.ca.issueNaming({IMDomain::Service()}));
+    options.route = d.options.route;
+    d.im = std::make_unique<FakeImServer>(options);
+    d.files =
+        std::make_unique<FakeHttpServer>(FakeHttpServer::Tls{d.ca.server().certPath, d.ca.server().keyPath});
+    d.work = std::make_unique<FakeWorkServer>(d.ca.server());
+}
+
+// A later round of --gtest_repeat starts where the first did: signed out, and
+// the session's servers new, without what the last round sent them. The
+// management server stays: the client's configuration names its port.
+void SignedInClient::startAgain()
+{
+    QtOrvanClient* client = QtOrvanClient::instance();
+    if (ov::litework::ILiteWorkModule* module = client->GetLiteWorkMdl())
+        module->wait_idle();
+    client->logout();
+    m_impl->im.reset();
+    m_impl->files.reset();
+    m_impl->work.reset();
+    startSessionServers();
 }
 
 void SignedInClient::TearDown()

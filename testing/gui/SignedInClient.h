@@ -67,6 +67,8 @@ public:
 
 private:
     explicit SignedInClient(const Options& options);
+    void startSessionServers();
+    void startAgain();
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;
