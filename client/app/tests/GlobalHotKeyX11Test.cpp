@@ -88,7 +88,9 @@ QString shortcutFile()
 
 class GlobalHotKeyX11Test : public ::testing::Test {
 protected:
-    void SetUp() override
+    // The hot key as the program's start loads it; called in the fresh
+    // process only: the test's own process grabs no key on the display.
+    void start()
     {
         ASSERT_EQ(QString("xcb"), QGuiApplication::platformName());
         if (!GlobalHotKey::instance(false))
@@ -129,6 +131,7 @@ TEST_F(GlobalHotKeyX11Test, withoutAShortcutFileCtrlAltAIsGrabbed)
 {
     if (!ovtest::inFreshProcess())
         return;
+    start();
     ASSERT_FALSE(QFile::exists(shortcutFile()));
     const QMap<GlobalHotKey::HotKey, bool> expected{{GlobalHotKey::HotKey(3, 0x41), false}};
     EXPECT_EQ(expected, hotKey->registeredKeys());
@@ -140,6 +143,7 @@ TEST_F(GlobalHotKeyX11Test, beforeTheFirstLoginTheKeyStartsNothing)
 {
     if (!ovtest::inFreshProcess())
         return;
+    start();
     ASSERT_TRUE(pressKeys("ctrl+alt+a"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(names.isEmpty());
@@ -150,6 +154,7 @@ TEST_F(GlobalHotKeyX11Test, afterLoginTheKeyPutsThePickedRegionOnTheClipboard)
 {
     if (!ovtest::inFreshProcess())
         return;
+    start();
     logIn();
     QWidget card;
     card.setWindowFlags(Qt::FramelessWindowHint);
@@ -180,6 +185,7 @@ TEST_F(GlobalHotKeyX11Test, cancellingEmitsOnlyCancelledAndLeavesTheClipboard)
 {
     if (!ovtest::inFreshProcess())
         return;
+    start();
     logIn();
     QApplication::clipboard()->setText("kept");
     ASSERT_TRUE(pressKeys("ctrl+alt+a"));
@@ -195,6 +201,7 @@ TEST_F(GlobalHotKeyX11Test, aCaptureForAWindowRemembersIt)
 {
     if (!ovtest::inFreshProcess())
         return;
+    start();
     logIn();
     QWidget editor;
     hotKey->startScreenShotFor(&editor);
@@ -211,6 +218,7 @@ TEST_F(GlobalHotKeyX11Test, keysThatCannotBeGrabbedAreRefusedAndNotKept)
 {
     if (!ovtest::inFreshProcess())
         return;
+    start();
     Display* other = XOpenDisplay(nullptr);
     XGrabKey(other, XKeysymToKeycode(other, XK_q), ControlMask | Mod1Mask, DefaultRootWindow(other), True,
              GrabModeAsync, GrabModeAsync);
@@ -228,6 +236,7 @@ TEST_F(GlobalHotKeyX11Test, aNewShortcutTakesEffectAtTheNextStart)
     // It replaces the process's hot key.
     if (!ovtest::inFreshProcess())
         return;
+    start();
     logIn();
     QSettings(shortcutFile(), QSettings::IniFormat).setValue("scrnShotShortCut", "Meta+Ctrl+B");
     const QMap<GlobalHotKey::HotKey, bool> running{{GlobalHotKey::HotKey(3, 0x41), false}};

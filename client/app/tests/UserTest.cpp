@@ -19,6 +19,7 @@
 #include "testing/im/FakeImServer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QSettings>
@@ -137,6 +138,7 @@ TEST_F(UserTest, initPreparesTheUserRecordAndTheAccountsResources)
 TEST_F(UserTest, existingEmoticonTableAndQuickRepliesAreKeptButOnlyTheOwnerMayWriteThem)
 {
     const std::string emoPath = session->home() + "/Documents/Orvan/Common/emo.dat";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(session->home() + "/Documents/Orvan/Common")));
     ovtest::writeFile(emoPath, "<face/>");
     const std::string reply = accountFolder() + "/reply.ini";
     ovtest::writeFile(reply, "[0]\r\nv=mine\r\n");

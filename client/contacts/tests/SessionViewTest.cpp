@@ -103,6 +103,8 @@ protected:
 
     SessionViewTest() : view(windows)
     {
+        // No answer or question is left over from an earlier case or round.
+        MsgBoxAnswerer::instance().clear();
         setSoundPlayer(&player);
         view.setupUi(&frame);
         frame.show();

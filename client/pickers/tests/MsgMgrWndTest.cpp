@@ -174,7 +174,9 @@ protected:
         // As the program hands it over at start-up.
         Picview::picview()->setIMMngr(QtOrvanClient::instance()->IMMngr());
         account.addUsers({{kLiNa, "李娜"}, {kWangLei, "王磊"}, {kLiuYang, "刘洋"}});
+        // Made anew each round (--gtest_repeat), in the round's account.
         History& h = history;
+        h = History();
         h.record = IMBusinessMngr::GetRoomIdForSingleChat(kLiNa);
         h.chat = IMBusinessMngr::GetRoomIdForSingleChat(kWangLei);
         h.pictures = IMBusinessMngr::GetRoomIdForSingleChat(kLiuYang);
