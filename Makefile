@@ -15,7 +15,7 @@ FUZZ_SECONDS ?= 60
 # Test folders (or single test files) of each sanitizer build (empty: every
 # test). The address build also takes the parsers of outside input with their
 # crafted inputs (richcore on) and the fuzz targets' corpus replays (fuzz).
-ASAN_TESTS ?= fuzz;core/xmpp;core/im;core/messaging;sdk/litework;sdk/liteapp;sdk/p2ptunnel;migrate;setup/dx;richcore;sdk/ft;sdk/libkqwf-base/srcs/http/parser;sdk/libkqwf-base/srcs/base/json;common/util/tests/XmlDepthTest;client/framework/tests/WndDescriptionTest;client/framework/tests/ResourcePackTest;client/chat/tests/ChatTextEditTest;core/db/msgdb/tests/TextMatchTest;core/base/tests/JsonScanTest;core/base/tests/JsonTextTest;core/cms/tests/CMSGetStructGroupsDataTest
+ASAN_TESTS ?= fuzz;core/xmpp;core/im;core/db;core/messaging;sdk/litework;sdk/liteapp;sdk/p2ptunnel;migrate;setup/dx;richcore;sdk/ft;sdk/libkqwf-base/srcs/http/parser;sdk/libkqwf-base/srcs/base/json;common/util/tests/XmlDepthTest;client/framework/tests/WndDescriptionTest;client/framework/tests/ResourcePackTest;client/chat/tests/ChatTextEditTest;core/base/tests/JsonScanTest;core/base/tests/JsonTextTest;core/cms/tests/CMSGetStructGroupsDataTest
 TSAN_TESTS ?= core/xmpp;core/im;core/messaging;sdk/litework;sdk/liteapp
 # Stress runs: all cores, or the first STRESS_CORES of them (taskset); each run
 # is cut after STRESS_MINUTES.
