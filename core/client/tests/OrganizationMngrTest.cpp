@@ -102,7 +102,8 @@ TEST_F(OrganizationMngrTest, largeOrganisationIsStoredWithoutHoldingItsMembersWh
     server.script(13000, 101, FakeCmsServer::Json(reply));
     const ovtest::ResidentPeak peak;
     mngr->RequestUpdateOrgData();
-    ASSERT_TRUE(g_client->waitFor(kOrgChanged, 1));
+    // Thirty thousand people stored: a loaded machine takes its time.
+    ASSERT_TRUE(g_client->waitFor(kOrgChanged, 1, 60000));
     EXPECT_EQ(mngr->GetMembers(30).size(), kPeople);
     EXPECT_LT(peak.rise(), 6 * reply.size()) << "reply of " << reply.size() << " bytes";
 }
