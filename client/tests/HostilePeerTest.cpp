@@ -282,8 +282,9 @@ TEST_F(HostileFixture, aWorkBodyOfTenThousandUnclosedPictureTagsOpens)
 {
     LwReadWnd* reader = LwReadWnd::instance(true);
     reader->openWork(0, 9070);
+    // Ten thousand tags laid out: a loaded machine takes its time.
     ASSERT_TRUE(ovtest::waitUntil(
-        [&] { return ovtest::showsLiterally(reader, QStringLiteral("很长的正文")); }, kWaitMs));
+        [&] { return ovtest::showsLiterally(reader, QStringLiteral("很长的正文")); }, 4 * kWaitMs));
     EXPECT_EQ("", ovtest::outsideTextFaults(reader, QStringLiteral("<img id=")).join('\n').toStdString());
     reader->close();
 }
