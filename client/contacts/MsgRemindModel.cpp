@@ -186,8 +186,9 @@ void MsgRemindModel::updateRoomCount(int count, const std::string& roomId)
 void MsgRemindModel::removeRoomRemind(const std::string& roomId)
 {
     const int row = findRoomRemind(roomId);
-    if (row >= 0)
-        removeRow(row);
+    if (row < 0)
+        return;
+    removeRow(row);
     refreshPopup();
 }
 

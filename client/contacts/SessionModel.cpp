@@ -347,6 +347,8 @@ void SessionModel::clearMentions(const std::string& roomId)
     if (row < 0)
         return;
     SessionData& s = *rowAt(row);
+    if (!s.atMe && s.atUids.empty() && s.atNames.empty())
+        return;
     s.atMe = false;
     s.atUids.clear();
     s.atNames.clear();
@@ -373,13 +375,20 @@ void SessionModel::refreshUnread(const std::string& roomId)
     if (row < 0)
         return;
     SessionData& s = *rowAt(row);
-    s.muted = !im()->GetRoomAlert(roomId);
-    s.unreadCount = im()->GetCountOfUnreadMsgs(roomId);
-    repaintRow(row);
+    const bool muted = !im()->GetRoomAlert(roomId);
+    const int unread = im()->GetCountOfUnreadMsgs(roomId);
+    // The core announces the count with each message it stores, also while it
+    // fetches the history of a room whose chat has closed: a count that stays
+    // as it was changes and repaints nothing.
+    const bool changed = muted != s.muted || unread != s.unreadCount;
+    s.muted = muted;
+    s.unreadCount = unread;
+    if (changed)
+        repaintRow(row);
     if (s.unreadCount < 1) {
         clearMentions(roomId);
         MsgRemindModel::instance(true)->removeRoomRemind(roomId);
-    } else {
+    } else if (changed) {
         MsgRemindModel::instance(true)->updateRoomCount(s.unreadCount, roomId);
     }
 }

@@ -282,6 +282,44 @@ TEST_F(SessionModelTest, theChatViewsReachTheRowsThroughTheShellEntries)
     EXPECT_EQ(QString("设备已连接"), model->findSession(roomId)->text) << "the row reads the store again";
 }
 
+// The core announces a room's unread count with each message it stores, also
+// for the history it fetches after the room's chat closed: while the count
+// stays, neither the row nor the reminder changes or repaints.
+TEST_F(SessionModelTest, anUnreadCountAnnouncedAgainUnchangedRepaintsNothing)
+{
+    const std::string roomId = ContactsFixture::groupRoom("wucan");
+    SessionData* s = model->findSession(roomId);
+    ASSERT_TRUE(s);
+    ASSERT_GT(s->unreadCount, 0);
+    MsgRemindModel* reminds = MsgRemindModel::instance(true);
+    reminds->updateRoomRemind(s);
+    int popupRefreshes = 0;
+    MsgRemindModel::setPopupRefresh([&](bool) { ++popupRefreshes; });
+    QSignalSpy rows(model.get(), &QAbstractItemModel::dataChanged);
+    QSignalSpy remindRows(reminds, &QAbstractItemModel::dataChanged);
+    QSignalSpy remindMoves(reminds, &QAbstractItemModel::rowsMoved);
+    QSignalSpy remindRemovals(reminds, &QAbstractItemModel::rowsRemoved);
+    const auto announced = [&](int times) {
+        for (int n = 0; n < times; ++n)
+            model->refreshUnread(roomId);
+    };
+
+    announced(100);
+    EXPECT_EQ(0, rows.count()) << "unread messages waiting";
+    EXPECT_EQ(0, remindRows.count() + remindMoves.count() + remindRemovals.count());
+    EXPECT_EQ(0, popupRefreshes);
+
+    // Read: the row is repainted and the reminder goes, once.
+    im()->SetRoomLastRecvedMsgRead(roomId, Orvan::ROOM_TYPE_GROUPCHAT, true);
+    ASSERT_TRUE(ovtest::waitUntil([&] { return im()->GetCountOfUnreadMsgs(roomId) == 0; }));
+    announced(100);
+    EXPECT_EQ(0, s->unreadCount);
+    EXPECT_EQ(1, rows.count());
+    EXPECT_EQ(1, remindRemovals.count());
+    EXPECT_EQ(1, popupRefreshes);
+    MsgRemindModel::setPopupRefresh(nullptr);
+}
+
 } // namespace
 
 } // namespace session_model_test
