@@ -1,5 +1,7 @@
 #include "testing/gui/ModalDriver.h"
 
+#include "testing/TestTime.h"
+
 #include <QApplication>
 #include <QDateTime>
 
@@ -8,7 +10,7 @@
 namespace ovtest {
 
 ModalDriver::ModalDriver(Find find, Act act, int timeoutMs)
-    : m_find(std::move(find)), m_act(std::move(act)), m_timeoutMs(timeoutMs)
+    : m_find(std::move(find)), m_act(std::move(act)), m_timeoutMs(ovtest::scaled(timeoutMs))
 {
     m_started = QDateTime::currentMSecsSinceEpoch();
     m_timer.setInterval(5);

@@ -10,10 +10,11 @@ namespace ovtest {
 
 // Acts on a modal dialog or pop-up menu from a timer while the code under
 // test runs its loop: find is polled until it gives a visible widget, then
-// act runs on it once. Nothing appearing within the time-out, or the widget
-// still open that long after act, fails the test, and whatever modal widget
-// or pop-up is open is then hidden so its loop ends. Declare it before the
-// call that opens the loop; its end fails the test when act never ran.
+// act runs on it once. Nothing appearing within the time-out (scaled as the
+// waits of testing/TestTime.h), or the widget still open that long after act,
+// fails the test, and whatever modal widget or pop-up is open is then hidden
+// so its loop ends. Declare it before the call that opens the loop; its end
+// fails the test when act never ran.
 class ModalDriver {
 public:
     using Find = std::function<QWidget*()>;

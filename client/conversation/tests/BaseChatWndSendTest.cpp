@@ -501,7 +501,7 @@ TEST_F(BaseChatWndSendTest, TheEmoticonButtonIsNotHeldDownBehindItsPicker)
     ASSERT_FALSE(picker.isNull());
     QTest::mouseRelease(wnd.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     picker->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.isNull() || !picker->isVisible(); }, 10000));
+    ASSERT_TRUE(ovtest::waitFor([&] { return picker.isNull() || !picker->isVisible(); }));
     EXPECT_FALSE(face->isDown()) << "drawn pressed";
 }
 

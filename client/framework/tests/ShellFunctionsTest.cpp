@@ -8,6 +8,7 @@
 #include "testing/gui/QStringPrint.h"
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
+#include "testing/gui/Waits.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -156,23 +157,20 @@ TEST_F(ShellFunctionsTest, theFileDialogShowsDatesWholeInTheProgramsForm)
     int needed = 0;
     ovtest::ModalDriver driver(ovtest::ModalDriver::modal, [&](QWidget* dialog) {
         auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-        if (details &&
-            QTest::qWaitFor(
-                [&] {
-                    QAbstractItemModel* model = details->model();
-                    const QModelIndex root = details->rootIndex();
-                    for (int row = 0; row < model->rowCount(root); ++row) {
-                        if (model->index(row, 0, root).data().toString() == QStringLiteral("周报.txt")) {
-                            const QModelIndex date = model->index(row, 3, root);
-                            shown = date.data().toString();
-                            width = details->header()->sectionSize(3);
-                            needed = details->fontMetrics().horizontalAdvance(shown);
-                            return true;
-                        }
+        if (details && ovtest::waitFor([&] {
+                QAbstractItemModel* model = details->model();
+                const QModelIndex root = details->rootIndex();
+                for (int row = 0; row < model->rowCount(root); ++row) {
+                    if (model->index(row, 0, root).data().toString() == QStringLiteral("周报.txt")) {
+                        const QModelIndex date = model->index(row, 3, root);
+                        shown = date.data().toString();
+                        width = details->header()->sectionSize(3);
+                        needed = details->fontMetrics().horizontalAdvance(shown);
+                        return true;
                     }
-                    return false;
-                },
-                10000)) {
+                }
+                return false;
+            })) {
             ovtest::saveScreenshot(dialog->grab().toImage(), "file-dialog-dates");
         }
         static_cast<QDialog*>(dialog)->reject();
