@@ -51,7 +51,9 @@ protected:
     void TearDown() override
     {
         MsgRemindModel::setPopupRefresh(nullptr);
-        model->clearAll(false);
+        // None when SetUp failed before making it.
+        if (model)
+            model->clearAll(false);
         tester.reset();
     }
 
