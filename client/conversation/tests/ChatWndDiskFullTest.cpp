@@ -33,6 +33,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 namespace chat_wnd_disk_full_test {
@@ -182,6 +183,10 @@ TEST_F(ChatWndDiskFullTest, messagesTheFullDiskTurnsAwayAreMarkedAndComeBackAtTh
         ovtest::waitFor([&] { return session()->im().unacknowledged(std::to_string(kMe)) == 0; }, 10000));
 
     const std::vector<std::string> lost = {"LOST-1", "LOST-2", "LOST-3"};
+    // The log's lines of an earlier round of the program.
+    std::map<std::string, size_t> logged;
+    for (const std::string& id : lost)
+        logged[id] = logLinesWith("Store message failed: " + id).size();
     {
         FullDisk full;
         for (const std::string& id : lost)
@@ -212,7 +217,7 @@ TEST_F(ChatWndDiskFullTest, messagesTheFullDiskTurnsAwayAreMarkedAndComeBackAtTh
     peerWrites("KEPT-2", "又有空间了");
     ASSERT_TRUE(ovtest::waitFor([&] { return stored("KEPT-2"); }, 10000));
     for (const std::string& id : lost)
-        EXPECT_EQ(1u, logLinesWith("Store message failed: " + id).size()) << id;
+        EXPECT_EQ(logged[id] + 1, logLinesWith("Store message failed: " + id).size()) << id;
 
     // The next sign-in takes them over from the server.
     wnd.close();
