@@ -104,6 +104,8 @@ protected:
         ovtest::initEmoticonSubset();
         Skin::instance(true)->init();
         ASSERT_TRUE(account.signIn(*session, "13600006951", kMe, "周明"));
+        // Each round of the program signs in an account whose store is new.
+        massIds.clear();
     }
     static void TearDownTestSuite()
     {

@@ -59,6 +59,9 @@ protected:
         Skin::instance(true)->init();
         ASSERT_TRUE(account.signIn(*session, "13600006181", kMe, "周明"));
         seed = account.seedStandard();
+        // Each round of the program stores its own history anew.
+        stored = 0;
+        ids.clear();
     }
     static void TearDownTestSuite()
     {
