@@ -63,6 +63,8 @@ protected:
         ++account;
         accountName = "1390000" + std::to_string(1000 + account);
         ASSERT_TRUE(me.signIn(*session, accountName, 7100 + account, "赵敏"));
+        // The account signed in (a later round of the program signs in one of its own).
+        accountName = QtOrvanClient::instance()->account().toStdString();
         session->cms().script(kUserType, 101,
                               ovtest::FakeCmsServer::Json(R"({"result":{"code":0},"exists":0})"));
         session->cms().script(
