@@ -141,12 +141,14 @@ class ActionsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (account.me() != 0)
+        // Once a round: a later round of the program starts signed out.
+        if (signedInRound == ovtest::repeatRound())
             return;
         ovtest::initEmoticonSubset();
         Skin::instance(true)->init();
         ASSERT_TRUE(account.signIn(*session, "13600006462", 60462, "周明"));
         seed = account.seedStandard();
+        signedInRound = ovtest::repeatRound();
     }
     void SetUp() override { MsgBoxAnswerer::instance().clear(); }
     void TearDown() override { MsgBoxAnswerer::instance().clear(); }
@@ -242,6 +244,7 @@ protected:
     static inline ovtest::SignedInClient* session = nullptr;
     static inline ovtest::ChatAccount account;
     static inline ovtest::ChatAccount::Seed seed;
+    static inline int signedInRound = -1;
     ovtest::TempDir dir;
 
 private:
