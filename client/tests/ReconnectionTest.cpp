@@ -22,6 +22,7 @@
 #include "core/im/IMJid.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/ChildPeer.h"
+#include "testing/FreshProcess.h"
 #include "testing/TempDir.h"
 #include "testing/asyncnet/Polling.h"
 #include "testing/devserver/DevServerProcess.h"
@@ -165,6 +166,9 @@ MainWnd* signInZhang(const std::string& program)
 TEST(ReconnectionTest, aServerBackFromACrashAddsWhatIsNewAndAnnouncesNothingTwice)
 {
     devtest::PlayPeerInChild(kPeerVar, RunPeer);
+    // The client is set up and signs in once in a process.
+    if (!ovtest::inFreshProcess())
+        return;
     ovtest::TempDir home;
     ovtest::TempDir program;
     ovtest::TempDir state;
