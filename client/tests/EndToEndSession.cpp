@@ -185,6 +185,10 @@ void EndToEndTest::signInBoth(Client& lina, Client& zhang, DesktopWindow& main, 
     ASSERT_TRUE(hers.valid()) << "no main window for 李娜";
     if (linaMain)
         *linaMain = hers;
+    // Her first sign-in's windows open over the middle of the screen, where
+    // the second login window shows: closed before it opens, they cannot
+    // come up over it and take its clicks and keys.
+    ASSERT_NO_FATAL_FAILURE(closeFirstSignInWindows());
 
     ASSERT_NO_FATAL_FAILURE(zhang.start());
     const auto otherLogIn = [&](const DesktopWindow& w) { return isLogInWindow(w) && w.id != linaLogIn.id; };

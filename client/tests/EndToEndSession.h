@@ -106,8 +106,9 @@ class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override;
 
-    // 李娜 signs in, then 张伟 in a second client beside her; main is his
-    // main window, linaMain (when asked for) hers.
+    // 李娜 signs in (her first sign-in's windows closed), then 张伟 in a
+    // second client beside her; main is his main window, linaMain (when
+    // asked for) hers.
     static void signInBoth(Client& lina, Client& zhang, DesktopWindow& main,
                            DesktopWindow* linaMain = nullptr);
     // The client starts and the account signs in alone; main is its main window.
