@@ -73,10 +73,12 @@ class LwTaskWidgetTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (signedIn)
+        // Once a round: a later round of the program starts signed out, with
+        // a file server of its own.
+        if (signedInRound == ovtest::repeatRound())
             return;
         ASSERT_TRUE(signInWithWorks(*session, account, replies));
-        signedIn = true;
+        signedInRound = ovtest::repeatRound();
         session->files().setHandler([](const ovtest::RecordedRequest&) {
             std::unique_lock<std::mutex> guard(uploads.lock);
             uploads.released.wait_for(guard, ovtest::scaled(std::chrono::seconds(60)),
@@ -176,7 +178,7 @@ protected:
         return ids;
     }
 
-    static bool signedIn;
+    static int signedInRound;
     static ovtest::ChatAccount account;
     static ServerReplies replies;
     static PictureUploads uploads;
@@ -184,7 +186,7 @@ protected:
     LwTaskWidget panel{nullptr};
 };
 
-bool LwTaskWidgetTest::signedIn = false;
+int LwTaskWidgetTest::signedInRound = -1;
 ovtest::ChatAccount LwTaskWidgetTest::account;
 ServerReplies LwTaskWidgetTest::replies;
 PictureUploads LwTaskWidgetTest::uploads;
