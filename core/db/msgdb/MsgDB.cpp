@@ -86,6 +86,7 @@ bool MsgDB::Opened()
     // room seen before: each is looked up in the table again.
     for (auto& [id, entry] : roomCache)
         entry.stored = false;
+    forgetActiveRoom(nullptr);
     return true;
 }
 
@@ -107,6 +108,7 @@ bool MsgDB::Open(const std::string& path)
         return false;
     try {
         roomCache.clear();
+        forgetActiveRoom(nullptr);
         if (!IsOpen())
             return false;
         // What the file holds is read once: what it lacks is made, what it
@@ -164,6 +166,15 @@ RoomCacheEntry* MsgDB::cached(const std::string& id)
 {
     const auto found = roomCache.find(id);
     return found == roomCache.end() ? nullptr : &found->second;
+}
+
+void MsgDB::forgetActiveRoom(const std::string* id)
+{
+    const std::lock_guard<std::mutex> known(activeRoomsMutex);
+    if (id)
+        activeRooms.erase(*id);
+    else
+        activeRooms.clear();
 }
 
 void MsgDB::LoadRoomCacheEntry(const std::string& id, int type, int active, int64_t syncTime)

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,8 @@ public:
     void SetRoomAlert(const std::string& id, int alert);
     int IsRoomActive(const std::string& id);
     // -1 when the room is not stored (IsRoomExist), else IsRoomActive: one lock for both.
+    // A room known stored and active is answered without the lock, so that a
+    // send does not wait for a transaction that holds it.
     int StoredRoomActive(const std::string& id);
     void SetRoomActive(const std::string& id, int active);
     int GetRoomDetailTries(const std::string& id);
@@ -196,6 +199,9 @@ private:
     bool writeBackLog(const std::string& path);
 
     RoomCacheEntry* cached(const std::string& id);
+    // Under the lock, on every change of a room's cached active state or of
+    // its stored mark (every room: id null).
+    void forgetActiveRoom(const std::string* id);
     void LoadRoomCacheEntry(const std::string& id, int type, int active, int64_t syncTime);
     void InsertRoomStat(const std::string& id, const RoomCacheEntry& stat);
     void InsertEmptyRoomStat(const Orvan::RoomInfo& info);
@@ -244,5 +250,9 @@ private:
     ReadBatches pendingReads;
     std::map<std::string, int> pendingAlerts;
     Cache roomCache;
+    // Rooms whose cache entry is stored and active: filled by StoredRoomActive
+    // under the lock, emptied of a room whenever its entry changes.
+    std::mutex activeRoomsMutex;
+    std::set<std::string> activeRooms;
     std::string ownJid;
 };

@@ -119,6 +119,7 @@ void MsgDB::SaveRoom(const Orvan::RoomInfo& info)
             MsgStmt::exec(connection, MsgSql::kInsertRoom, info.id, info.name, info.type, info.active,
                           info.subject, info.description, info.mode, info.level, info.create_time, alert) > 0;
     }
+    forgetActiveRoom(&info.id);
     if (RoomCacheEntry* entry = cached(info.id))
         entry->active = info.active;
     else
@@ -170,13 +171,23 @@ int MsgDB::IsRoomActive(const std::string& id)
 
 int MsgDB::StoredRoomActive(const std::string& id)
 {
+    {
+        const std::lock_guard<std::mutex> known(activeRoomsMutex);
+        if (activeRooms.count(id) != 0)
+            return 1;
+    }
     Shared guard(lock);
     if (!IsOpen())
         return -1;
     // Rooms are never removed from the table: once seen there, asked no more.
     const RoomCacheEntry* entry = cached(id);
-    if (entry && entry->stored)
+    if (entry && entry->stored) {
+        if (entry->active == 1) {
+            const std::lock_guard<std::mutex> known(activeRoomsMutex);
+            activeRooms.insert(id);
+        }
         return entry->active;
+    }
     if (MsgStmt::queryInt64(connection, MsgStmt::Prepared::Cached, MsgSql::kRoomCount, id) < 1)
         return -1;
     return entry ? entry->active : 0;
@@ -189,6 +200,7 @@ void MsgDB::SetRoomActive(const std::string& id, int active)
     if (!entry)
         return;
     MsgStmt::exec(connection, MsgSql::kSetRoomActive, active, id);
+    forgetActiveRoom(&id);
     entry->active = active;
 }
 

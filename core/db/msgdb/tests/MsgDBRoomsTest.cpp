@@ -1,8 +1,13 @@
 #include "MsgDBFixture.h"
 
 #include "testing/LogReader.h"
+#include "testing/TestTime.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <future>
 
 namespace msg_db_rooms_test {
 
@@ -207,6 +212,17 @@ TEST_F(MsgDBRoomsTest, storedRoomActiveTellsStoredRoomsFromRoomsOnlyCounted)
     sqlExec("insert into room(id,type,active) values('counted@im',1,1),('m@im',5,1);");
     EXPECT_EQ(db.StoredRoomActive("counted@im"), 0);
     EXPECT_EQ(db.StoredRoomActive("m@im"), 0);
+    // Known active, then changed: asked again each time.
+    db.SetRoomActive("1@im", 1);
+    EXPECT_EQ(db.StoredRoomActive("1@im"), 1);
+    Orvan::RoomInfo inactive;
+    inactive.id = "1@im";
+    inactive.type = 1;
+    inactive.active = 0;
+    db.SaveRoom(inactive);
+    EXPECT_EQ(db.StoredRoomActive("1@im"), 0);
+    db.SetRoomActive("1@im", 1);
+    EXPECT_EQ(db.StoredRoomActive("1@im"), 1);
     // A reopened file is asked again: here it lost a room stored before.
     db.CloseDB();
     sqlExec("delete from room where id='1@im';");
@@ -216,6 +232,52 @@ TEST_F(MsgDBRoomsTest, storedRoomActiveTellsStoredRoomsFromRoomsOnlyCounted)
     ASSERT_TRUE(db.Open(path));
     EXPECT_EQ(db.StoredRoomActive("counted@im"), 1);
     EXPECT_EQ(db.StoredRoomActive("1@im"), -1);
+}
+
+// A store whose lock the test sees taken.
+class LockWatchedDB : public MsgDB {
+public:
+    bool lockTaken()
+    {
+        if (!lock.try_lock_shared())
+            return true;
+        lock.unlock_shared();
+        return false;
+    }
+};
+
+// A send asks for its room before it queues its message: a room known stored
+// and active is told while a write holds the store's lock, not after it.
+TEST_F(MsgDBRoomsTest, storedActiveRoomIsToldWhileAWriteHoldsTheLock)
+{
+    db.CloseDB();
+    LockWatchedDB store;
+    store.SetTemplateDir(templateDir());
+    store.SetOwnJid("100@im.test");
+    ASSERT_TRUE(store.Open(path));
+    Orvan::RoomInfo info;
+    info.id = "1@im";
+    info.type = 1;
+    info.active = 1;
+    store.SaveRoom(info);
+    ASSERT_EQ(store.StoredRoomActive("1@im"), 1);
+    // Another connection holds the file's write lock: the next message waits
+    // for it inside the store's lock.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto added = std::async(std::launch::async, [&] {
+        Orvan::RoomMsg msg = makeMsg("own", "1@im", 10, 0, 1, "", -2);
+        return store.AddMsg(msg);
+    });
+    ASSERT_TRUE(ovtest::eventually([&] { return store.lockTaken(); }));
+    EXPECT_EQ(store.StoredRoomActive("1@im"), 1);
+    // Told while the message still waits.
+    EXPECT_EQ(added.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    sqlite3_exec(writer, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_TRUE(added.get());
+    EXPECT_EQ(store.GetCountOfRoomMsgs("1@im"), 1);
 }
 
 TEST_F(MsgDBRoomsTest, offlineUnreadsCountDownAndWarnWhenExhausted)
