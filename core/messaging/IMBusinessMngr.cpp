@@ -25,7 +25,8 @@ const int kCategories[] = {12000, 14000, 15000, 20000, 21000, 19000};
 
 IMBusinessMngr::IMBusinessMngr(OrvanClient* client)
     : BusinessMngr(client), m_sendQueue(std::make_unique<SendQueue>(
-                                [this](std::vector<SendQueue::Item>& run) { StoreAndSend(run); }))
+                                [this](std::vector<SendQueue::Item>& run) { StoreOwnRun(run); },
+                                [this](std::vector<SendQueue::Item>& run) { SendStoredRun(run); }))
 {
     for (int category : kCategories)
         IMClient::Instance()->RegisterHandler(category, this);

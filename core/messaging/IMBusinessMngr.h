@@ -160,7 +160,7 @@ public:
 
     // Sending: each returns at once; the outcome arrives as MsgSendResultEvent.
     // Text, expression, card, HTML and reminder messages are stored and handed
-    // to the IM session on the manager's send thread, in the order made.
+    // to the IM session by the manager's send queue, in the order made.
     SendResult SendTextMsg(const std::string& room_id, Orvan::ROOM_TYPE type, const std::string& text,
                            const UidList& at_uids);
     SendResult SendExpressionMsg(const std::string& room_id, Orvan::ROOM_TYPE type, const std::string& text,
@@ -187,7 +187,7 @@ public:
     SendResult SendReminderMsg(const std::string& room_id, Orvan::ROOM_TYPE type, const std::string& text,
                                const UidList& at_uids);
     SendResult SendP2PFTRequest(uint32_t uid, const std::string& trans_id, const std::string& path);
-    // Returns once every message of the send thread made before the call is
+    // Returns once every message of the send queue made before the call is
     // stored and handed to the IM session, or reported failed.
     void FlushSends();
     std::string WriteEvent(const std::string& room_id, Orvan::ROOM_TYPE type, const std::string& text);
@@ -323,9 +323,11 @@ private:
     // of its room queued before it.
     void QueueUpload(IMDataMsg* data, const std::string& path, const std::string& url, int duration);
     void CopyCardPhoto(uint32_t uid, const std::string& msg_id);
-    // The send queue's work: stores a run of own messages in one transaction,
-    // then sends each one stored; one not stored is reported failed.
-    void StoreAndSend(std::vector<SendQueue::Item>& run);
+    // The send queue's work: stores a run of own messages in one transaction
+    // (store thread), then sends each one stored and reports each one not
+    // stored failed, in order (send thread).
+    void StoreOwnRun(std::vector<SendQueue::Item>& run);
+    void SendStoredRun(std::vector<SendQueue::Item>& run);
     std::string UploadUrl(int32_t kind, bool chat);
 
     // Incoming messages.
@@ -402,11 +404,11 @@ private:
     AckRun m_acks;
     // Received messages the store could not keep (dispatch thread).
     uint64_t m_unstored = 0;
-    // The send thread's messages of a run, kept so that their room is not
+    // The store thread's messages of a run, kept so that their room is not
     // allocated again for every run.
     std::vector<Orvan::RoomMsg> m_runMsgs;
     // Uploaded messages of a room go out in the order they were made.
     UploadOrder m_uploadOrder;
-    // Last: its thread ends before the members it uses.
+    // Last: its threads end before the members it uses.
     std::unique_ptr<SendQueue> m_sendQueue;
 };

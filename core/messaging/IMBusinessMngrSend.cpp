@@ -114,7 +114,7 @@ void IMBusinessMngr::FlushSends()
     m_sendQueue->Drain();
 }
 
-void IMBusinessMngr::StoreAndSend(std::vector<SendQueue::Item>& run)
+void IMBusinessMngr::StoreOwnRun(std::vector<SendQueue::Item>& run)
 {
     std::vector<Orvan::RoomMsg>& msgs = m_runMsgs;
     msgs.clear();
@@ -130,19 +130,27 @@ void IMBusinessMngr::StoreAndSend(std::vector<SendQueue::Item>& run)
             LogWriter::WriteError(std::string("Store of own messages failed: ") + error.what());
         }
     }
-    const std::string my_name = MyName();
     for (size_t i = 0; i < run.size(); ++i) {
-        const Orvan::RoomMsg& msg = msgs[i];
-        IMDataMsg* data = run[i].data;
-        if (!stored[i]) {
+        run[i].msg = std::move(msgs[i]);
+        run[i].stored = stored[i];
+    }
+}
+
+void IMBusinessMngr::SendStoredRun(std::vector<SendQueue::Item>& run)
+{
+    const std::string my_name = MyName();
+    for (SendQueue::Item& item : run) {
+        const Orvan::RoomMsg& msg = item.msg;
+        IMDataMsg* data = item.data;
+        if (!item.stored) {
             LogWriter::WriteError("Store message failed, not sent: " + msg.id);
             RaiseSendResult(msg.room_id, msg.id, Orvan::WRITE_DB_FAILED, false);
             delete data;
             continue;
         }
         if (msg.type == 3 || msg.type == 4)
-            CopyCardPhoto(run[i].card_uid, msg.id);
-        FillChatFields(data, msg, run[i].type, my_name);
+            CopyCardPhoto(item.card_uid, msg.id);
+        FillChatFields(data, msg, item.type, my_name);
         const std::string to = data->to;
         if (!SendIM(data, kWaitMs))
             FailOwnMsg(to, msg.id, Orvan::REQUEST_ERR);

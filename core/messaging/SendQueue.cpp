@@ -14,7 +14,10 @@ constexpr size_t kMaxRun = 16;
 
 } // namespace
 
-SendQueue::SendQueue(Handler handler) : handler(std::move(handler)), worker([this] { Run(); }) {}
+SendQueue::SendQueue(Handler store, Handler send)
+    : store(std::move(store)), send(std::move(send)), storer([this] { StoreRuns(); }),
+      sender([this] { SendRuns(); })
+{}
 
 SendQueue::~SendQueue()
 {
@@ -22,8 +25,9 @@ SendQueue::~SendQueue()
         const std::lock_guard<std::mutex> guard(mutex);
         stopping = true;
     }
-    changed.notify_all();
-    worker.join();
+    queued.notify_one();
+    storer.join();
+    sender.join();
 }
 
 void SendQueue::Push(Item item)
@@ -33,17 +37,20 @@ void SendQueue::Push(Item item)
         items.push_back(std::move(item));
         lastPushedBy[std::this_thread::get_id()] = ++pushed;
     }
-    changed.notify_all();
+    queued.notify_one();
 }
 
 void SendQueue::Drain()
 {
-    // The handler's own call would wait for itself.
-    if (std::this_thread::get_id() == worker.get_id())
+    // A handler's own call would wait for itself.
+    const std::thread::id self = std::this_thread::get_id();
+    if (self == storer.get_id() || self == sender.get_id())
         return;
     std::unique_lock<std::mutex> guard(mutex);
     const uint64_t target = pushed;
-    changed.wait(guard, [&] { return handled >= target; });
+    ++waiters;
+    settled.wait(guard, [&] { return handled >= target; });
+    --waiters;
 }
 
 void SendQueue::WaitForThisThread()
@@ -53,7 +60,9 @@ void SendQueue::WaitForThisThread()
     if (own == lastPushedBy.end())
         return;
     const uint64_t target = own->second;
-    changed.wait(guard, [&] { return handled >= target; });
+    ++waiters;
+    settled.wait(guard, [&] { return handled >= target; });
+    --waiters;
     // Only this thread changes its own mark: it is still the one waited for.
     lastPushedBy.erase(own);
 }
@@ -64,22 +73,52 @@ bool SendQueue::HasWaiting()
     return !items.empty();
 }
 
-void SendQueue::Run()
+void SendQueue::StoreRuns()
 {
     std::vector<Item> run; // keeps its room from run to run
     run.reserve(kMaxRun);
     std::unique_lock<std::mutex> guard(mutex);
     for (;;) {
-        changed.wait(guard, [&] { return stopping || !items.empty(); });
+        queued.wait(guard, [&] { return stopping || !items.empty(); });
         if (items.empty())
-            return;
+            break;
         const auto end = items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), kMaxRun));
         run.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(end));
         items.erase(items.begin(), end);
         guard.unlock();
-        handler(run);
+        store(run);
         guard.lock();
-        handled += run.size();
-        changed.notify_all();
+        std::move(run.begin(), run.end(), std::back_inserter(storedItems));
+        run.clear();
+        guard.unlock();
+        ready.notify_one();
+        guard.lock();
+    }
+    storeEnded = true;
+    guard.unlock();
+    ready.notify_one();
+}
+
+void SendQueue::SendRuns()
+{
+    std::vector<Item> run;
+    std::unique_lock<std::mutex> guard(mutex);
+    for (;;) {
+        ready.wait(guard, [&] { return storeEnded || !storedItems.empty(); });
+        if (storedItems.empty())
+            return;
+        // Everything stored so far goes out in one turn.
+        run.swap(storedItems);
+        guard.unlock();
+        send(run);
+        const size_t count = run.size();
+        run.clear();
+        guard.lock();
+        handled += count;
+        if (waiters > 0) {
+            guard.unlock();
+            settled.notify_all();
+            guard.lock();
+        }
     }
 }
