@@ -136,25 +136,34 @@ void BM_SendToAck(benchmark::State& state)
                 state.SkipWithError("acknowledgements missing");
         };
     };
-    // The context switches of the whole process per batch: the hand-offs
-    // between threads that a busy machine makes wait.
-    long coreSwitches = 0;
-    long sessionSwitches = 0;
-    const auto counted = [](auto batch, long& switches) {
-        return [batch, &switches] {
+    // The context switches and the processor time of the whole process per
+    // batch: the hand-offs between threads that a busy machine makes wait, and
+    // the work that the busy loops compete with.
+    struct Cost {
+        long switches = 0;
+        double cpuUs = 0;
+    };
+    Cost core;
+    Cost alone;
+    const auto counted = [](auto batch, Cost& cost) {
+        return [batch, &cost] {
             rusage before{};
             getrusage(RUSAGE_SELF, &before);
             batch();
             rusage after{};
             getrusage(RUSAGE_SELF, &after);
-            switches += after.ru_nvcsw - before.ru_nvcsw + after.ru_nivcsw - before.ru_nivcsw;
+            const auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + t.tv_usec; };
+            cost.switches += after.ru_nvcsw - before.ru_nvcsw + after.ru_nivcsw - before.ru_nivcsw;
+            cost.cpuUs += us(after.ru_utime) - us(before.ru_utime) + us(after.ru_stime) - us(before.ru_stime);
         };
     };
-    orvanbench::TimeInTurns(state, "core", counted(acknowledged(CoreBatch), coreSwitches), "session",
-                            counted(acknowledged(SessionBatch), sessionSwitches));
-    state.counters["core_switches"] = static_cast<double>(coreSwitches) / static_cast<double>(state.iterations());
-    state.counters["session_switches"] =
-        static_cast<double>(sessionSwitches) / static_cast<double>(state.iterations());
+    orvanbench::TimeInTurns(state, "core", counted(acknowledged(CoreBatch), core), "session",
+                            counted(acknowledged(SessionBatch), alone));
+    const auto perBatch = [&](double total) { return total / static_cast<double>(state.iterations()); };
+    state.counters["core_switches"] = perBatch(static_cast<double>(core.switches));
+    state.counters["session_switches"] = perBatch(static_cast<double>(alone.switches));
+    state.counters["core_cpu_us"] = perBatch(core.cpuUs);
+    state.counters["session_cpu_us"] = perBatch(alone.cpuUs);
     state.SetItemsProcessed(state.iterations() * kBatch * 2);
 }
 
@@ -200,10 +209,13 @@ int main(int argc, char** argv)
         const double ratio = 1 / timeRatio;
         const std::string beside =
             busy ? " beside " + std::to_string(busy) + " busy loops" : std::string(", quiet");
-        std::printf("send to ack%s: core %.0f messages/s, session alone %.0f messages/s; %.0f and %.0f context "
-                    "switches a batch of %d\n",
-                    beside.c_str(), kBatch * 1e6 / core, kBatch * 1e6 / alone,
-                    reporter.counterOf(name, "core_switches"), reporter.counterOf(name, "session_switches"), kBatch);
+        std::printf(
+            "send to ack%s: core %.0f messages/s, session alone %.0f messages/s; %.0f and %.0f context "
+            "switches, %.1f and %.1f ms of processor time a batch of %d\n",
+            beside.c_str(), kBatch * 1e6 / core, kBatch * 1e6 / alone,
+            reporter.counterOf(name, "core_switches"), reporter.counterOf(name, "session_switches"),
+            reporter.counterOf(name, "core_cpu_us") / 1000, reporter.counterOf(name, "session_cpu_us") / 1000,
+            kBatch);
         std::printf("send to ack%s: core / session alone throughput %.2f (goal at least 0.85) %s\n",
                     beside.c_str(), ratio, ratio >= 0.85 ? "met" : "MISSED");
     }
