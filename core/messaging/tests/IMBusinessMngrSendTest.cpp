@@ -73,6 +73,49 @@ TEST_F(IMBusinessMngrSendTest, theSendersNextCallFindsItsMessagesStoredWhileThey
     EXPECT_EQ(5u, sentCount());
 }
 
+// The session is handed each message only once its row is committed, read by
+// another connection to the file as it is handed on, and in the order made;
+// the messages made while the first goes out are stored meanwhile.
+TEST_F(IMBusinessMngrSendTest, eachMessageIsCommittedBeforeItIsHandedOnAndGoesOutInTheOrderMade)
+{
+    SendGate gate;
+    std::mutex mutex;
+    std::vector<std::string> handedOn;
+    std::vector<std::vector<std::string>> rowsWhenHandedOn;
+    const std::string path = db().FileName();
+    mngr->SetIMSender([&](IMDataHandler*, IMData* data, int) {
+        const std::string id = static_cast<IMDataMsg*>(data)->id;
+        std::vector<std::string> rows =
+            storagetest::RawRows(path, "select read from msg where id='" + id + "';");
+        bool first = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            first = handedOn.empty();
+            handedOn.push_back(id);
+            rowsWhenHandedOn.push_back(std::move(rows));
+        }
+        if (first)
+            gate.hold();
+        return record(data);
+    });
+    const std::string room = UidToJid(5);
+    std::vector<std::string> made{mngr->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, "0", {}).first};
+    gate.waitUntilHolding();
+    for (int i = 1; i < 40; ++i)
+        made.push_back(mngr->SendTextMsg(room, Orvan::ROOM_TYPE_CHAT, std::to_string(i), {}).first);
+    const bool storedMeanwhile = ovtest::eventually([&] {
+        return storagetest::RawRows(path, "select count(*) from msg where room_id='" + room + "';") ==
+               std::vector<std::string>{"40"};
+    });
+    gate.release();
+    EXPECT_TRUE(storedMeanwhile);
+    EXPECT_EQ(40u, sentCount());
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(made, handedOn);
+    EXPECT_EQ(std::vector<std::vector<std::string>>(made.size(), std::vector<std::string>{"-2"}),
+              rowsWhenHandedOn);
+}
+
 // Reads the stored state of each acknowledged message as its result is reported.
 class ReadStateAtReportMngr : public TestMngr {
 public:

@@ -234,9 +234,11 @@ TEST_F(MsgDBRoomsTest, storedRoomActiveTellsStoredRoomsFromRoomsOnlyCounted)
     EXPECT_EQ(db.StoredRoomActive("1@im"), -1);
 }
 
-// A store whose lock the test sees taken.
+// A store whose lock the test sees taken, and whose writes wait long for the
+// file's write lock.
 class LockWatchedDB : public MsgDB {
 public:
+    void waitLongForWrites() { connection.busy_timeout(ovtest::scaled(20000)); }
     bool lockTaken()
     {
         if (!lock.try_lock_shared())
@@ -255,6 +257,7 @@ TEST_F(MsgDBRoomsTest, storedActiveRoomIsToldWhileAWriteHoldsTheLock)
     store.SetTemplateDir(templateDir());
     store.SetOwnJid("100@im.test");
     ASSERT_TRUE(store.Open(path));
+    store.waitLongForWrites();
     Orvan::RoomInfo info;
     info.id = "1@im";
     info.type = 1;
