@@ -258,8 +258,10 @@ private:
         double slowest = 0;
         double total = 0;
         int keys = 0;
-        // "1510" ends on a key whose number matches every member; "0" is a
-        // key that every mobile number holds, on its own.
+        // "1510" ends on the key that matches every member, as the client
+        // matches: mobile numbers are searched from four digits on, and every
+        // number starts 1510. "0", which every number holds, lists no one on
+        // its own (no name holds a digit), as in the client.
         for (const char* query : {"1510", "zhang", "wangfang", "z", "li", "0"}) {
             edit->setFocus();
             edit->clear();

@@ -59,22 +59,40 @@ void GramPostings::append(List& list, uint32_t slot)
     ++list.count;
 }
 
+// Reads a list's slots one by one.
+struct GramPostings::Cursor {
+    explicit Cursor(const List& list) : bytes(list.deltas) {}
+
+    // False at the end of the list.
+    bool next(uint32_t& out)
+    {
+        uint64_t coded = 0;
+        unsigned shift = 0;
+        while (at < bytes.size()) {
+            const uint8_t byte = bytes[at++];
+            coded |= static_cast<uint64_t>(byte & 0x7F) << shift;
+            if (byte & 0x80) {
+                shift += 7;
+                continue;
+            }
+            slot += static_cast<int64_t>(coded >> 1) ^ -static_cast<int64_t>(coded & 1);
+            out = static_cast<uint32_t>(slot);
+            return true;
+        }
+        return false;
+    }
+
+    const std::vector<uint8_t>& bytes;
+    size_t at = 0;
+    int64_t slot = 0;
+};
+
 void GramPostings::decode(const List& list, std::vector<uint32_t>& out)
 {
-    int64_t slot = 0;
-    uint64_t coded = 0;
-    unsigned shift = 0;
-    for (const uint8_t byte : list.deltas) {
-        coded |= static_cast<uint64_t>(byte & 0x7F) << shift;
-        if (byte & 0x80) {
-            shift += 7;
-            continue;
-        }
-        slot += static_cast<int64_t>(coded >> 1) ^ -static_cast<int64_t>(coded & 1);
-        out.push_back(static_cast<uint32_t>(slot));
-        coded = 0;
-        shift = 0;
-    }
+    Cursor cursor(list);
+    uint32_t slot = 0;
+    while (cursor.next(slot))
+        out.push_back(slot);
 }
 
 void GramPostings::Add(uint32_t slot, std::string_view text)
@@ -116,18 +134,14 @@ bool GramPostings::unionOfPrefix(unsigned char first, std::vector<uint32_t>& out
     return taken <= 1;
 }
 
-bool GramPostings::Candidates(std::string_view query, std::vector<uint32_t>& out) const
+bool GramPostings::rarest(std::string_view query, const List*& shortest, const List*& second) const
 {
-    if (!Answers(query))
-        return true;
-    if (length == 2 && query.size() == 1)
-        return unionOfPrefix(static_cast<unsigned char>(query[0]), out);
-    const List* shortest = nullptr;
-    const List* second = nullptr;
+    shortest = nullptr;
+    second = nullptr;
     for (size_t at = 0; at + length <= query.size(); ++at) {
         const List* list = find(gramAt(query, at));
         if (!list)
-            return true; // a gram that no text has
+            return false; // a gram that no text has
         if (list == shortest || list == second)
             continue;
         if (!shortest || list->count < shortest->count) {
@@ -137,10 +151,26 @@ bool GramPostings::Candidates(std::string_view query, std::vector<uint32_t>& out
             second = list;
         }
     }
-    const bool intersect = second && shortest->ascending && second->ascending &&
-                           shortest->count >= kIntersectFrom &&
-                           second->count <= kIntersectFactor * shortest->count;
-    if (!intersect) {
+    return shortest != nullptr;
+}
+
+bool GramPostings::worthIntersecting(const List* shortest, const List* second)
+{
+    return second && shortest->ascending && second->ascending && shortest->count >= kIntersectFrom &&
+           second->count <= kIntersectFactor * shortest->count;
+}
+
+bool GramPostings::Candidates(std::string_view query, std::vector<uint32_t>& out) const
+{
+    if (!Answers(query))
+        return true;
+    if (length == 2 && query.size() == 1)
+        return unionOfPrefix(static_cast<unsigned char>(query[0]), out);
+    const List* shortest = nullptr;
+    const List* second = nullptr;
+    if (!rarest(query, shortest, second))
+        return true;
+    if (!worthIntersecting(shortest, second)) {
         decode(*shortest, out);
         return shortest->ascending;
     }
@@ -150,4 +180,43 @@ bool GramPostings::Candidates(std::string_view query, std::vector<uint32_t>& out
     decode(*second, b);
     std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
     return true;
+}
+
+void GramPostings::VisitCandidates(std::string_view query, const std::function<bool(uint32_t)>& visit) const
+{
+    const List* shortest = nullptr;
+    const List* second = nullptr;
+    const bool lists =
+        Answers(query) && !(length == 2 && query.size() == 1) && rarest(query, shortest, second);
+    if (!lists || !shortest->ascending) {
+        std::vector<uint32_t> all;
+        if (!Candidates(query, all)) {
+            std::sort(all.begin(), all.end());
+            all.erase(std::unique(all.begin(), all.end()), all.end());
+        }
+        for (const uint32_t slot : all) {
+            if (!visit(slot))
+                return;
+        }
+        return;
+    }
+    Cursor a(*shortest);
+    uint32_t slot = 0;
+    if (!worthIntersecting(shortest, second)) {
+        while (a.next(slot) && visit(slot)) {
+        }
+        return;
+    }
+    // Both ascending: merged as they are read.
+    Cursor b(*second);
+    uint32_t other = 0;
+    bool more = a.next(slot) && b.next(other);
+    while (more) {
+        if (slot < other)
+            more = a.next(slot);
+        else if (other < slot)
+            more = b.next(other);
+        else
+            more = visit(slot) && a.next(slot) && b.next(other);
+    }
 }

@@ -3,6 +3,7 @@
 #include "core/db/SlotTable.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,10 @@ public:
     // Appends every slot whose text may contain the query, with repeats
     // possible; true when what was appended is ascending without repeats.
     bool Candidates(std::string_view query, std::vector<uint32_t>& out) const;
+    // Calls visit with the slots that Candidates gives, ascending and each
+    // once, until visit returns false: a search that wants the first few
+    // matches decodes no more of the lists than it reads.
+    void VisitCandidates(std::string_view query, const std::function<bool(uint32_t)>& visit) const;
     size_t Postings() const { return postings; }
 
 private:
@@ -40,8 +45,14 @@ private:
     const List* find(uint32_t gram) const;
     List& obtain(uint32_t gram);
     static void append(List& list, uint32_t slot);
+    struct Cursor;
+
     static void decode(const List& list, std::vector<uint32_t>& out);
     bool unionOfPrefix(unsigned char first, std::vector<uint32_t>& out) const;
+    // The lists of the query's rarest and second rarest grams (second null
+    // for one gram); false when a gram of the query is in no text.
+    bool rarest(std::string_view query, const List*& shortest, const List*& second) const;
+    static bool worthIntersecting(const List* shortest, const List* second);
 
     unsigned length;
     size_t postings = 0;

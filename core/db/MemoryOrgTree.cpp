@@ -213,20 +213,15 @@ Orvan::MemberNameUid MemoryOrgTree::recordOf(uint32_t member) const
 std::vector<Orvan::MemberNameUid> MemoryOrgTree::SearchMembers(const std::string& text, size_t most) const
 {
     const std::vector<unsigned> byName = memberIndex.Search(text, most);
-    // Mobile numbers from four bytes on, in member order, while there is room.
+    // Mobile numbers from four bytes on, in member order, while there is
+    // room: a number that every member's holds reads only the first few.
     std::vector<uint32_t> byMobile;
     if (text.size() >= 4 && byName.size() < most) {
-        std::vector<uint32_t> candidates;
-        if (!mobiles.Candidates(text, candidates)) {
-            std::sort(candidates.begin(), candidates.end());
-            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-        }
-        for (const uint32_t member : candidates) {
-            if (byName.size() + byMobile.size() >= most)
-                break;
+        mobiles.VisitCandidates(text, [&](uint32_t member) {
             if (texts.Get(members[member].mobile).find(text) != std::string_view::npos)
                 byMobile.push_back(member);
-        }
+            return byName.size() + byMobile.size() < most;
+        });
     }
     std::vector<uint32_t> order;
     order.reserve(byName.size() + byMobile.size());

@@ -51,7 +51,9 @@ std::vector<Orvan::RoomInfo> MsgDB::GetGroupChatsByNameKey(const std::string& ke
     Exclusive guard(lock);
     if (!IsOpen())
         return {};
-    return readRooms(connection, MsgSql::kGroupChatsByName, kGroupRoomType, "%" + key + "%");
+    // Asked at every keystroke of a search: prepared once.
+    return MsgStmt::collect<Orvan::RoomInfo>(connection, MsgStmt::Prepared::Cached, MsgSql::kGroupChatsByName,
+                                             readRoom, kGroupRoomType, "%" + key + "%");
 }
 
 std::vector<Orvan::RoomInfo> MsgDB::GetUserInGrpRooms(uint32_t uid)
