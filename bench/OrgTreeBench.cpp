@@ -1,7 +1,9 @@
 // Loading a large organisation into the in-memory tree, and search keystrokes
 // over it. The load is set against raw sqlite3 inserts of the same rows in one
 // transaction, in time (the two taking turns) and in heap: the bytes in use
-// while the rows and the loaded store are held. Prints the ratios and times against their goals.
+// while the rows and the loaded store are held; the page of a key that every
+// member matches against raw sqlite3 reading the first rows that match. Prints the ratios and times against
+// their goals.
 #include "bench/InTurns.h"
 #include "bench/RatioReporter.h"
 #include "core/db/MemoryOrgTree.h"
@@ -150,6 +152,47 @@ void BM_SearchKeystrokePage(benchmark::State& state)
 }
 BENCHMARK(BM_SearchKeystrokePage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// The key that every member's mobile number holds, a page of it, set against
+// raw sqlite3 reading the first page of rows whose number holds it.
+constexpr int kEveryoneQuery = 3;
+
+void BM_SearchEveryonePage(benchmark::State& state)
+{
+    const auto rows = makeMembers();
+    MemoryOrgTree tree;
+    loadTree(rows, tree);
+    RawStore store;
+    rawInsert(rows, store);
+    sqlite3_stmt* page = nullptr;
+    sqlite3_prepare_v2(store.db,
+                       "select id, name, uid, mobile from orgmember where instr(mobile, ?1) > 0 limit ?2;",
+                       -1, &page, nullptr);
+    const std::string query = kQueries[kEveryoneQuery];
+    size_t found = 0;
+    size_t rawFound = 0;
+    orvanbench::TimeInTurns(
+        state, "tree", [&] { found = tree.SearchMembers(query, kPageAsked).size(); }, "raw",
+        [&] {
+            std::vector<Orvan::MemberNameUid> records;
+            sqlite3_bind_text(page, 1, query.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_int64(page, 2, static_cast<sqlite3_int64>(kPageAsked));
+            while (sqlite3_step(page) == SQLITE_ROW) {
+                Orvan::MemberNameUid record;
+                record.id = static_cast<uint64_t>(sqlite3_column_int64(page, 0));
+                record.name = reinterpret_cast<const char*>(sqlite3_column_text(page, 1));
+                record.uid = static_cast<unsigned>(sqlite3_column_int64(page, 2));
+                record.mobile = reinterpret_cast<const char*>(sqlite3_column_text(page, 3));
+                records.push_back(std::move(record));
+            }
+            sqlite3_reset(page);
+            rawFound = records.size();
+        });
+    sqlite3_finalize(page);
+    state.counters["found"] = static_cast<double>(found);
+    state.counters["raw_found"] = static_cast<double>(rawFound);
+}
+BENCHMARK(BM_SearchEveryonePage)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -162,7 +205,8 @@ int main(int argc, char** argv)
     orvanbench::PrintAgainstGoal(load, "tree / raw sqlite3 time ratio",
                                  reporter.counterOf("BM_Load", "ratio"), 1.5);
     orvanbench::PrintAgainstGoal(load, "tree / raw sqlite3 heap ratio",
-                                 rawHeap > 0 ? reporter.counterOf("BM_Load", "tree_heap_MB") / rawHeap : 0, 2.0);
+                                 rawHeap > 0 ? reporter.counterOf("BM_Load", "tree_heap_MB") / rawHeap : 0,
+                                 2.0);
     for (int i = 0; i < 4; ++i) {
         const std::string label = std::string("search keystroke \"") + kQueries[i] + "\" over 100000 members";
         orvanbench::PrintAgainstGoal(label.c_str(), "time",
@@ -171,6 +215,10 @@ int main(int argc, char** argv)
                                      reporter.time("BM_SearchKeystrokePage/" + std::to_string(i)), 10.0,
                                      " ms");
     }
+    const std::string everyone = std::string("a page of the key every mobile number holds, \"") +
+                                 kQueries[kEveryoneQuery] + "\", over 100000 members";
+    orvanbench::PrintAgainstGoal(everyone.c_str(), "tree / raw sqlite3 time ratio",
+                                 reporter.counterOf("BM_SearchEveryonePage/min_time:1.000", "ratio"), 1.2);
     benchmark::Shutdown();
     return 0;
 }
