@@ -25,6 +25,12 @@ add_library(orvan_http_parser INTERFACE)
 target_include_directories(orvan_http_parser SYSTEM INTERFACE ${HTTP_PARSER_INCLUDE_DIR})
 target_link_libraries(orvan_http_parser INTERFACE ${HTTP_PARSER_LIBRARY})
 
+# libcurl's header only: the program's libraries load libcurl itself at its
+# first use (common/util/CurlLibrary), so that it does not slow every start.
+add_library(orvan_curl_headers INTERFACE)
+target_include_directories(orvan_curl_headers SYSTEM INTERFACE ${CURL_INCLUDE_DIRS})
+target_link_libraries(orvan_curl_headers INTERFACE ${CMAKE_DL_LIBS})
+
 find_path(RAPIDXML_INCLUDE_DIR rapidxml.hpp PATH_SUFFIXES rapidxml REQUIRED)
 add_library(orvan_rapidxml INTERFACE)
 target_include_directories(orvan_rapidxml SYSTEM INTERFACE ${RAPIDXML_INCLUDE_DIR})

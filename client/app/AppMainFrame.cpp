@@ -4,6 +4,7 @@
 #include "client/app/MainWnd.h"
 #include "client/app/QtOrvanClient.h"
 #include "client/app/SessionWindows.h"
+#include "client/app/StartUpdateCheck.h"
 #include "client/app/TrayIcon.h"
 
 #include <QApplication>
@@ -87,6 +88,8 @@ int AppMainFrame::run()
 {
     int result = 0;
     while (execLogin() == 1) {
+        if (m_updateCheck && m_updateCheck->waitForAnswer())
+            break;
         if (!openMainWnd())
             break;
         showWhatsNew();
@@ -110,13 +113,25 @@ int AppMainFrame::run()
 int AppMainFrame::execLogin()
 {
     LogInWindow window(nullptr);
-    // Making the tray icon can take a while (it looks for a session bus):
-    // the first login window is on screen before it.
-    if (!m_trayIcon)
-        new AfterFirstPaint(&window, [this] { showTrayIcon(); });
+    // Making the tray icon can take a while (it looks for a session bus), and
+    // so can the update check: the first login window is on screen before.
+    if (!m_trayIcon) {
+        new AfterFirstPaint(&window, [this] {
+            if (m_updateCheck)
+                m_updateCheck->start();
+            showTrayIcon();
+        });
+    }
+    if (m_updateCheck)
+        connect(m_updateCheck, &StartUpdateCheck::handedOverToUpdater, &window, &LogInWindow::reject);
     const int result = window.exec();
     showTrayIcon();
     return result;
+}
+
+void AppMainFrame::setUpdateCheck(StartUpdateCheck* check)
+{
+    m_updateCheck = check;
 }
 
 void AppMainFrame::setWhatsNew(void (*show)())

@@ -4,12 +4,15 @@
 #include <QPointer>
 
 class MainWnd;
+class StartUpdateCheck;
 class TrayIcon;
 
 // The top level of the GUI for one process: the modal login window (the tray
-// icon is made once the first one has painted) and the main window with the
-// application's event loop, until the user quits; a loop result of 1 (switch
-// account) returns to the login window.
+// icon is made and the start's update check started once the first one has
+// painted) and the main window with the application's event loop, until the
+// user quits; a loop result of 1 (switch account) returns to the login window.
+// A hand-over to the updater closes the login window and ends the loop; no
+// main window opens before the check has answered.
 class AppMainFrame : public QObject {
 public:
     // The frame; created on the first call that allows it, null before and
@@ -37,6 +40,8 @@ public:
     static void setMainWndFactory(MainWnd* (*make)());
     // The main window of the last login until it frees itself.
     MainWnd* mainWnd() const;
+    // The start's update check, not owned (none: no check); before run.
+    void setUpdateCheck(StartUpdateCheck* check);
 
     ~AppMainFrame() override;
 
@@ -46,6 +51,7 @@ private:
 
     QPointer<MainWnd> m_mainWnd;
     QPointer<TrayIcon> m_trayIcon;
+    QPointer<StartUpdateCheck> m_updateCheck;
 };
 
 // The main window, or null when there is no frame or no main window.

@@ -5,8 +5,8 @@
 #include "client/app/DataMigration.h"
 #include "client/app/GlobalHotKey.h"
 #include "client/app/QtOrvanClient.h"
+#include "client/app/StartUpdateCheck.h"
 #include "client/app/StopSignals.h"
-#include "client/app/UpdateCheck.h"
 #include "client/app/User.h"
 #include "client/app/VersionText.h"
 #include "client/framework/NumberText.h"
@@ -57,24 +57,43 @@ int OrvanApp::run()
     OHelper::fs::set_current_path_to_module_dir();
     addLibraryPath(applicationDirPath());
     installCrashHandlers();
+    // Started once the first login window shows, so that the window waits
+    // neither for libcurl nor for the server; every way out of runClient
+    // waits for its answer.
+    StartUpdateCheck updateCheck;
+    const int result = runClient(updateCheckWanted() ? &updateCheck : nullptr);
+    return updateCheck.handedOver() ? 0 : result;
+}
 
-    if (updateCheckWanted() && handOverToUpdater())
-        return 0;
-
+int OrvanApp::runClient(StartUpdateCheck* updateCheck)
+{
+    // A start that ends before the check answered (no window, or one left at
+    // once) still hands over.
+    const auto checked = [updateCheck] {
+        if (updateCheck)
+            updateCheck->waitForAnswer();
+    };
     const std::vector<std::string> parts = splitText(productVersion(), ".", true);
-    if (parts.size() < 3)
+    if (parts.size() < 3) {
+        checked();
         return -1;
+    }
     // Before the core opens any database of the user's.
     migrateDataAtStart(documentsLocation());
     QtOrvanClient* client = QtOrvanClient::instance();
-    if (!client->Init(parseInt(parts[0].c_str()), parseInt(parts[1].c_str()), parseInt(parts[2].c_str())))
+    if (!client->Init(parseInt(parts[0].c_str()), parseInt(parts[1].c_str()), parseInt(parts[2].c_str()))) {
+        checked();
         return -1;
+    }
 
     installTranslators();
     Picview::picview()->setIMMngr(client->IMMngr());
     StopSignals stopSignals;
     connect(&stopSignals, &StopSignals::stopRequested, this, &OrvanApp::stopOnSignal);
-    const int result = AppMainFrame::instance(true)->run();
+    AppMainFrame* frame = AppMainFrame::instance(true);
+    frame->setUpdateCheck(updateCheck);
+    const int result = frame->run();
+    checked();
     shutDownCore();
     return result;
 }
@@ -96,11 +115,6 @@ bool OrvanApp::updateCheckWanted() const
             return false;
     }
     return true;
-}
-
-bool OrvanApp::handOverToUpdater() const
-{
-    return checkForUpdate() != 0 && launchUpdater();
 }
 
 void OrvanApp::installTranslators()

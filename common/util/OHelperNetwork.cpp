@@ -1,10 +1,10 @@
 #include "common/util/OHelperNetwork.h"
 
+#include "common/util/CurlLibrary.h"
 #include "common/util/OHelperTime.h"
 
 #include <atomic>
 #include <cstdio>
-#include <curl/curl.h>
 #include <mutex>
 
 namespace OHelper {
@@ -19,12 +19,6 @@ NetworkProbeHosts& probeHosts()
 }
 
 std::atomic<int64_t> g_failedCount{0};
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string probeUrl(const std::string& host, int port)
 {
@@ -50,17 +44,17 @@ bool TestConnect(const std::string& host, int port)
 {
     if (host.empty() || port <= 0 || port > 65535)
         return false;
-    initCurlOnce();
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* lib = LoadCurl();
+    CURL* curl = lib ? lib->easy_init() : nullptr;
     if (!curl)
         return false;
     const std::string url = probeUrl(host, port);
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    const CURLcode result = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+    lib->easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib->easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
+    lib->easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    const CURLcode result = lib->easy_perform(curl);
+    lib->easy_cleanup(curl);
     return result == CURLE_OK;
 }
 

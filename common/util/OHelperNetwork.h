@@ -20,8 +20,8 @@ struct NetworkProbeHosts {
 void SetNetworkProbeHosts(const NetworkProbeHosts& hosts);
 NetworkProbeHosts GetNetworkProbeHosts();
 
-// Connect-only attempt (libcurl, no request sent, no proxy); true when the
-// connection is established.
+// Connect-only attempt (libcurl, loaded for it; no request sent, no proxy);
+// true when the connection is established.
 bool TestConnect(const std::string& host, int port);
 
 } // namespace OHelper

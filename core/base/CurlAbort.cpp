@@ -1,13 +1,14 @@
 #include "core/base/CurlAbort.h"
 
-#include <curl/curl.h>
+#include "common/util/CurlLibrary.h"
 
 void CurlAbort::Abort()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_aborted = true;
+    // A transfer attached a multi handle: libcurl is loaded.
     for (void* multi : m_multis)
-        curl_multi_wakeup(static_cast<CURLM*>(multi));
+        OHelper::LoadCurl()->multi_wakeup(static_cast<CURLM*>(multi));
 }
 
 void CurlAbort::Reset()

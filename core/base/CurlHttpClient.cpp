@@ -1,11 +1,11 @@
 #include "core/base/CurlHttpClient.h"
 
 #include "common/util/CppFile.h"
+#include "common/util/CurlLibrary.h"
 #include "common/util/FsOperations.h"
 #include "common/util/OHelperFile.h"
 #include "core/base/CurlAbort.h"
-
-#include <curl/curl.h>
+#include "core/base/LogWriter.h"
 
 #include <algorithm>
 
@@ -21,6 +21,13 @@ namespace {
 // The longest wait of an abortable transfer for its sockets; libcurl's own
 // timers shorten it, and an abort wakes it.
 constexpr int kPollMs = 10000;
+
+// libcurl's functions, for what runs only on a handle that Prepare made, so
+// with libcurl loaded.
+const OHelper::CurlLibrary& lib()
+{
+    return *OHelper::LoadCurl();
+}
 
 // How much of a body may still come.
 struct BodyCap {
@@ -60,7 +67,7 @@ void reserveAnnounced(ReplySink& sink)
     sink.reserved = true;
     curl_off_t announced = -1;
     if (!sink.curl ||
-        curl_easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK ||
+        lib().easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK ||
         announced <= 0)
         return;
     if (sink.cap.left >= 0)
@@ -101,20 +108,24 @@ size_t writeToFile(char* data, size_t size, size_t count, void* user)
     return sink.cap.take(bytes) ? std::fwrite(data, 1, bytes, sink.file) : 0;
 }
 
-// The scheme, host and port of a URL, the port filled in; empty when it cannot be parsed.
+// The scheme, host and port of a URL, the port filled in; empty when it
+// cannot be parsed (or libcurl cannot be loaded).
 std::string originOf(const std::string& url)
 {
-    std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(curl_url(), &curl_url_cleanup);
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    const OHelper::CurlLibrary* curl = OHelper::LoadCurl();
+    if (!curl)
+        return std::string();
+    std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(curl->url(), curl->url_cleanup);
+    if (!parsed || curl->url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
         return std::string();
     std::string origin;
     for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
         char* text = nullptr;
-        if (curl_url_get(parsed.get(), part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) !=
+        if (curl->url_get(parsed.get(), part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) !=
             CURLUE_OK)
             return std::string();
         std::string value = text;
-        curl_free(text);
+        curl->free(text);
         for (char& c : value)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         origin += value + '|';
@@ -162,7 +173,7 @@ public:
     template <typename T> OptionSetter& set(CURLoption option, T value)
     {
         if (m_ok) {
-            const CURLcode rc = curl_easy_setopt(m_curl, option, value);
+            const CURLcode rc = lib().easy_setopt(m_curl, option, value);
             if (rc != CURLE_OK) {
                 m_lastCode = rc;
                 m_ok = false;
@@ -205,17 +216,19 @@ bool setTls(OptionSetter& options, const CurlTlsSettings& tls)
 
 void CurlHttpClient::HandleDeleter::operator()(void* handle) const
 {
-    curl_easy_cleanup(static_cast<CURL*>(handle));
+    lib().easy_cleanup(static_cast<CURL*>(handle));
 }
 
 bool CurlHttpClient::GlobalInit()
 {
-    return curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    const OHelper::CurlLibrary* curl = OHelper::LoadCurl();
+    return curl && curl->global_init(CURL_GLOBAL_ALL) == CURLE_OK;
 }
 
 void CurlHttpClient::GlobalCleanup()
 {
-    curl_global_cleanup();
+    if (const OHelper::CurlLibrary* curl = OHelper::LoadCurl())
+        curl->global_cleanup();
 }
 
 void CurlHttpClient::EnableProxy(bool enable)
@@ -259,7 +272,12 @@ void CurlHttpClient::Cleanup()
 bool CurlHttpClient::Prepare()
 {
     Cleanup();
-    m_handle.reset(curl_easy_init());
+    if (!OHelper::LoadCurl()) {
+        lastCode = CURLE_FAILED_INIT;
+        LogWriter::WriteError("HTTP request not made: " + OHelper::CurlLoadError());
+        return false;
+    }
+    m_handle.reset(lib().easy_init());
     if (!m_handle) {
         lastCode = CURLE_FAILED_INIT;
         return false;
@@ -299,36 +317,36 @@ int CurlHttpClient::Run()
 {
     if (abort)
         return RunAbortable();
-    return curl_easy_perform(Curl());
+    return lib().easy_perform(Curl());
 }
 
 int CurlHttpClient::RunAbortable()
 {
-    std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl_multi_init(), &curl_multi_cleanup);
+    std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(lib().multi_init(), lib().multi_cleanup);
     if (!multi)
         return CURLE_OUT_OF_MEMORY;
     if (!abort->Attach(multi.get()))
         return CURLE_ABORTED_BY_CALLBACK;
     CURL* curl = static_cast<CURL*>(Curl());
-    int result = curl_multi_add_handle(multi.get(), curl) == CURLM_OK ? CURLE_OK : CURLE_FAILED_INIT;
+    int result = lib().multi_add_handle(multi.get(), curl) == CURLM_OK ? CURLE_OK : CURLE_FAILED_INIT;
     for (int running = 1; result == CURLE_OK;) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (lib().multi_perform(multi.get(), &running) != CURLM_OK) {
             result = CURLE_RECV_ERROR;
             break;
         }
         if (running == 0) {
             int left = 0;
-            CURLMsg* message = curl_multi_info_read(multi.get(), &left);
+            CURLMsg* message = lib().multi_info_read(multi.get(), &left);
             result = message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_RECV_ERROR;
             break;
         }
         // Abort wakes the wait; the flag is read after it, so none is missed.
-        if (abort->Aborted() || curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK ||
+        if (abort->Aborted() || lib().multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK ||
             abort->Aborted())
             result = CURLE_ABORTED_BY_CALLBACK;
     }
     abort->Detach(multi.get());
-    curl_multi_remove_handle(multi.get(), curl);
+    lib().multi_remove_handle(multi.get(), curl);
     return result;
 }
 
@@ -336,7 +354,7 @@ bool CurlHttpClient::Perform()
 {
     httpStatus = 0;
     lastCode = Run();
-    curl_easy_getinfo(Curl(), CURLINFO_RESPONSE_CODE, &httpStatus);
+    lib().easy_getinfo(Curl(), CURLINFO_RESPONSE_CODE, &httpStatus);
     return lastCode == CURLE_OK;
 }
 
@@ -383,11 +401,11 @@ bool CurlHttpClient::UploadFile(std::string* reply, const std::string& localPath
     const std::string fileName = OHelper::GetFileName(localPath);
     const curl_off_t fileSize = static_cast<curl_off_t>(OHelper::GetFileSize(localPath));
     CURL* curl = Curl();
-    std::unique_ptr<curl_mime, void (*)(curl_mime*)> form(curl_mime_init(curl), &curl_mime_free);
-    curl_mimepart* part = form ? curl_mime_addpart(form.get()) : nullptr;
-    if (!part || curl_mime_name(part, "file") != CURLE_OK ||
-        curl_mime_filename(part, fileName.c_str()) != CURLE_OK ||
-        curl_mime_data_cb(part, fileSize, &readFromFile, &seekFile, nullptr, file.GetHandle()) != CURLE_OK) {
+    std::unique_ptr<curl_mime, void (*)(curl_mime*)> form(lib().mime_init(curl), lib().mime_free);
+    curl_mimepart* part = form ? lib().mime_addpart(form.get()) : nullptr;
+    if (!part || lib().mime_name(part, "file") != CURLE_OK ||
+        lib().mime_filename(part, fileName.c_str()) != CURLE_OK ||
+        lib().mime_data_cb(part, fileSize, &readFromFile, &seekFile, nullptr, file.GetHandle()) != CURLE_OK) {
         lastCode = kFormError;
         return false;
     }
@@ -468,6 +486,6 @@ int64_t CurlHttpClient::GetContentLength()
     if (!options.ok() || Run() != CURLE_OK)
         return -1;
     curl_off_t length = -1;
-    lastCode = curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    lastCode = lib().easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     return static_cast<int64_t>(length);
 }

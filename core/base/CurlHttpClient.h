@@ -12,7 +12,9 @@ class CurlAbort;
 
 // One HTTP request at a time over a libcurl easy handle made anew for each
 // request. TLS peers are verified unless the process-wide setting says
-// otherwise; the process-wide SOCKS5 proxy is used when enabled.
+// otherwise; the process-wide SOCKS5 proxy is used when enabled. libcurl is
+// loaded at the first request (common/util/CurlLibrary); when it cannot be,
+// every request fails with CURLE_FAILED_INIT and the log says why.
 class ORVANCORE_API CurlHttpClient {
 public:
     // Whole-transfer time-outs in ms; uploads and downloads switch to the longer one.
@@ -26,6 +28,9 @@ public:
     static constexpr int kTooLarge = 63;
     static constexpr int kAborted = 42;
 
+    // libcurl's process-wide initialisation with all features (loading it),
+    // true on success, and its clean-up; in pairs. Requests need neither:
+    // libcurl is initialised when it is loaded.
     static bool GlobalInit();
     static void GlobalCleanup();
 

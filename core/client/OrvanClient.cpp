@@ -5,7 +5,6 @@
 #include "core/base/ModuleLog.h"
 #include "core/base/ThreadPoolV2.h"
 #include "core/client/ClientMsgPeers.h"
-#include "core/filetransfer/FileMngr.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/OrvanEvent.h"
@@ -15,6 +14,7 @@
 #include "core/cms/ClientConfig.h"
 #include "core/cms/CoreGlobals.h"
 #include "core/db/OrvanDataModel.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/im/IMClient.h"
 #include "core/messaging/IMBusinessMngr.h"
 
@@ -35,7 +35,6 @@ OrvanClient::~OrvanClient()
         m_imMngr->FlushSends();
     CMSClient::Destroy();
     IMClient::Delete();
-    CurlHttpClient::GlobalCleanup();
     m_dataModel.reset();
     m_lwMngr.reset();
     m_msgPeers.reset();
@@ -66,7 +65,8 @@ bool OrvanClient::Init(int major, int minor, int patch)
     OHelper::SetServerTime(OHelper::GetTimeMs());
     LogWriter::Instance().SetLogSwitch(true);
     LogWriter::Instance().SetPrintConsole(false);
-    CurlHttpClient::GlobalInit();
+    // libcurl is loaded and initialised at the first request, after the
+    // login window shows (CurlHttpClient).
     SetAppVersionGlobals(major, minor, patch);
     LoadConfig();
     SetLwLogHtmlPth();

@@ -1,6 +1,6 @@
 #include "richcore/image/CAsyncHttp.h"
 
-#include <curl/curl.h>
+#include "common/util/CurlLibrary.h"
 
 #include <chrono>
 #include <strings.h>
@@ -46,34 +46,35 @@ int checkProgress(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_
     return now - progress.last > std::chrono::milliseconds(CAsyncHttp::kTimeoutMs) ? 1 : 0;
 }
 
-bool globalInit()
+// libcurl's functions, for what runs only on a handle that connect made, so
+// with libcurl loaded.
+const OHelper::CurlLibrary& lib()
 {
-    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ok;
+    return *OHelper::LoadCurl();
 }
 
 // Options that stay with a connection. Redirects are judged one by one.
 void setCommonOptions(CURL* curl)
 {
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, CAsyncHttp::kTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(CAsyncHttp::kMaxBytes));
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkProgress);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    lib().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    lib().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    lib().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, CAsyncHttp::kTimeoutMs);
+    lib().easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(CAsyncHttp::kMaxBytes));
+    lib().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkProgress);
+    lib().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib().easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
+    lib().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
 }
 
 // A part of a parsed URL; empty when it has none.
 std::string urlPart(CURLU* url, CURLUPart part)
 {
     char* text = nullptr;
-    if (curl_url_get(url, part, &text, 0) != CURLUE_OK)
+    if (lib().url_get(url, part, &text, 0) != CURLUE_OK)
         return std::string();
     std::string value = text;
-    curl_free(text);
+    lib().free(text);
     return value;
 }
 
@@ -85,12 +86,12 @@ CURLcode performInto(CURL* curl, std::FILE* file, long timeLeftMs)
     std::rewind(file);
     Sink sink{file};
     Progress progress;
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeLeftMs);
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+    lib().easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    lib().easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
+    lib().easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeLeftMs);
+    const CURLcode code = lib().easy_perform(curl);
+    lib().easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    lib().easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
     return code;
 }
 
@@ -98,7 +99,7 @@ CURLcode performInto(CURL* curl, std::FILE* file, long timeLeftMs)
 
 void CAsyncHttp::HandleDeleter::operator()(void* handle) const
 {
-    curl_easy_cleanup(static_cast<CURL*>(handle));
+    lib().easy_cleanup(static_cast<CURL*>(handle));
 }
 
 CAsyncHttp::CAsyncHttp() = default;
@@ -125,9 +126,9 @@ bool CAsyncHttp::connect(const std::string& host)
 {
     m_status = 2;
     const std::string name = allowedHost(host);
-    if (name.empty() || !globalInit())
+    if (name.empty() || !OHelper::LoadCurl())
         return false;
-    CURL* curl = curl_easy_init();
+    CURL* curl = lib().easy_init();
     if (!curl)
         return false;
     setCommonOptions(curl);
@@ -144,7 +145,7 @@ bool CAsyncHttp::sendRequest(const std::string& objectPath)
     if (!m_current)
         return false;
     const std::string url = "http://" + m_host + objectPath;
-    if (curl_easy_setopt(static_cast<CURL*>(m_current), CURLOPT_URL, url.c_str()) != CURLE_OK)
+    if (lib().easy_setopt(static_cast<CURL*>(m_current), CURLOPT_URL, url.c_str()) != CURLE_OK)
         return false;
     m_status = 0;
     return true;
@@ -163,17 +164,17 @@ bool CAsyncHttp::readToFile(std::FILE* file)
         if (left <= 0 || performInto(curl, file, left) != CURLE_OK)
             return false;
         long httpStatus = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);
+        lib().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);
         if (httpStatus >= 200 && httpStatus <= 299) {
             m_status = 0;
             return true;
         }
         char* location = nullptr;
         if (httpStatus < 300 || httpStatus > 399 ||
-            curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK)
+            lib().easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK)
             return false;
         const std::string next = sameHostTarget(location);
-        if (next.empty() || curl_easy_setopt(curl, CURLOPT_URL, next.c_str()) != CURLE_OK)
+        if (next.empty() || lib().easy_setopt(curl, CURLOPT_URL, next.c_str()) != CURLE_OK)
             return false;
     }
     return false;
@@ -183,8 +184,8 @@ std::string CAsyncHttp::sameHostTarget(const char* location) const
 {
     if (!location)
         return std::string();
-    std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), &curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, location, 0) != CURLUE_OK)
+    std::unique_ptr<CURLU, void (*)(CURLU*)> url(lib().url(), lib().url_cleanup);
+    if (!url || lib().url_set(url.get(), CURLUPART_URL, location, 0) != CURLUE_OK)
         return std::string();
     const std::string port = urlPart(url.get(), CURLUPART_PORT);
     if (urlPart(url.get(), CURLUPART_SCHEME) != "http" ||

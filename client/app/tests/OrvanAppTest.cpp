@@ -1,6 +1,6 @@
-// The program from start to exit: update check and hand-over, the version
-// split and the core's start, each run as its own process on the test's X
-// display; a start that reaches the login window ends when the user closes it,
+// The program from start to exit: update check (once the login window shows)
+// and hand-over, the version split and the core's start, each run as its own
+// process on the test's X display; a start that reaches the login window ends when the user closes it,
 // or, shutting down normally with exit code 0, on SIGTERM, SIGHUP or SIGINT.
 #include "testing/TempDir.h"
 #include "testing/TestTime.h"
@@ -21,6 +21,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <future>
+#include <utility>
 
 namespace orvan_app_test {
 namespace {
@@ -143,12 +145,47 @@ TEST_F(OrvanAppTest, noUpdateSwitchInCapitalsDoesNotCount)
     EXPECT_FALSE(coreStarted());
 }
 
-TEST_F(OrvanAppTest, newerVersionHandsOverToTheUpdaterAndEndsWithoutTheCore)
+// The check runs once the login window shows: the window does not wait for
+// the server, and a newer version found then closes it and hands over.
+TEST_F(OrvanAppTest, newerVersionFoundWhileTheLoginWindowShowsHandsOverToTheUpdater)
 {
     install("2.7.2");
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    struct Release {
+        std::promise<void>& promise;
+        bool done = false;
+        void operator()()
+        {
+            if (!std::exchange(done, true))
+                promise.set_value();
+        }
+        ~Release() { (*this)(); }
+    } letGo{release};
+    cms.beforeAnswer([released](const Json::Value&) { released.wait(); });
     cms.script(14000, 1, upgradeReply(R"({"critical":0,"major":2,"minor":7,"patch":3})"));
-    EXPECT_EQ(0, run({}));
+    QProcess process;
+    start(process, {});
+    EXPECT_TRUE(waitForLogInWindow(process));
+    EXPECT_EQ(1u, cms.requests().size());
+    letGo();
+    // Nobody closes the window: the hand-over ends the program.
+    EXPECT_TRUE(process.waitForFinished(ovtest::scaled(60000)));
+    EXPECT_EQ(QProcess::NormalExit, process.exitStatus());
+    EXPECT_EQ(0, process.exitCode());
     EXPECT_EQ((QStringList{"-v", "2.7.2", "-d", "2.7.3"}),
+              ovtest::waitForArgLog(programFolder(), "ovupd", 10000));
+    EXPECT_TRUE(coreStarted());
+}
+
+// Without a window to wait for (the version cannot be split) the check still
+// runs and hands over before the core exists.
+TEST_F(OrvanAppTest, newerVersionHandsOverEvenWhenTheVersionCannotBeSplit)
+{
+    install("2.7");
+    cms.script(14000, 1, upgradeReply(R"({"critical":1,"major":2,"minor":7,"patch":3})"));
+    EXPECT_EQ(0, run({}));
+    EXPECT_EQ((QStringList{"-v", "2.7", "-d", "2.7.3"}),
               ovtest::waitForArgLog(programFolder(), "ovupd", 10000));
     EXPECT_FALSE(coreStarted());
     EXPECT_FALSE(loginWindowShown);
