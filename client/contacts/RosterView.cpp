@@ -7,8 +7,8 @@
 #include "client/contacts/FriendModel.h"
 #include "client/contacts/FriendTreeDelegate.h"
 #include "client/contacts/RosterWindows.h"
+#include "client/framework/MediaLibrary.h"
 #include "client/framework/Menu.h"
-#include "client/framework/Sound.h"
 #include "core/base/LogWriter.h"
 #include "core/client/UserMngr.h"
 
@@ -31,7 +31,7 @@ RosterView::RosterView(RosterWindows& windows)
 RosterView::~RosterView()
 {
     delete m_model;
-    Sound::destroyInstance();
+    destroySound();
 }
 
 void RosterView::setupUi(QWidget* mainForm)

@@ -11,8 +11,8 @@
 #include "client/contacts/SessionModel.h"
 #include "client/contacts/SessionWindows.h"
 #include "client/framework/BaseWnd.h"
+#include "client/framework/MediaLibrary.h"
 #include "client/framework/Menu.h"
-#include "client/framework/Sound.h"
 #include "common/util/OHelperTime.h"
 
 #include <QApplication>
@@ -37,7 +37,7 @@ SessionView::SessionView(SessionWindows& windows) : m_windows(windows)
 SessionView::~SessionView()
 {
     delete SessionModel::instance(false);
-    Sound::destroyInstance();
+    destroySound();
 }
 
 void SessionView::setupUi(QWidget* mainForm)
@@ -212,7 +212,7 @@ void SessionView::noticeIncoming(const Orvan::RoomMsg& msg)
     }
     const User* user = User::instance(false);
     if (msg.from_uid != 0 && user && user->config.remindMsg && im()->GetRoomAlert(msg.room_id))
-        Sound::instance()->play(0);
+        playSound(0);
     if (msg.room_id == IMBusinessMngr::GetMyDeviceRoom() && !m_windows.chatWndOfRoom(msg.room_id))
         m_windows.openDeviceChat();
 }

@@ -1,7 +1,7 @@
 #include "client/framework/CAmr.h"
 
 #include "client/framework/AmrClip.h"
-#include "client/framework/ClipPlayer.h"
+#include "client/framework/MediaLibrary.h"
 #include "common/util/FsOperations.h"
 #include "core/base/LogWriter.h"
 
@@ -58,12 +58,15 @@ public:
         QByteArray clip;
         if (!readClip(key, clip))
             return;
-        startPlayer();
+        if (!startPlayer()) {
+            LogWriter::WriteWarning("Voice clip " + key + " not played: " + mediaLibraryError());
+            return;
+        }
         // Decoded on the player's thread, which alone uses the decoder.
-        ClipPlayer* player = m_player.get();
+        IClipPlayer* player = m_player.get();
         void* decoder = m_decoder;
         QMetaObject::invokeMethod(
-            player,
+            player->object(),
             [player, decoder, key, clip] {
                 QByteArray pcm;
                 if (!AmrClip::decode(decoder, clip, pcm)) {
@@ -79,8 +82,10 @@ public:
     {
         if (!m_thread || !key)
             return;
-        QMetaObject::invokeMethod(m_player.get(), "stopClip", Qt::QueuedConnection,
-                                  Q_ARG(QString, QString::fromStdString(key)));
+        IClipPlayer* player = m_player.get();
+        const QString clip = QString::fromStdString(key);
+        QMetaObject::invokeMethod(
+            player->object(), [player, clip] { player->stopClip(clip); }, Qt::QueuedConnection);
     }
 
     bool ready() const override { return m_encoder && m_decoder; }
@@ -91,7 +96,9 @@ public:
     {
         if (!m_thread)
             return;
-        QMetaObject::invokeMethod(m_player.get(), "shutdown", Qt::BlockingQueuedConnection);
+        IClipPlayer* player = m_player.get();
+        QMetaObject::invokeMethod(
+            player->object(), [player] { player->shutdown(); }, Qt::BlockingQueuedConnection);
         m_thread->quit();
         m_thread->wait();
         m_player.reset();
@@ -115,16 +122,30 @@ private:
         return true;
     }
 
-    void startPlayer()
+    // The player and its thread, made at the first clip; false when the
+    // media library cannot be loaded.
+    bool startPlayer()
     {
         if (m_thread)
-            return;
-        m_player = std::make_unique<ClipPlayer>(m_listener);
+            return true;
+        m_player = makeClipPlayer([this](const std::string& key, int state, double percent) {
+            SAUDIO::CSAudioListener* listener = m_listener.load();
+            if (!listener)
+                return;
+            SAUDIO::CSAudioEvent event;
+            event.key = key;
+            event.state = state;
+            event.percent = percent;
+            listener->onAudioEvent(event);
+        });
+        if (!m_player)
+            return false;
         m_thread = std::make_unique<QThread>();
         m_thread->setObjectName(QStringLiteral("voice clips"));
-        m_player->moveToThread(m_thread.get());
+        m_player->object()->moveToThread(m_thread.get());
         m_thread->start();
         qAddPostRoutine(&stopCodecPlayer);
+        return true;
     }
 
     static void stopCodecPlayer();
@@ -135,7 +156,7 @@ private:
     std::atomic<SAUDIO::CSAudioListener*> m_listener{nullptr};
     // The player lives on its own thread; it goes before the thread object.
     std::unique_ptr<QThread> m_thread;
-    std::unique_ptr<ClipPlayer> m_player;
+    std::unique_ptr<IClipPlayer> m_player;
 };
 
 AmrCodec& codec()

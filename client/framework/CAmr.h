@@ -22,7 +22,8 @@ public:
 } // namespace SAUDIO
 
 // The voice library: AMR-NB voice clips, encoded and decoded with Debian's
-// opencore-amrnb and played through Qt Multimedia. One object per process,
+// opencore-amrnb and played through Qt Multimedia (in the media library, loaded
+// at the first clip: client/framework/MediaLibrary). One object per process,
 // handed out by createCAmr to every caller, who never frees it. The session
 // prepares it at each sign-in. A clip is the file "<message id>.amr" in the
 // audio folder; at most one plays, and its listener hears when it starts and

@@ -1,8 +1,9 @@
-#include "client/framework/SoundPlayer.h"
+#include "client/media/SoundPlayer.h"
 
 #include <QAudioDeviceInfo>
 #include <QSound>
 
+namespace media {
 namespace {
 
 class MultimediaPlayer : public ISoundPlayer {
@@ -20,8 +21,6 @@ ISoundPlayer* g_player = nullptr;
 
 } // namespace
 
-ISoundPlayer::~ISoundPlayer() = default;
-
 ISoundPlayer& soundPlayer()
 {
     static MultimediaPlayer multimedia;
@@ -32,3 +31,5 @@ void setSoundPlayer(ISoundPlayer* player)
 {
     g_player = player;
 }
+
+} // namespace media

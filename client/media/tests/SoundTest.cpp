@@ -1,5 +1,5 @@
-#include "client/framework/Sound.h"
-#include "client/framework/SoundPlayer.h"
+#include "client/media/Sound.h"
+#include "client/media/SoundPlayer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,10 +23,10 @@ public:
 
 class SoundTest : public ::testing::Test {
 protected:
-    void SetUp() override { setSoundPlayer(&player); }
+    void SetUp() override { media::setSoundPlayer(&player); }
     void TearDown() override
     {
-        setSoundPlayer(nullptr);
+        media::setSoundPlayer(nullptr);
         Sound::destroyInstance();
     }
 

@@ -3,7 +3,9 @@
 #include <QSound>
 
 // The new-message sound, "Misc/Sound/msg.wav" in the program folder, played
-// through the sound player. One shared instance at a time; GUI thread.
+// through the media library's sound player (media::soundPlayer). One shared
+// instance at a time; GUI thread. The program reaches it through
+// IMediaLibrary.
 class Sound : public QSound {
     Q_OBJECT
 public:

@@ -1,6 +1,6 @@
-#include "client/framework/Sound.h"
+#include "client/media/Sound.h"
 
-#include "client/framework/SoundPlayer.h"
+#include "client/media/SoundPlayer.h"
 
 #include <QCoreApplication>
 
@@ -40,5 +40,5 @@ void Sound::play(int kind)
 {
     if (kind != 0)
         return;
-    soundPlayer().play(QCoreApplication::applicationDirPath() + QStringLiteral("/Misc/Sound/msg.wav"));
+    media::soundPlayer().play(QCoreApplication::applicationDirPath() + QStringLiteral("/Misc/Sound/msg.wav"));
 }

@@ -1,7 +1,6 @@
-#include "client/framework/ClipPlayer.h"
+#include "client/media/ClipPlayer.h"
 
 #include "client/framework/AmrClip.h"
-#include "client/framework/CAmr.h"
 #include "core/base/LogWriter.h"
 
 #include <QAudioDeviceInfo>
@@ -24,7 +23,7 @@ QAudioFormat clipFormat()
 
 } // namespace
 
-ClipPlayer::ClipPlayer(std::atomic<SAUDIO::CSAudioListener*>& listener) : m_listener(listener) {}
+ClipPlayer::ClipPlayer(ClipReport report) : m_report(std::move(report)) {}
 
 ClipPlayer::~ClipPlayer() = default;
 
@@ -87,12 +86,6 @@ void ClipPlayer::finish(bool reportEnd)
 
 void ClipPlayer::report(int state, double percent)
 {
-    SAUDIO::CSAudioListener* listener = m_listener.load();
-    if (!listener)
-        return;
-    SAUDIO::CSAudioEvent event;
-    event.key = m_key;
-    event.state = state;
-    event.percent = percent;
-    listener->onAudioEvent(event);
+    if (m_report)
+        m_report(m_key, state, percent);
 }
