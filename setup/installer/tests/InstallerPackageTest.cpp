@@ -61,9 +61,10 @@ TEST(InstallerPackageTest, theRuntimeListHoldsWhatTheClientNeeds)
 {
     const std::set<std::string> runtime = runtimeList();
     for (const char* path :
-         {"Orvan", "ovupd", "OrvanMigrate", "libOrvanCore.so", "libOrvanSdk.so", "libRichCore.so", "config/app.cfg",
-          "config/appcfg.json", "1000.db3", "1001.db3", "1002.db3", "lwswap.db3", "Resource/Default.rdb",
-          "Resource/Res.rdb", "Misc/Sound/msg.wav", "templates/index.html", "translation/LogIn_zh_CN.qm"})
+         {"Orvan", "ovupd", "OrvanMigrate", "libOrvanCore.so", "libOrvanSdk.so", "libRichCore.so",
+          "libOrvanMedia.so", "config/app.cfg", "config/appcfg.json", "1000.db3", "1001.db3", "1002.db3",
+          "lwswap.db3", "Resource/Default.rdb", "Resource/Res.rdb", "Misc/Sound/msg.wav",
+          "templates/index.html", "translation/LogIn_zh_CN.qm"})
         EXPECT_EQ(1u, runtime.count(path)) << path;
 }
 
@@ -76,7 +77,8 @@ TEST(InstallerPackageTest, theProgramFolderHoldsNothingElse)
     const std::set<std::string> runtime = runtimeList();
     for (const std::string& file : files) {
         const bool development = file == "orvan-devserver" || file == "OrvanSetup";
-        EXPECT_TRUE(development || runtime.count(file) == 1u) << file << " is in bin/ but not in the runtime list";
+        EXPECT_TRUE(development || runtime.count(file) == 1u)
+            << file << " is in bin/ but not in the runtime list";
     }
 }
 
