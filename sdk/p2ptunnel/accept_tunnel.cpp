@@ -124,7 +124,8 @@ void Accept::connectOut()
         candidates[&m_sockets.slot[1]] = m_offer.lan;
     if (kqwf::is_wan_ipv4(m_offer.wan.ip) && m_offer.wan.port != 0)
         candidates[&m_sockets.slot[3]] = m_offer.wan;
-    connect_candidates(candidates, kConnectBudgetMs);
+    connect_candidates(candidates, kConnectBudgetMs,
+                       [this] { return transaction_cancelled(m_transid, kAcceptSide); });
     p2p_log("connect launcher finished.");
 }
 

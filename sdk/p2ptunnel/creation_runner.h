@@ -27,11 +27,14 @@ void run_creation(Creation& creation, const char* transid, char side, const char
     add_transaction(transid, side);
     Tunnel* tunnel = nullptr;
     int code = creation.run(lan_ip, tunnel);
-    // A cancel is final, also when it came while the tunnel was chosen.
-    if (code == TUNNEL_OK && transaction_cancelled(transid, side)) {
-        tunnel->add_ref();
-        tunnel->release();
-        tunnel = nullptr;
+    // A cancel is final, also when it came while the tunnel was chosen, and
+    // whatever step its shut-down sockets made fail.
+    if (code != TUNNEL_CANCELLED && transaction_cancelled(transid, side)) {
+        if (tunnel) {
+            tunnel->add_ref();
+            tunnel->release();
+            tunnel = nullptr;
+        }
         code = TUNNEL_CANCELLED;
     }
     creation.closeRest();

@@ -150,7 +150,8 @@ void Launch::connectOut()
         candidates[&m_sockets.slot[0]] = make_endpoint(m_peerLanIp, m_peerLanPort);
     if (kqwf::is_wan_ipv4(m_peerWanIp.c_str()) && m_peerWanPort != 0)
         candidates[&m_sockets.slot[2]] = make_endpoint(m_peerWanIp, m_peerWanPort);
-    connect_candidates(candidates, kConnectBudgetMs);
+    connect_candidates(candidates, kConnectBudgetMs,
+                       [this] { return transaction_cancelled(m_transid, kLaunchSide); });
 }
 
 int Launch::choose()

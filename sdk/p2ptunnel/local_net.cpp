@@ -4,6 +4,7 @@
 #include "base/socket/socket_helpers.h"
 #include "sdk/p2ptunnel/p2p_log.h"
 #include "sdk/p2ptunnel/packet_io.h"
+#include "sdk/p2ptunnel/transactions.h"
 #include "sdk/p2ptunnel/tunnel_creation.h"
 #include "sdk/p2ptunnel/tunnel_socket.h"
 
@@ -82,11 +83,12 @@ bool connect_with_timeout(int& fd, const char* host, uint16_t port, int budget_m
 }
 
 bool detect_wan(const char* host, uint16_t port, std::string& wan_ip, uint16_t& wan_port, uint16_t& lan_port,
-                std::string* turn_ip, uint16_t* turn_port)
+                std::string* turn_ip, uint16_t* turn_port, const char* transid, char side)
 {
     int fd = kqwf::create_socket(SOCK_STREAM);
     if (!is_open_socket(fd))
         return false;
+    watch_socket(transid, side, fd);
     kqwf::set_nonblocking(fd, true);
     kqwf::set_reuse_addr(fd, true);
     kqwf::set_linger(fd, true, 1); // closing resets the connection and frees the port
@@ -98,6 +100,8 @@ bool detect_wan(const char* host, uint16_t port, std::string& wan_ip, uint16_t& 
             found = scanReply(reply, wan_ip, wan_port, turn_ip, turn_port);
     }
     lan_port = local_port(fd);
+    // Closed for good now: the port is free again for the listener.
+    unwatch_socket(transid, side, fd);
     shutdown_close(fd);
     return found;
 }
@@ -108,7 +112,8 @@ int init_local_net(const endpoint_type& stun, char side, const char* transid, Lo
     net = LocalNet();
     std::string turnIp;
     uint16_t turnPort = 0;
-    if (!detect_wan(stun.ip, stun.port, net.wan_ip, net.wan_port, net.lan_port, &turnIp, &turnPort)) {
+    if (!detect_wan(stun.ip, stun.port, net.wan_ip, net.wan_port, net.lan_port, &turnIp, &turnPort, transid,
+                    side)) {
         p2p_log("detect wan ip failed, stun server:: %s:%hu \r\n", stun.ip, stun.port);
         return -1;
     }
@@ -124,6 +129,7 @@ int init_local_net(const endpoint_type& stun, char side, const char* transid, Lo
         relay = make_endpoint(turnIp, turnPort);
     relay.ip[sizeof(relay.ip) - 1] = '\0';
     net.relay_fd = kqwf::create_socket(SOCK_STREAM);
+    watch_socket(transid, side, net.relay_fd);
     if (!is_open_socket(net.relay_fd) || !connect_with_timeout(net.relay_fd, relay.ip, relay.port, 0)) {
         p2p_log("cant connect to relay server (%s:%hu)", relay.ip, relay.port);
         return failed(net, -1);

@@ -16,8 +16,9 @@ bool connect_with_timeout(int& fd, const char* host, uint16_t port, int budget_m
 // Asks the STUN server for this side's public address and the turn (relay)
 // address: its text reply "(wan-ip:port)(turn-ip:port)", each address at most
 // 49 characters. lan_port is the local port of that query, whatever happens.
+// With a transaction id, a cancel of that creation (side) ends the query at once.
 bool detect_wan(const char* host, uint16_t port, std::string& wan_ip, uint16_t& wan_port, uint16_t& lan_port,
-                std::string* turn_ip, uint16_t* turn_port);
+                std::string* turn_ip, uint16_t* turn_port, const char* transid = nullptr, char side = 0);
 
 // The local network of one tunnel creation.
 struct LocalNet {
@@ -33,6 +34,8 @@ struct LocalNet {
 // or relay_override when given. 0 done (both sockets then belong to the
 // caller); -1 discovery, relay connection or REGISTER write failed; -2 the
 // registration got no answer or was refused. On failure both sockets are -1.
+// A cancel of the transaction shuts the relay connection down (watch_socket)
+// until the creation ends.
 int init_local_net(const endpoint_type& stun, char side, const char* transid, LocalNet& net,
                    endpoint_type* turn, const endpoint_type* relay_override);
 

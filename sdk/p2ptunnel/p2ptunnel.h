@@ -28,7 +28,7 @@ enum TunnelResult {
     TUNNEL_TIMED_OUT = -4,        // the peer did not come in time
     TUNNEL_PEER_CANCELLED = -5,   // accepting side: the relay refused the registration
     TUNNEL_TRANSID_REQUIRED = -6, // the transaction id is missing or not 16 characters
-    TUNNEL_CANCELLED = -7,        // cancel_create_tunnel ended the wait for the peer
+    TUNNEL_CANCELLED = -7,        // cancel_create_tunnel ended the creation
 };
 
 // Progress and end of a launching creation. turn, wan and lan are this side's
@@ -66,8 +66,9 @@ OVSDK_API const char* create_transid(char* const buffer);
 OVSDK_API void force2userelay();
 
 // Cancels the creation with that transaction id on that side (0 launching,
-// 1 accepting; only the low bit counts) while it waits for the peer: it then
-// ends with TUNNEL_CANCELLED. Ids not running are ignored. Any thread.
+// 1 accepting; only the low bit counts): it ends with TUNNEL_CANCELLED at
+// once, whatever step it is at (its connections to the address and relay
+// servers are shut down). Ids not running are ignored. Any thread.
 OVSDK_API void cancel_create_tunnel(char side, const char* transid);
 
 } // namespace p2ptunnel

@@ -139,7 +139,7 @@ bool waitForPeer(Waiter& w, const char* transid, int relay_fd, kqwf::SharedPtr<P
 
 } // namespace
 
-void connect_candidates(const CandidateSet& candidates, int budget_ms)
+void connect_candidates(const CandidateSet& candidates, int budget_ms, const std::function<bool()>& stop)
 {
     std::vector<Pending> pending;
     for (const auto& candidate : candidates) {
@@ -158,6 +158,11 @@ void connect_candidates(const CandidateSet& candidates, int budget_ms)
     }
     int spent = 0;
     while (!pending.empty()) {
+        if (stop && stop()) {
+            for (const Pending& p : pending)
+                close_tunnel_socket(*p.slot);
+            return;
+        }
         for (auto it = pending.begin(); it != pending.end();) {
             if (visit(*it, spent, budget_ms))
                 it = pending.erase(it);

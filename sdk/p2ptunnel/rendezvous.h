@@ -4,6 +4,7 @@
 #include "sdk/p2ptunnel/endpoint.h"
 #include "sdk/p2ptunnel/packet.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,8 +17,10 @@ using CandidateSet = std::map<int*, endpoint_type>;
 
 // Connects to every candidate in parallel; each slot ends with a connected
 // non-blocking socket or -1. The 10 ms polls of all candidates count against
-// one budget in ms (0 for none).
-void connect_candidates(const CandidateSet& candidates, int budget_ms);
+// one budget in ms (0 for none); once stop (when given) says so, the
+// attempts still pending end as failed.
+void connect_candidates(const CandidateSet& candidates, int budget_ms,
+                        const std::function<bool()>& stop = nullptr);
 
 // Accepts direct connections on the listener while waiting for the peer's
 // next signalling packet on the relay connection: a peer with a LAN address

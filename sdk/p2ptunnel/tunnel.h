@@ -43,6 +43,10 @@ public:
     virtual bool send(kqwf::SharedPtr<Packet> packet) = 0;
     // One whole packet into that object; its contents are undefined after a failure.
     virtual bool recv(kqwf::SharedPtr<Packet> packet) = 0;
+    // From any thread while the tunnel lives: shuts the connection down both
+    // ways, so that a send or recv blocked on it, and every later one, fails
+    // at once (last_error 5); the socket stays until close.
+    virtual void shutdown() = 0;
 };
 
 } // namespace p2ptunnel

@@ -55,10 +55,19 @@ bool TunnelImpl::is_closed()
 
 int TunnelImpl::close()
 {
-    if (!is_open_socket(m_fd))
-        return m_fd;
-    ::shutdown(m_fd, SHUT_RD);
-    return close_tunnel_socket(m_fd);
+    int fd = m_fd;
+    if (!is_open_socket(fd))
+        return fd;
+    ::shutdown(fd, SHUT_RD);
+    m_fd = -1;
+    return close_tunnel_socket(fd);
+}
+
+void TunnelImpl::shutdown()
+{
+    const int fd = m_fd;
+    if (is_open_socket(fd))
+        ::shutdown(fd, SHUT_RDWR);
 }
 
 int TunnelImpl::last_error()

@@ -3,6 +3,7 @@
 #include "base/shared/shared_object.h"
 #include "sdk/p2ptunnel/tunnel.h"
 
+#include <atomic>
 #include <string>
 
 namespace ov {
@@ -26,6 +27,7 @@ public:
     int last_error() override;
     bool send(kqwf::SharedPtr<Packet> packet) override;
     bool recv(kqwf::SharedPtr<Packet> packet) override;
+    void shutdown() override;
 
     const std::string& transid() const { return m_transid; }
 
@@ -33,7 +35,8 @@ private:
     signed char m_kind;
     int m_netType;
     std::string m_transid;
-    int m_fd;
+    // Read by shutdown from another thread.
+    std::atomic<int> m_fd;
     int m_timeout = 30;
     int m_userData = 0;
     int m_lastError = TUNNEL_ERROR_NONE;

@@ -119,6 +119,60 @@ TEST_F(ScriptedPeerTest, cancelledAcceptorEndsWithMinusSeven)
     EXPECT_EQ(m_reports.all(), (std::vector<int>{1, 3, -7}));
 }
 
+// A cancel ends a creation at once at whatever step it waits for the peer
+// or the relay (30 s and 10 s there), not only in its wait for the peer's
+// first packet: its connection to the relay is shut down.
+class CancelAnyStepTest : public ScriptedPeerTest {
+protected:
+    void cancelAndExpect(char side, const std::vector<int>& codes)
+    {
+        cancel_create_tunnel(side, kId);
+        // Far less than the waits it was in.
+        ASSERT_TRUE(m_reports.waitFor(TUNNEL_CANCELLED, 5));
+        m_creator.join();
+        EXPECT_EQ(m_reports.all(), codes);
+        EXPECT_FALSE(m_reports.tunnel);
+    }
+};
+
+TEST_F(CancelAnyStepTest, acceptorWaitingForItsAddressesToComeBack)
+{
+    RelayPeer launcher(m_servers.relay.port(), 0, kId);
+    ASSERT_TRUE(launcher.registered());
+    startAcceptor();
+    Record info;
+    ASSERT_TRUE(launcher.read(info));
+    ASSERT_EQ(info.param1, NET_INFO);
+    cancelAndExpect(1, {1, 3, -7});
+}
+
+TEST_F(CancelAnyStepTest, launcherWaitingForTheAnswerToItsChoice)
+{
+    startLauncher();
+    ASSERT_TRUE(m_reports.waitFor(TUNNEL_WAITING));
+    RelayPeer acceptor(m_servers.relay.port(), 1, kId);
+    ASSERT_TRUE(acceptor.registered());
+    ASSERT_TRUE(acceptor.send(NET_INFO, "(127.0.0.3:0)(127.0.0.2:0)"));
+    Record echo, choice;
+    ASSERT_TRUE(acceptor.read(echo));
+    ASSERT_TRUE(acceptor.read(choice));
+    ASSERT_EQ(choice.param1, BEST_TUNNEL);
+    cancelAndExpect(0, {1, 2, 3, -7});
+}
+
+TEST_F(CancelAnyStepTest, launcherWaitingForTheRelayToAnswerItsRegistration)
+{
+    m_servers.relay.setAnswer(0, ovtest::FakeRelayServer::Answer::Silent);
+    startLauncher();
+    ASSERT_TRUE(ovtest::eventually([&] {
+        for (const Record& r : m_servers.relay.received())
+            if (r.param1 == REGISTER && r.transid == kId)
+                return true;
+        return false;
+    }));
+    cancelAndExpect(0, {1, -7});
+}
+
 struct NetInfoCase {
     const char* name;
     uint16_t step;

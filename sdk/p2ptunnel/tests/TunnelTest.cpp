@@ -1,12 +1,16 @@
 #include "sdk/p2ptunnel/packet_io.h"
 #include "sdk/p2ptunnel/tunnel_impl.h"
 
+#include "testing/TestTime.h"
+#include "testing/ThreadState.h"
 #include "testing/net/FakeRelayServer.h"
 #include "testing/net/LoopbackAcceptor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
+#include <future>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -155,6 +159,46 @@ INSTANTIATE_TEST_SUITE_P(Values, TunnelTimeoutTest,
                                            TimeoutCase{"negative", -5, 30}, TimeoutCase{"max", 299, 299},
                                            TimeoutCase{"one", 1, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A recv waiting for a silent peer, and a send blocked on a peer that reads
+// nothing, return at once when another thread shuts the tunnel down (their
+// time-out is a minute here), and so does every later one.
+TEST_F(TunnelTest, shutdownEndsABlockedRecvAndSendAtOnce)
+{
+    for (const bool sending : {false, true}) {
+        SCOPED_TRACE(sending ? "send" : "recv");
+        if (sending) {
+            TearDown();
+            SetUp();
+        }
+        m_tunnel->set_timeout(60);
+        kqwf::SharedPtr<Packet> p(new_packet(0, kId, 9));
+        if (sending) {
+            const std::string payload(8 * 1024 * 1024, 'x');
+            p->append(payload.data(), uint32_t(payload.size()));
+        }
+        std::atomic<pid_t> thread{0};
+        std::future<bool> done = std::async(std::launch::async, [&] {
+            thread = ovtest::currentThreadId();
+            return sending ? m_tunnel->send(p) : m_tunnel->recv(p);
+        });
+        // Waiting for the peer.
+        ASSERT_TRUE(ovtest::eventually([&] { return thread != 0 && ovtest::voluntarySwitches(thread) > 0; }));
+        EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        m_tunnel->shutdown();
+        ASSERT_EQ(done.wait_for(ovtest::scaled(std::chrono::seconds(10))), std::future_status::ready);
+        EXPECT_FALSE(done.get());
+        EXPECT_EQ(m_tunnel->last_error(), TUNNEL_ERROR_BROKEN);
+        EXPECT_FALSE(m_tunnel->recv(p));
+        EXPECT_FALSE(m_tunnel->send(kqwf::SharedPtr<Packet>(new_packet(0, kId, 1))));
+        // The peer sees the end; the socket stays the tunnel's until close.
+        char byte;
+        while (::recv(m_peer, &byte, 1, MSG_DONTWAIT) > 0) {
+        }
+        EXPECT_TRUE(ovtest::eventually([&] { return ::recv(m_peer, &byte, 1, MSG_DONTWAIT) == 0; }));
+        EXPECT_FALSE(m_tunnel->is_closed());
+    }
+}
 
 TEST_F(TunnelTest, closeTwiceAndUseAfterClose)
 {
