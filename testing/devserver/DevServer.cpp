@@ -78,6 +78,8 @@ struct Ports {
     int work = 0;
     int chat = 0;
     int web = 0;
+    int stun = 0;
+    int relay = 0;
 };
 
 struct PortName {
@@ -88,7 +90,8 @@ struct PortName {
 const PortName kPortNames[] = {{"cms", &Ports::cms},     {"im", &Ports::im},
                                {"files", &Ports::files}, {"offlineFiles", &Ports::offlineFiles},
                                {"work", &Ports::work},   {"chat", &Ports::chat},
-                               {"web", &Ports::web}};
+                               {"web", &Ports::web},     {"stun", &Ports::stun},
+                               {"relay", &Ports::relay}};
 
 Ports LoadPorts(const std::string& stateDir)
 {
@@ -175,11 +178,14 @@ struct DevServer::Impl {
                               [this](int port) { return ovtest::FakeFileServer(port, &whole); })),
           web(OnPort(saved.web, "organisation web server",
                      [this](int port) { return ovtest::FakeHttpServer(port, &whole); })),
-          relay(std::string(), &whole), stun(std::string(), &whole)
+          relay(OnPort(saved.relay, "direct-transfer relay server",
+                       [this](int port) { return ovtest::FakeRelayServer(std::string(), port, &whole); })),
+          stun(OnPort(saved.stun, "direct-transfer address server",
+                      [this](int port) { return ovtest::FakeStunServer(std::string(), port, &whole); }))
     {
         stun.setTurn("127.0.0.1", relay.port());
-        SavePorts(stateDir,
-                  Ports{cms.port(), im.port(), files.port(), offlineFiles.port(), work.port(), chat.port(), web.port()});
+        SavePorts(stateDir, Ports{cms.port(), im.port(), files.port(), offlineFiles.port(), work.port(),
+                                  chat.port(), web.port(), stun.port(), relay.port()});
     }
     ~Impl() { stop(); }
 

@@ -1,5 +1,6 @@
 #include "testing/net/FakeRelayServer.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <poll.h>
@@ -16,6 +17,7 @@ const int kReadMs = 30000;
 // and far past the read time-out.
 const int kIdleMs = 1800000;
 const int kStopCheckMs = 100;
+// Connections served at the same time.
 const int kMaxConnections = 64;
 
 // Reads exactly size bytes within the time limit.
@@ -58,11 +60,16 @@ std::string relayPacket(uint16_t param1, int type, const std::string& transid, c
 
 FakeRelayServer::FakeRelayServer() : FakeRelayServer(std::string()) {}
 
-FakeRelayServer::FakeRelayServer(const std::string& address, const ConnectionGate* gate) : m_readMs(kReadMs)
+FakeRelayServer::FakeRelayServer(const std::string& address, const ConnectionGate* gate)
+    : FakeRelayServer(address, 0, gate)
+{}
+
+FakeRelayServer::FakeRelayServer(const std::string& address, int port, const ConnectionGate* gate)
+    : m_readMs(kReadMs)
 {
     const ConnectionGate whole; // served once the member holds it
-    m_acceptor =
-        std::make_unique<LoopbackAcceptor>([this](int fd) { serve(fd); }, 0, address, gate ? gate : &whole);
+    m_acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { serve(fd); }, port, address,
+                                                    gate ? gate : &whole);
 }
 
 FakeRelayServer::~FakeRelayServer()
@@ -185,7 +192,13 @@ void FakeRelayServer::leave(const std::string& transid, int side)
 
 void FakeRelayServer::serve(int fd)
 {
-    if (m_acceptor->accepted() > kMaxConnections)
+    // A long-running server serves any number of connections one after the
+    // other, a limited number at once.
+    struct Served {
+        std::atomic<int>& count;
+        ~Served() { --count; }
+    } served{m_serving};
+    if (++m_serving > kMaxConnections)
         return;
     std::string bytes;
     Record first;

@@ -2,6 +2,7 @@
 
 #include "testing/net/LoopbackAcceptor.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,9 @@ public:
     FakeRelayServer();
     // On that address; with a gate, serves once it opens (LoopbackAcceptor).
     explicit FakeRelayServer(const std::string& address, const ConnectionGate* gate = nullptr);
+    // On that address (loopback when empty) and port (0: one the system
+    // chooses); throws when the port is taken.
+    FakeRelayServer(const std::string& address, int port, const ConnectionGate* gate = nullptr);
     ~FakeRelayServer();
 
     int port() const { return m_acceptor->port(); }
@@ -73,6 +77,7 @@ private:
     std::vector<Record> m_received;
     std::vector<Record> m_forwarded;
     std::map<std::string, int> m_registered; // transid + side to socket
+    std::atomic<int> m_serving{0};
     std::unique_ptr<LoopbackAcceptor> m_acceptor;
 };
 

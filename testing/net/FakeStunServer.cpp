@@ -38,10 +38,14 @@ void holdOpen(int fd, const LoopbackAcceptor& acceptor)
 FakeStunServer::FakeStunServer() : FakeStunServer(std::string()) {}
 
 FakeStunServer::FakeStunServer(const std::string& address, const ConnectionGate* gate)
+    : FakeStunServer(address, 0, gate)
+{}
+
+FakeStunServer::FakeStunServer(const std::string& address, int port, const ConnectionGate* gate)
 {
     const ConnectionGate whole; // served once the member holds it
-    m_acceptor =
-        std::make_unique<LoopbackAcceptor>([this](int fd) { serve(fd); }, 0, address, gate ? gate : &whole);
+    m_acceptor = std::make_unique<LoopbackAcceptor>([this](int fd) { serve(fd); }, port, address,
+                                                    gate ? gate : &whole);
 }
 
 FakeStunServer::~FakeStunServer()

@@ -21,6 +21,9 @@ public:
     FakeStunServer();
     // With a gate, serves once it opens (LoopbackAcceptor).
     explicit FakeStunServer(const std::string& address, const ConnectionGate* gate = nullptr);
+    // On that address (loopback when empty) and port (0: one the system
+    // chooses); throws when the port is taken.
+    FakeStunServer(const std::string& address, int port, const ConnectionGate* gate = nullptr);
     ~FakeStunServer();
 
     int port() const { return m_acceptor->port(); }
