@@ -1,7 +1,9 @@
 #include "common/util/FsOperations.h"
 
+#include "common/util/CSMd5.h"
 #include "common/util/OHelperId.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
@@ -217,12 +219,14 @@ bool replace_file(const path& from, const path& to, std::error_code* ec)
     return report(::rename(from.string().c_str(), to.string().c_str()) == 0, ec);
 }
 
-std::string partial_path(const std::string& p)
+namespace {
+
+// p with the suffix after its last component, which is cut (on a character
+// boundary) when the name would be longer than a name may be.
+std::string withSuffix(const std::string& p, const std::string& suffix)
 {
     const size_t slash = p.find_last_of('/');
     const size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const std::string suffix = "." + RandomHex16() + ".part";
-    // A long name is cut (on a character boundary) to leave room for the suffix.
     size_t keep = p.size() - start;
     if (keep + suffix.size() > NAME_MAX) {
         keep = NAME_MAX - suffix.size();
@@ -230,6 +234,28 @@ std::string partial_path(const std::string& p)
             --keep;
     }
     return p.substr(0, start + keep) + suffix;
+}
+
+bool plainId(const std::string& id)
+{
+    if (id.empty() || id.size() > 32)
+        return false;
+    for (unsigned char c : id)
+        if (!std::isalnum(c))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string partial_path(const std::string& p)
+{
+    return withSuffix(p, "." + RandomHex16() + ".part");
+}
+
+std::string transfer_partial_path(const std::string& p, const std::string& transferId)
+{
+    return withSuffix(p, "." + (plainId(transferId) ? transferId : Md5Lower(transferId)) + ".part");
 }
 
 bool copy_file(const path& from, const path& to, bool failIfExists, std::error_code* ec)

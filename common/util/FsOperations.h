@@ -38,6 +38,11 @@ bool replace_file(const path& from, const path& to, std::error_code* ec = nullpt
 // A fresh name beside p ("<name>.<random>.part") to write p's new content
 // under before replace_file.
 std::string partial_path(const std::string& p);
+// The name beside p that a transfer with that id writes p under until it is
+// whole ("<name>.<id>.part"): the same for the same transfer, so that what a
+// transfer that never ended left can be found again. An id that is not a
+// plain word of letters and digits (at most 32) is replaced by its MD5.
+std::string transfer_partial_path(const std::string& p, const std::string& transferId);
 // A failed copy leaves no partial target behind.
 bool copy_file(const path& from, const path& to, bool failIfExists, std::error_code* ec = nullptr);
 bool resize_file(const path& p, uint64_t size, std::error_code* ec = nullptr);

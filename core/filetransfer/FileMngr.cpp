@@ -5,6 +5,7 @@
 #include "core/base/LogWriter.h"
 #include "core/client/OrvanClient.h"
 #include "core/db/OrvanDataModel.h"
+#include "core/filetransfer/P2PLocalFs.h"
 #include "core/filetransfer/SdkP2PTunnels.h"
 
 #include "common/util/FsOperations.h"
@@ -12,8 +13,6 @@
 
 #include "sdk/core/manager/imanager.h"
 #include "sdk/ft/ift_module.h"
-
-#include <chrono>
 
 FileMngr::FileMngr(OrvanClient* client)
     : BusinessMngr(client), m_p2pTunnels(std::make_shared<SdkP2PTunnels>())
@@ -31,12 +30,12 @@ FileMngr::~FileMngr()
 
 void FileMngr::endAll()
 {
-    // Running transfers report to this manager until their last event;
-    // direct ones are waited for to the end.
+    // Running transfers report to this manager until their last event: each
+    // is ended first, then waited for to the end, so that none outlives it.
     cancelAllOnline();
     stopAll();
     std::unique_lock<std::mutex> lock(m_liveMutex);
-    m_liveChanged.wait_for(lock, std::chrono::seconds(30), [this] { return m_liveTransfers == 0; });
+    m_liveChanged.wait(lock, [this] { return m_liveTransfers == 0; });
 }
 
 void FileMngr::initFtdb()
@@ -44,6 +43,7 @@ void FileMngr::initFtdb()
     const std::string account = Client() ? Client()->GetUserPath() : std::string();
     if (account.empty())
         return;
+    removeLeftPartials();
     const std::string folder = account + "/Drop/db";
     if (!OHelper::fs::exists_directory(folder)) {
         OHelper::fs::create_directory(account + "/Drop");
@@ -58,6 +58,17 @@ void FileMngr::initFtdb()
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_ftdbPath = path;
+}
+
+void FileMngr::removeLeftPartials()
+{
+    OrvanDataModel* model = DataModel();
+    if (!model)
+        return;
+    // Their rows have just been failed; what they had received goes with them.
+    for (const auto& [local, transId] : model->GetMsgDB().TakeLeftReceives())
+        if (!local.empty() && local.front() == '/')
+            p2pfile::removeTree(OHelper::fs::transfer_partial_path(local, transId));
 }
 
 void FileMngr::setFileServer(const std::string& host, uint16_t port)

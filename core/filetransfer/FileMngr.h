@@ -47,6 +47,10 @@ class FileRecvOnLine;
 class FileSendOnLine;
 class P2PTunnels;
 struct P2PEndpoint;
+namespace p2pfile {
+class P2PLink;
+class P2PLinkWatch;
+} // namespace p2pfile
 namespace OHelper {
 namespace fs {
 struct stcFileInfo;
@@ -119,7 +123,7 @@ public:
     // Stops every offline transfer (sign-out).
     void stopAll();
     // The program's end: cancels every direct transfer, stops the offline
-    // ones and waits until none reports any more (offline ones at most 30 s).
+    // ones and waits until none reports any more.
     void endAll();
     // -1 when the existing file is held by another handle, else 0.
     int IsFileUsing(std::string path);
@@ -159,12 +163,15 @@ public:
     // transfer, if it has one. While its tunnel is being created, or without
     // any transfer (an offer refused), the peer is answered and the own side
     // ends as cancelled (-108); while it runs, its state becomes 2 so that
-    // the protocol sends its cancel step. A cancel is final.
+    // the protocol sends its cancel step, and a link still busy half a
+    // second later is shut down (a peer that stopped answering). A cancel
+    // is final.
     void CancelOnLine(const std::string& transId, const std::string& msgId, bool isSender,
                       const std::string& roomId);
-    // Cancels every direct transfer as the user would and waits until their
-    // threads have ended (sign-out, account switch, destruction); nothing of
-    // them is recorded or reported afterwards.
+    // Cancels every direct transfer as the user would (a running one's link
+    // is shut down if it is still busy after the grace) and waits until
+    // their threads have ended (sign-out, account switch, destruction);
+    // nothing of them is recorded or reported afterwards.
     void cancelAllOnline();
     // The peer answered the transfer of the message: true when that is its
     // outcome to record (it then ends here without recording or answering
@@ -228,6 +235,12 @@ private:
     bool recordDirect(const std::string& transId, bool isSender, bool ends,
                       const std::function<void()>& record);
     void startDirectThread(std::function<void()> run);
+    // Runs a transfer's protocol on its connected link, which cancels and
+    // the peer's answer reach while it runs.
+    void runDirect(const std::string& transId, bool isSender, p2pfile::P2PLink& link,
+                   const std::function<void()>& protocol);
+    // What receives of an earlier run left under temporary names goes.
+    void removeLeftPartials();
     P2PEndpoint stunEndpoint();
     std::shared_ptr<P2PTunnels> p2pTunnels();
 
@@ -288,6 +301,9 @@ private:
     std::map<DirectKey, DirectTransfer> m_direct;
     std::recursive_mutex m_recordMutex; // an event sink may cancel from inside a report
     int m_directThreads = 0;            // under m_liveMutex
+    // The links of running transfers.
+    std::mutex m_linkMutex;
+    std::map<DirectKey, p2pfile::P2PLinkWatch*> m_links;
     // Offers' row id to (folder flag, channel); written on the IM thread.
     std::mutex m_channelMutex;
     std::map<int, std::pair<int, Orvan::stP2PChannel>> m_p2pChannels;

@@ -6,6 +6,7 @@
 #include "core/client/OrvanClient.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/OnLineState_p.h"
+#include "core/filetransfer/P2PLinkWatch.h"
 #include "core/filetransfer/P2PTunnels.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMP2PRecords.h"
@@ -14,6 +15,7 @@
 #include "core/messaging/P2PFtSendEvent.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -23,6 +25,9 @@ const int kSendStopped = 12;
 const int kRecvStopped = 22;
 const int kPeerCancelled = -100;
 const int kLocalCancel = -108;
+// How long a running transfer has to send its own cancel step before its
+// link is shut down.
+constexpr std::chrono::milliseconds kCancelGrace(500);
 
 } // namespace
 
@@ -121,19 +126,42 @@ bool FileMngr::recordDirect(const std::string& transId, bool isSender, bool ends
 
 void FileMngr::startDirectThread(std::function<void()> run)
 {
-    transferBegins();
     {
         std::lock_guard<std::mutex> lock(m_liveMutex);
         ++m_directThreads;
+        ++m_liveTransfers;
     }
     std::thread([this, run = std::move(run)] {
         run();
-        {
-            std::lock_guard<std::mutex> lock(m_liveMutex);
-            --m_directThreads;
-        }
-        transferEnds();
+        // The last touch of the manager: whoever waits for this may free it.
+        std::lock_guard<std::mutex> lock(m_liveMutex);
+        --m_directThreads;
+        --m_liveTransfers;
+        m_liveChanged.notify_all();
     }).detach();
+}
+
+void FileMngr::runDirect(const std::string& transId, bool isSender, p2pfile::P2PLink& link,
+                         const std::function<void()>& protocol)
+{
+    p2pfile::P2PLinkWatch watch(link, kCancelGrace);
+    struct Entered {
+        FileMngr* self;
+        DirectKey key;
+        ~Entered()
+        {
+            std::lock_guard<std::mutex> lock(self->m_linkMutex);
+            self->m_links.erase(key);
+        }
+    } entered{this, {transId, isSender}};
+    {
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        m_links[entered.key] = &watch;
+    }
+    // A cancel that came before the link was entered did not reach it.
+    if (directCancelled(transId, isSender))
+        watch.cancelled();
+    protocol();
 }
 
 void FileMngr::Notify(P2PFtSendEvent* event)
@@ -175,9 +203,15 @@ void FileMngr::CancelOnLine(const std::string& transId, const std::string& msgId
         was = it->second.state;
         it->second.state = 2;
     }
-    // While it runs, the protocol sends its cancel step and records the end.
-    if (was != 0)
+    // While it runs, the protocol sends its cancel step and records the end;
+    // its link is shut down if it does not come to that soon.
+    if (was != 0) {
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        const auto found = m_links.find({id, isSender});
+        if (found != m_links.end())
+            found->second->cancelled();
         return;
+    }
     if (const std::shared_ptr<P2PTunnels> tunnels = p2pTunnels()) {
         tunnels->cancel(0, id);
         tunnels->cancel(1, id);
@@ -211,8 +245,14 @@ void FileMngr::cancelAllOnline()
         recordDirect(l.transId, l.isSender, true,
                      [&] { endCancelled(l.transId, l.transfer.msgId, l.isSender, l.transfer.roomId); });
     }
-    // A running protocol stops at its next packet, a tunnel creation at its
-    // next wait; both are bounded by the tunnel's time-outs.
+    // A tunnel creation ends at once when cancelled; a running protocol sends
+    // its cancel step at its next packet, or its link is shut down after the
+    // grace: no thread waits for a peer that stopped answering.
+    {
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        for (const auto& entry : m_links)
+            entry.second->cancelled();
+    }
     {
         std::unique_lock<std::mutex> lock(m_liveMutex);
         m_liveChanged.wait(lock, [this] { return m_directThreads == 0; });
@@ -248,11 +288,15 @@ bool FileMngr::P2PPeerAnswered(const std::string& msgId, bool isSender)
         it->second.ended = true;
         it->second.state = 2;
     }
-    // The peer has ended it: the own creation stops waiting for it.
+    // The peer has ended it: nothing here waits for it any more.
     if (const std::shared_ptr<P2PTunnels> tunnels = p2pTunnels()) {
         tunnels->cancel(0, id);
         tunnels->cancel(1, id);
     }
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    const auto found = m_links.find({id, isSender});
+    if (found != m_links.end())
+        found->second->shutDownNow();
     return true;
 }
 

@@ -148,8 +148,9 @@ int FileMngr::recvOnlineFile(const std::string& msgId, const std::string& roomId
     info.file_size = static_cast<int64_t>(size);
     info.channel = channel;
     registerDirect(transId, false, msgId, roomId);
-    // Under way: a row left so by a program that died is failed at the next start.
-    markFileOfMsg(msgId, kOnLineRecvBusy, 0);
+    // Under way, with where it goes: a row left so by a program that died is
+    // failed at the next start, and what it had received is removed.
+    recv->saveRow(kOnLineRecvBusy, 0);
     startDirectThread([recv] { ThreadP2PRecvProc(recv); });
     return 0;
 }

@@ -115,10 +115,12 @@ void FileRecvOnLine::run(p2pfile::P2PLink& link)
         info.status_text = p.statusText;
         report();
     };
-    if (m_isFolder)
-        receiver.receiveFolder(m_replace);
-    else
-        receiver.receiveFile();
+    m_owner->runDirect(transId, false, link, [&] {
+        if (m_isFolder)
+            receiver.receiveFolder(m_replace);
+        else
+            receiver.receiveFile();
+    });
     end([this] {
         saveRow(kOnLineDone, 0);
         info.file_path = localPath();
@@ -133,17 +135,22 @@ void FileRecvOnLine::failed(const p2pfile::P2pNetException& error)
     std::printf("error des: %s, last_error: %d, my_error: %d\n", error.what(), error.last_error,
                 error.my_error);
     std::fflush(stdout);
+    // A failure as the user cancelled (its link shut down before the cancel
+    // step went out) is that cancel.
+    int myError = error.my_error;
+    if (myError != p2pfile::kPeerCancelled && m_owner->directCancelled(info.trans_id, false))
+        myError = p2pfile::kLocalCancel;
     // Ended already (a cancel, the peer's answer): that stays its outcome.
     end([&] {
-        saveRow(kRecvFailed, error.my_error);
-        if (error.my_error != p2pfile::kPeerCancelled) {
-            const int answered =
-                error.my_error == p2pfile::kLocalCancel ? p2pfile::kPeerCancelled : error.my_error;
+        saveRow(kRecvFailed, myError);
+        // A local cancel is reported to the peer as a cancel.
+        if (myError != p2pfile::kPeerCancelled) {
+            const int answered = myError == p2pfile::kLocalCancel ? p2pfile::kPeerCancelled : myError;
             m_owner->sendP2PAnswer(info.room_id, info.msg_id, std::string(), answered, false);
         }
         info.file_path = localPath();
         info.state = kRecvFailed;
-        info.error = error.my_error;
+        info.error = myError;
         notify();
     });
 }

@@ -144,7 +144,9 @@ void FileSendOnLine::prepareOffer(const P2PEndpoint& relay, const P2PEndpoint& w
     m_ask->size = info.file_size;
     m_ask->isFolder = info.is_folder;
     m_ask->channel = channelOf(relay, wan, lan);
-    m_owner->sendToIM(m_ask.release(), kImTimeoutMs);
+    // Not after a cancel or a sign-out: the session may be the next account's.
+    m_owner->recordDirect(info.trans_id, true, false,
+                          [this] { m_owner->sendToIM(m_ask.release(), kImTimeoutMs); });
 }
 
 void FileSendOnLine::scanFolder()
@@ -188,13 +190,18 @@ void FileSendOnLine::run(p2pfile::P2PLink& link)
         info.status_text = p.statusText;
         report();
     };
-    if (m_isFolder) {
-        sender.sendFolder(m_folders, m_files);
-    } else {
-        sender.sendFile({fileInfo.filePath, "", fileInfo.fileSize, fileInfo.modifyTime, fileInfo.hidden});
-    }
+    m_owner->runDirect(transId, true, link, [&] {
+        if (m_isFolder)
+            sender.sendFolder(m_folders, m_files);
+        else
+            sender.sendFile({fileInfo.filePath, "", fileInfo.fileSize, fileInfo.modifyTime, fileInfo.hidden});
+    });
     end([this] {
         saveRow(kOnLineDone, 0);
+        // The peer accepted and saved it: its message reads as read, as an
+        // offline file's does once the peer has read it.
+        if (OrvanDataModel* model = m_owner->DataModel())
+            model->GetMsgDB().SetMsgRead(info.msg_id, 1);
         info.state = kOnLineDone;
         info.percent = 100;
         notify();
@@ -223,13 +230,22 @@ void FileSendOnLine::failed(const p2pfile::P2pNetException& error)
     std::printf("error des: %s, last_error: %d, my_error: %d\n", error.what(), error.last_error,
                 error.my_error);
     std::fflush(stdout);
+    // The cancel step told the peer; any other failure is answered.
+    int myError = error.my_error;
+    int answer = myError == p2pfile::kPeerCancelled || myError == p2pfile::kLocalCancel ? 0 : myError;
+    // Failed as the user cancelled (its link shut down before the cancel step
+    // went out): a cancel, which the peer learns from the answer.
+    if (answer != 0 && m_owner->directCancelled(info.trans_id, true)) {
+        myError = p2pfile::kLocalCancel;
+        answer = p2pfile::kPeerCancelled;
+    }
     // Ended already (a cancel, the peer's answer): that stays its outcome.
     end([&] {
-        saveRow(kSendFailed, error.my_error);
-        if (error.my_error != p2pfile::kPeerCancelled && error.my_error != p2pfile::kLocalCancel)
-            m_owner->sendP2PAnswer(info.room_id, info.msg_id, std::string(), error.my_error, true);
+        saveRow(kSendFailed, myError);
+        if (answer != 0)
+            m_owner->sendP2PAnswer(info.room_id, info.msg_id, std::string(), answer, true);
         info.state = kSendFailed;
-        info.error = error.my_error;
+        info.error = myError;
         notify();
     });
 }

@@ -101,6 +101,9 @@ public:
     // 0 LAN, 1 WAN, 2 relay.
     virtual int pathKind() = 0;
     virtual void setTimeout(int seconds) = 0;
+    // From any thread while the link lives: a send or recv blocked on it,
+    // and every later one, fails at once.
+    virtual void shutdown() = 0;
 };
 
 // Ends a transfer: description, the tunnel's last error, the transfer's error.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace p2pfile {
@@ -51,8 +52,10 @@ P2PFileReceiver::P2PFileReceiver(P2PLink& link, const std::string& transId, int6
     : P2PFileSide(link, transId, totalSize, kFromReceiver), m_isFolder(isFolder), m_allowed(totalSize)
 {
     std::string leaf;
-    if (peerLeaf(offeredName, leaf))
+    if (peerLeaf(offeredName, leaf)) {
         m_local = root + "/" + leaf;
+        m_partial = OHelper::fs::transfer_partial_path(m_local, transId);
+    }
 }
 
 void P2PFileReceiver::report(const std::string& text)
@@ -67,28 +70,33 @@ void P2PFileReceiver::receiveFile()
         fail("createfile error!", kCreateFailed);
     const P2PSingleFileInfo record = recvInfo();
     m_counter.start();
-    recvFileData(m_local, record);
+    PartialGuard partial{m_partial};
+    recvFileData(m_partial, record);
     report("正在同步文件夹属性...");
     finish();
+    if (::rename(m_partial.c_str(), m_local.c_str()) != 0)
+        fail("createfile error!", kCreateFailed);
+    partial.kept = true;
 }
 
 void P2PFileReceiver::receiveFolder(bool replace)
 {
     if (m_local.empty())
         fail("create folder error!", kFolderFailed);
-    // A replaced folder is received beside it and takes its place only
-    // once it is whole; until then the old copy stays as it was.
-    PartialGuard partial;
-    m_root = m_local;
-    if (replace) {
+    // Its files join an existing folder only when it is not to be replaced.
+    struct stat st;
+    const bool join = !replace && lstat(m_local.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    m_root = join ? m_local : m_partial;
+    // What is not whole yet lives in the temporary folder, which goes on
+    // every way out unless it has become T/L.
+    PartialGuard partial{m_partial};
+    if (replace)
         report("正在清理本地目录...");
-        partial.path = m_root = OHelper::fs::partial_path(m_local);
-    }
     recv("recv folder_list net error!");
     if (m_in.step != folder_list)
         fail("recv folder_list type error!", kNetError);
     report("正在创建本地目录...");
-    createFolders();
+    createFolders(replace);
     send(folder_list, 0, kFolderListAck, sizeof kFolderListAck, "send folder_list_ack net error!");
 
     recv("recv file_cnt net error!");
@@ -106,7 +114,16 @@ void P2PFileReceiver::receiveFolder(bool replace)
         std::string relative;
         if (!peerRelative(recordPath(record), relative) || !staysUnder(m_root, relative))
             fail("createfile error!", kCreateFailed);
-        recvFileData(m_root + "/" + relative, record);
+        const std::string path = m_root + "/" + relative;
+        if (!join) {
+            recvFileData(path, record);
+            continue;
+        }
+        // Into the existing folder once it is whole.
+        const std::string whole = m_partial + "/" + std::to_string(i);
+        recvFileData(whole, record);
+        if (!staysUnder(m_root, relative) || ::rename(whole.c_str(), path.c_str()) != 0)
+            fail("createfile error!", kCreateFailed);
     }
     report("正在同步文件夹属性...");
     for (const Folder& folder : m_folders) {
@@ -115,19 +132,31 @@ void P2PFileReceiver::receiveFolder(bool replace)
             setHidden(folder.path);
     }
     finish();
-    if (replace) {
-        if (!removeTree(m_local) || ::rename(m_root.c_str(), m_local.c_str()) != 0)
-            fail("create folder error!", kFolderFailed);
-        partial.kept = true;
-    }
+    if (join)
+        return;
+    // Only now, when the sender has its answer too: the folder takes its
+    // place, replacing the old copy when asked to, else where nothing is.
+    const bool placed =
+        replace ? removeTree(m_local) && ::rename(m_partial.c_str(), m_local.c_str()) == 0
+                : renameat2(AT_FDCWD, m_partial.c_str(), AT_FDCWD, m_local.c_str(), RENAME_NOREPLACE) == 0;
+    if (!placed)
+        fail("create folder error!", kFolderFailed);
+    partial.kept = true;
 }
 
-void P2PFileReceiver::createFolders()
+void P2PFileReceiver::createFolders(bool replace)
 {
     std::vector<P2PFolderEntry> entries;
     if (!decodeFolderList(m_in.payload, entries))
         fail("read folder json error!", kFolderFailed);
-    if (!makeFolder(m_root, true))
+    // The temporary folder is new: a leftover of this very transfer goes first.
+    if (!removeTree(m_partial) || !makeFolder(m_partial, false))
+        fail("create folder error!", kFolderFailed);
+    // Joining an existing folder, it must still be a real folder; a new one
+    // needs its name free.
+    struct stat st;
+    const bool taken = lstat(m_local.c_str(), &st) == 0;
+    if (m_root == m_local ? !makeFolder(m_local, true) : taken && !replace)
         fail("create folder error!", kFolderFailed);
     for (const P2PFolderEntry& entry : entries) {
         std::string relative;
@@ -162,11 +191,10 @@ void P2PFileReceiver::recvFileData(const std::string& path, const P2PSingleFileI
     if (record.size < 0 || record.size > m_allowed)
         fail("single_file check error!", kSizeMismatch);
     m_allowed -= record.size;
-    // Written under a temporary name beside the target, which it replaces
-    // only when it is complete and checked.
-    PartialGuard partial{OHelper::fs::partial_path(path)};
+    // A file there (of an earlier record of this transfer) is replaced.
+    ::unlink(path.c_str());
     {
-        FdCloser out{open(partial.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+        FdCloser out{open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
         if (out.fd < 0)
             fail("createfile error!", kCreateFailed);
         FileLockGuard lock(out.fd, cancelled);
@@ -194,15 +222,12 @@ void P2PFileReceiver::recvFileData(const std::string& path, const P2PSingleFileI
         if (fsync(out.fd) != 0)
             fail("createfile error!", kCreateFailed);
     }
-    setWriteTime(partial.path, record.time);
+    setWriteTime(path, record.time);
     if (record.hidden != 0)
-        setHidden(partial.path);
+        setHidden(path);
     struct stat st;
-    if (lstat(partial.path.c_str(), &st) != 0 || st.st_size != record.size)
+    if (lstat(path.c_str(), &st) != 0 || st.st_size != record.size)
         fail("single_file check error!", kSizeMismatch);
-    if (::rename(partial.path.c_str(), path.c_str()) != 0)
-        fail("createfile error!", kCreateFailed);
-    partial.kept = true;
 }
 
 int64_t P2PFileReceiver::writeChunk(int fd, int64_t left)

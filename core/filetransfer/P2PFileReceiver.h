@@ -21,6 +21,12 @@ public:
     // T/L, the local result ("" when the offered name was refused).
     const std::string& localPath() const { return m_local; }
 
+    // The file, or a new or replaced folder, is received under a temporary
+    // name from the transfer beside T/L and takes its place only once the
+    // final exchange has succeeded: a transfer that fails, or is cut at its
+    // very end, leaves nothing under T/L, and an older copy there as it was.
+    // A folder received into an existing folder without replace adds each
+    // file to it once that file is whole.
     void receiveFile();
     void receiveFolder(bool replace);
 
@@ -30,8 +36,9 @@ private:
         int64_t time;
         int hidden;
     };
-    void createFolders();
+    void createFolders(bool replace);
     P2PSingleFileInfo recvInfo();
+    // Receives one file's data into a new file at path, checked against its record.
     void recvFileData(const std::string& path, const P2PSingleFileInfo& record);
     // Writes one data packet of at most left bytes; its count.
     int64_t writeChunk(int fd, int64_t left);
@@ -39,8 +46,10 @@ private:
     void report(const std::string& text);
 
     std::string m_local;
-    // Where the folder is built: T/L, or a temporary folder beside it that
-    // replaces it when complete.
+    // T/L's temporary name (OHelper::fs::transfer_partial_path).
+    std::string m_partial;
+    // Where the folder tree is built: the temporary folder, or T/L when the
+    // files join an existing folder.
     std::string m_root;
     bool m_isFolder;
     // Bytes of the offer not yet announced by a file record.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace p2pfile {
@@ -80,24 +81,26 @@ void P2PFileSender::sendData(const P2PSendFile& file)
             sendCancel();
         fail("file open error! file in using.", kFileInUse);
     }
-    const off_t end = lseek(in.fd, 0, SEEK_END);
-    if (end < 0 || lseek(in.fd, 0, SEEK_SET) != 0)
-        fail("file open error! file in using.", kFileInUse);
+    // Exactly the size offered: bytes a file grew by since are not sent, and
+    // a file that ends sooner (cut short since) fails at once instead of
+    // leaving the receiver waiting for the rest.
     const std::string name = lastComponent(file.localPath);
     int64_t done = 0;
-    while (done < end) {
+    while (done < file.size) {
         if (cancelled && cancelled()) {
             close(in.fd);
             in.fd = -1;
             sendCancel();
         }
-        const ssize_t got = read(in.fd, m_buffer.data() + 4, m_buffer.size() - 4);
-        if (got <= 0) // a file cut short while it is sent
+        const size_t wanted = static_cast<size_t>(
+            std::min<int64_t>(static_cast<int64_t>(m_buffer.size() - 4), file.size - done));
+        const ssize_t got = read(in.fd, m_buffer.data() + 4, wanted);
+        if (got <= 0)
             fail("file read error!", kFileInUse);
         sendChunk(static_cast<uint32_t>(got));
         done += got;
         if (progress)
-            progress(m_counter.add(got, done, end, name));
+            progress(m_counter.add(got, done, file.size, name));
     }
 }
 

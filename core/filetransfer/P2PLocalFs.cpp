@@ -75,8 +75,8 @@ bool peerRelative(const std::string& wire, std::string& local)
     if (parts.size() > 1 && parts.front().empty())
         parts.erase(parts.begin());
     local.clear();
-    if (driveForm(parts.front()))
-        return false;
+    // Inside the folder a name like "a:b.txt" or "x:" is just a name: only the
+    // offered name itself can be a drive (peerLeaf).
     for (const std::string& part : parts) {
         if (!usableName(part))
             return false;

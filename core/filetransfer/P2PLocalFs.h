@@ -14,9 +14,9 @@ std::string toWirePath(const std::string& local);
 
 // A relative path from the peer ("\sub\x", "sub/x") as a local one
 // ("sub/x"). False for an empty path, an empty, "." or ".." component, a
-// component with a control character (NUL included), a leading drive
-// ("C:...") or a second leading separator (absolute and UNC forms). ":"
-// inside a name is kept.
+// component with a control character (NUL included) or a second leading
+// separator (absolute and UNC forms). Every component is a name inside the
+// folder: ":" in one is kept, "C:" included.
 bool peerRelative(const std::string& wire, std::string& local);
 
 // The last component of an offered name (either separator, trailing ones

@@ -45,6 +45,7 @@ public:
     int lastError() override { return m_tunnel->last_error(); }
     int pathKind() override { return m_tunnel->net_type(); }
     void setTimeout(int seconds) override { m_tunnel->set_timeout(seconds); }
+    void shutdown() override { m_tunnel->shutdown(); }
 
 private:
     kqwf::SharedPtr<Tunnel> m_tunnel;

@@ -131,8 +131,13 @@ bool MsgDB::Open(const std::string& path)
             if (MsgStmt::queryInt64(connection, MsgSql::kAnyLeftSending) != 0)
                 MsgStmt::exec(connection, MsgSql::kFailLeftSending);
         }
-        if (names.count("file") && MsgStmt::queryInt64(connection, MsgSql::kAnyLeftDirectFiles) != 0)
+        leftReceives.clear();
+        if (names.count("file") && MsgStmt::queryInt64(connection, MsgSql::kAnyLeftDirectFiles) != 0) {
+            MsgStmt::forEachRow(connection, MsgSql::kLeftReceives, [&](const SQlite3Row& row) {
+                leftReceives.emplace_back(row.get_text(0), row.get_text(1));
+            });
             MsgStmt::exec(connection, MsgSql::kFailLeftDirectFiles);
+        }
         std::vector<std::tuple<std::string, int, int, int64_t>> rooms;
         MsgStmt::forEachRow(
             connection, MsgSql::kCachedRooms,

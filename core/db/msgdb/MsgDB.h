@@ -190,6 +190,10 @@ public:
     bool GetFileInfoByTransId(const std::string& transId, Orvan::FileInfo& info);
     int GetMsgFileId(const std::string& msgId);
     void GetFileInfoByMsgId(const std::string& msgId, Orvan::FileInfo& info);
+    // The direct receives that the last open found still under way (an
+    // earlier run ended during them) and failed: each one's local path and
+    // transfer id, once.
+    std::vector<std::pair<std::string, std::string>> TakeLeftReceives();
 
 private:
     using Cache = std::map<std::string, RoomCacheEntry>;
@@ -255,4 +259,5 @@ private:
     std::mutex activeRoomsMutex;
     std::set<std::string> activeRooms;
     std::string ownJid;
+    std::vector<std::pair<std::string, std::string>> leftReceives;
 };

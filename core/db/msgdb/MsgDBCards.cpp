@@ -166,3 +166,11 @@ void MsgDB::GetFileInfoByMsgId(const std::string& msgId, Orvan::FileInfo& info)
     const int fileId = GetMsgFileId(msgId);
     GetFileInfo(fileId, info);
 }
+
+std::vector<std::pair<std::string, std::string>> MsgDB::TakeLeftReceives()
+{
+    Exclusive guard(lock);
+    std::vector<std::pair<std::string, std::string>> left;
+    left.swap(leftReceives);
+    return left;
+}

@@ -129,6 +129,9 @@ inline constexpr const char* kFailLeftSending = "update msg set read=-1 where fr
 // 11) or receiving (21) become failed (12, 22) as a broken connection (-103).
 inline constexpr const char* kAnyLeftDirectFiles =
     "select exists(select 1 from file where offline=0 and finished in (10,11,21));";
+// Of those, the receives: their local path and transfer id.
+inline constexpr const char* kLeftReceives =
+    "select file_path, trans_id from file where offline=0 and finished=21;";
 inline constexpr const char* kFailLeftDirectFiles =
     "update file set finished=case finished when 21 then 22 else 12 end, error_type=-103 "
     "where offline=0 and finished in (10,11,21);";

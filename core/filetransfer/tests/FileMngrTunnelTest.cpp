@@ -9,6 +9,7 @@
 #include "core/filetransfer/SdkP2PTunnels.h"
 #include "core/filetransfer/tests/DirectTransferKit.h"
 #include "core/filetransfer/tests/SignedInClient.h"
+#include "core/filetransfer/tests/TunnelSides.h"
 #include "core/im/IMMsgRecords.h"
 #include "core/im/IMP2PRecords.h"
 #include "core/messaging/P2PFtRecvEvent.h"
@@ -44,114 +45,7 @@ using namespace clienttest;
 
 namespace {
 
-const char* const kRoomOfA = "2002@orvan"; // A's chat with B
-const char* const kRoomOfB = "2001@orvan"; // B's chat with A
-
-using directkit::readAll;
-using directkit::writeAll;
-
-std::string pattern(size_t size)
-{
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(i * 7 + i / 4099);
-    return bytes;
-}
-
-bool exists(const std::string& path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
-bool isFolder(const std::string& path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The names in a folder.
-std::vector<std::string> entriesOf(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, ".."))
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
-
-int64_t mtimeOf(const std::string& path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : -1;
-}
-
-// One signed-in client: its manager and what it sent through the IM session.
-struct Side : directkit::SentStanzas {
-    Side(const std::string& account, uint32_t uid, int stunPort,
-         std::function<void(Side&, const OrvanEvent&)> onEvent)
-    {
-        client = std::make_unique<RecordingClient>(TestPaths());
-        // Before the session starts, which raises events from its own threads.
-        client->onEvent = [this, onEvent](const OrvanEvent& e) { onEvent(*this, e); };
-        EXPECT_TRUE(signIn(*client, account, uid));
-        files = client->FTMngr();
-        files->setStunServer("127.0.0.1", static_cast<uint16_t>(stunPort));
-        files->SetIMSender([this](IMData* data, int timeoutMs) {
-            auto* ask = dynamic_cast<IMP2PFTAskData*>(data);
-            auto* answer = dynamic_cast<IMP2PFTAnswerData*>(data);
-            const IMP2PFTAskData offer = ask ? *ask : IMP2PFTAskData();
-            const bool kept = recorder()(data, timeoutMs);
-            // As the IM server passes them on, in order, when a test asks for it.
-            if (kept && ask && onOffer)
-                onOffer(offer);
-            if (kept && answer && peer)
-                peer->deliverAnswer(*answer);
-            return kept;
-        });
-    }
-    // The peer's answer reaches this side's messaging manager.
-    void deliverAnswer(const IMP2PFTAnswerData& sent)
-    {
-        IMP2PFTAnswerData answer;
-        answer.from = room;
-        answer.messageId = sent.messageId;
-        answer.transId = sent.transId;
-        answer.errorType = sent.errorType;
-        answer.accept = sent.accept;
-        answer.sendRecv = sent.sendRecv;
-        client->IMMngr()->HandleIMData(&answer);
-    }
-    MsgDB& db() { return client->DataModel()->GetMsgDB(); }
-    void storeMessage(const std::string& room, const std::string& msgId, int fileId)
-    {
-        directkit::storeFileMessage(db(), room, msgId, fileId, 1000 + ++serial);
-    }
-    Orvan::FileInfo rowOf(const std::string& msgId) { return directkit::rowOf(db(), msgId); }
-    // The next offer this side sent (bounded wait).
-    std::unique_ptr<IMP2PFTAskData> nextOffer()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(60)), [&] { return !asks.empty(); });
-        if (asks.empty())
-            return nullptr;
-        std::unique_ptr<IMP2PFTAskData> offer = std::move(asks.front());
-        asks.erase(asks.begin());
-        return offer;
-    }
-    Orvan::P2PFtInfo sendEnd() { return directkit::endOf<P2PFtSendEvent>(*client, OrvanEvent::P2P_FT_SEND); }
-    Orvan::P2PFtInfo recvEnd() { return directkit::endOf<P2PFtRecvEvent>(*client, OrvanEvent::P2P_FT_RECV); }
-
-    std::unique_ptr<RecordingClient> client;
-    FileMngr* files = nullptr;
-    int serial = 0;
-    std::string room;                                   // its chat with the peer
-    Side* peer = nullptr;                               // gets this side's answers, when set
-    std::function<void(const IMP2PFTAskData&)> onOffer; // gets this side's offers, when set
-};
+using namespace tunnelsides;
 
 // The two clients and the servers live for the whole suite: the IM session
 // their managers register with is one per process.
@@ -363,78 +257,6 @@ private:
     Hook m_hook;
 };
 
-// A peer that launches its tunnel through the SDK and then speaks the
-// packets itself: what a forged sender can put on the wire.
-class ScriptedPeer {
-public:
-    using Script = std::function<void(p2pfile::P2PLink&, const std::string& transId)>;
-
-    ScriptedPeer(int stunPort, const std::string& name, bool folder, int64_t size, Script script)
-    {
-        const std::string transId = m_tunnels.createTransId();
-        m_thread = std::thread([=] {
-            m_tunnels.launch(transId, P2PEndpoint{"127.0.0.1", static_cast<uint16_t>(stunPort)},
-                             [&](int code, const P2PEndpoint& relay, const P2PEndpoint& wan,
-                                 const P2PEndpoint& lan, p2pfile::P2PLink* link) {
-                                 if (code == 2) {
-                                     auto offer = std::make_unique<IMP2PFTAskData>();
-                                     offer->transId = offer->fileId = transId;
-                                     offer->fileName = name;
-                                     offer->isFolder = folder ? 1 : 0;
-                                     offer->size = size;
-                                     offer->channel = {wan.ip,   wan.port, lan.ip,
-                                                       lan.port, relay.ip, relay.port};
-                                     std::lock_guard<std::mutex> lock(m_mutex);
-                                     m_offer = std::move(offer);
-                                     m_changed.notify_all();
-                                 } else if (code == 0 && link) {
-                                     script(*link, transId);
-                                 }
-                             });
-        });
-    }
-    ~ScriptedPeer() { m_thread.join(); }
-    std::unique_ptr<IMP2PFTAskData> offer()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(60)),
-                           [&] { return m_offer != nullptr; });
-        return std::move(m_offer);
-    }
-
-private:
-    SdkP2PTunnels m_tunnels;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::unique_ptr<IMP2PFTAskData> m_offer;
-    std::thread m_thread;
-};
-
-// Sends one packet of the sender and reads the receiver's answer.
-bool exchange(p2pfile::P2PLink& link, const std::string& transId, uint16_t step,
-              const std::vector<char>& payload)
-{
-    p2pfile::P2PPacket out;
-    out.step = step;
-    out.transId = transId;
-    out.direction = p2pfile::kFromSender;
-    out.payload = payload;
-    p2pfile::P2PPacket in;
-    return link.send(out) && link.recv(in) && in.step == step;
-}
-
-std::vector<char> bytesOf(const void* data, size_t size)
-{
-    const char* at = static_cast<const char*>(data);
-    return std::vector<char>(at, at + size);
-}
-
-std::vector<char> recordOf(const std::string& wirePath, int64_t size)
-{
-    const p2pfile::P2PSingleFileInfo record = p2pfile::makeRecord(wirePath, size, 1500000000, false);
-    return bytesOf(&record, sizeof record);
-}
-
 TEST_F(FileMngrTunnelTest, fileArrivesByteIdenticalWithItsTimeAndBothRowsEndDone)
 {
     const std::string path = work.file("report.bin");
@@ -469,6 +291,10 @@ TEST_F(FileMngrTunnelTest, fileArrivesByteIdenticalWithItsTimeAndBothRowsEndDone
         EXPECT_EQ(row.trans_id, offer->transId);
     }
     EXPECT_EQ(b->rowOf(id("MR")).file_path, target + "/report.bin");
+    // The peer accepted and saved it: the sender's message reads as read.
+    Orvan::RoomMsg sentMsg;
+    ASSERT_TRUE(a->db().GetMsg(id("MS"), sentMsg));
+    EXPECT_EQ(sentMsg.read, 1);
     // A direct connection: no data went through the relay.
     for (const ovtest::FakeRelayServer::Record& r : relay->forwarded())
         EXPECT_NE(r.param1, p2pfile::single_file);
@@ -570,6 +396,10 @@ TEST_F(FileMngrTunnelTest, cancelInTheDataPhaseFromEitherSide)
         EXPECT_EQ(a->rowOf(id("S" + msgId)).error_type, bySender ? -108 : -100);
         EXPECT_EQ(b->rowOf(id("R" + msgId)).finished, 22);
         EXPECT_EQ(b->rowOf(id("R" + msgId)).error_type, bySender ? -100 : -108);
+        Orvan::RoomMsg sentMsg;
+        ASSERT_TRUE(a->db().GetMsg(id("S" + msgId), sentMsg));
+        EXPECT_NE(sentMsg.read, 1) << "a cancelled file was not taken";
+        EXPECT_TRUE(entriesOf(target).empty()) << "nothing of it stays in the receive folder";
         std::lock_guard<std::mutex> lockA(a->mutex);
         std::lock_guard<std::mutex> lockB(b->mutex);
         EXPECT_TRUE(a->answers.empty());
@@ -580,6 +410,153 @@ TEST_F(FileMngrTunnelTest, cancelInTheDataPhaseFromEitherSide)
             ASSERT_EQ(b->answers.size(), 1u);
             EXPECT_EQ(b->answers[0]->errorType, -100);
             EXPECT_EQ(b->answers[0]->sendRecv, "0");
+        }
+    }
+}
+
+// A new folder is received under a temporary name and takes its own only
+// when whole: cancelled half way from either side, nothing is left under its
+// name, nor beside it.
+TEST_F(FileMngrTunnelTest, aNewFolderCancelledHalfWayLeavesNothingInTheReceiveFolder)
+{
+    const std::string root = work.file("album");
+    ASSERT_TRUE(p2pfile::makeFolder(root, false));
+    ASSERT_TRUE(p2pfile::makeFolder(root + "/2019", false));
+    writeAll(root + "/2019/first.bin", pattern(3145728 - 4), 1);
+    writeAll(root + "/2019/second.bin", pattern(3 * (3145728 - 4)), 1);
+    for (const bool bySender : {true, false}) {
+        SCOPED_TRACE(bySender ? "sender" : "receiver");
+        a->client->clear();
+        b->client->clear();
+        const std::string msgId = bySender ? "1" : "2";
+        cancelArmed = bySender ? a : b;
+        const int rowId =
+            a->files->sendOnlineP2PFolder(new IMP2PFTAskData(), kRoomOfA, id("S" + msgId), root);
+        a->storeMessage(kRoomOfA, id("S" + msgId), rowId);
+        std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
+        ASSERT_NE(offer, nullptr);
+        accept(*offer, id("R" + msgId), false);
+        EXPECT_EQ(a->sendEnd().state, 12);
+        EXPECT_EQ(b->recvEnd().state, 22);
+        EXPECT_EQ(cancelArmed, nullptr);
+        EXPECT_EQ(b->rowOf(id("R" + msgId)).error_type, bySender ? -100 : -108);
+        // Its thread has ended: the receive folder is as it was.
+        b->files->cancelAllOnline();
+        EXPECT_EQ(entriesOf(target), std::vector<std::string>{});
+    }
+}
+
+// The received file, or a new folder, takes its name only after the last
+// exchange, the sender's answer to "complete", has succeeded: a sender that
+// goes, or refuses, at that moment leaves the row failed and nothing under
+// the name, so the row and the receive folder agree.
+TEST_F(FileMngrTunnelTest, theRowAndTheReceiveFolderAgreeWhenTheLastExchangeFails)
+{
+    // After "complete": -1 the sender goes without an answer, else its answer's result.
+    const auto answerComplete = [](p2pfile::P2PLink& link, const std::string& id, int result) {
+        p2pfile::P2PPacket in;
+        if (!link.recv(in) || in.step != p2pfile::complete || result < 0)
+            return;
+        p2pfile::P2PPacket out;
+        out.step = p2pfile::complete;
+        out.result = static_cast<uint16_t>(result);
+        out.transId = id;
+        out.direction = p2pfile::kFromSender;
+        out.setPayload(p2pfile::kCompleteAck, sizeof p2pfile::kCompleteAck);
+        link.send(out);
+    };
+    const uint32_t five = 5;
+    std::vector<char> chunk = bytesOf(&five, 4);
+    chunk.insert(chunk.end(), {'1', '2', '3', '4', '5'});
+    struct Case {
+        const char* what;
+        bool folder;
+        int result; // of the answer to "complete", -1 for none
+        int state;
+    };
+    const Case cases[] = {
+        {"a file, the sender goes", false, -1, 22},
+        {"a file, the sender answers failed", false, 1, 22},
+        {"a file, answered", false, 0, 1},
+        {"a new folder, the sender goes", true, -1, 22},
+        {"a new folder, the sender answers failed", true, 1, 22},
+        {"a new folder, answered", true, 0, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        b->client->clear();
+        const std::string name = c.folder ? "box" : "x.bin";
+        ScriptedPeer peer(
+            stun->port(), c.folder ? "C:\\box\\" : "C:\\x.bin", c.folder, 5,
+            [&](p2pfile::P2PLink& link, const std::string& id) {
+                const int32_t one = 1;
+                const bool sent =
+                    (!c.folder || (exchange(link, id, p2pfile::folder_list, {'n', 'u', 'l', 'l', '\0'}) &&
+                                   exchange(link, id, p2pfile::files_count, bytesOf(&one, 4)))) &&
+                    exchange(link, id, p2pfile::single_file_info, recordOf(c.folder ? "\\f" : "", 5)) &&
+                    exchange(link, id, p2pfile::single_file, chunk);
+                if (sent)
+                    answerComplete(link, id, c.result);
+            });
+        std::unique_ptr<IMP2PFTAskData> offer = peer.offer();
+        ASSERT_NE(offer, nullptr);
+        accept(*offer, id("L" + std::to_string(++n)), false);
+        const Orvan::P2PFtInfo received = b->recvEnd();
+        EXPECT_EQ(received.state, c.state);
+        EXPECT_EQ(b->rowOf(id("L" + std::to_string(n))).finished, c.state);
+        b->files->cancelAllOnline();
+        if (c.state == 1) {
+            EXPECT_EQ(readAll(target + (c.folder ? "/box/f" : "/x.bin")), "12345");
+            EXPECT_EQ(entriesOf(target), std::vector<std::string>{name});
+        } else {
+            EXPECT_EQ(entriesOf(target), std::vector<std::string>{});
+        }
+        p2pfile::removeTree(target + "/" + name);
+    }
+}
+
+// The sender sends the size it offered: a file cut short since (a rotated
+// log) fails the transfer at once on both sides instead of leaving the
+// receiver waiting for the rest, and of a file that grew only the offered
+// bytes go.
+TEST_F(FileMngrTunnelTest, aFileChangedAfterTheOfferSendsTheOfferedSizeOrFailsAtOnce)
+{
+    const size_t offered = 2 * (3145728 - 4) + 5;
+    const std::string bytes = pattern(offered + 1000);
+    struct Case {
+        const char* what;
+        size_t now; // the file's size once the offer went
+        int sent;
+        int received;
+    };
+    const Case cases[] = {
+        {"cut short", offered / 3, 12, 22},
+        {"grown", offered + 1000, 1, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        a->client->clear();
+        b->client->clear();
+        const std::string path = work.file("log" + std::to_string(++n) + ".txt");
+        writeAll(path, bytes.substr(0, offered), 1);
+        offerFile(path, id("GS" + std::to_string(n)));
+        std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
+        ASSERT_NE(offer, nullptr);
+        EXPECT_EQ(offer->size, static_cast<int64_t>(offered));
+        writeAll(path, bytes.substr(0, c.now), 1);
+        accept(*offer, id("GR" + std::to_string(n)), false);
+        const Orvan::P2PFtInfo sent = a->sendEnd();
+        const Orvan::P2PFtInfo received = b->recvEnd();
+        EXPECT_EQ(sent.state, c.sent);
+        EXPECT_EQ(received.state, c.received);
+        b->files->cancelAllOnline();
+        if (c.sent == 12) {
+            EXPECT_EQ(sent.error, -101);
+            EXPECT_EQ(entriesOf(target), std::vector<std::string>{});
+        } else {
+            EXPECT_TRUE(readAll(target + "/log" + std::to_string(n) + ".txt") == bytes.substr(0, offered));
         }
     }
 }
@@ -850,7 +827,6 @@ TEST_F(FileMngrTunnelTest, forgedNamesAndPathsStayInsideTheChosenFolder)
         {"C:\\a\\.\\", true, nullptr, nullptr, -102},
         {"..", false, nullptr, nullptr, -107},
         {"C:\\box\\", true, "\\..\\..\\evil", nullptr, -102},
-        {"C:\\box\\", true, "\\C:\\evil", nullptr, -102},
         {"C:\\box\\", true, nullptr, "\\..\\evil", -107},
         {"C:\\box\\", true, nullptr, "\\/evil", -107},
     };
@@ -964,12 +940,17 @@ TEST_F(FileMngrTunnelTest, aForgedSenderFailsCleanlyWithNothingPastTheOffer)
     EXPECT_TRUE(entriesOf(target).empty());
 }
 
-// Names are the file system's: ":" inside one is an ordinary character.
-TEST_F(FileMngrTunnelTest, aNameWithAColonArrivesAndTheReceivedFolderOpens)
+// Names are the file system's: ":" inside one is an ordinary character, and
+// inside a folder a name that looks like a drive ("a:b.txt", a sub-folder
+// "x:") is a name like any other; only the offered name is read as a path.
+TEST_F(FileMngrTunnelTest, namesWithAColonArriveAndTheReceivedFolderOpens)
 {
     const std::string root = work.file("notes");
     ASSERT_TRUE(p2pfile::makeFolder(root, false));
+    ASSERT_TRUE(p2pfile::makeFolder(root + "/x:", false));
     writeAll(root + "/notes 12:30.txt", "at half past", 1500000000);
+    writeAll(root + "/a:b.txt", "a drive's look", 1500000001);
+    writeAll(root + "/x:/y.txt", "in x:", 1500000002);
     const int rowId = a->files->sendOnlineP2PFolder(new IMP2PFTAskData(), kRoomOfA, id("NS"), root);
     a->storeMessage(kRoomOfA, id("NS"), rowId);
     std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
@@ -979,6 +960,9 @@ TEST_F(FileMngrTunnelTest, aNameWithAColonArrivesAndTheReceivedFolderOpens)
     EXPECT_EQ(a->sendEnd().state, 1);
     EXPECT_EQ(received.state, 1);
     EXPECT_EQ(readAll(target + "/notes/notes 12:30.txt"), "at half past");
+    EXPECT_EQ(readAll(target + "/notes/a:b.txt"), "a drive's look");
+    EXPECT_EQ(readAll(target + "/notes/x:/y.txt"), "in x:");
+    EXPECT_EQ(entriesOf(target), std::vector<std::string>{"notes"});
     // What the chat block opens: the row's path is the folder itself.
     const Orvan::FileInfo row = b->rowOf(id("NR"));
     EXPECT_TRUE(isFolder(row.file_path));
@@ -992,42 +976,6 @@ TEST_F(FileMngrTunnelTest, aNameWithAColonArrivesAndTheReceivedFolderOpens)
 // gone, as a program that dies mid-transfer.
 const char* const kKilledAccount = "13600002050";
 
-std::string envOf(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-void writeOffer(const IMP2PFTAskData& offer, const std::string& path)
-{
-    Json::Value v(Json::objectValue);
-    v["trans"] = offer.transId;
-    v["name"] = offer.fileName;
-    v["size"] = Json::Int64(offer.size);
-    v["wan"] = offer.channel.wanIp;
-    v["wanPort"] = offer.channel.wanPort;
-    v["lan"] = offer.channel.lanIp;
-    v["lanPort"] = offer.channel.lanPort;
-    v["turn"] = offer.channel.turnIp;
-    v["turnPort"] = offer.channel.turnPort;
-    writeAll(path + ".new", v.toStyledString(), 1);
-    std::rename((path + ".new").c_str(), path.c_str());
-}
-
-std::unique_ptr<IMP2PFTAskData> readOffer(const std::string& path)
-{
-    Json::Value v;
-    if (!JsonText::Parse(readAll(path), v) || !v.isObject())
-        return nullptr;
-    auto offer = std::make_unique<IMP2PFTAskData>();
-    offer->transId = offer->fileId = v["trans"].asString();
-    offer->fileName = v["name"].asString();
-    offer->size = v["size"].asInt64();
-    offer->channel = {v["wan"].asString(),  v["wanPort"].asInt(), v["lan"].asString(),
-                      v["lanPort"].asInt(), v["turn"].asString(), v["turnPort"].asInt()};
-    return offer;
-}
-
 TEST(FileMngrKilledSide, playsOneSideUntilItKillsItself)
 {
     const std::string role = envOf("ORVAN_KILLED_ROLE");
@@ -1036,6 +984,12 @@ TEST(FileMngrKilledSide, playsOneSideUntilItKillsItself)
     ovtest::FakeCmsServer cms;
     ClientFolders folders(cms.url());
     DocumentsDir() = envOf("ORVAN_KILLED_DOCS");
+    // The program started again after the kill: it signs in and ends.
+    if (role == "reopen") {
+        Side side(kKilledAccount, 2050, std::stoi(envOf("ORVAN_KILLED_STUN")),
+                  [](Side&, const OrvanEvent&) {});
+        return;
+    }
     const bool sends = role == "send";
     Side side(kKilledAccount, 2050, std::stoi(envOf("ORVAN_KILLED_STUN")),
               [sends](Side&, const OrvanEvent& e) {
@@ -1071,9 +1025,45 @@ TEST(FileMngrKilledSide, playsOneSideUntilItKillsItself)
     ADD_FAILURE() << "ended " << (sends ? side.sendEnd().state : side.recvEnd().state);
 }
 
+// Runs the killed side's case of this program in a process of its own with
+// the role and the settings of the killed-side case; its process id.
+pid_t startKilledSide(const std::string& role, const std::vector<std::string>& settings)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    env.push_back("ORVAN_KILLED_ROLE=" + role);
+    env.insert(env.end(), settings.begin(), settings.end());
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    std::string self = ovtest::programPath();
+    std::string filter = "--gtest_filter=FileMngrKilledSide.*";
+    // Under this process's name, which selects this file's tests: the
+    // program runs them itself, in the process that is killed.
+    char* argv[] = {program_invocation_name, &filter[0], nullptr};
+    pid_t child = -1;
+    return posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? child : -1;
+}
+
+// The child's end (bounded): its wait status, or -1 when it had to be killed.
+int endOfChild(pid_t child)
+{
+    int status = 0;
+    pid_t ended = 0;
+    ovtest::eventually([&] { return (ended = waitpid(child, &status, WNOHANG)) != 0; }, 120000);
+    if (ended == child)
+        return status;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
+
 // SIGKILL of either side at half the data: nothing under the final name but
 // the older file that was there, and the killed side's row is failed when its
-// store opens next, as the surviving side's is at once.
+// store opens next, as the surviving side's is at once. The killed receiver's
+// partial file goes when the program starts again and its account opens.
 TEST_F(FileMngrTunnelTest, killingEitherSideAtHalfLeavesNoHalfFile)
 {
     for (const bool killSender : {true, false}) {
@@ -1093,42 +1083,20 @@ TEST_F(FileMngrTunnelTest, killingEitherSideAtHalfLeavesNoHalfFile)
             ASSERT_NE(offer, nullptr);
             writeOffer(*offer, offerPath);
         }
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            env.push_back(*e);
-        env.push_back(std::string("ORVAN_KILLED_ROLE=") + (killSender ? "send" : "recv"));
-        env.push_back("ORVAN_KILLED_DOCS=" + docs.path());
-        env.push_back("ORVAN_KILLED_STUN=" + std::to_string(stun->port()));
-        env.push_back("ORVAN_KILLED_OFFER=" + offerPath);
-        env.push_back("ORVAN_KILLED_MSG=" + msgId);
-        env.push_back("ORVAN_KILLED_FILE=" + path);
-        env.push_back("ORVAN_KILLED_TARGET=" + target);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(&e[0]);
-        envp.push_back(nullptr);
-        // Under the name this program was started with, which selects this file's tests.
-        std::string self = ovtest::programPath();
-        std::string filter = "--gtest_filter=FileMngrKilledSide.*";
-        // Under this process's name, which selects this file's tests: the
-        // program runs them itself, in the process that is killed.
-        char* argv[] = {program_invocation_name, &filter[0], nullptr};
-        pid_t child = -1;
-        ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        const std::vector<std::string> settings{
+            "ORVAN_KILLED_DOCS=" + docs.path(), "ORVAN_KILLED_STUN=" + std::to_string(stun->port()),
+            "ORVAN_KILLED_OFFER=" + offerPath,  "ORVAN_KILLED_MSG=" + msgId,
+            "ORVAN_KILLED_FILE=" + path,        "ORVAN_KILLED_TARGET=" + target};
+        const pid_t child = startKilledSide(killSender ? "send" : "recv", settings);
+        ASSERT_GT(child, 0);
         if (killSender) {
             ovtest::eventually([&] { return exists(offerPath); }, 60000);
             std::unique_ptr<IMP2PFTAskData> offer = readOffer(offerPath);
             ASSERT_NE(offer, nullptr);
             accept(*offer, msgId, false);
         }
-        int status = 0;
-        pid_t ended = 0;
-        ovtest::eventually([&] { return (ended = waitpid(child, &status, WNOHANG)) != 0; }, 120000);
-        if (ended == 0) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-        }
-        ASSERT_EQ(ended, child);
+        const int status = endOfChild(child);
+        ASSERT_NE(status, -1);
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WTERMSIG(status), SIGKILL);
         // The side that lives on ends failed at once.
@@ -1136,9 +1104,13 @@ TEST_F(FileMngrTunnelTest, killingEitherSideAtHalfLeavesNoHalfFile)
         EXPECT_EQ(end.state, killSender ? 22 : 12);
         EXPECT_EQ((killSender ? b : a)->rowOf(msgId).finished, killSender ? 22 : 12);
         EXPECT_EQ(readAll(old), "older file");
-        if (killSender) {
-            EXPECT_EQ(entriesOf(target).size(), 1u); // no partial copy beside it
+        if (!killSender) {
+            // Half a file under its temporary name, until the program starts again.
+            EXPECT_EQ(entriesOf(target).size(), 2u);
+            const int reopened = endOfChild(startKilledSide("reopen", settings));
+            ASSERT_TRUE(WIFEXITED(reopened) && WEXITSTATUS(reopened) == 0) << reopened;
         }
+        EXPECT_EQ(entriesOf(target), std::vector<std::string>{"k" + msgId + ".bin"});
         // The killed side's row, when its store opens next.
         MsgDB killed;
         ASSERT_TRUE(killed.Open(docs.path() + "/Orvan/" + kKilledAccount + "/1002.db3"));

@@ -36,6 +36,7 @@ public:
     int lastError() override { return m_error; }
     int pathKind() override { return m_pathKind; }
     void setTimeout(int seconds) override { m_timeoutMs = seconds * 1000; }
+    void shutdown() override { ::shutdown(m_fd, SHUT_RDWR); }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     int timeoutMs() const { return m_timeoutMs; }
 
