@@ -117,14 +117,24 @@ void OrvanClient::SetAccount(const std::string& account)
 {
     if (!m_dataModel)
         return;
+    EndDirectTransfers();
     m_dataModel->SetAccount(account);
     PrepareAccountFolder();
 }
 
 void OrvanClient::SelectAccount(const std::string& account)
 {
-    if (m_dataModel)
-        m_dataModel->SelectAccount(account);
+    if (!m_dataModel)
+        return;
+    EndDirectTransfers();
+    m_dataModel->SelectAccount(account);
+}
+
+void OrvanClient::EndDirectTransfers()
+{
+    // Only when the account may change: a signed-in one stays.
+    if (m_fileMngr && !m_dataModel->IsAccountInUse())
+        m_fileMngr->cancelAllOnline();
 }
 
 void OrvanClient::OpenAccount()
@@ -176,9 +186,12 @@ void OrvanClient::CloseAccount()
         return;
     if (m_imMngr)
         m_imMngr->FlushSends();
-    // The work module's results of this account go nowhere after this.
+    // The work module's results of this account go nowhere after this, nor
+    // does anything of its direct transfers.
     if (m_lwModule)
         m_lwModule->close_db();
+    if (m_fileMngr)
+        m_fileMngr->cancelAllOnline();
     m_dataModel->CloseAccount();
 }
 

@@ -45,7 +45,9 @@ public:
     // Once at start-up; false when the management-server client or the account
     // database cannot start (the managers then do not exist).
     bool Init(int major, int minor, int patch);
-    // Opens the account's databases; before each login.
+    // Opens the account's databases; before each login. SetAccount and
+    // SelectAccount first end the direct transfers of the account before
+    // (unless it is signed in and so stays).
     void SetAccount(const std::string& account);
     // The account of a sign-up or a code sign-in: its folder and databases are
     // made only when it signs in or up (OpenAccount), so that asking for a
@@ -62,7 +64,8 @@ public:
     // Closes the current account after its logout or the client's stop: own
     // messages still queued are stored, then every database of the account
     // is closed with its clean-close mark and its lock file released, so the
-    // next sign-in need not check the files. SetAccount opens one again.
+    // next sign-in need not check the files; its direct transfers end first.
+    // SetAccount opens one again.
     void CloseAccount();
 
     UserMngr* UsrMngr() const { return m_userMngr.get(); }
@@ -142,6 +145,8 @@ private:
     void CreateManagers();
     // The open account's drop folder, file-transfer store and SDK log.
     void PrepareAccountFolder();
+    // Before the account may change: its direct transfers end.
+    void EndDirectTransfers();
     std::string UploadUrlBase() const;
     // Whether the stored SOCKS proxy is needed and works (then it is in use).
     bool TryNetworkProxy();

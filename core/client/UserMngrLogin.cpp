@@ -229,11 +229,12 @@ void UserMngr::Logout(bool keep)
     // Results of this sign-in still running go nowhere from now on.
     if (model && !keep)
         model->EndSession();
-    if (!model || LoginState() < kLoggedIn)
-        return;
-    // Direct transfers end in this account, their peers told, before it goes.
+    // Direct transfers end in this account, their peers told, before it goes,
+    // whatever the login state: each runs over a tunnel of its own.
     if (FileMngr* files = Client()->FTMngr())
         files->cancelAllOnline();
+    if (!model || LoginState() < kLoggedIn)
+        return;
     StopIMSession(false);
     if (FileMngr* files = Client()->FTMngr())
         files->stopAll();
