@@ -276,6 +276,9 @@ void TxBlockFileData::slotP2pFileSend(const std::string& roomid, const Orvan::P2
     switch (infoext.state) {
     case 1:
         reportFinished(infoext.percent, infoext.file_path);
+        // The peer accepted it and has it whole: what its read is to an offline file.
+        if (noPeerRead == 0)
+            readState = MarkPeerRead;
         break;
     case 10:
         roomId = roomid;
