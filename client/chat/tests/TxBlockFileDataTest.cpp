@@ -262,6 +262,43 @@ TEST_F(TxBlockFileDataTest, ReplayedDirectReportsMoveTheBlockAndOnlyItsOwn)
     EXPECT_EQ(11, other->state);
 }
 
+// A direct send reads 已读 once the peer has accepted and saved the file, as
+// an offline file does once the peer has read it; one that failed gets no
+// read label, and one to the own devices none at all.
+TEST_F(TxBlockFileDataTest, ADirectSendReadsReadOnceThePeerHasTheFile)
+{
+    const QString path = fileOfSize("plan.pdf", 4096);
+    view.insertFileMsg(seed.single, "direct-done", path, 1773140000000.0, 0, false, false, 0);
+    view.insertFileMsg(seed.single, "direct-failed", path, 1773140001000.0, 0, false, false, 0);
+    view.insertFileMsg(seed.single, "direct-own", path, 1773140002000.0, 1, false, false, 0);
+    Orvan::P2PFtSendInfo info;
+    info.trans_id = kDirectId;
+    info.file_size = 4096;
+    info.state = 11;
+    info.percent = 50;
+    for (const char* msgId : {"direct-done", "direct-failed", "direct-own"}) {
+        info.msg_id = msgId;
+        view.emitP2pFileSend(seed.single, info);
+        EXPECT_EQ(TxBlockData::MarkNone, blockOf(msgId)->readState) << "not taken yet";
+    }
+    info.state = 1;
+    info.percent = 100;
+    info.file_path = path.toStdString();
+    for (const char* msgId : {"direct-done", "direct-own"}) {
+        info.msg_id = msgId;
+        view.emitP2pFileSend(seed.single, info);
+    }
+    info.msg_id = "direct-failed";
+    info.state = 12;
+    info.error = -100;
+    view.emitP2pFileSend(seed.single, info);
+    EXPECT_EQ(TxBlockData::MarkPeerRead, blockOf("direct-done")->readState);
+    EXPECT_EQ(TxBlockData::MarkNone, blockOf("direct-failed")->readState);
+    EXPECT_EQ(TxBlockData::MarkNone, blockOf("direct-own")->readState);
+    paint();
+    ovtest::saveScreenshot(view.grab().toImage(), QStringLiteral("TxBlockFileData-direct-read"));
+}
+
 TEST_F(TxBlockFileDataTest, AFinishedTransferShowsItsTextTheMoreButtonAndTheUnreadLabel)
 {
     Orvan::FileInfo row;

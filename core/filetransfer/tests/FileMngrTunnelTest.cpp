@@ -2,6 +2,7 @@
 // process, over the SDK's tunnels to the address and relay servers on
 // loopback; the offer goes from one to the other as the IM server passes it.
 #include "core/base/JsonText.h"
+#include "core/client/UserMngr.h"
 #include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileMngr.h"
@@ -782,6 +783,108 @@ TEST_F(FileMngrTunnelTest, signingOutEndsWaitingAndRunningSendsInTheirOwnAccount
         b->files->cancelAllOnline();
         EXPECT_FALSE(exists(target + "/s.bin"));
     }
+}
+
+// A switch to another account as the user makes it, at any login state:
+// idle (after a failed sign-in), a sign-in under way, signed in, offline. The
+// first account's direct sends, one waiting for its peer and one running, end
+// in that account as the logout begins, and nothing of them reaches the next
+// account's rows or session, also when the peer lets the running one go on.
+TEST_F(FileMngrTunnelTest, aSwitchAtAnyLoginStateEndsTheSendsInTheirOwnAccount)
+{
+    const std::string path = work.file("w.bin");
+    writeAll(path, pattern(4 * (3145728 - 4)), 1);
+    const auto switchTo = [](const std::string& account, uint32_t uid) {
+        a->client->CloseAccount();
+        a->client->SetAccount(account);
+        setUser(*a, uid);
+    };
+    // The next account has file rows of its own, which the old sends' row ids may name.
+    switchTo("13600002098", 2098);
+    std::vector<Orvan::FileInfo> nextRows(12);
+    for (size_t i = 0; i < nextRows.size(); ++i) {
+        nextRows[i].file_name = nextRows[i].file_path = "/next/" + std::to_string(i);
+        nextRows[i].finished = 1;
+        a->db().SaveFileInfo(nextRows[i]);
+    }
+    switchTo("13600002001", 2001);
+    for (const int state : {0, 3, 4, 5}) {
+        SCOPED_TRACE("login state " + std::to_string(state));
+        a->client->clear();
+        b->client->clear();
+        std::mutex gate;
+        std::condition_variable opened;
+        bool flowing = false;
+        bool released = false;
+        {
+            std::lock_guard<std::mutex> lock(hookMutex);
+            // The receiver holds its first progress report until released.
+            eventHook = [&](Side& side, const OrvanEvent& e) {
+                if (&side != b || e.Type() != OrvanEvent::P2P_FT_RECV ||
+                    static_cast<const P2PFtRecvEvent&>(e).info.state != 21)
+                    return;
+                std::unique_lock<std::mutex> lock(gate);
+                if (flowing)
+                    return;
+                flowing = true;
+                opened.notify_all();
+                opened.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+            };
+        }
+        const std::string waiting = id("SW" + std::to_string(state));
+        const std::string running = id("SR" + std::to_string(state));
+        offerFile(path, waiting);
+        ASSERT_NE(a->nextOffer(), nullptr);
+        offerFile(path, running);
+        std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
+        ASSERT_NE(offer, nullptr);
+        accept(*offer, running, false);
+        {
+            std::unique_lock<std::mutex> lock(gate);
+            ASSERT_TRUE(opened.wait_for(lock, std::chrono::seconds(60), [&] { return flowing; }));
+        }
+        a->client->DataModel()->SetLoginState(state);
+        a->client->UsrMngr()->Logout(false);
+        for (const std::string& msgId : {waiting, running}) {
+            EXPECT_EQ(a->rowOf(msgId).finished, 12);
+            EXPECT_EQ(a->rowOf(msgId).error_type, -108);
+        }
+        size_t sentBefore = 0;
+        {
+            std::lock_guard<std::mutex> lock(a->mutex);
+            sentBefore = a->asks.size() + a->answers.size() + a->syncs.size();
+        }
+        const size_t eventsBefore = a->client->count(OrvanEvent::P2P_FT_SEND);
+        switchTo("13600002098", 2098);
+        {
+            std::lock_guard<std::mutex> lock(gate);
+            released = true;
+            opened.notify_all();
+        }
+        EXPECT_EQ(b->recvEnd().state, 22);
+        // Nothing of the first account runs any more.
+        a->files->cancelAllOnline();
+        for (const Orvan::FileInfo& mine : nextRows) {
+            const Orvan::FileInfo now = a->files->getFileInfo(mine.id);
+            EXPECT_EQ(now.file_path, mine.file_path);
+            EXPECT_EQ(now.finished, 1);
+            EXPECT_EQ(now.trans_id, "");
+        }
+        EXPECT_EQ(a->rowOf(waiting).id, 0);
+        EXPECT_EQ(a->client->count(OrvanEvent::P2P_FT_SEND), eventsBefore);
+        {
+            std::lock_guard<std::mutex> lock(a->mutex);
+            EXPECT_EQ(a->asks.size() + a->answers.size() + a->syncs.size(), sentBefore);
+        }
+        {
+            std::lock_guard<std::mutex> lock(hookMutex);
+            eventHook = nullptr;
+        }
+        b->files->cancelAllOnline();
+        switchTo("13600002001", 2001);
+        EXPECT_EQ(a->rowOf(running).finished, 12);
+    }
+    EXPECT_FALSE(exists(target + "/w.bin"));
 }
 
 TEST_F(FileMngrTunnelTest, dataOfAnotherSizeThanItsRecordFailsTheCheck)

@@ -2,8 +2,9 @@
 // (orvan-devserver as its own program): 张伟 offers a file here, 李娜 plays the
 // receiver in a child process (the IM session is one per process). A cancel
 // before she accepts is final, a sign-out during the send ends both sides in
-// their own accounts, and an offer accepted after the relay's read time-out
-// still arrives.
+// their own accounts, an offer accepted after the relay's read time-out still
+// arrives, and so does a file sent after the server was killed and started
+// again.
 #include "core/client/UserMngr.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileMngr.h"
@@ -158,6 +159,9 @@ int RunPeer(LineChannel& parent)
                        kWaitMs)
                        ? "ok"
                        : "";
+        if (cmd == "logins") // successful sign-ins, and whether signed in now
+            return "ok " + std::to_string(SuccessfulLogins(client)) +
+                   (client.DataModel()->GetLoginState() == 4 ? " online" : " offline");
         if (cmd == "inbox")
             return "ok [" + entriesOf(inbox) + "]";
         if (cmd == "check") { // the received file holds the pattern of that size
@@ -315,6 +319,29 @@ TEST_F(DevDirectTransferTest, anOfferAcceptedAfterTheRelaysReadTimeOutStillArriv
     EXPECT_EQ(1, DirectEnd(*zhang, OrvanEvent::P2P_FT_SEND, msgId, 60000).state);
     EXPECT_EQ("ok 1 0", ask("end " + msgId));
     EXPECT_EQ("ok", ask("check late.bin " + std::to_string(size)));
+}
+
+// The server is killed (as a crash ends it) and started again on its state:
+// both clients sign in again by themselves, and a direct file sent after that
+// arrives, through the address and relay servers on the ports they knew.
+TEST_F(DevDirectTransferTest, aDirectFileArrivesAfterTheServerWasKilledAndStartedAgain)
+{
+    PlayPeerInChild(kPeerVar, RunPeer);
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ("ok 1 online", ask("logins"));
+    run->server.kill();
+    run->server.start();
+    ASSERT_TRUE(run->server.waitReady()) << run->log();
+    EXPECT_TRUE(waitUntil([&] { return SuccessfulLogins(*zhang) == 2 && zhang->DataModel()->GetLoginState() == 4; },
+                          60000));
+    EXPECT_TRUE(waitUntil([&] { return ask("logins") == "ok 2 online"; }, 60000)) << ask("logins");
+    const size_t size = kChunk + 7;
+    const std::string msgId = offer("after.bin", size);
+    ASSERT_EQ(0u, ask("offer " + msgId).rfind("ok ", 0));
+    ASSERT_EQ("ok", ask("accept " + msgId));
+    EXPECT_EQ(1, DirectEnd(*zhang, OrvanEvent::P2P_FT_SEND, msgId, 60000).state);
+    EXPECT_EQ("ok 1 0", ask("end " + msgId));
+    EXPECT_EQ("ok", ask("check after.bin " + std::to_string(size)));
 }
 
 } // namespace

@@ -1,0 +1,223 @@
+// A direct transfer whose peer stops answering in the middle of the data
+// without closing anything (a suspended laptop): the peer is a real client in
+// a process of its own, frozen with SIGSTOP. Cancelling, signing out and
+// quitting on this side all end promptly, long before the tunnel's 240 s, and
+// the peer's row ends too once it runs again.
+#include "core/client/UserMngr.h"
+#include "core/filetransfer/tests/TunnelSides.h"
+#include "testing/TempDir.h"
+#include "testing/TestSelection.h"
+#include "testing/cms/FakeCmsServer.h"
+#include "testing/net/FakeRelayServer.h"
+#include "testing/net/FakeStunServer.h"
+
+#include "common/util/FsFileInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <future>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace file_mngr_stalled_peer_test {
+namespace {
+
+using namespace tunnelsides;
+
+const char* const kOwnAccount = "13600002101";
+const char* const kPeerAccount = "13600002102";
+// One chunk of a direct connection on the local network.
+constexpr size_t kChunk = 3145728 - 4;
+
+// What this side does while the peer is frozen.
+enum class Action { Cancel, SignOut, Quit };
+
+struct Case {
+    const char* name;
+    bool peerSends;
+    Action action;
+};
+
+// The peer's case of this program, run again in a process of its own: it
+// signs in under the documents folder it is given, sends (writing its offer
+// into a file) or accepts the offer in the file, and writes its transfer's
+// end into a file.
+TEST(FileMngrStalledPeer, playsThePeer)
+{
+    const std::string role = envOf("ORVAN_STALLED_ROLE");
+    if (role.empty())
+        GTEST_SKIP() << "the frozen peer of FileMngrStalledPeerTest";
+    ovtest::FakeCmsServer cms;
+    ClientFolders folders(cms.url());
+    DocumentsDir() = envOf("ORVAN_STALLED_DOCS");
+    Side side(kPeerAccount, 2102, std::stoi(envOf("ORVAN_STALLED_STUN")), [](Side&, const OrvanEvent&) {});
+    const std::string msgId = envOf("ORVAN_STALLED_MSG");
+    const std::string offerFile = envOf("ORVAN_STALLED_OFFER");
+    Orvan::P2PFtInfo end;
+    if (role == "send") {
+        const std::string path = envOf("ORVAN_STALLED_FILE");
+        OHelper::fs::stcFileInfo info;
+        ASSERT_TRUE(OHelper::fs::GetFileInfo(path, info));
+        side.storeMessage(kRoomOfB, msgId,
+                          side.files->sendOnlineP2PFile(new IMP2PFTAskData(), kRoomOfB, msgId, path, info));
+        std::unique_ptr<IMP2PFTAskData> offer = side.nextOffer();
+        ASSERT_NE(offer, nullptr);
+        writeOffer(*offer, offerFile);
+        end = side.sendEnd();
+    } else {
+        std::unique_ptr<IMP2PFTAskData> offer = readOffer(offerFile);
+        ASSERT_NE(offer, nullptr);
+        const int rowId = side.files->P2PnotifyFileManager(offer.get(), msgId);
+        side.storeMessage(kRoomOfB, msgId, rowId);
+        const std::string target = envOf("ORVAN_STALLED_TARGET");
+        side.files->recvOnlineFile(msgId, kRoomOfB, target, target, false, offer->fileName, offer->transId,
+                                   offer->size, side.files->GetP2pCh(rowId), false);
+        end = side.recvEnd();
+    }
+    writeAll(envOf("ORVAN_STALLED_END") + ".new", std::to_string(end.state) + " " + std::to_string(end.error), 1);
+    std::rename((envOf("ORVAN_STALLED_END") + ".new").c_str(), envOf("ORVAN_STALLED_END").c_str());
+}
+
+class FileMngrStalledPeerTest : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override { stun.setTurn("127.0.0.1", relay.port()); }
+
+    // This program again, as the peer with that role.
+    pid_t startPeer(const std::string& role)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            env.push_back(*e);
+        for (const std::string& setting :
+             {"ORVAN_STALLED_ROLE=" + role, "ORVAN_STALLED_DOCS=" + peerDocs.path(),
+              "ORVAN_STALLED_STUN=" + std::to_string(stun.port()), "ORVAN_STALLED_MSG=" + std::string("PM"),
+              "ORVAN_STALLED_OFFER=" + work.file("offer"), "ORVAN_STALLED_FILE=" + work.file("peer.bin"),
+              "ORVAN_STALLED_TARGET=" + peerTarget, "ORVAN_STALLED_END=" + work.file("end")})
+            env.push_back(setting);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        std::string self = ovtest::programPath();
+        std::string filter = "--gtest_filter=FileMngrStalledPeer.*";
+        char* argv[] = {&self[0], &filter[0], nullptr};
+        pid_t child = -1;
+        return posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? child : -1;
+    }
+
+    ovtest::FakeRelayServer relay;
+    ovtest::FakeStunServer stun;
+    ovtest::FakeCmsServer cms;
+    ClientFolders folders{cms.url()};
+    ovtest::TempDir work;
+    ovtest::TempDir peerDocs;
+    const std::string peerTarget = work.file("peer-in");
+    const std::string ownTarget = work.file("in");
+};
+
+TEST_P(FileMngrStalledPeerTest, endsPromptlyAndThePeerEndsOnceItRunsAgain)
+{
+    const Case& c = GetParam();
+    ASSERT_TRUE(p2pfile::makeFolder(peerTarget, false));
+    ASSERT_TRUE(p2pfile::makeFolder(ownTarget, false));
+    // Far more data than the frozen peer's socket buffers take.
+    const std::string bytes = pattern(8 * kChunk);
+    writeAll(work.file(c.peerSends ? "peer.bin" : "own.bin"), bytes, 1);
+    std::atomic<pid_t> peer{-1};
+    std::atomic<bool> frozen{false};
+    // Frozen the moment the first data has gone through: the next chunk finds
+    // it stopped.
+    auto own = std::make_unique<Side>(kOwnAccount, 2101, stun.port(), [&](Side&, const OrvanEvent& e) {
+        const Orvan::P2PFtInfo* info = nullptr;
+        if (e.Type() == OrvanEvent::P2P_FT_SEND)
+            info = &static_cast<const P2PFtSendEvent&>(e).info;
+        else if (e.Type() == OrvanEvent::P2P_FT_RECV)
+            info = &static_cast<const P2PFtRecvEvent&>(e).info;
+        if (info && (info->state == 11 || info->state == 21) && info->percent > 0 && !frozen.exchange(true))
+            ::kill(peer, SIGSTOP);
+    });
+    // Signed in, as a sign-out finds the account.
+    own->client->DataModel()->SetLoginState(4);
+    std::string transId;
+    const bool ownSends = !c.peerSends;
+    if (ownSends) {
+        OHelper::fs::stcFileInfo info;
+        ASSERT_TRUE(OHelper::fs::GetFileInfo(work.file("own.bin"), info));
+        own->storeMessage(kRoomOfA, "OM",
+                          own->files->sendOnlineP2PFile(new IMP2PFTAskData(), kRoomOfA, "OM", work.file("own.bin"),
+                                                        info));
+        std::unique_ptr<IMP2PFTAskData> offer = own->nextOffer();
+        ASSERT_NE(offer, nullptr);
+        transId = offer->transId;
+        writeOffer(*offer, work.file("offer"));
+        peer = startPeer("recv");
+    } else {
+        peer = startPeer("send");
+        ASSERT_TRUE(ovtest::eventually([&] { return exists(work.file("offer")); }, 60000));
+        std::unique_ptr<IMP2PFTAskData> offer = readOffer(work.file("offer"));
+        ASSERT_NE(offer, nullptr);
+        transId = offer->transId;
+        const int rowId = own->files->P2PnotifyFileManager(offer.get(), "OM");
+        own->storeMessage(kRoomOfA, "OM", rowId);
+        own->files->recvOnlineFile("OM", kRoomOfA, ownTarget, ownTarget, false, offer->fileName, offer->transId,
+                                   offer->size, own->files->GetP2pCh(rowId), false);
+    }
+    ASSERT_GT(peer, 0);
+    ASSERT_TRUE(ovtest::eventually([&] { return frozen.load(); }, 60000));
+
+    // Bounded far below the 240 s a stalled tunnel waits: what the user does
+    // returns, and this side's transfer has ended cancelled.
+    const int ownEnd = ownSends ? 12 : 22;
+    std::future<void> done = std::async(std::launch::async, [&] {
+        switch (c.action) {
+        case Action::Cancel:
+            own->files->CancelOnLine(transId, "OM", ownSends, kRoomOfA);
+            ovtest::eventually([&] { return own->rowOf("OM").finished == ownEnd; }, 120000);
+            break;
+        case Action::SignOut:
+            own->client->UsrMngr()->Logout(true);
+            break;
+        case Action::Quit:
+            own->client->CloseAccount();
+            own.reset();
+            break;
+        }
+    });
+    const bool prompt = done.wait_for(ovtest::scaled(std::chrono::seconds(10))) == std::future_status::ready;
+    EXPECT_TRUE(prompt) << "still waiting for the frozen peer";
+    ::kill(peer, SIGCONT);
+    done.wait();
+    // Ended cancelled in its own account, also when that has closed since.
+    MsgDB store;
+    ASSERT_TRUE(store.Open(folders.accountFolder(kOwnAccount) + "/1002.db3"));
+    Orvan::FileInfo row;
+    store.GetFileInfoByMsgId("OM", row);
+    EXPECT_EQ(row.finished, ownEnd);
+    EXPECT_EQ(row.error_type, -108);
+    store.CloseDB();
+
+    // The peer, running again, ends failed (its row no longer under way).
+    ASSERT_TRUE(ovtest::eventually([&] { return exists(work.file("end")); }, 120000));
+    const std::string peerEnd = readAll(work.file("end"));
+    EXPECT_EQ(peerEnd.substr(0, 3), c.peerSends ? "12 " : "22 ") << peerEnd;
+    int status = 0;
+    ASSERT_EQ(waitpid(peer, &status, 0), peer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // Nothing of the file stayed with its receiver.
+    EXPECT_EQ(entriesOf(c.peerSends ? ownTarget : peerTarget), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileMngrStalledPeerTest,
+    ::testing::Values(Case{"frozenReceiverCancelHere", false, Action::Cancel},
+                      Case{"frozenSenderCancelHere", true, Action::Cancel},
+                      Case{"frozenReceiverSignOutHere", false, Action::SignOut},
+                      Case{"frozenSenderSignOutHere", true, Action::SignOut},
+                      Case{"frozenReceiverQuitHere", false, Action::Quit},
+                      Case{"frozenSenderQuitHere", true, Action::Quit}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace file_mngr_stalled_peer_test
