@@ -43,7 +43,9 @@ struct Case {
 // The peer's case of this program, run again in a process of its own: it
 // signs in under the documents folder it is given, sends (writing its offer
 // into a file) or accepts the offer in the file, and writes its transfer's
-// end into a file.
+// end into a file. Asked to (ORVAN_STALLED_FREEZE_AT, a percentage), it
+// stops itself with SIGSTOP once its transfer has come that far; the GUI's
+// tests use it so.
 TEST(FileMngrStalledPeer, playsThePeer)
 {
     const std::string role = envOf("ORVAN_STALLED_ROLE");
@@ -52,7 +54,18 @@ TEST(FileMngrStalledPeer, playsThePeer)
     ovtest::FakeCmsServer cms;
     ClientFolders folders(cms.url());
     DocumentsDir() = envOf("ORVAN_STALLED_DOCS");
-    Side side(kPeerAccount, 2102, std::stoi(envOf("ORVAN_STALLED_STUN")), [](Side&, const OrvanEvent&) {});
+    const std::string freezeAt = envOf("ORVAN_STALLED_FREEZE_AT");
+    std::atomic<bool> frozen{false};
+    Side side(kPeerAccount, 2102, std::stoi(envOf("ORVAN_STALLED_STUN")), [&](Side&, const OrvanEvent& e) {
+        const Orvan::P2PFtInfo* info = nullptr;
+        if (e.Type() == OrvanEvent::P2P_FT_SEND)
+            info = &static_cast<const P2PFtSendEvent&>(e).info;
+        else if (e.Type() == OrvanEvent::P2P_FT_RECV)
+            info = &static_cast<const P2PFtRecvEvent&>(e).info;
+        const bool running = info && (info->state == 11 || info->state == 21);
+        if (!freezeAt.empty() && running && info->percent >= std::stod(freezeAt) && !frozen.exchange(true))
+            std::raise(SIGSTOP);
+    });
     const std::string msgId = envOf("ORVAN_STALLED_MSG");
     const std::string offerFile = envOf("ORVAN_STALLED_OFFER");
     Orvan::P2PFtInfo end;
