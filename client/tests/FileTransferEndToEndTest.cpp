@@ -115,9 +115,10 @@ protected:
         return chat;
     }
 
-    // The file button, its first entry ("发送离线文件") by keyboard, and the
-    // path typed into the file dialog.
-    static void sendFile(const DesktopWindow& chat, const QString& path)
+    // The file button, its first entry ("发送离线文件", or with direct the
+    // second, "发送在线文件") by keyboard, and the path typed into the file
+    // dialog.
+    static void sendFile(const DesktopWindow& chat, const QString& path, bool direct = false)
     {
         const QPoint button(kFileButtonX, chat.geometry.height() - kToolBarFromBottom);
         ASSERT_TRUE(DesktopDriver::raise(chat));
@@ -125,6 +126,9 @@ protected:
         ASSERT_TRUE(DesktopDriver::click(chat, button));
         ASSERT_TRUE(DesktopDriver::waitForMoreWindows(chat, shown, kWaitMs)) << "no file menu";
         ASSERT_TRUE(DesktopDriver::key("Down"));
+        if (direct) {
+            ASSERT_TRUE(DesktopDriver::key("Down"));
+        }
         ASSERT_TRUE(DesktopDriver::key("Return"));
         ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(path));
     }
@@ -248,6 +252,64 @@ TEST_F(FileTransferEndToEndTest, anOfflineFileArrivesWholeAndItsButtonsDoWhatThe
     EXPECT_FALSE(QFile::exists(stopped.section('|', 1)));
     settledGrab(m_toZhang);
     Client::keep(m_toZhang, "files-cancelled");
+    EXPECT_TRUE(zhang.running());
+    EXPECT_TRUE(lina.running());
+}
+
+// A direct file, sent from the file button's "发送在线文件" and taken with "接收":
+// it arrives whole, and 张伟's block reads 已读 from then on, as an offline
+// file's does once 李娜 has read it (its message is stored read).
+TEST_F(FileTransferEndToEndTest, aDirectFileArrivesAndTheSendersBlockReadsRead)
+{
+    Client lina(m_program);
+    Client zhang(m_program);
+    m_linaHome = lina.home();
+    DesktopWindow zhangMain;
+    DesktopWindow linaMain;
+    ASSERT_NO_FATAL_FAILURE(signInBoth(lina, zhang, zhangMain, &linaMain));
+    m_toLina = openChat(zhangMain, "lina", QStringLiteral("李娜"));
+    ASSERT_TRUE(m_toLina.valid()) << "no chat window for 张伟";
+    m_toZhang = openChat(linaMain, "zhangwei", QStringLiteral("张伟"));
+    ASSERT_TRUE(m_toZhang.valid()) << "no chat window for 李娜";
+    ASSERT_TRUE(DesktopDriver::move(m_toLina, QPoint(0, 0)));
+    ASSERT_TRUE(DesktopDriver::move(m_toZhang, QPoint(1280 - m_toZhang.geometry.width(), 0)));
+
+    const QByteArray data = pattern(7 * 1024 * 1024, 5);
+    const QString path = QString::fromStdString(m_files.file("direct.bin"));
+    writeFile(path, data);
+    ASSERT_NO_FATAL_FAILURE(sendFile(m_toLina, path, true));
+    // 李娜's row of the offer: its name is 张伟's path.
+    const QString offered =
+        "select finished, file_path from file where file_name like '%direct.bin' and offline = 0;";
+    ASSERT_TRUE(poll([&] { return !storedRows(m_linaHome, offered).isEmpty(); }, 200))
+        << "the offer did not reach 李娜";
+    DesktopDriver::raise(m_toZhang);
+    const std::vector<QRect> boxes = fileBoxes(settledGrab(m_toZhang));
+    ASSERT_FALSE(boxes.empty()) << "no file block in 李娜's window";
+    Client::keep(m_toZhang, "files-direct-offered");
+    ASSERT_TRUE(DesktopDriver::click(m_toZhang, firstButton(boxes.back())));
+    QString done;
+    ASSERT_TRUE(poll(
+        [&] {
+            for (const QString& row : storedRows(m_linaHome, offered))
+                if (row.startsWith("1|"))
+                    done = row;
+            return !done.isEmpty();
+        },
+        200))
+        << storedRows(m_linaHome, offered).join(", ").toStdString();
+    EXPECT_EQ(readFile(done.section('|', 1)), data);
+    // 张伟's message reads read, and his block shows it.
+    EXPECT_TRUE(poll(
+        [&] {
+            return storedRows(zhang.home(), "select m.read from msg m join file f on m.text = f.id where "
+                                            "m.type = 5 and f.file_path = '" +
+                                                path + "';") == QStringList{"1"};
+        },
+        200));
+    DesktopDriver::raise(m_toLina);
+    settledGrab(m_toLina);
+    Client::keep(m_toLina, "files-direct-read");
     EXPECT_TRUE(zhang.running());
     EXPECT_TRUE(lina.running());
 }
