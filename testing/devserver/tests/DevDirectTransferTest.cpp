@@ -296,7 +296,9 @@ TEST_F(DevDirectTransferTest, signingOutDuringARunningSendEndsBothSidesInTheirOw
     const size_t sendEvents = zhang->count(OrvanEvent::P2P_FT_SEND);
     EXPECT_EQ("ok 22 -100", ask("end " + msgId));
     EXPECT_EQ("ok 22 -100", ask("row " + msgId));
-    EXPECT_EQ("ok []", ask("inbox"));
+    // Her receive may have ended by 张伟's answer while its thread still
+    // held the partial file; the thread removes it as it ends.
+    EXPECT_TRUE(waitUntil([&] { return ask("inbox") == "ok []"; }, kWaitMs)) << ask("inbox");
 
     ASSERT_EQ(Orvan::OK, SignIn(*zhang, "13800000003", kPassword));
     EXPECT_EQ("none", rowOf(msgId));

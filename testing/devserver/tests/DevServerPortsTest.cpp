@@ -31,12 +31,18 @@ std::map<std::string, int> Ports(const std::string& stateDir)
     return ports;
 }
 
-// Waits until the peer closed fd (its end of file), within generous bounds.
+// Waits until the peer closed fd (its end of file, after what it sent first:
+// the address server answers at once), within generous bounds.
 bool closedByPeer(int fd)
 {
-    pollfd p{fd, POLLIN, 0};
-    char byte = 0;
-    return ::poll(&p, 1, ovtest::scaled(15000)) == 1 && ::read(fd, &byte, 1) <= 0;
+    char bytes[1024];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, ovtest::scaled(15000)) != 1)
+            return false;
+        if (::read(fd, bytes, sizeof bytes) <= 0)
+            return true;
+    }
 }
 
 TEST(DevServerPortsTest, tenRestartsAfterCrashesWithOpenConnectionsKeepEveryPort)
@@ -47,7 +53,8 @@ TEST(DevServerPortsTest, tenRestartsAfterCrashesWithOpenConnectionsKeepEveryPort
     std::vector<std::string> names;
     for (const auto& port : first)
         names.push_back(port.first);
-    ASSERT_EQ(names, (std::vector<std::string>{"chat", "cms", "files", "im", "offlineFiles", "web", "work"}));
+    ASSERT_EQ(names, (std::vector<std::string>{"chat", "cms", "files", "im", "offlineFiles", "relay", "stun",
+                                               "web", "work"}));
     for (int restart = 1; restart <= kRestarts; ++restart) {
         // A connection to every server; the server's side closes first when it
         // dies, so that side waits out TIME_WAIT on the server's port.
