@@ -179,6 +179,22 @@ protected:
         return found;
     }
 
+    // Both signed in, each with the chat with the other open, side by side
+    // (each raised before it is used).
+    void openBothChats(Client& lina, Client& zhang)
+    {
+        m_linaHome = lina.home();
+        DesktopWindow zhangMain;
+        DesktopWindow linaMain;
+        ASSERT_NO_FATAL_FAILURE(signInBoth(lina, zhang, zhangMain, &linaMain));
+        m_toLina = openChat(zhangMain, "lina", QStringLiteral("李娜"));
+        ASSERT_TRUE(m_toLina.valid()) << "no chat window for 张伟";
+        m_toZhang = openChat(linaMain, "zhangwei", QStringLiteral("张伟"));
+        ASSERT_TRUE(m_toZhang.valid()) << "no chat window for 李娜";
+        ASSERT_TRUE(DesktopDriver::move(m_toLina, QPoint(0, 0)));
+        ASSERT_TRUE(DesktopDriver::move(m_toZhang, QPoint(1280 - m_toZhang.geometry.width(), 0)));
+    }
+
     ovtest::TempDir m_files;
     DesktopWindow m_toLina;
     DesktopWindow m_toZhang;
@@ -193,17 +209,7 @@ TEST_F(FileTransferEndToEndTest, anOfflineFileArrivesWholeAndItsButtonsDoWhatThe
     Client lina(m_program);
     Client zhang(m_program);
     lina.putOnPath(toolFolder);
-    m_linaHome = lina.home();
-    DesktopWindow zhangMain;
-    DesktopWindow linaMain;
-    ASSERT_NO_FATAL_FAILURE(signInBoth(lina, zhang, zhangMain, &linaMain));
-    m_toLina = openChat(zhangMain, "lina", QStringLiteral("李娜"));
-    ASSERT_TRUE(m_toLina.valid()) << "no chat window for 张伟";
-    m_toZhang = openChat(linaMain, "zhangwei", QStringLiteral("张伟"));
-    ASSERT_TRUE(m_toZhang.valid()) << "no chat window for 李娜";
-    // Side by side, each raised before it is used.
-    ASSERT_TRUE(DesktopDriver::move(m_toLina, QPoint(0, 0)));
-    ASSERT_TRUE(DesktopDriver::move(m_toZhang, QPoint(1280 - m_toZhang.geometry.width(), 0)));
+    ASSERT_NO_FATAL_FAILURE(openBothChats(lina, zhang));
 
     // "接收": the file arrives whole in the receive folder; "打开" hands it on.
     const QByteArray plan = pattern(5 * 1024 * 1024, 7);
@@ -263,16 +269,7 @@ TEST_F(FileTransferEndToEndTest, aDirectFileArrivesAndTheSendersBlockReadsRead)
 {
     Client lina(m_program);
     Client zhang(m_program);
-    m_linaHome = lina.home();
-    DesktopWindow zhangMain;
-    DesktopWindow linaMain;
-    ASSERT_NO_FATAL_FAILURE(signInBoth(lina, zhang, zhangMain, &linaMain));
-    m_toLina = openChat(zhangMain, "lina", QStringLiteral("李娜"));
-    ASSERT_TRUE(m_toLina.valid()) << "no chat window for 张伟";
-    m_toZhang = openChat(linaMain, "zhangwei", QStringLiteral("张伟"));
-    ASSERT_TRUE(m_toZhang.valid()) << "no chat window for 李娜";
-    ASSERT_TRUE(DesktopDriver::move(m_toLina, QPoint(0, 0)));
-    ASSERT_TRUE(DesktopDriver::move(m_toZhang, QPoint(1280 - m_toZhang.geometry.width(), 0)));
+    ASSERT_NO_FATAL_FAILURE(openBothChats(lina, zhang));
 
     const QByteArray data = pattern(7 * 1024 * 1024, 5);
     const QString path = QString::fromStdString(m_files.file("direct.bin"));

@@ -10,6 +10,7 @@
 #include "client/app/User.h"
 #include "client/framework/Skin.h"
 #include "core/filetransfer/FileMngr.h"
+#include "core/filetransfer/tests/PeerProcess.h"
 #include "core/im/IMP2PRecords.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/TempDir.h"
@@ -26,10 +27,8 @@
 #include <QPointer>
 
 #include <gtest/gtest.h>
-#include <json/json.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,7 +88,7 @@ protected:
         files->SetIMSender([this](IMData* data, int) {
             std::unique_ptr<IMData> owned(data);
             if (auto* ask = dynamic_cast<IMP2PFTAskData*>(data))
-                writeOffer(*ask);
+                peerprocess::writeOffer(*ask, work.file("offer"));
             return true;
         });
         tray = AppMainFrame::instance(true)->showTrayIcon();
@@ -112,22 +111,6 @@ protected:
         session->signOut();
     }
 
-    void writeOffer(const IMP2PFTAskData& ask)
-    {
-        Json::Value v(Json::objectValue);
-        v["trans"] = ask.transId;
-        v["name"] = ask.fileName;
-        v["size"] = Json::Int64(ask.size);
-        v["wan"] = ask.channel.wanIp;
-        v["wanPort"] = ask.channel.wanPort;
-        v["lan"] = ask.channel.lanIp;
-        v["lanPort"] = ask.channel.lanPort;
-        v["turn"] = ask.channel.turnIp;
-        v["turnPort"] = ask.channel.turnPort;
-        ovtest::writeFile(work.file("offer.new"), v.toStyledString());
-        std::rename(work.file("offer.new").c_str(), work.file("offer").c_str());
-    }
-
     // Sends a file to the peer, which accepts it and stops itself (SIGSTOP)
     // a third of the way; true once it has stopped.
     bool sendToAPeerThatFreezes()
@@ -138,28 +121,20 @@ protected:
         if (!OHelper::fs::GetFileInfo(path, info))
             return false;
         // As the chat window's direct send does: the message, then the transfer.
-        msgId = QtOrvanClient::instance()->IMMngr()->SendP2PFile(kRoom, Orvan::ROOM_TYPE_CHAT, path, info).first;
+        msgId =
+            QtOrvanClient::instance()->IMMngr()->SendP2PFile(kRoom, Orvan::ROOM_TYPE_CHAT, path, info).first;
         if (!ovtest::waitFor([&] { return ::access(work.file("offer").c_str(), F_OK) == 0; }, 30000))
             return false;
         const char* binary = std::getenv("ORVAN_TEST_BINARY_DIR");
         std::string program = std::string(binary ? binary : "..") + "/tests/FileMngrStalledPeerTest";
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            env.push_back(*e);
         ::mkdir(work.file("peer-in").c_str(), 0755);
-        for (const std::string& setting :
-             {std::string("ORVAN_STALLED_ROLE=recv"), "ORVAN_STALLED_DOCS=" + peerDocs.path(),
-              "ORVAN_STALLED_STUN=" + std::to_string(stun.port()), std::string("ORVAN_STALLED_MSG=PM"),
-              "ORVAN_STALLED_OFFER=" + work.file("offer"), "ORVAN_STALLED_TARGET=" + work.file("peer-in"),
-              "ORVAN_STALLED_END=" + work.file("end"), std::string("ORVAN_STALLED_FREEZE_AT=30")})
-            env.push_back(setting);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(&e[0]);
-        envp.push_back(nullptr);
-        std::string filter = "--gtest_filter=FileMngrStalledPeer.*";
-        char* argv[] = {&program[0], &filter[0], nullptr};
-        if (posix_spawn(&peer, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+        peer = peerprocess::start(program, "FileMngrStalledPeer.*",
+                                  {"ORVAN_STALLED_ROLE=recv", "ORVAN_STALLED_DOCS=" + peerDocs.path(),
+                                   "ORVAN_STALLED_STUN=" + std::to_string(stun.port()),
+                                   "ORVAN_STALLED_MSG=PM", "ORVAN_STALLED_OFFER=" + work.file("offer"),
+                                   "ORVAN_STALLED_TARGET=" + work.file("peer-in"),
+                                   "ORVAN_STALLED_END=" + work.file("end"), "ORVAN_STALLED_FREEZE_AT=30"});
+        if (peer <= 0) {
             ADD_FAILURE() << "cannot start " << program;
             peer = -1;
             return false;

@@ -17,7 +17,6 @@
 
 #include <csignal>
 #include <future>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,7 +88,8 @@ TEST(FileMngrStalledPeer, playsThePeer)
                                    offer->size, side.files->GetP2pCh(rowId), false);
         end = side.recvEnd();
     }
-    writeAll(envOf("ORVAN_STALLED_END") + ".new", std::to_string(end.state) + " " + std::to_string(end.error), 1);
+    writeAll(envOf("ORVAN_STALLED_END") + ".new", std::to_string(end.state) + " " + std::to_string(end.error),
+             1);
     std::rename((envOf("ORVAN_STALLED_END") + ".new").c_str(), envOf("ORVAN_STALLED_END").c_str());
 }
 
@@ -100,24 +100,12 @@ protected:
     // This program again, as the peer with that role.
     pid_t startPeer(const std::string& role)
     {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            env.push_back(*e);
-        for (const std::string& setting :
-             {"ORVAN_STALLED_ROLE=" + role, "ORVAN_STALLED_DOCS=" + peerDocs.path(),
-              "ORVAN_STALLED_STUN=" + std::to_string(stun.port()), "ORVAN_STALLED_MSG=" + std::string("PM"),
-              "ORVAN_STALLED_OFFER=" + work.file("offer"), "ORVAN_STALLED_FILE=" + work.file("peer.bin"),
-              "ORVAN_STALLED_TARGET=" + peerTarget, "ORVAN_STALLED_END=" + work.file("end")})
-            env.push_back(setting);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(&e[0]);
-        envp.push_back(nullptr);
-        std::string self = ovtest::programPath();
-        std::string filter = "--gtest_filter=FileMngrStalledPeer.*";
-        char* argv[] = {&self[0], &filter[0], nullptr};
-        pid_t child = -1;
-        return posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? child : -1;
+        return peerprocess::startSelf(
+            "FileMngrStalledPeer.*",
+            {"ORVAN_STALLED_ROLE=" + role, "ORVAN_STALLED_DOCS=" + peerDocs.path(),
+             "ORVAN_STALLED_STUN=" + std::to_string(stun.port()), "ORVAN_STALLED_MSG=" + std::string("PM"),
+             "ORVAN_STALLED_OFFER=" + work.file("offer"), "ORVAN_STALLED_FILE=" + work.file("peer.bin"),
+             "ORVAN_STALLED_TARGET=" + peerTarget, "ORVAN_STALLED_END=" + work.file("end")});
     }
 
     ovtest::FakeRelayServer relay;
@@ -158,9 +146,9 @@ TEST_P(FileMngrStalledPeerTest, endsPromptlyAndThePeerEndsOnceItRunsAgain)
     if (ownSends) {
         OHelper::fs::stcFileInfo info;
         ASSERT_TRUE(OHelper::fs::GetFileInfo(work.file("own.bin"), info));
-        own->storeMessage(kRoomOfA, "OM",
-                          own->files->sendOnlineP2PFile(new IMP2PFTAskData(), kRoomOfA, "OM", work.file("own.bin"),
-                                                        info));
+        own->storeMessage(
+            kRoomOfA, "OM",
+            own->files->sendOnlineP2PFile(new IMP2PFTAskData(), kRoomOfA, "OM", work.file("own.bin"), info));
         std::unique_ptr<IMP2PFTAskData> offer = own->nextOffer();
         ASSERT_NE(offer, nullptr);
         transId = offer->transId;
@@ -174,8 +162,8 @@ TEST_P(FileMngrStalledPeerTest, endsPromptlyAndThePeerEndsOnceItRunsAgain)
         transId = offer->transId;
         const int rowId = own->files->P2PnotifyFileManager(offer.get(), "OM");
         own->storeMessage(kRoomOfA, "OM", rowId);
-        own->files->recvOnlineFile("OM", kRoomOfA, ownTarget, ownTarget, false, offer->fileName, offer->transId,
-                                   offer->size, own->files->GetP2pCh(rowId), false);
+        own->files->recvOnlineFile("OM", kRoomOfA, ownTarget, ownTarget, false, offer->fileName,
+                                   offer->transId, offer->size, own->files->GetP2pCh(rowId), false);
     }
     ASSERT_GT(peer, 0);
     ASSERT_TRUE(ovtest::eventually([&] { return frozen.load(); }, 60000));
@@ -222,15 +210,14 @@ TEST_P(FileMngrStalledPeerTest, endsPromptlyAndThePeerEndsOnceItRunsAgain)
     EXPECT_EQ(entriesOf(c.peerSends ? ownTarget : peerTarget), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FileMngrStalledPeerTest,
-    ::testing::Values(Case{"frozenReceiverCancelHere", false, Action::Cancel},
-                      Case{"frozenSenderCancelHere", true, Action::Cancel},
-                      Case{"frozenReceiverSignOutHere", false, Action::SignOut},
-                      Case{"frozenSenderSignOutHere", true, Action::SignOut},
-                      Case{"frozenReceiverQuitHere", false, Action::Quit},
-                      Case{"frozenSenderQuitHere", true, Action::Quit}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FileMngrStalledPeerTest,
+                         ::testing::Values(Case{"frozenReceiverCancelHere", false, Action::Cancel},
+                                           Case{"frozenSenderCancelHere", true, Action::Cancel},
+                                           Case{"frozenReceiverSignOutHere", false, Action::SignOut},
+                                           Case{"frozenSenderSignOutHere", true, Action::SignOut},
+                                           Case{"frozenReceiverQuitHere", false, Action::Quit},
+                                           Case{"frozenSenderQuitHere", true, Action::Quit}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace file_mngr_stalled_peer_test

@@ -33,7 +33,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -162,6 +161,53 @@ protected:
         p2pfile::setWriteTime(root + "/.h", 1400000001);
         return root;
     }
+
+    // Holds b's first progress report of a receive until released, so that
+    // its transfer is running then; the event hook is its own while it lives.
+    class FirstReceiveReportHeld {
+    public:
+        FirstReceiveReportHeld()
+        {
+            std::lock_guard<std::mutex> lock(hookMutex);
+            eventHook = [this](Side& side, const OrvanEvent& e) {
+                if (&side != b || e.Type() != OrvanEvent::P2P_FT_RECV ||
+                    static_cast<const P2PFtRecvEvent&>(e).info.state != 21)
+                    return;
+                std::unique_lock<std::mutex> lock(m_gate);
+                if (m_held)
+                    return;
+                m_held = true;
+                m_changed.notify_all();
+                m_changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(60)),
+                                   [this] { return m_released; });
+            };
+        }
+        ~FirstReceiveReportHeld()
+        {
+            release();
+            std::lock_guard<std::mutex> lock(hookMutex);
+            eventHook = nullptr;
+        }
+        // True once the report is held (bounded wait).
+        bool held()
+        {
+            std::unique_lock<std::mutex> lock(m_gate);
+            return m_changed.wait_for(lock, ovtest::scaled(std::chrono::seconds(60)),
+                                      [this] { return m_held; });
+        }
+        void release()
+        {
+            std::lock_guard<std::mutex> lock(m_gate);
+            m_released = true;
+            m_changed.notify_all();
+        }
+
+    private:
+        std::mutex m_gate;
+        std::condition_variable m_changed;
+        bool m_held = false;
+        bool m_released = false;
+    };
 
     static ovtest::FakeRelayServer* relay;
     static ovtest::FakeStunServer* stun;
@@ -711,43 +757,20 @@ TEST_F(FileMngrTunnelTest, signingOutEndsWaitingAndRunningSendsInTheirOwnAccount
         a->client->clear();
         b->client->clear();
         const std::string msgId = id(running ? "SR" : "SW");
-        std::mutex gate;
-        std::condition_variable opened;
-        bool flowing = false;
-        bool released = false;
-        {
-            std::lock_guard<std::mutex> lock(hookMutex);
-            // The receiver holds its first progress report until the sign-out has begun.
-            eventHook = [&](Side& side, const OrvanEvent& e) {
-                if (&side != b || e.Type() != OrvanEvent::P2P_FT_RECV ||
-                    static_cast<const P2PFtRecvEvent&>(e).info.state != 21)
-                    return;
-                std::unique_lock<std::mutex> lock(gate);
-                if (flowing)
-                    return;
-                flowing = true;
-                opened.notify_all();
-                opened.wait_for(lock, ovtest::scaled(std::chrono::seconds(60)), [&] { return released; });
-            };
-        }
+        // The receiver holds its first progress report until the sign-out has begun.
+        FirstReceiveReportHeld receiver;
         offerFile(path, msgId);
         std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
         ASSERT_NE(offer, nullptr);
         if (running) {
             accept(*offer, msgId, false);
-            std::unique_lock<std::mutex> lock(gate);
-            ASSERT_TRUE(
-                opened.wait_for(lock, ovtest::scaled(std::chrono::seconds(60)), [&] { return flowing; }));
+            ASSERT_TRUE(receiver.held());
         }
         size_t sentBefore = 0;
         std::thread signOut([&] { a->files->cancelAllOnline(); });
         // The sign-out has ended the send in this account before it waits for its thread.
         ovtest::eventually([&] { return a->rowOf(msgId).finished == 12; }, 60000);
-        {
-            std::lock_guard<std::mutex> lock(gate);
-            released = true;
-            opened.notify_all();
-        }
+        receiver.release();
         signOut.join();
         {
             std::lock_guard<std::mutex> lock(a->mutex);
@@ -776,10 +799,6 @@ TEST_F(FileMngrTunnelTest, signingOutEndsWaitingAndRunningSendsInTheirOwnAccount
         a->client->SetAccount("13600002001");
         setUser(*a, 2001);
         EXPECT_EQ(a->rowOf(msgId).finished, 12);
-        {
-            std::lock_guard<std::mutex> lock(hookMutex);
-            eventHook = nullptr;
-        }
         b->files->cancelAllOnline();
         EXPECT_FALSE(exists(target + "/s.bin"));
     }
@@ -812,25 +831,8 @@ TEST_F(FileMngrTunnelTest, aSwitchAtAnyLoginStateEndsTheSendsInTheirOwnAccount)
         SCOPED_TRACE("login state " + std::to_string(state));
         a->client->clear();
         b->client->clear();
-        std::mutex gate;
-        std::condition_variable opened;
-        bool flowing = false;
-        bool released = false;
-        {
-            std::lock_guard<std::mutex> lock(hookMutex);
-            // The receiver holds its first progress report until released.
-            eventHook = [&](Side& side, const OrvanEvent& e) {
-                if (&side != b || e.Type() != OrvanEvent::P2P_FT_RECV ||
-                    static_cast<const P2PFtRecvEvent&>(e).info.state != 21)
-                    return;
-                std::unique_lock<std::mutex> lock(gate);
-                if (flowing)
-                    return;
-                flowing = true;
-                opened.notify_all();
-                opened.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
-            };
-        }
+        // The receiver holds its first progress report until released.
+        FirstReceiveReportHeld receiver;
         const std::string waiting = id("SW" + std::to_string(state));
         const std::string running = id("SR" + std::to_string(state));
         offerFile(path, waiting);
@@ -839,10 +841,7 @@ TEST_F(FileMngrTunnelTest, aSwitchAtAnyLoginStateEndsTheSendsInTheirOwnAccount)
         std::unique_ptr<IMP2PFTAskData> offer = a->nextOffer();
         ASSERT_NE(offer, nullptr);
         accept(*offer, running, false);
-        {
-            std::unique_lock<std::mutex> lock(gate);
-            ASSERT_TRUE(opened.wait_for(lock, std::chrono::seconds(60), [&] { return flowing; }));
-        }
+        ASSERT_TRUE(receiver.held());
         a->client->DataModel()->SetLoginState(state);
         a->client->UsrMngr()->Logout(false);
         for (const std::string& msgId : {waiting, running}) {
@@ -856,11 +855,7 @@ TEST_F(FileMngrTunnelTest, aSwitchAtAnyLoginStateEndsTheSendsInTheirOwnAccount)
         }
         const size_t eventsBefore = a->client->count(OrvanEvent::P2P_FT_SEND);
         switchTo("13600002098", 2098);
-        {
-            std::lock_guard<std::mutex> lock(gate);
-            released = true;
-            opened.notify_all();
-        }
+        receiver.release();
         EXPECT_EQ(b->recvEnd().state, 22);
         // Nothing of the first account runs any more.
         a->files->cancelAllOnline();
@@ -875,10 +870,6 @@ TEST_F(FileMngrTunnelTest, aSwitchAtAnyLoginStateEndsTheSendsInTheirOwnAccount)
         {
             std::lock_guard<std::mutex> lock(a->mutex);
             EXPECT_EQ(a->asks.size() + a->answers.size() + a->syncs.size(), sentBefore);
-        }
-        {
-            std::lock_guard<std::mutex> lock(hookMutex);
-            eventHook = nullptr;
         }
         b->files->cancelAllOnline();
         switchTo("13600002001", 2001);
@@ -1130,24 +1121,11 @@ TEST(FileMngrKilledSide, playsOneSideUntilItKillsItself)
 
 // Runs the killed side's case of this program in a process of its own with
 // the role and the settings of the killed-side case; its process id.
-pid_t startKilledSide(const std::string& role, const std::vector<std::string>& settings)
+pid_t startKilledSide(const std::string& role, std::vector<std::string> settings)
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.push_back(*e);
-    env.push_back("ORVAN_KILLED_ROLE=" + role);
-    env.insert(env.end(), settings.begin(), settings.end());
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-    std::string self = ovtest::programPath();
-    std::string filter = "--gtest_filter=FileMngrKilledSide.*";
-    // Under this process's name, which selects this file's tests: the
-    // program runs them itself, in the process that is killed.
-    char* argv[] = {program_invocation_name, &filter[0], nullptr};
-    pid_t child = -1;
-    return posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? child : -1;
+    settings.push_back("ORVAN_KILLED_ROLE=" + role);
+    // The program runs the case itself, in the process that is killed.
+    return peerprocess::startSelf("FileMngrKilledSide.*", settings);
 }
 
 // The child's end (bounded): its wait status, or -1 when it had to be killed.

@@ -3,19 +3,17 @@
 // address and relay servers on loopback: one client's side with what it sent
 // through the IM session, a forged peer speaking the packets itself, and an
 // offer passed on through a file to a side in another process.
-#include "core/base/JsonText.h"
 #include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileMngr.h"
 #include "core/filetransfer/SdkP2PTunnels.h"
 #include "core/filetransfer/tests/DirectTransferKit.h"
+#include "core/filetransfer/tests/PeerProcess.h"
 #include "core/filetransfer/tests/SignedInClient.h"
 #include "core/im/IMP2PRecords.h"
 #include "core/messaging/P2PFtRecvEvent.h"
 #include "core/messaging/P2PFtSendEvent.h"
 #include "testing/TestTime.h"
-
-#include <json/json.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -219,34 +217,7 @@ inline std::string envOf(const char* name)
     return value ? value : "";
 }
 
-inline void writeOffer(const IMP2PFTAskData& offer, const std::string& path)
-{
-    Json::Value v(Json::objectValue);
-    v["trans"] = offer.transId;
-    v["name"] = offer.fileName;
-    v["size"] = Json::Int64(offer.size);
-    v["wan"] = offer.channel.wanIp;
-    v["wanPort"] = offer.channel.wanPort;
-    v["lan"] = offer.channel.lanIp;
-    v["lanPort"] = offer.channel.lanPort;
-    v["turn"] = offer.channel.turnIp;
-    v["turnPort"] = offer.channel.turnPort;
-    writeAll(path + ".new", v.toStyledString(), 1);
-    std::rename((path + ".new").c_str(), path.c_str());
-}
-
-inline std::unique_ptr<IMP2PFTAskData> readOffer(const std::string& path)
-{
-    Json::Value v;
-    if (!JsonText::Parse(readAll(path), v) || !v.isObject())
-        return nullptr;
-    auto offer = std::make_unique<IMP2PFTAskData>();
-    offer->transId = offer->fileId = v["trans"].asString();
-    offer->fileName = v["name"].asString();
-    offer->size = v["size"].asInt64();
-    offer->channel = {v["wan"].asString(),  v["wanPort"].asInt(), v["lan"].asString(),
-                      v["lanPort"].asInt(), v["turn"].asString(), v["turnPort"].asInt()};
-    return offer;
-}
+using peerprocess::readOffer;
+using peerprocess::writeOffer;
 
 } // namespace tunnelsides
