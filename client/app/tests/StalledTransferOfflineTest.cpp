@@ -112,7 +112,7 @@ protected:
     }
 
     // Sends a file to the peer, which accepts it and stops itself (SIGSTOP)
-    // a third of the way; true once it has stopped.
+    // a third of the way; true once it has stopped and the send waits for it.
     bool sendToAPeerThatFreezes()
     {
         const std::string path = work.file("plan.bin");
@@ -140,7 +140,16 @@ protected:
             return false;
         }
         int status = 0;
-        return ::waitpid(peer, &status, WUNTRACED) == peer && WIFSTOPPED(status);
+        if (::waitpid(peer, &status, WUNTRACED) != peer || !WIFSTOPPED(status))
+            return false;
+        // It stopped once it had answered a chunk: the send waits for it for
+        // good, past its last look at a cancel, once it has read the next one.
+        return ovtest::waitFor(
+            [&] {
+                return peerprocess::openFileOffset(::getpid(), path) >
+                       peerprocess::partialSize(work.file("peer-in"));
+            },
+            30000);
     }
 
     // Runs step on this (the GUI) thread while another one waits for it,

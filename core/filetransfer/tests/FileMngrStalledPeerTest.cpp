@@ -43,8 +43,8 @@ struct Case {
 // signs in under the documents folder it is given, sends (writing its offer
 // into a file) or accepts the offer in the file, and writes its transfer's
 // end into a file. Asked to (ORVAN_STALLED_FREEZE_AT, a percentage), it
-// stops itself with SIGSTOP once its transfer has come that far; the GUI's
-// tests use it so.
+// stops itself with SIGSTOP once its transfer has come that far, in the
+// report of a chunk, which follows that chunk's answer.
 TEST(FileMngrStalledPeer, playsThePeer)
 {
     const std::string role = envOf("ORVAN_STALLED_ROLE");
@@ -105,7 +105,8 @@ protected:
             {"ORVAN_STALLED_ROLE=" + role, "ORVAN_STALLED_DOCS=" + peerDocs.path(),
              "ORVAN_STALLED_STUN=" + std::to_string(stun.port()), "ORVAN_STALLED_MSG=" + std::string("PM"),
              "ORVAN_STALLED_OFFER=" + work.file("offer"), "ORVAN_STALLED_FILE=" + work.file("peer.bin"),
-             "ORVAN_STALLED_TARGET=" + peerTarget, "ORVAN_STALLED_END=" + work.file("end")});
+             "ORVAN_STALLED_TARGET=" + peerTarget, "ORVAN_STALLED_END=" + work.file("end"),
+             "ORVAN_STALLED_FREEZE_AT=25"});
     }
 
     ovtest::FakeRelayServer relay;
@@ -126,19 +127,8 @@ TEST_P(FileMngrStalledPeerTest, endsPromptlyAndThePeerEndsOnceItRunsAgain)
     // Far more data than the frozen peer's socket buffers take.
     const std::string bytes = pattern(8 * kChunk);
     writeAll(work.file(c.peerSends ? "peer.bin" : "own.bin"), bytes, 1);
-    std::atomic<pid_t> peer{-1};
-    std::atomic<bool> frozen{false};
-    // Frozen the moment the first data has gone through: the next chunk finds
-    // it stopped.
-    auto own = std::make_unique<Side>(kOwnAccount, 2101, stun.port(), [&](Side&, const OrvanEvent& e) {
-        const Orvan::P2PFtInfo* info = nullptr;
-        if (e.Type() == OrvanEvent::P2P_FT_SEND)
-            info = &static_cast<const P2PFtSendEvent&>(e).info;
-        else if (e.Type() == OrvanEvent::P2P_FT_RECV)
-            info = &static_cast<const P2PFtRecvEvent&>(e).info;
-        if (info && (info->state == 11 || info->state == 21) && info->percent > 0 && !frozen.exchange(true))
-            ::kill(peer, SIGSTOP);
-    });
+    pid_t peer = -1;
+    auto own = std::make_unique<Side>(kOwnAccount, 2101, stun.port(), [](Side&, const OrvanEvent&) {});
     // Signed in, as a sign-out finds the account.
     own->client->DataModel()->SetLoginState(4);
     std::string transId;
@@ -166,7 +156,21 @@ TEST_P(FileMngrStalledPeerTest, endsPromptlyAndThePeerEndsOnceItRunsAgain)
                                    offer->transId, offer->size, own->files->GetP2pCh(rowId), false);
     }
     ASSERT_GT(peer, 0);
-    ASSERT_TRUE(ovtest::eventually([&] { return frozen.load(); }, 60000));
+    // The peer stops itself a quarter of the way: as receiver once it has
+    // answered a chunk, as sender once it has its answer. This side is then
+    // blocked on it for good, past its last look at a cancel: as sender once
+    // it has read the chunk after the last one answered.
+    int status = 0;
+    ASSERT_EQ(waitpid(peer, &status, WUNTRACED), peer);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    if (ownSends) {
+        ASSERT_TRUE(ovtest::eventually(
+            [&] {
+                return peerprocess::openFileOffset(getpid(), work.file("own.bin")) >
+                       peerprocess::partialSize(peerTarget);
+            },
+            60000));
+    }
 
     // Bounded far below the 240 s a stalled tunnel waits: what the user does
     // returns, and this side's transfer has ended cancelled.
@@ -203,7 +207,6 @@ TEST_P(FileMngrStalledPeerTest, endsPromptlyAndThePeerEndsOnceItRunsAgain)
     ASSERT_TRUE(ovtest::eventually([&] { return exists(work.file("end")); }, 120000));
     const std::string peerEnd = readAll(work.file("end"));
     EXPECT_EQ(peerEnd.substr(0, 3), c.peerSends ? "12 " : "22 ") << peerEnd;
-    int status = 0;
     ASSERT_EQ(waitpid(peer, &status, 0), peer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     // Nothing of the file stayed with its receiver.

@@ -9,12 +9,15 @@
 #include <json/json.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 extern char** environ;
@@ -47,6 +50,50 @@ inline pid_t start(const std::string& program, const std::string& filter,
 inline pid_t startSelf(const std::string& filter, const std::vector<std::string>& settings)
 {
     return start(ovtest::programPath(), filter, settings, program_invocation_name);
+}
+
+// How far the process has come in the file through a descriptor it holds
+// open (its offset); -1 when it holds none.
+inline int64_t openFileOffset(pid_t pid, const std::string& path)
+{
+    struct stat file {};
+    if (stat(path.c_str(), &file) != 0)
+        return -1;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    int64_t offset = -1;
+    if (DIR* dir = opendir(fds.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            struct stat held {};
+            if (entry->d_name[0] == '.' || stat((fds + "/" + entry->d_name).c_str(), &held) != 0 ||
+                held.st_dev != file.st_dev || held.st_ino != file.st_ino)
+                continue;
+            std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + entry->d_name);
+            std::string key;
+            long long pos = -1;
+            if (info >> key >> pos && key == "pos:")
+                offset = pos;
+        }
+        closedir(dir);
+    }
+    return offset;
+}
+
+// The size of the file a receive writes under its temporary name in folder
+// (the one name there ending in ".part"); -1 when there is none.
+inline int64_t partialSize(const std::string& folder)
+{
+    int64_t size = -1;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            struct stat st {};
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0 &&
+                stat((folder + "/" + name).c_str(), &st) == 0)
+                size = st.st_size;
+        }
+        closedir(dir);
+    }
+    return size;
 }
 
 // Written whole under another name first: a reader polling for path never
