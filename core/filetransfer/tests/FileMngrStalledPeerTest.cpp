@@ -11,8 +11,6 @@
 #include "testing/net/FakeRelayServer.h"
 #include "testing/net/FakeStunServer.h"
 
-#include "common/util/FsFileInfo.h"
-
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -69,23 +67,10 @@ TEST(FileMngrStalledPeer, playsThePeer)
     const std::string offerFile = envOf("ORVAN_STALLED_OFFER");
     Orvan::P2PFtInfo end;
     if (role == "send") {
-        const std::string path = envOf("ORVAN_STALLED_FILE");
-        OHelper::fs::stcFileInfo info;
-        ASSERT_TRUE(OHelper::fs::GetFileInfo(path, info));
-        side.storeMessage(kRoomOfB, msgId,
-                          side.files->sendOnlineP2PFile(new IMP2PFTAskData(), kRoomOfB, msgId, path, info));
-        std::unique_ptr<IMP2PFTAskData> offer = side.nextOffer();
-        ASSERT_NE(offer, nullptr);
-        writeOffer(*offer, offerFile);
+        ASSERT_NE(side.offerThroughFile(kRoomOfB, msgId, envOf("ORVAN_STALLED_FILE"), offerFile), "");
         end = side.sendEnd();
     } else {
-        std::unique_ptr<IMP2PFTAskData> offer = readOffer(offerFile);
-        ASSERT_NE(offer, nullptr);
-        const int rowId = side.files->P2PnotifyFileManager(offer.get(), msgId);
-        side.storeMessage(kRoomOfB, msgId, rowId);
-        const std::string target = envOf("ORVAN_STALLED_TARGET");
-        side.files->recvOnlineFile(msgId, kRoomOfB, target, target, false, offer->fileName, offer->transId,
-                                   offer->size, side.files->GetP2pCh(rowId), false);
+        ASSERT_NE(side.acceptFromFile(kRoomOfB, msgId, offerFile, envOf("ORVAN_STALLED_TARGET")), "");
         end = side.recvEnd();
     }
     writeAll(envOf("ORVAN_STALLED_END") + ".new", std::to_string(end.state) + " " + std::to_string(end.error),
@@ -134,26 +119,14 @@ TEST_P(FileMngrStalledPeerTest, endsPromptlyAndThePeerEndsOnceItRunsAgain)
     std::string transId;
     const bool ownSends = !c.peerSends;
     if (ownSends) {
-        OHelper::fs::stcFileInfo info;
-        ASSERT_TRUE(OHelper::fs::GetFileInfo(work.file("own.bin"), info));
-        own->storeMessage(
-            kRoomOfA, "OM",
-            own->files->sendOnlineP2PFile(new IMP2PFTAskData(), kRoomOfA, "OM", work.file("own.bin"), info));
-        std::unique_ptr<IMP2PFTAskData> offer = own->nextOffer();
-        ASSERT_NE(offer, nullptr);
-        transId = offer->transId;
-        writeOffer(*offer, work.file("offer"));
+        transId = own->offerThroughFile(kRoomOfA, "OM", work.file("own.bin"), work.file("offer"));
+        ASSERT_NE(transId, "");
         peer = startPeer("recv");
     } else {
         peer = startPeer("send");
         ASSERT_TRUE(ovtest::eventually([&] { return exists(work.file("offer")); }, 60000));
-        std::unique_ptr<IMP2PFTAskData> offer = readOffer(work.file("offer"));
-        ASSERT_NE(offer, nullptr);
-        transId = offer->transId;
-        const int rowId = own->files->P2PnotifyFileManager(offer.get(), "OM");
-        own->storeMessage(kRoomOfA, "OM", rowId);
-        own->files->recvOnlineFile("OM", kRoomOfA, ownTarget, ownTarget, false, offer->fileName,
-                                   offer->transId, offer->size, own->files->GetP2pCh(rowId), false);
+        transId = own->acceptFromFile(kRoomOfA, "OM", work.file("offer"), ownTarget);
+        ASSERT_NE(transId, "");
     }
     ASSERT_GT(peer, 0);
     // The peer stops itself a quarter of the way: as receiver once it has

@@ -1098,22 +1098,9 @@ TEST(FileMngrKilledSide, playsOneSideUntilItKillsItself)
     const std::string offerFile = envOf("ORVAN_KILLED_OFFER");
     const std::string msgId = envOf("ORVAN_KILLED_MSG");
     if (sends) {
-        const std::string path = envOf("ORVAN_KILLED_FILE");
-        OHelper::fs::stcFileInfo info;
-        ASSERT_TRUE(OHelper::fs::GetFileInfo(path, info));
-        side.storeMessage(kRoomOfA, msgId,
-                          side.files->sendOnlineP2PFile(new IMP2PFTAskData(), kRoomOfA, msgId, path, info));
-        std::unique_ptr<IMP2PFTAskData> offer = side.nextOffer();
-        ASSERT_NE(offer, nullptr);
-        writeOffer(*offer, offerFile);
+        ASSERT_NE(side.offerThroughFile(kRoomOfA, msgId, envOf("ORVAN_KILLED_FILE"), offerFile), "");
     } else {
-        std::unique_ptr<IMP2PFTAskData> offer = readOffer(offerFile);
-        ASSERT_NE(offer, nullptr);
-        const int rowId = side.files->P2PnotifyFileManager(offer.get(), msgId);
-        side.storeMessage(kRoomOfB, msgId, rowId);
-        const std::string target = envOf("ORVAN_KILLED_TARGET");
-        side.files->recvOnlineFile(msgId, kRoomOfB, target, target, false, offer->fileName, offer->transId,
-                                   offer->size, side.files->GetP2pCh(rowId), false);
+        ASSERT_NE(side.acceptFromFile(kRoomOfB, msgId, offerFile, envOf("ORVAN_KILLED_TARGET")), "");
     }
     // Killed before the end; an end means the case failed.
     ADD_FAILURE() << "ended " << (sends ? side.sendEnd().state : side.recvEnd().state);

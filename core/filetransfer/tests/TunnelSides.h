@@ -3,6 +3,7 @@
 // address and relay servers on loopback: one client's side with what it sent
 // through the IM session, a forged peer speaking the packets itself, and an
 // offer passed on through a file to a side in another process.
+#include "common/util/FsFileInfo.h"
 #include "core/client/tests/ClientTestSupport.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/filetransfer/FileMngr.h"
@@ -112,6 +113,36 @@ struct Side : directkit::SentStanzas {
         client->IMMngr()->HandleIMData(&answer);
     }
     MsgDB& db() { return client->DataModel()->GetMsgDB(); }
+    // Offers the file at path in room as message msgId, and writes the offer
+    // into offerFile for a side in another process: its transfer id, "" when
+    // no offer went.
+    std::string offerThroughFile(const std::string& room, const std::string& msgId, const std::string& path,
+                                 const std::string& offerFile)
+    {
+        OHelper::fs::stcFileInfo info;
+        if (!OHelper::fs::GetFileInfo(path, info))
+            return std::string();
+        storeMessage(room, msgId, files->sendOnlineP2PFile(new IMP2PFTAskData(), room, msgId, path, info));
+        std::unique_ptr<IMP2PFTAskData> offer = nextOffer();
+        if (!offer)
+            return std::string();
+        peerprocess::writeOffer(*offer, offerFile);
+        return offer->transId;
+    }
+    // Accepts the offer in offerFile as message msgId in room, into target:
+    // its transfer id, "" when there is no offer.
+    std::string acceptFromFile(const std::string& room, const std::string& msgId,
+                               const std::string& offerFile, const std::string& target)
+    {
+        std::unique_ptr<IMP2PFTAskData> offer = peerprocess::readOffer(offerFile);
+        if (!offer)
+            return std::string();
+        const int rowId = files->P2PnotifyFileManager(offer.get(), msgId);
+        storeMessage(room, msgId, rowId);
+        files->recvOnlineFile(msgId, room, target, target, false, offer->fileName, offer->transId,
+                              offer->size, files->GetP2pCh(rowId), false);
+        return offer->transId;
+    }
     void storeMessage(const std::string& room, const std::string& msgId, int fileId)
     {
         directkit::storeFileMessage(db(), room, msgId, fileId, 1000 + ++serial);
