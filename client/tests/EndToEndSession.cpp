@@ -10,6 +10,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace e2e {
 
 bool isLogInWindow(const DesktopWindow& window)
@@ -135,11 +138,14 @@ void Client::keep(const DesktopWindow& window, const QString& name)
     EXPECT_FALSE(ovtest::saveScreenshot(picture, name).isEmpty()) << name.toStdString();
 }
 
-void closeFirstSignInWindows()
+void closeFirstSignInWindows(const DesktopWindow& main)
 {
+    const auto ofMain = [&](const DesktopWindow& window) {
+        const std::vector<unsigned long> ids = DesktopDriver::programWindows(main);
+        return std::find(ids.begin(), ids.end(), window.id) != ids.end();
+    };
     for (const char* title : {"新功能介绍", "提醒"}) {
-        const DesktopWindow shown = DesktopDriver::waitForWindow(
-            QString::fromUtf8(title), [](const DesktopWindow&) { return true; }, kWaitMs);
+        const DesktopWindow shown = DesktopDriver::waitForWindow(QString::fromUtf8(title), ofMain, kWaitMs);
         ASSERT_TRUE(shown.valid()) << title;
         settledGrab(shown);
         ASSERT_TRUE(DesktopDriver::requestClose(shown));
@@ -188,7 +194,7 @@ void EndToEndTest::signInBoth(Client& lina, Client& zhang, DesktopWindow& main, 
     // Her first sign-in's windows open over the middle of the screen, where
     // the second login window shows: closed before it opens, they cannot
     // come up over it and take its clicks and keys.
-    ASSERT_NO_FATAL_FAILURE(closeFirstSignInWindows());
+    ASSERT_NO_FATAL_FAILURE(closeFirstSignInWindows(hers));
 
     ASSERT_NO_FATAL_FAILURE(zhang.start());
     const auto otherLogIn = [&](const DesktopWindow& w) { return isLogInWindow(w) && w.id != linaLogIn.id; };
@@ -198,6 +204,8 @@ void EndToEndTest::signInBoth(Client& lina, Client& zhang, DesktopWindow& main, 
     const auto otherMain = [&](const DesktopWindow& w) { return isMainWindow(w) && w.id != hers.id; };
     main = DesktopDriver::waitForWindow(kTitle, otherMain, kWaitMs);
     ASSERT_TRUE(main.valid()) << "no main window for 张伟";
+    // His come up as late, over the windows the test opens next.
+    ASSERT_NO_FATAL_FAILURE(closeFirstSignInWindows(main));
 }
 
 } // namespace e2e

@@ -95,9 +95,10 @@ private:
     QProcess m_process;
 };
 
-// Closes the windows a first sign-in opens beside the main window (the
-// what's-new window and the unread reminder), so that it stands alone.
-void closeFirstSignInWindows();
+// Waits for the windows a first sign-in opens beside the main window (the
+// what's-new window and the unread reminder) and closes them, so that it
+// stands alone; another client's windows of those titles are left alone.
+void closeFirstSignInWindows(const DesktopWindow& main);
 // Types the path into the file dialog that the last click opened and takes it.
 void chooseInFileDialog(const QString& path);
 
@@ -106,9 +107,9 @@ class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override;
 
-    // 李娜 signs in (her first sign-in's windows closed), then 张伟 in a
-    // second client beside her; main is his main window, linaMain (when
-    // asked for) hers.
+    // 李娜 signs in, then 张伟 in a second client beside her, each main window
+    // left alone on the screen (see closeFirstSignInWindows); main is his
+    // main window, linaMain (when asked for) hers.
     static void signInBoth(Client& lina, Client& zhang, DesktopWindow& main,
                            DesktopWindow* linaMain = nullptr);
     // The client starts and the account signs in alone; main is its main window.

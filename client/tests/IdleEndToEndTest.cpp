@@ -48,7 +48,7 @@ TEST_F(IdleEndToEndTest, anIdleSignedInClientUsesUnderOnePercentOfACoreAfterACha
     Client zhang(m_program);
     DesktopWindow main;
     ASSERT_NO_FATAL_FAILURE(signInAlone(zhang, "13800000001", main));
-    ASSERT_NO_FATAL_FAILURE(closeFirstSignInWindows());
+    ASSERT_NO_FATAL_FAILURE(closeFirstSignInWindows(main));
     settledGrab(main);
 
     // A chat opened from the session list and closed with Escape; the pointer

@@ -47,7 +47,7 @@ protected:
     {
         ASSERT_TRUE(m_tray.start());
         ASSERT_NO_FATAL_FAILURE(signInAlone(zhang, "13800000001", main));
-        ASSERT_NO_FATAL_FAILURE(closeFirstSignInWindows());
+        ASSERT_NO_FATAL_FAILURE(closeFirstSignInWindows(main));
     }
 
     // The single chat with 李娜, found by the search box.
