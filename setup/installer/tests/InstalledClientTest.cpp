@@ -88,7 +88,10 @@ protected:
         worker.Run(previous, into);
         return ended == 1;
     }
-    // A program of the installed folder run to its end with the client's home.
+    // A program of the installed folder run to its end with the client's home;
+    // its output. That goes to a file rather than a pipe: a program it starts
+    // (the updater starts the client again) writes to the same output after
+    // it ended, and a pipe closed by then would end that program (SIGPIPE).
     QString runInstalled(const Client& client, const QString& program, const QStringList& args, int& code)
     {
         QProcess process;
@@ -101,12 +104,15 @@ protected:
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_scratch.file("run")));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
+        const std::string output = m_scratch.file(program.toStdString() + ".out");
+        process.setStandardOutputFile(QString::fromStdString(output));
         process.start(QString::fromStdString(folder()) + program, args);
-        code = process.waitForStarted(kWaitMs) && process.waitForFinished(kWaitMs * 2) &&
+        code = process.waitForStarted(ovtest::scaled(kWaitMs)) &&
+                       process.waitForFinished(ovtest::scaled(kWaitMs * 2)) &&
                        process.exitStatus() == QProcess::NormalExit
                    ? process.exitCode()
                    : -1;
-        return QString::fromUtf8(process.readAll());
+        return QString::fromStdString(ovtest::readFile(output));
     }
 
     ovtest::TempDir m_program;
