@@ -99,7 +99,8 @@ int refuse_attach(void*, int action, const char*, const char*, const char*, cons
 void open_database()
 {
     SdkDatabase& db = database();
-    if (db.open()) {
+    // Reads run without the lock, on the host's thread and the pool's.
+    if (db.open(true)) {
         sqlite3_set_authorizer(db.connection().handle(), &refuse_attach, nullptr);
     }
 }

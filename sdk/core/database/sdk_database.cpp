@@ -28,14 +28,15 @@ SdkDatabase* SdkDatabase::create()
     return new SdkDatabase();
 }
 
-bool SdkDatabase::open()
+bool SdkDatabase::open(bool shared)
 {
     kqwf::log::ILogAppender* log = kqwf::log::get_logger("sqlite");
     log->log(kqwf::log::LV_INFO, "try to open db='%s' ", m_path.c_str());
     if (m_connection.is_open()) {
         return true;
     }
-    m_connection.open(m_path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    m_connection.open(m_path.c_str(),
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (shared ? SQLITE_OPEN_FULLMUTEX : 0));
     if (!m_connection.is_open()) {
         log->log(kqwf::log::LV_INFO, "open db failed,  dbname='%s' ", m_path.c_str());
         check_error();

@@ -21,8 +21,10 @@ public:
     static SdkDatabase* create();
 
     // Opens the stored path (read-write, created when missing); an open
-    // connection is kept as it is, whatever the path says now.
-    bool open();
+    // connection is kept as it is, whatever the path says now. shared: for an
+    // owner whose threads also use the connection without the mutex (reads),
+    // SQLite serialises each call on it itself.
+    bool open(bool shared = false);
     // Stores SQLite's last code (0 and 101 are no error) and logs an error.
     int check_error();
 

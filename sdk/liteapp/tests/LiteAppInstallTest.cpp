@@ -582,6 +582,40 @@ TEST_F(LiteAppInstallTest, installDuringSyncSharesTheManagerSafely)
     EXPECT_STREQ(app->remote_info()->name(), "Racy");
 }
 
+// The host reads the apps' rows on its own thread (is the app there, is it
+// common) while syncs write them on another: every sync's record is stored
+// and read back whole.
+TEST_F(LiteAppInstallTest, readsBesideSyncsLeaveEverySyncStored)
+{
+    registerApp("shared", packages.url("/shared.la"));
+    ov::liteapp::IAppManager* app = platform()->app("shared");
+    std::atomic<bool> syncing{true};
+    std::atomic<int> found{0};
+    std::thread reader([&] {
+        while (syncing) {
+            found += platform()->has_app("shared") ? 1 : 0;
+            platform()->is_common("shared");
+        }
+    });
+    const int kSyncs = 200;
+    int stored = 0;
+    for (int n = 0; n < kSyncs; ++n) {
+        const std::string name = "Shared " + std::to_string(n);
+        Json::Value reply;
+        Json::Value& item = reply["changed_resources"][0];
+        item["appid"] = "shared";
+        item["name"] = name;
+        item["resource"] = packages.url("/shared.la");
+        item["version"] = 3;
+        ov::liteapp::PlatformManager::instance()->apply_sync(reply);
+        stored += app->remote_info()->name() == name ? 1 : 0;
+    }
+    syncing = false;
+    reader.join();
+    EXPECT_EQ(stored, kSyncs);
+    EXPECT_GT(found, 0);
+}
+
 TEST(PackageUnpackerTest, entryNamesStayBelowTheFolder)
 {
     const std::vector<std::pair<std::string, std::string>> good{{"a.txt", "a.txt"}, {"a/b", "a/b"},
