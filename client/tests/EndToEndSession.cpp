@@ -146,7 +146,8 @@ void closeFirstSignInWindows(const DesktopWindow& main)
     };
     for (const char* title : {"新功能介绍", "提醒"}) {
         const DesktopWindow shown = DesktopDriver::waitForWindow(QString::fromUtf8(title), ofMain, kWaitMs);
-        ASSERT_TRUE(shown.valid()) << title;
+        ASSERT_TRUE(shown.valid()) << title << " (of any program: "
+                                   << DesktopDriver::windows(QString::fromUtf8(title)).size() << ")";
         settledGrab(shown);
         ASSERT_TRUE(DesktopDriver::requestClose(shown));
         ASSERT_TRUE(DesktopDriver::waitUntilGone(shown, kWaitMs)) << title;
