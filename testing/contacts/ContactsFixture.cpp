@@ -45,6 +45,14 @@ bool hasLatest(const std::string& roomId)
     return QtOrvanClient::instance()->IMMngr()->GetLatestMsg(roomId, msg);
 }
 
+// A group room known from its messages is active only once its details and
+// members came: before that a new session model leaves it out.
+bool isActiveGroup(const std::string& roomId)
+{
+    Orvan::RoomInfo room;
+    return hasLatest(roomId) && QtOrvanClient::instance()->IMMngr()->GetRoomInfo(roomId, room) && room.active;
+}
+
 } // namespace
 
 struct ContactsFixture::Impl {
@@ -119,9 +127,9 @@ void ContactsFixture::signInAndSeed()
     ASSERT_EQ(0, login.at(0).at(0).toInt());
     // The seeded history comes as offline messages after the login.
     ASSERT_TRUE(waitUntil([] {
-        return hasLatest(groupRoom("xiangmu")) && hasLatest(groupRoom("wucan")) &&
+        return isActiveGroup(groupRoom("xiangmu")) && isActiveGroup(groupRoom("wucan")) &&
                hasLatest(singleChat(kLiNa)) && hasLatest(singleChat(kWangLei));
-    })) << "the seeded history did not arrive";
+    })) << "the seeded history or the group rooms did not arrive";
     OrganizationMngr* orgs = client->OrgMngr();
     if (orgs->GetRootGroups().empty())
         orgs->RequestUpdateOrgData();
