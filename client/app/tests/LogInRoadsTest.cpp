@@ -18,6 +18,8 @@
 #include "common/util/CSMd5.h"
 #include "common/util/FileLock.h"
 #include "core/db/NetworkProxy.h"
+#include "testing/TestTime.h"
+#include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
@@ -418,6 +420,7 @@ TEST_F(LogInRoadsTest, enterInTheReEnteredPasswordSignsIn)
     dialog->show();
     ASSERT_TRUE(ovtest::waitExposed(dialog));
     const size_t logins = session->cms().requestsOf(11000, 201).size();
+    ovtest::CoreSignalSpy signedIn(QtOrvanClient::instance(), &QtOrvanClient::login);
     auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("editPwd"));
     ASSERT_NE(password, nullptr);
     password->setFocus();
@@ -427,6 +430,10 @@ TEST_F(LogInRoadsTest, enterInTheReEnteredPasswordSignsIn)
         << "Enter in the password field sent no login";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
+    // A sign-out before the sign-in ended would leave it running, and the
+    // next test's sign-in would be refused as one already under way.
+    ASSERT_TRUE(signedIn.waitForFirst(ovtest::scaled(kWaitMs)));
+    EXPECT_EQ(0, signedIn.at(0).at(0).toInt());
 }
 
 } // namespace
