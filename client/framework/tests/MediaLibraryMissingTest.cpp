@@ -5,6 +5,7 @@
 #include "client/framework/MediaLibrary.h"
 #include "core/base/LogWriter.h"
 
+#include "testing/FreshProcess.h"
 #include "testing/StdoutCapture.h"
 #include "testing/TempDir.h"
 
@@ -26,9 +27,11 @@ public:
     std::atomic<int> reports{0};
 };
 
-// Nothing in this test's process loads the library before it.
+// The library is looked for once a process: the checks run in a fresh one.
 TEST(MediaLibraryMissingTest, soundsAndClipsStaySilentWithTheReasonInTheLog)
 {
+    if (!ovtest::inFreshProcess())
+        return;
     setMediaLibraryFile("libOrvanMediaMissing.so");
     ovtest::TempDir dir;
     CAmr* library = createCAmr();
