@@ -30,6 +30,8 @@ const int kInforShowMs = 3600;
 LogInWindow::LogInWindow(QWidget* parent) : BaseWnd(parent)
 {
     registerLogInTree();
+    // Before any child: a change of flags later re-styles every child.
+    setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint);
     setResizable(false);
     setObjectName(QStringLiteral("LogInWindow"));
     loadDescription(QStringLiteral(":/LogIn/LogInWindow.xml"), true);
@@ -48,7 +50,6 @@ LogInWindow::LogInWindow(QWidget* parent) : BaseWnd(parent)
 
     setWindowTitle(tr("Orvan"));
     setAttribute(Qt::WA_QuitOnClose, true);
-    setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint);
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     setFixedSize(550, 320);
 }
