@@ -134,10 +134,49 @@ void appendFolderNamed(QByteArray& pack, const QString& name)
         pack += QByteArray(1, char(c.unicode() >> 8)) + char(c.unicode());
 }
 
-QByteArray builtPack()
+// The file at `entry` stored zlib-compressed, as rcc stores a file it
+// compresses.
+void compressFile(QByteArray& pack, quint32 entry)
+{
+    const quint32 at = data(pack) + u32(pack, entry + 10);
+    const QByteArray content = pack.mid(int(at) + 4, int(u32(pack, at)));
+    appendCompressed(pack, entry, quint32(content.size()), qCompress(content).mid(4));
+}
+
+// The entry of the first file of that name, in any folder.
+quint32 fileNamed(const QByteArray& pack, const QString& name)
+{
+    for (quint32 at = tree(pack); at + kEntry <= quint32(pack.size()); at += kEntry) {
+        const quint32 stored = u32(pack, 16) + u32(pack, at);
+        if ((u16(pack, at + 4) & 2) || quint64(stored) + 6 > quint64(pack.size()))
+            continue;
+        const quint16 length = u16(pack, stored);
+        if (quint64(stored) + 6 + 2 * quint64(length) > quint64(pack.size()))
+            continue;
+        QString found;
+        for (quint16 i = 0; i < length; ++i)
+            found += QChar(u16(pack, stored + 6 + 2 * i));
+        if (found == name)
+            return at;
+    }
+    ADD_FAILURE() << "no file " << name.toStdString() << " in the pack";
+    return tree(pack);
+}
+
+QByteArray storedPack()
 {
     QFile file(ovtest::resourcePackDir() + "/Default.rdb");
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The build's pack with its first file compressed: the build stores its
+// files uncompressed.
+QByteArray builtPack()
+{
+    QByteArray pack = storedPack();
+    if (!pack.isEmpty())
+        compressFile(pack, fileEntry(pack, false));
+    return pack;
 }
 
 struct Damage {
@@ -265,6 +304,37 @@ TEST(ResourcePackTest, theBuildsPackMountsAndLeavesWithTheObject)
     QString refusal = "x";
     EXPECT_FALSE(missing.mount(ovtest::resourcePackDir() + "/Missing.rdb", &refusal));
     EXPECT_TRUE(refusal.isEmpty());
+    EXPECT_TRUE(ovtest::mountResourcePacks());
+}
+
+TEST(ResourcePackTest, aCompressedFileThatInflatesToItsSizeIsReadAsItWas)
+{
+    QFile original(":/qss/common.qss");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray styleSheet = original.readAll();
+    original.close();
+    QByteArray pack = storedPack();
+    ASSERT_FALSE(pack.isEmpty());
+    const quint32 entry = fileNamed(pack, "common.qss");
+    compressFile(pack, entry);
+    ASSERT_EQ(u16(pack, entry + 4), 1);
+    EXPECT_EQ(checkRccPack(pack), QString());
+
+    ovtest::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("Default.rdb"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(pack);
+    out.close();
+    ovtest::unmountResourcePacks();
+    {
+        ResourcePack mounted;
+        QString refusal;
+        EXPECT_TRUE(mounted.mount(path, &refusal)) << refusal.toStdString();
+        QFile read(":/qss/common.qss");
+        EXPECT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_EQ(read.readAll(), styleSheet);
+    }
     EXPECT_TRUE(ovtest::mountResourcePacks());
 }
 
