@@ -56,10 +56,11 @@ const XmppLogger kDefaultLoggers[] = {
 
 } // namespace
 
+// TLS is set up by the first session (XmppTls_New): a start that never
+// connects pays nothing for it.
 void XmppCtx_Init()
 {
     XmppSock_Initialize();
-    XmppTls_Init();
 }
 
 void XmppCtx_Shutdown()

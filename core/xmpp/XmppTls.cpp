@@ -161,6 +161,7 @@ void XmppTls_Shutdown() {}
 
 XmppTls* XmppTls_New(XmppCtx* ctx, int sock, const XmppTlsConfig* config, int* problem)
 {
+    XmppTls_Init();
     XmppTlsConfig cfg = config ? *config : XmppTlsConfig{1, nullptr, nullptr, kDefaultHandshakeMs};
     if (problem)
         *problem = XMPP_TLS_NO_SESSION;
