@@ -4,7 +4,8 @@
 // program showing a window with a label, started raster-only as the client
 // starts: this benchmark started with --minimal-window. The two take turns;
 // each start ends with SIGTERM before the next. A window counts as painted
-// once its pixels are no longer all of one colour.
+// once its pixels are no longer all of one colour. Beside the times it prints
+// how many libraries each side had loaded when its window was painted.
 #include "bench/InTurns.h"
 #include "bench/RatioReporter.h"
 
@@ -28,6 +29,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,19 @@ void stop(pid_t pid)
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+}
+
+// The shared libraries mapped into the process, counted once each.
+size_t librariesOf(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> libraries;
+    for (std::string line; std::getline(maps, line);) {
+        const size_t path = line.find('/');
+        if (path != std::string::npos && line.find(".so", path) != std::string::npos)
+            libraries.insert(line.substr(path));
+    }
+    return libraries.size();
 }
 
 struct XServer {
@@ -194,8 +210,8 @@ struct XServer {
     }
 
     // From the start of the program to its window painted; zero when it
-    // showed none in time.
-    Clock::duration launch(const std::vector<std::string>& args)
+    // showed none in time. *libraries: those loaded when it was painted.
+    Clock::duration launch(const std::vector<std::string>& args, size_t* libraries)
     {
         XSync(dpy, True); // events of earlier starts are dropped
         const auto start = Clock::now();
@@ -207,6 +223,7 @@ struct XServer {
             while (Clock::now() < deadline) {
                 if (painted(window)) {
                     took = Clock::now() - start;
+                    *libraries = librariesOf(pid);
                     break;
                 }
                 usleep(500);
@@ -219,11 +236,14 @@ struct XServer {
 
 XServer* g_screen = nullptr;
 std::string g_self;
+size_t g_orvanLibraries = 0;
+size_t g_qtLibraries = 0;
 
 void BM_LaunchToLoginWindow(benchmark::State& state)
 {
     const auto side = [&](const std::vector<std::string>& args) {
-        const Clock::duration took = g_screen->launch(args);
+        size_t& libraries = args[0] == g_self ? g_qtLibraries : g_orvanLibraries;
+        const Clock::duration took = g_screen->launch(args, &libraries);
         if (took == Clock::duration{})
             state.SkipWithError(("no window painted by " + args[0]).c_str());
         return took;
@@ -252,9 +272,12 @@ int main(int argc, char** argv)
     const std::string name = "BM_LaunchToLoginWindow/iterations:10";
     const double orvan = reporter.counterOf(name, "orvan_us") / 1000;
     const double qt = reporter.counterOf(name, "qt_us") / 1000;
-    if (qt > 0)
+    if (qt > 0) {
         std::printf("launch to a window painted: Orvan's login window %.0f ms, a minimal Qt window %.0f ms\n",
                     orvan, qt);
+        std::printf("libraries loaded when the window is painted: Orvan %zu, a minimal Qt window %zu\n",
+                    g_orvanLibraries, g_qtLibraries);
+    }
     orvanbench::PrintAgainstGoal("launch to the login window painted", "median", orvan, 300, " ms");
     orvanbench::PrintAgainstGoal("launch to the login window against a minimal Qt window started raster-only",
                                  "time ratio", reporter.counterOf(name, "ratio"), 1.3);
