@@ -44,4 +44,18 @@ std::string StdoutCapture::take()
     return m_text;
 }
 
+std::string StdoutCapture::peek()
+{
+    if (m_savedFd < 0)
+        return m_text;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    for (off_t at = 0; (n = ::pread(m_fileFd, buf, sizeof buf, at)) > 0; at += n)
+        text.append(buf, static_cast<size_t>(n));
+    return text;
+}
+
 } // namespace ovtest

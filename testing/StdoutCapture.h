@@ -15,6 +15,8 @@ public:
     StdoutCapture& operator=(const StdoutCapture&) = delete;
 
     std::string take();
+    // What was written so far, the redirection kept.
+    std::string peek();
 
 private:
     int m_fd;

@@ -4,7 +4,6 @@
 
 #include "core/base/LogWriter.h"
 #include "core/base/ThreadPoolV2.h"
-#include "core/filetransfer/FileMngr.h"
 #include "core/client/LoadUserDataTask.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/OfflineEvent.h"
@@ -17,6 +16,7 @@
 #include "core/cms/CMSSignupData.h"
 #include "core/db/OrvanDataModel.h"
 #include "core/db/UserDB.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMSysRecords.h"
 #include "core/messaging/IMBusinessMngr.h"
@@ -136,8 +136,11 @@ void UserMngr::CMSLogin(CMSLoginData* reply)
 {
     std::unique_ptr<CMSLoginData> owned(reply);
     OrvanDataModel* model = DataModel();
-    if (LoginState() == kCancelled) {
-        SetLoginState(kIdle);
+    // Cancelled, signed out or its account closed while the answer was on its way.
+    const int state = LoginState();
+    if (state != kCmsLogin) {
+        if (state == kCancelled)
+            SetLoginState(kIdle);
         LogWriter::WriteInfor("Login Canceled.");
         return;
     }
@@ -233,7 +236,16 @@ void UserMngr::Logout(bool keep)
     // whatever the login state: each runs over a tunnel of its own.
     if (FileMngr* files = Client()->FTMngr())
         files->cancelAllOnline();
-    if (!model || LoginState() < kLoggedIn)
+    if (!model)
+        return;
+    // A sign-in still under way ends as a cancel ends it: its session is
+    // stopped, and a step still to come finds it cancelled.
+    const int state = LoginState();
+    if (state >= kCmsLogin && state < kLoggedIn) {
+        CancelLogin();
+        return;
+    }
+    if (state < kLoggedIn)
         return;
     StopIMSession(false);
     if (FileMngr* files = Client()->FTMngr())

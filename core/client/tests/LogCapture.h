@@ -17,6 +17,7 @@ public:
     }
     ~LogCapture() { LogWriter::Instance().SetPrintConsole(false); }
     std::string take() { return m_out.take(); }
+    std::string peek() { return m_out.peek(); }
 
 private:
     ovtest::StdoutCapture m_out;

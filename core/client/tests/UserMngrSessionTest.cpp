@@ -2,13 +2,14 @@
 // fakes on loopback; the client, its managers, its databases and the IM
 // session are the real ones.
 #include "core/base/CurlHttpClient.h"
-#include "core/filetransfer/FileMngr.h"
 #include "core/client/LoginResultEvent.h"
 #include "core/client/LwBusiness.h"
 #include "core/client/OfflineEvent.h"
+#include "core/client/tests/LogCapture.h"
 #include "core/client/tests/UserMngrTestSupport.h"
 #include "core/cms/CMSLoginData.h"
 #include "core/db/AccountInfo.h"
+#include "core/filetransfer/FileMngr.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMClientSettings.h"
 #include "core/im/IMSysRecords.h"
@@ -304,7 +305,6 @@ TEST_F(UserMngrSessionTest, droppedConnectionGoesOfflineAndLogsInAgain)
     EXPECT_EQ(cms.requestsOf(11000, 201).size(), 1u);
 }
 
-
 struct DropCase {
     const char* name;
     void (*drop)(FakeImServer& im);
@@ -548,6 +548,79 @@ TEST_F(UserMngrSessionTest, cancelDuringAuthenticationWaitsForTheLoopBeforeANewL
     client->UsrMngr()->LoginByPassword();
     EXPECT_EQ(loginResult(), Orvan::OK);
 }
+
+// A sign-out while a sign-in waits on a server that holds its answer (the
+// management server's or the IM server's), as the main window's 切换账号
+// makes it: the sign-out returns without waiting for the server, the session
+// is stopped, and the answer released afterwards signs nobody in.
+struct HeldSignInCase {
+    const char* name;
+    bool atImLogin;     // else at the management server's answer
+    bool accountClosed; // closed after the sign-out, as a switch of account does
+};
+
+class UserMngrSignOutDuringSignInTest : public UserMngrSessionTest,
+                                        public ::testing::WithParamInterface<HeldSignInCase> {};
+
+TEST_P(UserMngrSignOutDuringSignInTest, theSignInEndsAndNobodyIsSignedInWhenTheAnswerComes)
+{
+    const HeldSignInCase c = GetParam();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> held{false};
+    const auto hold = [&held, released] {
+        held = true;
+        released.wait_for(ovtest::scaled(std::chrono::seconds(20)));
+    };
+    if (c.atImLogin) {
+        im->onLogin([this, hold](const XmlElement& e) {
+            hold();
+            return im->replyTo(e, "result", "<action><date>1700000000123</date></action>");
+        });
+    } else {
+        const ovtest::HttpReply reply = loginReply(im->port());
+        cms.respond(11000, 201, [hold, reply](const Json::Value&) {
+            hold();
+            return reply;
+        });
+    }
+    client->UsrMngr()->LoginByPassword();
+    ASSERT_TRUE(eventually([&held] { return held.load(); }));
+
+    std::future<void> signedOut =
+        std::async(std::launch::async, [this] { client->UsrMngr()->Logout(false); });
+    EXPECT_TRUE(eventually([&] {
+        return signedOut.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    })) << "the sign-out waits for the server";
+    signedOut.wait();
+    EXPECT_TRUE(IMClient::Instance()->IsLoopStopped());
+    if (c.accountClosed)
+        client->CloseAccount();
+    if (c.atImLogin) {
+        release.set_value();
+        // Long enough for a session still set to reconnect to have started again.
+        ASSERT_NO_FATAL_FAILURE(sitOutChecks());
+    } else {
+        cmstest::LogCapture log;
+        release.set_value();
+        const bool takenUp =
+            eventually([&log] { return log.peek().find("Login Canceled.") != std::string::npos; });
+        const std::string lines = log.take();
+        EXPECT_TRUE(takenUp) << "the answer went on with the sign-in:\n" << lines;
+    }
+    EXPECT_EQ(state(), 0);
+    EXPECT_TRUE(IMClient::Instance()->IsLoopStopped());
+    EXPECT_EQ(client->count(OrvanEvent::LOGIN_RESULT), 0u);
+    EXPECT_EQ(im->receivedNamed("iq", "user").size(), c.atImLogin ? 1u : 0u);
+    EXPECT_FALSE(im->online(std::to_string(kUid)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, UserMngrSignOutDuringSignInTest,
+                         ::testing::Values(HeldSignInCase{"atTheManagementAnswer", false, false},
+                                           HeldSignInCase{"atTheManagementAnswerAccountClosed", false, true},
+                                           HeldSignInCase{"atTheImLogin", true, false},
+                                           HeldSignInCase{"atTheImLoginAccountClosed", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UserMngrSessionTest, profileRequestsGoToTheProfileService)
 {
