@@ -89,8 +89,17 @@ void Client::start()
     if (!m_path.isEmpty())
         environment.insert("PATH", m_path + ":" + environment.value("PATH"));
     m_process.setProcessEnvironment(environment);
-    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_process.start(QString::fromStdString(m_program.path()) + "/Orvan", QStringList());
+    if (m_log.isEmpty()) {
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    } else {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setStandardOutputFile(m_log);
+    }
+    const QString program = QString::fromStdString(m_program.path()) + "/Orvan";
+    if (m_launcher.isEmpty())
+        m_process.start(program, QStringList());
+    else
+        m_process.start(m_launcher.first(), m_launcher.mid(1) << program);
     ASSERT_TRUE(m_process.waitForStarted(ovtest::scaled(kWaitMs)));
 }
 

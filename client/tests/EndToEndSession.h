@@ -72,6 +72,11 @@ public:
 
     // Programs in folder come before the system's (stand-ins for helpers).
     void putOnPath(const QString& folder) { m_path = folder; }
+    // The program is started by launcher (a program and its arguments; the
+    // client's path follows them), which ends by running it in its place.
+    void startThrough(const QStringList& launcher) { m_launcher = launcher; }
+    // Its output (standard output and error) goes to the file, not the test's.
+    void logTo(const QString& file) { m_log = file; }
     void start();
     QString home() const { return QString::fromStdString(m_home.path()); }
     // Asks the program to end as a logout does (SIGTERM); true when it ended
@@ -79,6 +84,7 @@ public:
     bool terminate();
     // The test runs no event loop: the wait takes in the process's end.
     bool running();
+    qint64 processId() const { return m_process.processId(); }
     // The processor time (ms) the program has used so far, all its threads.
     qint64 cpuMs() const;
 
@@ -92,6 +98,8 @@ private:
     const ovtest::TempDir& m_program;
     ovtest::TempDir m_home;
     QString m_path;
+    QStringList m_launcher;
+    QString m_log;
     QProcess m_process;
 };
 
