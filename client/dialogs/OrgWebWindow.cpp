@@ -5,6 +5,8 @@
 #include "client/dialogs/WebProxy.h"
 #include "client/framework/WebViews.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QUrl>
 
 namespace {
@@ -43,4 +45,9 @@ OrgWebWindow::OrgWebWindow(const QString& title, const QString& extraQuery) : Ba
                       kHeight - kViewTop - kViewLeft);
     if (m_view)
         m_view->load(QUrl(accessAddress(extraQuery), QUrl::TolerantMode));
+    // Escape closes the window, as it closes the other windows that are not
+    // modal, also while the page has the focus: the page keeps the keys it
+    // does not handle to itself.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }

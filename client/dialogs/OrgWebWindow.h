@@ -7,7 +7,7 @@ class IWebView;
 // A fixed 878 x 680 window that shows one page of the organisation web
 // server, opened through its access address with the signed-in user's
 // passport token. The page loads once, at construction. Without the web
-// library a notice takes the view's place.
+// library a notice takes the view's place. Escape closes it.
 class OrgWebWindow : public BaseWnd {
     Q_OBJECT
 public:

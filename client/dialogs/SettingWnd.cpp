@@ -159,7 +159,8 @@ void SettingWnd::loadValues()
     if (cfg->wndTopMost)
         child<QCheckBox>(this, "chkTopMost")->setChecked(true);
     loadLoginOption();
-    showRecvdDir(cfg->fileStorePath.isEmpty() ? QString::fromStdString(fileDir().string()) : cfg->fileStorePath);
+    showRecvdDir(cfg->fileStorePath.isEmpty() ? QString::fromStdString(fileDir().string())
+                                              : cfg->fileStorePath);
     loadOffSdFileSize();
     child<QCheckBox>(this, "chkMsgRemind")->setChecked(cfg->remindMsg);
     child<QCheckBox>(this, "chkHideMsgDetail")->setChecked(cfg->hideMsgDetail);
@@ -394,6 +395,11 @@ void SettingWnd::closeEvent(QCloseEvent* event)
     if (ChatPhraseSetting* panel = ChatPhraseSetting::instance(false))
         panel->applySelectedPhrase();
     BaseWnd::closeEvent(event);
+}
+
+void SettingWnd::reject()
+{
+    close();
 }
 
 void SettingWnd::wndEnabled(bool enabled)

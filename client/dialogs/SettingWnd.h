@@ -33,6 +33,8 @@ public:
 
 public slots:
     void wndEnabled(bool enabled);
+    // Escape closes the window as its close button does, though it is not modal.
+    void reject() override;
 
 private slots:
     void on_listBasic_itemSelectionChanged();

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace org_web_window_test {
 namespace {
 
@@ -185,6 +188,43 @@ TEST_F(OrgWebWindowTest, theRightClickMenuOffersWhatThePageNeedsInChinese)
     }
     window->close();
     flushDeletes();
+}
+
+// Escape in the page, where the user's click left the focus, closes either
+// window, as it closes the other windows that are not modal.
+TEST_F(OrgWebWindowTest, escapeInThePageClosesTheWindow)
+{
+    struct Case {
+        const char* name;
+        std::function<OrgWebWindow*(bool)> instance;
+    };
+    const std::vector<Case> cases{
+        {"create-org-escape", [](bool create) -> OrgWebWindow* { return CreateOrgWindow::instance(create); }},
+        {"manage-org-escape", [](bool create) -> OrgWebWindow* { return ManageOrgWindow::instance(create); }},
+    };
+    for (const Case& c : cases) {
+        OrgWebWindow* window = c.instance(true);
+        window->show();
+        ASSERT_TRUE(ovtest::waitActive(window)) << c.name;
+        ASSERT_TRUE(ovtest::pageShown(window, c.name)) << c.name;
+        QWidget* input = window->view()->widget()->focusProxy();
+        ASSERT_NE(nullptr, input) << c.name;
+        // Below the page's text, where nothing is.
+        QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(input->width() / 2, input->height() - 40));
+        QTest::keyClick(input, Qt::Key_Escape);
+        EXPECT_TRUE(ovtest::waitFor(
+            [&] {
+                flushDeletes();
+                return c.instance(false) == nullptr;
+            },
+            30000))
+            << c.name;
+        if (OrgWebWindow* left = c.instance(false)) {
+            left->close();
+            flushDeletes();
+        }
+    }
 }
 
 TEST_F(OrgWebWindowTest, oneWindowAtATimeAndAFreshOneAfterClosing)

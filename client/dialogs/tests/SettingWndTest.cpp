@@ -22,6 +22,7 @@
 #include "testing/gui/TestClock.h"
 #include "testing/gui/Waits.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -383,6 +384,21 @@ TEST_F(SettingWndTest, closingTheWindowWithThePanelOpenSelectsThePanelsCurrentPh
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(panel.isNull());
     EXPECT_EQ(ChatPhraseSetting::instance(false), nullptr);
+}
+
+// Escape in the window closes it, as it closes the other windows that are not
+// modal, and frees it: the next request builds a fresh one.
+TEST_F(SettingWndTest, escapeClosesTheWindowAndTheNextRequestBuildsAFreshOne)
+{
+    open();
+    ASSERT_TRUE(ovtest::waitActive(wnd));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused == wnd || wnd->isAncestorOf(focused));
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_FALSE(wnd && wnd->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wnd.isNull());
+    EXPECT_EQ(SettingWnd::instance(false), nullptr);
 }
 
 TEST_F(SettingWndTest, theReminderSwitchesReachAnOpenReminderPopup)
