@@ -3,7 +3,9 @@
 #include "client/framework/UsrDefMenuDelegate.h"
 #include "client/framework/UsrDefMenuMetrics_p.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -16,7 +18,26 @@ const int kFrame = 4;
 
 } // namespace
 
-UsrDefMenu::UsrDefMenu() : QListWidget(nullptr)
+class UsrDefMenu::EscapeCloser : public QObject {
+public:
+    explicit EscapeCloser(UsrDefMenu* menu) : QObject(menu), m_menu(menu) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            m_menu->isVisible()) {
+            m_menu->hideMenu();
+            return true;
+        }
+        return QObject::eventFilter(object, event);
+    }
+
+private:
+    UsrDefMenu* m_menu;
+};
+
+UsrDefMenu::UsrDefMenu() : QListWidget(nullptr), m_escapeCloser(new EscapeCloser(this))
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setMouseTracking(true);
@@ -67,6 +88,18 @@ void UsrDefMenu::popupAt(const QPoint& pos)
 void UsrDefMenu::hideMenu()
 {
     hide();
+}
+
+void UsrDefMenu::showEvent(QShowEvent* event)
+{
+    qApp->installEventFilter(m_escapeCloser);
+    QListWidget::showEvent(event);
+}
+
+void UsrDefMenu::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(m_escapeCloser);
+    QListWidget::hideEvent(event);
 }
 
 void UsrDefMenu::leaveEvent(QEvent*)

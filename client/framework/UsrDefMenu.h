@@ -4,8 +4,9 @@
 
 // A pop-up menu made of a list: 28-pixel entries, at least 110 wide, a line
 // under the entries that end a group, disabled entries in grey. It closes on
-// a click and when the mouse leaves it (unless a receiver of mouseLeave keeps
-// it open). The chat view's context menus.
+// a click, when the mouse leaves it (unless a receiver of mouseLeave keeps it
+// open) and on Escape, which the window under it then does not see. The chat
+// view's context menus.
 class UsrDefMenu : public QListWidget {
     Q_OBJECT
 public:
@@ -31,7 +32,15 @@ signals:
 
 protected:
     void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void slotItemClicked(QListWidgetItem* item);
+
+private:
+    class EscapeCloser;
+    // Filters the program's keys while the menu shows: the menu takes no
+    // focus, so Escape goes to the window that has it.
+    EscapeCloser* m_escapeCloser = nullptr;
 };

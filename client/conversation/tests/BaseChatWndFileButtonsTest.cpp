@@ -270,6 +270,32 @@ TEST_F(BaseChatWndFileButtonsTest, theMoreListOpensOnItsButtonAndCopiesTheFile)
     EXPECT_EQ(copied->urls(), QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(path))});
 }
 
+// Escape while the "…" list shows closes the list alone; the chat closes on
+// the next Escape.
+TEST_F(BaseChatWndFileButtonsTest, escapeClosesTheMoreListAndLeavesTheChatOpen)
+{
+    const std::string path = dir.file("纪要.txt");
+    ovtest::writeFile(path, "notes");
+    const std::string msgId = own(path, 5, 1);
+    open();
+    ASSERT_TRUE(ovtest::waitActive(wnd));
+    ASSERT_NE(block(msgId), nullptr);
+    ASSERT_TRUE(ovtest::FileBlockMouse(*wnd->chatBrowser(), *block(msgId)).hover(TxBlockFileData::MoreId));
+    UsrDefMenu* list = wnd->chatBrowser()->actions()->actionMenu();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused && wnd->isAncestorOf(focused));
+
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    ASSERT_TRUE(wnd);
+    EXPECT_TRUE(wnd->isVisible());
+
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_TRUE(!wnd || !wnd->isVisible());
+}
+
 } // namespace
 
 } // namespace base_chat_wnd_file_buttons_test
