@@ -98,9 +98,8 @@ void PicviewWnd::showPicture(const QString& path, const std::string& roomId, con
 {
     m_roomId = roomId;
     m_place = place;
-    m_prev->setEnabled(m_im && !roomId.empty());
-    m_next->setEnabled(m_im && !roomId.empty());
     load(path);
+    updateSteps();
 }
 
 void PicviewWnd::load(const QString& path)
@@ -120,11 +119,10 @@ bool PicviewWnd::showNext()
     return step(true);
 }
 
-// The room's picture message after (or before) the one on show.
-bool PicviewWnd::step(bool forward)
+std::string PicviewWnd::neighbour(bool forward, Orvan::MsgPlace& place) const
 {
     if (!m_im || m_roomId.empty())
-        return false;
+        return std::string();
     Orvan::MsgPlace lower = m_place;
     Orvan::MsgPlace upper = m_place;
     // Known by its time only: after every picture of its millisecond.
@@ -132,14 +130,31 @@ bool PicviewWnd::step(bool forward)
         upper.row = std::numeric_limits<int64_t>::max();
     const std::vector<std::string> paths = forward ? m_im->GetNextImages(m_roomId, lower, upper, 1)
                                                    : m_im->GetLastImages(m_roomId, lower, upper, 1);
-    if (paths.empty()) {
+    if (paths.empty())
+        return std::string();
+    place = forward ? upper : lower;
+    return paths.front();
+}
+
+void PicviewWnd::updateSteps()
+{
+    Orvan::MsgPlace place;
+    m_prev->setEnabled(!neighbour(false, place).empty());
+    m_next->setEnabled(!neighbour(true, place).empty());
+}
+
+// The room's picture message after (or before) the one on show.
+bool PicviewWnd::step(bool forward)
+{
+    Orvan::MsgPlace place;
+    const std::string path = neighbour(forward, place);
+    if (path.empty()) {
         (forward ? m_next : m_prev)->setEnabled(false);
         return false;
     }
-    m_place = forward ? upper : lower;
-    m_prev->setEnabled(true);
-    m_next->setEnabled(true);
-    load(QString::fromStdString(paths.front()));
+    m_place = place;
+    load(QString::fromStdString(path));
+    updateSteps();
     return true;
 }
 

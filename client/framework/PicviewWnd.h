@@ -51,6 +51,11 @@ protected:
 private:
     void load(const QString& path);
     bool step(bool forward);
+    // The path of the room's picture after (or before) the one on show, and
+    // its place; empty when there is none.
+    std::string neighbour(bool forward, Orvan::MsgPlace& place) const;
+    // Each stepping button is on only while there is a picture that way.
+    void updateSteps();
     QRect pictureArea() const;
     double fittedScale() const;
     void updateTitle();

@@ -1,7 +1,8 @@
 // Pictures stored within one millisecond, opened from the message history
 // and stepped through with the picture viewer's own buttons and arrow keys:
 // from each picture, next and previous reach every picture of the room once,
-// in the order the history shows them.
+// in the order the history shows them, and a button is on only while there
+// is a picture its way.
 #include "client/app/QtOrvanClient.h"
 #include "client/app/User.h"
 #include "client/chat/MsgRecordBrowser.h"
@@ -10,8 +11,8 @@
 #include "client/framework/Picview.h"
 #include "client/framework/PicviewWnd.h"
 #include "client/framework/Skin.h"
-#include "client/pickers/tests/HistoryWindowsSuite.h"
 #include "client/pickers/MsgMgrWnd.h"
+#include "client/pickers/tests/HistoryWindowsSuite.h"
 #include "core/messaging/IMBusinessMngr.h"
 #include "testing/chat/ChatAccount.h"
 #include "testing/chat/EmoticonSubset.h"
@@ -135,6 +136,8 @@ protected:
                 QTest::keyClick(viewer->windowHandle(), forward ? Qt::Key_Right : Qt::Key_Left);
             else
                 QTest::mouseClick(button, Qt::LeftButton);
+            // A button that is on steps: it is off where there is nothing that way.
+            EXPECT_NE(viewer->path(), before) << "a step that showed nothing new after " << shown.size();
             if (viewer->path() != before)
                 shown.push_back(viewer->path().toStdString());
         }
@@ -164,6 +167,9 @@ TEST_P(PicviewStepTest, nextAndPreviousFromEachPictureReachEveryPictureOnceInOrd
         PicviewWnd* viewer = Picview::picview()->window();
         ASSERT_NE(viewer, nullptr);
         ASSERT_EQ(viewer->path().toStdString(), paths[i]) << "the history shows the pictures as stored";
+        EXPECT_EQ(viewer->findChild<QToolButton*>("btnPrevious")->isEnabled(), i > 0) << "opened at " << i;
+        EXPECT_EQ(viewer->findChild<QToolButton*>("btnNext")->isEnabled(), i + 1 < paths.size())
+            << "opened at " << i;
         EXPECT_EQ(stepToEnd(viewer, true, GetParam().keys, paths.size()),
                   std::vector<std::string>(paths.begin() + i + 1, paths.end()))
             << "next from " << i;
