@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QNetworkProxy>
+#include "client/web/IWebLibrary.h"
 
 namespace Orvan {
 struct NetworkProxy;
@@ -9,8 +9,8 @@ struct NetworkProxy;
 // The proxy of the embedded web pages, from the client's proxy settings: a
 // SOCKS5 proxy at the stored address while the core's own requests go
 // through it (inUse), whatever type is stored; else no proxy.
-QNetworkProxy webPageProxy(const Orvan::NetworkProxy& settings, bool inUse);
+WebPageProxy webPageProxy(const Orvan::NetworkProxy& settings, bool inUse);
 
 // Makes the client's current settings the application-wide Qt proxy, which
-// the web engine follows.
+// the web engine follows (through the web library: nothing without it).
 void applyWebPageProxy();

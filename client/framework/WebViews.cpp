@@ -146,6 +146,14 @@ IWebView* makeLogWebView(QWidget* parent)
     return library ? watched(library->logView(parent)) : nullptr;
 }
 
+bool setWebPageProxy(const WebPageProxy& proxy)
+{
+    IWebLibrary* library = webLibrary();
+    if (library)
+        library->setPageProxy(proxy);
+    return library != nullptr;
+}
+
 QWidget* makeWebViewNotice(QWidget* parent)
 {
     auto* notice = new QLabel(parent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/web/IWebLibrary.h"
 #include "client/web/IWebView.h"
 
 #include <string>
@@ -25,6 +26,10 @@ IWebView* makeOrgWebView(QWidget* parent, const QUrl& home);
 
 // The daily-log editor's view on its template page.
 IWebView* makeLogWebView(QWidget* parent);
+
+// The proxy of the pages made from now on (Qt Network, which sets it, comes
+// with the web library); false when the library cannot be loaded.
+bool setWebPageProxy(const WebPageProxy& proxy);
 
 // In place of a view that could not be made: a notice, child of parent.
 QWidget* makeWebViewNotice(QWidget* parent);

@@ -5,6 +5,7 @@
 #include "client/web/WebContextMenu.h"
 #include "client/web/WebViewImpl.h"
 
+#include <QNetworkProxy>
 #include <QWebEngineView>
 
 namespace {
@@ -29,6 +30,15 @@ public:
         auto* impl = new WebViewImpl(view, [page] { page->allowNextLoad(); });
         QObject::connect(page, &LwLogPage::pageLoaded, impl, &WebViewImpl::pageLoaded);
         return impl;
+    }
+
+    void setPageProxy(const WebPageProxy& proxy) override
+    {
+        QNetworkProxy::setApplicationProxy(
+            !proxy.socks5
+                ? QNetworkProxy(QNetworkProxy::NoProxy)
+                : QNetworkProxy(QNetworkProxy::Socks5Proxy, QString::fromStdString(proxy.host), proxy.port,
+                                QString::fromStdString(proxy.user), QString::fromStdString(proxy.password)));
     }
 };
 

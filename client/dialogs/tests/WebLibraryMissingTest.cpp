@@ -1,6 +1,6 @@
 // A program whose web library is missing: the organisation pages' window
 // shows the notice where the page would be, and nothing was changed for the
-// engine. This program does not link Qt WebEngine, which makes a shared
+// engine, nor its proxy set. This program does not link Qt WebEngine, which makes a shared
 // OpenGL context of its own when it is linked.
 #include "client/app/User.h"
 #include "client/dialogs/ManageOrgWindow.h"
@@ -15,6 +15,8 @@
 #include <QOpenGLContext>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 
@@ -40,6 +42,10 @@ TEST(WebLibraryMissingTest, theWindowShowsTheNoticeAndNothingIsChangedForTheEngi
     // Windows stay raster-only, and no OpenGL context was made for the engine.
     EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
     EXPECT_EQ(nullptr, QOpenGLContext::globalShareContext());
+    // The pages' proxy, which Qt Network sets, comes with the library: it is
+    // not set, and Qt Network was not loaded for it.
+    EXPECT_FALSE(setWebPageProxy(WebPageProxy{true, "127.0.0.1", 1080, "me", "secret"}));
+    EXPECT_EQ(nullptr, dlopen("libQt5Network.so.5", RTLD_NOW | RTLD_NOLOAD));
     ovtest::saveScreenshot(window->grab().toImage(), "web-library-missing");
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

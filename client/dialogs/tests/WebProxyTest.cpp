@@ -11,7 +11,7 @@ struct ProxyCase {
     const char* name;
     int type;
     bool socksInUse;
-    QNetworkProxy::ProxyType expected;
+    bool socks5;
 };
 
 class WebProxyTest : public ::testing::TestWithParam<ProxyCase> {};
@@ -24,27 +24,26 @@ TEST_P(WebProxyTest, pagesFollowTheConfiguredType)
     settings.port = 8118;
     settings.user = "me";
     settings.password = "secret";
-    const QNetworkProxy proxy = webPageProxy(settings, GetParam().socksInUse);
-    ASSERT_EQ(GetParam().expected, proxy.type());
-    if (proxy.type() == QNetworkProxy::NoProxy)
+    const WebPageProxy proxy = webPageProxy(settings, GetParam().socksInUse);
+    ASSERT_EQ(GetParam().socks5, proxy.socks5);
+    if (!proxy.socks5)
         return;
-    EXPECT_EQ("proxy.example", proxy.hostName());
-    EXPECT_EQ(8118, proxy.port());
-    EXPECT_EQ("me", proxy.user());
-    EXPECT_EQ("secret", proxy.password());
+    EXPECT_EQ("proxy.example", proxy.host);
+    EXPECT_EQ(8118, proxy.port);
+    EXPECT_EQ("me", proxy.user);
+    EXPECT_EQ("secret", proxy.password);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WebProxyTest, WebProxyTest,
-    ::testing::Values(ProxyCase{"none", 0, false, QNetworkProxy::NoProxy},
-                      ProxyCase{"noneWhileSocksInUse", 0, true, QNetworkProxy::NoProxy},
-                      // A stored proxy not in use is not applied.
-                      ProxyCase{"httpNotInUse", 1, false, QNetworkProxy::NoProxy},
-                      ProxyCase{"httpInUseGoesAsSocks", 1, true, QNetworkProxy::Socks5Proxy},
-                      ProxyCase{"socksInUse", 2, true, QNetworkProxy::Socks5Proxy},
-                      ProxyCase{"socksNotNeeded", 2, false, QNetworkProxy::NoProxy},
-                      ProxyCase{"otherTypeInUseGoesAsSocks", 3, true, QNetworkProxy::Socks5Proxy}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WebProxyTest, WebProxyTest,
+                         ::testing::Values(ProxyCase{"none", 0, false, false},
+                                           ProxyCase{"noneWhileSocksInUse", 0, true, false},
+                                           // A stored proxy not in use is not applied.
+                                           ProxyCase{"httpNotInUse", 1, false, false},
+                                           ProxyCase{"httpInUseGoesAsSocks", 1, true, true},
+                                           ProxyCase{"socksInUse", 2, true, true},
+                                           ProxyCase{"socksNotNeeded", 2, false, false},
+                                           ProxyCase{"otherTypeInUseGoesAsSocks", 3, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 
