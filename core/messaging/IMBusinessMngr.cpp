@@ -232,6 +232,8 @@ void IMBusinessMngr::RaiseSendResult(const std::string& room_id, const std::stri
 
 void IMBusinessMngr::RaiseUnreadCount(const std::string& room_id)
 {
+    if (!m_unreadHold.Pass(room_id))
+        return;
     auto* event = new MsgUnreadCountEvent();
     event->room_id = room_id;
     Raise(event);

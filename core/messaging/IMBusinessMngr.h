@@ -6,6 +6,7 @@
 #include "core/messaging/AckRun.h"
 #include "core/messaging/BulletinMsgDetail.h"
 #include "core/messaging/SendQueue.h"
+#include "core/messaging/UnreadHold.h"
 #include "core/messaging/UploadOrder.h"
 
 #include <cstdint>
@@ -283,6 +284,8 @@ private:
     void RaiseSendResult(const std::string& room_id, const std::string& msg_id, Orvan::ERROR_CODE error,
                          bool show_grp_read);
     // The room's unread count changed: listeners read it from the store.
+    // While a batch of offline messages is stored, once at the room's first
+    // change and once more at the batch's end.
     void RaiseUnreadCount(const std::string& room_id);
     void FailOwnMsg(const std::string& room_id, const std::string& msg_id, Orvan::ERROR_CODE error);
 
@@ -404,6 +407,8 @@ private:
     AckRun m_acks;
     // Received messages the store could not keep (dispatch thread).
     uint64_t m_unstored = 0;
+    // Unread counts announced while an offline batch is stored.
+    UnreadHold m_unreadHold;
     // The store thread's messages of a run, kept so that their room is not
     // allocated again for every run.
     std::vector<Orvan::RoomMsg> m_runMsgs;

@@ -99,6 +99,17 @@ void IMBusinessMngr::HandleOfflineDetail(IMDataOffline* data)
 
 void IMBusinessMngr::HandleOfflineMsgs(IMData::offline_t& summary, bool detail)
 {
+    // A room's count is read by the listeners at each announcement: a batch
+    // of thousands announces it at its first change and with the batch's last.
+    struct HeldCounts {
+        IMBusinessMngr* mngr;
+        ~HeldCounts()
+        {
+            for (const std::string& room : mngr->m_unreadHold.End())
+                mngr->RaiseUnreadCount(room);
+        }
+    } held{this};
+    m_unreadHold.Begin();
     int32_t echo_count = 0;
     uint64_t start = 0;
     uint64_t end = 0;

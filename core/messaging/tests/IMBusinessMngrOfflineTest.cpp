@@ -60,9 +60,10 @@ TEST_F(IMBusinessMngrOfflineTest, listStoresBatchesOldestFirstAndConfirmsEachCon
     list.conversations[2].messages = {stanzas->text("X1", 7, 500)};
     EXPECT_TRUE(mngr->HandleIMData(&list));
 
-    // Each conversation's count is announced before its batch, and again with
-    // each message of another user (not with the own one from another device).
-    EXPECT_EQ(2u + 3u + 1u, mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT).size());
+    // Each conversation's count is announced before its batch, at the batch's
+    // first message of another user (not at the own one from another device)
+    // and once more after the batch when more followed.
+    EXPECT_EQ(2u + 2u + 1u, mngr->eventsOf<MsgUnreadCountEvent>(OrvanEvent::MSG_UNREAD_COUNT).size());
     // Stored messages and those still waiting on the server.
     EXPECT_EQ(3 + 7, db().GetCountOfRoomMsgs(a));
     EXPECT_EQ(7, mngr->GetCountOfRoomOfflineMsgs(a));
@@ -105,6 +106,49 @@ TEST_F(IMBusinessMngrOfflineTest, peerMessageAnnouncesTheCountBeforeItsOwnEvent)
     EXPECT_EQ(std::find(own, types.end(), OrvanEvent::MSG_UNREAD_COUNT) - types.begin(),
               peer - types.begin() - 1);
     EXPECT_EQ(std::find(peer, types.end(), OrvanEvent::MSG_UNREAD_COUNT), types.end());
+}
+
+// A long batch does not announce its room's count with every message stored:
+// each announcement has the listeners read the count from the store. It is
+// announced at the batch's first message and once more after its last, so the
+// listeners end with the count of the whole batch.
+TEST_F(IMBusinessMngrOfflineTest, aBatchAnnouncesItsRoomsCountAtItsFirstMessageAndAfterItsLast)
+{
+    struct Row {
+        uint32_t from;
+        int messages;
+        size_t announced; // the summary's, then those of the batch
+    };
+    const std::vector<Row> rows{{5, 1, 1 + 1}, {6, 2, 1 + 2}, {7, 300, 1 + 2}};
+    IMOfflineListData list;
+    for (const Row& row : rows) {
+        list.conversations.push_back(summary("chat", UidToJid(row.from), row.messages, row.messages));
+        // Newest first, as the server sends them.
+        for (int i = row.messages - 1; i >= 0; --i)
+            list.conversations.back().messages.push_back(stanzas->text(
+                "M" + std::to_string(row.from) + "-" + std::to_string(i), row.from, 1000 + 10 * i));
+    }
+    EXPECT_TRUE(mngr->HandleIMData(&list));
+
+    const std::vector<OrvanEvent*> events = mngr->events();
+    for (const Row& row : rows) {
+        const std::string room = UidToJid(row.from);
+        std::vector<size_t> announced;
+        // Each stored message tells the room's offline count at once.
+        size_t lastStored = 0;
+        for (size_t i = 0; i < events.size(); ++i) {
+            if (auto* count = dynamic_cast<MsgUnreadCountEvent*>(events[i]); count && count->room_id == room)
+                announced.push_back(i);
+            if (auto* stored = dynamic_cast<MsgOfflineCountEvent*>(events[i]);
+                stored && stored->room_id == room)
+                lastStored = i;
+        }
+        EXPECT_EQ(row.announced, announced.size()) << row.messages << " messages";
+        ASSERT_FALSE(announced.empty());
+        EXPECT_GT(announced.back(), lastStored) << row.messages << " messages";
+        EXPECT_EQ(row.messages, mngr->GetCountOfUnreadMsgs(room));
+        EXPECT_EQ(row.messages, db().GetCountOfRoomMsgs(room));
+    }
 }
 
 TEST_F(IMBusinessMngrOfflineTest, summaryWithoutMessagesIsNotConfirmed)

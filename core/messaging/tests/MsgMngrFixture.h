@@ -69,6 +69,13 @@ public:
                 out.push_back(static_cast<T*>(event));
         return out;
     }
+    // The events kept so far, in the order they were raised.
+    std::vector<OrvanEvent*> events()
+    {
+        FlushSends();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
     // The types of the events kept so far, in the order they were raised.
     std::vector<int> eventTypes()
     {
