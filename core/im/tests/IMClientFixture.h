@@ -30,6 +30,7 @@ using ovtest::XmlElement;
 
 inline const std::string d = IMDomain::Service();
 inline const char kToken[] = "TOKEN-SECRET-42";
+inline const char kTestEnd[] = "END-OF-TEST";
 
 inline std::atomic<bool> g_network{true};
 // Checks of the keep-alive so far; each asks whether the network is usable.
@@ -97,10 +98,18 @@ protected:
     }
     void TearDown() override
     {
+        Recorder::setHook(nullptr);
         client->Stop(false);
         client->WaitLoopThread();
         ASSERT_TRUE(eventually([] { return client->IsLoopStopped(); }));
         server.reset();
+        // What the ended session queued (a login's result that came as it
+        // stopped) reaches the handlers now, not in the next test, where it
+        // would pass for that test's own: a record queued after it comes after it.
+        auto* end = new IMData(IMDATA_USER, 0);
+        end->id = kTestEnd;
+        client->PushRecvData(end);
+        ASSERT_TRUE(Recorder::waitFor([](const Seen& s) { return s.id == kTestEnd; }));
     }
     void login()
     {
