@@ -2,6 +2,7 @@
 
 #include "client/app/AvatarMgr.h"
 #include "client/app/QtOrvanClient.h"
+#include "core/client/LwBusiness.h"
 #include "core/client/OrganizationMngr.h"
 #include "core/client/ProgramDir.h"
 #include "core/im/IMClient.h"
@@ -9,6 +10,7 @@
 #include "sdk/litework/ilite_work_module.h"
 #include "testing/TempDir.h"
 #include "testing/TestSelection.h"
+#include "testing/devserver/DevSeed.h"
 #include "testing/devserver/DevServer.h"
 #include "testing/gui/CoreSignalSpy.h"
 #include "testing/gui/ProgramFolder.h"
@@ -18,6 +20,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <cstdlib>
@@ -51,6 +54,16 @@ bool isActiveGroup(const std::string& roomId)
 {
     Orvan::RoomInfo room;
     return hasLatest(roomId) && QtOrvanClient::instance()->IMMngr()->GetRoomInfo(roomId, room) && room.active;
+}
+
+// The seed's works are stored: the login pulls the first page of each kind,
+// and a reader shows what the store has when it opens.
+bool worksStored(const devserver::Seed& seed)
+{
+    LwBusiness* works = QtOrvanClient::instance()->LwMgr();
+    return std::all_of(seed.works.begin(), seed.works.end(), [works](const devserver::SeedWork& work) {
+        return works->QueryLiteWorkType(work.workid) == work.kind;
+    });
 }
 
 } // namespace
@@ -140,6 +153,9 @@ void ContactsFixture::signInAndSeed()
     ASSERT_EQ(0, d.stack->inviteToGroup(kChenJing, kMe, kPlatformGroup));
     ASSERT_TRUE(waitUntil([&] { return friendInvites.size() >= 2 && orgInvites.size() >= 1; }))
         << "the pending invitations did not arrive";
+    if (d.hostile)
+        ASSERT_TRUE(waitUntil([] { return worksStored(devserver::HostileSeed()); }))
+            << "the works did not arrive";
 }
 
 void ContactsFixture::seedOwnRooms()
