@@ -313,6 +313,16 @@ int DevOrg::answerInvite(uint32_t to, uint32_t grpid, bool agree, const std::str
     return 0;
 }
 
+void DevOrg::withdrawInvites(uint32_t grpid)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto group = m_groups.find(grpid);
+    if (group == m_groups.end() || group->second.invites.empty())
+        return;
+    group->second.invites.clear();
+    changed(group->second);
+}
+
 Json::Value DevOrg::groupJson(const Group& group, const NameOf& realName) const
 {
     Json::Value g(Json::objectValue);

@@ -58,6 +58,8 @@ public:
     // A member invites a user into a group; the invite waits for the user's answer.
     int invite(uint32_t from, uint32_t to, uint32_t grpid, const Json::Value& rawdata);
     int answerInvite(uint32_t to, uint32_t grpid, bool agree, const std::string& name);
+    // The group's waiting invites are withdrawn: an answer to one is refused.
+    void withdrawInvites(uint32_t grpid);
 
 private:
     struct Member {

@@ -402,6 +402,12 @@ int DevServer::inviteToGroup(uint32_t from, uint32_t to, uint32_t grpid)
     return m_impl->cmsService->inviteMember(from, to, grpid, Json::Value(Json::objectValue));
 }
 
+void DevServer::withdrawInvites(uint32_t grpid)
+{
+    if (DevOrg* org = m_impl->orgs.byGroup(grpid))
+        org->withdrawInvites(grpid);
+}
+
 void DevServer::failNextCms(int type, int subtype)
 {
     m_impl->cmsService->failNext(type, subtype);

@@ -61,6 +61,9 @@ public:
     // invitation of `to` into a group (announced at once). 0, or the refusal.
     void requestFriend(uint32_t from, uint32_t to, const std::string& reason);
     int inviteToGroup(uint32_t from, uint32_t to, uint32_t grpid);
+    // The group's waiting invitations are withdrawn, unannounced: an answer
+    // to one is refused as invalid.
+    void withdrawInvites(uint32_t grpid);
 
     // The next management request of that type and subtype fails (HTTP 500).
     void failNextCms(int type, int subtype);

@@ -13,6 +13,7 @@
 #include "core/client/OrganizationMngr.h"
 #include "core/client/UserMngr.h"
 #include "testing/contacts/ContactsFixture.h"
+#include "testing/devserver/DevServer.h"
 #include "testing/gui/ModalDriver.h"
 #include "testing/gui/MouseInput.h"
 #include "testing/gui/Screenshots.h"
@@ -35,6 +36,9 @@ namespace {
 using ovtest::ContactsFixture;
 
 ContactsFixture* const contacts = ContactsFixture::install();
+// Groups of the stack's organisation that the user is not in.
+constexpr uint32_t kClientGroup = 1022;
+constexpr uint32_t kTestGroup = 1023;
 
 Orvan::OrgInvite orgInvite(uint32_t grpid, const std::string& group)
 {
@@ -119,6 +123,15 @@ protected:
         return texts.join("|").toStdString();
     }
     static void deliver() { QCoreApplication::processEvents(); }
+    // 陈静 invites the user into the group through the stack, which announces
+    // it as it announces any; true once the invitation's row is on the page.
+    static bool invitedInto(uint32_t group)
+    {
+        const int rows = MsgValidationWnd::orgInviteModel()->rowCount();
+        if (contacts->stack().inviteToGroup(ContactsFixture::kChenJing, ContactsFixture::kMe, group) != 0)
+            return false;
+        return ovtest::waitUntil([rows] { return MsgValidationWnd::orgInviteModel()->rowCount() == rows + 1; });
+    }
 
     MsgValidationWnd* wnd = nullptr;
 };
@@ -195,19 +208,20 @@ TEST_F(MsgValidationWndTest, offlineAnswersAndClearingChangeNothing)
 
 TEST_F(MsgValidationWndTest, closedNameDialogSendsNothingAndAFailedAnswerMarksTheRowInvalid)
 {
-    // An invitation into a group that the server does not know.
-    emit QtOrvanClient::instance()->orgInvite(orgInvite(7777, "消失的组"));
-    deliver();
+    // A second invitation, which its group withdraws before it is answered.
+    ASSERT_TRUE(invitedInto(kClientGroup));
+    contacts->stack().withdrawInvites(kClientGroup);
     ASSERT_EQ(2, MsgValidationWnd::orgInviteModel()->rowCount());
     InviteItemWidget* stale = row(1, 0);
     ASSERT_TRUE(stale);
-    EXPECT_EQ(7777u, stale->id());
-    EXPECT_EQ("陈静邀请您加入组织外部组织/.../消失的组", text(stale, "inviteInfo"));
+    EXPECT_EQ(kClientGroup, stale->id());
+    EXPECT_EQ("陈静邀请您加入组织星河科技有限公司/.../客户端组", text(stale, "inviteInfo"));
 
     acceptOrg(stale, [](QWidget* dialog) { dialog->close(); });
     EXPECT_FALSE(answered(stale));
     EXPECT_EQ(0, MsgValidationWnd::orgInviteModel()->index(0, 0).data(OrgInviteModel::HandledRole).toInt());
     EXPECT_EQ(2u, OrgModel::instance(false)->inviteGroup().invites.size()); // nothing answered
+    EXPECT_TRUE(QtOrvanClient::instance()->OrgMngr()->IsLocalOrgInvite(kClientGroup));
 
     MsgBoxAnswerer::instance().setNextAnswer(1);
     acceptOrg(stale, [](QWidget* dialog) { dialog->findChild<QPushButton*>("btnOK")->click(); });
@@ -221,10 +235,10 @@ TEST_F(MsgValidationWndTest, closedNameDialogSendsNothingAndAFailedAnswerMarksTh
     EXPECT_TRUE(MsgValidationWnd::orgInviteModel()->index(0, 0).data(OrgInviteModel::HandledRole).toBool());
 
     // Refusing asks for no name; the server's refusal marks the row the same way.
-    emit QtOrvanClient::instance()->orgInvite(orgInvite(7779, "另一个组"));
-    deliver();
+    ASSERT_TRUE(invitedInto(kTestGroup));
+    contacts->stack().withdrawInvites(kTestGroup);
     InviteItemWidget* refused = row(1, 0);
-    ASSERT_EQ(7779u, refused->id());
+    ASSERT_EQ(kTestGroup, refused->id());
     MsgBoxAnswerer::instance().clear();
     MsgBoxAnswerer::instance().setNextAnswer(1);
     press(refused, "btnReject");
