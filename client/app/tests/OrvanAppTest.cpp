@@ -167,7 +167,8 @@ TEST_F(OrvanAppTest, newerVersionFoundWhileTheLoginWindowShowsHandsOverToTheUpda
     QProcess process;
     start(process, {});
     EXPECT_TRUE(waitForLogInWindow(process));
-    EXPECT_EQ(1u, cms.requests().size());
+    // The check starts once the window has painted, on a thread of its own.
+    EXPECT_TRUE(ovtest::eventually([this] { return cms.requests().size() == 1u; }));
     letGo();
     // Nobody closes the window: the hand-over ends the program.
     EXPECT_TRUE(process.waitForFinished(ovtest::scaled(60000)));
