@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <memory>
@@ -295,7 +296,17 @@ TEST_F(SessionModelTest, anUnreadCountAnnouncedAgainUnchangedRepaintsNothing)
     reminds->updateRoomRemind(s);
     int popupRefreshes = 0;
     MsgRemindModel::setPopupRefresh([&](bool) { ++popupRefreshes; });
-    QSignalSpy rows(model.get(), &QAbstractItemModel::dataChanged);
+    // Repaints of the room's row, counted as they come: the other rows follow
+    // the core's own events meanwhile (an organisation change renames the
+    // bulletin row).
+    int repaints = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(model.get(), &QAbstractItemModel::dataChanged,
+                         [&](const QModelIndex& top, const QModelIndex& bottom) {
+                             for (int row = top.row(); row <= bottom.row(); ++row)
+                                 repaints += model->index(row).data().value<SessionData*>() == s ? 1 : 0;
+                         });
+    const auto stopCounting = qScopeGuard([&counting] { QObject::disconnect(counting); });
     QSignalSpy remindRows(reminds, &QAbstractItemModel::dataChanged);
     QSignalSpy remindMoves(reminds, &QAbstractItemModel::rowsMoved);
     QSignalSpy remindRemovals(reminds, &QAbstractItemModel::rowsRemoved);
@@ -305,7 +316,7 @@ TEST_F(SessionModelTest, anUnreadCountAnnouncedAgainUnchangedRepaintsNothing)
     };
 
     announced(100);
-    EXPECT_EQ(0, rows.count()) << "unread messages waiting";
+    EXPECT_EQ(0, repaints) << "unread messages waiting";
     EXPECT_EQ(0, remindRows.count() + remindMoves.count() + remindRemovals.count());
     EXPECT_EQ(0, popupRefreshes);
 
@@ -314,7 +325,7 @@ TEST_F(SessionModelTest, anUnreadCountAnnouncedAgainUnchangedRepaintsNothing)
     ASSERT_TRUE(ovtest::waitUntil([&] { return im()->GetCountOfUnreadMsgs(roomId) == 0; }));
     announced(100);
     EXPECT_EQ(0, s->unreadCount);
-    EXPECT_EQ(1, rows.count());
+    EXPECT_EQ(1, repaints);
     EXPECT_EQ(1, remindRemovals.count());
     EXPECT_EQ(1, popupRefreshes);
     MsgRemindModel::setPopupRefresh(nullptr);
