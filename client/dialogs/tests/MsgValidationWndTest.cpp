@@ -320,6 +320,9 @@ TEST_F(MsgValidationWndTest, okAtOnceAcceptsAnOrganisationInvitation)
 
 TEST_F(MsgValidationWndTest, clearingTheFriendPageLeavesTheOrganisationPage)
 {
+    // A stored invitation: the organisation tree reads the stored ones again
+    // at each change of the organisation.
+    ASSERT_TRUE(invitedInto(kClientGroup));
     const std::string longName(60, 'x');
     emit QtOrvanClient::instance()->orgInvite(orgInvite(7778, longName));
     Orvan::FriendInvite invite;
