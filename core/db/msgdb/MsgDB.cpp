@@ -87,6 +87,7 @@ bool MsgDB::Opened()
     for (auto& [id, entry] : roomCache)
         entry.stored = false;
     forgetActiveRoom(nullptr);
+    sendingRows.clear();
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -244,6 +245,10 @@ private:
     // One acknowledged message's rows: true when its first row was stored
     // by this version.
     bool setStoredMsgRead(const std::string& msgId, int read);
+    // Under the lock: the row number of an own message stored in sending, so
+    // that its acknowledgement changes it without a lookup by id.
+    void rememberSendingRow(const Orvan::RoomMsg& msg);
+    void forgetSendingRow(const std::string& msgId);
     // After the transaction: tells their callers whether it committed.
     void endPendingReads(const ReadBatches& batches, bool committed);
     // SetMsgsRead's own transaction for what is waiting, under the lock.
@@ -254,6 +259,9 @@ private:
     ReadBatches pendingReads;
     std::map<std::string, int> pendingAlerts;
     Cache roomCache;
+    // Own messages stored in sending by this connection: id to row number (0:
+    // stored more than once, looked up by id). Under the lock.
+    std::unordered_map<std::string, int64_t> sendingRows;
     // Rooms whose cache entry is stored and active: filled by StoredRoomActive
     // under the lock, emptied of a room whenever its entry changes.
     std::mutex activeRoomsMutex;

@@ -102,8 +102,11 @@ std::vector<bool> MsgDB::AddMsgs(std::vector<Orvan::RoomMsg>& msgs)
     const ReadBatches reads = storePendingReads();
     const bool committed = transaction.commit() == 0;
     endPendingReads(reads, committed);
-    if (!committed)
+    if (!committed) {
         stored.assign(msgs.size(), false);
+        for (const Orvan::RoomMsg& msg : msgs)
+            forgetSendingRow(msg.id);
+    }
     return stored;
 }
 
@@ -118,6 +121,8 @@ bool MsgDB::insertMsg(Orvan::RoomMsg& msg)
         MsgStmt::exec(connection, MsgStmt::Prepared::Cached, MsgSql::kInsertMsg, msg.id, msg.time,
                       msg.room_id, msg.from_uid, msg.to_uid, msg.type, msg.text, msg.read,
                       JsonLists::BuildAtList(msg.at_uids, msg.at_names), msg.url, kStoredVersion) > 0;
+    if (stored)
+        rememberSendingRow(msg);
     UpdateRoomStatAtAdd(msg);
     return stored;
 }
@@ -193,6 +198,7 @@ int MsgDB::DeleteMsg(const std::string& msgId)
     if (!IsOpen() || msgId.empty())
         return 0;
     ReleaseMsgContent(msgId);
+    forgetSendingRow(msgId);
     return MsgStmt::exec(connection, MsgSql::kDeleteMsg, msgId);
 }
 

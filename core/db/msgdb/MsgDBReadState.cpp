@@ -4,6 +4,8 @@
 #include "core/base/TextNumber.h"
 #include "core/db/msgdb/MsgDB_p.h"
 
+#include <sqlite3.h>
+
 #include <chrono>
 
 using MsgDBDetail::Exclusive;
@@ -17,12 +19,17 @@ namespace {
 // trying the lock again after each step.
 constexpr std::chrono::milliseconds kWaitForWriter{2};
 constexpr std::chrono::microseconds kRetryLock{100};
+// Own messages in sending whose row numbers are kept; past it, further ones are
+// looked up by id when acknowledged.
+constexpr size_t kMaxSendingRows = 4096;
+constexpr int kSending = -2;
 
 } // namespace
 
 int MsgDB::SetMsgRead(const std::string& msgId, int read)
 {
     Exclusive guard(lock);
+    forgetSendingRow(msgId);
     // A recalled message (read 2) stays recalled.
     return IsOpen() ? MsgStmt::exec(connection, MsgStmt::Prepared::Cached, MsgSql::kSetMsgReadUnlessRecalled,
                                     read, msgId)
@@ -100,8 +107,36 @@ MsgDB::ReadBatches MsgDB::storePendingReads()
     return batches;
 }
 
+void MsgDB::rememberSendingRow(const Orvan::RoomMsg& msg)
+{
+    if (msg.from_uid != 0 || msg.read != kSending)
+        return;
+    const auto [known, added] = sendingRows.emplace(msg.id, 0);
+    if (!added)
+        known->second = 0;
+    else if (sendingRows.size() > kMaxSendingRows)
+        sendingRows.erase(known);
+    else
+        known->second = sqlite3_last_insert_rowid(connection.handle());
+}
+
+void MsgDB::forgetSendingRow(const std::string& msgId)
+{
+    sendingRows.erase(msgId);
+}
+
 bool MsgDB::setStoredMsgRead(const std::string& msgId, int read)
 {
+    const auto sending = sendingRows.find(msgId);
+    if (sending != sendingRows.end()) {
+        const int64_t rowid = sending->second;
+        sendingRows.erase(sending);
+        // Otherwise (deleted, changed by another program, restored, no longer
+        // sending) it is looked up by id below.
+        if (rowid != 0 && MsgStmt::exec(connection, MsgStmt::Prepared::Cached, MsgSql::kSetSendingMsgRead,
+                                        read, rowid, msgId, kStoredVersion) > 0)
+            return true;
+    }
     struct Row {
         int64_t rowid;
         int64_t version;

@@ -112,6 +112,11 @@ inline constexpr const char* kSetMsgReadUnlessRecalled =
 // statement journal, which costs many times the change itself.
 inline constexpr const char* kMsgRowsOfId = "select rowid, version, read from msg where id=?;";
 inline constexpr const char* kSetMsgReadAtRow = "update msg set read=? where rowid=?;";
+// An own message still sending, at the row number it was stored at: no lookup
+// by id. Changes nothing when that row no longer holds it, in sending, as
+// stored by this version.
+inline constexpr const char* kSetSendingMsgRead =
+    "update msg set read=? where rowid=? and id=? and read=-2 and version>=?;";
 // Each commit appends its pages to the "-wal" file beside the store instead
 // of making and deleting a rollback journal, and reads need no check of the
 // file: sending a message and taking its acknowledgement make no files. The

@@ -153,6 +153,22 @@ TEST_F(MsgDBReadStateTest, readStatesOfSeveralMessagesAreStoredAtOnceWithTheirVe
     EXPECT_EQ(sqlInt("select read from msg where id='late'"), -1);
 }
 
+// An acknowledged message is changed where it is, whatever took its place in
+// the file since it was stored: here another program deleted it, and the next
+// message stored got its row number.
+TEST_F(MsgDBReadStateTest, anAcknowledgementChangesOnlyItsOwnMessageWhereverTheRowsAre)
+{
+    addMsg("first", "r@im", 10, 0, 1, "x", -2);
+    addMsg("gone", "r@im", 20, 0, 1, "x", -2);
+    const int64_t row = sqlInt("select rowid from msg where id='gone'");
+    sqlExec("delete from msg where id='gone';");
+    addMsg("next", "r@im", 30, 0, 1, "x", -2);
+    ASSERT_EQ(sqlInt("select rowid from msg where id='next'"), row);
+    EXPECT_EQ(db.SetMsgsRead({"gone"}, 0), std::vector<bool>{false});
+    EXPECT_EQ(sqlText("select group_concat(id||':'||read) from (select id, read from msg order by rowid)"),
+              "first:-2,next:-2");
+}
+
 // Acknowledgements arrive on one thread while messages are stored on another:
 // whichever call stores a read state, it is there when its call returns.
 TEST_F(MsgDBReadStateTest, readStatesAskedForWhileMessagesAreStoredAreThereOnReturn)
