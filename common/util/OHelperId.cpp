@@ -25,6 +25,20 @@ uint64_t timeStampCounter()
 #endif
 }
 
+// Upper-case hex of value, digits long.
+void appendHex(std::string& text, uint32_t value, int digits)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        text += kDigits[(value >> shift) & 0xF];
+}
+
+void appendDash(std::string& text, bool dashes)
+{
+    if (dashes)
+        text += '-';
+}
+
 } // namespace
 
 uint64_t RandomSeed()
@@ -89,12 +103,22 @@ Uuid NewUuid()
 
 std::string UuidToString(const Uuid& id, int style)
 {
-    const char* format = style == 1 ? "%08X%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X"
-                                    : "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X";
-    char text[64];
-    std::snprintf(text, sizeof text, format, id.timeLow, id.timeMid, id.timeHiAndVersion, id.clockSeqHi,
-                  id.clockSeqLow, id.node[0], id.node[1], id.node[2], id.node[3], id.node[4], id.node[5]);
-    return style == 2 ? Md5Upper(text) : std::string(text);
+    // Every message id is made here: digit by digit, not through a formatted print.
+    const bool dashes = style != 1;
+    std::string text;
+    text.reserve(36);
+    appendHex(text, id.timeLow, 8);
+    appendDash(text, dashes);
+    appendHex(text, id.timeMid, 4);
+    appendDash(text, dashes);
+    appendHex(text, id.timeHiAndVersion, 4);
+    appendDash(text, dashes);
+    appendHex(text, id.clockSeqHi, 2);
+    appendHex(text, id.clockSeqLow, 2);
+    appendDash(text, dashes);
+    for (const uint8_t byte : id.node)
+        appendHex(text, byte, 2);
+    return style == 2 ? Md5Upper(text) : text;
 }
 
 std::string NewGuidString()
