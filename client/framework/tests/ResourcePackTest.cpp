@@ -179,6 +179,13 @@ QByteArray builtPack()
     return pack;
 }
 
+// Writes pack to file; true once it is all written.
+bool writePack(const std::string& file, const QByteArray& pack)
+{
+    QFile out(QString::fromStdString(file));
+    return out.open(QIODevice::WriteOnly) && out.write(pack) == pack.size();
+}
+
 struct Damage {
     const char* name;
     std::function<void(QByteArray&)> apply;
@@ -199,10 +206,7 @@ TEST_P(ResourcePackDamageTest, isRefusedBeforeQtReadsIt)
     GetParam().apply(pack);
     ovtest::TempDir dir;
     const QString path = QString::fromStdString(dir.file("Default.rdb"));
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(pack);
-    out.close();
+    ASSERT_TRUE(writePack(dir.file("Default.rdb"), pack));
 
     ovtest::ResidentPeak peak;
     ResourcePack mounted;
@@ -322,10 +326,7 @@ TEST(ResourcePackTest, aCompressedFileThatInflatesToItsSizeIsReadAsItWas)
 
     ovtest::TempDir dir;
     const QString path = QString::fromStdString(dir.file("Default.rdb"));
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(pack);
-    out.close();
+    ASSERT_TRUE(writePack(dir.file("Default.rdb"), pack));
     ovtest::unmountResourcePacks();
     {
         ResourcePack mounted;
@@ -344,11 +345,8 @@ TEST(ResourcePackTest, skinStartsUnskinnedFromDamagedPacks)
     ovtest::TempDir dir;
     QByteArray damaged = builtPack();
     setU32(damaged, tree(damaged) + 6, 0x10000000);
-    for (const char* name : {"Default.rdb", "Res.rdb"}) {
-        QFile out(QString::fromStdString(dir.file(name)));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(damaged);
-    }
+    for (const char* name : {"Default.rdb", "Res.rdb"})
+        ASSERT_TRUE(writePack(dir.file(name), damaged));
     ovtest::unmountResourcePacks();
     EXPECT_TRUE(Skin::instance(true)->init(QString::fromStdString(dir.path())));
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
