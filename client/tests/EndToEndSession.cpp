@@ -147,13 +147,15 @@ void Client::keep(const DesktopWindow& window, const QString& name)
     EXPECT_FALSE(ovtest::saveScreenshot(picture, name).isEmpty()) << name.toStdString();
 }
 
-void closeFirstSignInWindows(const DesktopWindow& main)
+void closeFirstSignInWindows(const DesktopWindow& main, bool withReminder)
 {
     const auto ofMain = [&](const DesktopWindow& window) {
         const std::vector<unsigned long> ids = DesktopDriver::programWindows(main);
         return std::find(ids.begin(), ids.end(), window.id) != ids.end();
     };
     for (const char* title : {"新功能介绍", "提醒"}) {
+        if (!withReminder && QString::fromUtf8(title) == QStringLiteral("提醒"))
+            continue;
         const DesktopWindow shown = DesktopDriver::waitForWindow(QString::fromUtf8(title), ofMain, kWaitMs);
         ASSERT_TRUE(shown.valid()) << title << " (of any program: "
                                    << DesktopDriver::windows(QString::fromUtf8(title)).size() << ")";

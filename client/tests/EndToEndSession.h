@@ -104,9 +104,10 @@ private:
 };
 
 // Waits for the windows a first sign-in opens beside the main window (the
-// what's-new window and the unread reminder) and closes them, so that it
-// stands alone; another client's windows of those titles are left alone.
-void closeFirstSignInWindows(const DesktopWindow& main);
+// what's-new window and, for an account with unread messages, the unread
+// reminder) and closes them, so that it stands alone; another client's
+// windows of those titles are left alone.
+void closeFirstSignInWindows(const DesktopWindow& main, bool withReminder = true);
 // Types the path into the file dialog that the last click opened and takes it.
 void chooseInFileDialog(const QString& path);
 

@@ -297,6 +297,10 @@ TEST_F(GuiEndToEndTest, aNewNumberSignsUpAndASeededAccountResetsItsForgottenPass
     const DesktopWindow main = DesktopDriver::waitForWindow(kTitle, isMainWindow, kWaitMs);
     ASSERT_TRUE(main.valid()) << "no main window after signing up";
     EXPECT_TRUE(DesktopDriver::waitUntilGone(logIn, kWaitMs));
+    // The newcomer's what's-new window opens over the middle of the screen,
+    // where the second login window shows: closed first, it cannot come up
+    // over it later and take its keys.
+    ASSERT_NO_FATAL_FAILURE(closeFirstSignInWindows(main, false));
 
     Client forgetful(m_program);
     ASSERT_NO_FATAL_FAILURE(forgetful.start());
