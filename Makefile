@@ -4,6 +4,10 @@
 # loops; STRESS_CORES=2 runs it once pinned to 2 cores at -j 4 instead.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# ctest runs twice as many tests as there are cores: most of a test's time is
+# spent waiting for its servers, windows and timers (the stress runs hold the
+# suite at that and beyond).
+TEST_JOBS ?= $(shell echo $$((2 * $(JOBS))))
 CMAKE_FLAGS ?=
 # Build settings for a first, uncached build: unity units and line tables only
 # as debug information. UNITY_FLAGS=-DORVAN_UNITY_BUILD=OFF builds file by
@@ -45,7 +49,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) || { bash $(CURDIR)/scripts/test-failures.sh .; exit 1; }
+	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) || { bash $(CURDIR)/scripts/test-failures.sh .; exit 1; }
 
 # The suite under load: STRESS_RUNS runs in a row at -j STRESS_JOBS beside
 # STRESS_BUSY busy loops, which the script starts and always stops.
@@ -58,7 +62,7 @@ define sanitize
 	@cmake -S . -B $(2) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DORVAN_SANITIZE=$(1) \
 	  -DORVAN_BUILD_BENCH=OFF -DORVAN_TEST_FOLDERS="$(3)" $(UNITY_FLAGS) $(CMAKE_FLAGS)
 	@cmake --build $(2) --target orvan_tests -j $(JOBS)
-	@cd $(2) && ctest --output-on-failure -j $(JOBS) || { bash $(CURDIR)/scripts/test-failures.sh .; exit 1; }
+	@cd $(2) && ctest --output-on-failure -j $(TEST_JOBS) || { bash $(CURDIR)/scripts/test-failures.sh .; exit 1; }
 endef
 
 test-sanitize: bootstrap

@@ -19,17 +19,22 @@ set(ORVAN_PRODUCT_VERSION ${PROJECT_VERSION} CACHE STRING "Product version of th
 set(ORVAN_INTERNAL_NAME "Orvan")
 
 # orvan_version_block(<target> <version>): the target's own version block, in a
-# source of its own for that version (the definitions stay off the other sources).
+# source of its own for that version (the definitions stay off the other
+# sources), compiled once for every target of that version.
 function(orvan_version_block target version)
   string(MAKE_C_IDENTIFIER "${version}" suffix)
-  set(source ${CMAKE_BINARY_DIR}/version/ProgramVersion_${suffix}.cpp)
-  file(CONFIGURE OUTPUT ${source} CONTENT "#define ORVAN_PRODUCT_VERSION \"${version}\"
+  set(block orvan_version_${suffix})
+  if(NOT TARGET ${block})
+    set(source ${CMAKE_BINARY_DIR}/version/ProgramVersion_${suffix}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "#define ORVAN_PRODUCT_VERSION \"${version}\"
 #define ORVAN_INTERNAL_NAME \"${ORVAN_INTERNAL_NAME}\"
 #include \"client/app/ProgramVersion.cpp\"
 ")
-  target_sources(${target} PRIVATE ${source})
-  set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    add_library(${block} OBJECT ${source})
+    target_include_directories(${block} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${block} PRIVATE orvan_warnings)
+  endif()
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:${block}>)
 endfunction()
 
 # orvan_gui_component(<name> OF <program>): a client component; moc runs on it.
