@@ -43,6 +43,12 @@ void UserMngr::SetLoginState(int state)
         model->SetLoginState(state);
 }
 
+bool UserMngr::AdvanceLoginState(int from, int to)
+{
+    OrvanDataModel* model = DataModel();
+    return model && model->AdvanceLoginState(from, to);
+}
+
 CMSData::passport_t UserMngr::Passport()
 {
     OrvanDataModel* model = DataModel();

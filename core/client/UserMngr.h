@@ -106,6 +106,7 @@ private:
     UserDB* Db();
     int LoginState();
     void SetLoginState(int state);
+    bool AdvanceLoginState(int from, int to);
     CMSData::passport_t Passport();
     uint32_t MyUid();
     // Hands the record to the IM session with the profile time-out.
@@ -117,6 +118,7 @@ private:
     void ApplyAllocations(const std::vector<CMSData::allocation_t>& allocations);
     void SaveOwnProfile(const CMSData::userinfo_t& profile, const std::string& mobile);
     bool HandleSysData(IMDataSys* data);
+    void EndCancelledLogin(bool stopSession);
     void HandleConnect(IMConnectData* data);
     void HandleAuth(IMAuthData* data);
     bool IgnoresImReport();

@@ -137,11 +137,8 @@ void UserMngr::CMSLogin(CMSLoginData* reply)
     std::unique_ptr<CMSLoginData> owned(reply);
     OrvanDataModel* model = DataModel();
     // Cancelled, signed out or its account closed while the answer was on its way.
-    const int state = LoginState();
-    if (state != kCmsLogin) {
-        if (state == kCancelled)
-            SetLoginState(kIdle);
-        LogWriter::WriteInfor("Login Canceled.");
+    if (LoginState() != kCmsLogin) {
+        EndCancelledLogin(false);
         return;
     }
     if (reply->transport_code != 0 || reply->result_code != 0) {
@@ -158,12 +155,25 @@ void UserMngr::CMSLogin(CMSLoginData* reply)
     }
     // An account chosen for a sign-up or a code sign-in gets its folder now.
     Client()->OpenAccount();
-    SetLoginState(kCmsAccepted);
+    // Each step moves the state on only from the step before: a cancel or a
+    // sign-out meanwhile (the GUI thread) stays and ends the sign-in here.
+    if (!AdvanceLoginState(kCmsLogin, kCmsAccepted)) {
+        EndCancelledLogin(false);
+        return;
+    }
     model->SetCurrentUser(reply->passport);
     ApplyAllocations(reply->allocations);
     // Entered before the session starts: its authentication may report first.
-    SetLoginState(kImConnecting);
+    if (!AdvanceLoginState(kCmsAccepted, kImConnecting)) {
+        EndCancelledLogin(false);
+        return;
+    }
     const bool started = IMClient::Instance()->Start(model->GetCurrentUser());
+    // A cancel between the step and the start found no session to stop yet.
+    if (started && LoginState() == kCancelled) {
+        EndCancelledLogin(true);
+        return;
+    }
     SaveOwnProfile(reply->userinfo, reply->mobile);
     if (started)
         return;
@@ -220,6 +230,16 @@ void UserMngr::CancelLogin()
 {
     SetLoginState(kCancelled);
     StopIMSession(false);
+}
+
+// The step of a sign-in that finds it cancelled ends it: the session it may
+// have started is stopped, and the state goes back to idle.
+void UserMngr::EndCancelledLogin(bool stopSession)
+{
+    if (stopSession)
+        StopIMSession(false);
+    AdvanceLoginState(kCancelled, kIdle);
+    LogWriter::WriteInfor("Login Canceled.");
 }
 
 void UserMngr::Logout(bool keep)
@@ -306,8 +326,7 @@ void UserMngr::HandleConnect(IMConnectData* data)
         SendOfflineEvent(data->errorCode);
         LogWriter::WriteInfor("HandleConnect\t" + data->errorText);
     } else if (state == kCancelled) {
-        SetLoginState(kIdle);
-        LogWriter::WriteInfor("Login Canceled.");
+        EndCancelledLogin(true);
     } else {
         StopIMSession(data->timedOut);
         NotifyLogin(Orvan::CONNECT_TIMEOUT, data->errorText);
@@ -318,8 +337,7 @@ void UserMngr::HandleConnect(IMConnectData* data)
 void UserMngr::HandleAuth(IMAuthData* data)
 {
     if (LoginState() == kCancelled) {
-        SetLoginState(kIdle);
-        LogWriter::WriteInfor("Login Canceled.");
+        EndCancelledLogin(true);
         return;
     }
     if (!data || IgnoresImReport())
@@ -338,7 +356,10 @@ void UserMngr::HandleAuth(IMAuthData* data)
                     data->errorText);
         return;
     }
-    DataModel()->SaveAccountLogin(static_cast<int64_t>(data->date));
+    if (!DataModel()->SaveAccountLogin(static_cast<int64_t>(data->date))) {
+        EndCancelledLogin(true);
+        return;
+    }
     NotifyLogin(Orvan::OK);
     LogWriter::WriteInfor("Logined, time: " + OHelper::FormatTimeMs(static_cast<int64_t>(data->date), true));
     if (IMBusinessMngr* im = Client()->IMMngr()) {

@@ -210,11 +210,19 @@ bool OrvanDataModel::SetLoginOption(int option)
     return appDB.SetAccountOption(GetCurrentUid(), option);
 }
 
-void OrvanDataModel::SaveAccountLogin(int64_t time)
+bool OrvanDataModel::SaveAccountLogin(int64_t time)
 {
+    const auto atImStage = [](int state) { return state >= 3 && state <= 5; };
+    int from = loginState.load();
+    if (!atImStage(from))
+        return false;
     loginTime = time;
     OHelper::SetServerTime(time);
-    if (loginState.load() != 5 && appDB.IsOpen()) {
+    while (!loginState.compare_exchange_weak(from, 4)) {
+        if (!atImStage(from))
+            return false;
+    }
+    if (from != 5 && appDB.IsOpen()) {
         Orvan::AccountInfo info;
         info.uid = GetCurrentUid();
         info.mobile = account;
@@ -223,7 +231,7 @@ void OrvanDataModel::SaveAccountLogin(int64_t time)
         info.last_time = time;
         appDB.SaveAccount(info);
     }
-    SetLoginState(4);
+    return true;
 }
 
 std::string OrvanDataModel::GetAccountPhoto(const std::string& account)
@@ -239,6 +247,14 @@ void OrvanDataModel::SetLoginState(int state)
 {
     loginState.store(state);
     SetAccountLock(account, loginState.load() >= 2);
+}
+
+bool OrvanDataModel::AdvanceLoginState(int from, int to)
+{
+    if (!loginState.compare_exchange_strong(from, to))
+        return false;
+    SetAccountLock(account, to >= 2);
+    return true;
 }
 
 bool OrvanDataModel::IsAccountLocked(const std::string& account)

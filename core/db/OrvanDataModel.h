@@ -72,12 +72,18 @@ public:
     std::string GetMyName();
     bool SetLoginOption(int option);
     int GetLoginOption() const { return loginOption; }
-    void SaveAccountLogin(int64_t time);
+    // Records the session's login and enters the logged-in state, only from
+    // the IM stage of a login (connecting, logged in, reconnecting): false when
+    // it was cancelled or ended meanwhile.
+    bool SaveAccountLogin(int64_t time);
     int64_t GetLoginTime() const { return loginTime; }
     std::string GetAccountPhoto(const std::string& account);
 
     // Login state and lock file.
     void SetLoginState(int state);
+    // Moves the state on only when it still is `from`: a cancel or sign-out set
+    // meanwhile by another thread stays.
+    bool AdvanceLoginState(int from, int to);
     int GetLoginState() const { return loginState.load(); }
     bool IsAccountInUse() const { return loginState.load() >= 2; }
     bool IsLoggedIn() const { return loginState.load() >= 4; }

@@ -119,7 +119,8 @@ TEST_F(OrvanClientTest, uploadUrlsFollowTheFileServerAndTheUser)
 TEST_F(OrvanClientTest, loginTimeComparisonIsStrict)
 {
     selectAccount("13800000000", 42);
-    client->DataModel()->SaveAccountLogin(1000);
+    client->DataModel()->SetLoginState(3);
+    ASSERT_TRUE(client->DataModel()->SaveAccountLogin(1000));
     EXPECT_FALSE(client->IsAfterLogin(1000));
     EXPECT_TRUE(client->IsAfterLogin(1001));
     EXPECT_FALSE(client->IsAfterLogin(999));

@@ -9,6 +9,7 @@
 #include "core/client/tests/UserMngrTestSupport.h"
 #include "core/cms/CMSLoginData.h"
 #include "core/db/AccountInfo.h"
+#include "core/db/AccountSession.h"
 #include "core/filetransfer/FileMngr.h"
 #include "core/im/IMClient.h"
 #include "core/im/IMClientSettings.h"
@@ -90,12 +91,14 @@ protected:
         const int seen = g_networkChecks;
         ASSERT_TRUE(eventually([seen] { return g_networkChecks >= seen + 5; }));
     }
-    static ovtest::HttpReply loginReply(int imPort, const std::string& token = "TOKEN-SECRET")
+    static ovtest::HttpReply loginReply(int imPort, const std::string& token = "TOKEN-SECRET",
+                                        uint32_t uid = kUid)
     {
+        const std::string id = std::to_string(uid);
         return FakeCmsServer::Json(
-            R"({"passport":{"uid":10086,"token":")" + token +
+            R"({"passport":{"uid":)" + id + R"(,"token":")" + token +
             R"(","expires":1800000000000},)"
-            R"("userinfo":{"uid":10086,"realname":"Me","sex":1,"telphone":"010","email":"me@example.org",)"
+            R"("userinfo":{"uid":)" + id + R"(,"realname":"Me","sex":1,"telphone":"010","email":"me@example.org",)"
             R"("birthday":"","fav":"","remark":""},"provisioninfo":{"allocations":[)" +
             allocation("im", "127.0.0.1", imPort, "xmpp") + "," +
             allocation("file.https", "files.test", 8443, "https") + "," +
@@ -621,6 +624,35 @@ INSTANTIATE_TEST_SUITE_P(Steps, UserMngrSignOutDuringSignInTest,
                                            HeldSignInCase{"atTheImLogin", true, false},
                                            HeldSignInCase{"atTheImLoginAccountClosed", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A cancel that comes while the management answer is being taken up, between
+// two of its steps: the answer names another user than the one still held by a
+// write in progress, so the sign-in waits for that write after its first step.
+TEST_F(UserMngrSessionTest, aCancelBetweenTheSignInsStepsEndsIt)
+{
+    login();
+    client->UsrMngr()->Logout(true);
+    const std::shared_ptr<AccountSession> previous = client->DataModel()->CurrentSession();
+    ASSERT_TRUE(previous);
+    auto writing = std::make_unique<AccountSession::Use>(previous.get());
+    ASSERT_TRUE(*writing);
+    const size_t imLogins = im->receivedNamed("iq", "user").size();
+    cms.script(11000, 201, loginReply(im->port(), "TOKEN-2", kUid + 1));
+    client->UsrMngr()->LoginByPassword();
+    ASSERT_TRUE(eventually([this] { return state() == 2; })) << "the answer was not taken up";
+    client->UsrMngr()->CancelLogin();
+    cmstest::LogCapture log;
+    writing.reset();
+    const bool ended =
+        eventually([&log] { return log.peek().find("Login Canceled.") != std::string::npos; });
+    const std::string lines = log.take();
+    EXPECT_TRUE(ended) << "the sign-in went on after the cancel:\n" << lines;
+    EXPECT_EQ(state(), 0);
+    EXPECT_TRUE(IMClient::Instance()->IsLoopStopped());
+    EXPECT_EQ(im->receivedNamed("iq", "user").size(), imLogins);
+    EXPECT_FALSE(im->online(std::to_string(kUid + 1)));
+    EXPECT_EQ(client->count(OrvanEvent::LOGIN_RESULT), 1u);
+}
 
 TEST_F(UserMngrSessionTest, profileRequestsGoToTheProfileService)
 {

@@ -257,7 +257,8 @@ TEST_F(OrvanDataModelTest, accountPathsLieInAccountFolder)
     CMSData::passport_t passport;
     passport.uid = 8;
     model->SetCurrentUser(passport);
-    model->SaveAccountLogin(1);
+    model->SetLoginState(3);
+    ASSERT_TRUE(model->SaveAccountLogin(1));
     EXPECT_EQ(model->GetAccountPhoto("139"), accountFile("CustomHead/8.png"));
     model->SetLoginState(0);
 }

@@ -19,7 +19,8 @@ protected:
     {
         MsgMngrFixture::SetUp();
         stanzas = std::make_unique<OfflineStanzas>(UidToJid(kMe));
-        model->SaveAccountLogin(1000000);
+        model->SetLoginState(3);
+        ASSERT_TRUE(model->SaveAccountLogin(1000000));
     }
     void TearDown() override
     {

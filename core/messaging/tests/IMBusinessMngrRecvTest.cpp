@@ -45,7 +45,8 @@ TEST_F(IMBusinessMngrRecvTest, incomingChatIsStoredOnceUnderTheBareAddress)
 
 TEST_F(IMBusinessMngrRecvTest, offlineMessageBeforeLoginLowersOfflineCountsAndEchoKeepsUnread)
 {
-    model->SaveAccountLogin(5000000);
+    model->SetLoginState(3);
+    ASSERT_TRUE(model->SaveAccountLogin(5000000));
     const std::string room = UidToJid(5);
     db().SetRoomOfflineInfo(room, 1, 3, 3);
     std::unique_ptr<IMTextMsgData> old(IncomingText("O1", "chat", room, "a"));
