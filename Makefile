@@ -35,7 +35,7 @@ STRESS_BUSY ?= 0
 endif
 STRESS_MINUTES ?= 40
 
-.PHONY: all bootstrap configure build test test-stress test-sanitize bench fuzz run clean
+.PHONY: all bootstrap configure build test test-stress test-sanitize sanitize-build bench fuzz run clean
 
 all: build
 
@@ -56,18 +56,28 @@ test: build
 test-stress: build
 	@bash scripts/test-stress.sh $(BUILD) $(STRESS_RUNS) $(STRESS_JOBS) $(STRESS_BUSY) "$(STRESS_CORES)" $(STRESS_MINUTES)
 
-# sanitize(<sanitizer>, <build dir>, <test folders>): builds the tests of those
-# folders with the sanitizer in a build folder of its own and runs them.
-define sanitize
+# sanitize_build(<sanitizer>, <build dir>, <test folders>): builds the tests of
+# those folders with the sanitizer in a build folder of its own.
+define sanitize_build
 	@cmake -S . -B $(2) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DORVAN_SANITIZE=$(1) \
 	  -DORVAN_BUILD_BENCH=OFF -DORVAN_TEST_FOLDERS="$(3)" $(UNITY_FLAGS) $(CMAKE_FLAGS)
 	@cmake --build $(2) --target orvan_tests -j $(JOBS)
+endef
+
+# sanitize(<sanitizer>, <build dir>, <test folders>): builds them and runs them.
+define sanitize
+	$(call sanitize_build,$(1),$(2),$(3))
 	@cd $(2) && ctest --output-on-failure -j $(TEST_JOBS) || { bash $(CURDIR)/scripts/test-failures.sh .; exit 1; }
 endef
 
 test-sanitize: bootstrap
 	$(call sanitize,address,build-asan,$(ASAN_TESTS))
 	$(call sanitize,thread,build-tsan,$(TSAN_TESTS))
+
+# The two sanitizer builds of test-sanitize, without running their tests.
+sanitize-build: bootstrap
+	$(call sanitize_build,address,build-asan,$(ASAN_TESTS))
+	$(call sanitize_build,thread,build-tsan,$(TSAN_TESTS))
 
 # The display is checked first: without one nothing is built or started, and
 # make says why in one line.

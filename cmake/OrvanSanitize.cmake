@@ -17,6 +17,9 @@ if(ORVAN_MOLD)
   target_link_options(orvan_sanitize INTERFACE -fuse-ld=mold)
 endif()
 set(ORVAN_SANITIZE_ENV "")
+# Checks that the tests' own code (targets with ORVAN_TEST_CODE set: the test
+# programs and testing/) leaves out.
+set(_orvan_test_code_sanitizers "")
 # The tests' time limits and the upper bounds of their waits
 # (testing/TestTime.h) are multiplied by ORVAN_TEST_TIMEOUT_FACTOR: taken from
 # the environment when configuring (a slow machine), raised by the sanitizer
@@ -32,6 +35,11 @@ if(ORVAN_SANITIZE STREQUAL "address")
     "ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=1:new_delete_type_mismatch=1:detect_stack_use_after_return=1:strict_init_order=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp:print_suppressions=0")
+  # The checks made at every member access and call cost the test code about
+  # half its compile time; the code under test keeps them. (Where a test and
+  # the code under test both emit an inline function, the test's copy may be
+  # the one linked.)
+  set(_orvan_test_code_sanitizers -fno-sanitize=vptr,null,alignment)
   math(EXPR ORVAN_TEST_TIMEOUT_FACTOR "${ORVAN_TEST_TIMEOUT_FACTOR} * 3")
 elseif(ORVAN_SANITIZE STREQUAL "thread")
   set(_orvan_sanitizers -fsanitize=thread)
@@ -43,7 +51,8 @@ endif()
 
 if(ORVAN_SANITIZE)
   # Line tables only: quicker to build, reports still name file and line.
-  target_compile_options(orvan_sanitize INTERFACE ${_orvan_sanitizers} -fno-omit-frame-pointer
-    ${ORVAN_SANITIZE_OPT} -g1)
+  target_compile_options(orvan_sanitize INTERFACE ${_orvan_sanitizers}
+    "$<$<BOOL:$<TARGET_PROPERTY:ORVAN_TEST_CODE>>:${_orvan_test_code_sanitizers}>"
+    -fno-omit-frame-pointer ${ORVAN_SANITIZE_OPT} -g1)
   target_link_options(orvan_sanitize INTERFACE ${_orvan_sanitizers})
 endif()
