@@ -130,6 +130,20 @@ qint64 Client::cpuMs() const
     return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / (ticks > 0 ? ticks : 100);
 }
 
+qint64 Client::guiWakeups() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    // The process's own line is its main thread's.
+    const QByteArray key = "voluntary_ctxt_switches:";
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 void Client::signIn(const DesktopWindow& logIn, const QString& account, const QString& password)
 {
     ASSERT_TRUE(DesktopDriver::click(logIn, kAccountField));

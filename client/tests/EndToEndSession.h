@@ -87,6 +87,8 @@ public:
     qint64 processId() const { return m_process.processId(); }
     // The processor time (ms) the program has used so far, all its threads.
     qint64 cpuMs() const;
+    // The times its main (GUI) thread went to sleep and was woken, so far.
+    qint64 guiWakeups() const;
 
     // Types the account and password into the login window and clicks "登 录".
     void signIn(const DesktopWindow& logIn, const QString& account, const QString& password);
