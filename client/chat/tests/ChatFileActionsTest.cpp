@@ -18,14 +18,13 @@
 #include "testing/gui/Screenshots.h"
 #include "testing/gui/ShellRecorder.h"
 #include "testing/gui/SignedInClient.h"
+#include "testing/gui/Waits.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -174,20 +173,11 @@ protected:
     static QString lastText() { return atttest::lastAsked(); }
     // The state and error of the accepted direct transfer's final event 36
     // (bounded wait; state 0 when none came).
+    // The outcome may have been queued before the wait began: the condition
+    // is checked as the events are handled, not on a signal of its own.
     std::pair<int, int> recvOutcome(const std::string& msgId)
     {
-        QEventLoop loop;
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        const QMetaObject::Connection c = QObject::connect(
-            QtOrvanClient::instance(), &QtOrvanClient::p2pFtRecv, &loop,
-            [&] {
-                if (outcomes.count(msgId))
-                    loop.quit();
-            },
-            Qt::QueuedConnection);
-        if (!outcomes.count(msgId))
-            loop.exec();
-        QObject::disconnect(c);
+        ovtest::waitFor([&] { return outcomes.count(msgId) > 0; }, 60000);
         return outcomes.count(msgId) ? outcomes[msgId] : std::pair<int, int>{0, 0};
     }
     static ovtest::ChatAccount account;
