@@ -57,9 +57,14 @@ test-stress: build
 	@bash scripts/test-stress.sh $(BUILD) $(STRESS_RUNS) $(STRESS_JOBS) $(STRESS_BUSY) "$(STRESS_CORES)" $(STRESS_MINUTES)
 
 # sanitize_build(<sanitizer>, <build dir>, <test folders>): builds the tests of
-# those folders with the sanitizer in a build folder of its own.
+# those folders with the sanitizer in a build folder of its own, with clang,
+# which builds the instrumented code in about two thirds of GCC's time (a
+# folder that another compiler configured is configured afresh).
 define sanitize_build
-	@cmake -S . -B $(2) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DORVAN_SANITIZE=$(1) \
+	@if [ -f $(2)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++$$' $(2)/CMakeCache.txt; then \
+	  rm -rf $(2)/CMakeCache.txt $(2)/CMakeFiles; fi
+	@cmake -S . -B $(2) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=Sanitize -DORVAN_SANITIZE=$(1) \
 	  -DORVAN_BUILD_BENCH=OFF -DORVAN_TEST_FOLDERS="$(3)" $(UNITY_FLAGS) $(CMAKE_FLAGS)
 	@cmake --build $(2) --target orvan_tests -j $(JOBS)
 endef
@@ -94,7 +99,7 @@ bench: build
 	done; exit $$status
 
 fuzz:
-	@bash scripts/bootstrap.sh fuzz
+	@bash scripts/bootstrap.sh
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DORVAN_BUILD_FUZZ=ON \
 		-DORVAN_BUILD_TESTS=OFF -DORVAN_BUILD_BENCH=OFF
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target orvan_fuzz

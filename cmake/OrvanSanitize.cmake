@@ -17,6 +17,13 @@ if(ORVAN_MOLD)
   target_link_options(orvan_sanitize INTERFACE -fuse-ld=mold)
 endif()
 set(ORVAN_SANITIZE_ENV "")
+# The link option of shared libraries and modules: every symbol resolved, except
+# where clang's sanitizer runtime is linked into the programs alone and the
+# libraries take its symbols from there.
+set(ORVAN_NO_UNDEFINED -Wl,--no-undefined)
+if(ORVAN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(ORVAN_NO_UNDEFINED)
+endif()
 # Checks that the tests' own code (targets with ORVAN_TEST_CODE set: the test
 # programs and testing/) leaves out.
 set(_orvan_test_code_sanitizers "")
@@ -30,9 +37,12 @@ if("$ENV{ORVAN_TEST_TIMEOUT_FACTOR}" MATCHES "^[1-9][0-9]*$")
 endif()
 
 if(ORVAN_SANITIZE STREQUAL "address")
+  # Globals defined twice are reported when their sizes differ: the chat
+  # window tests link core's components and also load libOrvanCore.so, whose
+  # exported classes' type information and tables then come twice, alike.
   set(_orvan_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined)
   set(ORVAN_SANITIZE_ENV
-    "ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=1:new_delete_type_mismatch=1:detect_stack_use_after_return=1:strict_init_order=1"
+    "ASAN_OPTIONS=detect_leaks=1:alloc_dealloc_mismatch=1:new_delete_type_mismatch=1:detect_stack_use_after_return=1:strict_init_order=1:detect_odr_violation=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp:print_suppressions=0")
   # The checks made at every member access and call cost the test code about

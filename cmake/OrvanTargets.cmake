@@ -41,7 +41,7 @@ function(orvan_deliverable name)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   orvan_runtime_files(${name} ${CMAKE_BINARY_DIR}/bin/lib${name}.so)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE ${ORVAN_NO_UNDEFINED})
   target_link_libraries(${name} PRIVATE orvan_sanitize)
   # The used deliverables come before the components on the link line; keep them.
   target_link_options(${name} PRIVATE -Wl,--no-as-needed)

@@ -15,6 +15,7 @@ packages=(
   fontconfig fonts-wqy-microhei fonts-material-design-icons-iconfont fonts-noto-color-emoji
   libopencore-amrnb-dev libxss-dev libx11-dev libxcb1-dev
   xvfb xauth xdotool
+  clang libclang-rt-dev
   iproute2 nftables
 )
 
@@ -29,11 +30,6 @@ install_font_alias() {
   $sudo install -m 644 "$conf" "$target"
   fc-cache >/dev/null 2>&1 || true
 }
-
-# `bootstrap.sh fuzz`: also clang with libFuzzer, for `make fuzz` only.
-if [ "${1:-}" = fuzz ]; then
-  packages+=(clang libclang-rt-dev)
-fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -48,8 +48,8 @@ struct PartialGuard {
 } // namespace
 
 P2PFileReceiver::P2PFileReceiver(P2PLink& link, const std::string& transId, int64_t totalSize,
-                                 const std::string& root, const std::string& offeredName, bool isFolder)
-    : P2PFileSide(link, transId, totalSize, kFromReceiver), m_isFolder(isFolder), m_allowed(totalSize)
+                                 const std::string& root, const std::string& offeredName, bool /*isFolder*/)
+    : P2PFileSide(link, transId, totalSize, kFromReceiver), m_allowed(totalSize)
 {
     std::string leaf;
     if (peerLeaf(offeredName, leaf)) {

@@ -51,7 +51,6 @@ private:
     // Where the folder tree is built: the temporary folder, or T/L when the
     // files join an existing folder.
     std::string m_root;
-    bool m_isFolder;
     // Bytes of the offer not yet announced by a file record.
     int64_t m_allowed;
     std::vector<Folder> m_folders;

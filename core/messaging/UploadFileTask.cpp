@@ -15,7 +15,7 @@ UploadFileTask::UploadFileTask(IMBusinessMngr* mngr) : m_mngr(mngr) {}
 UploadFileTask::~UploadFileTask()
 {
     if (m_order)
-        Release(nullptr);
+        SendInTurn(nullptr);
     delete m_data;
 }
 
@@ -33,7 +33,7 @@ void UploadFileTask::SetOrder(UploadOrder* order, const std::string& room, uint6
     m_place = place;
 }
 
-void UploadFileTask::Release(std::function<void()> go)
+void UploadFileTask::SendInTurn(std::function<void()> go)
 {
     UploadOrder* order = m_order;
     m_order = nullptr;
@@ -59,7 +59,7 @@ bool UploadFileTask::Run()
                               ", http status: " + std::to_string(HttpStatus()));
         // Shown failed at once; the room's later messages need not wait for it.
         m_mngr->FailOwnMsg(to, id, error);
-        Release(nullptr);
+        SendInTurn(nullptr);
         return false;
     }
     const std::string& path = FilePath();
@@ -81,7 +81,7 @@ bool UploadFileTask::Run()
     auto data = std::make_shared<std::unique_ptr<IMDataMsg>>(m_data);
     m_data = nullptr;
     IMBusinessMngr* mngr = m_mngr;
-    Release([mngr, to, id, data] {
+    SendInTurn([mngr, to, id, data] {
         if (!mngr->SendIM(data->release(), kWaitMs))
             mngr->FailOwnMsg(to, id, Orvan::REQUEST_ERR);
     });

@@ -26,7 +26,7 @@ public:
 
 private:
     // Sends or fails the message when its turn comes.
-    void Release(std::function<void()> go);
+    void SendInTurn(std::function<void()> go);
 
     IMBusinessMngr* m_mngr;
     IMDataMsg* m_data = nullptr; // owned until sent

@@ -39,7 +39,6 @@ private:
     QTimer m_timer;
     qint64 m_started = 0;
     bool m_acted = false;
-    bool m_done = false;
     QPointer<QWidget> m_target;
 };
 

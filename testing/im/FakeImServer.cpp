@@ -271,7 +271,7 @@ FakeImServer::FakeImServer(Options options) : m_impl(std::make_unique<Impl>())
     };
     m_impl->login = m_impl->defaultLogin;
     Impl* impl = m_impl.get();
-    m_impl->server->on([impl](const XmlElement& e) { return e.name == "iq" || e.name == "message"; },
+    m_impl->server->on([](const XmlElement& e) { return e.name == "iq" || e.name == "message"; },
                        [impl](const XmlElement& e) {
                            FakeXmppServer::Action action;
                            std::string reply;

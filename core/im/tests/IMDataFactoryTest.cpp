@@ -38,7 +38,8 @@ TEST_P(IMDataFactoryTest, picksTheRecordClass)
         return;
     }
     ASSERT_TRUE(record);
-    EXPECT_EQ(typeid(*record), *GetParam().kind);
+    const auto& made = *record;
+    EXPECT_EQ(typeid(made), *GetParam().kind);
 }
 
 const std::string profile = "profile." + d;

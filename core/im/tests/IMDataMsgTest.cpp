@@ -82,7 +82,8 @@ TEST_P(IMDataMsgMimeTest, recordClassFollowsTheMime)
         return;
     }
     ASSERT_TRUE(record);
-    EXPECT_EQ(typeid(*record), *GetParam().kind);
+    const auto& made = *record;
+    EXPECT_EQ(typeid(made), *GetParam().kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(

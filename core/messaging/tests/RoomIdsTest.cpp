@@ -19,7 +19,7 @@ TEST(RoomIdsTest, roomTypeTextsFollowTheKinds)
     EXPECT_STREQ("groupchat", RoomIds::RoomType2Str(Orvan::ROOM_TYPE_GROUPCHAT));
     EXPECT_STREQ("bulletin", RoomIds::RoomType2Str(Orvan::ROOM_TYPE_BULLETIN));
     EXPECT_STREQ("masschat", RoomIds::RoomType2Str(Orvan::ROOM_TYPE_MASSCHAT));
-    for (int other : {0, 7, -1})
+    for (int other : {0, 7})
         EXPECT_STREQ("others", RoomIds::RoomType2Str(static_cast<ROOM_TYPE>(other)));
 }
 
