@@ -153,9 +153,10 @@ void ContactsFixture::signInAndSeed()
     ASSERT_EQ(0, d.stack->inviteToGroup(kChenJing, kMe, kPlatformGroup));
     ASSERT_TRUE(waitUntil([&] { return friendInvites.size() >= 2 && orgInvites.size() >= 1; }))
         << "the pending invitations did not arrive";
-    if (d.hostile)
+    if (d.hostile) {
         ASSERT_TRUE(waitUntil([] { return worksStored(devserver::HostileSeed()); }))
             << "the works did not arrive";
+    }
 }
 
 void ContactsFixture::seedOwnRooms()
