@@ -97,8 +97,7 @@ void FileRecvOnLine::run(p2pfile::P2PLink& link)
 {
     std::printf("----------------------p2p sync ok------------------------\n");
     std::fflush(stdout);
-    p2pfile::P2PFileReceiver receiver(link, info.trans_id, info.file_size, m_target, info.file_path,
-                                      m_isFolder);
+    p2pfile::P2PFileReceiver receiver(link, info.trans_id, info.file_size, m_target, info.file_path);
     const std::string transId = info.trans_id;
     receiver.cancelled = [this, transId] { return m_owner->directCancelled(transId, false); };
     receiver.stage = [this](const std::string& text) {

@@ -48,7 +48,7 @@ struct PartialGuard {
 } // namespace
 
 P2PFileReceiver::P2PFileReceiver(P2PLink& link, const std::string& transId, int64_t totalSize,
-                                 const std::string& root, const std::string& offeredName, bool /*isFolder*/)
+                                 const std::string& root, const std::string& offeredName)
     : P2PFileSide(link, transId, totalSize, kFromReceiver), m_allowed(totalSize)
 {
     std::string leaf;

@@ -13,7 +13,7 @@ class P2PFileReceiver : public P2PFileSide {
 public:
     // leaf is the offered name as the peer sent it; it is checked here.
     P2PFileReceiver(P2PLink& link, const std::string& transId, int64_t totalSize, const std::string& root,
-                    const std::string& offeredName, bool isFolder);
+                    const std::string& offeredName);
 
     // A stage text ("正在创建本地目录..." and the like) before each stage.
     std::function<void(const std::string&)> stage;

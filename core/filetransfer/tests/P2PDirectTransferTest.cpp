@@ -108,7 +108,7 @@ protected:
                   bool folder)
     {
         std::thread peer([&] {
-            P2PFileReceiver receiver(*m_recvLink, kTransId, total, m_dst, name, folder);
+            P2PFileReceiver receiver(*m_recvLink, kTransId, total, m_dst, name);
             receiver.cancelled = [&] { return m_recvCancel.load(); };
             m_recvOutcome = runSide([&] { recv(receiver); });
             m_recvLink.reset();
@@ -323,7 +323,7 @@ protected:
     {
         connect(2);
         std::thread peer([&] {
-            P2PFileReceiver receiver(*m_recvLink, kTransId, offered, m_dst, name, folder);
+            P2PFileReceiver receiver(*m_recvLink, kTransId, offered, m_dst, name);
             m_recvOutcome = runSide([&] { folder ? receiver.receiveFolder(false) : receiver.receiveFile(); });
             m_recvLink.reset();
         });
