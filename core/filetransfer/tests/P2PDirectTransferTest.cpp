@@ -104,8 +104,7 @@ protected:
 
     // The sender on this thread, the receiver on another.
     void transfer(const std::function<void(P2PFileSender&)>& send,
-                  const std::function<void(P2PFileReceiver&)>& recv, int64_t total, const std::string& name,
-                  bool folder)
+                  const std::function<void(P2PFileReceiver&)>& recv, int64_t total, const std::string& name)
     {
         std::thread peer([&] {
             P2PFileReceiver receiver(*m_recvLink, kTransId, total, m_dst, name);
@@ -164,7 +163,7 @@ TEST_P(P2PDirectFile, ArrivesByteIdenticalWithItsTime)
     connect(c.pathKind);
     const P2PSendFile file = sendFileOf(path, "");
     transfer([&](P2PFileSender& s) { s.sendFile(file); }, [](P2PFileReceiver& r) { r.receiveFile(); },
-             file.size, "C:\\Users\\me\\data.bin", false);
+             file.size, "C:\\Users\\me\\data.bin");
     ASSERT_TRUE(m_sendOutcome.ok) << m_sendOutcome.what;
     ASSERT_TRUE(m_recvOutcome.ok) << m_recvOutcome.what;
     EXPECT_TRUE(readFile(m_dst + "/data.bin") == bytes);
@@ -213,8 +212,7 @@ TEST_F(P2PDirectTransfer, FolderTreeIsRecreatedAndReplacedOnlyWhenAsked)
     for (const auto& round : rounds) {
         connect(2);
         transfer(
-            send, [&](P2PFileReceiver& r) { r.receiveFolder(round.replace); }, total, "D:\\work\\tree\\",
-            true);
+            send, [&](P2PFileReceiver& r) { r.receiveFolder(round.replace); }, total, "D:\\work\\tree\\");
         EXPECT_EQ(m_recvOutcome.ok, round.ok) << m_recvOutcome.what;
         EXPECT_EQ(m_sendOutcome.ok, round.ok);
         if (!round.ok) {
@@ -241,7 +239,7 @@ TEST_F(P2PDirectTransfer, FolderWithoutSubFoldersSendsNull)
     ASSERT_TRUE(makeFolder(m_src + "/flat", false));
     connect(2);
     transfer([](P2PFileSender& s) { s.sendFolder({}, {}); },
-             [](P2PFileReceiver& r) { r.receiveFolder(false); }, 0, "/home/me/flat", true);
+             [](P2PFileReceiver& r) { r.receiveFolder(false); }, 0, "/home/me/flat");
     ASSERT_TRUE(m_recvOutcome.ok) << m_recvOutcome.what;
     EXPECT_TRUE(m_sendOutcome.ok);
     EXPECT_TRUE(S_ISDIR(statOf(m_dst + "/flat").st_mode));
@@ -254,7 +252,7 @@ TEST_F(P2PDirectTransfer, SenderCancelInDataPhase)
     m_cancelSenderAfterFirst = true;
     const P2PSendFile file = sendFileOf(m_src + "/big", "");
     transfer([&](P2PFileSender& s) { s.sendFile(file); }, [](P2PFileReceiver& r) { r.receiveFile(); },
-             file.size, "big", false);
+             file.size, "big");
     EXPECT_EQ(m_sendOutcome.what, "send cancel paket.");
     EXPECT_EQ(m_sendOutcome.myError, kLocalCancel);
     EXPECT_EQ(m_recvOutcome.what, "recv cancel paket.");
@@ -269,7 +267,7 @@ TEST_F(P2PDirectTransfer, ReceiverCancelInDataPhase)
     m_recvCancel = true;
     const P2PSendFile file = sendFileOf(m_src + "/big", "");
     transfer([&](P2PFileSender& s) { s.sendFile(file); }, [](P2PFileReceiver& r) { r.receiveFile(); },
-             file.size, "big", false);
+             file.size, "big");
     EXPECT_EQ(m_recvOutcome.what, "send cancel paket.");
     EXPECT_EQ(m_recvOutcome.myError, kLocalCancel);
     EXPECT_EQ(m_sendOutcome.what, "send recv cancel paket.");
@@ -283,7 +281,7 @@ TEST_F(P2PDirectTransfer, MissingFileFailsWithFileInUse)
     file.localPath = m_src + "/gone";
     file.size = 10;
     transfer([&](P2PFileSender& s) { s.sendFile(file); }, [](P2PFileReceiver& r) { r.receiveFile(); }, 10,
-             "gone", false);
+             "gone");
     EXPECT_EQ(m_sendOutcome.myError, kFileInUse);
     EXPECT_FALSE(m_recvOutcome.ok);
 }
