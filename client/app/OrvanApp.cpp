@@ -35,6 +35,8 @@ void OrvanApp::prepareProcess()
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     startWithRasterWindows();
+    // Read while the application connects to the display.
+    Skin::preloadPacks();
 }
 
 OrvanApp::OrvanApp(int& argc, char** argv) : QApplication(argc, argv), m_argc(argc), m_argv(argv)

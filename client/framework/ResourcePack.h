@@ -11,6 +11,14 @@ public:
     // Packs larger than this are not read.
     static constexpr qint64 kMaxPackBytes = qint64(64) << 20;
 
+    // A pack file read and checked, not yet mounted. Reading touches nothing
+    // shared: any thread may do it, also before the application exists.
+    struct Checked {
+        QByteArray bytes;   // the sound pack; empty otherwise
+        QString refusal;    // why a damaged pack is refused; empty when sound or missing
+    };
+    static Checked read(const QString& path);
+
     ResourcePack() = default;
     ~ResourcePack();
     ResourcePack(const ResourcePack&) = delete;
@@ -19,6 +27,8 @@ public:
     // True once mounted. False with refusal left empty when the file is
     // missing or unreadable; with it set when the pack is damaged.
     bool mount(const QString& path, QString* refusal);
+    // The same for a pack read before.
+    bool mount(Checked pack, QString* refusal);
     bool mounted() const { return m_mounted; }
 
 private:

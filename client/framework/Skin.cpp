@@ -4,17 +4,45 @@
 #include "client/framework/ResourcePack.h"
 #include "client/framework/ScaleGrid.h"
 #include "client/framework/StatusPixmaps.h"
+#include "common/util/FsOperations.h"
 #include "core/base/LogWriter.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPainter>
 
+#include <future>
+#include <system_error>
+
 namespace {
 
 const char kThemeColor[] = "#2888e2";
 
 Skin* g_skin = nullptr;
+
+// By file name, in the order they are mounted.
+using CheckedPacks = std::map<QString, ResourcePack::Checked>;
+const char* const kPackNames[] = {"Default.rdb", "Res.rdb"};
+
+// The program's pack folder, known before the application object is.
+QString programPackFolder()
+{
+    return QString::fromStdString(OHelper::fs::module_dir().parent_path().string()) + "/Resource";
+}
+
+CheckedPacks readPacks(const QString& folder)
+{
+    CheckedPacks packs;
+    for (const char* name : kPackNames)
+        packs[QString::fromLatin1(name)] = ResourcePack::read(folder + "/" + QString::fromLatin1(name));
+    return packs;
+}
+
+// The packs preloadPacks started to read, and from where.
+struct Preload {
+    QString folder;
+    std::future<CheckedPacks> packs;
+} g_preload;
 
 } // namespace
 
@@ -29,9 +57,24 @@ Skin::Skin() : m_themeColor(kThemeColor) {}
 
 Skin::~Skin() = default;
 
+void Skin::preloadPacks()
+{
+    preloadPacks(programPackFolder());
+}
+
+void Skin::preloadPacks(const QString& packFolder)
+{
+    g_preload.folder = packFolder;
+    try {
+        g_preload.packs = std::async(std::launch::async, readPacks, g_preload.folder);
+    } catch (const std::system_error&) {
+        // No thread: init reads them itself.
+    }
+}
+
 bool Skin::init()
 {
-    return init(QCoreApplication::applicationDirPath() + "/Resource");
+    return init(programPackFolder());
 }
 
 bool Skin::init(const QString& packFolder)
@@ -39,13 +82,23 @@ bool Skin::init(const QString& packFolder)
     // The packs first: everything below reads from them. A damaged pack is
     // left out, as a missing one is, and said once in the log.
     const QString folder = packFolder + "/";
-    for (const QString& name : {QStringLiteral("Default.rdb"), QStringLiteral("Res.rdb")}) {
+    CheckedPacks preloaded;
+    if (g_preload.packs.valid()) {
+        CheckedPacks packs = g_preload.packs.get();
+        if (g_preload.folder == packFolder)
+            preloaded = std::move(packs);
+    }
+    for (const char* file : kPackNames) {
+        const QString name = QString::fromLatin1(file);
         std::unique_ptr<ResourcePack>& pack = m_packs[name];
         if (pack)
             continue;
         pack = std::make_unique<ResourcePack>();
         QString refusal;
-        if (!pack->mount(folder + name, &refusal))
+        const auto read = preloaded.find(name);
+        const bool mounted = read != preloaded.end() ? pack->mount(std::move(read->second), &refusal)
+                                                     : pack->mount(folder + name, &refusal);
+        if (!mounted)
             pack.reset();
         if (!refusal.isEmpty())
             LogWriter::WriteWarning(

@@ -27,6 +27,11 @@ public:
     // or from the given one.
     bool init();
     bool init(const QString& packFolder);
+    // Starts reading and checking the packs on a thread of their own, for
+    // the init of the same folder to mount: callable before the application
+    // exists, so that they are read while it starts. Once.
+    static void preloadPacks();
+    static void preloadPacks(const QString& packFolder);
 
     // The theme frame of a window background: the frame picture round the
     // rectangle and the theme colour inside it.

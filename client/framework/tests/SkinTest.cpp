@@ -2,9 +2,11 @@
 #include "client/framework/AppProxyStyle.h"
 #include "client/framework/StatusPixmaps.h"
 #include "testing/FreshProcess.h"
+#include "testing/TempDir.h"
 #include "testing/gui/ResourcePacks.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
@@ -61,6 +63,47 @@ TEST(SkinTest, startUpWithoutResourcePacksLeavesTheProgramUnskinned)
     EXPECT_TRUE(skin->init());
     EXPECT_FALSE(warning.isNull());
     EXPECT_EQ(&warning, &getStatusPixmap(4));
+}
+
+// A folder of the build's packs; Default.rdb damaged when asked.
+QString packFolder(const ovtest::TempDir& dir, bool damagedDefault = false)
+{
+    const QString folder = QString::fromStdString(dir.path());
+    for (const char* pack : {"Res.rdb", "Default.rdb"})
+        QFile::copy(ovtest::resourcePackDir() + "/" + pack, folder + "/" + pack);
+    if (damagedDefault) {
+        QFile::remove(folder + "/Default.rdb");
+        ovtest::writeFile(dir.file("Default.rdb"), "qres, but no pack");
+    }
+    return folder;
+}
+
+TEST(SkinTest, startUpMountsThePacksReadAheadForItsFolder)
+{
+    // The packs of the test main are taken away.
+    if (!ovtest::inFreshProcess())
+        return;
+    ovtest::unmountResourcePacks();
+    ovtest::TempDir dir;
+    const QString folder = packFolder(dir);
+    Skin::preloadPacks(folder);
+    EXPECT_TRUE(Skin::instance(true)->init(folder));
+    EXPECT_TRUE(qApp->styleSheet().contains("QPushButton"));
+    EXPECT_TRUE(QFile::exists(":/Res/FaceMgr/face.xml"));
+}
+
+TEST(SkinTest, startUpFromAnotherFolderThanTheOneReadAheadMountsItsOwnPacks)
+{
+    if (!ovtest::inFreshProcess())
+        return;
+    ovtest::unmountResourcePacks();
+    ovtest::TempDir ahead, own;
+    Skin::preloadPacks(packFolder(ahead));
+    // Its own Default.rdb is damaged: left out, not taken from the other folder.
+    EXPECT_TRUE(Skin::instance(true)->init(packFolder(own, true)));
+    EXPECT_TRUE(QFile::exists(":/Res/FaceMgr/face.xml"));
+    EXPECT_FALSE(QFile::exists(":/qss/common.qss"));
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
 }
 
 TEST(SkinTest, startUpWithThePacksSkinsTheProgram)
