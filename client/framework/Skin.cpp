@@ -20,9 +20,10 @@ const char kThemeColor[] = "#2888e2";
 
 Skin* g_skin = nullptr;
 
-// By file name, in the order they are mounted.
-using CheckedPacks = std::map<QString, ResourcePack::Checked>;
+// Mounted in this order.
 const char* const kPackNames[] = {"Default.rdb", "Res.rdb"};
+// Read packs by file name.
+using CheckedPacks = std::map<QString, ResourcePack::Checked>;
 
 // The program's pack folder, known before the application object is.
 QString programPackFolder()
