@@ -71,10 +71,8 @@ QString packFolder(const ovtest::TempDir& dir, bool damagedDefault = false)
     const QString folder = QString::fromStdString(dir.path());
     for (const char* pack : {"Res.rdb", "Default.rdb"})
         QFile::copy(ovtest::resourcePackDir() + "/" + pack, folder + "/" + pack);
-    if (damagedDefault) {
-        QFile::remove(folder + "/Default.rdb");
+    if (damagedDefault)
         ovtest::writeFile(dir.file("Default.rdb"), "qres, but no pack");
-    }
     return folder;
 }
 
