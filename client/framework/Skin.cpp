@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPainter>
+#include <QThread>
 
 #include <future>
 #include <system_error>
@@ -66,6 +67,9 @@ void Skin::preloadPacks()
 void Skin::preloadPacks(const QString& packFolder)
 {
     g_preload.folder = packFolder;
+    // Qt takes the first thread that makes one of its objects for its main
+    // thread; the reader's file is one, so the caller's thread claims it first.
+    QThread::currentThread();
     try {
         g_preload.packs = std::async(std::launch::async, readPacks, g_preload.folder);
     } catch (const std::system_error&) {

@@ -29,7 +29,8 @@ public:
     bool init(const QString& packFolder);
     // Starts reading and checking the packs on a thread of their own, for
     // the init of the same folder to mount: callable before the application
-    // exists, so that they are read while it starts. Once.
+    // exists, so that they are read while it starts; the calling thread
+    // stays Qt's main thread. Once.
     static void preloadPacks();
     static void preloadPacks(const QString& packFolder);
 
