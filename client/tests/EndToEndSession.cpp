@@ -146,6 +146,7 @@ qint64 Client::guiWakeups() const
 
 void Client::signIn(const DesktopWindow& logIn, const QString& account, const QString& password)
 {
+    ASSERT_TRUE(DesktopDriver::activate(logIn));
     ASSERT_TRUE(DesktopDriver::click(logIn, kAccountField));
     ASSERT_TRUE(DesktopDriver::type(account));
     ASSERT_TRUE(DesktopDriver::click(logIn, kPasswordField));
@@ -185,6 +186,7 @@ void chooseInFileDialog(const QString& path)
         QStringLiteral("选择文件"), [](const DesktopWindow&) { return true; }, kWaitMs);
     ASSERT_TRUE(dialog.valid()) << "no file dialog";
     settledGrab(dialog);
+    ASSERT_TRUE(DesktopDriver::waitForKeyboard(dialog, kWaitMs)) << "the file dialog has no keyboard";
     ASSERT_TRUE(DesktopDriver::type(path));
     ASSERT_TRUE(DesktopDriver::key("Return"));
     EXPECT_TRUE(DesktopDriver::waitUntilGone(dialog, kWaitMs));

@@ -102,7 +102,7 @@ protected:
     // The single chat with a contact, found by the main window's search.
     static DesktopWindow openChat(const DesktopWindow& main, const QString& search, const QString& title)
     {
-        DesktopDriver::raise(main);
+        EXPECT_TRUE(DesktopDriver::activate(main));
         settledGrab(main);
         EXPECT_TRUE(DesktopDriver::click(main, kSearchRow));
         EXPECT_TRUE(DesktopDriver::type(search));
@@ -134,13 +134,16 @@ protected:
     }
 
     // The box of the file message that arrived last, once the receiver's
-    // client has recorded the file of that name: the view shows its newest
-    // message at the bottom. An empty rectangle after the time-out.
-    static QRect arrivedBox(const DesktopWindow& chat, const QString& home, const QString& name)
+    // client has recorded the file of that name and painted its window anew
+    // (before is its picture from before the file was sent): the view shows
+    // its newest message at the bottom. An empty rectangle after the time-out.
+    static QRect arrivedBox(const DesktopWindow& chat, const QImage& before, const QString& home,
+                            const QString& name)
     {
         if (!poll([&] { return !fileRows(home, name).isEmpty(); }, 200, 240000))
             return QRect();
         DesktopDriver::raise(chat);
+        waitForChange(chat, before);
         const std::vector<QRect> boxes = fileBoxes(settledGrab(chat));
         return boxes.empty() ? QRect() : boxes.back();
     }
@@ -152,11 +155,13 @@ protected:
     {
         const QString path = QString::fromStdString(m_files.file(name.toStdString()));
         writeFile(path, data);
+        DesktopDriver::raise(m_toZhang);
+        const QImage before = settledGrab(m_toZhang);
         if (!HasFatalFailure())
             sendFile(m_toLina, path);
         if (HasFatalFailure())
             return QRect();
-        return arrivedBox(m_toZhang, m_linaHome, name);
+        return arrivedBox(m_toZhang, before, m_linaHome, name);
     }
 
     // "finished|file_path" of the file rows of that name in the account's store.

@@ -72,6 +72,7 @@ protected:
     // Types the number on the code page, asks for the code, types it, Next.
     void enterCode(const DesktopWindow& logIn, const QString& mobile, const char* picture)
     {
+        ASSERT_TRUE(DesktopDriver::activate(logIn));
         ASSERT_TRUE(DesktopDriver::click(logIn, kFirstField));
         ASSERT_TRUE(DesktopDriver::key("ctrl+a"));
         ASSERT_TRUE(DesktopDriver::type(mobile));
@@ -87,6 +88,7 @@ protected:
     static void enterTwo(const DesktopWindow& logIn, const QString& first, const QString& second,
                          const char* picture)
     {
+        ASSERT_TRUE(DesktopDriver::activate(logIn));
         ASSERT_TRUE(DesktopDriver::click(logIn, kFirstField));
         ASSERT_TRUE(DesktopDriver::type(first));
         ASSERT_TRUE(DesktopDriver::click(logIn, kSecondField));
@@ -123,6 +125,7 @@ TEST_F(GuiEndToEndTest, aSeededAccountSignsInThroughTheLoginWindowAndTheMainWind
     ASSERT_TRUE(DesktopDriver::click(main, kFriendTab));
     waitForChange(main, organisation);
     Client::keep(main, "main-window-friends");
+    ASSERT_TRUE(DesktopDriver::activate(main));
     ASSERT_TRUE(DesktopDriver::click(main, kSearchRow));
     ASSERT_TRUE(DesktopDriver::type("li"));
     settledGrab(main);
@@ -154,6 +157,7 @@ TEST_F(GuiEndToEndTest, aSingleChatMessageReachesTheSecondClient)
     ASSERT_NO_FATAL_FAILURE(signInBoth(lina, zhang, main));
     settledGrab(main);
 
+    ASSERT_TRUE(DesktopDriver::activate(main));
     ASSERT_TRUE(DesktopDriver::click(main, kSearchRow));
     ASSERT_TRUE(DesktopDriver::type("lina"));
     settledGrab(main);
@@ -164,6 +168,7 @@ TEST_F(GuiEndToEndTest, aSingleChatMessageReachesTheSecondClient)
     EXPECT_GE(chat.geometry.width(), 626);
     EXPECT_GE(chat.geometry.height(), 546);
     settledGrab(chat);
+    ASSERT_TRUE(DesktopDriver::waitForKeyboard(chat, kWaitMs)) << "the chat window has no keyboard";
 
     const QString text = QStringLiteral("hello from the end-to-end test");
     ASSERT_TRUE(DesktopDriver::type(text));
@@ -206,6 +211,7 @@ TEST_F(GuiEndToEndTest, aBulletinPublishedFromTheOrganisationReachesAMember)
     settledGrab(editor);
 
     const QString title = QStringLiteral("Quarterly plan from the end-to-end test");
+    ASSERT_TRUE(DesktopDriver::activate(editor));
     ASSERT_TRUE(DesktopDriver::click(editor, kBulletinTitle));
     ASSERT_TRUE(DesktopDriver::type(title));
     ASSERT_TRUE(DesktopDriver::click(editor, kBulletinBody));
@@ -259,6 +265,7 @@ TEST_F(GuiEndToEndTest, aTaskDoubleClickedInTheWorkListOpensInTheReaderWindow)
     ASSERT_TRUE(reader.valid()) << "no reader window";
     settledGrab(reader);
     Client::keep(reader, "reader-window");
+    ASSERT_TRUE(DesktopDriver::waitForKeyboard(reader, kWaitMs)) << "the reader has no keyboard";
     ASSERT_TRUE(DesktopDriver::key("Escape"));
     EXPECT_TRUE(DesktopDriver::waitUntilGone(reader, kWaitMs)) << "Escape left the reader open";
     EXPECT_TRUE(zhang.running());
@@ -282,6 +289,7 @@ TEST_F(GuiEndToEndTest, aNewNumberSignsUpAndASeededAccountResetsItsForgottenPass
     ASSERT_NO_FATAL_FAILURE(newcomer.start());
     const DesktopWindow logIn = DesktopDriver::waitForWindow(kTitle, isLogInWindow, kWaitMs);
     ASSERT_TRUE(logIn.valid()) << "no login window";
+    ASSERT_TRUE(DesktopDriver::activate(logIn));
     ASSERT_TRUE(DesktopDriver::click(logIn, kProxyButton));
     ASSERT_TRUE(DesktopDriver::key("Down"));
     Client::keep(logIn, "login-proxy-xvfb");

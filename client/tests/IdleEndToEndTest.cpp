@@ -68,6 +68,7 @@ TEST_F(IdleEndToEndTest, anIdleSignedInClientSleepsAfterAChatClosed)
         QStringLiteral("午餐小分队"), [](const DesktopWindow&) { return true; }, kWaitMs);
     ASSERT_TRUE(chat.valid()) << "no group chat";
     settledGrab(chat);
+    ASSERT_TRUE(DesktopDriver::waitForKeyboard(chat, kWaitMs)) << "the chat has no keyboard";
     ASSERT_TRUE(DesktopDriver::key("Escape"));
     ASSERT_TRUE(DesktopDriver::waitUntilGone(chat, kWaitMs)) << "Escape left the chat open";
     EXPECT_TRUE(quietened(zhang)) << "the program never went quiet after the chat closed";

@@ -54,6 +54,7 @@ protected:
     static DesktopWindow openChat(const DesktopWindow& main)
     {
         settledGrab(main);
+        EXPECT_TRUE(DesktopDriver::activate(main));
         EXPECT_TRUE(DesktopDriver::click(main, kSearchRow));
         EXPECT_TRUE(DesktopDriver::type("lina"));
         settledGrab(main);
@@ -72,6 +73,7 @@ protected:
         EXPECT_TRUE(picture.save(path));
         EXPECT_TRUE(DesktopDriver::click(chat, kPictureButton));
         EXPECT_NO_FATAL_FAILURE(chooseInFileDialog(path));
+        EXPECT_TRUE(DesktopDriver::activate(chat));
         EXPECT_TRUE(DesktopDriver::click(chat, kInput));
         EXPECT_TRUE(DesktopDriver::key("ctrl+Return"));
         QPoint shown(-1, -1);
@@ -108,6 +110,7 @@ TEST_F(WindowKeysEndToEndTest, escapeInThePictureViewerClosesOnlyTheViewerWhileT
         << "viewer at " << viewer.geometry.x() << "," << viewer.geometry.y() << " " << viewer.geometry.width()
         << "x" << viewer.geometry.height();
     settledGrab(viewer);
+    ASSERT_TRUE(DesktopDriver::waitForKeyboard(viewer, kWaitMs)) << "the viewer has no keyboard";
 
     ASSERT_TRUE(DesktopDriver::key("Escape"));
     EXPECT_TRUE(DesktopDriver::waitUntilGone(viewer, kWaitMs)) << "Escape left the viewer open";

@@ -198,6 +198,7 @@ TEST_F(WindowTourTest, aChatWindowBesideAndOverTheMainWindowShowsTheDesktopAroun
     DesktopWindow main;
     ASSERT_NO_FATAL_FAILURE(signIn(zhang, main));
 
+    ASSERT_TRUE(DesktopDriver::activate(main));
     ASSERT_TRUE(DesktopDriver::click(main, kSearchRow));
     ASSERT_TRUE(DesktopDriver::type("lina"));
     settledGrab(main);
@@ -240,6 +241,7 @@ TEST_F(WindowTourTest, aChatWindowBesideAndOverTheMainWindowShowsTheDesktopAroun
     const DesktopWindow files = waitForTitle(QStringLiteral("选择文件"));
     ASSERT_TRUE(files.valid()) << "no file dialog titled 选择文件";
     keepOnScreen(files, "file-dialog");
+    ASSERT_TRUE(DesktopDriver::waitForKeyboard(files, kWaitMs)) << "the file dialog has no keyboard";
     ASSERT_TRUE(DesktopDriver::key("Escape"));
     EXPECT_TRUE(DesktopDriver::waitUntilGone(files, kWaitMs));
     EXPECT_TRUE(zhang.running());
@@ -256,6 +258,7 @@ TEST_F(WindowTourTest, theGroupChatMessageManagerAndSettingsPagesAreKept)
     ASSERT_TRUE(group.valid());
     // "@ TA" on a member's menu, a text after the mention, sent.
     const std::vector<unsigned long> shown = DesktopDriver::programWindows(group);
+    ASSERT_TRUE(DesktopDriver::activate(group));
     ASSERT_TRUE(DesktopDriver::rightClick(group, kSecondMember));
     ASSERT_TRUE(DesktopDriver::waitForMoreWindows(group, shown, kWaitMs)) << "no member menu";
     for (const char* key : {"Down", "Down", "Down", "Return"})

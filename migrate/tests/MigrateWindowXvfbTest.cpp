@@ -53,8 +53,8 @@ Failed runToFailureBox(const migtest::MigProgram& program, const QString& name)
     ovtest::saveScreenshot(DesktopDriver::grabPainted(box, kWaitMs), name + "-failure");
     EXPECT_TRUE(process.state() == QProcess::Running);
 
-    // The box's OK button is its default: pointer on the box, then Return.
-    EXPECT_TRUE(DesktopDriver::click(box, QPoint(box.geometry.width() / 2, 20)));
+    // The box's OK button is its default: the box gets the keyboard, then Return.
+    EXPECT_TRUE(DesktopDriver::activate(box));
     EXPECT_TRUE(DesktopDriver::key("Return"));
     EXPECT_TRUE(process.waitForFinished(ovtest::scaled(kWaitMs)));
     EXPECT_EQ(QProcess::NormalExit, process.exitStatus());

@@ -141,6 +141,21 @@ bool DesktopDriver::raise(const DesktopWindow& window)
     return xdotool({"windowraise", QString::number(window.id)});
 }
 
+bool DesktopDriver::activate(const DesktopWindow& window)
+{
+    return raise(window) && xdotool({"windowfocus", "--sync", QString::number(window.id)});
+}
+
+bool DesktopDriver::waitForKeyboard(const DesktopWindow& window, int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            QString focus;
+            return xdotool({"getwindowfocus", "-f"}, &focus) && focus.trimmed().toULong() == window.id;
+        },
+        timeoutMs);
+}
+
 bool DesktopDriver::move(DesktopWindow& window, const QPoint& topLeft)
 {
     if (!xdotool({"windowmove", "--sync", QString::number(window.id), QString::number(topLeft.x()),

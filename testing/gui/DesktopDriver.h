@@ -45,6 +45,13 @@ public:
     // Puts the window above the others (no window manager runs on the
     // test's display, so a click does not raise it).
     static bool raise(const DesktopWindow& window);
+    // Raises the window and gives it the keyboard, as a click-to-focus window
+    // manager does when a user clicks it: what is typed next goes there, not
+    // to a window another program activated last.
+    static bool activate(const DesktopWindow& window);
+    // True once the window has the keyboard: a program gives a window it
+    // opens the keyboard itself, some time after it is mapped.
+    static bool waitForKeyboard(const DesktopWindow& window, int timeoutMs);
     // Moves the window's top left corner to that point of the screen.
     static bool move(DesktopWindow& window, const QPoint& topLeft);
     // The close a window manager asks for (Alt+F4, the title bar's button):
