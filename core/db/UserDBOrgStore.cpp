@@ -287,6 +287,14 @@ void UserDB::storeOrg(const CMSData::org_t& org, const CMSOrgPeople& people, boo
     tree.Clear();
     tree.SetOrgId(org.orgid);
     tree.ReserveMembers(peopleIn(org.group, people));
+    // The staged people and the index sorts stay in memory while the store
+    // runs; the setting's reset after the commit drops the temporary tables
+    // and gives that memory back.
+    ExecuteSQL(kTempStoreMemory);
+    struct TempStoreReset {
+        UserDB& db;
+        ~TempStoreReset() { db.ExecuteSQL(kTempStoreDefault); }
+    } reset{*this};
     SQlite3Transaction transaction(&connection);
     DeleteOrgRows(org.orgid, false);
     InsertOrganization(org);

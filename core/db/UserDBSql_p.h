@@ -89,8 +89,10 @@ constexpr const char* kInsertOrgAdmin = "insert into org_admin values(?,?);";
 constexpr const char* kInsertGroup = "insert into orggroup values(?,?,?,?,?,?,?,?);";
 constexpr const char* kInsertOrgMember = "insert into orgmember values(?,?,?,?,?,?,?,?,?,?,?,?);";
 constexpr const char* kInsertGroupMember = "insert into group_member values(?,?,?,?);";
-// The people new to an organisation being stored wait in a temporary table (on
-// disk, as SQLite keeps them) and move into orgmember in the order of their ids.
+// The people new to an organisation being stored wait in a temporary table (in
+// memory while the store runs) and move into orgmember in the order of their ids.
+constexpr const char* kTempStoreMemory = "PRAGMA temp_store=MEMORY;";
+constexpr const char* kTempStoreDefault = "PRAGMA temp_store=DEFAULT;";
 constexpr const char* kCreateNewMembers =
     "create temp table if not exists org_new_member(id, uid, mobile, name, sex, email, telephone, position, "
     "location, pinyin, custom_data, user_name, user_sex, joined);";

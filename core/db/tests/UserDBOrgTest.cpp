@@ -111,6 +111,16 @@ TEST_F(UserDBOrgTest, structureIsStoredInTablesAndTree)
     EXPECT_EQ(db.GetMemberInGroups(9, 1), (std::vector<unsigned>{101, 102}));
 }
 
+// The people staged while storing are held in memory; the staging table goes
+// with the store, and that memory with it.
+TEST_F(UserDBOrgTest, theStagingTableIsGoneOnceTheStoreIsDone)
+{
+    EXPECT_EQ(0, db.QueryIntByInt("select count(*) from temp.sqlite_master where ?;", 1));
+    db.UpdateOrgStruct(Acme());
+    EXPECT_EQ(0, db.QueryIntByInt("select count(*) from temp.sqlite_master where ?;", 1));
+    EXPECT_EQ(db.GetAllMembersOfGroup(101), (std::vector<unsigned>{11, 12, 13}));
+}
+
 TEST_F(UserDBOrgTest, storesIntoEmptyAndFilledTablesKeepTheTemplatesIndexes)
 {
     const std::string indexes = "select name, sql from sqlite_master where type='index' order by name;";
