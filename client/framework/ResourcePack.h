@@ -11,8 +11,9 @@ public:
     // Packs larger than this are not read.
     static constexpr qint64 kMaxPackBytes = qint64(64) << 20;
 
-    // A pack file read and checked, not yet mounted. Reading touches nothing
-    // shared: any thread may do it, also before the application exists.
+    // A pack file read and checked, not yet mounted. Any thread may read one;
+    // before the application exists, the file object makes the reading thread
+    // Qt's main thread unless the program's own thread has claimed it first.
     struct Checked {
         QByteArray bytes;   // the sound pack; empty otherwise
         QString refusal;    // why a damaged pack is refused; empty when sound or missing
