@@ -1,8 +1,13 @@
 #include "core/db/tests/UserDBFixture.h"
+#include "testing/ChildPeer.h"
+#include "testing/TestTime.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <unistd.h>
 
 namespace user_db_org_test {
 
@@ -119,6 +124,70 @@ TEST_F(UserDBOrgTest, theStagingTableIsGoneOnceTheStoreIsDone)
     db.UpdateOrgStruct(Acme());
     EXPECT_EQ(0, db.QueryIntByInt("select count(*) from temp.sqlite_master where ?;", 1));
     EXPECT_EQ(db.GetAllMembersOfGroup(101), (std::vector<unsigned>{11, 12, 13}));
+}
+
+// An organisation of people in groups of fifty, larger than the page cache.
+CMSData::org_t LargeOrg(int people)
+{
+    CMSData::org_t org;
+    org.orgid = 20;
+    org.grpid = 2000;
+    org.name = "Large";
+    org.group = Group(2000, 0, "Large");
+    for (int i = 0; i < people; ++i) {
+        if (i % 50 == 0)
+            org.group.children.push_back(Group(2001 + uint32_t(i / 50), 2000, "Dept" + std::to_string(i / 50)));
+        org.group.children.back().members.push_back(
+            Member(uint32_t(10000 + i), "Person" + std::to_string(i), uint32_t(100000 + i)));
+    }
+    return org;
+}
+
+// Killed while it stores a large organisation, the store leaves the file as
+// it was: sound, with the organisation stored before whole and no part of the
+// new one.
+TEST_F(UserDBOrgTest, aStoreKilledHalfwayLeavesTheFileAsItWas)
+{
+    const char kPeer[] = "ORVAN_TEST_ORG_STORE_PEER";
+    if (ovtest::ChildPeer::IsPeer(kPeer)) {
+        ovtest::LineChannel parent = ovtest::ChildPeer::ParentChannel();
+        std::string file;
+        if (!parent.read(file, ovtest::scaled(30000)))
+            ::_exit(2);
+        UserDB store;
+        store.SetTemplateDir(BuildTemplateDir());
+        if (!store.OpenAndUpgrade(file))
+            ::_exit(3);
+        const CMSData::org_t large = LargeOrg(60000);
+        parent.send("storing");
+        store.SaveOrgStruct(large);
+        parent.send("stored");
+        ::_exit(0);
+    }
+    const std::string count =
+        "select (select count(*) from orgmember), (select count(*) from orggroup), "
+        "(select count(*) from group_member);";
+    const std::vector<std::string> before = RawRows(path, count);
+    {
+        ovtest::ChildPeer peer(kPeer);
+        ASSERT_EQ(peer.ask(path, ovtest::scaled(60000)), "storing");
+        // The store's journal exists from its first page written to the file
+        // until its commit.
+        ASSERT_TRUE(ovtest::eventually([&] { return std::filesystem::exists(path + "-journal"); }, 60000));
+        peer.kill(SIGKILL);
+    }
+    // Killed halfway: its journal is left behind, and the next reader rolls it back.
+    EXPECT_TRUE(std::filesystem::exists(path + "-journal"));
+    EXPECT_EQ(RawRows(path, "PRAGMA integrity_check;"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(RawRows(path, count), before);
+    db.CloseDB();
+    UserDB reopened;
+    reopened.SetTemplateDir(BuildTemplateDir());
+    ASSERT_TRUE(reopened.OpenAndUpgrade(path));
+    reopened.LoadFriendList();
+    EXPECT_EQ(reopened.GetRootGroupOfOrg(9), 100u);
+    EXPECT_EQ(reopened.GetAllMembersOfGroup(101), (std::vector<unsigned>{11, 12, 13}));
+    EXPECT_EQ(reopened.GetRootGroupOfOrg(20), 0u);
 }
 
 TEST_F(UserDBOrgTest, storesIntoEmptyAndFilledTablesKeepTheTemplatesIndexes)
